@@ -1,0 +1,35 @@
+# Small helpers shared by every folder's CMakeLists.txt.
+
+# quillmoor_library(<name> SOURCES ... [PUBLIC_LINKS ...] [PRIVATE_LINKS ...])
+# A static library whose headers are included by path from the project root
+# ("core/values/Money.h").
+function(quillmoor_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LINKS;PRIVATE_LINKS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+endfunction()
+
+# quillmoor_test(<name> SOURCES ... [LINKS ...] [WIDGETS])
+# One GoogleTest executable per folder; WIDGETS gives it a QApplication instead
+# of a QCoreApplication. Tests are listed when ctest runs, so that discovery sees
+# the same environment as the tests themselves.
+function(quillmoor_test name)
+    cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LINKS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    if(ARG_WIDGETS)
+        target_link_libraries(${name} PRIVATE tests_main_widgets)
+    else()
+        target_link_libraries(${name} PRIVATE tests_main_core)
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS} tests_support)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 600)
+endfunction()
+
+# quillmoor_benchmark(<name> SOURCES ... [LINKS ...])
+function(quillmoor_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark Qt6::Core)
+endfunction()
