@@ -1,0 +1,149 @@
+#include "core/print/LogoImage.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+namespace {
+
+// Decoders may allocate at most this much for one image (MiB). Scaled reading keeps real
+// photographs well below it; a small file declaring a gigantic canvas is refused instead of
+// exhausting memory.
+constexpr int allocationLimitMiB = 256;
+
+// No logo needs more than 16384 × 16384 pixels; a declared canvas beyond that is treated as a
+// decompression bomb before a single row is inflated.
+constexpr qint64 maxDeclaredPixels = qint64(16384) * 16384;
+
+QSize boundedSize(const QSize &size)
+{
+    const int longer = qMax(size.width(), size.height());
+    if (longer <= LogoImage::maxPixels)
+        return size;
+    const auto scaled = [longer](int side) {
+        const qint64 rounded = (qint64(side) * LogoImage::maxPixels + longer / 2) / longer;
+        return int(qMax<qint64>(1, rounded));
+    };
+    return {scaled(size.width()), scaled(size.height())};
+}
+
+// A copy holding only the pixels: no text chunks from the source, no colour profile.
+QImage pixelsOnly(QImage image)
+{
+    const QColorSpace srgb(QColorSpace::SRgb);
+    if (image.colorSpace().isValid() && image.colorSpace() != srgb) {
+        if (image.depth() < 32)
+            image = image.convertToFormat(
+                image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        image.convertToColorSpace(srgb);
+    }
+    QImage view(
+        image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    view.setColorTable(image.colorTable());
+    return view.copy();
+}
+
+[[noreturn]] void fail(LogoImage::Failure::Kind kind)
+{
+    throw LogoImage::Failure(kind);
+}
+
+} // namespace
+
+namespace LogoImage {
+
+Failure::Failure(Kind kind)
+    : m_kind(kind)
+    , m_what(message().toUtf8())
+{ }
+
+QString Failure::message() const
+{
+    switch (m_kind) {
+    case Kind::tooLarge:
+        return QCoreApplication::translate(
+            "LogoImage", "That file is over 25 MB. Choose a smaller logo.");
+    case Kind::unreadable:
+        break;
+    }
+    return QCoreApplication::translate("LogoImage", "That file isn't an image Quillmoor can open.");
+}
+
+const char *Failure::what() const noexcept
+{
+    return m_what.constData();
+}
+
+QByteArray normalize(const QByteArray &data)
+{
+    if (data.size() > maxInputBytes)
+        fail(Failure::Kind::tooLarge);
+
+    QBuffer input;
+    input.setData(data);
+    input.open(QIODevice::ReadOnly);
+    QImageReader reader(&input);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(allocationLimitMiB);
+    if (!reader.canRead())
+        fail(Failure::Kind::unreadable);
+
+    // Scaling while decoding keeps memory bounded by the output size where the format allows.
+    const QSize declared = reader.size();
+    if (declared.isValid()) {
+        if (qint64(declared.width()) * declared.height() > maxDeclaredPixels)
+            fail(Failure::Kind::unreadable);
+        const QSize target = boundedSize(declared);
+        if (target != declared)
+            reader.setScaledSize(target);
+    }
+
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        fail(Failure::Kind::unreadable);
+    const QSize target = boundedSize(image.size());
+    if (target != image.size())
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image = pixelsOnly(image);
+    if (image.isNull())
+        fail(Failure::Kind::unreadable);
+
+    QBuffer output;
+    output.open(QIODevice::WriteOnly);
+    QImageWriter writer(&output, "png");
+    if (!writer.write(image))
+        fail(Failure::Kind::unreadable);
+    return output.data();
+}
+
+QByteArray normalizeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(Failure::Kind::unreadable);
+    if (file.size() > maxInputBytes)
+        fail(Failure::Kind::tooLarge);
+    // Read one byte past the limit so that a file that grew meanwhile, or a device that
+    // reports no size, is still refused as too large.
+    return normalize(file.read(maxInputBytes + 1));
+}
+
+std::optional<QSize> pixelSize(const QByteArray &data)
+{
+    QBuffer input;
+    input.setData(data);
+    input.open(QIODevice::ReadOnly);
+    QImageReader reader(&input);
+    if (!reader.canRead())
+        return std::nullopt;
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return std::nullopt;
+    return size;
+}
+
+} // namespace LogoImage
