@@ -1,0 +1,177 @@
+#pragma once
+
+#include "core/store/FetchRequest.h"
+#include "core/store/ObjectID.h"
+#include "core/store/Record.h"
+
+#include <QAnyStringView>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <type_traits>
+
+class Store;
+class UndoManager;
+
+// Records that a context saw change since its last processPendingChanges().
+struct ObjectChanges
+{
+    QList<Record *> inserted;
+    QList<Record *> updated;
+    QList<Record *> deleted;
+    // Records whose values were reloaded from the parent or the store (refresh,
+    // merges); with mergeChanges their local changes were kept.
+    QList<Record *> refreshed;
+
+    [[nodiscard]] bool isEmpty() const
+    {
+        return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty() && refreshed.isEmpty();
+    }
+};
+
+// The object IDs that one save wrote, or that a merge brings in.
+struct ChangeSet
+{
+    QList<ObjectID> inserted;
+    QList<ObjectID> updated;
+    QList<ObjectID> deleted;
+
+    [[nodiscard]] bool isEmpty() const
+    {
+        return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty();
+    }
+};
+
+// A unit of work over the store: an identity map of records (one Record per
+// object and context), their pending inserts, changes and deletions, and the
+// operations that save, discard or reload them. A root context saves into the
+// database; a child context saves into its parent. Everything runs on the
+// thread that made the context (the main thread in the app).
+//
+// Failures of the database throw StoreError.
+class Context : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A child context of `parent`; it sees the parent's current state (pending
+    // changes included) when it first loads a record.
+    explicit Context(Context *parent);
+    ~Context() override;
+
+    [[nodiscard]] Store *store() const { return m_store; }
+    [[nodiscard]] Context *parentContext() const { return m_parent; }
+    [[nodiscard]] const ObjectModel &model() const;
+
+    [[nodiscard]] QString name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    // Written with the history transaction of each save of a root context.
+    [[nodiscard]] QString transactionAuthor() const { return m_transactionAuthor; }
+    void setTransactionAuthor(const QString &author) { m_transactionAuthor = author; }
+    // When on, changes saved into the parent by another context (and, for a root
+    // context, saves of the store's other root contexts) are merged into this
+    // context's records with its local changes kept, property by property.
+    [[nodiscard]] bool automaticallyMergesChangesFromParent() const { return m_autoMerge; }
+    void setAutomaticallyMergesChangesFromParent(bool on) { m_autoMerge = on; }
+
+    // Inserting and deleting.
+    Record *insertNewObject(QAnyStringView entityName);
+    template<class T>
+    T *insertNew()
+    {
+        static_assert(std::is_base_of_v<Record, T>);
+        Record *record = insertNewObject(QAnyStringView(T::entityName));
+        Q_ASSERT(dynamic_cast<T *>(record));
+        return static_cast<T *>(record);
+    }
+    // Marks the record deleted, applies the delete rules of its relationships
+    // (cascade deletes, nullify clears the inverse) and clears its links.
+    void deleteObject(Record *record);
+
+    // Fetching; the results include this context's pending changes.
+    [[nodiscard]] QList<Record *> fetch(const FetchRequest &request);
+    template<class T>
+    [[nodiscard]] QList<T *> fetchAs(FetchRequest request)
+    {
+        if (request.entityName.isEmpty())
+            request.entityName = QAnyStringView(T::entityName).toString();
+        QList<T *> result;
+        const QList<Record *> records = fetch(request);
+        result.reserve(records.size());
+        for (Record *record : records)
+            result.append(static_cast<T *>(record));
+        return result;
+    }
+    [[nodiscard]] QList<ObjectID> fetchObjectIDs(const FetchRequest &request);
+    [[nodiscard]] qint64 count(const FetchRequest &request);
+    // The values of one attribute of the matching records, in fetch order,
+    // without materialising records for them.
+    [[nodiscard]] QVariantList fetchValues(const FetchRequest &request, const QString &keyPath);
+    // Counts of the matching records per value of `keyPath` in the database
+    // (pending changes are not seen), only groups with more than
+    // `havingCountAbove` records, ordered by value.
+    [[nodiscard]] QList<GroupCount> groupedCount(
+        const FetchRequest &request, const QString &keyPath, qint64 havingCountAbove = 0);
+
+    // The record of `id` in this context, loading it when needed; null when the
+    // object does not exist (never saved and unknown here, or deleted).
+    [[nodiscard]] Record *existingObject(const ObjectID &id);
+    // The record only when it is already registered in this context.
+    [[nodiscard]] Record *registeredObject(const ObjectID &id) const;
+
+    [[nodiscard]] bool hasChanges() const;
+    [[nodiscard]] QList<Record *> insertedObjects() const;
+    [[nodiscard]] QList<Record *> updatedObjects() const;
+    [[nodiscard]] QList<Record *> deletedObjects() const;
+    [[nodiscard]] QList<Record *> registeredObjects() const;
+
+    // Writes the pending changes: a root context into the database in one
+    // transaction with one history transaction (nothing at all when there are no
+    // changes), a child context into its parent. On failure it throws and keeps
+    // every change pending.
+    void save();
+    // Drops every pending change: inserted records leave the context, changed
+    // and deleted ones return to their last saved state. Clears the undo stack.
+    void rollback();
+    // Reloads the record from the parent or the store. With mergeChanges the
+    // local changes are kept (they win property by property); without, they are
+    // dropped and the record becomes a fault.
+    void refresh(Record *record, bool mergeChanges);
+    // Turns every registered record without changes into a fault.
+    void refreshAllObjects();
+    // Brings in changes that others saved: updated records are refreshed with
+    // local changes kept, deleted ones leave the context.
+    void mergeChanges(const ChangeSet &changes);
+    // Sends objectsDidChange for the changes since the last call, if any. Runs by
+    // itself at the end of each event-loop turn that changed something.
+    void processPendingChanges();
+
+    // The undo manager that records this context's changes, or none (the
+    // default). Not owned.
+    [[nodiscard]] UndoManager *undoManager() const;
+    void setUndoManager(UndoManager *undoManager);
+
+signals:
+    void objectsDidChange(const ObjectChanges &changes);
+    // After a successful save, with what it wrote (IDs as they are after it).
+    void didSave(const ChangeSet &changes);
+
+private:
+    friend class Record;
+    friend class Store;
+
+    // A root context of `store`.
+    Context(Store *store, QObject *parent);
+
+    Store *const m_store;
+    Context *const m_parent;
+    QString m_name;
+    QString m_transactionAuthor;
+    bool m_autoMerge = false;
+    QPointer<UndoManager> m_undoManager;
+};

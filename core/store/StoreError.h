@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+// A failure of the store: opening, reading or writing the database. message()
+// is the final English sentence to show.
+class StoreError : public std::exception
+{
+public:
+    explicit StoreError(QString message, int sqliteCode = 0)
+        : m_message(std::move(message))
+        , m_sqliteCode(sqliteCode)
+        , m_what(m_message.toUtf8())
+    { }
+
+    [[nodiscard]] const QString &message() const { return m_message; }
+    // The SQLite result code behind the failure, 0 when none.
+    [[nodiscard]] int sqliteCode() const { return m_sqliteCode; }
+    [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_message;
+    int m_sqliteCode = 0;
+    QByteArray m_what;
+};
