@@ -1,0 +1,52 @@
+#include "core/documents/DayCalendar.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QTimeZone kBerlin("Europe/Berlin");
+
+QDateTime berlin(int y, int m, int d, int h, int min)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min), kBerlin);
+}
+
+} // namespace
+
+TEST(DayCalendar, cuts_days_in_its_own_zone_not_in_utc)
+{
+    const DayCalendar calendar(QCalendar(), kBerlin);
+    // 23:30 UTC on 31 March is already 1 April in Berlin.
+    const QDateTime lateUtc(QDate(2025, 3, 31), QTime(23, 30), QTimeZone::utc());
+
+    EXPECT_EQ(calendar.day(lateUtc), QDate(2025, 4, 1));
+    EXPECT_EQ(calendar.startOfDay(lateUtc), berlin(2025, 4, 1, 0, 0));
+    EXPECT_EQ(calendar.startOfDay(lateUtc).timeSpec(), Qt::UTC);
+}
+
+TEST(DayCalendar, adding_days_across_daylight_saving_lands_on_midnight)
+{
+    const DayCalendar calendar(QCalendar(), kBerlin);
+
+    // 29 March has 24 hours, 30 March only 23, 26 October 25.
+    const auto spring = calendar.addingDays(2, berlin(2025, 3, 29, 23, 30));
+    const auto autumn = calendar.addingDays(1, berlin(2025, 10, 26, 0, 30));
+
+    ASSERT_TRUE(spring && autumn);
+    EXPECT_EQ(spring->toTimeZone(kBerlin), berlin(2025, 3, 31, 0, 0));
+    EXPECT_EQ(autumn->toTimeZone(kBerlin).time(), QTime(0, 0));
+    EXPECT_EQ(autumn->toTimeZone(kBerlin).date(), QDate(2025, 10, 27));
+    EXPECT_FALSE(calendar.addingDays(std::numeric_limits<int64_t>::max() / 2, spring.value()));
+}
+
+TEST(DayCalendar, start_of_a_day_without_midnight_is_its_first_instant)
+{
+    // Midnight was skipped in São Paulo when summer time began in 2018.
+    const QTimeZone saoPaulo("America/Sao_Paulo");
+    const DayCalendar calendar(QCalendar(), saoPaulo);
+
+    const QDateTime start = calendar.startOfDay(QDate(2018, 11, 4));
+
+    EXPECT_EQ(start.toTimeZone(saoPaulo).date(), QDate(2018, 11, 4));
+    EXPECT_EQ(start.toTimeZone(saoPaulo).time(), QTime(1, 0));
+}
