@@ -1,0 +1,142 @@
+#include "core/values/UnitLibrary.h"
+
+#include "core/values/BuiltInUnit.h"
+#include "core/values/Units.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Space characters and the tab; line breaks stay.
+bool isSpaceOrTab(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimmedOfSpacesAndTabs(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpaceOrTab(text[begin]))
+        ++begin;
+    while (end > begin && isSpaceOrTab(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString customTitle(const CustomUnitValues &unit)
+{
+    if (QString plural = trimmedOfSpacesAndTabs(unit.plural); !plural.isEmpty())
+        return plural;
+    if (QString singular = trimmedOfSpacesAndTabs(unit.singular); !singular.isEmpty())
+        return singular;
+    return QCoreApplication::translate("UnitLibrary", "Untitled unit");
+}
+
+} // namespace
+
+UnitLibrary::UnitLibrary(QList<CustomUnitValues> custom, QSet<QString> hidden)
+    : m_custom(std::move(custom))
+    , m_hidden(std::move(hidden))
+{ }
+
+UnitLibrary::Resolved UnitLibrary::resolve(QStringView reference) const
+{
+    if (const BuiltInUnit *unit = Units::builtIn(reference))
+        return {unit, nullptr};
+    if (!reference.startsWith(u"custom:"))
+        return {};
+    for (const CustomUnitValues &unit : m_custom) {
+        if (Units::customUnitID(unit.id) == reference)
+            return {nullptr, &unit};
+    }
+    return {};
+}
+
+QList<UnitChoice> UnitLibrary::choices(QStringView selection) const
+{
+    QList<UnitChoice> result;
+    for (const BuiltInUnit &unit : Units::builtIn()) {
+        if (!m_hidden.contains(unit.id) || unit.id == selection)
+            result.append({unit.id, unit.title, false});
+    }
+    for (const CustomUnitValues &unit : m_custom)
+        result.append({Units::customUnitID(unit.id), customTitle(unit), true});
+    return result;
+}
+
+QString UnitLibrary::title(QStringView reference) const
+{
+    if (reference.isEmpty())
+        return {};
+    const Resolved unit = resolve(reference);
+    if (unit.builtIn)
+        return unit.builtIn->title;
+    if (unit.custom)
+        return customTitle(*unit.custom);
+    return QCoreApplication::translate("UnitLibrary", "Deleted unit");
+}
+
+QString UnitLibrary::label(
+    QStringView reference, int64_t quantityThousandths, DocumentLanguage language) const
+{
+    const bool singular = Units::takesSingular(quantityThousandths, language);
+    const Resolved unit = resolve(reference);
+    if (unit.builtIn)
+        return singular ? unit.builtIn->singular(language) : unit.builtIn->plural(language);
+    if (unit.custom) {
+        // Custom units print the same words in every language; either word stands in for
+        // the other when it is empty.
+        QString wanted
+            = trimmedOfSpacesAndTabs(singular ? unit.custom->singular : unit.custom->plural);
+        if (!wanted.isEmpty())
+            return wanted;
+        return trimmedOfSpacesAndTabs(singular ? unit.custom->plural : unit.custom->singular);
+    }
+    return {};
+}
+
+QString UnitLibrary::code(QStringView reference) const
+{
+    const Resolved unit = resolve(reference);
+    if (unit.builtIn)
+        return unit.builtIn->code;
+    if (unit.custom) {
+        if (QString code = trimmedOfSpacesAndTabs(unit.custom->code).toUpper(); !code.isEmpty())
+            return code;
+    }
+    return Units::genericCode();
+}
+
+bool UnitLibrary::isValidCode(QStringView code)
+{
+    if (code.size() < 2 || code.size() > 3)
+        return false;
+    return std::all_of(code.begin(), code.end(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    });
+}
+
+QSet<QString> UnitLibrary::hiddenUnitIDs(QStringView stored)
+{
+    QSet<QString> ids;
+    for (QStringView piece : stored.split(u',', Qt::SkipEmptyParts))
+        ids.insert(piece.toString());
+    return ids;
+}
+
+QString UnitLibrary::storedHiddenUnitIDs(const QSet<QString> &ids)
+{
+    QStringList sorted;
+    for (const QString &id : ids) {
+        // An empty id would leave a comma at an end of the stored text.
+        if (!id.isEmpty())
+            sorted.append(id);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.join(u',');
+}
