@@ -1,0 +1,622 @@
+#include "core/model/Business.h"
+
+#include "core/model/RecordValues.h"
+
+namespace {
+
+// Positions in the entity's attribute list of the current model.
+enum class Attribute : int {
+    uuid,
+    createdAt,
+    name,
+    email,
+    phone,
+    website,
+    addressLine,
+    postalCode,
+    city,
+    state,
+    countryCode,
+    vatID,
+    taxID,
+    logoData,
+    accountHolder,
+    bankName,
+    iban,
+    bic,
+    accountNumber,
+    bankCode,
+    upiID,
+    currencyCode,
+    languageCode,
+    paymentTermsDays,
+    taxLabelRaw,
+    customTaxLabel,
+    taxExempt,
+    taxExemptNote,
+    invoiceNumberFormat,
+    quoteNumberFormat,
+    creditNoteNumberFormat,
+    clientNumberFormat,
+    fileNameFormat,
+    hiddenUnits,
+    invoiceIntroText,
+    invoiceOutroText,
+    quoteIntroText,
+    quoteOutroText,
+    templateID,
+    accentColorHex,
+    templateFont,
+    logoPosition,
+    logoSize,
+    paperSize,
+    showClientNumber,
+    showSellerContact,
+    showPaymentQRCode,
+    footerNote,
+    hourlyRateMinorUnits,
+    timeRoundingMinutes,
+    reminderPaymentDays,
+    lateFeeKindRaw,
+    lateFeeMinorUnits,
+    lateFeeBasisPoints,
+    lateFeeFromLevel,
+};
+
+constexpr int at(Attribute attribute)
+{
+    return static_cast<int>(attribute);
+}
+
+} // namespace
+
+QUuid Business::uuid() const
+{
+    return attributeValue(at(Attribute::uuid)).toUuid();
+}
+
+std::optional<QDateTime> Business::createdAt() const
+{
+    return RecordValues::date(attributeValue(at(Attribute::createdAt)));
+}
+
+QString Business::name() const
+{
+    return attributeValue(at(Attribute::name)).toString();
+}
+
+QString Business::email() const
+{
+    return attributeValue(at(Attribute::email)).toString();
+}
+
+QString Business::phone() const
+{
+    return attributeValue(at(Attribute::phone)).toString();
+}
+
+QString Business::website() const
+{
+    return attributeValue(at(Attribute::website)).toString();
+}
+
+QString Business::addressLine() const
+{
+    return attributeValue(at(Attribute::addressLine)).toString();
+}
+
+QString Business::postalCode() const
+{
+    return attributeValue(at(Attribute::postalCode)).toString();
+}
+
+QString Business::city() const
+{
+    return attributeValue(at(Attribute::city)).toString();
+}
+
+QString Business::state() const
+{
+    return attributeValue(at(Attribute::state)).toString();
+}
+
+QString Business::countryCode() const
+{
+    return attributeValue(at(Attribute::countryCode)).toString();
+}
+
+QString Business::vatID() const
+{
+    return attributeValue(at(Attribute::vatID)).toString();
+}
+
+QString Business::taxID() const
+{
+    return attributeValue(at(Attribute::taxID)).toString();
+}
+
+QByteArray Business::logoData() const
+{
+    return attributeValue(at(Attribute::logoData)).toByteArray();
+}
+
+QString Business::accountHolder() const
+{
+    return attributeValue(at(Attribute::accountHolder)).toString();
+}
+
+QString Business::bankName() const
+{
+    return attributeValue(at(Attribute::bankName)).toString();
+}
+
+QString Business::iban() const
+{
+    return attributeValue(at(Attribute::iban)).toString();
+}
+
+QString Business::bic() const
+{
+    return attributeValue(at(Attribute::bic)).toString();
+}
+
+QString Business::accountNumber() const
+{
+    return attributeValue(at(Attribute::accountNumber)).toString();
+}
+
+QString Business::bankCode() const
+{
+    return attributeValue(at(Attribute::bankCode)).toString();
+}
+
+QString Business::upiID() const
+{
+    return attributeValue(at(Attribute::upiID)).toString();
+}
+
+QString Business::currencyCode() const
+{
+    return attributeValue(at(Attribute::currencyCode)).toString();
+}
+
+QString Business::languageCode() const
+{
+    return attributeValue(at(Attribute::languageCode)).toString();
+}
+
+qint16 Business::paymentTermsDays() const
+{
+    return qint16(attributeValue(at(Attribute::paymentTermsDays)).toInt());
+}
+
+qint16 Business::taxLabelRaw() const
+{
+    return qint16(attributeValue(at(Attribute::taxLabelRaw)).toInt());
+}
+
+QString Business::customTaxLabel() const
+{
+    return attributeValue(at(Attribute::customTaxLabel)).toString();
+}
+
+bool Business::taxExempt() const
+{
+    return attributeValue(at(Attribute::taxExempt)).toBool();
+}
+
+QString Business::taxExemptNote() const
+{
+    return attributeValue(at(Attribute::taxExemptNote)).toString();
+}
+
+QString Business::invoiceNumberFormat() const
+{
+    return attributeValue(at(Attribute::invoiceNumberFormat)).toString();
+}
+
+QString Business::quoteNumberFormat() const
+{
+    return attributeValue(at(Attribute::quoteNumberFormat)).toString();
+}
+
+QString Business::creditNoteNumberFormat() const
+{
+    return attributeValue(at(Attribute::creditNoteNumberFormat)).toString();
+}
+
+QString Business::clientNumberFormat() const
+{
+    return attributeValue(at(Attribute::clientNumberFormat)).toString();
+}
+
+QString Business::fileNameFormat() const
+{
+    return attributeValue(at(Attribute::fileNameFormat)).toString();
+}
+
+QString Business::hiddenUnits() const
+{
+    return attributeValue(at(Attribute::hiddenUnits)).toString();
+}
+
+QString Business::invoiceIntroText() const
+{
+    return attributeValue(at(Attribute::invoiceIntroText)).toString();
+}
+
+QString Business::invoiceOutroText() const
+{
+    return attributeValue(at(Attribute::invoiceOutroText)).toString();
+}
+
+QString Business::quoteIntroText() const
+{
+    return attributeValue(at(Attribute::quoteIntroText)).toString();
+}
+
+QString Business::quoteOutroText() const
+{
+    return attributeValue(at(Attribute::quoteOutroText)).toString();
+}
+
+QString Business::templateID() const
+{
+    return attributeValue(at(Attribute::templateID)).toString();
+}
+
+QString Business::accentColorHex() const
+{
+    return attributeValue(at(Attribute::accentColorHex)).toString();
+}
+
+QString Business::templateFont() const
+{
+    return attributeValue(at(Attribute::templateFont)).toString();
+}
+
+QString Business::logoPosition() const
+{
+    return attributeValue(at(Attribute::logoPosition)).toString();
+}
+
+QString Business::logoSize() const
+{
+    return attributeValue(at(Attribute::logoSize)).toString();
+}
+
+QString Business::paperSize() const
+{
+    return attributeValue(at(Attribute::paperSize)).toString();
+}
+
+bool Business::showClientNumber() const
+{
+    return attributeValue(at(Attribute::showClientNumber)).toBool();
+}
+
+bool Business::showSellerContact() const
+{
+    return attributeValue(at(Attribute::showSellerContact)).toBool();
+}
+
+bool Business::showPaymentQRCode() const
+{
+    return attributeValue(at(Attribute::showPaymentQRCode)).toBool();
+}
+
+QString Business::footerNote() const
+{
+    return attributeValue(at(Attribute::footerNote)).toString();
+}
+
+qint64 Business::hourlyRateMinorUnits() const
+{
+    return qint64(attributeValue(at(Attribute::hourlyRateMinorUnits)).toLongLong());
+}
+
+qint16 Business::timeRoundingMinutes() const
+{
+    return qint16(attributeValue(at(Attribute::timeRoundingMinutes)).toInt());
+}
+
+qint16 Business::reminderPaymentDays() const
+{
+    return qint16(attributeValue(at(Attribute::reminderPaymentDays)).toInt());
+}
+
+qint16 Business::lateFeeKindRaw() const
+{
+    return qint16(attributeValue(at(Attribute::lateFeeKindRaw)).toInt());
+}
+
+qint64 Business::lateFeeMinorUnits() const
+{
+    return qint64(attributeValue(at(Attribute::lateFeeMinorUnits)).toLongLong());
+}
+
+qint32 Business::lateFeeBasisPoints() const
+{
+    return qint32(attributeValue(at(Attribute::lateFeeBasisPoints)).toInt());
+}
+
+qint16 Business::lateFeeFromLevel() const
+{
+    return qint16(attributeValue(at(Attribute::lateFeeFromLevel)).toInt());
+}
+
+void Business::setUuid(const QUuid &uuid)
+{
+    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+}
+
+void Business::setCreatedAt(const std::optional<QDateTime> &createdAt)
+{
+    setAttributeValue(at(Attribute::createdAt), RecordValues::fromDate(createdAt));
+}
+
+void Business::setName(const QString &name)
+{
+    setAttributeValue(at(Attribute::name), QVariant(name));
+}
+
+void Business::setEmail(const QString &email)
+{
+    setAttributeValue(at(Attribute::email), QVariant(email));
+}
+
+void Business::setPhone(const QString &phone)
+{
+    setAttributeValue(at(Attribute::phone), QVariant(phone));
+}
+
+void Business::setWebsite(const QString &website)
+{
+    setAttributeValue(at(Attribute::website), QVariant(website));
+}
+
+void Business::setAddressLine(const QString &addressLine)
+{
+    setAttributeValue(at(Attribute::addressLine), QVariant(addressLine));
+}
+
+void Business::setPostalCode(const QString &postalCode)
+{
+    setAttributeValue(at(Attribute::postalCode), QVariant(postalCode));
+}
+
+void Business::setCity(const QString &city)
+{
+    setAttributeValue(at(Attribute::city), QVariant(city));
+}
+
+void Business::setState(const QString &state)
+{
+    setAttributeValue(at(Attribute::state), QVariant(state));
+}
+
+void Business::setCountryCode(const QString &countryCode)
+{
+    setAttributeValue(at(Attribute::countryCode), QVariant(countryCode));
+}
+
+void Business::setVatID(const QString &vatID)
+{
+    setAttributeValue(at(Attribute::vatID), QVariant(vatID));
+}
+
+void Business::setTaxID(const QString &taxID)
+{
+    setAttributeValue(at(Attribute::taxID), QVariant(taxID));
+}
+
+void Business::setLogoData(const QByteArray &logoData)
+{
+    setAttributeValue(at(Attribute::logoData), RecordValues::fromBinary(logoData));
+}
+
+void Business::setAccountHolder(const QString &accountHolder)
+{
+    setAttributeValue(at(Attribute::accountHolder), QVariant(accountHolder));
+}
+
+void Business::setBankName(const QString &bankName)
+{
+    setAttributeValue(at(Attribute::bankName), QVariant(bankName));
+}
+
+void Business::setIban(const QString &iban)
+{
+    setAttributeValue(at(Attribute::iban), QVariant(iban));
+}
+
+void Business::setBic(const QString &bic)
+{
+    setAttributeValue(at(Attribute::bic), QVariant(bic));
+}
+
+void Business::setAccountNumber(const QString &accountNumber)
+{
+    setAttributeValue(at(Attribute::accountNumber), QVariant(accountNumber));
+}
+
+void Business::setBankCode(const QString &bankCode)
+{
+    setAttributeValue(at(Attribute::bankCode), QVariant(bankCode));
+}
+
+void Business::setUpiID(const QString &upiID)
+{
+    setAttributeValue(at(Attribute::upiID), QVariant(upiID));
+}
+
+void Business::setCurrencyCode(const QString &currencyCode)
+{
+    setAttributeValue(at(Attribute::currencyCode), QVariant(currencyCode));
+}
+
+void Business::setLanguageCode(const QString &languageCode)
+{
+    setAttributeValue(at(Attribute::languageCode), QVariant(languageCode));
+}
+
+void Business::setPaymentTermsDays(qint16 paymentTermsDays)
+{
+    setAttributeValue(at(Attribute::paymentTermsDays), QVariant(int(paymentTermsDays)));
+}
+
+void Business::setTaxLabelRaw(qint16 taxLabelRaw)
+{
+    setAttributeValue(at(Attribute::taxLabelRaw), QVariant(int(taxLabelRaw)));
+}
+
+void Business::setCustomTaxLabel(const QString &customTaxLabel)
+{
+    setAttributeValue(at(Attribute::customTaxLabel), QVariant(customTaxLabel));
+}
+
+void Business::setTaxExempt(bool taxExempt)
+{
+    setAttributeValue(at(Attribute::taxExempt), QVariant(taxExempt));
+}
+
+void Business::setTaxExemptNote(const QString &taxExemptNote)
+{
+    setAttributeValue(at(Attribute::taxExemptNote), QVariant(taxExemptNote));
+}
+
+void Business::setInvoiceNumberFormat(const QString &invoiceNumberFormat)
+{
+    setAttributeValue(at(Attribute::invoiceNumberFormat), QVariant(invoiceNumberFormat));
+}
+
+void Business::setQuoteNumberFormat(const QString &quoteNumberFormat)
+{
+    setAttributeValue(at(Attribute::quoteNumberFormat), QVariant(quoteNumberFormat));
+}
+
+void Business::setCreditNoteNumberFormat(const QString &creditNoteNumberFormat)
+{
+    setAttributeValue(at(Attribute::creditNoteNumberFormat), QVariant(creditNoteNumberFormat));
+}
+
+void Business::setClientNumberFormat(const QString &clientNumberFormat)
+{
+    setAttributeValue(at(Attribute::clientNumberFormat), QVariant(clientNumberFormat));
+}
+
+void Business::setFileNameFormat(const QString &fileNameFormat)
+{
+    setAttributeValue(at(Attribute::fileNameFormat), QVariant(fileNameFormat));
+}
+
+void Business::setHiddenUnits(const QString &hiddenUnits)
+{
+    setAttributeValue(at(Attribute::hiddenUnits), QVariant(hiddenUnits));
+}
+
+void Business::setInvoiceIntroText(const QString &invoiceIntroText)
+{
+    setAttributeValue(at(Attribute::invoiceIntroText), QVariant(invoiceIntroText));
+}
+
+void Business::setInvoiceOutroText(const QString &invoiceOutroText)
+{
+    setAttributeValue(at(Attribute::invoiceOutroText), QVariant(invoiceOutroText));
+}
+
+void Business::setQuoteIntroText(const QString &quoteIntroText)
+{
+    setAttributeValue(at(Attribute::quoteIntroText), QVariant(quoteIntroText));
+}
+
+void Business::setQuoteOutroText(const QString &quoteOutroText)
+{
+    setAttributeValue(at(Attribute::quoteOutroText), QVariant(quoteOutroText));
+}
+
+void Business::setTemplateID(const QString &templateID)
+{
+    setAttributeValue(at(Attribute::templateID), QVariant(templateID));
+}
+
+void Business::setAccentColorHex(const QString &accentColorHex)
+{
+    setAttributeValue(at(Attribute::accentColorHex), QVariant(accentColorHex));
+}
+
+void Business::setTemplateFont(const QString &templateFont)
+{
+    setAttributeValue(at(Attribute::templateFont), QVariant(templateFont));
+}
+
+void Business::setLogoPosition(const QString &logoPosition)
+{
+    setAttributeValue(at(Attribute::logoPosition), QVariant(logoPosition));
+}
+
+void Business::setLogoSize(const QString &logoSize)
+{
+    setAttributeValue(at(Attribute::logoSize), QVariant(logoSize));
+}
+
+void Business::setPaperSize(const QString &paperSize)
+{
+    setAttributeValue(at(Attribute::paperSize), QVariant(paperSize));
+}
+
+void Business::setShowClientNumber(bool showClientNumber)
+{
+    setAttributeValue(at(Attribute::showClientNumber), QVariant(showClientNumber));
+}
+
+void Business::setShowSellerContact(bool showSellerContact)
+{
+    setAttributeValue(at(Attribute::showSellerContact), QVariant(showSellerContact));
+}
+
+void Business::setShowPaymentQRCode(bool showPaymentQRCode)
+{
+    setAttributeValue(at(Attribute::showPaymentQRCode), QVariant(showPaymentQRCode));
+}
+
+void Business::setFooterNote(const QString &footerNote)
+{
+    setAttributeValue(at(Attribute::footerNote), QVariant(footerNote));
+}
+
+void Business::setHourlyRateMinorUnits(qint64 hourlyRateMinorUnits)
+{
+    setAttributeValue(
+        at(Attribute::hourlyRateMinorUnits), QVariant(qlonglong(hourlyRateMinorUnits)));
+}
+
+void Business::setTimeRoundingMinutes(qint16 timeRoundingMinutes)
+{
+    setAttributeValue(at(Attribute::timeRoundingMinutes), QVariant(int(timeRoundingMinutes)));
+}
+
+void Business::setReminderPaymentDays(qint16 reminderPaymentDays)
+{
+    setAttributeValue(at(Attribute::reminderPaymentDays), QVariant(int(reminderPaymentDays)));
+}
+
+void Business::setLateFeeKindRaw(qint16 lateFeeKindRaw)
+{
+    setAttributeValue(at(Attribute::lateFeeKindRaw), QVariant(int(lateFeeKindRaw)));
+}
+
+void Business::setLateFeeMinorUnits(qint64 lateFeeMinorUnits)
+{
+    setAttributeValue(at(Attribute::lateFeeMinorUnits), QVariant(qlonglong(lateFeeMinorUnits)));
+}
+
+void Business::setLateFeeBasisPoints(qint32 lateFeeBasisPoints)
+{
+    setAttributeValue(at(Attribute::lateFeeBasisPoints), QVariant(int(lateFeeBasisPoints)));
+}
+
+void Business::setLateFeeFromLevel(qint16 lateFeeFromLevel)
+{
+    setAttributeValue(at(Attribute::lateFeeFromLevel), QVariant(int(lateFeeFromLevel)));
+}

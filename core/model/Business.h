@@ -1,0 +1,131 @@
+#pragma once
+
+#include "core/store/Record.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// The user's own business: address, bank details, tax settings, number and file-name
+// patterns, template settings and reminder fees.
+class Business : public Record
+{
+public:
+    static constexpr auto entityName = "Business";
+    static constexpr auto className = "QMBusiness";
+
+    [[nodiscard]] QUuid uuid() const;
+    [[nodiscard]] std::optional<QDateTime> createdAt() const;
+    [[nodiscard]] QString name() const;
+    [[nodiscard]] QString email() const;
+    [[nodiscard]] QString phone() const;
+    [[nodiscard]] QString website() const;
+    [[nodiscard]] QString addressLine() const;
+    [[nodiscard]] QString postalCode() const;
+    [[nodiscard]] QString city() const;
+    [[nodiscard]] QString state() const;
+    [[nodiscard]] QString countryCode() const;
+    [[nodiscard]] QString vatID() const;
+    [[nodiscard]] QString taxID() const;
+    [[nodiscard]] QByteArray logoData() const;
+    [[nodiscard]] QString accountHolder() const;
+    [[nodiscard]] QString bankName() const;
+    [[nodiscard]] QString iban() const;
+    [[nodiscard]] QString bic() const;
+    [[nodiscard]] QString accountNumber() const;
+    [[nodiscard]] QString bankCode() const;
+    [[nodiscard]] QString upiID() const;
+    [[nodiscard]] QString currencyCode() const;
+    [[nodiscard]] QString languageCode() const;
+    [[nodiscard]] qint16 paymentTermsDays() const;
+    [[nodiscard]] qint16 taxLabelRaw() const;
+    [[nodiscard]] QString customTaxLabel() const;
+    [[nodiscard]] bool taxExempt() const;
+    [[nodiscard]] QString taxExemptNote() const;
+    [[nodiscard]] QString invoiceNumberFormat() const;
+    [[nodiscard]] QString quoteNumberFormat() const;
+    [[nodiscard]] QString creditNoteNumberFormat() const;
+    [[nodiscard]] QString clientNumberFormat() const;
+    [[nodiscard]] QString fileNameFormat() const;
+    [[nodiscard]] QString hiddenUnits() const;
+    [[nodiscard]] QString invoiceIntroText() const;
+    [[nodiscard]] QString invoiceOutroText() const;
+    [[nodiscard]] QString quoteIntroText() const;
+    [[nodiscard]] QString quoteOutroText() const;
+    [[nodiscard]] QString templateID() const;
+    [[nodiscard]] QString accentColorHex() const;
+    [[nodiscard]] QString templateFont() const;
+    [[nodiscard]] QString logoPosition() const;
+    [[nodiscard]] QString logoSize() const;
+    [[nodiscard]] QString paperSize() const;
+    [[nodiscard]] bool showClientNumber() const;
+    [[nodiscard]] bool showSellerContact() const;
+    [[nodiscard]] bool showPaymentQRCode() const;
+    [[nodiscard]] QString footerNote() const;
+    [[nodiscard]] qint64 hourlyRateMinorUnits() const;
+    [[nodiscard]] qint16 timeRoundingMinutes() const;
+    [[nodiscard]] qint16 reminderPaymentDays() const;
+    [[nodiscard]] qint16 lateFeeKindRaw() const;
+    [[nodiscard]] qint64 lateFeeMinorUnits() const;
+    [[nodiscard]] qint32 lateFeeBasisPoints() const;
+    [[nodiscard]] qint16 lateFeeFromLevel() const;
+
+    void setUuid(const QUuid &uuid);
+    void setCreatedAt(const std::optional<QDateTime> &createdAt);
+    void setName(const QString &name);
+    void setEmail(const QString &email);
+    void setPhone(const QString &phone);
+    void setWebsite(const QString &website);
+    void setAddressLine(const QString &addressLine);
+    void setPostalCode(const QString &postalCode);
+    void setCity(const QString &city);
+    void setState(const QString &state);
+    void setCountryCode(const QString &countryCode);
+    void setVatID(const QString &vatID);
+    void setTaxID(const QString &taxID);
+    void setLogoData(const QByteArray &logoData);
+    void setAccountHolder(const QString &accountHolder);
+    void setBankName(const QString &bankName);
+    void setIban(const QString &iban);
+    void setBic(const QString &bic);
+    void setAccountNumber(const QString &accountNumber);
+    void setBankCode(const QString &bankCode);
+    void setUpiID(const QString &upiID);
+    void setCurrencyCode(const QString &currencyCode);
+    void setLanguageCode(const QString &languageCode);
+    void setPaymentTermsDays(qint16 paymentTermsDays);
+    void setTaxLabelRaw(qint16 taxLabelRaw);
+    void setCustomTaxLabel(const QString &customTaxLabel);
+    void setTaxExempt(bool taxExempt);
+    void setTaxExemptNote(const QString &taxExemptNote);
+    void setInvoiceNumberFormat(const QString &invoiceNumberFormat);
+    void setQuoteNumberFormat(const QString &quoteNumberFormat);
+    void setCreditNoteNumberFormat(const QString &creditNoteNumberFormat);
+    void setClientNumberFormat(const QString &clientNumberFormat);
+    void setFileNameFormat(const QString &fileNameFormat);
+    void setHiddenUnits(const QString &hiddenUnits);
+    void setInvoiceIntroText(const QString &invoiceIntroText);
+    void setInvoiceOutroText(const QString &invoiceOutroText);
+    void setQuoteIntroText(const QString &quoteIntroText);
+    void setQuoteOutroText(const QString &quoteOutroText);
+    void setTemplateID(const QString &templateID);
+    void setAccentColorHex(const QString &accentColorHex);
+    void setTemplateFont(const QString &templateFont);
+    void setLogoPosition(const QString &logoPosition);
+    void setLogoSize(const QString &logoSize);
+    void setPaperSize(const QString &paperSize);
+    void setShowClientNumber(bool showClientNumber);
+    void setShowSellerContact(bool showSellerContact);
+    void setShowPaymentQRCode(bool showPaymentQRCode);
+    void setFooterNote(const QString &footerNote);
+    void setHourlyRateMinorUnits(qint64 hourlyRateMinorUnits);
+    void setTimeRoundingMinutes(qint16 timeRoundingMinutes);
+    void setReminderPaymentDays(qint16 reminderPaymentDays);
+    void setLateFeeKindRaw(qint16 lateFeeKindRaw);
+    void setLateFeeMinorUnits(qint64 lateFeeMinorUnits);
+    void setLateFeeBasisPoints(qint32 lateFeeBasisPoints);
+    void setLateFeeFromLevel(qint16 lateFeeFromLevel);
+};

@@ -1,0 +1,572 @@
+#include "core/model/Document.h"
+
+#include "core/model/Client.h"
+#include "core/model/Discount.h"
+#include "core/model/Fee.h"
+#include "core/model/LineItem.h"
+#include "core/model/Payment.h"
+#include "core/model/Project.h"
+#include "core/model/RecordValues.h"
+#include "core/model/Reminder.h"
+
+#include <QTimeZone>
+
+namespace {
+
+// Positions in the entity's attribute list of the current model.
+enum class Attribute : int {
+    uuid,
+    createdAt,
+    kindRaw,
+    statusRaw,
+    number,
+    issueDate,
+    dueDate,
+    currencyCode,
+    title,
+    introText,
+    outroText,
+    languageCode,
+    taxExempt,
+    taxExemptNote,
+    deliveryKindRaw,
+    deliveryStart,
+    deliveryEnd,
+    validUntil,
+    paymentTermsDays,
+    cachedNetMinorUnits,
+    cachedTotalMinorUnits,
+    sentAt,
+    paidAt,
+    decidedAt,
+    sourceDocumentID,
+    tags,
+    cachedPaidMinorUnits,
+    cachedLateFeesMinorUnits,
+    recurrenceUnitRaw,
+    recurrenceInterval,
+    recurrenceAnchorDay,
+    nextIssueDate,
+    recurrenceEndRaw,
+    recurrenceEndCount,
+    recurrenceEndDate,
+    recurrenceCount,
+    isPaused,
+    recurringCreatesSent,
+    billingPeriodRaw,
+    madeBy,
+};
+
+constexpr int at(Attribute attribute)
+{
+    return static_cast<int>(attribute);
+}
+
+} // namespace
+
+QUuid Document::uuid() const
+{
+    return attributeValue(at(Attribute::uuid)).toUuid();
+}
+
+std::optional<QDateTime> Document::createdAt() const
+{
+    return RecordValues::date(attributeValue(at(Attribute::createdAt)));
+}
+
+qint16 Document::kindRaw() const
+{
+    return qint16(attributeValue(at(Attribute::kindRaw)).toInt());
+}
+
+qint16 Document::statusRaw() const
+{
+    return qint16(attributeValue(at(Attribute::statusRaw)).toInt());
+}
+
+QString Document::number() const
+{
+    return attributeValue(at(Attribute::number)).toString();
+}
+
+std::optional<QDateTime> Document::issueDate() const
+{
+    return RecordValues::date(attributeValue(at(Attribute::issueDate)));
+}
+
+std::optional<QDateTime> Document::dueDate() const
+{
+    return RecordValues::date(attributeValue(at(Attribute::dueDate)));
+}
+
+QString Document::currencyCode() const
+{
+    return attributeValue(at(Attribute::currencyCode)).toString();
+}
+
+QString Document::title() const
+{
+    return attributeValue(at(Attribute::title)).toString();
+}
+
+QString Document::introText() const
+{
+    return attributeValue(at(Attribute::introText)).toString();
+}
+
+QString Document::outroText() const
+{
+    return attributeValue(at(Attribute::outroText)).toString();
+}
+
+QString Document::languageCode() const
+{
+    return attributeValue(at(Attribute::languageCode)).toString();
+}
+
+bool Document::taxExempt() const
+{
+    return attributeValue(at(Attribute::taxExempt)).toBool();
+}
+
+QString Document::taxExemptNote() const
+{
+    return attributeValue(at(Attribute::taxExemptNote)).toString();
+}
+
+qint16 Document::deliveryKindRaw() const
+{
+    return qint16(attributeValue(at(Attribute::deliveryKindRaw)).toInt());
+}
+
+std::optional<QDateTime> Document::deliveryStart() const
+{
+    return RecordValues::date(attributeValue(at(Attribute::deliveryStart)));
+}
+
+std::optional<QDateTime> Document::deliveryEnd() const
+{
+    return RecordValues::date(attributeValue(at(Attribute::deliveryEnd)));
+}
+
+std::optional<QDateTime> Document::validUntil() const
+{
+    return RecordValues::date(attributeValue(at(Attribute::validUntil)));
+}
+
+qint16 Document::paymentTermsDays() const
+{
+    return qint16(attributeValue(at(Attribute::paymentTermsDays)).toInt());
+}
+
+qint64 Document::cachedNetMinorUnits() const
+{
+    return qint64(attributeValue(at(Attribute::cachedNetMinorUnits)).toLongLong());
+}
+
+qint64 Document::cachedTotalMinorUnits() const
+{
+    return qint64(attributeValue(at(Attribute::cachedTotalMinorUnits)).toLongLong());
+}
+
+std::optional<QDateTime> Document::sentAt() const
+{
+    return RecordValues::date(attributeValue(at(Attribute::sentAt)));
+}
+
+std::optional<QDateTime> Document::paidAt() const
+{
+    return RecordValues::date(attributeValue(at(Attribute::paidAt)));
+}
+
+std::optional<QDateTime> Document::decidedAt() const
+{
+    return RecordValues::date(attributeValue(at(Attribute::decidedAt)));
+}
+
+QUuid Document::sourceDocumentID() const
+{
+    return attributeValue(at(Attribute::sourceDocumentID)).toUuid();
+}
+
+QString Document::tags() const
+{
+    return attributeValue(at(Attribute::tags)).toString();
+}
+
+qint64 Document::cachedPaidMinorUnits() const
+{
+    return qint64(attributeValue(at(Attribute::cachedPaidMinorUnits)).toLongLong());
+}
+
+qint64 Document::cachedLateFeesMinorUnits() const
+{
+    return qint64(attributeValue(at(Attribute::cachedLateFeesMinorUnits)).toLongLong());
+}
+
+qint16 Document::recurrenceUnitRaw() const
+{
+    return qint16(attributeValue(at(Attribute::recurrenceUnitRaw)).toInt());
+}
+
+qint16 Document::recurrenceInterval() const
+{
+    return qint16(attributeValue(at(Attribute::recurrenceInterval)).toInt());
+}
+
+qint16 Document::recurrenceAnchorDay() const
+{
+    return qint16(attributeValue(at(Attribute::recurrenceAnchorDay)).toInt());
+}
+
+std::optional<QDateTime> Document::nextIssueDate() const
+{
+    return RecordValues::date(attributeValue(at(Attribute::nextIssueDate)));
+}
+
+qint16 Document::recurrenceEndRaw() const
+{
+    return qint16(attributeValue(at(Attribute::recurrenceEndRaw)).toInt());
+}
+
+qint16 Document::recurrenceEndCount() const
+{
+    return qint16(attributeValue(at(Attribute::recurrenceEndCount)).toInt());
+}
+
+std::optional<QDateTime> Document::recurrenceEndDate() const
+{
+    return RecordValues::date(attributeValue(at(Attribute::recurrenceEndDate)));
+}
+
+qint32 Document::recurrenceCount() const
+{
+    return qint32(attributeValue(at(Attribute::recurrenceCount)).toInt());
+}
+
+bool Document::isPaused() const
+{
+    return attributeValue(at(Attribute::isPaused)).toBool();
+}
+
+bool Document::recurringCreatesSent() const
+{
+    return attributeValue(at(Attribute::recurringCreatesSent)).toBool();
+}
+
+qint16 Document::billingPeriodRaw() const
+{
+    return qint16(attributeValue(at(Attribute::billingPeriodRaw)).toInt());
+}
+
+QString Document::madeBy() const
+{
+    return attributeValue(at(Attribute::madeBy)).toString();
+}
+
+QDateTime Document::createdAtForSorting() const
+{
+    if (const std::optional<QDateTime> issued = issueDate())
+        return *issued;
+    if (const std::optional<QDateTime> created = createdAt())
+        return *created;
+    return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+}
+
+Client *Document::client() const
+{
+    return toOneAs<Client>(u"client");
+}
+
+QList<LineItem *> Document::items() const
+{
+    return toManyAs<LineItem>(u"items");
+}
+
+QList<Discount *> Document::discounts() const
+{
+    return toManyAs<Discount>(u"discounts");
+}
+
+QList<Fee *> Document::fees() const
+{
+    return toManyAs<Fee>(u"fees");
+}
+
+Project *Document::project() const
+{
+    return toOneAs<Project>(u"project");
+}
+
+QList<Payment *> Document::payments() const
+{
+    return toManyAs<Payment>(u"payments");
+}
+
+QList<Reminder *> Document::reminders() const
+{
+    return toManyAs<Reminder>(u"reminders");
+}
+
+void Document::setUuid(const QUuid &uuid)
+{
+    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+}
+
+void Document::setCreatedAt(const std::optional<QDateTime> &createdAt)
+{
+    setAttributeValue(at(Attribute::createdAt), RecordValues::fromDate(createdAt));
+}
+
+void Document::setKindRaw(qint16 kindRaw)
+{
+    setAttributeValue(at(Attribute::kindRaw), QVariant(int(kindRaw)));
+}
+
+void Document::setStatusRaw(qint16 statusRaw)
+{
+    setAttributeValue(at(Attribute::statusRaw), QVariant(int(statusRaw)));
+}
+
+void Document::setNumber(const QString &number)
+{
+    setAttributeValue(at(Attribute::number), QVariant(number));
+}
+
+void Document::setIssueDate(const std::optional<QDateTime> &issueDate)
+{
+    setAttributeValue(at(Attribute::issueDate), RecordValues::fromDate(issueDate));
+}
+
+void Document::setDueDate(const std::optional<QDateTime> &dueDate)
+{
+    setAttributeValue(at(Attribute::dueDate), RecordValues::fromDate(dueDate));
+}
+
+void Document::setCurrencyCode(const QString &currencyCode)
+{
+    setAttributeValue(at(Attribute::currencyCode), QVariant(currencyCode));
+}
+
+void Document::setTitle(const QString &title)
+{
+    setAttributeValue(at(Attribute::title), QVariant(title));
+}
+
+void Document::setIntroText(const QString &introText)
+{
+    setAttributeValue(at(Attribute::introText), QVariant(introText));
+}
+
+void Document::setOutroText(const QString &outroText)
+{
+    setAttributeValue(at(Attribute::outroText), QVariant(outroText));
+}
+
+void Document::setLanguageCode(const QString &languageCode)
+{
+    setAttributeValue(at(Attribute::languageCode), QVariant(languageCode));
+}
+
+void Document::setTaxExempt(bool taxExempt)
+{
+    setAttributeValue(at(Attribute::taxExempt), QVariant(taxExempt));
+}
+
+void Document::setTaxExemptNote(const QString &taxExemptNote)
+{
+    setAttributeValue(at(Attribute::taxExemptNote), QVariant(taxExemptNote));
+}
+
+void Document::setDeliveryKindRaw(qint16 deliveryKindRaw)
+{
+    setAttributeValue(at(Attribute::deliveryKindRaw), QVariant(int(deliveryKindRaw)));
+}
+
+void Document::setDeliveryStart(const std::optional<QDateTime> &deliveryStart)
+{
+    setAttributeValue(at(Attribute::deliveryStart), RecordValues::fromDate(deliveryStart));
+}
+
+void Document::setDeliveryEnd(const std::optional<QDateTime> &deliveryEnd)
+{
+    setAttributeValue(at(Attribute::deliveryEnd), RecordValues::fromDate(deliveryEnd));
+}
+
+void Document::setValidUntil(const std::optional<QDateTime> &validUntil)
+{
+    setAttributeValue(at(Attribute::validUntil), RecordValues::fromDate(validUntil));
+}
+
+void Document::setPaymentTermsDays(qint16 paymentTermsDays)
+{
+    setAttributeValue(at(Attribute::paymentTermsDays), QVariant(int(paymentTermsDays)));
+}
+
+void Document::setCachedNetMinorUnits(qint64 cachedNetMinorUnits)
+{
+    setAttributeValue(at(Attribute::cachedNetMinorUnits), QVariant(qlonglong(cachedNetMinorUnits)));
+}
+
+void Document::setCachedTotalMinorUnits(qint64 cachedTotalMinorUnits)
+{
+    setAttributeValue(
+        at(Attribute::cachedTotalMinorUnits), QVariant(qlonglong(cachedTotalMinorUnits)));
+}
+
+void Document::setSentAt(const std::optional<QDateTime> &sentAt)
+{
+    setAttributeValue(at(Attribute::sentAt), RecordValues::fromDate(sentAt));
+}
+
+void Document::setPaidAt(const std::optional<QDateTime> &paidAt)
+{
+    setAttributeValue(at(Attribute::paidAt), RecordValues::fromDate(paidAt));
+}
+
+void Document::setDecidedAt(const std::optional<QDateTime> &decidedAt)
+{
+    setAttributeValue(at(Attribute::decidedAt), RecordValues::fromDate(decidedAt));
+}
+
+void Document::setSourceDocumentID(const QUuid &sourceDocumentID)
+{
+    setAttributeValue(at(Attribute::sourceDocumentID), RecordValues::fromUuid(sourceDocumentID));
+}
+
+void Document::setTags(const QString &tags)
+{
+    setAttributeValue(at(Attribute::tags), QVariant(tags));
+}
+
+void Document::setCachedPaidMinorUnits(qint64 cachedPaidMinorUnits)
+{
+    setAttributeValue(
+        at(Attribute::cachedPaidMinorUnits), QVariant(qlonglong(cachedPaidMinorUnits)));
+}
+
+void Document::setCachedLateFeesMinorUnits(qint64 cachedLateFeesMinorUnits)
+{
+    setAttributeValue(
+        at(Attribute::cachedLateFeesMinorUnits), QVariant(qlonglong(cachedLateFeesMinorUnits)));
+}
+
+void Document::setRecurrenceUnitRaw(qint16 recurrenceUnitRaw)
+{
+    setAttributeValue(at(Attribute::recurrenceUnitRaw), QVariant(int(recurrenceUnitRaw)));
+}
+
+void Document::setRecurrenceInterval(qint16 recurrenceInterval)
+{
+    setAttributeValue(at(Attribute::recurrenceInterval), QVariant(int(recurrenceInterval)));
+}
+
+void Document::setRecurrenceAnchorDay(qint16 recurrenceAnchorDay)
+{
+    setAttributeValue(at(Attribute::recurrenceAnchorDay), QVariant(int(recurrenceAnchorDay)));
+}
+
+void Document::setNextIssueDate(const std::optional<QDateTime> &nextIssueDate)
+{
+    setAttributeValue(at(Attribute::nextIssueDate), RecordValues::fromDate(nextIssueDate));
+}
+
+void Document::setRecurrenceEndRaw(qint16 recurrenceEndRaw)
+{
+    setAttributeValue(at(Attribute::recurrenceEndRaw), QVariant(int(recurrenceEndRaw)));
+}
+
+void Document::setRecurrenceEndCount(qint16 recurrenceEndCount)
+{
+    setAttributeValue(at(Attribute::recurrenceEndCount), QVariant(int(recurrenceEndCount)));
+}
+
+void Document::setRecurrenceEndDate(const std::optional<QDateTime> &recurrenceEndDate)
+{
+    setAttributeValue(at(Attribute::recurrenceEndDate), RecordValues::fromDate(recurrenceEndDate));
+}
+
+void Document::setRecurrenceCount(qint32 recurrenceCount)
+{
+    setAttributeValue(at(Attribute::recurrenceCount), QVariant(int(recurrenceCount)));
+}
+
+void Document::setIsPaused(bool isPaused)
+{
+    setAttributeValue(at(Attribute::isPaused), QVariant(isPaused));
+}
+
+void Document::setRecurringCreatesSent(bool recurringCreatesSent)
+{
+    setAttributeValue(at(Attribute::recurringCreatesSent), QVariant(recurringCreatesSent));
+}
+
+void Document::setBillingPeriodRaw(qint16 billingPeriodRaw)
+{
+    setAttributeValue(at(Attribute::billingPeriodRaw), QVariant(int(billingPeriodRaw)));
+}
+
+void Document::setMadeBy(const QString &madeBy)
+{
+    setAttributeValue(at(Attribute::madeBy), QVariant(madeBy));
+}
+
+void Document::setClient(Client *client)
+{
+    setToOne(u"client", client);
+}
+
+void Document::addToItems(LineItem *item)
+{
+    addToMany(u"items", item);
+}
+
+void Document::removeFromItems(LineItem *item)
+{
+    removeFromMany(u"items", item);
+}
+
+void Document::addToDiscounts(Discount *discount)
+{
+    addToMany(u"discounts", discount);
+}
+
+void Document::removeFromDiscounts(Discount *discount)
+{
+    removeFromMany(u"discounts", discount);
+}
+
+void Document::addToFees(Fee *fee)
+{
+    addToMany(u"fees", fee);
+}
+
+void Document::removeFromFees(Fee *fee)
+{
+    removeFromMany(u"fees", fee);
+}
+
+void Document::setProject(Project *project)
+{
+    setToOne(u"project", project);
+}
+
+void Document::addToPayments(Payment *payment)
+{
+    addToMany(u"payments", payment);
+}
+
+void Document::removeFromPayments(Payment *payment)
+{
+    removeFromMany(u"payments", payment);
+}
+
+void Document::addToReminders(Reminder *reminder)
+{
+    addToMany(u"reminders", reminder);
+}
+
+void Document::removeFromReminders(Reminder *reminder)
+{
+    removeFromMany(u"reminders", reminder);
+}

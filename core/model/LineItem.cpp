@@ -1,0 +1,173 @@
+#include "core/model/LineItem.h"
+
+#include "core/model/Document.h"
+#include "core/model/RecordValues.h"
+
+namespace {
+
+// Positions in the entity's attribute list of the current model.
+enum class Attribute : int {
+    uuid,
+    sortIndex,
+    title,
+    details,
+    quantityThousandths,
+    unitPriceMinorUnits,
+    vatBasisPoints,
+    unit,
+    catalogItemID,
+    unitSingular,
+    unitPlural,
+};
+
+constexpr int at(Attribute attribute)
+{
+    return static_cast<int>(attribute);
+}
+
+} // namespace
+
+QUuid LineItem::uuid() const
+{
+    return attributeValue(at(Attribute::uuid)).toUuid();
+}
+
+qint32 LineItem::sortIndex() const
+{
+    return qint32(attributeValue(at(Attribute::sortIndex)).toInt());
+}
+
+QString LineItem::title() const
+{
+    return attributeValue(at(Attribute::title)).toString();
+}
+
+QString LineItem::details() const
+{
+    return attributeValue(at(Attribute::details)).toString();
+}
+
+qint64 LineItem::quantityThousandths() const
+{
+    return qint64(attributeValue(at(Attribute::quantityThousandths)).toLongLong());
+}
+
+qint64 LineItem::unitPriceMinorUnits() const
+{
+    return qint64(attributeValue(at(Attribute::unitPriceMinorUnits)).toLongLong());
+}
+
+qint32 LineItem::vatBasisPoints() const
+{
+    return qint32(attributeValue(at(Attribute::vatBasisPoints)).toInt());
+}
+
+QString LineItem::unit() const
+{
+    return attributeValue(at(Attribute::unit)).toString();
+}
+
+QUuid LineItem::catalogItemID() const
+{
+    return attributeValue(at(Attribute::catalogItemID)).toUuid();
+}
+
+QString LineItem::unitSingular() const
+{
+    return attributeValue(at(Attribute::unitSingular)).toString();
+}
+
+QString LineItem::unitPlural() const
+{
+    return attributeValue(at(Attribute::unitPlural)).toString();
+}
+
+Document *LineItem::document() const
+{
+    return toOneAs<Document>(u"document");
+}
+
+QList<LineItem *> LineItem::children() const
+{
+    return toManyAs<LineItem>(u"children");
+}
+
+LineItem *LineItem::parent() const
+{
+    return toOneAs<LineItem>(u"parent");
+}
+
+void LineItem::setUuid(const QUuid &uuid)
+{
+    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+}
+
+void LineItem::setSortIndex(qint32 sortIndex)
+{
+    setAttributeValue(at(Attribute::sortIndex), QVariant(int(sortIndex)));
+}
+
+void LineItem::setTitle(const QString &title)
+{
+    setAttributeValue(at(Attribute::title), QVariant(title));
+}
+
+void LineItem::setDetails(const QString &details)
+{
+    setAttributeValue(at(Attribute::details), QVariant(details));
+}
+
+void LineItem::setQuantityThousandths(qint64 quantityThousandths)
+{
+    setAttributeValue(at(Attribute::quantityThousandths), QVariant(qlonglong(quantityThousandths)));
+}
+
+void LineItem::setUnitPriceMinorUnits(qint64 unitPriceMinorUnits)
+{
+    setAttributeValue(at(Attribute::unitPriceMinorUnits), QVariant(qlonglong(unitPriceMinorUnits)));
+}
+
+void LineItem::setVatBasisPoints(qint32 vatBasisPoints)
+{
+    setAttributeValue(at(Attribute::vatBasisPoints), QVariant(int(vatBasisPoints)));
+}
+
+void LineItem::setUnit(const QString &unit)
+{
+    setAttributeValue(at(Attribute::unit), QVariant(unit));
+}
+
+void LineItem::setCatalogItemID(const QUuid &catalogItemID)
+{
+    setAttributeValue(at(Attribute::catalogItemID), RecordValues::fromUuid(catalogItemID));
+}
+
+void LineItem::setUnitSingular(const QString &unitSingular)
+{
+    setAttributeValue(at(Attribute::unitSingular), QVariant(unitSingular));
+}
+
+void LineItem::setUnitPlural(const QString &unitPlural)
+{
+    setAttributeValue(at(Attribute::unitPlural), QVariant(unitPlural));
+}
+
+void LineItem::setDocument(Document *document)
+{
+    setToOne(u"document", document);
+}
+
+void LineItem::addToChildren(LineItem *child)
+{
+    addToMany(u"children", child);
+}
+
+void LineItem::removeFromChildren(LineItem *child)
+{
+    removeFromMany(u"children", child);
+}
+
+void LineItem::setParent(LineItem *parent)
+{
+    setToOne(u"parent", parent);
+}

@@ -1,0 +1,93 @@
+#include "core/model/Payment.h"
+
+#include "core/model/Document.h"
+#include "core/model/RecordValues.h"
+
+namespace {
+
+// Positions in the entity's attribute list of the current model.
+enum class Attribute : int {
+    uuid,
+    createdAt,
+    date,
+    amountMinorUnits,
+    method,
+    note,
+};
+
+constexpr int at(Attribute attribute)
+{
+    return static_cast<int>(attribute);
+}
+
+} // namespace
+
+QUuid Payment::uuid() const
+{
+    return attributeValue(at(Attribute::uuid)).toUuid();
+}
+
+std::optional<QDateTime> Payment::createdAt() const
+{
+    return RecordValues::date(attributeValue(at(Attribute::createdAt)));
+}
+
+std::optional<QDateTime> Payment::date() const
+{
+    return RecordValues::date(attributeValue(at(Attribute::date)));
+}
+
+qint64 Payment::amountMinorUnits() const
+{
+    return qint64(attributeValue(at(Attribute::amountMinorUnits)).toLongLong());
+}
+
+QString Payment::method() const
+{
+    return attributeValue(at(Attribute::method)).toString();
+}
+
+QString Payment::note() const
+{
+    return attributeValue(at(Attribute::note)).toString();
+}
+
+Document *Payment::document() const
+{
+    return toOneAs<Document>(u"document");
+}
+
+void Payment::setUuid(const QUuid &uuid)
+{
+    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+}
+
+void Payment::setCreatedAt(const std::optional<QDateTime> &createdAt)
+{
+    setAttributeValue(at(Attribute::createdAt), RecordValues::fromDate(createdAt));
+}
+
+void Payment::setDate(const std::optional<QDateTime> &date)
+{
+    setAttributeValue(at(Attribute::date), RecordValues::fromDate(date));
+}
+
+void Payment::setAmountMinorUnits(qint64 amountMinorUnits)
+{
+    setAttributeValue(at(Attribute::amountMinorUnits), QVariant(qlonglong(amountMinorUnits)));
+}
+
+void Payment::setMethod(const QString &method)
+{
+    setAttributeValue(at(Attribute::method), QVariant(method));
+}
+
+void Payment::setNote(const QString &note)
+{
+    setAttributeValue(at(Attribute::note), QVariant(note));
+}
+
+void Payment::setDocument(Document *document)
+{
+    setToOne(u"document", document);
+}

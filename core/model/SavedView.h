@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/store/Record.h"
+
+#include <QString>
+#include <QUuid>
+
+// A named filter of one document list (`listKindRaw`); `projectID` is the uuid of
+// the project it filters by.
+class SavedView : public Record
+{
+public:
+    static constexpr auto entityName = "SavedView";
+    static constexpr auto className = "QMSavedView";
+
+    [[nodiscard]] QUuid uuid() const;
+    [[nodiscard]] QString name() const;
+    [[nodiscard]] qint16 listKindRaw() const;
+    [[nodiscard]] QString status() const;
+    [[nodiscard]] QString period() const;
+    [[nodiscard]] QString tag() const;
+    [[nodiscard]] QUuid projectID() const;
+    [[nodiscard]] qint32 sortIndex() const;
+
+    void setUuid(const QUuid &uuid);
+    void setName(const QString &name);
+    void setListKindRaw(qint16 listKindRaw);
+    void setStatus(const QString &status);
+    void setPeriod(const QString &period);
+    void setTag(const QString &tag);
+    void setProjectID(const QUuid &projectID);
+    void setSortIndex(qint32 sortIndex);
+};

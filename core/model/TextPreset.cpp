@@ -1,0 +1,71 @@
+#include "core/model/TextPreset.h"
+
+#include "core/model/RecordValues.h"
+
+namespace {
+
+// Positions in the entity's attribute list of the current model.
+enum class Attribute : int {
+    uuid,
+    kindRaw,
+    title,
+    text,
+    sortIndex,
+};
+
+constexpr int at(Attribute attribute)
+{
+    return static_cast<int>(attribute);
+}
+
+} // namespace
+
+QUuid TextPreset::uuid() const
+{
+    return attributeValue(at(Attribute::uuid)).toUuid();
+}
+
+qint16 TextPreset::kindRaw() const
+{
+    return qint16(attributeValue(at(Attribute::kindRaw)).toInt());
+}
+
+QString TextPreset::title() const
+{
+    return attributeValue(at(Attribute::title)).toString();
+}
+
+QString TextPreset::text() const
+{
+    return attributeValue(at(Attribute::text)).toString();
+}
+
+qint32 TextPreset::sortIndex() const
+{
+    return qint32(attributeValue(at(Attribute::sortIndex)).toInt());
+}
+
+void TextPreset::setUuid(const QUuid &uuid)
+{
+    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+}
+
+void TextPreset::setKindRaw(qint16 kindRaw)
+{
+    setAttributeValue(at(Attribute::kindRaw), QVariant(int(kindRaw)));
+}
+
+void TextPreset::setTitle(const QString &title)
+{
+    setAttributeValue(at(Attribute::title), QVariant(title));
+}
+
+void TextPreset::setText(const QString &text)
+{
+    setAttributeValue(at(Attribute::text), QVariant(text));
+}
+
+void TextPreset::setSortIndex(qint32 sortIndex)
+{
+    setAttributeValue(at(Attribute::sortIndex), QVariant(int(sortIndex)));
+}
