@@ -1,0 +1,99 @@
+#include "core/documents/RecurringText.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace {
+
+QString toQString(const icu::UnicodeString &text)
+{
+    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+icu::Locale icuLocale(const QLocale &locale)
+{
+    return icu::Locale(locale.name().toLatin1().constData());
+}
+
+UDate toUDate(const QDateTime &instant)
+{
+    return static_cast<UDate>(instant.toMSecsSinceEpoch());
+}
+
+std::unique_ptr<icu::TimeZone> icuTimeZone(const QTimeZone &timeZone)
+{
+    return std::unique_ptr<icu::TimeZone>(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone.id().constData())));
+}
+
+// Formats by a skeleton ("LLLL", "yyyy") the way the locale orders and spells
+// those fields; empty when ICU cannot.
+QString formatSkeleton(const char *skeleton, const QDateTime &instant, const icu::Locale &locale,
+    const QTimeZone &timeZone)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status))
+        return {};
+    const icu::UnicodeString pattern
+        = generator->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status);
+    if (U_FAILURE(status))
+        return {};
+    icu::SimpleDateFormat format(pattern, locale, status);
+    if (U_FAILURE(status))
+        return {};
+    format.adoptTimeZone(icuTimeZone(timeZone).release());
+    icu::UnicodeString text;
+    format.format(toUDate(instant), text);
+    return toQString(text);
+}
+
+QString formatLongDate(
+    const QDateTime &instant, const icu::Locale &locale, const QTimeZone &timeZone)
+{
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kLong, locale));
+    if (!format)
+        return {};
+    format->adoptTimeZone(icuTimeZone(timeZone).release());
+    icu::UnicodeString text;
+    format->format(toUDate(instant), text);
+    return toQString(text);
+}
+
+} // namespace
+
+namespace RecurringText {
+
+QString fill(const QString &text, const QDateTime &issueDate,
+    const std::optional<DatePeriod> &period, DocumentLanguage language, const QLocale &locale,
+    const QTimeZone &timeZone)
+{
+    // The words come from the locale, which the caller forms from the language.
+    Q_UNUSED(language);
+    if (!text.contains(QLatin1Char('{')))
+        return text;
+
+    const QDateTime reference = period ? period->start : issueDate;
+    const icu::Locale icu = icuLocale(locale);
+    const QString month = formatSkeleton("LLLL", reference, icu, timeZone);
+    const QString year = formatSkeleton("yyyy", reference, icu, timeZone);
+    const QString periodText = period ? formatLongDate(period->start, icu, timeZone)
+            + QStringLiteral(" \u2013 ") + formatLongDate(period->end, icu, timeZone)
+                                      : formatSkeleton("LLLL yyyy", reference, icu, timeZone);
+
+    QString filled = text;
+    filled.replace(QLatin1String("{month}"), month);
+    filled.replace(QLatin1String("{year}"), year);
+    filled.replace(QLatin1String("{period}"), periodText);
+    return filled;
+}
+
+} // namespace RecurringText
