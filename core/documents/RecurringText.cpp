@@ -1,5 +1,7 @@
 #include "core/documents/RecurringText.h"
 
+#include "core/values/IcuLocale.h"
+
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
@@ -10,16 +12,6 @@
 #include <memory>
 
 namespace {
-
-QString toQString(const icu::UnicodeString &text)
-{
-    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
-}
-
-icu::Locale icuLocale(const QLocale &locale)
-{
-    return icu::Locale(locale.name().toLatin1().constData());
-}
 
 UDate toUDate(const QDateTime &instant)
 {
@@ -52,7 +44,7 @@ QString formatSkeleton(const char *skeleton, const QDateTime &instant, const icu
     format.adoptTimeZone(icuTimeZone(timeZone).release());
     icu::UnicodeString text;
     format.format(toUDate(instant), text);
-    return toQString(text);
+    return IcuLocale::toQString(text);
 }
 
 QString formatLongDate(
@@ -65,7 +57,7 @@ QString formatLongDate(
     format->adoptTimeZone(icuTimeZone(timeZone).release());
     icu::UnicodeString text;
     format->format(toUDate(instant), text);
-    return toQString(text);
+    return IcuLocale::toQString(text);
 }
 
 } // namespace
@@ -82,7 +74,7 @@ QString fill(const QString &text, const QDateTime &issueDate,
         return text;
 
     const QDateTime reference = period ? period->start : issueDate;
-    const icu::Locale icu = icuLocale(locale);
+    const icu::Locale icu = IcuLocale::fromQLocale(locale);
     const QString month = formatSkeleton("LLLL", reference, icu, timeZone);
     const QString year = formatSkeleton("yyyy", reference, icu, timeZone);
     const QString periodText = period ? formatLongDate(period->start, icu, timeZone)
