@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+class Decimal;
+
+// The locale-dependent number conventions of Money, Quantity and DecimalInput,
+// taken from ICU (CLDR) so that what is formatted in a locale reads back in it.
+// Every call builds its own formatter; nothing is cached or shared between threads.
+namespace LocaleNumbers {
+
+struct Separators
+{
+    QString decimal; // empty when the locale has none
+    QString grouping; // empty when the locale has none
+};
+
+[[nodiscard]] Separators separators(const QLocale &locale);
+
+// A plain number with the locale's marks and grouping, between minFractionDigits
+// and maxFractionDigits decimals (halves away from zero where digits are cut).
+[[nodiscard]] QString formatNumber(
+    const Decimal &value, int minFractionDigits, int maxFractionDigits, const QLocale &locale);
+
+// The locale's currency format for an upper-case ISO 4217 code; the currency
+// decides the number of decimals.
+[[nodiscard]] QString formatCurrency(
+    const Decimal &value, const QString &currencyCode, const QLocale &locale);
+
+// The currency's default number of decimals in the CLDR data, or 2 for a code it
+// does not know.
+[[nodiscard]] int currencyFractionDigits(const QString &currencyCode);
+
+} // namespace LocaleNumbers

@@ -1,0 +1,171 @@
+#include "core/values/Validation.h"
+
+#include "core/values/TextTrim.h"
+
+#include <QList>
+#include <QTextBoundaryFinder>
+
+#include <unicode/uchar.h>
+
+namespace Validation {
+
+namespace {
+
+QList<QStringView> graphemes(QStringView text)
+{
+    QList<QStringView> result;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qsizetype start = 0;
+    while (finder.toNextBoundary() != -1) {
+        const qsizetype end = finder.position();
+        if (end > start)
+            result.append(text.mid(start, end - start));
+        start = end;
+    }
+    return result;
+}
+
+bool isWhiteSpace(char32_t c)
+{
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
+// A character, as a pattern's "\s" sees it: by its first code point.
+bool isWhiteSpace(QStringView character)
+{
+    return isWhiteSpace(character.toUcs4().value(0));
+}
+
+bool isUpper(QChar c)
+{
+    return c >= u'A' && c <= u'Z';
+}
+
+bool isLetter(QChar c)
+{
+    return isUpper(c) || (c >= u'a' && c <= u'z');
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The ASCII patterns below apply to code units: any non-ASCII unit fails them,
+// and so would the user-perceived character that holds it.
+bool allOf(QStringView text, bool (*accepted)(QChar))
+{
+    for (const QChar c : text) {
+        if (!accepted(c))
+            return false;
+    }
+    return true;
+}
+
+int characterValue(QChar c)
+{
+    return isDigit(c) ? c.unicode() - u'0' : c.unicode() - u'A' + 10;
+}
+
+} // namespace
+
+bool isValidEmail(QStringView text)
+{
+    const QString trimmed = TextTrim::spacesAndTabs(text);
+    const QList<QStringView> characters = graphemes(trimmed);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const QStringView character = characters[i];
+        if (isWhiteSpace(character))
+            return false;
+        if (character == u"@") {
+            if (at >= 0)
+                return false;
+            at = i;
+        }
+    }
+    if (at < 1)
+        return false;
+    // The domain: something, a point, then two or more characters without points.
+    qsizetype lastPoint = -1;
+    for (qsizetype i = at + 1; i < characters.size(); ++i) {
+        if (characters[i] == u".")
+            lastPoint = i;
+    }
+    return lastPoint > at + 1 && characters.size() - lastPoint - 1 >= 2;
+}
+
+QString compactIBAN(QStringView text)
+{
+    QString compact;
+    compact.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (!isWhiteSpace(c))
+            compact.append(QString::fromUcs4(&c, 1));
+    }
+    return compact.toUpper();
+}
+
+bool isValidIBAN(QStringView text)
+{
+    const QString iban = compactIBAN(text);
+    if (iban.size() < 15 || iban.size() > 34)
+        return false;
+    if (!isUpper(iban[0]) || !isUpper(iban[1]) || !isDigit(iban[2]) || !isDigit(iban[3]))
+        return false;
+    if (!allOf(QStringView(iban).mid(4), [](QChar c) { return isUpper(c) || isDigit(c); }))
+        return false;
+    const QString rearranged = iban.mid(4) + iban.left(4);
+    int remainder = 0;
+    for (const QChar c : rearranged) {
+        const int value = characterValue(c);
+        if (value >= 10)
+            remainder = (remainder * 10 + value / 10) % 97;
+        remainder = (remainder * 10 + value % 10) % 97;
+    }
+    return remainder == 1;
+}
+
+bool isValidBIC(QStringView text)
+{
+    const QString bic = compactIBAN(text);
+    if (bic.size() != 8 && bic.size() != 11)
+        return false;
+    const QStringView view(bic);
+    return allOf(view.left(6), isUpper)
+        && allOf(view.mid(6), [](QChar c) { return isUpper(c) || isDigit(c); });
+}
+
+bool isValidUPI(QStringView text)
+{
+    const QString trimmed = TextTrim::spacesAndTabs(text);
+    const qsizetype at = trimmed.indexOf(u'@');
+    if (at < 0)
+        return false;
+    const QStringView handle = QStringView(trimmed).left(at);
+    const QStringView provider = QStringView(trimmed).mid(at + 1);
+    const bool handleValid
+        = handle.size() >= 2 && handle.size() <= 256 && allOf(handle, [](QChar c) {
+              return isLetter(c) || isDigit(c) || c == u'.' || c == u'_' || c == u'-';
+          });
+    const bool providerValid = provider.size() >= 2 && provider.size() <= 64
+        && isLetter(provider[0])
+        && allOf(provider, [](QChar c) { return isLetter(c) || isDigit(c); });
+    return handleValid && providerValid;
+}
+
+QString groupedIBAN(QStringView text)
+{
+    const QString compact = compactIBAN(text);
+    const QList<QStringView> characters = graphemes(compact);
+    QString grouped;
+    grouped.reserve(compact.size() + compact.size() / 4);
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        if (i > 0 && i % 4 == 0)
+            grouped.append(u' ');
+        grouped.append(characters[i]);
+    }
+    return grouped;
+}
+
+} // namespace Validation

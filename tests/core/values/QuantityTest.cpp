@@ -1,0 +1,80 @@
+#include "core/values/Quantity.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+struct ParseRow
+{
+    const char *name;
+    const char16_t *text;
+    const char *locale;
+    std::optional<int64_t> thousandths;
+};
+
+const ParseRow kParseRows[] = {
+    {"comma_decimal_de", u"1,5", "de_DE", 1500},
+    {"half_thousandth_up", u"0.0005", "en_US", 1},
+    {"below_half_thousandth", u"0.0004", "en_US", 0},
+    {"negative", u"-2", "en_US", -2000},
+    {"with_unit", u"2.5 h", "en_US", 2500},
+    {"grouping_fr", u"1\u202F234,5", "fr_FR", 1234500},
+    {"not_a_number", u"many", "en_US", std::nullopt},
+    {"beyond_64_bits", u"9223372036854776", "en_US", std::nullopt},
+};
+
+class QuantityParse : public ::testing::TestWithParam<ParseRow>
+{
+};
+
+TEST_P(QuantityParse, reads_thousandths)
+{
+    const ParseRow &row = GetParam();
+
+    EXPECT_EQ(
+        Quantity::parse(QString::fromUtf16(row.text), QLocale(QString::fromLatin1(row.locale))),
+        row.thousandths);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QuantityParse, ::testing::ValuesIn(kParseRows),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct FormatRow
+{
+    const char *name;
+    int64_t thousandths;
+    const char *locale;
+    const char16_t *text;
+};
+
+const FormatRow kFormatRows[] = {
+    {"fraction", 1500, "en_US", u"1.5"},
+    {"whole_without_mark", 1000, "en_US", u"1"},
+    {"grouped_three_decimals", 1234567, "en_US", u"1,234.567"},
+    {"negative_fraction", -250, "en_US", u"-0.25"},
+    {"comma_decimal_de", 1500, "de_DE", u"1,5"},
+    {"narrow_space_grouping_fr", 1234500, "fr_FR", u"1\u202F234,5"},
+    {"smallest", INT64_MIN, "en_US", u"-9,223,372,036,854,775.808"},
+};
+
+class QuantityFormat : public ::testing::TestWithParam<FormatRow>
+{
+};
+
+TEST_P(QuantityFormat, writes_up_to_three_decimals_and_reads_back)
+{
+    const FormatRow &row = GetParam();
+    const QLocale locale(QString::fromLatin1(row.locale));
+
+    const QString text = Quantity::format(row.thousandths, locale);
+
+    EXPECT_EQ(text, QString::fromUtf16(row.text));
+    EXPECT_EQ(Quantity::parse(text, locale), row.thousandths);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QuantityFormat, ::testing::ValuesIn(kFormatRows),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
