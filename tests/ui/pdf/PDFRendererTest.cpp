@@ -1,0 +1,307 @@
+#include "ui/pdf/PDFRenderer.h"
+
+#include "PdfInspection.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct Outcome
+{
+    QByteArray pdf;
+    std::optional<QString> failure;
+};
+
+QCoro::Task<Outcome> attempt(
+    PDFRenderer &renderer, QString html, QSizeF size, PDFRenderer::Metadata metadata)
+{
+    try {
+        // Into a variable first: GCC 12 frees a co_await result used inside a braced initializer.
+        QByteArray pdf = co_await renderer.render(html, size, metadata);
+        co_return Outcome {pdf, std::nullopt};
+    } catch (const PDFRenderer::Failure &failure) {
+        co_return Outcome {QByteArray(), failure.message()};
+    }
+}
+
+// QCoro::waitFor never returns when the awaited task throws, so failures
+// come back as values.
+Outcome renderNow(PDFRenderer &renderer, const QString &html, QSizeF size = PDFRenderer::a4Size,
+    const PDFRenderer::Metadata &metadata = {})
+{
+    return QCoro::waitFor(attempt(renderer, html, size, metadata));
+}
+
+QString page(const QString &body)
+{
+    return QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><style>"
+                          "body { font-family: 'DejaVu Sans', sans-serif; font-size: 11pt; }"
+                          ".page { break-after: page; }"
+                          "</style></head><body>")
+        + body + QStringLiteral("</body></html>");
+}
+
+template<typename Condition>
+bool eventually(Condition condition)
+{
+    QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return condition();
+}
+
+#define EXPECT_VALID_PDF(pdf)                                                                      \
+    do {                                                                                           \
+        const QStringList found = PdfInspection::problems(pdf);                                    \
+        EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();                           \
+    } while (false)
+
+} // namespace
+
+class PDFRendererTest : public ::testing::Test
+{
+protected:
+    // One warm renderer for the whole suite, as in the app.
+    static void SetUpTestSuite() { renderer = new PDFRenderer(); }
+    static void TearDownTestSuite()
+    {
+        delete renderer;
+        renderer = nullptr;
+    }
+
+    static PDFRenderer *renderer;
+};
+
+PDFRenderer *PDFRendererTest::renderer = nullptr;
+
+TEST_F(PDFRendererTest, prints_at_the_paper_size)
+{
+    const std::pair<const char *, QSizeF> papers[]
+        = {{"a4", PDFRenderer::a4Size}, {"letter", PDFRenderer::letterSize}};
+    for (const auto &[name, size] : papers) {
+        SCOPED_TRACE(name);
+
+        const Outcome outcome = renderNow(*renderer, page(QStringLiteral("<p>Short</p>")), size);
+
+        ASSERT_FALSE(outcome.failure) << outcome.failure->toStdString();
+        const std::vector<QSizeF> sizes = PdfInspection::pageSizes(outcome.pdf);
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_NEAR(sizes[0].width(), size.width(), 0.01);
+        EXPECT_NEAR(sizes[0].height(), size.height(), 0.01);
+        EXPECT_VALID_PDF(outcome.pdf);
+    }
+}
+
+TEST_F(PDFRendererTest, short_document_has_its_text_metadata_and_no_label)
+{
+    PDFRenderer::Metadata metadata;
+    metadata.title = QStringLiteral("Rechnung 2026-014");
+    metadata.author = QStringLiteral("Björk Design");
+
+    const Outcome outcome
+        = renderNow(*renderer, page(QStringLiteral("<h1>Rechnung</h1><p>Grüße, 690,00 €</p>")),
+            PDFRenderer::a4Size, metadata);
+
+    ASSERT_FALSE(outcome.failure) << outcome.failure->toStdString();
+    const QString text = PdfInspection::pageText(outcome.pdf, 0);
+    EXPECT_TRUE(text.contains(QStringLiteral("Grüße, 690,00 €"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Page 1")));
+    EXPECT_EQ(PdfInspection::infoEntry(outcome.pdf, "/Title"), metadata.title);
+    EXPECT_EQ(PdfInspection::infoEntry(outcome.pdf, "/Author"), metadata.author);
+    EXPECT_EQ(PdfInspection::infoEntry(outcome.pdf, "/Creator"), QStringLiteral("Quillmoor"));
+    EXPECT_VALID_PDF(outcome.pdf);
+}
+
+TEST_F(PDFRendererTest, long_document_is_labelled_page_by_page)
+{
+    const QString body = QStringLiteral("<div class=page>One</div><div class=page>Two</div>"
+                                        "<div>Three</div>");
+
+    const Outcome outcome = renderNow(*renderer, page(body));
+
+    ASSERT_FALSE(outcome.failure) << outcome.failure->toStdString();
+    const std::vector<QSizeF> sizes = PdfInspection::pageSizes(outcome.pdf);
+    ASSERT_EQ(sizes.size(), 3u);
+    for (int index = 0; index < 3; ++index) {
+        const QString label = QStringLiteral("Page %1 of 3").arg(index + 1);
+        const std::optional<QRectF> bounds = PdfInspection::textBounds(outcome.pdf, index, label);
+        ASSERT_TRUE(bounds.has_value()) << label.toStdString();
+        EXPECT_NEAR(bounds->right(), sizes[index].width() - 44, 1.0);
+        EXPECT_NEAR(bounds->bottom(), sizes[index].height() - 24, 2.5);
+    }
+    EXPECT_VALID_PDF(outcome.pdf);
+}
+
+TEST_F(PDFRendererTest, content_wider_than_the_page_is_scaled_to_fit)
+{
+    // 900 px against a printable width of about 676 px; the engine shrinks by
+    // up to 1.5 times and clips beyond that.
+    const QString body = QStringLiteral("<div style=\"width: 900px; text-align: right\">"
+                                        "Far right edge</div>");
+
+    const Outcome outcome = renderNow(*renderer, page(body));
+
+    ASSERT_FALSE(outcome.failure) << outcome.failure->toStdString();
+    const std::optional<QRectF> bounds
+        = PdfInspection::textBounds(outcome.pdf, 0, QStringLiteral("Far right edge"));
+    ASSERT_TRUE(bounds.has_value());
+    EXPECT_LE(bounds->right(), PDFRenderer::a4Size.width() - 44 + 1);
+}
+
+TEST_F(PDFRendererTest, page_over_two_megabytes_renders_with_its_embedded_image)
+{
+    // Noise does not compress: the PNG alone is several megabytes.
+    QImage noise(1200, 800, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = QRandomGenerator::global()->generate() | 0xFF000000u;
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "PNG");
+    const QString html
+        = page(QStringLiteral("<img style=\"width: 200px\" src=\"data:image/png;base64,")
+            + QString::fromLatin1(png.toBase64()) + QStringLiteral("\"><p>After the logo</p>"));
+    ASSERT_GT(html.toUtf8().size(), 2 * 1024 * 1024);
+
+    const Outcome outcome = renderNow(*renderer, html);
+
+    ASSERT_FALSE(outcome.failure) << outcome.failure->toStdString();
+    EXPECT_TRUE(PdfInspection::pageText(outcome.pdf, 0).contains(QStringLiteral("After the logo")));
+    const std::vector<QSize> images = PdfInspection::imageSizes(outcome.pdf);
+    EXPECT_NE(std::find(images.begin(), images.end(), noise.size()), images.end());
+    EXPECT_VALID_PDF(outcome.pdf);
+}
+
+TEST_F(PDFRendererTest, outside_resources_are_never_fetched)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString web = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString local = folder.filePath(QStringLiteral("logo.png"));
+    // An odd size, to tell it from the placeholder the engine draws for a missing image.
+    QImage square(37, 23, QImage::Format_RGB32);
+    square.fill(Qt::red);
+    ASSERT_TRUE(square.save(local));
+    const QString body = QStringLiteral("<link rel=stylesheet href=\"%1/style.css\">"
+                                        "<img src=\"%1/logo.png\"><img src=\"%2\">"
+                                        "<iframe src=\"%1/frame.html\"></iframe>"
+                                        "<div style=\"background: url('%1/back.png')\">Text</div>")
+                             .arg(web, QUrl::fromLocalFile(local).toString());
+
+    const Outcome outcome = renderNow(*renderer, page(body));
+
+    ASSERT_FALSE(outcome.failure) << outcome.failure->toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(server.hasPendingConnections());
+    const std::vector<QSize> images = PdfInspection::imageSizes(outcome.pdf);
+    EXPECT_EQ(std::find(images.begin(), images.end(), square.size()), images.end());
+}
+
+TEST_F(PDFRendererTest, scripts_do_not_run)
+{
+    const QString body = QStringLiteral("<p id=greeting>As written</p><script>"
+                                        "document.getElementById('greeting').textContent ="
+                                        " 'Changed by a script';</script>");
+
+    const Outcome outcome = renderNow(*renderer, page(body));
+
+    ASSERT_FALSE(outcome.failure) << outcome.failure->toStdString();
+    const QString text = PdfInspection::pageText(outcome.pdf, 0);
+    EXPECT_TRUE(text.contains(QStringLiteral("As written")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Changed by a script")));
+}
+
+TEST_F(PDFRendererTest, overlapping_renders_each_get_their_own_document)
+{
+    auto both = [](PDFRenderer &renderer) -> QCoro::Task<std::pair<Outcome, Outcome>> {
+        // Tasks start at once: the second asks while the first is under way.
+        auto first = attempt(
+            renderer, page(QStringLiteral("<p>First document</p>")), PDFRenderer::a4Size, {});
+        auto second = attempt(
+            renderer, page(QStringLiteral("<p>Second document</p>")), PDFRenderer::letterSize, {});
+        Outcome a = co_await std::move(first);
+        Outcome b = co_await std::move(second);
+        co_return std::pair {std::move(a), std::move(b)};
+    };
+
+    const auto [first, second] = QCoro::waitFor(both(*renderer));
+
+    ASSERT_FALSE(first.failure);
+    ASSERT_FALSE(second.failure);
+    EXPECT_TRUE(PdfInspection::pageText(first.pdf, 0).contains(QStringLiteral("First document")));
+    EXPECT_TRUE(PdfInspection::pageText(second.pdf, 0).contains(QStringLiteral("Second document")));
+    EXPECT_NEAR(PdfInspection::pageSizes(second.pdf).at(0).width(), 612, 0.01);
+}
+
+TEST(PDFRendererFailures, time_outs_fail_with_their_message_and_the_next_render_works)
+{
+    struct Row
+    {
+        const char *name;
+        bool loadTimesOut;
+        QString message;
+    };
+    const Row rows[] = {
+        {"load", true,
+            QStringLiteral("The document couldn't be laid out: The page took too long to load.")},
+        {"print", false, QStringLiteral("The PDF couldn't be made.")},
+    };
+    PDFRenderer renderer;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        // No wait at all: the engine cannot answer before the time-out fires.
+        renderer.setLoadTimeout(
+            row.loadTimesOut ? std::chrono::milliseconds(0) : PDFRenderer::defaultLoadTimeout);
+        renderer.setPrintTimeout(
+            row.loadTimesOut ? PDFRenderer::defaultPrintTimeout : std::chrono::milliseconds(0));
+
+        const Outcome failed = renderNow(renderer, page(QStringLiteral("<p>Late</p>")));
+
+        ASSERT_TRUE(failed.failure);
+        EXPECT_EQ(*failed.failure, row.message);
+
+        renderer.setLoadTimeout(PDFRenderer::defaultLoadTimeout);
+        renderer.setPrintTimeout(PDFRenderer::defaultPrintTimeout);
+        const Outcome next = renderNow(renderer, page(QStringLiteral("<p>On time</p>")));
+        ASSERT_FALSE(next.failure) << next.failure->toStdString();
+        EXPECT_TRUE(PdfInspection::pageText(next.pdf, 0).contains(QStringLiteral("On time")));
+    }
+}
+
+TEST(PDFRendererIdle, page_is_released_when_idle_and_made_again_on_demand)
+{
+    PDFRenderer renderer;
+    renderer.setIdleTimeout(std::chrono::milliseconds(100));
+    EXPECT_FALSE(renderer.isWarm());
+
+    ASSERT_FALSE(renderNow(renderer, page(QStringLiteral("<p>One</p>"))).failure);
+    EXPECT_TRUE(renderer.isWarm());
+    EXPECT_TRUE(eventually([&] { return !renderer.isWarm(); }));
+
+    const Outcome again = renderNow(renderer, page(QStringLiteral("<p>Two</p>")));
+    ASSERT_FALSE(again.failure);
+    EXPECT_TRUE(PdfInspection::pageText(again.pdf, 0).contains(QStringLiteral("Two")));
+}

@@ -1,0 +1,124 @@
+#include "PdfInspection.h"
+
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QTemporaryFile>
+
+#include <qpdf/Pl_Discard.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <memory>
+
+namespace {
+
+// QPdfDocument reads files synchronously; from a device it loads in the background.
+struct OpenedPdf
+{
+    QTemporaryFile file;
+    QPdfDocument document {nullptr};
+
+    explicit OpenedPdf(const QByteArray &pdf)
+    {
+        if (file.open()) {
+            file.write(pdf);
+            file.flush();
+            document.load(file.fileName());
+        }
+    }
+};
+
+struct IgnoreContent : QPDFObjectHandle::ParserCallbacks
+{
+    void handleObject(QPDFObjectHandle) override { }
+    void handleEOF() override { }
+};
+
+} // namespace
+
+namespace PdfInspection {
+
+std::vector<QSizeF> pageSizes(const QByteArray &pdf)
+{
+    OpenedPdf opened(pdf);
+    std::vector<QSizeF> sizes;
+    for (int page = 0; page < opened.document.pageCount(); ++page)
+        sizes.push_back(opened.document.pagePointSize(page));
+    return sizes;
+}
+
+QString pageText(const QByteArray &pdf, int page)
+{
+    OpenedPdf opened(pdf);
+    return opened.document.getAllText(page).text();
+}
+
+std::optional<QRectF> textBounds(const QByteArray &pdf, int page, const QString &text)
+{
+    OpenedPdf opened(pdf);
+    const QString all = opened.document.getAllText(page).text();
+    const qsizetype start = all.indexOf(text);
+    if (start < 0)
+        return std::nullopt;
+    const QPdfSelection selection = opened.document.getSelectionAtIndex(
+        page, static_cast<int>(start), static_cast<int>(text.size()));
+    return selection.boundingRectangle();
+}
+
+QString infoEntry(const QByteArray &pdf, const char *key)
+{
+    QPDF reader;
+    reader.setSuppressWarnings(true);
+    reader.processMemoryFile("pdf", pdf.constData(), static_cast<size_t>(pdf.size()));
+    QPDFObjectHandle value = reader.getTrailer().getKey("/Info").getKey(key);
+    if (!value.isString())
+        return QString();
+    return QString::fromStdString(value.getUTF8Value());
+}
+
+std::vector<QSize> imageSizes(const QByteArray &pdf)
+{
+    QPDF reader;
+    reader.setSuppressWarnings(true);
+    reader.processMemoryFile("pdf", pdf.constData(), static_cast<size_t>(pdf.size()));
+    std::vector<QSize> sizes;
+    for (QPDFObjectHandle object : reader.getAllObjects()) {
+        if (!object.isStream())
+            continue;
+        QPDFObjectHandle dictionary = object.getDict();
+        if (dictionary.getKey("/Subtype").isNameAndEquals("/Image")) {
+            sizes.emplace_back(dictionary.getKey("/Width").getIntValueAsInt(),
+                dictionary.getKey("/Height").getIntValueAsInt());
+        }
+    }
+    return sizes;
+}
+
+QStringList problems(const QByteArray &pdf)
+{
+    QStringList found;
+    try {
+        QPDF reader;
+        reader.setSuppressWarnings(true);
+        reader.processMemoryFile("pdf", pdf.constData(), static_cast<size_t>(pdf.size()));
+        IgnoreContent ignore;
+        for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(reader).getAllPages())
+            page.parseContents(&ignore);
+        QPDFWriter writer(reader);
+        Pl_Discard discard;
+        writer.setOutputPipeline(&discard);
+        writer.setDecodeLevel(qpdf_dl_all);
+        writer.write();
+        for (const QPDFExc &warning : reader.getWarnings())
+            found << QString::fromStdString(warning.what());
+    } catch (const std::exception &error) {
+        found << QString::fromUtf8(error.what());
+    }
+    return found;
+}
+
+} // namespace PdfInspection

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// Reads produced PDFs back for tests: geometry and text through QtPdf (an
+// independent reader), structure and metadata through qpdf.
+namespace PdfInspection {
+
+std::vector<QSizeF> pageSizes(const QByteArray &pdf);
+QString pageText(const QByteArray &pdf, int page);
+// Bounds of the first occurrence of text on the page, in points from the
+// page's top-left corner.
+std::optional<QRectF> textBounds(const QByteArray &pdf, int page, const QString &text);
+
+QString infoEntry(const QByteArray &pdf, const char *key);
+// Pixel sizes of the images the file holds.
+std::vector<QSize> imageSizes(const QByteArray &pdf);
+
+// What a full check of the file finds: reopened, every stream decoded, every
+// page's content parsed; empty when there is nothing to complain about.
+QStringList problems(const QByteArray &pdf);
+
+} // namespace PdfInspection

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/pdf/PDFRenderer.h"
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
+
+// Turns the engine's printed PDF into the final document: the information
+// dictionary (title, author, creator), the exact page size, and a page label
+// in the lower right of every page when there are two pages or more. Pages
+// keep their vector content; the label is an extra content stream in the
+// standard Helvetica font.
+class PDFFinisher
+{
+public:
+    static constexpr double labelFontSize = 7.5;
+    static constexpr double labelGrey = 0.45;
+    static constexpr double labelRightInset = 44.0;
+    static constexpr double labelBaseline = 24.0;
+
+    // Throws PDFRenderer::Failure (printing) when the bytes are not a PDF
+    // with at least one page. pageSize is the size asked for; pages the
+    // engine printed within a point of it are set to it exactly.
+    static QByteArray finish(
+        const QByteArray &printed, QSizeF pageSize, const PDFRenderer::Metadata &metadata);
+
+    // The label of page `page` (1-based) of `pages`.
+    static QString label(const QString &pageFormat, int page, int pages);
+
+    // Advance width in points of text set in Helvetica at `fontSize`, from the
+    // font's standard metrics; characters Helvetica lacks count as "?".
+    static double helveticaWidth(const QString &text, double fontSize);
+};

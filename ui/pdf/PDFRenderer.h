@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMarginsF>
+#include <QObject>
+#include <QSizeF>
+#include <QString>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+
+class QWebEngineProfile;
+class PageSchemeHandler;
+class RenderPage;
+class RequestBlocker;
+
+// Lays a self-contained HTML page out off screen and prints it into a PDF with
+// the document's metadata and page labels.
+//
+// One web page serves every render of the renderer: renders that overlap wait
+// for their turn and run one after another. The page (and with it the web
+// engine's renderer process, which holds hundreds of megabytes) is created on
+// first use and deleted after a quiet period. The app uses shared(); tests may
+// make their own renderers with short time-outs.
+//
+// registerUrlScheme() must run before the QGuiApplication is created.
+class PDFRenderer : public QObject
+{
+    Q_OBJECT
+
+public:
+    class Failure : public std::exception
+    {
+    public:
+        enum class Kind { loading, printing };
+
+        static Failure loading(const QString &reason);
+        static Failure printing();
+
+        Kind kind() const { return m_kind; }
+        QString message() const;
+        const char *what() const noexcept override { return m_what.constData(); }
+
+    private:
+        Failure(Kind kind, const QString &reason);
+
+        Kind m_kind;
+        QString m_reason;
+        QByteArray m_what;
+    };
+
+    struct Metadata
+    {
+        QString title;
+        QString author;
+        QString creator = QStringLiteral("Quillmoor");
+        // Label drawn on every page of a document of two pages or more.
+        QString pageFormat = QStringLiteral("Page {page} of {pages}");
+    };
+
+    // Page sizes in points, always portrait.
+    static constexpr QSizeF a4Size {595.28, 841.89};
+    static constexpr QSizeF letterSize {612.0, 792.0};
+    // Left, top, right, bottom, in points.
+    static constexpr QMarginsF margins {44.0, 36.0, 44.0, 48.0};
+
+    static constexpr std::chrono::milliseconds defaultIdleTimeout {std::chrono::minutes(2)};
+    static constexpr std::chrono::milliseconds defaultLoadTimeout {std::chrono::seconds(30)};
+    static constexpr std::chrono::milliseconds defaultPrintTimeout {std::chrono::seconds(30)};
+
+    // Registers the private URL scheme that pages are loaded from. Call it in
+    // main() before the QGuiApplication exists; later calls do nothing.
+    static void registerUrlScheme();
+
+    // The process's renderer, created on first call and released when the
+    // application shuts down.
+    static PDFRenderer &shared();
+
+    explicit PDFRenderer(QObject *parent = nullptr);
+    ~PDFRenderer() override;
+
+    // Whether a web page is alive, kept warm for the next render.
+    bool isWarm() const;
+
+    void setIdleTimeout(std::chrono::milliseconds timeout);
+    void setLoadTimeout(std::chrono::milliseconds timeout) { m_loadTimeout = timeout; }
+    void setPrintTimeout(std::chrono::milliseconds timeout) { m_printTimeout = timeout; }
+
+    // Throws Failure. Arguments are taken by value: they must outlive the
+    // caller's frame while the render waits.
+    QCoro::Task<QByteArray> render(QByteArray html, QSizeF pageSize, Metadata metadata);
+    QCoro::Task<QByteArray> render(QString html, QSizeF pageSize, Metadata metadata);
+
+signals:
+    // Internal: wakes renders that wait for the page.
+    void turnReleased();
+
+private:
+    QCoro::Task<> waitForTurn();
+    void releaseTurn();
+    void ensurePage();
+    void retirePage();
+    void releaseWebEngine();
+    static void releaseAtShutdown();
+
+    std::unique_ptr<PageSchemeHandler> m_handler;
+    std::unique_ptr<RequestBlocker> m_blocker;
+    QWebEngineProfile *m_profile = nullptr; // owned; deleted before the handler and blocker
+    RenderPage *m_page = nullptr; // owned, child of this
+    QTimer m_idleTimer;
+    bool m_busy = false;
+    std::chrono::milliseconds m_loadTimeout = defaultLoadTimeout;
+    std::chrono::milliseconds m_printTimeout = defaultPrintTimeout;
+};

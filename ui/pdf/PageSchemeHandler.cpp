@@ -1,0 +1,39 @@
+#include "ui/pdf/PageSchemeHandler.h"
+
+#include <QBuffer>
+#include <QWebEngineUrlRequestJob>
+
+const QByteArray PageSchemeHandler::scheme = QByteArrayLiteral("quillmoor-render");
+
+QUrl PageSchemeHandler::publish(QByteArray html)
+{
+    const QString path = QStringLiteral("/page-") + QString::number(++m_lastNumber);
+    m_pages[path] = std::move(html);
+    QUrl url;
+    url.setScheme(QString::fromLatin1(scheme));
+    url.setPath(path);
+    return url;
+}
+
+void PageSchemeHandler::withdraw(const QUrl &url)
+{
+    m_pages.erase(url.path());
+}
+
+void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    if (job->requestMethod() != QByteArrayLiteral("GET")) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    const auto page = m_pages.find(job->requestUrl().path());
+    if (page == m_pages.end()) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    // The job owns the buffer; the bytes are shared, not copied.
+    auto *buffer = new QBuffer(job);
+    buffer->setData(page->second);
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
+}
