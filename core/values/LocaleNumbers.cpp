@@ -2,14 +2,20 @@
 
 #include "core/values/Decimal.h"
 
+#include <QHash>
+
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/ucurr.h>
 
+#include <memory>
+
 namespace LocaleNumbers {
 
 namespace {
+
+using Formatter = icu::number::LocalizedNumberFormatter;
 
 icu::Locale icuLocale(const QLocale &locale)
 {
@@ -22,6 +28,22 @@ icu::Locale icuLocale(const QLocale &locale)
     if (U_FAILURE(status))
         return icu::Locale::getRoot();
     return result;
+}
+
+// Plain numbers go into input fields that read only ASCII digits back, so they use
+// Latin digits (and the marks that go with them) even where the locale's own
+// numbering system has others.
+icu::Locale latinDigitsLocale(const QLocale &locale)
+{
+    icu::Locale result = icuLocale(locale);
+    UErrorCode status = U_ZERO_ERROR;
+    result.setKeywordValue("numbers", "latn", status);
+    return result;
+}
+
+QString localeKey(const QLocale &locale)
+{
+    return locale.language() == QLocale::C ? QStringLiteral("C") : locale.bcp47Name();
 }
 
 QString toQString(const icu::UnicodeString &text)
@@ -40,12 +62,30 @@ bool isCurrencyCode(const QString &code)
     return true;
 }
 
-QString format(const icu::number::LocalizedNumberFormatter &formatter, const Decimal &value)
+// Building an ICU formatter costs far more than formatting with one, and lists
+// format an amount per row, so each thread keeps the few it has built. Nothing is
+// shared between threads.
+constexpr qsizetype kCacheLimit = 64;
+
+template<typename Value, typename Make>
+const Value &cached(
+    QHash<QString, std::shared_ptr<const Value>> &cache, const QString &key, Make make)
+{
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd()) {
+        if (cache.size() >= kCacheLimit)
+            cache.clear();
+        it = cache.insert(key, std::make_shared<const Value>(make()));
+    }
+    return **it;
+}
+
+QString format(const Formatter &formatter, const Decimal &value)
 {
     UErrorCode status = U_ZERO_ERROR;
     const std::string text = value.toString();
     const icu::number::FormattedNumber formatted = formatter.formatDecimal(text, status);
-    icu::UnicodeString result = formatted.toString(status);
+    const icu::UnicodeString result = formatted.toString(status);
     if (U_FAILURE(status))
         return QString::fromStdString(text);
     return toQString(result);
@@ -55,22 +95,31 @@ QString format(const icu::number::LocalizedNumberFormatter &formatter, const Dec
 
 Separators separators(const QLocale &locale)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::DecimalFormatSymbols symbols(icuLocale(locale), status);
-    if (U_FAILURE(status))
-        return {QStringLiteral("."), QStringLiteral(",")};
-    return {toQString(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol)),
-        toQString(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol))};
+    thread_local QHash<QString, std::shared_ptr<const Separators>> cache;
+    return cached(cache, localeKey(locale), [&locale]() -> Separators {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::DecimalFormatSymbols symbols(latinDigitsLocale(locale), status);
+        if (U_FAILURE(status))
+            return {QStringLiteral("."), QStringLiteral(",")};
+        return {toQString(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol)),
+            toQString(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol))};
+    });
 }
 
 QString formatNumber(
     const Decimal &value, int minFractionDigits, int maxFractionDigits, const QLocale &locale)
 {
-    const auto formatter = icu::number::NumberFormatter::withLocale(icuLocale(locale))
-                               .precision(icu::number::Precision::minMaxFraction(
-                                   minFractionDigits, maxFractionDigits))
-                               .roundingMode(UNUM_ROUND_HALFUP);
-    return format(formatter, value);
+    thread_local QHash<QString, std::shared_ptr<const Formatter>> cache;
+    const QString key = localeKey(locale) + u' ' + QString::number(minFractionDigits) + u' '
+        + QString::number(maxFractionDigits);
+    const Formatter &formatter = cached(cache, key, [&]() -> Formatter {
+        return icu::number::NumberFormatter::withLocale(latinDigitsLocale(locale))
+            .precision(icu::number::Precision::minMaxFraction(minFractionDigits, maxFractionDigits))
+            .roundingMode(UNUM_ROUND_HALFUP);
+    });
+    // Typed numbers count only the ASCII hyphen-minus as a sign, so the minus
+    // sign of locales that print U+2212 would be read back as a positive amount.
+    return format(formatter, value).replace(QChar(0x2212), u'-');
 }
 
 QString formatCurrency(const Decimal &value, const QString &currencyCode, const QLocale &locale)
@@ -81,15 +130,17 @@ QString formatCurrency(const Decimal &value, const QString &currencyCode, const 
         const QString number = formatNumber(value, digits, digits, locale);
         return currencyCode.isEmpty() ? number : number + QChar(0x00A0) + currencyCode;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::CurrencyUnit unit(reinterpret_cast<const char16_t *>(currencyCode.utf16()), status);
-    if (U_FAILURE(status)) {
-        const int digits = currencyFractionDigits(currencyCode);
-        return formatNumber(value, digits, digits, locale) + QChar(0x00A0) + currencyCode;
-    }
-    const auto formatter = icu::number::NumberFormatter::withLocale(icuLocale(locale))
-                               .unit(unit)
-                               .roundingMode(UNUM_ROUND_HALFUP);
+    thread_local QHash<QString, std::shared_ptr<const Formatter>> cache;
+    const Formatter &formatter
+        = cached(cache, localeKey(locale) + u' ' + currencyCode, [&]() -> Formatter {
+              UErrorCode status = U_ZERO_ERROR;
+              const icu::CurrencyUnit unit(
+                  reinterpret_cast<const char16_t *>(currencyCode.utf16()), status);
+              // A code ICU rejects formats as a plain number.
+              const auto base = icu::number::NumberFormatter::withLocale(icuLocale(locale))
+                                    .roundingMode(UNUM_ROUND_HALFUP);
+              return U_SUCCESS(status) ? base.unit(unit) : base;
+          });
     return format(formatter, value);
 }
 

@@ -7,7 +7,7 @@ class Decimal;
 
 // The locale-dependent number conventions of Money, Quantity and DecimalInput,
 // taken from ICU (CLDR) so that what is formatted in a locale reads back in it.
-// Every call builds its own formatter; nothing is cached or shared between threads.
+// Formatters are kept per thread; nothing is shared between threads.
 namespace LocaleNumbers {
 
 struct Separators
@@ -16,10 +16,12 @@ struct Separators
     QString grouping; // empty when the locale has none
 };
 
+// The marks that go with Latin digits in the locale.
 [[nodiscard]] Separators separators(const QLocale &locale);
 
-// A plain number with the locale's marks and grouping, between minFractionDigits
-// and maxFractionDigits decimals (halves away from zero where digits are cut).
+// A plain number in Latin digits and an ASCII minus, with the locale's marks and
+// grouping, between minFractionDigits and maxFractionDigits decimals (halves away
+// from zero where digits are cut).
 [[nodiscard]] QString formatNumber(
     const Decimal &value, int minFractionDigits, int maxFractionDigits, const QLocale &locale);
 

@@ -147,6 +147,29 @@ TEST_P(MoneyText, formats_and_reads_back_in_the_same_locale)
 INSTANTIATE_TEST_SUITE_P(Table, MoneyText, ::testing::ValuesIn(kTextRows),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Input fields show editingText and read it back, whatever the locale's digits,
+// grouping (Indian, apostrophe, spaces) or minus sign (U+2212 in Swedish).
+TEST(Money, editing_text_reads_back_in_many_locales)
+{
+    const char *const locales[] = {"en_US", "de_DE", "fr_FR", "de_CH", "en_IN", "sv_SE", "nb_NO",
+        "fi_FI", "pl_PL", "es_ES", "pt_PT", "it_IT", "ja_JP", "ar_EG", "fa_IR", "hi_IN", "C"};
+    const int64_t amounts[] = {0, 5, -5, 123456, -123456789, INT64_MAX, INT64_MIN};
+
+    for (const char *name : locales) {
+        const QLocale locale(QString::fromLatin1(name));
+        for (const char *code : {"EUR", "JPY", "KWD"}) {
+            for (const int64_t minorUnits : amounts) {
+                const Money money(minorUnits, QString::fromLatin1(code));
+                const QString text = money.editingText(locale);
+
+                EXPECT_EQ(Money::fromTyped(text, money.currencyCode, locale), money)
+                    << name << ' ' << text.toStdString();
+                EXPECT_FALSE(money.formatted(locale).isEmpty());
+            }
+        }
+    }
+}
+
 TEST(Money, smallest_amount_has_an_exact_value_and_a_text)
 {
     const Money money(INT64_MIN, QStringLiteral("USD"));

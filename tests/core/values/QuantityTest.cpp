@@ -77,4 +77,21 @@ TEST_P(QuantityFormat, writes_up_to_three_decimals_and_reads_back)
 INSTANTIATE_TEST_SUITE_P(Table, QuantityFormat, ::testing::ValuesIn(kFormatRows),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(Quantity, formatted_text_reads_back_in_many_locales)
+{
+    const char *const locales[]
+        = {"de_CH", "en_IN", "sv_SE", "fi_FI", "pl_PL", "ar_EG", "fa_IR", "hi_IN", "C"};
+    const int64_t quantities[] = {1, -250, 1500, 1234567, -987654321, INT64_MAX, INT64_MIN};
+
+    for (const char *name : locales) {
+        const QLocale locale(QString::fromLatin1(name));
+        for (const int64_t thousandths : quantities) {
+            const QString text = Quantity::format(thousandths, locale);
+
+            EXPECT_EQ(Quantity::parse(text, locale), thousandths)
+                << name << ' ' << text.toStdString();
+        }
+    }
+}
+
 } // namespace
