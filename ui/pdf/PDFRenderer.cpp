@@ -60,7 +60,9 @@ void PDFRenderer::registerUrlScheme()
     if (!QWebEngineUrlScheme::schemeByName(PageSchemeHandler::scheme).name().isEmpty())
         return;
     QWebEngineUrlScheme scheme(PageSchemeHandler::scheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    // One host for every page: the same origin lets the engine keep its renderer
+    // process from one document to the next instead of starting a new one.
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
     QWebEngineUrlScheme::registerScheme(scheme);
     // The web engine wants this set before the application object exists.

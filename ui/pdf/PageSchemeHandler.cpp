@@ -11,6 +11,7 @@ QUrl PageSchemeHandler::publish(QByteArray html)
     m_pages[path] = std::move(html);
     QUrl url;
     url.setScheme(QString::fromLatin1(scheme));
+    url.setHost(QStringLiteral("document"));
     url.setPath(path);
     return url;
 }
