@@ -1,0 +1,192 @@
+#include "core/documents/PaymentQR.h"
+
+#include "core/values/TextTrim.h"
+#include "core/values/Validation.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTextBoundaryFinder>
+#include <QUrl>
+
+#include <qrencode.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace PaymentQR {
+
+namespace {
+
+// Payment apps reject or misread codes beyond this; it also bounds memory.
+constexpr int kMaxImageSide = 8192;
+constexpr int kQuietZoneModules = 4;
+
+// Line breaks, paragraph separators and control characters become spaces, so
+// that free text cannot start a new field of a line-based payload.
+QString flattened(const QString &text)
+{
+    QString result = text;
+    for (QChar &c : result) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            c = QLatin1Char(' ');
+    }
+    return result;
+}
+
+// The first `count` user-perceived characters.
+QString leftCharacters(const QString &text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (finder.toNextBoundary() != -1) {
+        if (++seen == count)
+            return text.left(finder.position());
+    }
+    return text;
+}
+
+QString amountText(int64_t minorUnits)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%lld.%02lld", static_cast<long long>(minorUnits / 100),
+        static_cast<long long>(minorUnits % 100));
+    return QString::fromLatin1(buffer);
+}
+
+// Percent-encodes a query value: everything but letters, digits, "-._~" and
+// the sub-delimiters that cannot end a value; "&", "=", "#", "+" and "%"
+// are always encoded.
+QString queryValue(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value, "!$'()*,/:;?@"));
+}
+
+struct QRcodeDeleter
+{
+    void operator()(QRcode *code) const { QRcode_free(code); }
+};
+
+} // namespace
+
+std::optional<QString> invoicePayload(const QString &currencyCode, const QString &documentNumber,
+    const Payee &payee, int64_t amountMinorUnits)
+{
+    // An account holder of only spaces still wins and then trims to nothing.
+    const QString name = payee.accountHolder.isEmpty() ? payee.name : payee.accountHolder;
+    if (currencyCode == QLatin1String("EUR"))
+        return epcPayload(
+            name, payee.iban, payee.bic, Money(amountMinorUnits, currencyCode), documentNumber);
+    if (currencyCode == QLatin1String("INR"))
+        return upiPayload(payee.upiID, name, Money(amountMinorUnits, currencyCode), documentNumber);
+    return std::nullopt;
+}
+
+std::optional<QString> epcPayload(const QString &name, const QString &iban, const QString &bic,
+    const Money &amount, const QString &reference)
+{
+    const QString compactIBAN = Validation::compactIBAN(iban);
+    const QString payeeName = TextTrim::whiteSpaceAndLineBreaks(flattened(name));
+    if (amount.currencyCode != QLatin1String("EUR"))
+        return std::nullopt;
+    if (amount.minorUnits <= 0 || amount.minorUnits >= 100'000'000'000)
+        return std::nullopt;
+    if (!Validation::isValidIBAN(compactIBAN) || payeeName.isEmpty())
+        return std::nullopt;
+    QString bicLine;
+    if (Validation::isValidBIC(bic)) {
+        for (const QChar c : bic) {
+            if (!c.isSpace())
+                bicLine.append(c);
+        }
+        bicLine = bicLine.toUpper();
+    }
+
+    const QStringList lines = {
+        QStringLiteral("BCD"),
+        QStringLiteral("002"),
+        QStringLiteral("1"),
+        QStringLiteral("SCT"),
+        bicLine,
+        leftCharacters(payeeName, 70),
+        compactIBAN,
+        QStringLiteral("EUR") + amountText(amount.minorUnits),
+        QString(),
+        QString(),
+        leftCharacters(flattened(reference), 140),
+    };
+    return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<QString> upiPayload(
+    const QString &upiID, const QString &name, const Money &amount, const QString &note)
+{
+    const QString address = TextTrim::spacesAndTabs(upiID);
+    if (amount.currencyCode != QLatin1String("INR") || amount.minorUnits < 1)
+        return std::nullopt;
+    if (!Validation::isValidUPI(address))
+        return std::nullopt;
+
+    const std::pair<const char *, QString> items[] = {
+        {"pa", address},
+        {"pn", TextTrim::spacesAndTabs(flattened(name))},
+        {"am", amountText(amount.minorUnits)},
+        {"cu", QStringLiteral("INR")},
+        {"tn", leftCharacters(flattened(note), 80)},
+    };
+    QString link = QStringLiteral("upi://pay?");
+    for (const auto &[key, value] : items) {
+        if (!link.endsWith(QLatin1Char('?')))
+            link.append(QLatin1Char('&'));
+        link += QLatin1String(key) + QLatin1Char('=') + queryValue(value);
+    }
+    // The encoder already writes "+" as "%2B"; kept so that no reader can
+    // take a plus for a space whatever the encoder does.
+    link.replace(QLatin1Char('+'), QLatin1String("%2B"));
+    return link;
+}
+
+std::optional<QByteArray> png(const QString &text, double scale)
+{
+    if (!std::isfinite(scale) || scale <= 0)
+        return std::nullopt;
+    const QByteArray bytes = text.toUtf8();
+    const std::unique_ptr<QRcode, QRcodeDeleter> code(
+        QRcode_encodeData(static_cast<int>(bytes.size()),
+            reinterpret_cast<const unsigned char *>(bytes.constData()), 0, QR_ECLEVEL_M));
+    if (!code)
+        return std::nullopt;
+
+    const int modules = code->width + 2 * kQuietZoneModules;
+    const double side = std::round(modules * scale);
+    if (side < 1 || side > kMaxImageSide)
+        return std::nullopt;
+
+    QImage small(modules, modules, QImage::Format_Grayscale8);
+    if (small.isNull())
+        return std::nullopt;
+    small.fill(255);
+    for (int y = 0; y < code->width; ++y) {
+        uchar *row = small.scanLine(y + kQuietZoneModules);
+        for (int x = 0; x < code->width; ++x) {
+            // Bit 0 of each libqrencode module byte is "dark".
+            if (code->data[y * code->width + x] & 1)
+                row[x + kQuietZoneModules] = 0;
+        }
+    }
+    const int pixels = static_cast<int>(side);
+    const QImage image
+        = small.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (image.isNull())
+        return std::nullopt;
+
+    QByteArray data;
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return std::nullopt;
+    return data;
+}
+
+} // namespace PaymentQR

@@ -1,0 +1,247 @@
+#include "core/documents/PaymentQR.h"
+
+#include <QImage>
+
+#include <ZXing/ReadBarcode.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace PaymentQR;
+
+namespace {
+
+const QString kIBAN = QStringLiteral("DE89 3704 0044 0532 0130 00");
+const QString kCompactIBAN = QStringLiteral("DE89370400440532013000");
+
+QString epcText(
+    const QString &bic, const QString &name, const QString &amount, const QString &reference)
+{
+    return QStringList {QStringLiteral("BCD"), QStringLiteral("002"), QStringLiteral("1"),
+        QStringLiteral("SCT"), bic, name, kCompactIBAN, amount, QString(), QString(), reference}
+        .join(QLatin1Char('\n'));
+}
+
+struct EpcRow
+{
+    const char *name;
+    QString payee;
+    QString iban;
+    QString bic;
+    Money amount;
+    QString reference;
+    std::optional<QString> expected;
+};
+
+void PrintTo(const EpcRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const QString kLongNumber = QString(200, QLatin1Char('7'));
+// "é" as e and a combining accent: two code units, one character.
+const QString kDecomposed = QString(QStringLiteral("e\u0301")).repeated(200);
+
+} // namespace
+
+class PaymentQREpc : public ::testing::TestWithParam<EpcRow>
+{
+};
+
+TEST_P(PaymentQREpc, gives_expected_text)
+{
+    const EpcRow &row = GetParam();
+
+    EXPECT_EQ(epcPayload(row.payee, row.iban, row.bic, row.amount, row.reference), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PaymentQREpc,
+    ::testing::Values(
+        EpcRow {"eleven_lines", QStringLiteral(" Brell Studio GmbH "), kIBAN,
+            QStringLiteral("cobadeff xxx"), Money(123450, QStringLiteral("EUR")),
+            QStringLiteral("RE-2025-001"),
+            epcText(QStringLiteral("COBADEFFXXX"), QStringLiteral("Brell Studio GmbH"),
+                QStringLiteral("EUR1234.50"), QStringLiteral("RE-2025-001"))},
+        EpcRow {"invalid_bic_leaves_its_line_empty", QStringLiteral("Brell"), kIBAN,
+            QStringLiteral("COBA"), Money(5, QStringLiteral("EUR")), QStringLiteral("R1"),
+            epcText({}, QStringLiteral("Brell"), QStringLiteral("EUR0.05"), QStringLiteral("R1"))},
+        EpcRow {"empty_bic_and_reference", QStringLiteral("Brell"), kIBAN, {},
+            Money(100, QStringLiteral("EUR")), {},
+            epcText({}, QStringLiteral("Brell"), QStringLiteral("EUR1.00"), {})},
+        EpcRow {"largest_amount", QStringLiteral("Brell"), kIBAN, {},
+            Money(99'999'999'999, QStringLiteral("EUR")), QStringLiteral("R"),
+            epcText({}, QStringLiteral("Brell"), QStringLiteral("EUR999999999.99"),
+                QStringLiteral("R"))},
+        EpcRow {"too_large_amount", QStringLiteral("Brell"), kIBAN, {},
+            Money(100'000'000'000, QStringLiteral("EUR")), {}, std::nullopt},
+        EpcRow {"zero_amount", QStringLiteral("Brell"), kIBAN, {}, Money(0, QStringLiteral("EUR")),
+            {}, std::nullopt},
+        EpcRow {"negative_amount", QStringLiteral("Brell"), kIBAN, {},
+            Money(-100, QStringLiteral("EUR")), {}, std::nullopt},
+        EpcRow {"other_currency", QStringLiteral("Brell"), kIBAN, {},
+            Money(100, QStringLiteral("USD")), {}, std::nullopt},
+        EpcRow {"failed_iban_check", QStringLiteral("Brell"),
+            QStringLiteral("DE88370400440532013000"), {}, Money(100, QStringLiteral("EUR")), {},
+            std::nullopt},
+        EpcRow {"blank_name", QStringLiteral(" \n\t "), kIBAN, {},
+            Money(100, QStringLiteral("EUR")), {}, std::nullopt},
+        EpcRow {"long_name_and_reference_are_cut", QString(80, QLatin1Char('N')), kIBAN, {},
+            Money(100, QStringLiteral("EUR")), kLongNumber,
+            epcText({}, QString(70, QLatin1Char('N')), QStringLiteral("EUR1.00"),
+                kLongNumber.left(140))},
+        EpcRow {"cut_counts_characters_not_code_units", QStringLiteral("Brell"), kIBAN, {},
+            Money(100, QStringLiteral("EUR")), kDecomposed,
+            epcText({}, QStringLiteral("Brell"), QStringLiteral("EUR1.00"), kDecomposed.left(280))},
+        // A line break in free text would otherwise move every following field.
+        EpcRow {"line_breaks_and_controls_become_spaces", QStringLiteral("Brell\nStudio\u2028GmbH"),
+            kIBAN, {}, Money(100, QStringLiteral("EUR")), QStringLiteral("RE-1\r\nBCD\u0007"),
+            epcText({}, QStringLiteral("Brell Studio GmbH"), QStringLiteral("EUR1.00"),
+                QStringLiteral("RE-1  BCD "))}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct UpiRow
+{
+    const char *name;
+    QString upiID;
+    QString payee;
+    Money amount;
+    QString note;
+    std::optional<QString> expected;
+};
+
+void PrintTo(const UpiRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class PaymentQRUpi : public ::testing::TestWithParam<UpiRow>
+{
+};
+
+TEST_P(PaymentQRUpi, gives_expected_link)
+{
+    const UpiRow &row = GetParam();
+
+    EXPECT_EQ(upiPayload(row.upiID, row.payee, row.amount, row.note), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PaymentQRUpi,
+    ::testing::Values(
+        UpiRow {"plain_link", QStringLiteral(" brell@okaxis\t"), QStringLiteral(" Brell Studio "),
+            Money(123450, QStringLiteral("INR")), QStringLiteral("INV-7"),
+            QStringLiteral(
+                "upi://pay?pa=brell@okaxis&pn=Brell%20Studio&am=1234.50&cu=INR&tn=INV-7")},
+        UpiRow {"plus_and_reserved_characters_are_encoded", QStringLiteral("brell@okaxis"),
+            QStringLiteral("A+B & Co"), Money(1, QStringLiteral("INR")), QStringLiteral("a=b#c%d"),
+            QStringLiteral("upi://pay?pa=brell@okaxis&pn=A%2BB%20%26%20Co&am=0.01&cu=INR"
+                           "&tn=a%3Db%23c%25d")},
+        UpiRow {"utf8_and_line_breaks", QStringLiteral("brell@okaxis"),
+            QStringLiteral("M\u00fcller"), Money(100, QStringLiteral("INR")),
+            QStringLiteral("a\nb"),
+            QStringLiteral("upi://pay?pa=brell@okaxis&pn=M%C3%BCller&am=1.00&cu=INR&tn=a%20b")},
+        UpiRow {"note_cut_to_80", QStringLiteral("brell@okaxis"), QStringLiteral("B"),
+            Money(100, QStringLiteral("INR")), kLongNumber,
+            QStringLiteral("upi://pay?pa=brell@okaxis&pn=B&am=1.00&cu=INR&tn=")
+                + kLongNumber.left(80)},
+        UpiRow {"invalid_id", QStringLiteral("brell"), QStringLiteral("B"),
+            Money(100, QStringLiteral("INR")), {}, std::nullopt},
+        UpiRow {"zero_amount", QStringLiteral("brell@okaxis"), QStringLiteral("B"),
+            Money(0, QStringLiteral("INR")), {}, std::nullopt},
+        UpiRow {"other_currency", QStringLiteral("brell@okaxis"), QStringLiteral("B"),
+            Money(100, QStringLiteral("EUR")), {}, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PaymentQR, invoice_code_is_chosen_by_currency_and_payee)
+{
+    Payee payee;
+    payee.name = QStringLiteral("Brell Studio");
+    payee.iban = kIBAN;
+    payee.upiID = QStringLiteral("brell@okaxis");
+
+    const auto euro = invoicePayload(QStringLiteral("EUR"), QStringLiteral("RE-1"), payee, 990);
+    const auto rupee = invoicePayload(QStringLiteral("INR"), QStringLiteral("RE-1"), payee, 990);
+
+    EXPECT_EQ(euro,
+        epcText(
+            {}, QStringLiteral("Brell Studio"), QStringLiteral("EUR9.90"), QStringLiteral("RE-1")));
+    EXPECT_EQ(rupee,
+        QStringLiteral("upi://pay?pa=brell@okaxis&pn=Brell%20Studio&am=9.90&cu=INR&tn=RE-1"));
+    EXPECT_EQ(invoicePayload(QStringLiteral("USD"), {}, payee, 990), std::nullopt);
+    EXPECT_EQ(invoicePayload(QStringLiteral("eur"), {}, payee, 990), std::nullopt);
+
+    payee.accountHolder = QStringLiteral("Jo Brell");
+    EXPECT_EQ(invoicePayload(QStringLiteral("EUR"), QStringLiteral("RE-1"), payee, 990),
+        epcText({}, QStringLiteral("Jo Brell"), QStringLiteral("EUR9.90"), QStringLiteral("RE-1")));
+    // Only spaces still count as set, and then trim to no payee at all.
+    payee.accountHolder = QStringLiteral("   ");
+    EXPECT_EQ(
+        invoicePayload(QStringLiteral("EUR"), QStringLiteral("RE-1"), payee, 990), std::nullopt);
+}
+
+struct ImageRow
+{
+    const char *name;
+    QString text;
+};
+
+void PrintTo(const ImageRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class PaymentQRImage : public ::testing::TestWithParam<ImageRow>
+{
+};
+
+TEST_P(PaymentQRImage, decodes_back_to_the_same_bytes)
+{
+    const QString &text = GetParam().text;
+
+    const std::optional<QByteArray> data = png(text, 8);
+
+    ASSERT_TRUE(data.has_value());
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(*data, "PNG"));
+    image = image.convertToFormat(QImage::Format_Grayscale8);
+    EXPECT_EQ(image.width(), image.height());
+    EXPECT_EQ(image.width() % 8, 0);
+    const ZXing::ImageView view(image.constBits(), image.width(), image.height(),
+        ZXing::ImageFormat::Lum, static_cast<int>(image.bytesPerLine()));
+    const ZXing::Result result
+        = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+    ASSERT_TRUE(result.isValid());
+    const QByteArray decoded(reinterpret_cast<const char *>(result.bytes().data()),
+        static_cast<qsizetype>(result.bytes().size()));
+    EXPECT_EQ(decoded, text.toUtf8());
+    EXPECT_EQ(result.ecLevel(), "M");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PaymentQRImage,
+    ::testing::Values(
+        ImageRow {"epc",
+            epcText(QStringLiteral("COBADEFFXXX"), QStringLiteral("Brell Studio GmbH"),
+                QStringLiteral("EUR1234.50"), QStringLiteral("RE-2025-001"))},
+        ImageRow {"epc_with_utf8_and_longest_reference",
+            epcText({}, QStringLiteral("M\u00fcller & S\u00f6hne \u00e9\u00e8"),
+                QStringLiteral("EUR0.05"), QString(140, QLatin1Char('9')))},
+        ImageRow {
+            "upi", QStringLiteral("upi://pay?pa=brell@okaxis&pn=A%2BB&am=1.00&cu=INR&tn=INV-7")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PaymentQR, image_scales_by_the_factor_and_refuses_unusable_scales)
+{
+    const QString text = QStringLiteral("BCD");
+
+    const auto one = png(text, 1);
+    const auto eight = png(text, 8);
+
+    ASSERT_TRUE(one && eight);
+    QImage small;
+    QImage large;
+    ASSERT_TRUE(small.loadFromData(*one) && large.loadFromData(*eight));
+    EXPECT_EQ(large.width(), small.width() * 8);
+    EXPECT_EQ(png(text, 0), std::nullopt);
+    EXPECT_EQ(png(text, -2), std::nullopt);
+    EXPECT_EQ(png(text, std::nan("")), std::nullopt);
+    EXPECT_EQ(png(text, 1e9), std::nullopt);
+}
