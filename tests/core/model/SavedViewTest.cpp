@@ -1,0 +1,21 @@
+#include "core/model/SavedView.h"
+
+#include "tests/core/model/RecordTesting.h"
+
+#include <gtest/gtest.h>
+
+using namespace RecordTesting;
+
+TEST(SavedView, attributes_round_trip_through_their_accessors)
+{
+    expectRoundTrip<SavedView>({
+        ACCESSOR(SavedView, uuid, setUuid, uuid(0)),
+        ACCESSOR(SavedView, name, setName, text(1)),
+        ACCESSOR(SavedView, listKindRaw, setListKindRaw, qint16(102)),
+        ACCESSOR(SavedView, status, setStatus, text(3)),
+        ACCESSOR(SavedView, period, setPeriod, text(4)),
+        ACCESSOR(SavedView, tag, setTag, text(5)),
+        ACCESSOR(SavedView, projectID, setProjectID, uuid(6)),
+        ACCESSOR(SavedView, sortIndex, setSortIndex, qint32(100007)),
+    });
+}
