@@ -89,9 +89,11 @@ void RenderPage::timeOut()
     }
 }
 
-bool RenderPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool)
+bool RenderPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
 {
-    return url == m_url || url.scheme() == QLatin1String("data");
+    if (isMainFrame)
+        return url == m_url;
+    return url.scheme() == QLatin1String("data");
 }
 
 void RenderPage::javaScriptConsoleMessage(
