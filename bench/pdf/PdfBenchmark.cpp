@@ -32,9 +32,8 @@ struct Case
     int lines;
 };
 
-// About 35 lines fill the first page beside the head and totals; later pages
-// hold about 45.
-constexpr Case cases[] = {{"one_page", 12}, {"ten_pages", 420}};
+// A page holds about 34 lines of the table.
+constexpr Case cases[] = {{"one_page", 12}, {"ten_pages", 340}};
 
 std::map<std::string, std::vector<double>> timings; // milliseconds, by benchmark name
 
