@@ -29,6 +29,11 @@ struct ErrorRow
     const char *message;
 };
 
+void PrintTo(const ErrorRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 class FileNameFormatErrors : public ::testing::TestWithParam<ErrorRow>
 {
 };
@@ -90,6 +95,11 @@ struct RenderRow
     const char *title;
     const char *rendered;
 };
+
+void PrintTo(const RenderRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class FileNameFormatRender : public ::testing::TestWithParam<RenderRow>
 {

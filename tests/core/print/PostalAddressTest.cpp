@@ -15,6 +15,11 @@ struct LayoutRow
     const char *lines;
 };
 
+void PrintTo(const LayoutRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 class PostalAddressLayout : public ::testing::TestWithParam<LayoutRow>
 {
 };

@@ -1,0 +1,600 @@
+#include "core/print/PrintedDocument.h"
+
+#include "core/documents/PaymentQR.h"
+#include "core/documents/Totals.h"
+#include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/ContactPerson.h"
+#include "core/model/CustomUnit.h"
+#include "core/model/Discount.h"
+#include "core/model/Document.h"
+#include "core/model/Fee.h"
+#include "core/model/LineItem.h"
+#include "core/model/Payment.h"
+#include "core/model/Reminder.h"
+#include "core/print/MarkdownLight.h"
+#include "core/print/PostalAddress.h"
+#include "core/store/Context.h"
+#include "core/store/StoreError.h"
+#include "core/values/IcuLocale.h"
+#include "core/values/Money.h"
+#include "core/values/Percent.h"
+#include "core/values/Quantity.h"
+#include "core/values/TextTrim.h"
+#include "core/values/UnitLibrary.h"
+#include "core/values/Units.h"
+#include "core/values/Validation.h"
+
+#include <QSet>
+
+#include <unicode/datefmt.h>
+#include <unicode/timezone.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <memory>
+
+namespace {
+
+using Row = PrintedDocument::Row;
+using Key = DocumentStrings::Key;
+
+constexpr int16_t invoiceKind = 0;
+constexpr int16_t quoteKind = 1;
+constexpr int16_t creditNoteKind = 2;
+constexpr int16_t recurringKind = 3;
+constexpr int16_t personClientKind = 1;
+constexpr int16_t fixedDiscountKind = 1;
+
+// Sums that leave the 64-bit range stop at its limit instead of wrapping to the other sign.
+int64_t saturatingAdd(int64_t a, int64_t b)
+{
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return sum;
+}
+
+int64_t saturatingSubtract(int64_t a, int64_t b)
+{
+    int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference))
+        return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return difference;
+}
+
+int64_t negated(int64_t value)
+{
+    return value == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max()
+                                                        : -value;
+}
+
+int16_t normalizedKind(int16_t kindRaw)
+{
+    return kindRaw >= invoiceKind && kindRaw <= recurringKind ? kindRaw : invoiceKind;
+}
+
+// Formats long dates of one locale in one zone; made once per printed document.
+class DateFormatter
+{
+public:
+    DateFormatter(const QLocale &locale, const QTimeZone &zone)
+    {
+        m_format.reset(icu::DateFormat::createDateInstance(
+            icu::DateFormat::kLong, IcuLocale::fromQLocale(locale)));
+        if (m_format) {
+            const QByteArray id = zone.isValid() ? zone.id() : QByteArrayLiteral("UTC");
+            m_format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(
+                icu::StringPiece(id.constData(), int32_t(id.size())))));
+        }
+    }
+
+    [[nodiscard]] QString operator()(const std::optional<QDateTime> &date) const
+    {
+        if (!date || !date->isValid() || !m_format)
+            return {};
+        icu::UnicodeString text;
+        m_format->format(static_cast<UDate>(date->toMSecsSinceEpoch()), text);
+        return IcuLocale::toQString(text);
+    }
+
+private:
+    std::unique_ptr<icu::DateFormat> m_format;
+};
+
+// What every builder needs: the language, locale and formats of one document.
+struct Formats
+{
+    QLocale locale;
+    QString currencyCode;
+    DateFormatter date;
+
+    [[nodiscard]] QString money(int64_t minorUnits) const
+    {
+        return Money(minorUnits, currencyCode).formatted(locale);
+    }
+};
+
+DocumentLanguage languageOf(const Document &document)
+{
+    return documentLanguageFromRawValue(document.languageCode())
+        .value_or(DocumentLanguage::english);
+}
+
+template<class T>
+QList<T *> bySortIndex(QList<T *> records)
+{
+    records.removeIf([](const T *record) { return record->isDeleted(); });
+    std::stable_sort(records.begin(), records.end(),
+        [](const T *a, const T *b) { return a->sortIndex() < b->sortIndex(); });
+    return records;
+}
+
+// Every line in print order: each top-level line followed by its sub-lines.
+QList<LineItem *> linesInOrder(const Document &document)
+{
+    QList<LineItem *> topLevel = document.items();
+    topLevel.removeIf([](const LineItem *line) { return line->parent() != nullptr; });
+    QList<LineItem *> result;
+    for (LineItem *line : bySortIndex(topLevel)) {
+        result.append(line);
+        result.append(bySortIndex(line->children()));
+    }
+    return result;
+}
+
+Totals::Result calculateTotals(const Document &document, const QList<LineItem *> &lines,
+    const QList<Discount *> &discounts, const QList<Fee *> &fees)
+{
+    QList<Totals::Line> lineInputs;
+    for (const LineItem *line : lines)
+        lineInputs.append(
+            {line->quantityThousandths(), line->unitPriceMinorUnits(), line->vatBasisPoints()});
+    QList<Totals::Discount> discountInputs;
+    for (const Discount *discount : discounts)
+        discountInputs.append(
+            {discount->kindRaw() == fixedDiscountKind ? Totals::DiscountKind::fixed
+                                                      : Totals::DiscountKind::percentage,
+                discount->basisPoints(), discount->amountMinorUnits()});
+    QList<Totals::Fee> feeInputs;
+    for (const Fee *fee : fees)
+        feeInputs.append({fee->amountMinorUnits(), fee->vatBasisPoints()});
+    return Totals::calculate(lineInputs, discountInputs, feeInputs, document.taxExempt());
+}
+
+int64_t paidMinorUnits(const Document &document)
+{
+    int64_t paid = 0;
+    for (const Payment *payment : document.payments()) {
+        if (!payment->isDeleted())
+            paid = saturatingAdd(paid, payment->amountMinorUnits());
+    }
+    return paid;
+}
+
+int64_t recordedLateFees(const Document &document)
+{
+    int64_t fees = 0;
+    for (const Reminder *reminder : document.reminders()) {
+        if (!reminder->isDeleted())
+            fees = saturatingAdd(fees, reminder->feeMinorUnits());
+    }
+    return fees;
+}
+
+const Document *sourceDocument(const Document &document)
+{
+    const QUuid source = document.sourceDocumentID();
+    Context *context = document.managedObjectContext();
+    if (source.isNull() || !context)
+        return nullptr;
+    FetchRequest request;
+    request.predicate = Predicate::equal(QStringLiteral("uuid"), QVariant(source));
+    request.fetchLimit = 1;
+    try {
+        const QList<Document *> found = context->fetchAs<Document>(request);
+        return found.isEmpty() ? nullptr : found.constFirst();
+    } catch (const StoreError &) {
+        // A reference is a courtesy line; the document prints without it.
+        return nullptr;
+    }
+}
+
+// The unit library of the document's store; none for a document outside a context.
+std::optional<UnitLibrary> unitLibrary(const Document &document, const Business &business)
+{
+    Context *context = document.managedObjectContext();
+    if (!context)
+        return std::nullopt;
+    FetchRequest request;
+    request.sortDescriptors = {{QStringLiteral("sortIndex"), true}};
+    QList<CustomUnitValues> custom;
+    try {
+        for (const CustomUnit *unit : context->fetchAs<CustomUnit>(request))
+            custom.append({unit->uuid(), unit->singular(), unit->plural(), unit->code()});
+    } catch (const StoreError &) {
+        return std::nullopt;
+    }
+    return UnitLibrary(custom, UnitLibrary::hiddenUnitIDs(business.hiddenUnits()));
+}
+
+// The word after a line's quantity: built-in units from the library, otherwise the words
+// copied into the line, so a custom unit deleted since still prints.
+QString unitLabel(const LineItem &line, DocumentLanguage language, const UnitLibrary &library)
+{
+    const QString unit = line.unit();
+    if (unit.isEmpty())
+        return {};
+    const int64_t quantity = line.quantityThousandths();
+    if (Units::builtIn(unit))
+        return library.label(unit, quantity, language);
+    const QString singular = TextTrim::spacesAndTabs(line.unitSingular());
+    const QString plural = TextTrim::spacesAndTabs(line.unitPlural());
+    if (!singular.isEmpty()) {
+        if (Units::takesSingular(quantity, language))
+            return singular;
+        return plural.isEmpty() ? singular : plural;
+    }
+    if (!plural.isEmpty())
+        return plural;
+    return library.label(unit, quantity, language);
+}
+
+QString taxLabelText(const Business &business)
+{
+    const QString custom = TextTrim::spacesAndTabs(business.customTaxLabel());
+    return custom.isEmpty() ? QStringLiteral("Tax") : custom;
+}
+
+QString taxLabel(const Business &business, const DocumentStrings &strings)
+{
+    return strings.taxLabel(business.taxLabelRaw(), taxLabelText(business));
+}
+
+QString taxIDLabel(const Business &business, const DocumentStrings &strings)
+{
+    return strings.taxIDLabel(business.taxLabelRaw(), taxLabelText(business));
+}
+
+QList<QString> nonEmptyLines(const QString &text)
+{
+    QList<QString> lines;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (!line.isEmpty())
+            lines.append(line.toString());
+    }
+    return lines;
+}
+
+std::optional<QByteArray> paymentCode(
+    const Document &document, const Business &business, int64_t amount)
+{
+    if (normalizedKind(document.kindRaw()) != invoiceKind)
+        return std::nullopt;
+    const PaymentQR::Payee payee {business.accountHolder(), business.name(), business.iban(),
+        business.bic(), business.upiID()};
+    const std::optional<QString> payload
+        = PaymentQR::invoicePayload(document.currencyCode(), document.number(), payee, amount);
+    if (!payload)
+        return std::nullopt;
+    return PaymentQR::png(*payload, 8);
+}
+
+} // namespace
+
+QString PrintedDocument::localeName(DocumentLanguage language, const QString &country)
+{
+    struct Entry
+    {
+        DocumentLanguage language;
+        std::initializer_list<const char *> countries;
+        const char *fallback;
+    };
+    static const std::array<Entry, 6> table {{
+        {DocumentLanguage::english,
+            {"GB", "US", "IN", "AU", "CA", "NZ", "IE", "ZA", "SG", "PH", "MY", "NG", "KE", "HK"},
+            "en_GB"},
+        {DocumentLanguage::german, {"DE", "AT", "CH", "LI", "LU", "BE"}, "de_DE"},
+        {DocumentLanguage::french, {"FR", "BE", "CH", "CA", "LU", "MC"}, "fr_FR"},
+        {DocumentLanguage::spanish,
+            {"ES", "MX", "AR", "CO", "CL", "PE", "US", "UY", "VE", "EC", "GT", "CR", "PA", "DO",
+                "BO", "PY"},
+            "es_ES"},
+        {DocumentLanguage::dutch, {"NL", "BE", "SR"}, "nl_NL"},
+        {DocumentLanguage::italian, {"IT", "CH", "SM"}, "it_IT"},
+    }};
+    const QString code = country.toUpper();
+    for (const Entry &entry : table) {
+        if (entry.language != language)
+            continue;
+        for (const char *candidate : entry.countries) {
+            if (code == QLatin1String(candidate))
+                return rawValue(language) + u'_' + code;
+        }
+        return QLatin1String(entry.fallback);
+    }
+    return QStringLiteral("en_GB");
+}
+
+QLocale PrintedDocument::locale(DocumentLanguage language, const QString &country)
+{
+    return QLocale(localeName(language, country));
+}
+
+QString PrintedDocument::longDate(
+    const std::optional<QDateTime> &date, const QLocale &locale, const QTimeZone &zone)
+{
+    return DateFormatter(locale, zone)(date);
+}
+
+QList<Row> PrintedDocument::bankRowsFor(
+    const Business &business, const DocumentStrings &strings, const QString &currencyCode)
+{
+    QList<Row> rows;
+    const QString holder
+        = business.accountHolder().isEmpty() ? business.name() : business.accountHolder();
+    if (!holder.isEmpty() && (!business.iban().isEmpty() || !business.accountNumber().isEmpty()))
+        rows.append({strings[Key::accountHolder], holder});
+    if (!business.bankName().isEmpty())
+        rows.append({strings[Key::bank], business.bankName()});
+    if (!business.iban().isEmpty())
+        rows.append({QStringLiteral("IBAN"), Validation::groupedIBAN(business.iban())});
+    if (!business.bic().isEmpty())
+        rows.append({QStringLiteral("BIC"), business.bic().toUpper()});
+    if (!business.accountNumber().isEmpty())
+        rows.append({strings[Key::accountNumber], business.accountNumber()});
+    if (!business.bankCode().isEmpty())
+        rows.append({strings[Key::bankCode], business.bankCode()});
+    if (currencyCode == u"INR" && !business.upiID().isEmpty())
+        rows.append({QStringLiteral("UPI"), business.upiID()});
+    return rows;
+}
+
+PrintedDocument::PrintedDocument(const Document &document, const Business &business,
+    const std::optional<TemplateSettings> &givenSettings, const QTimeZone &zone)
+{
+    settings = givenSettings.value_or(TemplateSettings::read(business));
+    language = languageOf(document);
+    strings = DocumentStrings(language);
+    const Formats formats {locale(language, business.countryCode()),
+        document.currencyCode().toUpper(),
+        DateFormatter(locale(language, business.countryCode()), zone)};
+    paper = resolved(settings.paperSize, business.countryCode());
+
+    kindRaw = normalizedKind(document.kindRaw());
+    title = strings.titleForKindRaw(kindRaw);
+    number = document.number();
+    if (kindRaw == quoteKind)
+        subtitle = TextTrim::spacesAndTabs(document.title());
+
+    // Meta block.
+    meta.append({strings[Key::number], document.number()});
+    meta.append({strings[Key::date], formats.date(document.issueDate())});
+    if (kindRaw == invoiceKind && document.dueDate())
+        meta.append({strings[Key::dueDate], formats.date(document.dueDate())});
+    if (kindRaw == quoteKind && document.validUntil())
+        meta.append({strings[Key::validUntil], formats.date(document.validUntil())});
+    const int16_t deliveryKind = document.deliveryKindRaw();
+    if (deliveryKind >= 1 && deliveryKind <= 4 && document.deliveryStart()) {
+        QString value = formats.date(document.deliveryStart());
+        const bool isPeriod = deliveryKind == 3 || deliveryKind == 4;
+        if (isPeriod && document.deliveryEnd())
+            value += QStringLiteral(" \u2013 ") + formats.date(document.deliveryEnd());
+        meta.append({strings.deliveryLabelForKindRaw(deliveryKind), value});
+    }
+    const Client *client = document.client();
+    if (client && client->isDeleted())
+        client = nullptr;
+    if (settings.showClientNumber && client && !client->number().isEmpty())
+        meta.append({strings[Key::clientNumber], client->number()});
+
+    if (kindRaw == creditNoteKind) {
+        if (const Document *source = sourceDocument(document)) {
+            reference = strings.format(Key::creditNoteFor,
+                {{QStringLiteral("number"), source->number()},
+                    {QStringLiteral("date"), formats.date(source->issueDate())}});
+        }
+    }
+
+    const QByteArray logo = business.logoData();
+    if (!logo.isNull())
+        logoPNG = logo;
+
+    // Seller and sender line.
+    const QString businessCountry = business.countryCode();
+    if (!business.name().isEmpty())
+        seller.append(business.name());
+    // "de" and "DE" are the same country; a case difference must not print a country line.
+    const bool foreignClient
+        = client && client->countryCode().compare(businessCountry, Qt::CaseInsensitive) != 0;
+    seller.append(nonEmptyLines(PostalAddress::format(business.addressLine(), business.postalCode(),
+        business.city(), business.state(), businessCountry, foreignClient, formats.locale)));
+    if (settings.showSellerContact) {
+        for (const QString &contact : {business.phone(), business.email(), business.website()}) {
+            if (!contact.isEmpty())
+                sellerContact.append(contact);
+        }
+    }
+    QString firstStreetLine;
+    for (QStringView line : QStringView(business.addressLine()).split(u'\n')) {
+        if (!TextTrim::whiteSpaceAndLineBreaks(line).isEmpty()) {
+            firstStreetLine = line.toString();
+            break;
+        }
+    }
+    QList<QString> senderParts {business.name()};
+    senderParts.append(nonEmptyLines(PostalAddress::format(firstStreetLine, business.postalCode(),
+        business.city(), business.state(), businessCountry, false, QLocale())));
+    senderParts.removeIf([](const QString &part) { return part.isEmpty(); });
+    senderLine = senderParts.join(QStringLiteral(" \u00B7 "));
+
+    // Buyer.
+    if (client) {
+        QString name = TextTrim::whiteSpaceAndLineBreaks(client->name());
+        buyer.append(name.isEmpty() ? QStringLiteral("Untitled Client") : name);
+        if (client->kindRaw() != personClientKind) {
+            const QList<ContactPerson *> contacts = bySortIndex(client->contacts());
+            if (!contacts.isEmpty() && !contacts.constFirst()->name().isEmpty())
+                buyer.append(contacts.constFirst()->name());
+        }
+        buyer.append(nonEmptyLines(
+            PostalAddress::format(client->addressLine(), client->postalCode(), client->city(),
+                client->state(), client->countryCode(), foreignClient, formats.locale)));
+        if (!client->vatID().isEmpty())
+            buyerIDs.append({taxIDLabel(business, strings), client->vatID()});
+    }
+
+    introHTML = MarkdownLight::html(document.introText());
+    outroHTML = MarkdownLight::html(document.outroText());
+
+    // Lines.
+    const QList<LineItem *> items = linesInOrder(document);
+    const std::optional<UnitLibrary> library = unitLibrary(document, business);
+    QSet<int32_t> rates;
+    for (const LineItem *item : items) {
+        rates.insert(item->vatBasisPoints());
+        Line line;
+        line.title = item->title();
+        line.detailsHTML = MarkdownLight::html(item->details());
+        line.quantity = Quantity::format(item->quantityThousandths(), formats.locale);
+        if (library) {
+            if (const QString unit = unitLabel(*item, language, *library); !unit.isEmpty())
+                line.quantity += u' ' + unit;
+        }
+        line.unitPrice = formats.money(item->unitPriceMinorUnits());
+        line.taxRate = Percent::format(item->vatBasisPoints());
+        line.amount = formats.money(
+            Totals::amount(item->quantityThousandths(), item->unitPriceMinorUnits()));
+        line.isSubItem = item->parent() != nullptr;
+        lines.append(line);
+    }
+    showsTaxColumn = !document.taxExempt() && rates.size() > 1;
+
+    // Totals.
+    const QList<Discount *> discounts = bySortIndex(document.discounts());
+    const QList<Fee *> fees = bySortIndex(document.fees());
+    const Totals::Result result = calculateTotals(document, items, discounts, fees);
+    totals.append({strings[Key::subtotal], formats.money(result.subtotal)});
+    for (qsizetype i = 0; i < discounts.size() && i < result.discountAmounts.size(); ++i) {
+        const Discount *discount = discounts[i];
+        QString label = TextTrim::spacesAndTabs(discount->title());
+        if (label.isEmpty())
+            label = strings[Key::discount];
+        if (discount->kindRaw() != fixedDiscountKind)
+            label += u' ' + Percent::format(discount->basisPoints());
+        totals.append({label, formats.money(negated(result.discountAmounts[i]))});
+    }
+    for (const Fee *fee : fees) {
+        const QString label = fee->title().isEmpty() ? QStringLiteral("\u2013") : fee->title();
+        totals.append({label, formats.money(fee->amountMinorUnits())});
+    }
+    if (!document.taxExempt()) {
+        if (result.totalDiscount != 0 || result.totalFees != 0)
+            totals.append({strings[Key::net], formats.money(result.net)});
+        const QString tax = taxLabel(business, strings);
+        for (const Totals::TaxLine &line : result.taxLines) {
+            totals.append({strings.format(Key::taxOn,
+                               {{QStringLiteral("label"), tax},
+                                   {QStringLiteral("rate"), Percent::format(line.basisPoints)},
+                                   {QStringLiteral("base"), formats.money(line.base)}}),
+                formats.money(line.tax)});
+        }
+    }
+    total = {strings[Key::total], formats.money(result.total)};
+    if (document.taxExempt())
+        taxExemptNote = document.taxExemptNote();
+
+    // Payments received and the request to pay.
+    if (kindRaw == invoiceKind) {
+        const int64_t paid = paidMinorUnits(document);
+        const int64_t due = saturatingSubtract(result.total, paid);
+        if (paid != 0) {
+            paidRows.append({strings[Key::paid], formats.money(negated(paid))});
+            amountDueRow = Row {strings[Key::amountDue], formats.money(std::max<int64_t>(due, 0))};
+        }
+        if (due > 0) {
+            const bool hasTerms = document.paymentTermsDays() != 0 && document.dueDate();
+            paymentSentence = strings.format(hasTerms ? Key::payBy : Key::payOnReceipt,
+                {{QStringLiteral("total"), formats.money(due)},
+                    {QStringLiteral("date"), formats.date(document.dueDate())}});
+            bankRows = bankRowsFor(business, strings, document.currencyCode());
+            if (settings.showPaymentQRCode)
+                qrPNG = paymentCode(document, business, due);
+        }
+    }
+
+    if (!business.vatID().isEmpty())
+        sellerIDs.append({taxIDLabel(business, strings), business.vatID()});
+    if (!business.taxID().isEmpty())
+        sellerIDs.append({strings[Key::taxNumber], business.taxID()});
+
+    footerNote = settings.footerNote;
+    showsLines = true;
+    pageFormat = strings[Key::page];
+}
+
+PrintedDocument PrintedDocument::reminder(const Document &document, int16_t levelRaw, int64_t fee,
+    const QDateTime &date, const QDateTime &payBy, const Business &business,
+    const std::optional<TemplateSettings> &settings, const QTimeZone &zone)
+{
+    PrintedDocument letter(document, business, settings, zone);
+    const DocumentStrings &strings = letter.strings;
+    const Formats formats {locale(letter.language, business.countryCode()),
+        document.currencyCode().toUpper(),
+        DateFormatter(locale(letter.language, business.countryCode()), zone)};
+
+    const QList<LineItem *> items = linesInOrder(document);
+    const int64_t invoiceTotal = calculateTotals(
+        document, items, bySortIndex(document.discounts()), bySortIndex(document.fees()))
+                                     .total;
+    const int64_t paid = paidMinorUnits(document);
+    const int64_t lateFees = saturatingAdd(recordedLateFees(document), std::max<int64_t>(fee, 0));
+    const int64_t due = saturatingSubtract(saturatingAdd(invoiceTotal, lateFees), paid);
+
+    const QString invoiceDate = formats.date(document.issueDate());
+    letter.title = strings.titleForReminderLevelRaw(levelRaw);
+    letter.subtitle.clear();
+
+    QList<Row> meta {{strings[Key::date], formats.date(date)},
+        {strings[Key::invoiceNumber], document.number()}, {strings[Key::invoiceDate], invoiceDate}};
+    if (document.dueDate())
+        meta.append({strings[Key::dueDate], formats.date(document.dueDate())});
+    for (const Row &row : std::as_const(letter.meta)) {
+        if (row.label == strings[Key::clientNumber])
+            meta.append(row);
+    }
+    letter.meta = meta;
+
+    letter.reference.clear();
+    letter.introHTML = MarkdownLight::html(strings.format(
+        DocumentStrings::reminderTextForLevelRaw(levelRaw),
+        {{QStringLiteral("number"), document.number()}, {QStringLiteral("date"), invoiceDate}}));
+    letter.outroHTML.clear();
+    letter.lines.clear();
+    letter.showsTaxColumn = false;
+    letter.showsLines = false;
+
+    letter.totals = {{strings[Key::invoiceTotal], formats.money(invoiceTotal)}};
+    if (paid != 0)
+        letter.totals.append({strings[Key::paid], formats.money(negated(paid))});
+    if (lateFees != 0)
+        letter.totals.append({strings[Key::lateFee], formats.money(lateFees)});
+    letter.total = {strings[Key::amountDue], formats.money(due)};
+    letter.taxExemptNote.clear();
+    letter.paidRows.clear();
+    letter.amountDueRow.reset();
+
+    letter.paymentSentence.clear();
+    letter.bankRows.clear();
+    letter.qrPNG.reset();
+    if (due >= 1) {
+        letter.paymentSentence = strings.format(Key::payBy,
+            {{QStringLiteral("total"), formats.money(due)},
+                {QStringLiteral("date"), formats.date(payBy)}});
+        letter.bankRows = bankRowsFor(business, strings, document.currencyCode());
+        if (letter.settings.showPaymentQRCode)
+            letter.qrPNG = paymentCode(document, business, due);
+    }
+    return letter;
+}
