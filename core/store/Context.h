@@ -12,9 +12,13 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
+class Statement;
 class Store;
 class UndoManager;
 
@@ -168,10 +172,99 @@ private:
     // A root context of `store`.
     Context(Store *store, QObject *parent);
 
+    // One matching object on its way out of a fetch: its ID, the SQL form of
+    // its sort keys and requested values, and its row when the store read it.
+    struct Entry
+    {
+        ObjectID id;
+        QVariantList keys;
+        int row = -1;
+    };
+    using Rows = QList<Record::Data>;
+    using IndexKey = std::pair<const RelationshipDescription *, ObjectID>;
+
+    const EntityDescription &requireEntity(QAnyStringView name) const;
+    bool isRoot() const { return m_parent == nullptr; }
+    ObjectID canonical(const ObjectID &id) const;
+
+    // Identity map.
+    Record *createRecord(const EntityDescription &entity, const ObjectID &id);
+    Record *objectWithID(const ObjectID &id);
+    Record *materialize(const ObjectID &id, Record::Data *row);
+    void load(Record *record, Record::Data data);
+    void fulfillFault(Record *record);
+    bool sourceData(const ObjectID &id, Record::Data &data);
+    void detach(Record *record);
+    Record::Data readRow(
+        const Statement &statement, int firstColumn, const EntityDescription &entity) const;
+    QString rowColumns(const EntityDescription &entity) const;
+
+    // Pending state.
+    void setPending(Record *record, quint8 state, bool deleted);
+    bool hasChangesFor(const EntityDescription *entity) const;
+    bool chainHasChangesFor(const EntityDescription *entity) const;
+    void willChange(Record *record);
+    void note(QSet<Record *> &set, Record *record);
+    void scheduleProcessing();
+    void finishSave(const QList<Record *> &saved, const QList<Record *> &deleted);
+
+    // Changes made through records.
+    void setAttribute(Record *record, int index, const QVariant &value);
+    void setToOne(Record *record, int index, Record *destination);
+    void setToOneID(Record *record, int index, const ObjectID &id);
+    QList<Record *> toManyOf(Record *record, int index);
+    void indexRecord(Record *record);
+    void unindexRecord(Record *record);
+    void rebuildIndex();
+
+    void markDeleted(Record *record);
+    void unDelete(Record *record);
+    void unInsert(Record *record);
+    void reInsert(Record *record);
+    void registerUndo(std::function<void()> action);
+
+    // Fetching.
+    QList<Entry> matchingEntries(
+        const FetchRequest &request, const QStringList &extraKeys, Rows *rows);
+    QList<Entry> storeEntries(
+        const FetchRequest &request, const QStringList &extraKeys, Rows *rows, int limit);
+
+    // Saving and merging.
+    void saveToStore();
+    void saveToParent();
+    void acceptChildSave(Context *child, const ChangeSet &changes);
+    void mergeRefresh(Record *record);
+    void adoptPermanentIDs(const QHash<qint64, qint64> &map);
+    QList<Context *> descendants() const;
+
     Store *const m_store;
     Context *const m_parent;
+    QList<Context *> m_children;
     QString m_name;
     QString m_transactionAuthor;
     bool m_autoMerge = false;
     QPointer<UndoManager> m_undoManager;
+    int m_suppressUndo = 0;
+
+    // Every record this context ever made; they live as long as the context.
+    std::vector<std::unique_ptr<Record>> m_owned;
+    QHash<ObjectID, Record *> m_objects;
+    QSet<Record *> m_inserted;
+    QSet<Record *> m_updated;
+    QSet<Record *> m_deleted;
+    QHash<const EntityDescription *, int> m_pendingPerEntity;
+    // Loaded records by the destination of each of their to-one links; the
+    // to-many ends are read from here.
+    QHash<IndexKey, QSet<Record *>> m_inverseIndex;
+    QSet<Record *> m_deleting;
+
+    // Changes since the last processPendingChanges().
+    QSet<Record *> m_noteInserted;
+    QSet<Record *> m_noteUpdated;
+    QSet<Record *> m_noteDeleted;
+    QSet<Record *> m_noteRefreshed;
+    bool m_processingScheduled = false;
 };
+
+Q_DECLARE_METATYPE(ObjectChanges)
+Q_DECLARE_METATYPE(ChangeSet)

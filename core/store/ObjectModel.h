@@ -71,8 +71,16 @@ public:
     [[nodiscard]] const QList<EntityDescription> &entities() const { return m_entities; }
     [[nodiscard]] const EntityDescription *entity(QStringView name) const;
 
-    // CREATE TABLE and CREATE INDEX statements of this version's tables.
+    // CREATE TABLE and CREATE INDEX statements of this version's tables: one
+    // table per entity, named as the entity, with `pk INTEGER PRIMARY KEY`, the
+    // attributes as columns of the same names and a `<name>_pk` column per to-one
+    // relationship; indexes on `uuid` and on every `_pk` column; then the tables
+    // Meta, PrimaryKey (the highest key handed out per entity), HistoryTransaction
+    // and HistoryChange.
     [[nodiscard]] QStringList createStatements() const;
+
+    // The column that holds a to-one relationship ("client_pk").
+    [[nodiscard]] static QString toOneColumn(QStringView relationshipName);
 
 private:
     int m_version = 0;

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <type_traits>
 
 class Record;
 
@@ -47,9 +48,20 @@ public:
     Predicate();
 
     static Predicate equal(const QString &keyPath, const QVariant &value);
-    static Predicate equal(const QString &keyPath, const Record *record);
     static Predicate notEqual(const QString &keyPath, const QVariant &value);
-    static Predicate notEqual(const QString &keyPath, const Record *record);
+    // A relationship compared with a record (a literal 0 stays a number).
+    template<class T>
+    requires std::is_base_of_v<Record, T>
+    static Predicate equal(const QString &keyPath, const T *record)
+    {
+        return equal(keyPath, idOf(record));
+    }
+    template<class T>
+    requires std::is_base_of_v<Record, T>
+    static Predicate notEqual(const QString &keyPath, const T *record)
+    {
+        return notEqual(keyPath, idOf(record));
+    }
     static Predicate less(const QString &keyPath, const QVariant &value);
     static Predicate lessOrEqual(const QString &keyPath, const QVariant &value);
     static Predicate greater(const QString &keyPath, const QVariant &value);
@@ -75,6 +87,7 @@ public:
 
 private:
     struct Node;
+    static QVariant idOf(const Record *record);
     Predicate(std::shared_ptr<const Node> node);
     static Predicate comparison(Kind kind, const QString &keyPath, const QVariant &value);
 

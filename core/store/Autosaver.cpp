@@ -1,0 +1,63 @@
+#include "core/store/Autosaver.h"
+
+#include "core/store/Context.h"
+#include "core/store/ContinuousTimer.h"
+#include "core/store/Store.h"
+
+#include <cstdio>
+#include <syslog.h>
+#include <unistd.h>
+
+namespace {
+
+void logLine(const QString &line)
+{
+    const QByteArray text = line.toUtf8();
+    syslog(LOG_ERR, "%s", text.constData());
+    if (isatty(STDERR_FILENO))
+        std::fprintf(stderr, "%s\n", text.constData());
+}
+
+} // namespace
+
+Autosaver::Autosaver(Store *store, std::chrono::milliseconds delay,
+    std::unique_ptr<DelayTimer> timer, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_delay(delay)
+    , m_timer(timer ? std::move(timer) : std::make_unique<ContinuousTimer>())
+{
+    // Only the main context counts; changes of other contexts schedule nothing.
+    connect(store->viewContext(), &Context::objectsDidChange, this, &Autosaver::scheduleSave);
+}
+
+Autosaver::~Autosaver()
+{
+    m_timer->cancel();
+}
+
+void Autosaver::scheduleSave()
+{
+    m_timer->cancel();
+    m_pending = true;
+    QPointer<Autosaver> self(this);
+    m_timer->start(m_delay, [self] {
+        if (self && self->m_pending)
+            self->saveNow();
+    });
+}
+
+void Autosaver::saveNow()
+{
+    m_timer->cancel();
+    m_pending = false;
+    if (!m_store)
+        return;
+    try {
+        m_store->save();
+        m_lastError.reset();
+    } catch (const StoreError &error) {
+        m_lastError = error;
+        logLine(QStringLiteral("Quillmoor: saving failed: %1").arg(error.message()));
+    }
+}

@@ -1,0 +1,1353 @@
+#include "core/store/Context.h"
+
+#include "core/store/Database.h"
+#include "core/store/Query.h"
+#include "core/store/Store.h"
+#include "core/store/StoreError.h"
+#include "core/store/UndoManager.h"
+#include "core/store/ValueCoding.h"
+
+#include <QDateTime>
+#include <QMetaObject>
+
+#include <algorithm>
+
+namespace {
+
+using State = quint8;
+constexpr State clean = 0;
+constexpr State inserted = 1;
+constexpr State updated = 2;
+
+// Permanent IDs by primary key, then temporary ones in the order they were made.
+bool idBefore(const ObjectID &a, const ObjectID &b)
+{
+    const bool ta = a.isTemporaryID();
+    const bool tb = b.isTemporaryID();
+    if (ta != tb)
+        return tb;
+    if (ta)
+        return a.rawKey() > b.rawKey();
+    return a.rawKey() < b.rawKey();
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    return a.isValid() == b.isValid() && a == b;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- construction
+
+Context::Context(Store *store, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_parent(nullptr)
+{
+    m_store->registerRoot(this);
+}
+
+Context::Context(Context *parent)
+    : QObject(nullptr)
+    , m_store(parent->m_store)
+    , m_parent(parent)
+{
+    m_parent->m_children.append(this);
+}
+
+Context::~Context()
+{
+    Q_ASSERT_X(m_children.isEmpty(), "Context", "child contexts must go before their parent");
+    if (m_parent)
+        m_parent->m_children.removeAll(this);
+    else if (m_store)
+        m_store->unregisterRoot(this);
+    for (const auto &record : m_owned)
+        record->m_context = nullptr;
+}
+
+const ObjectModel &Context::model() const
+{
+    return m_store->model();
+}
+
+const EntityDescription &Context::requireEntity(QAnyStringView name) const
+{
+    const QString text = name.toString();
+    const EntityDescription *entity = model().entity(text);
+    if (!entity)
+        throw StoreError(QStringLiteral("The store has no entity named “%1”.").arg(text));
+    return *entity;
+}
+
+ObjectID Context::canonical(const ObjectID &id) const
+{
+    return m_store->canonical(id);
+}
+
+QList<Context *> Context::descendants() const
+{
+    QList<Context *> all;
+    for (Context *child : m_children) {
+        all.append(child);
+        all.append(child->descendants());
+    }
+    return all;
+}
+
+// ---------------------------------------------------------------- identity map
+
+Record *Context::createRecord(const EntityDescription &entity, const ObjectID &id)
+{
+    std::unique_ptr<Record> record
+        = entity.makeRecord ? entity.makeRecord() : std::make_unique<Record>();
+    record->m_entity = &entity;
+    record->m_context = this;
+    record->m_id = id;
+    Record *raw = record.get();
+    m_owned.push_back(std::move(record));
+    m_objects.insert(id, raw);
+    return raw;
+}
+
+Record *Context::objectWithID(const ObjectID &given)
+{
+    const ObjectID id = canonical(given);
+    if (id.isNull())
+        return nullptr;
+    Record *record = m_objects.value(id);
+    if (!record)
+        record = createRecord(*id.entity(), id);
+    if (!record->m_loaded)
+        fulfillFault(record);
+    return record->m_context == this ? record : nullptr;
+}
+
+Record *Context::materialize(const ObjectID &id, Record::Data *row)
+{
+    Record *record = m_objects.value(id);
+    if (!record)
+        record = createRecord(*id.entity(), id);
+    if (!record->m_loaded && row)
+        load(record, std::move(*row));
+    return record;
+}
+
+void Context::load(Record *record, Record::Data data)
+{
+    record->m_data = std::move(data);
+    record->m_loaded = true;
+    indexRecord(record);
+}
+
+void Context::fulfillFault(Record *record)
+{
+    if (record->m_loaded)
+        return;
+    Record::Data data;
+    if (sourceData(record->m_id, data)) {
+        load(record, std::move(data));
+        return;
+    }
+    // The object is gone: give the record its defaults and let it leave.
+    const EntityDescription &entity = *record->m_entity;
+    for (const AttributeDescription &attribute : entity.attributes)
+        record->m_data.values.append(ValueCoding::defaultValue(attribute));
+    record->m_data.toOne.resize(entity.relationships.size());
+    record->m_loaded = true;
+    detach(record);
+}
+
+bool Context::sourceData(const ObjectID &id, Record::Data &data)
+{
+    if (m_parent) {
+        Record *source = m_parent->existingObject(id);
+        if (!source || source->m_deleted)
+            return false;
+        data = source->m_data;
+        return true;
+    }
+    if (id.isTemporaryID())
+        return false;
+    const EntityDescription &entity = *id.entity();
+    Statement statement = m_store->database().prepare("SELECT " + rowColumns(entity) + " FROM "
+        + ValueCoding::quoteIdentifier(entity.name) + " t WHERE t.pk = ?");
+    statement.bind(1, QVariant(qlonglong(id.primaryKey())));
+    if (!statement.step())
+        return false;
+    data = readRow(statement, 0, entity);
+    return true;
+}
+
+QString Context::rowColumns(const EntityDescription &entity) const
+{
+    QStringList columns;
+    for (const AttributeDescription &attribute : entity.attributes)
+        columns.append("t." + ValueCoding::quoteIdentifier(attribute.name));
+    for (const RelationshipDescription &relationship : entity.relationships) {
+        if (!relationship.toMany)
+            columns.append(
+                "t." + ValueCoding::quoteIdentifier(ObjectModel::toOneColumn(relationship.name)));
+    }
+    return columns.join(", ");
+}
+
+Record::Data Context::readRow(
+    const Statement &statement, int column, const EntityDescription &entity) const
+{
+    Record::Data data;
+    data.values.reserve(entity.attributes.size());
+    for (const AttributeDescription &attribute : entity.attributes)
+        data.values.append(ValueCoding::readColumn(statement, column++, attribute));
+    data.toOne.resize(entity.relationships.size());
+    for (int i = 0; i < entity.relationships.size(); ++i) {
+        const RelationshipDescription &relationship = entity.relationships[i];
+        if (relationship.toMany)
+            continue;
+        if (!statement.isNull(column)) {
+            const EntityDescription *destination = model().entity(relationship.destination);
+            data.toOne[i] = m_store->permanentID(*destination, statement.int64(column));
+        }
+        ++column;
+    }
+    return data;
+}
+
+void Context::detach(Record *record)
+{
+    if (record->m_context != this)
+        return;
+    setPending(record, clean, false);
+    unindexRecord(record);
+    m_objects.remove(record->m_id);
+    record->m_committed.reset();
+    record->m_context = nullptr;
+    record->m_deleted = true;
+}
+
+Record *Context::existingObject(const ObjectID &given)
+{
+    const ObjectID id = canonical(given);
+    if (id.isNull() || id.storeNumber() != m_store->m_number)
+        return nullptr;
+    if (Record *record = m_objects.value(id)) {
+        if (!record->m_loaded)
+            fulfillFault(record);
+        return record->m_context == this ? record : nullptr;
+    }
+    Record::Data data;
+    if (!sourceData(id, data))
+        return nullptr;
+    Record *record = createRecord(*id.entity(), id);
+    load(record, std::move(data));
+    return record;
+}
+
+Record *Context::registeredObject(const ObjectID &id) const
+{
+    return m_objects.value(canonical(id));
+}
+
+// ---------------------------------------------------------------- pending state
+
+void Context::setPending(Record *record, quint8 state, bool deleted)
+{
+    const auto before = quint8(record->m_state);
+    const bool wasDeleted = record->m_deleted;
+    auto setFor = [this](quint8 s, bool d) -> QSet<Record *> * {
+        if (d)
+            return &m_deleted;
+        if (s == inserted)
+            return &m_inserted;
+        if (s == updated)
+            return &m_updated;
+        return nullptr;
+    };
+    QSet<Record *> *from = record->m_context == this ? setFor(before, wasDeleted) : nullptr;
+    QSet<Record *> *to = setFor(state, deleted);
+    if (from != to) {
+        if (from && from->remove(record))
+            --m_pendingPerEntity[record->m_entity];
+        if (to) {
+            to->insert(record);
+            ++m_pendingPerEntity[record->m_entity];
+        }
+    }
+    record->m_state = Record::State(state);
+    record->m_deleted = deleted;
+}
+
+bool Context::hasChangesFor(const EntityDescription *entity) const
+{
+    return m_pendingPerEntity.value(entity) > 0;
+}
+
+bool Context::chainHasChangesFor(const EntityDescription *entity) const
+{
+    for (const Context *context = this; context; context = context->m_parent) {
+        if (context->hasChangesFor(entity))
+            return true;
+    }
+    return false;
+}
+
+bool Context::hasChanges() const
+{
+    return !m_inserted.isEmpty() || !m_updated.isEmpty() || !m_deleted.isEmpty();
+}
+
+QList<Record *> Context::insertedObjects() const
+{
+    return m_inserted.values();
+}
+
+QList<Record *> Context::updatedObjects() const
+{
+    return m_updated.values();
+}
+
+QList<Record *> Context::deletedObjects() const
+{
+    return m_deleted.values();
+}
+
+QList<Record *> Context::registeredObjects() const
+{
+    return m_objects.values();
+}
+
+void Context::note(QSet<Record *> &set, Record *record)
+{
+    set.insert(record);
+    scheduleProcessing();
+}
+
+void Context::scheduleProcessing()
+{
+    if (m_processingScheduled)
+        return;
+    m_processingScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_processingScheduled)
+                processPendingChanges();
+        },
+        Qt::QueuedConnection);
+}
+
+void Context::processPendingChanges()
+{
+    m_processingScheduled = false;
+    if (m_noteInserted.isEmpty() && m_noteUpdated.isEmpty() && m_noteDeleted.isEmpty()
+        && m_noteRefreshed.isEmpty()) {
+        return;
+    }
+    ObjectChanges changes;
+    for (Record *record : std::as_const(m_noteInserted)) {
+        if (!m_noteDeleted.contains(record))
+            changes.inserted.append(record);
+    }
+    for (Record *record : std::as_const(m_noteUpdated)) {
+        if (!m_noteInserted.contains(record) && !m_noteDeleted.contains(record))
+            changes.updated.append(record);
+    }
+    for (Record *record : std::as_const(m_noteDeleted)) {
+        if (!m_noteInserted.contains(record))
+            changes.deleted.append(record);
+    }
+    for (Record *record : std::as_const(m_noteRefreshed)) {
+        if (!m_noteDeleted.contains(record))
+            changes.refreshed.append(record);
+    }
+    m_noteInserted.clear();
+    m_noteUpdated.clear();
+    m_noteDeleted.clear();
+    m_noteRefreshed.clear();
+    if (!changes.isEmpty())
+        emit objectsDidChange(changes);
+}
+
+void Context::willChange(Record *record)
+{
+    if (!record->m_committed && record->m_state != Record::State::inserted)
+        record->m_committed = std::make_unique<Record::Data>(record->m_data);
+    if (record->m_state == Record::State::clean)
+        setPending(record, updated, record->m_deleted);
+    note(m_noteUpdated, record);
+}
+
+// ---------------------------------------------------------------- undo
+
+UndoManager *Context::undoManager() const
+{
+    return m_undoManager;
+}
+
+void Context::setUndoManager(UndoManager *undoManager)
+{
+    m_undoManager = undoManager;
+}
+
+void Context::registerUndo(std::function<void()> action)
+{
+    if (m_undoManager && m_suppressUndo == 0)
+        m_undoManager->registerUndo(std::move(action));
+}
+
+// ---------------------------------------------------------------- changes
+
+void Context::setAttribute(Record *record, int index, const QVariant &value)
+{
+    const QVariant old = record->m_data.values[index];
+    willChange(record);
+    record->m_data.values[index] = value;
+    registerUndo([context = QPointer<Context>(this), record, index, old] {
+        if (context && record->m_context == context)
+            record->setAttributeValue(index, old);
+    });
+}
+
+void Context::setToOne(Record *record, int index, Record *destination)
+{
+    if (destination && destination->m_context != this) {
+        Q_ASSERT_X(false, "Record::setToOne", "records of different contexts");
+        return;
+    }
+    record->fireFault();
+    const RelationshipDescription &relationship = record->m_entity->relationships[index];
+    const ObjectID id = destination ? destination->m_id : ObjectID();
+    const ObjectID old = record->m_data.toOne[index];
+    if (old == id)
+        return;
+    setToOneID(record, index, id);
+
+    // Both ends to-one: keep the other end in step.
+    const EntityDescription *destinationEntity = model().entity(relationship.destination);
+    const int inverse
+        = destinationEntity ? destinationEntity->relationshipIndex(relationship.inverse) : -1;
+    if (inverse < 0 || destinationEntity->relationships[inverse].toMany)
+        return;
+    if (Record *previous = objectWithID(old)) {
+        if (previous->m_data.toOne[inverse] == record->m_id)
+            setToOneID(previous, inverse, ObjectID());
+    }
+    if (destination) {
+        destination->fireFault();
+        const ObjectID partner = destination->m_data.toOne[inverse];
+        if (Record *other = objectWithID(partner); other && other != record) {
+            if (other->m_data.toOne[index] == destination->m_id)
+                setToOneID(other, index, ObjectID());
+        }
+        setToOneID(destination, inverse, record->m_id);
+    }
+}
+
+void Context::setToOneID(Record *record, int index, const ObjectID &id)
+{
+    record->fireFault();
+    const ObjectID old = record->m_data.toOne[index];
+    if (old == id)
+        return;
+    willChange(record);
+    const RelationshipDescription *relationship = &record->m_entity->relationships[index];
+    if (!old.isNull()) {
+        auto it = m_inverseIndex.find(IndexKey(relationship, old));
+        if (it != m_inverseIndex.end()) {
+            it->remove(record);
+            if (it->isEmpty())
+                m_inverseIndex.erase(it);
+        }
+    }
+    record->m_data.toOne[index] = id;
+    if (!id.isNull() && !record->m_deleted)
+        m_inverseIndex[IndexKey(relationship, id)].insert(record);
+    registerUndo([context = QPointer<Context>(this), record, index, old] {
+        if (context && record->m_context == context)
+            context->setToOneID(record, index, old);
+    });
+
+    // The other ends' to-many sets changed: those records count as changed too.
+    if (relationship->inverse.isEmpty())
+        return;
+    for (const ObjectID &end : {old, id}) {
+        if (end.isNull())
+            continue;
+        Record *other = m_objects.value(end);
+        if (other && other->m_loaded && !other->m_deleted && other->m_context == this)
+            willChange(other);
+    }
+}
+
+QList<Record *> Context::toManyOf(Record *record, int index)
+{
+    const RelationshipDescription &relationship = record->m_entity->relationships[index];
+    const EntityDescription *destination = model().entity(relationship.destination);
+    if (!destination)
+        return {};
+    const int inverse = destination->relationshipIndex(relationship.inverse);
+    if (inverse < 0 || destination->relationships[inverse].toMany)
+        return {};
+    const ObjectID owner = record->m_id;
+
+    // Bring every member that the level below knows into this context, so that
+    // the index answers with this context's own view of each of them.
+    if (m_parent) {
+        Record *source = m_parent->existingObject(owner);
+        if (source) {
+            const QList<Record *> below = m_parent->toManyOf(source, index);
+            for (Record *member : below) {
+                Record *local = m_objects.value(member->m_id);
+                if (!local)
+                    local = createRecord(*destination, member->m_id);
+                if (!local->m_loaded)
+                    load(local, member->m_data);
+            }
+        }
+    } else if (!owner.isTemporaryID()) {
+        const QString sql = "SELECT t.pk, " + rowColumns(*destination) + " FROM "
+            + ValueCoding::quoteIdentifier(destination->name) + " t WHERE t."
+            + ValueCoding::quoteIdentifier(ObjectModel::toOneColumn(relationship.inverse)) + " = ?";
+        Statement statement = m_store->database().prepare(sql);
+        statement.bind(1, QVariant(qlonglong(owner.primaryKey())));
+        QList<std::pair<ObjectID, Record::Data>> rows;
+        while (statement.step()) {
+            const ObjectID id = m_store->permanentID(*destination, statement.int64(0));
+            Record *local = m_objects.value(id);
+            if (local && local->m_loaded)
+                continue;
+            rows.append({id, readRow(statement, 1, *destination)});
+        }
+        for (auto &[id, data] : rows)
+            materialize(id, &data);
+    }
+
+    const QSet<Record *> members
+        = m_inverseIndex.value(IndexKey(&destination->relationships[inverse], owner));
+    QList<Record *> result;
+    result.reserve(members.size());
+    for (Record *member : members) {
+        if (!member->m_deleted && member->m_context == this)
+            result.append(member);
+    }
+    std::sort(result.begin(), result.end(),
+        [](const Record *a, const Record *b) { return idBefore(a->m_id, b->m_id); });
+    return result;
+}
+
+void Context::indexRecord(Record *record)
+{
+    if (!record->m_loaded || record->m_deleted || record->m_context != this)
+        return;
+    const auto &relationships = record->m_entity->relationships;
+    for (int i = 0; i < relationships.size(); ++i) {
+        const ObjectID &id = record->m_data.toOne.value(i);
+        if (!id.isNull())
+            m_inverseIndex[IndexKey(&relationships[i], id)].insert(record);
+    }
+}
+
+void Context::unindexRecord(Record *record)
+{
+    if (!record->m_loaded)
+        return;
+    const auto &relationships = record->m_entity->relationships;
+    for (int i = 0; i < relationships.size(); ++i) {
+        const ObjectID &id = record->m_data.toOne.value(i);
+        if (id.isNull())
+            continue;
+        auto it = m_inverseIndex.find(IndexKey(&relationships[i], id));
+        if (it != m_inverseIndex.end()) {
+            it->remove(record);
+            if (it->isEmpty())
+                m_inverseIndex.erase(it);
+        }
+    }
+}
+
+void Context::rebuildIndex()
+{
+    m_inverseIndex.clear();
+    for (Record *record : std::as_const(m_objects))
+        indexRecord(record);
+}
+
+// ---------------------------------------------------------------- insert, delete
+
+Record *Context::insertNewObject(QAnyStringView entityName)
+{
+    const EntityDescription &entity = requireEntity(entityName);
+    Record *record = createRecord(entity, m_store->temporaryID(entity));
+    record->m_data.values = m_store->defaults(entity);
+    record->m_data.toOne.resize(entity.relationships.size());
+    record->m_loaded = true;
+    setPending(record, inserted, false);
+    note(m_noteInserted, record);
+    registerUndo([context = QPointer<Context>(this), record] {
+        if (context)
+            context->unInsert(record);
+    });
+    record->awakeFromInsert();
+    return record;
+}
+
+void Context::deleteObject(Record *record)
+{
+    if (!record || record->m_context != this || record->m_deleted || m_deleting.contains(record))
+        return;
+    record->fireFault();
+    if (record->m_context != this)
+        return;
+    m_deleting.insert(record);
+    const EntityDescription &entity = *record->m_entity;
+    for (int i = 0; i < entity.relationships.size(); ++i) {
+        const RelationshipDescription &relationship = entity.relationships[i];
+        if (relationship.toMany) {
+            const QList<Record *> members = toManyOf(record, i);
+            const EntityDescription *destination = model().entity(relationship.destination);
+            const int inverse = destination->relationshipIndex(relationship.inverse);
+            for (Record *member : members) {
+                if (relationship.deleteRule == DeleteRule::cascade)
+                    deleteObject(member);
+                else if (!member->m_deleted)
+                    setToOneID(member, inverse, ObjectID());
+            }
+        } else {
+            const ObjectID id = record->m_data.toOne[i];
+            if (id.isNull())
+                continue;
+            Record *destination = objectWithID(id);
+            setToOne(record, i, nullptr);
+            if (relationship.deleteRule == DeleteRule::cascade && destination)
+                deleteObject(destination);
+        }
+    }
+    m_deleting.remove(record);
+    if (record->m_state == Record::State::inserted)
+        unInsert(record);
+    else
+        markDeleted(record);
+}
+
+void Context::markDeleted(Record *record)
+{
+    willChange(record);
+    unindexRecord(record);
+    setPending(record, quint8(record->m_state), true);
+    m_noteUpdated.remove(record);
+    note(m_noteDeleted, record);
+    registerUndo([context = QPointer<Context>(this), record] {
+        if (context)
+            context->unDelete(record);
+    });
+}
+
+void Context::unDelete(Record *record)
+{
+    if (record->m_context != this || !record->m_deleted)
+        return;
+    setPending(record, quint8(record->m_state), false);
+    indexRecord(record);
+    m_noteDeleted.remove(record);
+    note(m_noteUpdated, record);
+    registerUndo([context = QPointer<Context>(this), record] {
+        if (context)
+            context->markDeleted(record);
+    });
+}
+
+void Context::unInsert(Record *record)
+{
+    if (record->m_context != this || record->m_state != Record::State::inserted)
+        return;
+    setPending(record, inserted, true);
+    m_deleted.remove(record);
+    --m_pendingPerEntity[record->m_entity];
+    unindexRecord(record);
+    m_objects.remove(record->m_id);
+    record->m_context = nullptr;
+    m_noteInserted.remove(record);
+    note(m_noteDeleted, record);
+    registerUndo([context = QPointer<Context>(this), record] {
+        if (context)
+            context->reInsert(record);
+    });
+}
+
+void Context::reInsert(Record *record)
+{
+    if (record->m_context)
+        return;
+    record->m_context = this;
+    record->m_deleted = false;
+    m_objects.insert(record->m_id, record);
+    record->m_state = Record::State::clean;
+    setPending(record, inserted, false);
+    indexRecord(record);
+    m_noteDeleted.remove(record);
+    note(m_noteInserted, record);
+    registerUndo([context = QPointer<Context>(this), record] {
+        if (context)
+            context->unInsert(record);
+    });
+}
+
+// ---------------------------------------------------------------- fetching
+
+QList<Context::Entry> Context::storeEntries(
+    const FetchRequest &request, const QStringList &extraKeys, Rows *rows, int limit)
+{
+    const EntityDescription &entity = requireEntity(request.entityName);
+    Query query(entity, model(), [this](const ObjectID &id) { return canonical(id); });
+    QStringList columns {QStringLiteral("t.pk")};
+    for (const SortDescriptor &sort : request.sortDescriptors)
+        columns.append(query.expression(sort.keyPath));
+    for (const QString &key : extraKeys)
+        columns.append(query.expression(key));
+    const int keyCount = int(columns.size()) - 1;
+    if (rows)
+        columns.append(rowColumns(entity));
+    const QString where = query.condition(request.predicate);
+    const QString order = query.orderBy(request.sortDescriptors);
+    QString sql = "SELECT " + columns.join(", ") + " FROM " + query.fromClause() + " WHERE " + where
+        + " ORDER BY " + order;
+    if (limit > 0)
+        sql += " LIMIT " + QString::number(limit);
+
+    Statement statement = m_store->database().prepare(sql);
+    query.bind(statement);
+    QList<Entry> entries;
+    while (statement.step()) {
+        Entry entry;
+        entry.id = m_store->permanentID(entity, statement.int64(0));
+        entry.keys.reserve(keyCount);
+        for (int i = 1; i <= keyCount; ++i)
+            entry.keys.append(statement.value(i));
+        if (rows) {
+            Record *registered = m_objects.value(entry.id);
+            if (!registered || !registered->m_loaded) {
+                entry.row = int(rows->size());
+                rows->append(readRow(statement, keyCount + 1, entity));
+            }
+        }
+        entries.append(std::move(entry));
+    }
+    return entries;
+}
+
+QList<Context::Entry> Context::matchingEntries(
+    const FetchRequest &request, const QStringList &extraKeys, Rows *rows)
+{
+    const EntityDescription &entity = requireEntity(request.entityName);
+    const bool overlay = request.includesPendingChanges && hasChangesFor(&entity);
+    const int limit = overlay ? 0 : request.fetchLimit;
+
+    QList<Entry> entries;
+    if (m_parent) {
+        FetchRequest below = request;
+        below.fetchLimit = limit;
+        entries = m_parent->matchingEntries(below, extraKeys, nullptr);
+    } else {
+        entries = storeEntries(request, extraKeys, rows, limit);
+    }
+    if (!overlay)
+        return entries;
+
+    QSet<ObjectID> changed;
+    QList<Record *> candidates;
+    for (const QSet<Record *> *set : {&m_inserted, &m_updated, &m_deleted}) {
+        for (Record *record : *set) {
+            if (record->m_entity != &entity)
+                continue;
+            changed.insert(record->m_id);
+            if (!record->m_deleted)
+                candidates.append(record);
+        }
+    }
+    entries.removeIf([&changed](const Entry &entry) { return changed.contains(entry.id); });
+
+    Query query(entity, model(), [this](const ObjectID &id) { return canonical(id); });
+    for (Record *record : std::as_const(candidates)) {
+        if (!query.matches(request.predicate, record))
+            continue;
+        Entry entry;
+        entry.id = record->m_id;
+        for (const SortDescriptor &sort : request.sortDescriptors)
+            entry.keys.append(query.sqlValue(sort.keyPath, record));
+        for (const QString &key : extraKeys)
+            entry.keys.append(query.sqlValue(key, record));
+        entries.append(std::move(entry));
+    }
+
+    const auto &sorts = request.sortDescriptors;
+    std::sort(entries.begin(), entries.end(), [&sorts](const Entry &a, const Entry &b) {
+        for (int i = 0; i < sorts.size(); ++i) {
+            const int order = ValueCoding::compareSql(a.keys[i], b.keys[i]);
+            if (order != 0)
+                return sorts[i].ascending ? order < 0 : order > 0;
+        }
+        return idBefore(a.id, b.id);
+    });
+    if (request.fetchLimit > 0 && entries.size() > request.fetchLimit)
+        entries.resize(request.fetchLimit);
+    return entries;
+}
+
+QList<Record *> Context::fetch(const FetchRequest &request)
+{
+    Rows rows;
+    QList<Entry> entries = matchingEntries(request, {}, isRoot() ? &rows : nullptr);
+    QList<Record *> records;
+    records.reserve(entries.size());
+    for (Entry &entry : entries) {
+        Record *record = materialize(entry.id, entry.row >= 0 ? &rows[entry.row] : nullptr);
+        if (!record->m_loaded)
+            fulfillFault(record);
+        if (record->m_context == this)
+            records.append(record);
+    }
+    return records;
+}
+
+QList<ObjectID> Context::fetchObjectIDs(const FetchRequest &request)
+{
+    const QList<Entry> entries = matchingEntries(request, {}, nullptr);
+    QList<ObjectID> ids;
+    ids.reserve(entries.size());
+    for (const Entry &entry : entries)
+        ids.append(entry.id);
+    return ids;
+}
+
+qint64 Context::count(const FetchRequest &request)
+{
+    const EntityDescription &entity = requireEntity(request.entityName);
+    if (request.includesPendingChanges && chainHasChangesFor(&entity))
+        return matchingEntries(request, {}, nullptr).size();
+    Query query(entity, model(), [this](const ObjectID &id) { return canonical(id); });
+    const QString where = query.condition(request.predicate);
+    QString inner = "SELECT 1 FROM " + query.fromClause() + " WHERE " + where;
+    if (request.fetchLimit > 0)
+        inner += " LIMIT " + QString::number(request.fetchLimit);
+    Statement statement = m_store->database().prepare("SELECT COUNT(*) FROM (" + inner + u')');
+    query.bind(statement);
+    return statement.step() ? statement.int64(0) : 0;
+}
+
+QVariantList Context::fetchValues(const FetchRequest &request, const QString &keyPath)
+{
+    const EntityDescription &entity = requireEntity(request.entityName);
+    Query query(entity, model(), [this](const ObjectID &id) { return canonical(id); });
+    const AttributeDescription *attribute = query.finalAttribute(keyPath);
+    const QList<Entry> entries = matchingEntries(request, {keyPath}, nullptr);
+    const EntityDescription *destination = nullptr;
+    if (!attribute) {
+        const QStringList parts = keyPath.split(u'.');
+        const EntityDescription *current = &entity;
+        for (const QString &part : parts) {
+            const RelationshipDescription *relationship = current->relationship(part);
+            current = relationship ? model().entity(relationship->destination) : nullptr;
+            if (!current)
+                break;
+        }
+        destination = current;
+    }
+    QVariantList values;
+    values.reserve(entries.size());
+    for (const Entry &entry : entries) {
+        const QVariant &sqlValue = entry.keys.last();
+        if (attribute) {
+            values.append(ValueCoding::fromSql(attribute->type, sqlValue));
+        } else if (sqlValue.isValid() && destination) {
+            values.append(QVariant::fromValue(
+                ObjectID::make(m_store->m_number, destination, sqlValue.toLongLong())));
+        } else {
+            values.append(QVariant());
+        }
+    }
+    return values;
+}
+
+QList<GroupCount> Context::groupedCount(
+    const FetchRequest &request, const QString &keyPath, qint64 havingCountAbove)
+{
+    const EntityDescription &entity = requireEntity(request.entityName);
+    Query query(entity, model(), [this](const ObjectID &id) { return canonical(id); });
+    const QString column = query.expression(keyPath);
+    const AttributeDescription *attribute = query.finalAttribute(keyPath);
+    const QString where = query.condition(request.predicate);
+    const QString sql = "SELECT " + column + ", COUNT(*) FROM " + query.fromClause() + " WHERE "
+        + where + " GROUP BY " + column + " HAVING COUNT(*) > ? ORDER BY " + column;
+    Statement statement = m_store->database().prepare(sql);
+    query.bind(statement);
+    statement.bind(query.bindingCount() + 1, QVariant(qlonglong(havingCountAbove)));
+    QList<GroupCount> groups;
+    while (statement.step()) {
+        GroupCount group;
+        group.value = attribute ? ValueCoding::fromSql(attribute->type, statement.value(0))
+                                : statement.value(0);
+        group.count = statement.int64(1);
+        groups.append(group);
+    }
+    return groups;
+}
+
+// ---------------------------------------------------------------- saving
+
+void Context::save()
+{
+    if (!hasChanges())
+        return;
+    QSet<Record *> called;
+    for (int round = 0; round < 8; ++round) {
+        QList<Record *> pending;
+        for (const QSet<Record *> *set : {&m_inserted, &m_updated}) {
+            for (Record *record : *set) {
+                if (!called.contains(record))
+                    pending.append(record);
+            }
+        }
+        if (pending.isEmpty())
+            break;
+        for (Record *record : std::as_const(pending)) {
+            called.insert(record);
+            if (record->m_context == this && !record->m_deleted)
+                record->willSave();
+        }
+    }
+    processPendingChanges();
+    if (!hasChanges())
+        return;
+    if (isRoot())
+        saveToStore();
+    else
+        saveToParent();
+}
+
+void Context::finishSave(const QList<Record *> &saved, const QList<Record *> &deleted)
+{
+    for (Record *record : saved) {
+        if (record->m_context != this)
+            continue;
+        record->m_committed.reset();
+        setPending(record, clean, false);
+    }
+    for (Record *record : deleted)
+        detach(record);
+}
+
+void Context::saveToStore()
+{
+    Database &db = m_store->database();
+    // Keys follow the order of insertion, so that store order is creation order.
+    QList<Record *> insertedRecords = m_inserted.values();
+    std::sort(insertedRecords.begin(), insertedRecords.end(),
+        [](const Record *a, const Record *b) { return idBefore(a->m_id, b->m_id); });
+    const QList<Record *> updatedRecords = m_updated.values();
+    const QList<Record *> deletedRecords = m_deleted.values();
+
+    struct Change
+    {
+        const EntityDescription *entity;
+        qint64 pk;
+        HistoryChangeType type;
+        QString properties;
+        QVariant tombstone;
+    };
+    QList<Change> changes;
+    QHash<qint64, qint64> permanent;
+    QList<Record *> vanished;
+    ChangeSet result;
+
+    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        // Primary keys are never reused, so that IDs in the history stay unique.
+        QHash<const EntityDescription *, QList<Record *>> byEntity;
+        for (Record *record : insertedRecords)
+            byEntity[record->m_entity].append(record);
+        for (auto it = byEntity.cbegin(); it != byEntity.cend(); ++it) {
+            const EntityDescription *entity = it.key();
+            Statement read
+                = db.prepare(QStringLiteral("SELECT maximum FROM PrimaryKey WHERE entity = ?"));
+            read.bind(1, QVariant(entity->name));
+            qint64 next = read.step() ? read.int64(0) : 0;
+            const qint64 used = db.scalar("SELECT COALESCE(MAX(pk), 0) FROM "
+                                      + ValueCoding::quoteIdentifier(entity->name))
+                                    .toLongLong();
+            next = std::max(next, used);
+            for (Record *record : it.value())
+                permanent.insert(record->m_id.rawKey(), ++next);
+            Statement write = db.prepare(QStringLiteral(
+                "INSERT INTO PrimaryKey (entity, maximum) VALUES (?, ?) ON CONFLICT(entity) DO "
+                "UPDATE SET maximum = excluded.maximum"));
+            write.bind(1, QVariant(entity->name));
+            write.bind(2, QVariant(qlonglong(next)));
+            write.run();
+        }
+
+        auto keyOf = [&](const ObjectID &id) -> QVariant {
+            if (id.isNull())
+                return QVariant();
+            if (!id.isTemporaryID())
+                return QVariant(qlonglong(id.primaryKey()));
+            if (auto it = permanent.constFind(id.rawKey()); it != permanent.constEnd())
+                return QVariant(qlonglong(*it));
+            const ObjectID known = canonical(id);
+            return known.isTemporaryID() ? QVariant() : QVariant(qlonglong(known.primaryKey()));
+        };
+
+        for (Record *record : insertedRecords) {
+            const EntityDescription &entity = *record->m_entity;
+            QStringList names {QStringLiteral("pk")};
+            QStringList marks {QStringLiteral("?")};
+            for (const AttributeDescription &attribute : entity.attributes) {
+                names.append(ValueCoding::quoteIdentifier(attribute.name));
+                marks.append(QStringLiteral("?"));
+            }
+            for (const RelationshipDescription &relationship : entity.relationships) {
+                if (relationship.toMany)
+                    continue;
+                names.append(
+                    ValueCoding::quoteIdentifier(ObjectModel::toOneColumn(relationship.name)));
+                marks.append(QStringLiteral("?"));
+            }
+            Statement statement
+                = db.prepare("INSERT INTO " + ValueCoding::quoteIdentifier(entity.name) + " ("
+                    + names.join(", ") + ") VALUES (" + marks.join(", ") + u')');
+            const qint64 pk = permanent.value(record->m_id.rawKey());
+            int column = 1;
+            statement.bind(column++, QVariant(qlonglong(pk)));
+            for (int i = 0; i < entity.attributes.size(); ++i)
+                statement.bind(column++,
+                    ValueCoding::toSql(entity.attributes[i].type, record->m_data.values[i]));
+            for (int i = 0; i < entity.relationships.size(); ++i) {
+                if (!entity.relationships[i].toMany)
+                    statement.bind(column++, keyOf(record->m_data.toOne[i]));
+            }
+            statement.run();
+            changes.append({&entity, pk, HistoryChangeType::insert, QString(), QVariant()});
+        }
+
+        for (Record *record : updatedRecords) {
+            if (!record->m_committed)
+                continue;
+            const EntityDescription &entity = *record->m_entity;
+            QStringList assignments;
+            QStringList properties;
+            QVariantList values;
+            for (int i = 0; i < entity.attributes.size(); ++i) {
+                if (sameValue(record->m_data.values[i], record->m_committed->values.value(i)))
+                    continue;
+                assignments.append(
+                    ValueCoding::quoteIdentifier(entity.attributes[i].name) + " = ?");
+                properties.append(entity.attributes[i].name);
+                values.append(
+                    ValueCoding::toSql(entity.attributes[i].type, record->m_data.values[i]));
+            }
+            for (int i = 0; i < entity.relationships.size(); ++i) {
+                const RelationshipDescription &relationship = entity.relationships[i];
+                if (relationship.toMany
+                    || record->m_data.toOne[i] == record->m_committed->toOne.value(i)) {
+                    continue;
+                }
+                assignments.append(
+                    ValueCoding::quoteIdentifier(ObjectModel::toOneColumn(relationship.name))
+                    + " = ?");
+                properties.append(relationship.name);
+                values.append(keyOf(record->m_data.toOne[i]));
+            }
+            if (assignments.isEmpty())
+                continue;
+            Statement statement = db.prepare("UPDATE " + ValueCoding::quoteIdentifier(entity.name)
+                + " SET " + assignments.join(", ") + " WHERE pk = ?");
+            int column = 1;
+            for (const QVariant &value : std::as_const(values))
+                statement.bind(column++, value);
+            statement.bind(column, QVariant(qlonglong(record->m_id.primaryKey())));
+            statement.run();
+            if (db.changes() == 0) {
+                // Deleted by another writer meanwhile: the record goes too.
+                vanished.append(record);
+                continue;
+            }
+            changes.append({&entity, record->m_id.primaryKey(), HistoryChangeType::update,
+                properties.join(u','), QVariant()});
+        }
+
+        for (Record *record : deletedRecords) {
+            const EntityDescription &entity = *record->m_entity;
+            Statement statement = db.prepare(
+                "DELETE FROM " + ValueCoding::quoteIdentifier(entity.name) + " WHERE pk = ?");
+            statement.bind(1, QVariant(qlonglong(record->m_id.primaryKey())));
+            statement.run();
+            const Record::Data &last = record->m_committed ? *record->m_committed : record->m_data;
+            const int uuid = entity.attributeIndex(u"uuid");
+            QVariant tombstone;
+            if (uuid >= 0 && entity.attributes[uuid].type == AttributeType::uuid)
+                tombstone = ValueCoding::toSql(AttributeType::uuid, last.values.value(uuid));
+            changes.append({&entity, record->m_id.primaryKey(), HistoryChangeType::remove,
+                QString(), tombstone});
+        }
+
+        if (!changes.isEmpty()) {
+            Statement transaction
+                = db.prepare(QStringLiteral("INSERT INTO HistoryTransaction (timestamp, author, "
+                                            "contextName) VALUES (?, ?, ?)"));
+            transaction.bind(1, QVariant(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0));
+            transaction.bind(2,
+                QVariant(
+                    m_transactionAuthor.isNull() ? ValueCoding::emptyText() : m_transactionAuthor));
+            transaction.bind(3, QVariant(m_name.isNull() ? ValueCoding::emptyText() : m_name));
+            transaction.run();
+            const qint64 number = db.lastInsertRowId();
+            for (const Change &change : std::as_const(changes)) {
+                Statement statement = db.prepare(QStringLiteral(
+                    "INSERT INTO HistoryChange (transactionPk, entity, entityPk, changeType, "
+                    "updatedProperties, tombstoneUUID) VALUES (?, ?, ?, ?, ?, ?)"));
+                statement.bind(1, QVariant(qlonglong(number)));
+                statement.bind(2, QVariant(change.entity->name));
+                statement.bind(3, QVariant(qlonglong(change.pk)));
+                statement.bind(4, QVariant(qlonglong(int(change.type))));
+                statement.bind(5,
+                    QVariant(
+                        change.properties.isNull() ? ValueCoding::emptyText() : change.properties));
+                statement.bind(6, change.tombstone);
+                statement.run();
+            }
+        }
+        db.execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            db.execute(QStringLiteral("ROLLBACK"));
+        } catch (const StoreError &) { }
+        throw;
+    }
+
+    m_store->adoptPermanentIDs(permanent);
+    for (const Change &change : std::as_const(changes)) {
+        const ObjectID id = m_store->permanentID(*change.entity, change.pk);
+        if (change.type == HistoryChangeType::insert)
+            result.inserted.append(id);
+        else if (change.type == HistoryChangeType::update)
+            result.updated.append(id);
+        else
+            result.deleted.append(id);
+    }
+    QList<Record *> saved = insertedRecords + updatedRecords;
+    finishSave(saved, deletedRecords + vanished);
+    if (!changes.isEmpty()) {
+        emit didSave(result);
+        m_store->rootDidSave(this, result);
+    }
+}
+
+void Context::saveToParent()
+{
+    Context *parent = m_parent;
+    const QList<Record *> insertedRecords = m_inserted.values();
+    const QList<Record *> updatedRecords = m_updated.values();
+    const QList<Record *> deletedRecords = m_deleted.values();
+    ChangeSet result;
+
+    ++parent->m_suppressUndo;
+    for (Record *record : insertedRecords) {
+        Record *copy = parent->createRecord(*record->m_entity, record->m_id);
+        copy->m_data = record->m_data;
+        copy->m_loaded = true;
+        parent->setPending(copy, inserted, false);
+        parent->indexRecord(copy);
+        parent->note(parent->m_noteInserted, copy);
+        result.inserted.append(record->m_id);
+    }
+    for (Record *record : updatedRecords) {
+        Record *target = parent->existingObject(record->m_id);
+        if (!target || target->m_deleted)
+            continue;
+        const EntityDescription &entity = *record->m_entity;
+        bool any = false;
+        for (int i = 0; i < entity.attributes.size(); ++i) {
+            if (record->m_committed
+                && sameValue(record->m_data.values[i], record->m_committed->values.value(i))) {
+                continue;
+            }
+            if (!sameValue(target->m_data.values[i], record->m_data.values[i])) {
+                parent->setAttribute(target, i, record->m_data.values[i]);
+                any = true;
+            }
+        }
+        for (int i = 0; i < entity.relationships.size(); ++i) {
+            if (entity.relationships[i].toMany)
+                continue;
+            if (record->m_committed
+                && record->m_data.toOne[i] == record->m_committed->toOne.value(i))
+                continue;
+            if (target->m_data.toOne[i] != record->m_data.toOne[i]) {
+                parent->setToOneID(target, i, record->m_data.toOne[i]);
+                any = true;
+            }
+        }
+        if (!any)
+            parent->willChange(target);
+        result.updated.append(record->m_id);
+    }
+    for (Record *record : deletedRecords) {
+        if (Record *target = parent->existingObject(record->m_id))
+            parent->deleteObject(target);
+        result.deleted.append(record->m_id);
+    }
+    --parent->m_suppressUndo;
+
+    finishSave(insertedRecords + updatedRecords, deletedRecords);
+    emit didSave(result);
+    parent->acceptChildSave(this, result);
+}
+
+void Context::acceptChildSave(Context *child, const ChangeSet &changes)
+{
+    for (Context *other : std::as_const(m_children)) {
+        if (other != child && other->m_autoMerge)
+            other->mergeChanges(changes);
+    }
+}
+
+// ---------------------------------------------------------------- discarding, merging
+
+void Context::rollback()
+{
+    ++m_suppressUndo;
+    for (Record *record : m_inserted.values())
+        unInsert(record);
+    const QList<Record *> changed = m_updated.values() + m_deleted.values();
+    for (Record *record : changed) {
+        unindexRecord(record);
+        if (record->m_committed) {
+            record->m_data = std::move(*record->m_committed);
+            record->m_committed.reset();
+        }
+        setPending(record, clean, false);
+        indexRecord(record);
+        m_noteUpdated.remove(record);
+        m_noteDeleted.remove(record);
+        note(m_noteRefreshed, record);
+    }
+    --m_suppressUndo;
+    if (m_undoManager)
+        m_undoManager->removeAllActions();
+}
+
+void Context::refresh(Record *record, bool mergeChanges)
+{
+    if (!record || record->m_context != this || record->m_state == Record::State::inserted
+        || record->m_deleted) {
+        return;
+    }
+    if (mergeChanges) {
+        mergeRefresh(record);
+        return;
+    }
+    unindexRecord(record);
+    record->m_committed.reset();
+    setPending(record, clean, false);
+    record->m_data = Record::Data();
+    record->m_loaded = false;
+    m_noteUpdated.remove(record);
+    note(m_noteRefreshed, record);
+}
+
+void Context::mergeRefresh(Record *record)
+{
+    if (!record->m_loaded)
+        return;
+    Record::Data fresh;
+    if (!sourceData(record->m_id, fresh)) {
+        note(m_noteDeleted, record);
+        detach(record);
+        return;
+    }
+    unindexRecord(record);
+    if (record->m_committed) {
+        // Local changes win property by property; the rest takes the new values.
+        const Record::Data &base = *record->m_committed;
+        for (int i = 0; i < record->m_data.values.size(); ++i) {
+            if (sameValue(record->m_data.values[i], base.values.value(i)))
+                record->m_data.values[i] = fresh.values.value(i);
+        }
+        for (int i = 0; i < record->m_data.toOne.size(); ++i) {
+            if (record->m_data.toOne[i] == base.toOne.value(i))
+                record->m_data.toOne[i] = fresh.toOne.value(i);
+        }
+        *record->m_committed = std::move(fresh);
+    } else {
+        record->m_data = std::move(fresh);
+    }
+    indexRecord(record);
+    note(m_noteRefreshed, record);
+}
+
+void Context::refreshAllObjects()
+{
+    const QList<Record *> records = m_objects.values();
+    for (Record *record : records) {
+        if (!record->m_loaded)
+            continue;
+        if (record->hasChanges())
+            refresh(record, true);
+        else
+            refresh(record, false);
+    }
+}
+
+void Context::mergeChanges(const ChangeSet &changes)
+{
+    for (const ObjectID &given : changes.deleted) {
+        Record *record = m_objects.value(canonical(given));
+        if (!record)
+            continue;
+        note(m_noteDeleted, record);
+        detach(record);
+    }
+    for (const ObjectID &given : changes.updated) {
+        Record *record = m_objects.value(canonical(given));
+        if (record && record->m_context == this && !record->m_deleted
+            && record->m_state != Record::State::inserted) {
+            mergeRefresh(record);
+        }
+    }
+    for (Context *child : std::as_const(m_children)) {
+        if (child->m_autoMerge)
+            child->mergeChanges(changes);
+    }
+    scheduleProcessing();
+}
+
+void Context::adoptPermanentIDs(const QHash<qint64, qint64> &map)
+{
+    if (map.isEmpty())
+        return;
+    auto convert = [&](ObjectID &id) {
+        if (!id.isTemporaryID())
+            return;
+        auto it = map.constFind(id.rawKey());
+        if (it != map.constEnd())
+            id = ObjectID::make(id.storeNumber(), id.entity(), *it);
+    };
+    QHash<ObjectID, Record *> objects;
+    objects.reserve(m_objects.size());
+    for (const auto &owned : m_owned) {
+        Record *record = owned.get();
+        const bool registered
+            = record->m_context == this && m_objects.value(record->m_id) == record;
+        convert(record->m_id);
+        for (ObjectID &id : record->m_data.toOne)
+            convert(id);
+        if (record->m_committed) {
+            for (ObjectID &id : record->m_committed->toOne)
+                convert(id);
+        }
+        if (registered)
+            objects.insert(record->m_id, record);
+    }
+    m_objects = std::move(objects);
+    rebuildIndex();
+}

@@ -1,0 +1,237 @@
+#include "core/store/Database.h"
+
+#include "core/store/StoreError.h"
+#include "core/store/ValueCoding.h"
+
+#include <sqlite3.h>
+
+Statement::Statement(Database &database, sqlite3_stmt *statement, bool cached)
+    : m_database(&database)
+    , m_statement(statement)
+    , m_cached(cached)
+{ }
+
+Statement::Statement(Statement &&other) noexcept
+    : m_database(other.m_database)
+    , m_statement(other.m_statement)
+    , m_cached(other.m_cached)
+{
+    other.m_statement = nullptr;
+}
+
+Statement::~Statement()
+{
+    if (!m_statement)
+        return;
+    if (m_cached) {
+        m_database->release(m_statement);
+    } else {
+        sqlite3_finalize(m_statement);
+    }
+}
+
+void Statement::bind(int index, const QVariant &sqlValue)
+{
+    int rc = SQLITE_OK;
+    switch (sqlValue.typeId()) {
+    case QMetaType::UnknownType:
+        rc = sqlite3_bind_null(m_statement, index);
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        rc = sqlite3_bind_int64(m_statement, index, sqlValue.toLongLong());
+        break;
+    case QMetaType::Double:
+        rc = sqlite3_bind_double(m_statement, index, sqlValue.toDouble());
+        break;
+    case QMetaType::QString: {
+        const QByteArray utf8 = sqlValue.toString().toUtf8();
+        rc = sqlite3_bind_text64(m_statement, index, utf8.constData(), quint64(utf8.size()),
+            SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = sqlValue.toByteArray();
+        // A zero-length blob is not NULL: bind it with a non-null pointer.
+        static const char empty = 0;
+        rc = sqlite3_bind_blob64(m_statement, index, bytes.isEmpty() ? &empty : bytes.constData(),
+            quint64(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default:
+        Q_ASSERT_X(false, "Statement::bind", "value not in SQL form");
+        rc = sqlite3_bind_null(m_statement, index);
+    }
+    if (rc != SQLITE_OK)
+        m_database->fail(rc, QStringLiteral("bind"));
+}
+
+void Statement::bindPointer(int index, const void *pointer, const char *type)
+{
+    const int rc
+        = sqlite3_bind_pointer(m_statement, index, const_cast<void *>(pointer), type, nullptr);
+    if (rc != SQLITE_OK)
+        m_database->fail(rc, QStringLiteral("bind"));
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    m_database->fail(rc, QString::fromUtf8(sqlite3_sql(m_statement)));
+}
+
+void Statement::run()
+{
+    while (step()) { }
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_statement);
+}
+
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+qint64 Statement::int64(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+double Statement::real(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}
+
+QString Statement::text(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    const int size = sqlite3_column_bytes(m_statement, column);
+    if (size == 0)
+        return ValueCoding::emptyText();
+    return QString::fromUtf8(data, size);
+}
+
+QByteArray Statement::blob(int column) const
+{
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+    const int size = sqlite3_column_bytes(m_statement, column);
+    if (size == 0)
+        return QByteArray("");
+    return QByteArray(data, size);
+}
+
+QVariant Statement::value(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(int64(column)));
+    case SQLITE_FLOAT:
+        return QVariant(real(column));
+    case SQLITE_TEXT:
+        return QVariant(text(column));
+    case SQLITE_BLOB:
+        return QVariant(blob(column));
+    default:
+        return QVariant();
+    }
+}
+
+Database::Database(const QString &path, bool create)
+    : m_path(path)
+{
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (create)
+        flags |= SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw StoreError(
+            QStringLiteral("The library file could not be opened (%1).").arg(message), rc);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    ValueCoding::registerFunctions(m_db);
+}
+
+Database::~Database()
+{
+    for (const Cached &cached : std::as_const(m_cache))
+        sqlite3_finalize(cached.statement);
+    sqlite3_close_v2(m_db);
+}
+
+Statement Database::prepare(const QString &sql)
+{
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end() && !it->inUse) {
+        it->inUse = true;
+        return Statement(*this, it->statement, true);
+    }
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(
+        m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, sql);
+    if (it != m_cache.end())
+        return Statement(*this, statement, false);
+    m_cache.insert(sql, Cached {statement, true});
+    m_cacheKeys.insert(statement, sql);
+    return Statement(*this, statement, true);
+}
+
+void Database::release(sqlite3_stmt *statement)
+{
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    auto it = m_cache.find(m_cacheKeys.value(statement));
+    if (it != m_cache.end())
+        it->inUse = false;
+}
+
+void Database::execute(const QString &sql)
+{
+    char *error = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : sqlite3_errstr(rc));
+        sqlite3_free(error);
+        throw StoreError(
+            QStringLiteral("The library could not be read or written (%1).").arg(message), rc);
+    }
+}
+
+QVariant Database::scalar(const QString &sql)
+{
+    Statement statement = prepare(sql);
+    if (!statement.step())
+        return QVariant();
+    return statement.value(0);
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int Database::changes() const
+{
+    return sqlite3_changes(m_db);
+}
+
+void Database::fail(int code, const QString &what) const
+{
+    Q_UNUSED(what);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    throw StoreError(
+        QStringLiteral("The library could not be read or written (%1).").arg(message), code);
+}

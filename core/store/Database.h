@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class Database;
+
+// One prepared statement, reset and unbound when the Statement goes away so
+// that no read transaction stays open between calls.
+//
+// Values are in their SQL form (see ValueCoding): an invalid QVariant is NULL,
+// qlonglong and double are numbers, QString is text, QByteArray a blob.
+class Statement
+{
+public:
+    Statement(Database &database, sqlite3_stmt *statement, bool cached);
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&) = delete;
+    ~Statement();
+
+    void bind(int index, const QVariant &sqlValue);
+    void bindPointer(int index, const void *pointer, const char *type);
+    // Steps once; true while there is a row. Throws StoreError on failure.
+    bool step();
+    // Steps to the end.
+    void run();
+
+    [[nodiscard]] int columnCount() const;
+    [[nodiscard]] bool isNull(int column) const;
+    [[nodiscard]] qint64 int64(int column) const;
+    [[nodiscard]] double real(int column) const;
+    [[nodiscard]] QString text(int column) const;
+    [[nodiscard]] QByteArray blob(int column) const;
+    // The column in its SQL form.
+    [[nodiscard]] QVariant value(int column) const;
+
+private:
+    Database *m_database;
+    sqlite3_stmt *m_statement;
+    bool m_cached;
+};
+
+// A connection with a cache of prepared statements. SQL text handed to it is
+// always made by the store from names in the schema; values go through bind().
+class Database
+{
+public:
+    // Opens an existing file or creates it (`create`); ":memory:" for a
+    // private in-memory database. Throws StoreError.
+    Database(const QString &path, bool create);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    [[nodiscard]] sqlite3 *handle() const { return m_db; }
+    [[nodiscard]] const QString &path() const { return m_path; }
+
+    // A cached statement for `sql` (a fresh one while the cached one is in use).
+    [[nodiscard]] Statement prepare(const QString &sql);
+    void execute(const QString &sql);
+    // A single value (NULL when there is no row).
+    [[nodiscard]] QVariant scalar(const QString &sql);
+
+    [[nodiscard]] qint64 lastInsertRowId() const;
+    [[nodiscard]] int changes() const;
+
+    // Throws StoreError carrying SQLite's message for `code`.
+    [[noreturn]] void fail(int code, const QString &what) const;
+
+private:
+    friend class Statement;
+    void release(sqlite3_stmt *statement);
+
+    struct Cached
+    {
+        sqlite3_stmt *statement = nullptr;
+        bool inUse = false;
+    };
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    QHash<QString, Cached> m_cache;
+    QHash<sqlite3_stmt *, QString> m_cacheKeys;
+};

@@ -1,0 +1,441 @@
+#include "core/store/Store.h"
+
+#include "core/store/Context.h"
+#include "core/store/Database.h"
+#include "core/store/StoreError.h"
+#include "core/store/ValueCoding.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMultiHash>
+#include <QMutex>
+#include <QTimer>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr QStringView applicationName = u"Quillmoor";
+
+struct Registry
+{
+    QMutex mutex;
+    quint32 lastNumber = 0;
+    QHash<quint32, QString> identifiers;
+    QMultiHash<QString, Store *> stores; // by canonical file path
+};
+
+Registry &registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+bool isCode(const StoreError &error, int primary)
+{
+    return (error.sqliteCode() & 0xff) == primary;
+}
+
+} // namespace
+
+QString ObjectID::uriRepresentation() const
+{
+    if (!m_entity)
+        return QString();
+    QString identifier;
+    {
+        QMutexLocker lock(&registry().mutex);
+        identifier = registry().identifiers.value(m_store);
+    }
+    const QString key = m_key < 0 ? u't' + QString::number(-m_key) : u'p' + QString::number(m_key);
+    return "x-quillmoor://" + identifier + u'/' + m_entity->name + u'/' + key;
+}
+
+Store::Store(
+    const ObjectModel &model, const Location &location, const Options &options, QObject *parent)
+    : QObject(parent)
+    , m_model(&model)
+    , m_location(location)
+{
+    {
+        QMutexLocker lock(&registry().mutex);
+        m_number = ++registry().lastNumber;
+    }
+    open(options);
+    {
+        QMutexLocker lock(&registry().mutex);
+        registry().identifiers.insert(m_number, m_identifier);
+        if (!m_canonicalPath.isEmpty())
+            registry().stores.insert(m_canonicalPath, this);
+    }
+    m_viewContext.reset(new Context(this, nullptr));
+    m_viewContext->setName(QStringLiteral("view"));
+    m_viewContext->setTransactionAuthor(appAuthor.toString());
+    m_viewContext->setAutomaticallyMergesChangesFromParent(true);
+
+    if (!location.isInMemory() && options.remoteChangePollIntervalMs > 0) {
+        m_pollTimer = new QTimer(this);
+        m_pollTimer->setInterval(options.remoteChangePollIntervalMs);
+        connect(m_pollTimer, &QTimer::timeout, this, &Store::checkForRemoteChange);
+        m_pollTimer->start();
+    }
+}
+
+Store::~Store()
+{
+    {
+        QMutexLocker lock(&registry().mutex);
+        registry().stores.remove(m_canonicalPath, this);
+    }
+    m_viewContext.reset();
+    Q_ASSERT_X(m_roots.isEmpty(), "Store", "contexts must go before their store");
+    m_database.reset();
+}
+
+QString Store::filePath() const
+{
+    if (m_location.isInMemory())
+        return QString();
+    return QDir(m_location.directoryPath()).filePath(fileName.toString());
+}
+
+void Store::open(const Options &options)
+{
+    if (m_location.isInMemory()) {
+        m_database = std::make_unique<Database>(QStringLiteral(":memory:"), true);
+        m_database->execute(QStringLiteral("PRAGMA trusted_schema = OFF"));
+        createSchema();
+        m_identifier
+            = m_database
+                  ->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'storeIdentifier'"))
+                  .toString();
+        return;
+    }
+
+    const QString directory = m_location.directoryPath();
+    if (!QDir().mkpath(directory)) {
+        throw StoreError(QStringLiteral("The data folder “%1” could not be created.")
+                             .arg(QDir::toNativeSeparators(directory)));
+    }
+    const QString file = filePath();
+    if (options.upgrade && QFileInfo::exists(file))
+        m_upgradeBackup = options.upgrade(file);
+
+    const QFileInfo info(file);
+    const bool fresh = !info.exists() || info.size() == 0;
+    const QString shown = QDir::toNativeSeparators(file);
+    const QString notALibrary
+        = QStringLiteral("The file “%1” is not a Quillmoor library.").arg(shown);
+    const QString damaged
+        = QStringLiteral("The library file “%1” is damaged and cannot be opened.").arg(shown);
+
+    m_database = std::make_unique<Database>(file, fresh);
+    m_database->execute(QStringLiteral("PRAGMA trusted_schema = OFF"));
+    m_database->execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    if (!fresh) {
+        // Look before writing anything: a foreign or damaged file stays as it is.
+        try {
+            const bool hasMeta = m_database
+                                     ->scalar(QStringLiteral(
+                                         "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                                         "AND name = 'Meta'"))
+                                     .toLongLong()
+                > 0;
+            if (!hasMeta) {
+                m_database.reset();
+                throw StoreError(notALibrary, SQLITE_NOTADB);
+            }
+            const QString application
+                = m_database
+                      ->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'application'"))
+                      .toString();
+            if (application != applicationName) {
+                m_database.reset();
+                throw StoreError(notALibrary, SQLITE_NOTADB);
+            }
+            const qint64 version
+                = m_database
+                      ->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'modelVersion'"))
+                      .toLongLong();
+            if (version > m_model->version()) {
+                m_database.reset();
+                throw StoreError(
+                    QStringLiteral("The library was saved by a newer version of Quillmoor."));
+            }
+            if (version < m_model->version()) {
+                m_database.reset();
+                throw StoreError(QStringLiteral("The library was saved by an older version of "
+                                                "Quillmoor and has not been upgraded."));
+            }
+            validateSchema();
+        } catch (const StoreError &error) {
+            m_database.reset();
+            if (isCode(error, SQLITE_NOTADB))
+                throw StoreError(notALibrary, error.sqliteCode());
+            if (isCode(error, SQLITE_CORRUPT))
+                throw StoreError(damaged, error.sqliteCode());
+            throw;
+        }
+    }
+    m_database->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+    m_database->execute(QStringLiteral("PRAGMA synchronous = FULL"));
+    m_database->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    if (fresh)
+        createSchema();
+    m_identifier
+        = m_database->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'storeIdentifier'"))
+              .toString();
+    m_canonicalPath = QFileInfo(file).canonicalFilePath();
+    m_dataVersion = m_database->scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+}
+
+void Store::createSchema()
+{
+    Database &db = *m_database;
+    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        for (const QString &statement : m_model->createStatements())
+            db.execute(statement);
+        const QList<std::pair<QString, QString>> meta {
+            {QStringLiteral("application"), applicationName.toString()},
+            {QStringLiteral("modelVersion"), QString::number(m_model->version())},
+            {QStringLiteral("storeIdentifier"),
+                QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+        };
+        for (const auto &[key, value] : meta) {
+            Statement statement
+                = db.prepare(QStringLiteral("INSERT INTO Meta (key, value) VALUES (?, ?)"));
+            statement.bind(1, QVariant(key));
+            statement.bind(2, QVariant(value));
+            statement.run();
+        }
+        db.execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            db.execute(QStringLiteral("ROLLBACK"));
+        } catch (const StoreError &) { }
+        throw;
+    }
+}
+
+void Store::validateSchema()
+{
+    auto columnsOf = [this](const QString &table) {
+        QSet<QString> columns;
+        Statement statement = m_database->prepare(
+            "PRAGMA table_info(" + ValueCoding::quoteIdentifier(table) + u')');
+        while (statement.step())
+            columns.insert(statement.text(1));
+        return columns;
+    };
+    const QString shown = QDir::toNativeSeparators(filePath());
+    auto require = [&](const QString &table, const QStringList &names) {
+        const QSet<QString> columns = columnsOf(table);
+        for (const QString &name : names) {
+            if (!columns.contains(name)) {
+                throw StoreError(
+                    QStringLiteral("The library file “%1” does not have the expected layout.")
+                        .arg(shown));
+            }
+        }
+    };
+    for (const EntityDescription &entity : m_model->entities()) {
+        QStringList names {QStringLiteral("pk")};
+        for (const AttributeDescription &attribute : entity.attributes)
+            names.append(attribute.name);
+        for (const RelationshipDescription &relationship : entity.relationships) {
+            if (!relationship.toMany)
+                names.append(ObjectModel::toOneColumn(relationship.name));
+        }
+        require(entity.name, names);
+    }
+    require(QStringLiteral("PrimaryKey"), {QStringLiteral("entity"), QStringLiteral("maximum")});
+    require(QStringLiteral("HistoryTransaction"),
+        {QStringLiteral("pk"), QStringLiteral("timestamp"), QStringLiteral("author"),
+            QStringLiteral("contextName")});
+    require(QStringLiteral("HistoryChange"),
+        {QStringLiteral("transactionPk"), QStringLiteral("entity"), QStringLiteral("entityPk"),
+            QStringLiteral("changeType"), QStringLiteral("updatedProperties"),
+            QStringLiteral("tombstoneUUID")});
+}
+
+std::unique_ptr<Context> Store::newContext()
+{
+    return std::unique_ptr<Context>(new Context(this, nullptr));
+}
+
+void Store::save()
+{
+    if (m_viewContext->hasChanges())
+        m_viewContext->save();
+}
+
+std::optional<QString> Store::recordName(const ObjectID &id) const
+{
+    Q_UNUSED(id);
+    return std::nullopt;
+}
+
+HistoryToken Store::currentHistoryToken() const
+{
+    return HistoryToken {
+        m_database->scalar(QStringLiteral("SELECT COALESCE(MAX(pk), 0) FROM HistoryTransaction"))
+            .toLongLong()};
+}
+
+QList<HistoryTransaction> Store::fetchHistory(
+    const HistoryToken &after, const HistoryFetchOptions &options) const
+{
+    const bool filter = !options.excludingAuthor.isEmpty();
+    QList<HistoryTransaction> transactions;
+    QHash<qint64, qsizetype> positions;
+    {
+        Statement statement = m_database->prepare(
+            QStringLiteral("SELECT pk, timestamp, author, contextName FROM HistoryTransaction "
+                           "WHERE pk > ?")
+            + (filter ? QStringLiteral(" AND author != ?") : QString())
+            + QStringLiteral(" ORDER BY pk"));
+        statement.bind(1, QVariant(qlonglong(after.transactionNumber)));
+        if (filter)
+            statement.bind(2, QVariant(options.excludingAuthor));
+        while (statement.step()) {
+            HistoryTransaction transaction;
+            transaction.transactionNumber = statement.int64(0);
+            transaction.token = HistoryToken {transaction.transactionNumber};
+            transaction.timestamp
+                = QDateTime::fromMSecsSinceEpoch(std::llround(statement.real(1) * 1000.0), Qt::UTC);
+            transaction.author = statement.text(2);
+            transaction.contextName = statement.text(3);
+            positions.insert(transaction.transactionNumber, transactions.size());
+            transactions.append(transaction);
+        }
+    }
+    if (!options.includeChanges || transactions.isEmpty())
+        return transactions;
+
+    Statement statement = m_database->prepare(QStringLiteral(
+        "SELECT transactionPk, entity, entityPk, changeType, updatedProperties, tombstoneUUID "
+        "FROM HistoryChange WHERE transactionPk > ? ORDER BY pk"));
+    statement.bind(1, QVariant(qlonglong(after.transactionNumber)));
+    while (statement.step()) {
+        const auto position = positions.constFind(statement.int64(0));
+        if (position == positions.constEnd())
+            continue;
+        const EntityDescription *entity = m_model->entity(statement.text(1));
+        if (!entity)
+            continue;
+        HistoryChange change;
+        change.changedObjectID = permanentID(*entity, statement.int64(2));
+        const qint64 type = statement.int64(3);
+        change.changeType = type == 0 ? HistoryChangeType::insert
+            : type == 2               ? HistoryChangeType::remove
+                                      : HistoryChangeType::update;
+        const QString properties = statement.text(4);
+        if (!properties.isEmpty())
+            change.updatedProperties = properties.split(u',');
+        if (!statement.isNull(5)) {
+            const QByteArray bytes = statement.blob(5);
+            if (bytes.size() == 16)
+                change.tombstoneUUID = QUuid::fromRfc4122(bytes);
+        }
+        transactions[*position].changes.append(change);
+    }
+    return transactions;
+}
+
+ObjectID Store::canonical(const ObjectID &id) const
+{
+    if (!id.isTemporaryID() || id.storeNumber() != m_number)
+        return id;
+    const auto it = m_permanentKeys.constFind(id.rawKey());
+    if (it == m_permanentKeys.constEnd())
+        return id;
+    return ObjectID::make(m_number, id.entity(), *it);
+}
+
+ObjectID Store::temporaryID(const EntityDescription &entity)
+{
+    return ObjectID::make(m_number, &entity, -(++m_nextTemporary));
+}
+
+ObjectID Store::permanentID(const EntityDescription &entity, qint64 pk) const
+{
+    return ObjectID::make(m_number, &entity, pk);
+}
+
+const QList<QVariant> &Store::defaults(const EntityDescription &entity) const
+{
+    auto it = m_defaults.find(&entity);
+    if (it == m_defaults.end()) {
+        QList<QVariant> values;
+        values.reserve(entity.attributes.size());
+        for (const AttributeDescription &attribute : entity.attributes)
+            values.append(ValueCoding::defaultValue(attribute));
+        it = m_defaults.insert(&entity, values);
+    }
+    return *it;
+}
+
+void Store::registerRoot(Context *context)
+{
+    m_roots.append(context);
+}
+
+void Store::unregisterRoot(Context *context)
+{
+    m_roots.removeAll(context);
+}
+
+void Store::adoptPermanentIDs(const QHash<qint64, qint64> &map)
+{
+    if (map.isEmpty())
+        return;
+    m_permanentKeys.insert(map);
+    QList<Context *> contexts = m_roots;
+    if (m_viewContext && !contexts.contains(m_viewContext.get()))
+        contexts.append(m_viewContext.get());
+    for (Context *root : std::as_const(contexts)) {
+        root->adoptPermanentIDs(map);
+        for (Context *child : root->descendants())
+            child->adoptPermanentIDs(map);
+    }
+}
+
+void Store::rootDidSave(Context *context, const ChangeSet &changes)
+{
+    const QList<Context *> roots = m_roots;
+    for (Context *root : roots) {
+        if (root != context && root->automaticallyMergesChangesFromParent())
+            root->mergeChanges(changes);
+    }
+    // Our own commits leave data_version alone; keep it as the baseline anyway.
+    m_dataVersion = m_database->scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+    notifyPeers();
+}
+
+void Store::notifyPeers()
+{
+    if (m_canonicalPath.isEmpty())
+        return;
+    QList<Store *> peers;
+    {
+        QMutexLocker lock(&registry().mutex);
+        peers = registry().stores.values(m_canonicalPath);
+    }
+    for (Store *peer : std::as_const(peers)) {
+        if (peer != this)
+            QMetaObject::invokeMethod(peer, &Store::checkForRemoteChange, Qt::QueuedConnection);
+    }
+}
+
+void Store::checkForRemoteChange()
+{
+    if (!m_database || m_location.isInMemory())
+        return;
+    const qint64 version = m_database->scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+    if (version == m_dataVersion)
+        return;
+    m_dataVersion = version;
+    emit remoteChange();
+}

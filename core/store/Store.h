@@ -1,0 +1,137 @@
+#pragma once
+
+#include "core/store/History.h"
+#include "core/store/ObjectID.h"
+#include "core/store/ObjectModel.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Context;
+class Database;
+class QTimer;
+class Record;
+
+struct StoreOptions
+{
+    // Runs before an existing file is opened, with the file's path; brings an
+    // older file up to the model and returns the backup copy it made, if
+    // any. What it throws is thrown on unchanged.
+    std::function<std::optional<QString>(const QString &storeFile)> upgrade;
+    // How often to look for commits by other processes (0: never).
+    int remoteChangePollIntervalMs = 1000;
+};
+
+// The app's database: one SQLite file "Library.sqlite" in a data directory (WAL
+// journal), or a private in-memory database. It owns the main context
+// (`viewContext`, named "view", transaction author "app") and writes the saves
+// of root contexts together with their history. Several Store objects, in this
+// process or others, may open the same file; each emits remoteChange() when
+// another one commits.
+//
+// Everything runs on the thread that made the store. Failures throw StoreError.
+class Store : public QObject
+{
+    Q_OBJECT
+
+public:
+    class Location
+    {
+    public:
+        static Location directory(const QString &path) { return Location(path); }
+        static Location inMemory() { return Location(QString()); }
+
+        [[nodiscard]] bool isInMemory() const { return m_directory.isEmpty(); }
+        [[nodiscard]] const QString &directoryPath() const { return m_directory; }
+
+    private:
+        explicit Location(QString directory)
+            : m_directory(std::move(directory))
+        { }
+        QString m_directory;
+    };
+
+    using Options = StoreOptions;
+
+    static constexpr QStringView fileName = u"Library.sqlite";
+    static constexpr QStringView appAuthor = u"app";
+
+    // Opens or creates the store. `model` must outlive the store. Throws
+    // StoreError: the directory cannot be made, the file is not a Quillmoor
+    // library or is damaged (it is left untouched), or it cannot be read.
+    Store(const ObjectModel &model, const Location &location, const Options &options = Options(),
+        QObject *parent = nullptr);
+    ~Store() override;
+
+    [[nodiscard]] const ObjectModel &model() const { return *m_model; }
+    [[nodiscard]] const Location &location() const { return m_location; }
+    // The backup copy that the upgrade made while opening, if any.
+    [[nodiscard]] const std::optional<QString> &upgradeBackup() const { return m_upgradeBackup; }
+    // The unique identifier kept in the file (new for every new file).
+    [[nodiscard]] const QString &identifier() const { return m_identifier; }
+    [[nodiscard]] QString filePath() const;
+
+    [[nodiscard]] Context *viewContext() const { return m_viewContext.get(); }
+    // Another root context over the same database (no automatic merging, no
+    // name or author unless set). The caller owns it; it must go before the store.
+    [[nodiscard]] std::unique_ptr<Context> newContext();
+
+    // Saves viewContext() when it has changes; otherwise does nothing at all.
+    void save();
+
+    // The sync record name of an object: nothing while the store is not synced.
+    [[nodiscard]] std::optional<QString> recordName(const ObjectID &id) const;
+
+    // History.
+    [[nodiscard]] HistoryToken currentHistoryToken() const;
+    [[nodiscard]] QList<HistoryTransaction> fetchHistory(
+        const HistoryToken &after, const HistoryFetchOptions &options = {}) const;
+
+    // The current form of an ID: a temporary ID whose object was saved since
+    // becomes its permanent ID.
+    [[nodiscard]] ObjectID canonical(const ObjectID &id) const;
+
+signals:
+    // Another Store object or process committed to the same file.
+    void remoteChange();
+
+private:
+    friend class Context;
+
+    void open(const Options &options);
+    void createSchema();
+    void validateSchema();
+    void checkForRemoteChange();
+    void notifyPeers();
+
+    // For contexts.
+    ObjectID temporaryID(const EntityDescription &entity);
+    ObjectID permanentID(const EntityDescription &entity, qint64 pk) const;
+    void registerRoot(Context *context);
+    void unregisterRoot(Context *context);
+    void rootDidSave(Context *context, const struct ChangeSet &changes);
+    void adoptPermanentIDs(const QHash<qint64, qint64> &map);
+    Database &database() const { return *m_database; }
+    const QList<QVariant> &defaults(const EntityDescription &entity) const;
+
+    const ObjectModel *m_model;
+    Location m_location;
+    std::optional<QString> m_upgradeBackup;
+    QString m_identifier;
+    quint32 m_number = 0;
+    std::unique_ptr<Database> m_database;
+    std::unique_ptr<Context> m_viewContext;
+    QList<Context *> m_roots;
+    qint64 m_nextTemporary = 0;
+    QHash<qint64, qint64> m_permanentKeys; // temporary serial (negative) -> pk
+    qint64 m_dataVersion = 0;
+    QTimer *m_pollTimer = nullptr;
+    QString m_canonicalPath;
+    mutable QHash<const EntityDescription *, QList<QVariant>> m_defaults;
+};

@@ -1,0 +1,477 @@
+#include "core/store/Context.h"
+
+#include "core/store/Store.h"
+#include "core/store/UndoManager.h"
+#include "tests/core/store/TestModel.h"
+
+#include <QCoreApplication>
+#include <QSet>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ContextTest : public ::testing::Test
+{
+protected:
+    Store store {TestModel::model(), Store::Location::inMemory()};
+    Context *view = store.viewContext();
+
+    Record *insert(
+        Context *context, const char *entity, const QString &name, const char *key = "name")
+    {
+        Record *record = context->insertNewObject(entity);
+        record->setStringValue(QString::fromLatin1(key), name);
+        return record;
+    }
+
+    static QStringList names(const QList<Record *> &records, const char *key = "name")
+    {
+        QStringList result;
+        for (Record *record : records)
+            result.append(record->stringValue(QString::fromLatin1(key)));
+        return result;
+    }
+
+    static QStringList sortedNames(const QList<Record *> &records, const char *key = "name")
+    {
+        QStringList result = names(records, key);
+        result.sort();
+        return result;
+    }
+};
+
+// ---------------------------------------------------------------- delete rules
+
+// The graph: client "C" with contact "P" and document "D" (client C), D with
+// line "L1", L1 with sub-line "L2".
+struct DeleteRow
+{
+    const char *name;
+    const char *deleted;
+    QStringList gone; // records deleted with it
+    QStringList clearedLinks; // "record.toOne" links that end up empty
+};
+
+class DeleteRules : public ContextTest, public ::testing::WithParamInterface<DeleteRow>
+{
+protected:
+    QHash<QString, Record *> graph(Context *context)
+    {
+        QHash<QString, Record *> records;
+        records["C"] = insert(context, "Client", "C");
+        records["P"] = insert(context, "ContactPerson", "P");
+        records["D"] = insert(context, "Document", "D", "title");
+        records["L1"] = insert(context, "LineItem", "L1", "title");
+        records["L2"] = insert(context, "LineItem", "L2", "title");
+        records["P"]->setToOne(u"client", records["C"]);
+        records["C"]->addToMany(u"documents", records["D"]);
+        records["D"]->addToMany(u"items", records["L1"]);
+        records["L2"]->setToOne(u"parent", records["L1"]);
+        return records;
+    }
+
+    static QString keyOf(Record *record)
+    {
+        const QString name = record->stringValue(u"name");
+        return name.isEmpty() ? record->stringValue(u"title") : name;
+    }
+};
+
+TEST_P(DeleteRules, delete_cascades_and_nullifies_in_memory_and_in_the_file)
+{
+    const DeleteRow &row = GetParam();
+    const QHash<QString, Record *> before = graph(view);
+    view->save();
+    const QStringList all {"C", "P", "D", "L1", "L2"};
+    const QList<std::pair<QString, QString>> links {
+        {"P", "client"}, {"D", "client"}, {"L1", "document"}, {"L2", "parent"}};
+
+    view->deleteObject(before[row.deleted]);
+
+    for (const QString &key : all) {
+        const bool gone = key == row.deleted || row.gone.contains(key);
+        EXPECT_EQ(before[key]->isDeleted(), gone) << key.toStdString();
+    }
+    for (const auto &[key, link] : links) {
+        if (before[key]->isDeleted())
+            continue;
+        const bool cleared = row.clearedLinks.contains(key + '.' + link);
+        EXPECT_EQ(before[key]->toOne(link) == nullptr, cleared) << (key + '.' + link).toStdString();
+    }
+
+    view->save();
+    std::unique_ptr<Context> other = store.newContext();
+    QStringList survivors;
+    for (const char *entity : {"Client", "ContactPerson", "Document", "LineItem"}) {
+        for (Record *record : other->fetch({entity}))
+            survivors.append(keyOf(record));
+    }
+    QStringList expected;
+    for (const QString &key : all) {
+        if (key != row.deleted && !row.gone.contains(key))
+            expected.append(key);
+    }
+    survivors.sort();
+    expected.sort();
+    EXPECT_EQ(survivors, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeleteRules,
+    ::testing::Values(
+        DeleteRow {"client_takes_its_contacts_and_leaves_its_documents", "C", {"P"}, {"D.client"}},
+        DeleteRow {"document_takes_its_lines_and_their_sublines", "D", {"L1", "L2"}, {}},
+        DeleteRow {"line_takes_its_sublines_and_leaves_its_document", "L1", {"L2"}, {}},
+        DeleteRow {"subline_leaves_its_parent", "L2", {}, {}},
+        DeleteRow {"contact_leaves_its_client", "P", {}, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ContextTest, deleting_a_client_empties_the_documents_to_many_end_on_both_sides)
+{
+    Record *client = insert(view, "Client", "C");
+    Record *document = insert(view, "Document", "D", "title");
+    document->setToOne(u"client", client);
+    view->save();
+
+    view->deleteObject(client);
+
+    EXPECT_EQ(document->toOne(u"client"), nullptr);
+    EXPECT_TRUE(document->isUpdated());
+    view->save();
+    EXPECT_EQ(client->managedObjectContext(), nullptr);
+    EXPECT_TRUE(view->fetch({"Client"}).isEmpty());
+}
+
+// ---------------------------------------------------------------- relationships
+
+TEST_F(ContextTest, relationship_changes_keep_both_ends_in_step)
+{
+    Record *a = insert(view, "Client", "A");
+    Record *b = insert(view, "Client", "B");
+    Record *document = insert(view, "Document", "D", "title");
+
+    a->addToMany(u"documents", document);
+    EXPECT_EQ(document->toOne(u"client"), a);
+    EXPECT_EQ(a->toMany(u"documents"), QList<Record *> {document});
+
+    document->setToOne(u"client", b);
+    EXPECT_TRUE(a->toMany(u"documents").isEmpty());
+    EXPECT_EQ(b->toMany(u"documents"), QList<Record *> {document});
+
+    b->removeFromMany(u"documents", document);
+    EXPECT_EQ(document->toOne(u"client"), nullptr);
+    EXPECT_TRUE(b->toMany(u"documents").isEmpty());
+}
+
+TEST_F(ContextTest, to_many_end_combines_stored_rows_with_pending_links)
+{
+    Record *document = insert(view, "Document", "D", "title");
+    for (const char *title : {"L1", "L2", "L3"})
+        insert(view, "LineItem", title, "title")->setToOne(u"document", document);
+    view->save();
+    view->refreshAllObjects();
+
+    QList<Record *> lines = document->toMany(u"items");
+    ASSERT_EQ(lines.size(), 3);
+    lines[0]->setToOne(u"document", nullptr);
+    insert(view, "LineItem", "L4", "title")->setToOne(u"document", document);
+
+    EXPECT_EQ(sortedNames(document->toMany(u"items"), "title"), (QStringList {"L2", "L3", "L4"}));
+
+    Context child(view);
+    Record *inChild = child.existingObject(document->objectID());
+    ASSERT_NE(inChild, nullptr);
+    EXPECT_EQ(sortedNames(inChild->toMany(u"items"), "title"), (QStringList {"L2", "L3", "L4"}));
+}
+
+TEST_F(ContextTest, object_ids_become_permanent_at_the_root_save_and_old_ids_still_resolve)
+{
+    Context child(view);
+    Record *client = insert(&child, "Client", "C");
+    const ObjectID temporary = client->objectID();
+    EXPECT_TRUE(temporary.isTemporaryID());
+    EXPECT_TRUE(temporary.uriRepresentation().contains("/Client/t"));
+
+    child.save();
+    EXPECT_TRUE(client->objectID().isTemporaryID());
+    view->save();
+
+    EXPECT_FALSE(client->objectID().isTemporaryID());
+    EXPECT_EQ(view->existingObject(temporary), view->existingObject(client->objectID()));
+    EXPECT_EQ(child.existingObject(temporary), client);
+    EXPECT_EQ(client->objectID().uriRepresentation(),
+        "x-quillmoor://" + store.identifier() + "/Client/p1");
+}
+
+TEST_F(ContextTest, insert_new_makes_the_entity_class_and_stamps_uuid_and_creation_time)
+{
+    auto *client = view->insertNew<TestModel::Client>();
+    Record *email = view->insertNewObject("EmailTemplate");
+
+    client->setName("Ada");
+
+    EXPECT_EQ(client->name(), "Ada");
+    EXPECT_FALSE(client->uuidValue(u"uuid").isNull());
+    EXPECT_TRUE(client->dateValue(u"createdAt").has_value());
+    EXPECT_TRUE(email->dateValue(u"modifiedAt").has_value());
+    EXPECT_EQ(client->int16Value(u"paymentTermsDays"), -1);
+    EXPECT_EQ(view->fetchAs<TestModel::Client>({}).value(0), client);
+}
+
+// ---------------------------------------------------------------- fetching
+
+TEST_F(ContextTest, fetch_and_count_see_pending_inserts_changes_and_deletions)
+{
+    for (const char *name : {"Berta", "Anna", "Carl"})
+        insert(view, "Client", name);
+    view->save();
+    const QList<Record *> saved = view->fetch({"Client", {}, {{"name"}}});
+    ASSERT_EQ(names(saved), (QStringList {"Anna", "Berta", "Carl"}));
+
+    insert(view, "Client", "Dora");
+    insert(view, "Client", "Aaron");
+    view->deleteObject(saved[1]);
+    saved[2]->setStringValue(u"name", "Bob");
+    const FetchRequest byName {"Client", {}, {{"name"}}};
+    const FetchRequest startingWithA {"Client", Predicate::beginsWith("name", "a")};
+
+    EXPECT_EQ(names(view->fetch(byName)), (QStringList {"Aaron", "Anna", "Bob", "Dora"}));
+    EXPECT_EQ(view->count(byName), 4);
+    EXPECT_EQ(view->count(startingWithA), 2);
+    FetchRequest firstTwo = byName;
+    firstTwo.fetchLimit = 2;
+    EXPECT_EQ(names(view->fetch(firstTwo)), (QStringList {"Aaron", "Anna"}));
+    FetchRequest storedOnly = byName;
+    storedOnly.includesPendingChanges = false;
+    EXPECT_EQ(view->count(storedOnly), 3);
+
+    Context child(view);
+    insert(&child, "Client", "Emil");
+    EXPECT_EQ(names(child.fetch(byName)), (QStringList {"Aaron", "Anna", "Bob", "Dora", "Emil"}));
+    EXPECT_EQ(child.count(startingWithA), 2);
+    FetchRequest descending {"Client", {}, {{"name", false}}, 1};
+    EXPECT_EQ(names(child.fetch(descending)), QStringList {"Emil"});
+}
+
+TEST_F(ContextTest, fetch_values_groups_and_key_paths)
+{
+    Record *acme = insert(view, "Client", "Acme");
+    for (const char *tags : {"a, b", "", "c", "a, b"}) {
+        Record *document = insert(view, "Document", "", "title");
+        document->setStringValue(u"tags", tags);
+        document->setToOne(u"client", acme);
+    }
+    view->save();
+    insert(view, "Document", "", "title")->setStringValue(u"tags", "pending");
+
+    const QVariantList tags = view->fetchValues(
+        {"Document", Predicate::notEqual("tags", QString()), {{"tags"}}}, "tags");
+    const QList<GroupCount> groups = view->groupedCount({"Document"}, "tags", 1);
+    const qint64 ofAcme = view->count({"Document", Predicate::equal("client.name", "Acme")});
+    const qint64 ofRecord = view->count({"Document", Predicate::equal("client", acme)});
+
+    EXPECT_EQ(tags, (QVariantList {"a, b", "a, b", "c", "pending"}));
+    ASSERT_EQ(groups.size(), 1); // the pending document is not in the file yet
+    EXPECT_EQ(groups[0], (GroupCount {QVariant("a, b"), 2}));
+    EXPECT_EQ(ofAcme, 4);
+    EXPECT_EQ(ofRecord, 4);
+}
+
+// ---------------------------------------------------------------- change tracking
+
+TEST_F(ContextTest, setting_an_equal_value_leaves_the_record_clean)
+{
+    Record *document = insert(view, "Document", "D", "title");
+    document->setDateValue(
+        u"issueDate", QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC));
+    document->setInt64Value(u"cachedTotalMinorUnits", 4200);
+    view->save();
+    view->refreshAllObjects();
+
+    document->setStringValue(u"title", "D");
+    document->setDateValue(
+        u"issueDate", QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC));
+    document->setInt64Value(u"cachedTotalMinorUnits", 4200);
+    document->setUuidValue(u"uuid", document->uuidValue(u"uuid"));
+    document->setBoolValue(u"taxExempt", false);
+    document->setValue(u"kindRaw", QVariant(qlonglong(0)));
+    document->setToOne(u"client", nullptr);
+
+    EXPECT_FALSE(document->hasChanges());
+    EXPECT_FALSE(view->hasChanges());
+}
+
+TEST_F(ContextTest, objects_did_change_reports_each_turn_once)
+{
+    Record *kept = insert(view, "Client", "Kept");
+    Record *gone = insert(view, "Client", "Gone");
+    view->save();
+    QCoreApplication::processEvents();
+    QSignalSpy spy(view, &Context::objectsDidChange);
+
+    kept->setStringValue(u"name", "Changed");
+    view->deleteObject(gone);
+    Record *added = insert(view, "Client", "New");
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(spy.count(), 1);
+    const auto changes = spy.at(0).at(0).value<ObjectChanges>();
+    EXPECT_EQ(changes.inserted, QList<Record *> {added});
+    EXPECT_EQ(changes.updated, QList<Record *> {kept});
+    EXPECT_EQ(changes.deleted, QList<Record *> {gone});
+}
+
+TEST_F(ContextTest, rollback_drops_inserts_and_restores_changes_and_deletions)
+{
+    Record *changed = insert(view, "Client", "Changed");
+    Record *deleted = insert(view, "Client", "Deleted");
+    view->save();
+
+    Record *added = insert(view, "Client", "Added");
+    changed->setStringValue(u"name", "Other");
+    view->deleteObject(deleted);
+    view->rollback();
+
+    EXPECT_FALSE(view->hasChanges());
+    EXPECT_EQ(added->managedObjectContext(), nullptr);
+    EXPECT_EQ(changed->stringValue(u"name"), "Changed");
+    EXPECT_FALSE(deleted->isDeleted());
+    EXPECT_EQ(sortedNames(view->fetch({"Client"})), (QStringList {"Changed", "Deleted"}));
+}
+
+// ---------------------------------------------------------------- history
+
+TEST_F(ContextTest, each_non_empty_root_save_writes_one_history_transaction)
+{
+    const HistoryToken start = store.currentHistoryToken();
+    Record *client = insert(view, "Client", "A");
+    view->save();
+    view->save(); // nothing to write
+    client->setStringValue(u"name", "A"); // equal value
+    view->save();
+    std::unique_ptr<Context> tool = store.newContext();
+    tool->setName("tool");
+    tool->setTransactionAuthor("assistant");
+    tool->deleteObject(tool->existingObject(client->objectID()));
+    tool->save();
+
+    const QList<HistoryTransaction> all = store.fetchHistory(start, {true, {}});
+    const QList<HistoryTransaction> others = store.fetchHistory(start, {false, "app"});
+
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].author, "app");
+    EXPECT_EQ(all[0].contextName, "view");
+    ASSERT_EQ(all[0].changes.size(), 1);
+    EXPECT_EQ(all[0].changes[0].changeType, HistoryChangeType::insert);
+    EXPECT_EQ(all[0].changes[0].changedObjectID, client->objectID());
+    EXPECT_EQ(all[1].author, "assistant");
+    EXPECT_EQ(all[1].contextName, "tool");
+    ASSERT_EQ(all[1].changes.size(), 1);
+    EXPECT_EQ(all[1].changes[0].changeType, HistoryChangeType::remove);
+    EXPECT_EQ(all[1].changes[0].tombstoneUUID, client->uuidValue(u"uuid"));
+    ASSERT_EQ(others.size(), 1);
+    EXPECT_TRUE(others[0].changes.isEmpty());
+    EXPECT_EQ(store.currentHistoryToken(), all[1].token);
+    EXPECT_TRUE(store.fetchHistory(all[1].token).isEmpty());
+}
+
+// ---------------------------------------------------------------- child contexts
+
+TEST_F(ContextTest, child_save_reaches_the_file_only_when_the_parent_saves)
+{
+    std::unique_ptr<Context> reader = store.newContext();
+    Context child(view);
+    insert(&child, "Client", "From child");
+
+    child.save();
+
+    EXPECT_FALSE(child.hasChanges());
+    EXPECT_TRUE(view->hasChanges());
+    EXPECT_EQ(view->count({"Client"}), 1);
+    EXPECT_EQ(reader->count({"Client"}), 0);
+    view->save();
+    EXPECT_EQ(names(reader->fetch({"Client"})), QStringList {"From child"});
+}
+
+TEST_F(ContextTest, parent_change_reaches_a_child_record_only_on_refresh_which_keeps_local_edits)
+{
+    Record *document = insert(view, "Document", "Old title", "title");
+    document->setStringValue(u"number", "1");
+    view->save();
+    Context child(view);
+    Record *local = child.existingObject(document->objectID());
+    local->setStringValue(u"number", "Local");
+
+    document->setStringValue(u"title", "New title");
+    document->setStringValue(u"number", "Parent");
+    view->save();
+    EXPECT_EQ(local->stringValue(u"title"), "Old title");
+
+    child.refresh(local, true);
+    EXPECT_EQ(local->stringValue(u"title"), "New title");
+    EXPECT_EQ(local->stringValue(u"number"), "Local");
+    EXPECT_TRUE(local->hasChanges());
+
+    child.refresh(local, false);
+    EXPECT_EQ(local->stringValue(u"number"), "Parent");
+    EXPECT_FALSE(child.hasChanges());
+}
+
+TEST_F(ContextTest, saves_of_another_root_context_merge_into_the_view_property_by_property)
+{
+    Record *document = insert(view, "Document", "Title", "title");
+    view->save();
+    std::unique_ptr<Context> background = store.newContext();
+    Record *there = background->existingObject(document->objectID());
+    document->setStringValue(u"number", "Mine");
+
+    there->setStringValue(u"title", "Theirs");
+    there->setStringValue(u"number", "Theirs");
+    background->save();
+
+    EXPECT_EQ(document->stringValue(u"title"), "Theirs");
+    EXPECT_EQ(document->stringValue(u"number"), "Mine");
+    view->save();
+    background->refresh(there, false);
+    EXPECT_EQ(there->stringValue(u"title"), "Theirs");
+    EXPECT_EQ(there->stringValue(u"number"), "Mine");
+}
+
+// ---------------------------------------------------------------- undo
+
+TEST_F(ContextTest, undo_takes_back_one_event_loop_turn_at_a_time)
+{
+    UndoManager undo;
+    view->setUndoManager(&undo);
+    Record *client = insert(view, "Client", "First");
+    Record *document = insert(view, "Document", "D", "title");
+    QCoreApplication::processEvents();
+    client->setStringValue(u"name", "Second");
+    document->setToOne(u"client", client);
+    QCoreApplication::processEvents();
+    view->deleteObject(client);
+    QCoreApplication::processEvents();
+
+    undo.undo();
+    EXPECT_FALSE(client->isDeleted());
+    EXPECT_EQ(document->toOne(u"client"), client);
+    undo.undo();
+    EXPECT_EQ(client->stringValue(u"name"), "First");
+    EXPECT_EQ(document->toOne(u"client"), nullptr);
+    undo.redo();
+    EXPECT_EQ(client->stringValue(u"name"), "Second");
+    EXPECT_EQ(document->toOne(u"client"), client);
+    undo.undo();
+    undo.undo();
+    EXPECT_EQ(client->managedObjectContext(), nullptr);
+    EXPECT_FALSE(view->hasChanges());
+    EXPECT_FALSE(undo.canUndo());
+
+    view->setUndoManager(nullptr);
+    insert(view, "Client", "Untracked");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(undo.canUndo());
+}
+
+} // namespace

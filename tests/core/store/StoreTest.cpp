@@ -1,0 +1,274 @@
+#include "core/store/Store.h"
+
+#include "core/store/Context.h"
+#include "core/store/StoreError.h"
+#include "tests/core/store/TestModel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Runs SQL on the file through a connection of its own, as another program would.
+void executeBeside(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    char *error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+class StoreTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir temporary;
+    QString directory() const { return temporary.filePath("data/nested"); }
+    QString file() const { return QDir(directory()).filePath("Library.sqlite"); }
+    Store::Options quiet() const
+    {
+        Store::Options options;
+        options.remoteChangePollIntervalMs = 0;
+        return options;
+    }
+};
+
+TEST_F(StoreTest, opening_creates_the_folder_and_a_library_that_keeps_its_data)
+{
+    QString identifier;
+    {
+        Store store(TestModel::model(), Store::Location::directory(directory()), quiet());
+        EXPECT_TRUE(QFile::exists(file()));
+        EXPECT_FALSE(store.upgradeBackup().has_value());
+        EXPECT_EQ(store.viewContext()->name(), "view");
+        EXPECT_EQ(store.viewContext()->transactionAuthor(), "app");
+        Record *client = store.viewContext()->insertNewObject("Client");
+        client->setStringValue(u"name", "Kept");
+        EXPECT_FALSE(store.recordName(client->objectID()).has_value());
+        store.save();
+        identifier = store.identifier();
+    }
+
+    Store again(TestModel::model(), Store::Location::directory(directory()), quiet());
+
+    EXPECT_EQ(again.identifier(), identifier);
+    const QList<Record *> clients = again.viewContext()->fetch({"Client"});
+    ASSERT_EQ(clients.size(), 1);
+    EXPECT_EQ(clients[0]->stringValue(u"name"), "Kept");
+}
+
+TEST_F(StoreTest, save_without_changes_writes_nothing)
+{
+    Store store(TestModel::model(), Store::Location::directory(directory()), quiet());
+    const QByteArray before = readAll(file()) + readAll(file() + "-wal");
+
+    store.save();
+
+    EXPECT_EQ(readAll(file()) + readAll(file() + "-wal"), before);
+    EXPECT_EQ(store.currentHistoryToken(), HistoryToken {});
+}
+
+TEST_F(StoreTest, in_memory_store_starts_empty_and_writes_no_file)
+{
+    const QString before = QDir::currentPath();
+    {
+        Store first(TestModel::model(), Store::Location::inMemory());
+        first.viewContext()->insertNewObject("Client");
+        first.save();
+    }
+    Store second(TestModel::model(), Store::Location::inMemory());
+
+    EXPECT_EQ(second.viewContext()->count({"Client"}), 0);
+    EXPECT_TRUE(second.filePath().isEmpty());
+    EXPECT_FALSE(second.upgradeBackup().has_value());
+    EXPECT_FALSE(QFile::exists(QDir(before).filePath("Library.sqlite")));
+}
+
+struct RefusedRow
+{
+    const char *name;
+    QByteArray (*make)(const QString &path);
+    const char *message;
+};
+
+class RefusedFiles : public StoreTest, public ::testing::WithParamInterface<RefusedRow>
+{
+};
+
+TEST_P(RefusedFiles, are_refused_with_a_clear_error_and_left_untouched)
+{
+    QDir().mkpath(directory());
+    const QByteArray bytes = GetParam().make(file());
+    writeAll(file(), bytes);
+
+    try {
+        Store store(TestModel::model(), Store::Location::directory(directory()), quiet());
+        FAIL() << "opened";
+    } catch (const StoreError &error) {
+        EXPECT_TRUE(error.message().contains(GetParam().message)) << error.message().toStdString();
+    }
+
+    EXPECT_EQ(readAll(file()), bytes);
+}
+
+QByteArray validLibrary(const QString &path)
+{
+    {
+        Store store(TestModel::model(), Store::Location::directory(QFileInfo(path).path()));
+        store.viewContext()->insertNewObject("Client");
+        store.save();
+    }
+    executeBeside(path, "PRAGMA journal_mode = DELETE");
+    return readAll(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedFiles,
+    ::testing::Values(RefusedRow {"text_file",
+                          [](const QString &) {
+                              return QByteArray("Invoices 2024\nnot a database\n").repeated(64);
+                          },
+                          "is not a Quillmoor library"},
+        RefusedRow {"other_sqlite_database",
+            [](const QString &path) {
+                executeBeside(
+                    path, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('x')");
+                return readAll(path);
+            },
+            "is not a Quillmoor library"},
+        RefusedRow {"damaged_library",
+            [](const QString &path) {
+                QByteArray bytes = validLibrary(path);
+                // Scribble over the schema page after the file header.
+                for (int i = 100; i < 400; ++i)
+                    bytes[i] = char(0xA5);
+                return bytes;
+            },
+            "is damaged"},
+        RefusedRow {"library_missing_a_column",
+            [](const QString &path) {
+                validLibrary(path);
+                executeBeside(path, "ALTER TABLE Client DROP COLUMN number");
+                return readAll(path);
+            },
+            "does not have the expected layout"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, upgrade_runs_before_opening_an_existing_file)
+{
+    {
+        Store create(TestModel::model(), Store::Location::directory(directory()), quiet());
+    }
+    QString seen;
+    Store::Options options = quiet();
+    options.upgrade = [&seen](const QString &path) -> std::optional<QString> {
+        seen = path;
+        return QStringLiteral("/backups/Library-v2.sqlite");
+    };
+
+    Store store(TestModel::model(), Store::Location::directory(directory()), options);
+
+    EXPECT_EQ(seen, file());
+    EXPECT_EQ(store.upgradeBackup(), QStringLiteral("/backups/Library-v2.sqlite"));
+}
+
+TEST_F(StoreTest, failed_save_throws_and_keeps_the_changes_pending)
+{
+    Store store(TestModel::model(), Store::Location::directory(directory()), quiet());
+    Context *view = store.viewContext();
+    Record *client = view->insertNewObject("Client");
+    client->setStringValue(u"name", "Pending");
+    executeBeside(file(),
+        "CREATE TRIGGER full BEFORE INSERT ON Client "
+        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+
+    EXPECT_THROW(store.save(), StoreError);
+
+    EXPECT_TRUE(view->hasChanges());
+    EXPECT_TRUE(client->objectID().isTemporaryID());
+    EXPECT_EQ(store.currentHistoryToken(), HistoryToken {});
+    executeBeside(file(), "DROP TRIGGER full");
+    store.save();
+    EXPECT_FALSE(view->hasChanges());
+    EXPECT_FALSE(client->objectID().isTemporaryID());
+}
+
+TEST_F(StoreTest, two_stores_on_one_file_see_each_others_saves_as_remote_changes)
+{
+    Store mine(TestModel::model(), Store::Location::directory(directory()), quiet());
+    Store other(TestModel::model(), Store::Location::directory(directory()), quiet());
+    QSignalSpy mineSpy(&mine, &Store::remoteChange);
+    QSignalSpy otherSpy(&other, &Store::remoteChange);
+    const HistoryToken start = mine.currentHistoryToken();
+
+    std::unique_ptr<Context> writer = other.newContext();
+    writer->setTransactionAuthor("other computer");
+    writer->insertNewObject("Client")->setStringValue(u"name", "From elsewhere");
+    writer->save();
+
+    const QList<Record *> seen = mine.viewContext()->fetch({"Client"});
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0]->stringValue(u"name"), "From elsewhere");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mineSpy.count(), 1);
+    EXPECT_EQ(otherSpy.count(), 0);
+
+    const QList<HistoryTransaction> history = mine.fetchHistory(start, {true, "app"});
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0].author, "other computer");
+    ASSERT_EQ(history[0].changes.size(), 1);
+    EXPECT_EQ(history[0].changes[0].changedObjectID.uriRepresentation(),
+        seen[0]->objectID().uriRepresentation());
+
+    seen[0]->setStringValue(u"name", "Edited here");
+    mine.save();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(otherSpy.count(), 1);
+}
+
+TEST_F(StoreTest, remote_changes_merge_into_the_main_context_keeping_local_edits)
+{
+    Store mine(TestModel::model(), Store::Location::directory(directory()), quiet());
+    Record *document = mine.viewContext()->insertNewObject("Document");
+    mine.save();
+    Store other(TestModel::model(), Store::Location::directory(directory()), quiet());
+    Record *there = other.viewContext()->fetch({"Document"}).value(0);
+    ASSERT_NE(there, nullptr);
+    const HistoryToken start = mine.currentHistoryToken();
+    document->setStringValue(u"number", "Mine");
+
+    there->setStringValue(u"title", "Theirs");
+    there->setStringValue(u"number", "Theirs");
+    other.save();
+    ChangeSet changes;
+    for (const HistoryTransaction &transaction : mine.fetchHistory(start, {true, "nobody"})) {
+        for (const HistoryChange &change : transaction.changes)
+            changes.updated.append(change.changedObjectID);
+    }
+    mine.viewContext()->mergeChanges(changes);
+
+    EXPECT_EQ(document->stringValue(u"title"), "Theirs");
+    EXPECT_EQ(document->stringValue(u"number"), "Mine");
+}
+
+} // namespace
