@@ -114,6 +114,8 @@ TEST(PrintedDocument, long_dates_follow_the_locale_and_zone)
         PrintedDocument::longDate(lateEvening, QLocale(u"de_DE"_qs), berlin), u"7. März 2025");
     EXPECT_EQ(PrintedDocument::longDate(lateEvening, QLocale(u"en_GB"_qs), QTimeZone("Asia/Tokyo")),
         u"8 March 2025");
+    EXPECT_EQ(PrintedDocument::longDate(lateEvening, QLocale(u"en_GB"_qs), QTimeZone(12 * 3600)),
+        u"8 March 2025");
     EXPECT_EQ(PrintedDocument::longDate(std::nullopt, QLocale(u"en_GB"_qs), berlin), QString());
 }
 
