@@ -224,6 +224,7 @@ TEST_P(DataModelVersion, has_what_came_up_to_that_version)
     EXPECT_EQ(model.entities().size(), row.entities);
     EXPECT_EQ(attributeCount(model), row.attributes);
     EXPECT_EQ(relationshipCount(model), row.relationshipEnds);
+    EXPECT_EQ(DataModel::model(row.version).createStatements(), model.createStatements());
     // Older versions keep the current order of what they have.
     const ObjectModel &current = DataModel::model();
     for (const EntityDescription &entity : model.entities()) {
