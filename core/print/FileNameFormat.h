@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCalendar>
 #include <QDateTime>
 #include <QHashFunctions>

@@ -449,6 +449,10 @@ TEST_F(PrintedDocumentTest, payment_code_follows_the_currency_and_the_switch)
     ASSERT_TRUE(print().qrPNG.has_value());
     EXPECT_TRUE(print().qrPNG->startsWith("\x89PNG"));
     EXPECT_FALSE(print(noCode).qrPNG.has_value());
+    EXPECT_TRUE(remind(1, 0).qrPNG.has_value());
+    business.setShowPaymentQRCode(false);
+    EXPECT_FALSE(remind(1, 0).qrPNG.has_value());
+    business.setShowPaymentQRCode(true);
     document->setCurrencyCode(QStringLiteral("USD"));
     EXPECT_FALSE(print().qrPNG.has_value());
 }
