@@ -1,5 +1,8 @@
 #include "core/documents/PaymentQR.h"
 
+#include "core/documents/DocumentTotals.h"
+#include "core/model/Business.h"
+#include "core/model/Document.h"
 #include "core/values/TextTrim.h"
 #include "core/values/Validation.h"
 
@@ -69,7 +72,26 @@ struct QRcodeDeleter
     void operator()(QRcode *code) const { QRcode_free(code); }
 };
 
+// Stored kinds of quotes, credit notes and recurring templates; every other
+// value is an invoice.
+bool isInvoiceKind(qint16 kindRaw)
+{
+    return kindRaw != 1 && kindRaw != 2 && kindRaw != 3;
+}
+
 } // namespace
+
+std::optional<QString> payload(
+    const Document &document, const Business &business, std::optional<int64_t> amountMinorUnits)
+{
+    if (!isInvoiceKind(document.kindRaw()))
+        return std::nullopt;
+    const int64_t amount
+        = amountMinorUnits ? *amountMinorUnits : DocumentTotals::calculate(document).total;
+    const Payee payee {business.accountHolder(), business.name(), business.iban(), business.bic(),
+        business.upiID()};
+    return invoicePayload(document.currencyCode(), document.number(), payee, amount);
+}
 
 std::optional<QString> invoicePayload(const QString &currencyCode, const QString &documentNumber,
     const Payee &payee, int64_t amountMinorUnits)

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <optional>
 
+class Business;
+class Document;
+
 // The payment code printed on invoices and reminder letters: the EPC text of a
 // SEPA credit transfer for euro invoices, a UPI payment link for rupee
 // invoices, and the QR image of either. Any failed condition gives no code.
@@ -34,6 +37,12 @@ struct Payee
 // reference. The payee is the account holder when set, else the business name.
 [[nodiscard]] std::optional<QString> invoicePayload(const QString &currencyCode,
     const QString &documentNumber, const Payee &payee, int64_t amountMinorUnits);
+
+// The code of a stored document: only invoices have one (a stored kind that
+// is none of the known kinds counts as an invoice). Without an amount, the
+// document's total is asked for.
+[[nodiscard]] std::optional<QString> payload(const Document &document, const Business &business,
+    std::optional<int64_t> amountMinorUnits = std::nullopt);
 
 // Eleven lines of EPC version 002; needs a euro amount from 0.01 to
 // 999 999 999.99, a valid IBAN and a payee name. An invalid BIC is left out.

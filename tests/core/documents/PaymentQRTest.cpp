@@ -1,5 +1,12 @@
 #include "core/documents/PaymentQR.h"
 
+#include "core/model/Business.h"
+#include "core/model/DataModel.h"
+#include "core/model/Document.h"
+#include "core/model/LineItem.h"
+#include "core/store/Context.h"
+#include "core/store/Store.h"
+
 #include <QImage>
 
 #include <ZXing/ReadBarcode.h>
@@ -176,6 +183,38 @@ TEST(PaymentQR, invoice_code_is_chosen_by_currency_and_payee)
     payee.accountHolder = QStringLiteral("   ");
     EXPECT_EQ(
         invoicePayload(QStringLiteral("EUR"), QStringLiteral("RE-1"), payee, 990), std::nullopt);
+}
+
+TEST(PaymentQR, stored_invoice_uses_its_total_unless_an_amount_is_given)
+{
+    Store::Options options;
+    options.remoteChangePollIntervalMs = 0;
+    Store store(DataModel::model(), Store::Location::inMemory(), options);
+    Context *context = store.viewContext();
+    Business *business = context->insertNew<Business>();
+    business->setName(QStringLiteral("Brell Studio"));
+    business->setIban(kIBAN);
+    Document *document = context->insertNew<Document>();
+    document->setCurrencyCode(QStringLiteral("EUR"));
+    document->setNumber(QStringLiteral("RE-9"));
+    LineItem *line = context->insertNew<LineItem>();
+    line->setQuantityThousandths(1500);
+    line->setUnitPriceMinorUnits(1000);
+    line->setVatBasisPoints(1900);
+    line->setDocument(document);
+    auto epc = [](const char *amount) {
+        return epcText({}, QStringLiteral("Brell Studio"), QString::fromLatin1(amount),
+            QStringLiteral("RE-9"));
+    };
+
+    EXPECT_EQ(payload(*document, *business), epc("EUR17.85"));
+    EXPECT_EQ(payload(*document, *business, 500), epc("EUR5.00"));
+    document->setKindRaw(1); // quote
+    EXPECT_EQ(payload(*document, *business), std::nullopt);
+    document->setKindRaw(3); // recurring template
+    EXPECT_EQ(payload(*document, *business), std::nullopt);
+    document->setKindRaw(42); // unknown kinds count as invoices
+    EXPECT_EQ(payload(*document, *business), epc("EUR17.85"));
 }
 
 struct ImageRow
