@@ -16,14 +16,14 @@ UpdateVersion::UpdateVersion(QString text, QList<uint32_t> parts)
 
 std::optional<UpdateVersion> UpdateVersion::parse(QStringView text)
 {
-    const QList<QStringView> pieces = text.split(u'.');
-    if (pieces.size() > kMaximumParts)
+    const QList<QStringView> fields = text.split(u'.');
+    if (fields.size() > kMaximumParts)
         return std::nullopt;
     QList<uint32_t> parts;
-    for (QStringView piece : pieces) {
-        if (piece.isEmpty() || piece.size() > kMaximumDigits)
+    for (QStringView field : fields) {
+        if (field.isEmpty() || field.size() > kMaximumDigits)
             return std::nullopt;
-        const QByteArray digits = piece.toLatin1();
+        const QByteArray digits = field.toLatin1();
         for (char c : digits) {
             if (c < '0' || c > '9')
                 return std::nullopt;
