@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+// The few text styles the forms share, derived from the application's font and palette.
+namespace Appearance {
+
+// Slightly smaller than the body text, for hints and warnings under a control.
+[[nodiscard]] QFont calloutFont(const QFont &base);
+// The dimmed colour of secondary text.
+[[nodiscard]] QColor secondaryTextColor(const QWidget &widget);
+[[nodiscard]] QColor warningColor();
+[[nodiscard]] QColor errorColor();
+// Sets the widget's text colour.
+void setTextColor(QWidget &widget, const QColor &color);
+
+} // namespace Appearance
