@@ -1,0 +1,198 @@
+#include "app/start/AppDelegate.h"
+
+#include "app/start/AppEnvironment.h"
+#include "app/start/TerminationSignal.h"
+#include "core/store/Autosaver.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QSessionManager>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+// The light and dark looks of automated runs, which make pictures for the documentation.
+QPalette darkPalette()
+{
+    QPalette palette;
+    const QColor window(0x2b, 0x2b, 0x2b);
+    const QColor base(0x1e, 0x1e, 0x1e);
+    const QColor text(0xe6, 0xe6, 0xe6);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::ToolTipBase, window);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x8c, 0x8c, 0x8c));
+    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xed));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x6c, 0x9e, 0xff));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x7a, 0x7a, 0x7a));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x7a, 0x7a, 0x7a));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x7a, 0x7a, 0x7a));
+    return palette;
+}
+
+void activateFirstWindow()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->isVisible() && window->isWindow()) {
+            window->raise();
+            window->activateWindow();
+            return;
+        }
+    }
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(AppEnvironment *environment, ExitHandler exit, QObject *parent)
+    : QObject(parent)
+    , m_environment(environment)
+    , m_exit(exit ? std::move(exit) : ExitHandler([](int code) { QCoreApplication::exit(code); }))
+{ }
+
+AppDelegate::~AppDelegate()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void AppDelegate::launch()
+{
+    Q_ASSERT(m_state == State::launching);
+    Q_ASSERT(m_environment);
+
+    // SIGTERM runs the ordinary quit path, unsaved-changes question included.
+    m_terminateSignal = new TerminationSignal(this);
+    connect(m_terminateSignal, &TerminationSignal::received, this, &AppDelegate::requestQuit);
+
+    // Quit events (closing the last window, QCoreApplication::quit(), the session manager's
+    // "die") are turned into quit requests as well; so is the end of the desktop session.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
+        connect(app, &QCoreApplication::aboutToQuit, this, &AppDelegate::willTerminate);
+    }
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::commitDataRequest, this, &AppDelegate::commitData);
+
+    // Made here so that automatic update checks run from the start; absent in automated runs.
+    (void)m_environment->updater();
+
+    if (m_environment->isAutomatedRun())
+        applyAppearance();
+
+    // At the latest here the data directory is chosen, the store opens and the business
+    // record is found or made; the autosaver starts watching.
+    (void)m_environment->business();
+    (void)m_environment->autosaver();
+
+    setState(State::running);
+}
+
+void AppDelegate::applyAppearance()
+{
+    const std::optional<QString> appearance
+        = m_environment->options().firstWithPrefix(QStringLiteral("--appearance="));
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!appearance || !app)
+        return;
+    // Fusion draws the palette as given on every desktop, so both looks are the same
+    // everywhere the pictures are made.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(appearance->endsWith(QLatin1String("dark"))
+            ? darkPalette()
+            : QApplication::style()->standardPalette());
+    QTimer::singleShot(1000, this, &activateFirstWindow);
+}
+
+void AppDelegate::requestQuit()
+{
+    if (m_state != State::running)
+        return;
+    setState(State::quitRequested);
+
+    // A self-check quits without asking; its unsaved edits are lost on purpose.
+    if (!m_quitQuestion || (m_environment && m_environment->selfCheckReportPath())) {
+        terminate();
+        return;
+    }
+    m_quitQuestion([self = QPointer<AppDelegate>(this)](bool mayQuit) {
+        if (self)
+            self->answerQuit(mayQuit);
+    });
+}
+
+void AppDelegate::answerQuit(bool mayQuit)
+{
+    if (m_state != State::quitRequested)
+        return;
+    if (mayQuit)
+        terminate();
+    else
+        setState(State::running);
+}
+
+void AppDelegate::terminate()
+{
+    setState(State::terminating);
+    willTerminate();
+    m_exit(0);
+}
+
+void AppDelegate::endProcess(int exitCode)
+{
+    setState(State::ended);
+    m_exit(exitCode);
+}
+
+void AppDelegate::willTerminate()
+{
+    // Nothing was opened before launch, and an automated mode's exit skips the last save.
+    if (m_finished || m_state == State::launching || m_state == State::ended)
+        return;
+    m_finished = true;
+    if (!m_environment)
+        return;
+    if (Autosaver *autosaver = m_environment->autosaver())
+        autosaver->saveNow();
+}
+
+void AppDelegate::commitData(QSessionManager &manager)
+{
+    requestQuit();
+    // The session may not end while the user is still answering the question.
+    if (m_state == State::quitRequested && manager.allowsInteraction()) {
+        manager.cancel();
+        manager.release();
+    }
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()
+        && m_state != State::terminating && m_state != State::ended) {
+        requestQuit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}

@@ -1,0 +1,344 @@
+#include "app/start/AppEnvironment.h"
+
+#include "app/update/AppUpdater.h"
+#include "core/model/Business.h"
+#include "core/model/DataModel.h"
+#include "core/store/Autosaver.h"
+#include "core/store/Context.h"
+#include "core/store/Store.h"
+#include "core/store/StoreError.h"
+#include "core/values/Countries.h"
+#include "core/values/Currencies.h"
+#include "core/values/DocumentLanguage.h"
+#include "core/values/Identity.h"
+#include "core/values/TaxLabel.h"
+#include "core/values/TaxPresets.h"
+#include "ui/models/navigation/Navigator.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUuid>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QPointer<AppEnvironment> g_shared;
+
+constexpr QLatin1StringView socketVariable {"QUILLMOOR_ASSISTANT_SOCKET"};
+
+// The per-user folder for sockets, ending with a slash.
+QString userTemporaryDirectory(const QProcessEnvironment &environment)
+{
+    const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty())
+        return runtime.endsWith(u'/') ? runtime : runtime + u'/';
+    return QStringLiteral("/tmp/quillmoor-%1/").arg(::getuid());
+}
+
+// The business record of the store's main context: the earliest-created one, or a new one
+// filled from the locale when there is none. The new record is not saved here.
+Business *findOrMakeBusiness(Context *context, const QLocale &locale)
+{
+    FetchRequest request;
+    request.sortDescriptors = {SortDescriptor {QStringLiteral("createdAt"), true}};
+    request.fetchLimit = 1;
+    const QList<Business *> found = context->fetchAs<Business>(request);
+    if (!found.isEmpty())
+        return found.first();
+
+    auto *business = context->insertNew<Business>();
+    if (business->uuid().isNull())
+        business->setUuid(QUuid::createUuid());
+    if (!business->createdAt())
+        business->setCreatedAt(QDateTime::currentDateTimeUtc());
+
+    const QString region = locale.territory() == QLocale::AnyTerritory
+        ? QString()
+        : QLocale::territoryToCode(locale.territory());
+    business->setCountryCode(Countries::isKnown(region) ? region : QString());
+    const QString currency = locale.currencySymbol(QLocale::CurrencyIsoCode);
+    business->setCurrencyCode(Currencies::isKnown(currency) ? currency : QStringLiteral("USD"));
+    const QString language = QLocale::languageToCode(locale.language());
+    business->setLanguageCode(
+        documentLanguageFromRawValue(language) ? language : QStringLiteral("en"));
+    business->setTaxLabelRaw(static_cast<qint16>(TaxPresets::defaultLabel(region)));
+    return business;
+}
+
+} // namespace
+
+AppEnvironment::Inputs AppEnvironment::processInputs(const QStringList &arguments)
+{
+    Inputs inputs;
+    inputs.arguments = arguments;
+    inputs.environment = QProcessEnvironment::systemEnvironment();
+    inputs.configDirectory
+        = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    inputs.temporaryDirectory = QDir::tempPath();
+    inputs.defaultDataDirectory = &Identity::defaultDataDirectory;
+    inputs.locale = QLocale();
+    return inputs;
+}
+
+QString AppEnvironment::selfCheckDefaultsSuite()
+{
+    return Identity::bundleIdentifier() + QStringLiteral(".selfcheck");
+}
+
+AppEnvironment::AppEnvironment(Inputs inputs, QObject *parent)
+    : QObject(parent)
+    , m_inputs(std::move(inputs))
+    , m_options(ProgramOptions::parse(m_inputs.arguments))
+{ }
+
+AppEnvironment::~AppEnvironment()
+{
+    // The autosaver and the records go before the store they point into.
+    m_autosaver.reset();
+    m_business = nullptr;
+    m_store.reset();
+    m_navigator.reset();
+    m_updater.reset();
+    if (m_automatedSettings)
+        m_automatedSettings->sync();
+    if (m_standardSettings)
+        m_standardSettings->sync();
+    // Only the folder this run made itself: never a folder that was there before.
+    if (m_createdDataDirectory)
+        QDir(*m_createdDataDirectory).removeRecursively();
+    if (g_shared == this)
+        g_shared = nullptr;
+}
+
+AppEnvironment *AppEnvironment::shared()
+{
+    return g_shared;
+}
+
+void AppEnvironment::setShared(AppEnvironment *environment)
+{
+    g_shared = environment;
+}
+
+QString AppEnvironment::standardSettingsPath() const
+{
+    return m_inputs.configDirectory + u'/' + Identity::bundleIdentifier() + QStringLiteral(".ini");
+}
+
+QString AppEnvironment::automatedSettingsPath() const
+{
+    return m_inputs.configDirectory + u'/' + selfCheckDefaultsSuite() + QStringLiteral(".ini");
+}
+
+QSettings *AppEnvironment::standardSettings()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_standardSettings)
+        m_standardSettings
+            = std::make_unique<QSettings>(standardSettingsPath(), QSettings::IniFormat);
+    return m_standardSettings.get();
+}
+
+QSettings *AppEnvironment::settings()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!isAutomatedRun())
+        return standardSettings();
+    if (!m_automatedSettings) {
+        // Every automated run starts from empty settings and never sees the user's own.
+        QFile::remove(automatedSettingsPath());
+        m_automatedSettings
+            = std::make_unique<QSettings>(automatedSettingsPath(), QSettings::IniFormat);
+        m_automatedSettings->clear();
+        m_automatedSettings->sync();
+    }
+    return m_automatedSettings.get();
+}
+
+std::optional<QString> AppEnvironment::dataDirectory()
+{
+    makeDataDirectory();
+    return m_dataDirectory;
+}
+
+std::optional<QString> AppEnvironment::dataDirectoryError()
+{
+    makeDataDirectory();
+    return m_dataDirectoryError;
+}
+
+void AppEnvironment::makeDataDirectory()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (m_dataDirectoryAttempted)
+        return;
+    m_dataDirectoryAttempted = true;
+
+    // Automated runs fill their store with sample data and may delete it: they never touch
+    // the user's data, not even through the override.
+    if (isAutomatedRun()) {
+        QString path = makeThrowAwayDirectory();
+        if (path.isEmpty()) {
+            m_dataDirectoryError = QStringLiteral("Couldn't make a temporary data folder in “%1”.")
+                                       .arg(QDir::toNativeSeparators(m_inputs.temporaryDirectory));
+            return;
+        }
+        m_createdDataDirectory = path;
+        m_dataDirectory = std::move(path);
+        return;
+    }
+
+    const QString override = standardSettings()->value(dataDirectoryKey).toString();
+    if (!override.isEmpty()) {
+        m_dataDirectory = QDir::cleanPath(QFileInfo(override).absoluteFilePath());
+        return;
+    }
+    try {
+        m_dataDirectory = m_inputs.defaultDataDirectory();
+    } catch (const Identity::Error &error) {
+        m_dataDirectoryError = error.message();
+    }
+}
+
+QString AppEnvironment::makeThrowAwayDirectory() const
+{
+    // mkdir fails on an existing name (also a planted link), so the folder is always new and
+    // ours, and 0700 keeps other users out of the sample data.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString name = Identity::bundleIdentifier() + QStringLiteral(".selfcheck-")
+            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const QString path = QDir(m_inputs.temporaryDirectory).absoluteFilePath(name);
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+            return path;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+Navigator *AppEnvironment::navigator()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_navigator) {
+        m_navigator = std::make_unique<Navigator>(settings());
+        // The sync tab is offered only where sync can work; this build has no sync yet.
+        // Automated runs show every tab.
+        m_navigator->setOffersSync(isAutomatedRun());
+    }
+    return m_navigator.get();
+}
+
+AppUpdater *AppEnvironment::updater()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_updater && !isAutomatedRun())
+        m_updater = std::make_unique<AppUpdater>(settings());
+    return m_updater.get();
+}
+
+Store *AppEnvironment::store()
+{
+    makeStore();
+    return m_store.get();
+}
+
+std::optional<QString> AppEnvironment::storeError()
+{
+    makeStore();
+    return m_storeError;
+}
+
+void AppEnvironment::makeStore()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (m_storeAttempted)
+        return;
+    m_storeAttempted = true;
+    const std::optional<QString> directory = dataDirectory();
+    if (!directory) {
+        m_storeError = m_dataDirectoryError;
+        return;
+    }
+    try {
+        m_store
+            = std::make_unique<Store>(DataModel::model(), Store::Location::directory(*directory));
+    } catch (const StoreError &error) {
+        m_storeError = error.message();
+    }
+}
+
+Business *AppEnvironment::business()
+{
+    makeBusiness();
+    return m_business;
+}
+
+std::optional<QString> AppEnvironment::businessError()
+{
+    makeBusiness();
+    return m_businessError;
+}
+
+void AppEnvironment::makeBusiness()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (m_businessAttempted)
+        return;
+    m_businessAttempted = true;
+    Store *const made = store();
+    if (!made) {
+        m_businessError = m_storeError;
+        return;
+    }
+    Context *const context = made->viewContext();
+    try {
+        Business *business = findOrMakeBusiness(context, m_inputs.locale);
+        // A new record is on disk before any screen shows it.
+        made->save();
+        m_business = business;
+    } catch (const StoreError &error) {
+        // Nothing half-made stays behind for the autosaver to write later.
+        context->rollback();
+        m_businessError = error.message();
+    }
+}
+
+Autosaver *AppEnvironment::autosaver()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_autosaver) {
+        if (Store *const made = store())
+            m_autosaver
+                = std::make_unique<Autosaver>(made, std::chrono::milliseconds(autosaveDelayMs));
+    }
+    return m_autosaver.get();
+}
+
+QString AppEnvironment::assistantSocketPath() const
+{
+    const QProcessEnvironment &environment = m_inputs.environment;
+    if (isAutomatedRun()) {
+        // Demo and self-check runs never take over the socket of the user's running app.
+        if (environment.contains(socketVariable))
+            return environment.value(socketVariable);
+        return userTemporaryDirectory(environment)
+            + QStringLiteral("qm-%1.sock").arg(QCoreApplication::applicationPid());
+    }
+    const QString configured = environment.value(socketVariable);
+    if (!configured.isEmpty())
+        return configured;
+    return userTemporaryDirectory(environment) + Identity::bundleIdentifier()
+        + QStringLiteral(".mcp");
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "app/start/ProgramOptions.h"
+
+#include <QLocale>
+#include <QObject>
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppUpdater;
+class Autosaver;
+class Business;
+class Navigator;
+class QSettings;
+class Store;
+
+// The composition root: the one place where the app's long-lived objects are made. Each
+// member is made on first use, exactly once, with the members it needs made before it, and
+// kept until the environment goes (at the end of main). A member whose inputs failed stays
+// absent for the whole run, and every user tests for presence.
+//
+// It also decides whether this run is automated (self-check, sample rendering, a show mode),
+// which data directory and which settings the run uses, and the error the windows show when
+// the data directory, the store or the business record cannot be made.
+//
+// Main thread only.
+class AppEnvironment final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the environment reads from the process; tests pass their own.
+    struct Inputs
+    {
+        QStringList arguments;
+        QProcessEnvironment environment;
+        // Where the settings files live (~/.config).
+        QString configDirectory;
+        // Where automated runs make their throw-away data directory.
+        QString temporaryDirectory;
+        // The data directory of ordinary runs without an override; throws Identity::Error.
+        std::function<QString()> defaultDataDirectory;
+        // The user's locale; a new business record is filled from it.
+        QLocale locale;
+    };
+
+    // Inputs taken from this process.
+    [[nodiscard]] static Inputs processInputs(const QStringList &arguments);
+
+    // The key of the data-directory override in the user's own settings.
+    static constexpr QLatin1StringView dataDirectoryKey {"QuillmoorDataDirectory"};
+    // The name of the settings suite of automated runs.
+    [[nodiscard]] static QString selfCheckDefaultsSuite();
+    // How long the autosaver waits after the last change.
+    static constexpr int autosaveDelayMs = 600;
+
+    explicit AppEnvironment(Inputs inputs, QObject *parent = nullptr);
+    // Closes the store, then removes the data directory this run created, if any.
+    ~AppEnvironment() override;
+
+    // The environment of this process; set by main for the life of the run.
+    [[nodiscard]] static AppEnvironment *shared();
+    static void setShared(AppEnvironment *environment);
+
+    // Command line.
+    [[nodiscard]] const ProgramOptions &options() const { return m_options; }
+    [[nodiscard]] bool isAutomatedRun() const { return m_options.isAutomatedRun(); }
+    [[nodiscard]] const std::optional<QString> &selfCheckReportPath() const
+    {
+        return m_options.selfCheckReportPath();
+    }
+    [[nodiscard]] const std::optional<QString> &renderSamplesFolder() const
+    {
+        return m_options.renderSamplesFolder();
+    }
+    [[nodiscard]] const std::optional<QString> &screenshotsFolder() const
+    {
+        return m_options.screenshotsFolder();
+    }
+
+    // Settings. standardSettings() is the user's own file, read also in automated runs for the
+    // few keys that stay there; settings() is what the run uses: the user's own file, or in
+    // automated runs a suite of its own that starts empty.
+    [[nodiscard]] QSettings *standardSettings();
+    [[nodiscard]] QSettings *settings();
+    [[nodiscard]] QString standardSettingsPath() const;
+    [[nodiscard]] QString automatedSettingsPath() const;
+
+    // The data directory; absent when it could not be chosen (dataDirectoryError() says why).
+    [[nodiscard]] std::optional<QString> dataDirectory();
+    [[nodiscard]] std::optional<QString> dataDirectoryError();
+    // The throw-away directory this run made, removed again when the environment goes.
+    [[nodiscard]] const std::optional<QString> &createdDataDirectory() const
+    {
+        return m_createdDataDirectory;
+    }
+
+    [[nodiscard]] Navigator *navigator();
+    // Null in automated runs, so that no update check starts during a self-check or a demo.
+    [[nodiscard]] AppUpdater *updater();
+
+    // The store; null when it or the data directory failed (storeError() says why).
+    [[nodiscard]] Store *store();
+    [[nodiscard]] std::optional<QString> storeError();
+    // The business record in the store's main context, found or made and saved; null when
+    // that failed. businessError() is the store's error when the store failed.
+    [[nodiscard]] Business *business();
+    [[nodiscard]] std::optional<QString> businessError();
+    // Null when the store failed.
+    [[nodiscard]] Autosaver *autosaver();
+
+    // Where the assistant server listens.
+    [[nodiscard]] QString assistantSocketPath() const;
+
+private:
+    void makeDataDirectory();
+    void makeStore();
+    void makeBusiness();
+    [[nodiscard]] QString makeThrowAwayDirectory() const;
+
+    const Inputs m_inputs;
+    const ProgramOptions m_options;
+
+    std::unique_ptr<QSettings> m_standardSettings;
+    std::unique_ptr<QSettings> m_automatedSettings;
+    bool m_dataDirectoryAttempted = false;
+    std::optional<QString> m_dataDirectory;
+    std::optional<QString> m_dataDirectoryError;
+    std::optional<QString> m_createdDataDirectory;
+    std::unique_ptr<Navigator> m_navigator;
+    std::unique_ptr<AppUpdater> m_updater;
+    bool m_storeAttempted = false;
+    std::unique_ptr<Store> m_store;
+    std::optional<QString> m_storeError;
+    bool m_businessAttempted = false;
+    Business *m_business = nullptr; // owned by the store's main context
+    std::optional<QString> m_businessError;
+    std::unique_ptr<Autosaver> m_autosaver;
+};

@@ -1,0 +1,55 @@
+#include "app/start/ProgramEntry.h"
+
+#include "app/start/ProgramOptions.h"
+#include "app/update/AppUpdater.h"
+#include "core/values/JSON.h"
+
+namespace {
+
+void writeAll(std::FILE *out, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out);
+    std::fflush(out);
+}
+
+} // namespace
+
+QList<ProgramEntry::Tool> ProgramEntry::assistantTools()
+{
+    // The assistant's tools are not part of this build yet.
+    return {};
+}
+
+QByteArray ProgramEntry::toolListText(const QList<Tool> &tools)
+{
+    JSON::Array array;
+    array.reserve(tools.size());
+    for (const Tool &tool : tools) {
+        array.append(JSON::fromPairs({{QStringLiteral("name"), JSON(tool.name)},
+            {QStringLiteral("description"), JSON(tool.description)}}));
+    }
+    return JSON(std::move(array)).encoded() + '\n';
+}
+
+QString ProgramEntry::version(const QString &shortVersion, const QString &buildNumber)
+{
+    const auto orMissing = [](const QString &part) {
+        return part.isEmpty() ? QStringLiteral("?") : part;
+    };
+    return QStringLiteral("%1 (%2)").arg(orMissing(shortVersion), orMissing(buildNumber));
+}
+
+std::optional<int> ProgramEntry::answerPrintOptions(const ProgramOptions &options, std::FILE *out)
+{
+    if (options.printAssistantTools()) {
+        writeAll(out, toolListText(assistantTools()));
+        return 0;
+    }
+    if (options.printBuildInfo()) {
+        const QString versionText
+            = version(QStringLiteral(QUILLMOOR_VERSION), QStringLiteral(QUILLMOOR_BUILD_NUMBER));
+        writeAll(out, AppUpdater::buildInfo(versionText).toUtf8());
+        return AppUpdater::isBuiltIn() ? 0 : 1;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+class ProgramOptions;
+
+// The options that answer on standard output and end the process before anything else of
+// the app exists: no window, no settings, no data directory.
+class ProgramEntry
+{
+public:
+    // One assistant tool as the tool list prints it.
+    struct Tool
+    {
+        QString name;
+        QString description;
+    };
+
+    ProgramEntry() = delete;
+
+    // The tools the assistant link offers, in their order.
+    [[nodiscard]] static QList<Tool> assistantTools();
+
+    // One line of JSON: an array with an object of "description" and "name" per tool.
+    [[nodiscard]] static QByteArray toolListText(const QList<Tool> &tools);
+
+    // The version as the about box and the update check show it: the short version, a blank
+    // and the build number in parentheses, "?" in place of a missing part.
+    [[nodiscard]] static QString version(const QString &shortVersion, const QString &buildNumber);
+    // Answers "--print-assistant-tools" (first) or "--print-build-info" on `out` and gives
+    // the exit code (build information: 1 when the update checker is not built in); nothing
+    // when neither is given.
+    [[nodiscard]] static std::optional<int> answerPrintOptions(
+        const ProgramOptions &options, std::FILE *out);
+};

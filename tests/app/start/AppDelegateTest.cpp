@@ -1,0 +1,176 @@
+#include "app/start/AppDelegate.h"
+
+#include "StartTesting.h"
+#include "core/model/Business.h"
+#include "core/model/DataModel.h"
+#include "core/store/Context.h"
+#include "core/store/Store.h"
+
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QFileInfo>
+#include <QThread>
+
+#include <csignal>
+#include <functional>
+#include <optional>
+
+namespace {
+
+// Runs the event loop until `done` holds or a generous limit passes (a wait, not a measure).
+bool waitFor(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(30000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+class AppDelegateTest : public ::testing::Test
+{
+protected:
+    void start(const QStringList &arguments = {})
+    {
+        environment.emplace(sandbox.inputs(arguments));
+        delegate.emplace(&*environment, [this](int code) { exitCode = code; });
+        delegate->launch();
+    }
+
+    // A question that remembers its answer callback, for the test to answer later.
+    void installQuestion()
+    {
+        delegate->setQuitQuestion([this](std::function<void(bool)> answer) {
+            ++questions;
+            pendingAnswer = std::move(answer);
+        });
+    }
+
+    StartSandbox sandbox;
+    std::optional<AppEnvironment> environment;
+    std::optional<AppDelegate> delegate;
+    std::optional<int> exitCode;
+    int questions = 0;
+    std::function<void(bool)> pendingAnswer;
+};
+
+TEST_F(AppDelegateTest, launch_opens_the_data_and_runs)
+{
+    start();
+
+    EXPECT_EQ(delegate->state(), AppDelegate::State::running);
+    EXPECT_NE(environment->business(), nullptr);
+    EXPECT_NE(environment->autosaver(), nullptr);
+    EXPECT_TRUE(
+        QFileInfo::exists(sandbox.defaultDataDirectory() + QStringLiteral("/Library.sqlite")));
+}
+
+TEST_F(AppDelegateTest, sigterm_runs_the_quit_path_and_saves_pending_changes)
+{
+    start();
+    environment->business()->setName(QStringLiteral("Studio Nord"));
+
+    std::raise(SIGTERM);
+
+    ASSERT_TRUE(waitFor([this] { return exitCode.has_value(); }));
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_EQ(delegate->state(), AppDelegate::State::terminating);
+    EXPECT_TRUE(delegate->hasFinished());
+    EXPECT_FALSE(environment->store()->viewContext()->hasChanges());
+    Store reopened(DataModel::model(), Store::Location::directory(sandbox.defaultDataDirectory()));
+    FetchRequest all;
+    all.entityName = QString::fromLatin1(Business::entityName);
+    const QList<Business *> businesses = reopened.viewContext()->fetchAs<Business>(all);
+    ASSERT_EQ(businesses.size(), 1);
+    EXPECT_EQ(businesses.first()->name(), QStringLiteral("Studio Nord"));
+}
+
+TEST_F(AppDelegateTest, cancelled_question_keeps_the_app_running_until_the_next_yes)
+{
+    start();
+    installQuestion();
+
+    delegate->requestQuit();
+    delegate->requestQuit(); // a second request while the question is open asks nothing more
+    ASSERT_EQ(questions, 1);
+    EXPECT_EQ(delegate->state(), AppDelegate::State::quitRequested);
+    pendingAnswer(false);
+
+    EXPECT_EQ(delegate->state(), AppDelegate::State::running);
+    EXPECT_FALSE(exitCode);
+    EXPECT_FALSE(delegate->hasFinished());
+
+    delegate->requestQuit();
+    ASSERT_EQ(questions, 2);
+    pendingAnswer(true);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(delegate->hasFinished());
+}
+
+TEST_F(AppDelegateTest, self_check_quits_without_asking)
+{
+    start({QStringLiteral("--self-check")});
+    installQuestion();
+
+    delegate->requestQuit();
+
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(exitCode, 0);
+}
+
+TEST_F(AppDelegateTest, quit_events_become_quit_requests)
+{
+    start();
+    installQuestion();
+    QEvent quit(QEvent::Quit);
+
+    const bool handled = QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(delegate->state(), AppDelegate::State::quitRequested);
+}
+
+TEST_F(AppDelegateTest, a_mode_ends_without_the_last_save)
+{
+    start({QStringLiteral("--show-time")});
+    environment->business()->setName(QStringLiteral("Unsaved"));
+
+    delegate->endProcess(3);
+    delegate->requestQuit();
+
+    EXPECT_EQ(exitCode, 3);
+    EXPECT_EQ(delegate->state(), AppDelegate::State::ended);
+    EXPECT_FALSE(delegate->hasFinished());
+}
+
+TEST_F(AppDelegateTest, the_program_ends_cleanly_on_sigterm)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), sandbox.path(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), sandbox.path(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), sandbox.path(QStringLiteral("home-data")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QUILLMOOR_BINARY), QStringList());
+    ASSERT_TRUE(process.waitForStarted());
+    const QString library = sandbox.defaultDataDirectory() + QStringLiteral("/Library.sqlite");
+    // The store opens after the handler is in place, so its file says the app is ready.
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(library); }));
+
+    process.terminate();
+
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    // An orderly close leaves no write-ahead log behind.
+    EXPECT_FALSE(QFileInfo::exists(library + QStringLiteral("-wal")));
+    Store reopened(DataModel::model(), Store::Location::directory(sandbox.defaultDataDirectory()));
+    FetchRequest all;
+    all.entityName = QString::fromLatin1(Business::entityName);
+    EXPECT_EQ(reopened.viewContext()->count(all), 1);
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+#include "app/start/AppEnvironment.h"
+
+#include "StartTesting.h"
+#include "core/model/Business.h"
+#include "core/model/DataModel.h"
+#include "core/store/Autosaver.h"
+#include "core/store/Context.h"
+#include "core/store/Store.h"
+#include "core/values/Identity.h"
+#include "ui/models/navigation/Navigator.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <sys/stat.h>
+
+namespace {
+
+class AppEnvironmentTest : public ::testing::Test
+{
+protected:
+    void setOverride(const QString &path)
+    {
+        QSettings standard(
+            sandbox.path(QStringLiteral("config/com.brell.brindle.ini")), QSettings::IniFormat);
+        standard.setValue(AppEnvironment::dataDirectoryKey, path);
+    }
+
+    StartSandbox sandbox;
+};
+
+struct DirectoryRow
+{
+    const char *name;
+    bool automated;
+    const char *overrideFolder; // relative to the sandbox; "" for an empty value, null for none
+    const char *expected; // "default", "override" or "throwaway"
+};
+
+class DataDirectoryChoice : public AppEnvironmentTest,
+                            public ::testing::WithParamInterface<DirectoryRow>
+{
+};
+
+TEST_P(DataDirectoryChoice, follows_the_run_and_the_override)
+{
+    const DirectoryRow &row = GetParam();
+    if (row.overrideFolder)
+        setOverride(
+            *row.overrideFolder ? sandbox.path(QString::fromUtf8(row.overrideFolder)) : QString());
+    AppEnvironment environment(sandbox.inputs(
+        row.automated ? QStringList {QStringLiteral("--show-time")} : QStringList {}));
+
+    const std::optional<QString> directory = environment.dataDirectory();
+
+    ASSERT_TRUE(directory);
+    const QString expected = QString::fromUtf8(row.expected);
+    if (expected == QLatin1String("default")) {
+        EXPECT_EQ(*directory, sandbox.defaultDataDirectory());
+    } else if (expected == QLatin1String("override")) {
+        EXPECT_EQ(*directory, sandbox.path(QString::fromUtf8(row.overrideFolder)));
+    } else {
+        EXPECT_EQ(QFileInfo(*directory).absolutePath(), sandbox.path(QStringLiteral("tmp")));
+        EXPECT_TRUE(QFileInfo(*directory)
+                        .fileName()
+                        .startsWith(QLatin1String("com.brell.brindle.selfcheck-")));
+        EXPECT_EQ(environment.createdDataDirectory(), directory);
+    }
+}
+
+const DirectoryRow kDirectoryRows[] = {
+    {"ordinary_without_override", false, nullptr, "default"},
+    {"ordinary_with_override", false, "mine", "override"},
+    {"ordinary_with_empty_override", false, "", "default"},
+    {"automated_without_override", true, nullptr, "throwaway"},
+    {"automated_ignores_override", true, "mine", "throwaway"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, DataDirectoryChoice, ::testing::ValuesIn(kDirectoryRows),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AppEnvironmentTest, automated_runs_get_a_new_private_folder_each_and_remove_only_it)
+{
+    const QString keep = sandbox.path(QStringLiteral("tmp/com.brell.brindle.selfcheck-KEEP"));
+    QDir().mkpath(keep);
+    QString first;
+    QString second;
+    {
+        AppEnvironment one(sandbox.inputs({QStringLiteral("--self-check")}));
+        AppEnvironment two(sandbox.inputs({QStringLiteral("--self-check")}));
+        first = one.dataDirectory().value();
+        second = two.dataDirectory().value();
+        ASSERT_TRUE(one.store());
+
+        EXPECT_NE(first, second);
+        struct stat info = {};
+        ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        EXPECT_TRUE(QFileInfo::exists(first + QStringLiteral("/Library.sqlite")));
+    }
+
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_TRUE(QFileInfo::exists(keep));
+}
+
+TEST_F(AppEnvironmentTest, ordinary_runs_never_remove_their_data_directory)
+{
+    setOverride(sandbox.path(QStringLiteral("mine")));
+    {
+        AppEnvironment environment(sandbox.inputs({}));
+        ASSERT_TRUE(environment.business());
+        EXPECT_FALSE(environment.createdDataDirectory());
+    }
+
+    EXPECT_TRUE(QFileInfo::exists(sandbox.path(QStringLiteral("mine/Library.sqlite"))));
+}
+
+TEST_F(AppEnvironmentTest, automated_settings_start_empty_and_leave_the_users_alone)
+{
+    QSettings standard(
+        sandbox.path(QStringLiteral("config/com.brell.brindle.ini")), QSettings::IniFormat);
+    standard.setValue(QStringLiteral("sidebarSection"), QStringLiteral("time"));
+    standard.sync();
+    {
+        QSettings leftover(sandbox.path(QStringLiteral("config/com.brell.brindle.selfcheck.ini")),
+            QSettings::IniFormat);
+        leftover.setValue(QStringLiteral("sidebarSection"), QStringLiteral("clients"));
+    }
+    AppEnvironment environment(sandbox.inputs({QStringLiteral("--show-reports")}));
+
+    QSettings *settings = environment.settings();
+
+    EXPECT_NE(settings, environment.standardSettings());
+    EXPECT_TRUE(settings->allKeys().isEmpty());
+    environment.navigator()->setSection(SidebarSection::reports);
+    settings->sync();
+    standard.sync();
+    EXPECT_EQ(standard.value(QStringLiteral("sidebarSection")).toString(), QStringLiteral("time"));
+    EXPECT_TRUE(environment.navigator()->offersSync());
+}
+
+TEST_F(AppEnvironmentTest, ordinary_runs_use_the_users_settings)
+{
+    AppEnvironment environment(sandbox.inputs({}));
+
+    EXPECT_EQ(environment.settings(), environment.standardSettings());
+    EXPECT_EQ(environment.settings()->fileName(),
+        sandbox.path(QStringLiteral("config/com.brell.brindle.ini")));
+}
+
+TEST_F(AppEnvironmentTest, updater_exists_only_outside_automated_runs)
+{
+    AppEnvironment ordinary(sandbox.inputs({}));
+    AppEnvironment automated(
+        sandbox.inputs({QStringLiteral("--render-samples"), QStringLiteral("out")}));
+
+    EXPECT_NE(ordinary.updater(), nullptr);
+    EXPECT_EQ(automated.updater(), nullptr);
+}
+
+struct FailureRow
+{
+    const char *name;
+    bool dataDirectoryFails; // else the data directory is a file, so the store fails
+};
+
+class StoreFailure : public AppEnvironmentTest, public ::testing::WithParamInterface<FailureRow>
+{
+};
+
+TEST_P(StoreFailure, leaves_every_dependent_object_absent)
+{
+    StartSandbox &box = sandbox;
+    AppEnvironment::Inputs inputs = box.inputs({});
+    if (GetParam().dataDirectoryFails) {
+        inputs.defaultDataDirectory = []() -> QString {
+            throw Identity::Error(QStringLiteral("No home folder."));
+        };
+    } else {
+        const QString file = box.path(QStringLiteral("a-file"));
+        QFile(file).open(QIODevice::WriteOnly);
+        setOverride(file);
+    }
+    AppEnvironment environment(inputs);
+
+    EXPECT_EQ(environment.store(), nullptr);
+    EXPECT_EQ(environment.business(), nullptr);
+    EXPECT_EQ(environment.autosaver(), nullptr);
+    ASSERT_TRUE(environment.storeError());
+    EXPECT_FALSE(environment.storeError()->isEmpty());
+    EXPECT_EQ(environment.businessError(), environment.storeError());
+    EXPECT_NE(environment.navigator(), nullptr);
+    if (GetParam().dataDirectoryFails)
+        EXPECT_EQ(environment.storeError(), QStringLiteral("No home folder."));
+}
+
+const FailureRow kFailureRows[] = {
+    {"data_directory_unknown", true},
+    {"data_directory_is_a_file", false},
+};
+INSTANTIATE_TEST_SUITE_P(Table, StoreFailure, ::testing::ValuesIn(kFailureRows),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AppEnvironmentTest, a_new_business_is_filled_from_the_locale_and_saved_at_once)
+{
+    AppEnvironment environment(sandbox.inputs({}));
+
+    Business *business = environment.business();
+
+    ASSERT_NE(business, nullptr);
+    EXPECT_FALSE(environment.businessError());
+    EXPECT_EQ(business->countryCode(), QStringLiteral("DE"));
+    EXPECT_EQ(business->currencyCode(), QStringLiteral("EUR"));
+    EXPECT_EQ(business->languageCode(), QStringLiteral("de"));
+    EXPECT_FALSE(environment.store()->viewContext()->hasChanges());
+    ASSERT_NE(environment.autosaver(), nullptr);
+    EXPECT_EQ(environment.autosaver()->delay().count(), 600);
+}
+
+TEST_F(AppEnvironmentTest, the_earliest_business_is_taken_and_none_is_added)
+{
+    const QString directory = sandbox.defaultDataDirectory();
+    {
+        Store store(DataModel::model(), Store::Location::directory(directory));
+        for (int year : {2024, 2021, 2023}) {
+            auto *business = store.viewContext()->insertNew<Business>();
+            business->setName(QString::number(year));
+            business->setCreatedAt(QDateTime(QDate(year, 1, 1), QTime(0, 0), Qt::UTC));
+        }
+        store.save();
+    }
+    AppEnvironment environment(sandbox.inputs({}));
+
+    Business *business = environment.business();
+
+    ASSERT_NE(business, nullptr);
+    EXPECT_EQ(business->name(), QStringLiteral("2021"));
+    FetchRequest all;
+    all.entityName = QString::fromLatin1(Business::entityName);
+    EXPECT_EQ(environment.store()->viewContext()->count(all), 3);
+}
+
+struct SocketRow
+{
+    const char *name;
+    bool automated;
+    const char *variable; // null: unset
+    const char *expected; // "{pid}" stands for this process's identifier
+};
+
+class SocketPath : public AppEnvironmentTest, public ::testing::WithParamInterface<SocketRow>
+{
+};
+
+TEST_P(SocketPath, keeps_automated_runs_off_the_users_socket)
+{
+    const SocketRow &row = GetParam();
+    AppEnvironment::Inputs inputs = sandbox.inputs(
+        row.automated ? QStringList {QStringLiteral("--show-sync")} : QStringList {});
+    inputs.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/run/user/7"));
+    if (row.variable)
+        inputs.environment.insert(
+            QStringLiteral("QUILLMOOR_ASSISTANT_SOCKET"), QString::fromUtf8(row.variable));
+    AppEnvironment environment(inputs);
+
+    EXPECT_EQ(environment.assistantSocketPath(),
+        QString::fromUtf8(row.expected)
+            .replace(QStringLiteral("{pid}"), QString::number(QCoreApplication::applicationPid())));
+}
+
+const SocketRow kSocketRows[] = {
+    {"ordinary_shared_path", false, nullptr, "/run/user/7/com.brell.brindle.mcp"},
+    {"ordinary_variable", false, "/x/s.sock", "/x/s.sock"},
+    {"ordinary_empty_variable_ignored", false, "", "/run/user/7/com.brell.brindle.mcp"},
+    {"automated_own_path", true, nullptr, "/run/user/7/qm-{pid}.sock"},
+    {"automated_variable", true, "/x/s.sock", "/x/s.sock"},
+    {"automated_empty_variable_taken", true, "", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Table, SocketPath, ::testing::ValuesIn(kSocketRows),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,136 @@
+#include "app/start/ProgramEntry.h"
+
+#include "StartTesting.h"
+
+#include <QDirIterator>
+
+namespace {
+
+TEST(ProgramEntry, tool_list_is_one_line_with_two_sorted_keys_per_tool_in_order)
+{
+    const QList<ProgramEntry::Tool> tools = {
+        {QStringLiteral("list_documents"), QStringLiteral("Lists documents/quotes.")},
+        {QStringLiteral("create_client"), QStringLiteral("Makes a \"client\".")},
+    };
+
+    EXPECT_EQ(ProgramEntry::toolListText(tools),
+        QByteArray(R"([{"description":"Lists documents/quotes.","name":"list_documents"},)"
+                   R"({"description":"Makes a \"client\".","name":"create_client"}])"
+                   "\n"));
+    EXPECT_EQ(ProgramEntry::toolListText({}), QByteArray("[]\n"));
+}
+
+TEST(ProgramEntry, version_marks_missing_parts)
+{
+    EXPECT_EQ(ProgramEntry::version(QStringLiteral("1.2.0"), QStringLiteral("345")),
+        QStringLiteral("1.2.0 (345)"));
+    EXPECT_EQ(
+        ProgramEntry::version(QStringLiteral("1.2.0"), QString()), QStringLiteral("1.2.0 (?)"));
+    EXPECT_EQ(ProgramEntry::version(QString(), QString()), QStringLiteral("? (?)"));
+}
+
+// The real program, started with a home of its own so that anything it writes shows.
+class ProgramProcess : public ::testing::Test
+{
+protected:
+    struct Outcome
+    {
+        int exitCode = -1;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        QByteArray out;
+        QByteArray err;
+    };
+
+    Outcome run(const QStringList &arguments)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), sandbox.path(QStringLiteral("home")));
+        environment.insert(
+            QStringLiteral("XDG_CONFIG_HOME"), sandbox.path(QStringLiteral("config")));
+        environment.insert(
+            QStringLiteral("XDG_DATA_HOME"), sandbox.path(QStringLiteral("home-data")));
+        environment.insert(QStringLiteral("TMPDIR"), sandbox.path(QStringLiteral("tmp")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(QUILLMOOR_BINARY), arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitCode(), process.exitStatus(), process.readAllStandardOutput(),
+            process.readAllStandardError()};
+    }
+
+    // Every file and folder the program left in its home.
+    QStringList leftovers() const
+    {
+        QStringList found;
+        QDirIterator it(sandbox.path(QString()),
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found.append(it.next());
+        return found;
+    }
+
+    StartSandbox sandbox;
+};
+
+struct PrintRow
+{
+    const char *name;
+    const char *arguments;
+    int exitCode;
+    const char *out;
+};
+
+class PrintOption : public ProgramProcess, public ::testing::WithParamInterface<PrintRow>
+{
+};
+
+TEST_P(PrintOption, answers_and_ends_before_anything_is_made)
+{
+    const QStringList before = leftovers();
+
+    const Outcome outcome = run(QString::fromUtf8(GetParam().arguments).split(u' '));
+
+    EXPECT_EQ(outcome.status, QProcess::NormalExit);
+    EXPECT_EQ(outcome.exitCode, GetParam().exitCode);
+    EXPECT_EQ(outcome.out, QByteArray(GetParam().out));
+    EXPECT_EQ(leftovers(), before);
+}
+
+const PrintRow kPrintRows[] = {
+    {"tools", "--print-assistant-tools", 0, "[]\n"},
+    {"both_gives_tools_only", "--print-build-info --print-assistant-tools", 0, "[]\n"},
+    {"tools_in_an_automated_run", "--self-check --print-assistant-tools", 0, "[]\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, PrintOption, ::testing::ValuesIn(kPrintRows),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ProgramProcess, build_info_names_the_version_and_the_update_checker)
+{
+    const QStringList before = leftovers();
+
+    const Outcome outcome = run({QStringLiteral("--print-build-info")});
+
+    EXPECT_EQ(outcome.status, QProcess::NormalExit);
+    EXPECT_EQ(outcome.exitCode, AppUpdater::isBuiltIn() ? 0 : 1);
+    EXPECT_EQ(outcome.out,
+        QByteArray("Quillmoor " QUILLMOOR_VERSION_TEXT ", release\nUpdate checker: ")
+            + (AppUpdater::isBuiltIn() ? "loaded\n" : "missing\n"));
+    EXPECT_EQ(leftovers(), before);
+}
+
+TEST_F(ProgramProcess, missing_option_value_exits_with_2_and_says_why)
+{
+    const QStringList before = leftovers();
+
+    const Outcome outcome
+        = run({QStringLiteral("--render-samples"), QStringLiteral("--show-time")});
+
+    EXPECT_EQ(outcome.status, QProcess::NormalExit);
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.err, QByteArray("quillmoor: --render-samples needs a folder.\n"));
+    EXPECT_TRUE(outcome.out.isEmpty());
+    EXPECT_EQ(leftovers(), before);
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/start/AppEnvironment.h"
+#include "app/update/AppUpdater.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// A sandbox for one composition root: its own config, temporary and default data folders.
+class StartSandbox
+{
+public:
+    StartSandbox()
+    {
+        EXPECT_TRUE(m_root.isValid());
+        for (const char *folder : {"config", "tmp", "home-data"})
+            QDir(m_root.path()).mkpath(QLatin1String(folder));
+        // No run started here may reach out to the update feed.
+        QSettings settings(
+            path(QStringLiteral("config/com.brell.brindle.ini")), QSettings::IniFormat);
+        settings.setValue(AppUpdater::checksAutomaticallyKey, false);
+    }
+
+    [[nodiscard]] QString path(const QString &relative) const
+    {
+        return QDir(m_root.path()).absoluteFilePath(relative);
+    }
+    [[nodiscard]] QString defaultDataDirectory() const
+    {
+        return path(QStringLiteral("home-data/com.brell.brindle"));
+    }
+
+    [[nodiscard]] AppEnvironment::Inputs inputs(QStringList arguments) const
+    {
+        arguments.prepend(QStringLiteral("quillmoor"));
+        AppEnvironment::Inputs inputs;
+        inputs.arguments = arguments;
+        inputs.environment = QProcessEnvironment();
+        inputs.configDirectory = path(QStringLiteral("config"));
+        inputs.temporaryDirectory = path(QStringLiteral("tmp"));
+        const QString data = defaultDataDirectory();
+        inputs.defaultDataDirectory = [data] {
+            return data;
+        };
+        inputs.locale = QLocale(QLocale::German, QLocale::Germany);
+        return inputs;
+    }
+
+private:
+    QTemporaryDir m_root;
+};
