@@ -6,10 +6,15 @@
 #include "core/store/Context.h"
 #include "core/store/Store.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QFileInfo>
+#include <QPalette>
+#include <QStyle>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 
 #include <csignal>
 #include <functional>
@@ -31,10 +36,15 @@ bool waitFor(const std::function<bool()> &done)
 class AppDelegateTest : public ::testing::Test
 {
 protected:
-    void start(const QStringList &arguments = {})
+    // `endLoop`: the exit also ends the running event loop, as in the app.
+    void start(const QStringList &arguments = {}, bool endLoop = false)
     {
         environment.emplace(sandbox.inputs(arguments));
-        delegate.emplace(&*environment, [this](int code) { exitCode = code; });
+        delegate.emplace(&*environment, [this, endLoop](int code) {
+            exitCode = code;
+            if (endLoop)
+                QCoreApplication::exit(code);
+        });
         delegate->launch();
     }
 
@@ -131,6 +141,58 @@ TEST_F(AppDelegateTest, quit_events_become_quit_requests)
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(delegate->state(), AppDelegate::State::quitRequested);
 }
+
+TEST_F(AppDelegateTest, closing_the_last_window_asks_and_quits)
+{
+    start({}, true);
+    delegate->setQuitQuestion([this](std::function<void(bool)> answer) {
+        ++questions;
+        answer(true);
+    });
+    QWidget window;
+    window.show();
+    QTimer::singleShot(0, &window, &QWidget::close);
+    // Ends the loop should the quit path never come.
+    QTimer::singleShot(30000, QCoreApplication::instance(), [] { QCoreApplication::exit(99); });
+
+    const int result = QApplication::exec();
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(delegate->hasFinished());
+}
+
+struct AppearanceRow
+{
+    const char *name;
+    const char *arguments;
+    bool dark;
+};
+
+class Appearance : public AppDelegateTest, public ::testing::WithParamInterface<AppearanceRow>
+{
+protected:
+    void TearDown() override { QApplication::setPalette(QPalette()); }
+};
+
+TEST_P(Appearance, applies_to_automated_runs_only)
+{
+    QApplication::setPalette(QApplication::style()->standardPalette());
+
+    start(QString::fromUtf8(GetParam().arguments).split(u' '));
+
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window).lightness() < 128, GetParam().dark);
+}
+
+const AppearanceRow kAppearanceRows[] = {
+    {"automated_dark", "--show-time --appearance=dark", true},
+    {"automated_light", "--show-time --appearance=light", false},
+    {"automated_other_value", "--show-time --appearance=darkish", false},
+    {"first_of_two_counts", "--show-time --appearance=light --appearance=dark", false},
+    {"ordinary_run_ignores_it", "--appearance=dark", false},
+};
+INSTANTIATE_TEST_SUITE_P(Table, Appearance, ::testing::ValuesIn(kAppearanceRows),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AppDelegateTest, a_mode_ends_without_the_last_save)
 {
