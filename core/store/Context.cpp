@@ -138,7 +138,6 @@ void Context::load(Record *record, Record::Data data)
 {
     record->m_data = std::move(data);
     record->m_loaded = true;
-    indexRecord(record);
 }
 
 void Context::fulfillFault(Record *record)
@@ -219,7 +218,6 @@ void Context::detach(Record *record)
     if (record->m_context != this)
         return;
     setPending(record, clean, false);
-    unindexRecord(record);
     m_objects.remove(record->m_id);
     record->m_committed.reset();
     record->m_context = nullptr;
@@ -251,10 +249,17 @@ Record *Context::registeredObject(const ObjectID &id) const
 
 // ---------------------------------------------------------------- pending state
 
-void Context::setPending(Record *record, quint8 state, bool deleted)
+bool Context::isIndexed(const Record *record) const
+{
+    return record->m_context == this && record->m_loaded && !record->m_deleted
+        && record->m_state != Record::State::clean;
+}
+
+void Context::setPending(Record *record, quint8 state, bool deleted, bool maintainIndex)
 {
     const auto before = quint8(record->m_state);
     const bool wasDeleted = record->m_deleted;
+    const bool wasIndexed = isIndexed(record);
     auto setFor = [this](quint8 s, bool d) -> QSet<Record *> * {
         if (d)
             return &m_deleted;
@@ -276,6 +281,13 @@ void Context::setPending(Record *record, quint8 state, bool deleted)
     }
     record->m_state = Record::State(state);
     record->m_deleted = deleted;
+    if (!maintainIndex)
+        return;
+    const bool indexed = isIndexed(record);
+    if (wasIndexed && !indexed)
+        unindexRecord(record);
+    else if (!wasIndexed && indexed)
+        indexRecord(record);
 }
 
 bool Context::hasChangesFor(const EntityDescription *entity) const
@@ -452,17 +464,12 @@ void Context::setToOneID(Record *record, int index, const ObjectID &id)
         return;
     willChange(record);
     const RelationshipDescription *relationship = &record->m_entity->relationships[index];
-    if (!old.isNull()) {
-        auto it = m_inverseIndex.find(IndexKey(relationship, old));
-        if (it != m_inverseIndex.end()) {
-            it->remove(record);
-            if (it->isEmpty())
-                m_inverseIndex.erase(it);
-        }
-    }
+    const bool indexed = isIndexed(record);
+    if (indexed)
+        unindexSlot(record, index, old);
     record->m_data.toOne[index] = id;
-    if (!id.isNull() && !record->m_deleted)
-        m_inverseIndex[IndexKey(relationship, id)].insert(record);
+    if (indexed && !id.isNull())
+        m_inverseIndex.insert(IndexKey(relationship, id), record);
     registerUndo([context = QPointer<Context>(this), record, index, old] {
         if (context && record->m_context == context)
             context->setToOneID(record, index, old);
@@ -490,19 +497,23 @@ QList<Record *> Context::toManyOf(Record *record, int index)
     if (inverse < 0 || destination->relationships[inverse].toMany)
         return {};
     const ObjectID owner = record->m_id;
-
-    // Bring every member that the level below knows into this context, so that
-    // the index answers with this context's own view of each of them.
+    QList<Record *> result;
+    // Members as the level below sees them, except the records this context
+    // changed or deleted: for those its own link decides (the index below).
+    auto decidedHere = [this](Record *local) {
+        return local && (local->m_context != this || local->m_deleted || isIndexed(local));
+    };
     if (m_parent) {
-        Record *source = m_parent->existingObject(owner);
-        if (source) {
-            const QList<Record *> below = m_parent->toManyOf(source, index);
-            for (Record *member : below) {
+        if (Record *source = m_parent->existingObject(owner)) {
+            for (Record *member : m_parent->toManyOf(source, index)) {
                 Record *local = m_objects.value(member->m_id);
+                if (decidedHere(local))
+                    continue;
                 if (!local)
                     local = createRecord(*destination, member->m_id);
                 if (!local->m_loaded)
                     load(local, member->m_data);
+                result.append(local);
             }
         }
     } else if (!owner.isTemporaryID()) {
@@ -512,24 +523,27 @@ QList<Record *> Context::toManyOf(Record *record, int index)
         Statement statement = m_store->database().prepare(sql);
         statement.bind(1, QVariant(qlonglong(owner.primaryKey())));
         QList<std::pair<ObjectID, Record::Data>> rows;
+        QList<ObjectID> loaded;
         while (statement.step()) {
             const ObjectID id = m_store->permanentID(*destination, statement.int64(0));
             Record *local = m_objects.value(id);
-            if (local && local->m_loaded)
+            if (decidedHere(local))
                 continue;
-            rows.append({id, readRow(statement, 1, *destination)});
+            if (local && local->m_loaded)
+                loaded.append(id);
+            else
+                rows.append({id, readRow(statement, 1, *destination)});
         }
+        for (const ObjectID &id : std::as_const(loaded))
+            result.append(m_objects.value(id));
         for (auto &[id, data] : rows)
-            materialize(id, &data);
+            result.append(materialize(id, &data));
     }
-
-    const QSet<Record *> members
-        = m_inverseIndex.value(IndexKey(&destination->relationships[inverse], owner));
-    QList<Record *> result;
-    result.reserve(members.size());
-    for (Record *member : members) {
-        if (!member->m_deleted && member->m_context == this)
-            result.append(member);
+    const IndexKey key(&destination->relationships[inverse], owner);
+    for (auto it = m_inverseIndex.constFind(key); it != m_inverseIndex.cend() && it.key() == key;
+         ++it) {
+        if (!result.contains(it.value()))
+            result.append(it.value());
     }
     std::sort(result.begin(), result.end(),
         [](const Record *a, const Record *b) { return idBefore(a->m_id, b->m_id); });
@@ -538,13 +552,24 @@ QList<Record *> Context::toManyOf(Record *record, int index)
 
 void Context::indexRecord(Record *record)
 {
-    if (!record->m_loaded || record->m_deleted || record->m_context != this)
-        return;
     const auto &relationships = record->m_entity->relationships;
     for (int i = 0; i < relationships.size(); ++i) {
         const ObjectID &id = record->m_data.toOne.value(i);
         if (!id.isNull())
-            m_inverseIndex[IndexKey(&relationships[i], id)].insert(record);
+            m_inverseIndex.insert(IndexKey(&relationships[i], id), record);
+    }
+}
+
+void Context::unindexSlot(Record *record, int index, const ObjectID &id)
+{
+    if (id.isNull())
+        return;
+    const IndexKey key(&record->m_entity->relationships[index], id);
+    for (auto it = m_inverseIndex.find(key); it != m_inverseIndex.end() && it.key() == key; ++it) {
+        if (it.value() == record) {
+            m_inverseIndex.erase(it);
+            return;
+        }
     }
 }
 
@@ -552,25 +577,8 @@ void Context::unindexRecord(Record *record)
 {
     if (!record->m_loaded)
         return;
-    const auto &relationships = record->m_entity->relationships;
-    for (int i = 0; i < relationships.size(); ++i) {
-        const ObjectID &id = record->m_data.toOne.value(i);
-        if (id.isNull())
-            continue;
-        auto it = m_inverseIndex.find(IndexKey(&relationships[i], id));
-        if (it != m_inverseIndex.end()) {
-            it->remove(record);
-            if (it->isEmpty())
-                m_inverseIndex.erase(it);
-        }
-    }
-}
-
-void Context::rebuildIndex()
-{
-    m_inverseIndex.clear();
-    for (Record *record : std::as_const(m_objects))
-        indexRecord(record);
+    for (int i = 0; i < record->m_data.toOne.size(); ++i)
+        unindexSlot(record, i, record->m_data.toOne[i]);
 }
 
 // ---------------------------------------------------------------- insert, delete
@@ -633,7 +641,6 @@ void Context::deleteObject(Record *record)
 void Context::markDeleted(Record *record)
 {
     willChange(record);
-    unindexRecord(record);
     setPending(record, quint8(record->m_state), true);
     m_noteUpdated.remove(record);
     note(m_noteDeleted, record);
@@ -648,7 +655,6 @@ void Context::unDelete(Record *record)
     if (record->m_context != this || !record->m_deleted)
         return;
     setPending(record, quint8(record->m_state), false);
-    indexRecord(record);
     m_noteDeleted.remove(record);
     note(m_noteUpdated, record);
     registerUndo([context = QPointer<Context>(this), record] {
@@ -661,12 +667,10 @@ void Context::unInsert(Record *record)
 {
     if (record->m_context != this || record->m_state != Record::State::inserted)
         return;
-    setPending(record, inserted, true);
-    m_deleted.remove(record);
-    --m_pendingPerEntity[record->m_entity];
-    unindexRecord(record);
+    setPending(record, clean, false);
     m_objects.remove(record->m_id);
     record->m_context = nullptr;
+    record->m_deleted = true;
     m_noteInserted.remove(record);
     note(m_noteDeleted, record);
     registerUndo([context = QPointer<Context>(this), record] {
@@ -681,10 +685,9 @@ void Context::reInsert(Record *record)
         return;
     record->m_context = this;
     record->m_deleted = false;
-    m_objects.insert(record->m_id, record);
     record->m_state = Record::State::clean;
+    m_objects.insert(record->m_id, record);
     setPending(record, inserted, false);
-    indexRecord(record);
     m_noteDeleted.remove(record);
     note(m_noteInserted, record);
     registerUndo([context = QPointer<Context>(this), record] {
@@ -931,10 +934,18 @@ void Context::finishSave(const QList<Record *> &saved, const QList<Record *> &de
         if (record->m_context != this)
             continue;
         record->m_committed.reset();
-        setPending(record, clean, false);
+        setPending(record, clean, false, false);
     }
     for (Record *record : deleted)
         detach(record);
+    // Only records with pending changes are indexed; what is left is rebuilt.
+    m_inverseIndex.clear();
+    for (const QSet<Record *> *set : {&m_inserted, &m_updated}) {
+        for (Record *record : *set) {
+            if (isIndexed(record))
+                indexRecord(record);
+        }
+    }
 }
 
 void Context::saveToStore()
@@ -955,7 +966,8 @@ void Context::saveToStore()
         QString properties;
         QVariant tombstone;
     };
-    QList<Change> changes;
+    std::vector<Change> changes;
+    changes.reserve(size_t(m_inserted.size() + m_updated.size() + m_deleted.size()));
     QHash<qint64, qint64> permanent;
     QList<Record *> vanished;
     ChangeSet result;
@@ -997,36 +1009,35 @@ void Context::saveToStore()
             return known.isTemporaryID() ? QVariant() : QVariant(qlonglong(known.primaryKey()));
         };
 
-        for (Record *record : insertedRecords) {
-            const EntityDescription &entity = *record->m_entity;
+        for (auto it = byEntity.cbegin(); it != byEntity.cend(); ++it) {
+            const EntityDescription &entity = *it.key();
             QStringList names {QStringLiteral("pk")};
-            QStringList marks {QStringLiteral("?")};
-            for (const AttributeDescription &attribute : entity.attributes) {
+            for (const AttributeDescription &attribute : entity.attributes)
                 names.append(ValueCoding::quoteIdentifier(attribute.name));
-                marks.append(QStringLiteral("?"));
-            }
             for (const RelationshipDescription &relationship : entity.relationships) {
-                if (relationship.toMany)
-                    continue;
-                names.append(
-                    ValueCoding::quoteIdentifier(ObjectModel::toOneColumn(relationship.name)));
-                marks.append(QStringLiteral("?"));
+                if (!relationship.toMany)
+                    names.append(
+                        ValueCoding::quoteIdentifier(ObjectModel::toOneColumn(relationship.name)));
             }
+            QStringList marks(names.size(), QStringLiteral("?"));
             Statement statement
                 = db.prepare("INSERT INTO " + ValueCoding::quoteIdentifier(entity.name) + " ("
-                    + names.join(", ") + ") VALUES (" + marks.join(", ") + u')');
-            const qint64 pk = permanent.value(record->m_id.rawKey());
-            int column = 1;
-            statement.bind(column++, QVariant(qlonglong(pk)));
-            for (int i = 0; i < entity.attributes.size(); ++i)
-                statement.bind(column++,
-                    ValueCoding::toSql(entity.attributes[i].type, record->m_data.values[i]));
-            for (int i = 0; i < entity.relationships.size(); ++i) {
-                if (!entity.relationships[i].toMany)
-                    statement.bind(column++, keyOf(record->m_data.toOne[i]));
+                    + names.join(", ") + ") VALUES (" + marks.join(", ") + ')');
+            for (Record *record : it.value()) {
+                const qint64 pk = permanent.value(record->m_id.rawKey());
+                int column = 1;
+                statement.bind(column++, QVariant(qlonglong(pk)));
+                for (int i = 0; i < entity.attributes.size(); ++i)
+                    statement.bind(column++,
+                        ValueCoding::toSql(entity.attributes[i].type, record->m_data.values[i]));
+                for (int i = 0; i < entity.relationships.size(); ++i) {
+                    if (!entity.relationships[i].toMany)
+                        statement.bind(column++, keyOf(record->m_data.toOne[i]));
+                }
+                statement.run();
+                statement.reset();
+                changes.push_back({&entity, pk, HistoryChangeType::insert, QString(), QVariant()});
             }
-            statement.run();
-            changes.append({&entity, pk, HistoryChangeType::insert, QString(), QVariant()});
         }
 
         for (Record *record : updatedRecords) {
@@ -1071,7 +1082,7 @@ void Context::saveToStore()
                 vanished.append(record);
                 continue;
             }
-            changes.append({&entity, record->m_id.primaryKey(), HistoryChangeType::update,
+            changes.push_back({&entity, record->m_id.primaryKey(), HistoryChangeType::update,
                 properties.join(u','), QVariant()});
         }
 
@@ -1086,11 +1097,11 @@ void Context::saveToStore()
             QVariant tombstone;
             if (uuid >= 0 && entity.attributes[uuid].type == AttributeType::uuid)
                 tombstone = ValueCoding::toSql(AttributeType::uuid, last.values.value(uuid));
-            changes.append({&entity, record->m_id.primaryKey(), HistoryChangeType::remove,
+            changes.push_back({&entity, record->m_id.primaryKey(), HistoryChangeType::remove,
                 QString(), tombstone});
         }
 
-        if (!changes.isEmpty()) {
+        if (!changes.empty()) {
             Statement transaction
                 = db.prepare(QStringLiteral("INSERT INTO HistoryTransaction (timestamp, author, "
                                             "contextName) VALUES (?, ?, ?)"));
@@ -1101,10 +1112,11 @@ void Context::saveToStore()
             transaction.bind(3, QVariant(m_name.isNull() ? ValueCoding::emptyText() : m_name));
             transaction.run();
             const qint64 number = db.lastInsertRowId();
+            Statement statement = db.prepare(QStringLiteral(
+                "INSERT INTO HistoryChange (transactionPk, entity, entityPk, changeType, "
+                "updatedProperties, tombstoneUUID) VALUES (?, ?, ?, ?, ?, ?)"));
             for (const Change &change : std::as_const(changes)) {
-                Statement statement = db.prepare(QStringLiteral(
-                    "INSERT INTO HistoryChange (transactionPk, entity, entityPk, changeType, "
-                    "updatedProperties, tombstoneUUID) VALUES (?, ?, ?, ?, ?, ?)"));
+                statement.reset();
                 statement.bind(1, QVariant(qlonglong(number)));
                 statement.bind(2, QVariant(change.entity->name));
                 statement.bind(3, QVariant(qlonglong(change.pk)));
@@ -1124,7 +1136,9 @@ void Context::saveToStore()
         throw;
     }
 
-    m_store->adoptPermanentIDs(permanent);
+    const QList<Record *> saved = insertedRecords + updatedRecords;
+    finishSave(saved, deletedRecords + vanished);
+    m_store->adoptPermanentIDs(permanent, this, saved);
     for (const Change &change : std::as_const(changes)) {
         const ObjectID id = m_store->permanentID(*change.entity, change.pk);
         if (change.type == HistoryChangeType::insert)
@@ -1134,9 +1148,7 @@ void Context::saveToStore()
         else
             result.deleted.append(id);
     }
-    QList<Record *> saved = insertedRecords + updatedRecords;
-    finishSave(saved, deletedRecords + vanished);
-    if (!changes.isEmpty()) {
+    if (!changes.empty()) {
         emit didSave(result);
         m_store->rootDidSave(this, result);
     }
@@ -1156,7 +1168,6 @@ void Context::saveToParent()
         copy->m_data = record->m_data;
         copy->m_loaded = true;
         parent->setPending(copy, inserted, false);
-        parent->indexRecord(copy);
         parent->note(parent->m_noteInserted, copy);
         result.inserted.append(record->m_id);
     }
@@ -1220,13 +1231,11 @@ void Context::rollback()
         unInsert(record);
     const QList<Record *> changed = m_updated.values() + m_deleted.values();
     for (Record *record : changed) {
-        unindexRecord(record);
+        setPending(record, clean, false);
         if (record->m_committed) {
             record->m_data = std::move(*record->m_committed);
             record->m_committed.reset();
         }
-        setPending(record, clean, false);
-        indexRecord(record);
         m_noteUpdated.remove(record);
         m_noteDeleted.remove(record);
         note(m_noteRefreshed, record);
@@ -1246,9 +1255,8 @@ void Context::refresh(Record *record, bool mergeChanges)
         mergeRefresh(record);
         return;
     }
-    unindexRecord(record);
-    record->m_committed.reset();
     setPending(record, clean, false);
+    record->m_committed.reset();
     record->m_data = Record::Data();
     record->m_loaded = false;
     m_noteUpdated.remove(record);
@@ -1265,7 +1273,9 @@ void Context::mergeRefresh(Record *record)
         detach(record);
         return;
     }
-    unindexRecord(record);
+    const bool indexed = isIndexed(record);
+    if (indexed)
+        unindexRecord(record);
     if (record->m_committed) {
         // Local changes win property by property; the rest takes the new values.
         const Record::Data &base = *record->m_committed;
@@ -1281,7 +1291,8 @@ void Context::mergeRefresh(Record *record)
     } else {
         record->m_data = std::move(fresh);
     }
-    indexRecord(record);
+    if (indexed)
+        indexRecord(record);
     note(m_noteRefreshed, record);
 }
 
@@ -1321,33 +1332,49 @@ void Context::mergeChanges(const ChangeSet &changes)
     scheduleProcessing();
 }
 
-void Context::adoptPermanentIDs(const QHash<qint64, qint64> &map)
+void Context::adoptPermanentIDs(const QHash<qint64, qint64> &map, const QList<Record *> *saved)
 {
     if (map.isEmpty())
         return;
     auto convert = [&](ObjectID &id) {
         if (!id.isTemporaryID())
-            return;
+            return false;
         auto it = map.constFind(id.rawKey());
-        if (it != map.constEnd())
-            id = ObjectID::make(id.storeNumber(), id.entity(), *it);
+        if (it == map.constEnd())
+            return false;
+        id = ObjectID::make(id.storeNumber(), id.entity(), *it);
+        return true;
     };
-    QHash<ObjectID, Record *> objects;
-    objects.reserve(m_objects.size());
-    for (const auto &owned : m_owned) {
-        Record *record = owned.get();
+    auto adopt = [&](Record *record) {
         const bool registered
             = record->m_context == this && m_objects.value(record->m_id) == record;
-        convert(record->m_id);
+        bool relinked = false;
+        for (const ObjectID &id : std::as_const(record->m_data.toOne)) {
+            if (id.isTemporaryID() && map.contains(id.rawKey()))
+                relinked = true;
+        }
+        const bool indexed = isIndexed(record);
+        if (relinked && indexed)
+            unindexRecord(record);
+        const ObjectID old = record->m_id;
+        if (convert(record->m_id) && registered) {
+            m_objects.remove(old);
+            m_objects.insert(record->m_id, record);
+        }
         for (ObjectID &id : record->m_data.toOne)
             convert(id);
         if (record->m_committed) {
             for (ObjectID &id : record->m_committed->toOne)
                 convert(id);
         }
-        if (registered)
-            objects.insert(record->m_id, record);
+        if (relinked && indexed)
+            indexRecord(record);
+    };
+    if (saved) {
+        for (Record *record : *saved)
+            adopt(record);
+    } else {
+        for (const auto &owned : m_owned)
+            adopt(owned.get());
     }
-    m_objects = std::move(objects);
-    rebuildIndex();
 }

@@ -200,7 +200,8 @@ private:
     QString rowColumns(const EntityDescription &entity) const;
 
     // Pending state.
-    void setPending(Record *record, quint8 state, bool deleted);
+    void setPending(Record *record, quint8 state, bool deleted, bool maintainIndex = true);
+    bool isIndexed(const Record *record) const;
     bool hasChangesFor(const EntityDescription *entity) const;
     bool chainHasChangesFor(const EntityDescription *entity) const;
     void willChange(Record *record);
@@ -215,7 +216,7 @@ private:
     QList<Record *> toManyOf(Record *record, int index);
     void indexRecord(Record *record);
     void unindexRecord(Record *record);
-    void rebuildIndex();
+    void unindexSlot(Record *record, int index, const ObjectID &id);
 
     void markDeleted(Record *record);
     void unDelete(Record *record);
@@ -234,7 +235,9 @@ private:
     void saveToParent();
     void acceptChildSave(Context *child, const ChangeSet &changes);
     void mergeRefresh(Record *record);
-    void adoptPermanentIDs(const QHash<qint64, qint64> &map);
+    // `saved`: the records that can hold temporary IDs (those of the save); null
+    // for every record.
+    void adoptPermanentIDs(const QHash<qint64, qint64> &map, const QList<Record *> *saved);
     QList<Context *> descendants() const;
 
     Store *const m_store;
@@ -253,9 +256,10 @@ private:
     QSet<Record *> m_updated;
     QSet<Record *> m_deleted;
     QHash<const EntityDescription *, int> m_pendingPerEntity;
-    // Loaded records by the destination of each of their to-one links; the
-    // to-many ends are read from here.
-    QHash<IndexKey, QSet<Record *>> m_inverseIndex;
+    // Records with pending changes by the destination of each of their to-one
+    // links. A to-many end is what the level below holds (the parent, or the
+    // rows in the file), corrected by these.
+    QMultiHash<IndexKey, Record *> m_inverseIndex;
     QSet<Record *> m_deleting;
 
     // Changes since the last processPendingChanges().

@@ -31,6 +31,8 @@ public:
     bool step();
     // Steps to the end.
     void run();
+    // Makes the statement ready to run again with new values.
+    void reset();
 
     [[nodiscard]] int columnCount() const;
     [[nodiscard]] bool isNull(int column) const;

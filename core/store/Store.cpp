@@ -387,19 +387,18 @@ void Store::unregisterRoot(Context *context)
     m_roots.removeAll(context);
 }
 
-void Store::adoptPermanentIDs(const QHash<qint64, qint64> &map)
+void Store::adoptPermanentIDs(
+    const QHash<qint64, qint64> &map, Context *saver, const QList<Record *> &saved)
 {
     if (map.isEmpty())
         return;
     m_permanentKeys.insert(map);
-    QList<Context *> contexts = m_roots;
-    if (m_viewContext && !contexts.contains(m_viewContext.get()))
-        contexts.append(m_viewContext.get());
-    for (Context *root : std::as_const(contexts)) {
-        root->adoptPermanentIDs(map);
-        for (Context *child : root->descendants())
-            child->adoptPermanentIDs(map);
-    }
+    // Other root contexts never saw these temporary IDs. In the saving context
+    // only the records just saved can hold them; its children may hold them
+    // anywhere.
+    saver->adoptPermanentIDs(map, &saved);
+    for (Context *child : saver->descendants())
+        child->adoptPermanentIDs(map, nullptr);
 }
 
 void Store::rootDidSave(Context *context, const ChangeSet &changes)

@@ -116,7 +116,8 @@ private:
     void registerRoot(Context *context);
     void unregisterRoot(Context *context);
     void rootDidSave(Context *context, const struct ChangeSet &changes);
-    void adoptPermanentIDs(const QHash<qint64, qint64> &map);
+    void adoptPermanentIDs(
+        const QHash<qint64, qint64> &map, Context *saver, const QList<Record *> &saved);
     Database &database() const { return *m_database; }
     const QList<QVariant> &defaults(const EntityDescription &entity) const;
 
