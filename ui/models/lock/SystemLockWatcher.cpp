@@ -19,26 +19,30 @@ const QString login1Session = QStringLiteral("org.freedesktop.login1.Session");
 } // namespace
 
 SystemLockWatcher::SystemLockWatcher(QObject *parent)
+    : SystemLockWatcher(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), parent)
+{ }
+
+SystemLockWatcher::SystemLockWatcher(
+    const QDBusConnection &system, const QDBusConnection &session, QObject *parent)
     : QObject(parent)
+    , m_system(system)
 {
-    QDBusConnection system = QDBusConnection::systemBus();
-    if (system.isConnected()) {
-        system.connect(login1Service, login1Path, login1Manager, QStringLiteral("PrepareForSleep"),
-            this, SLOT(prepareForSleep(bool)));
+    if (m_system.isConnected()) {
+        m_system.connect(login1Service, login1Path, login1Manager,
+            QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
         QDBusMessage request = QDBusMessage::createMethodCall(
             login1Service, login1Path, login1Manager, QStringLiteral("GetSessionByPID"));
         request << quint32(getpid());
-        auto *call = new QDBusPendingCallWatcher(system.asyncCall(request), this);
+        auto *call = new QDBusPendingCallWatcher(m_system.asyncCall(request), this);
         connect(call, &QDBusPendingCallWatcher::finished, this, &SystemLockWatcher::watchSession);
     }
 
-    QDBusConnection session = QDBusConnection::sessionBus();
     if (session.isConnected()) {
         // Desktops differ in which of the two they emit, and on which path.
         for (const QString &interface : {QStringLiteral("org.freedesktop.ScreenSaver"),
                  QStringLiteral("org.gnome.ScreenSaver")}) {
-            session.connect(QString(), QString(), interface, QStringLiteral("ActiveChanged"), this,
-                SLOT(screenSaverActiveChanged(bool)));
+            QDBusConnection(session).connect(QString(), QString(), interface,
+                QStringLiteral("ActiveChanged"), this, SLOT(screenSaverActiveChanged(bool)));
         }
     }
 }
@@ -52,12 +56,12 @@ void SystemLockWatcher::watchSession(QDBusPendingCallWatcher *call)
     if (reply.isError())
         return;
     const QString path = reply.value().path();
-    QDBusConnection system = QDBusConnection::systemBus();
-    system.connect(
+    m_system.connect(
         login1Service, path, login1Session, QStringLiteral("Lock"), this, SLOT(sessionLocked()));
-    system.connect(login1Service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+    m_system.connect(login1Service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("PropertiesChanged"), this,
         SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
+    m_sessionPath = path;
 }
 
 void SystemLockWatcher::prepareForSleep(bool start)

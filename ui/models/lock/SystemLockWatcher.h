@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,14 @@ class SystemLockWatcher : public QObject
     Q_OBJECT
 
 public:
+    // Watches the system and session buses of this process.
     explicit SystemLockWatcher(QObject *parent = nullptr);
+    // Watches the given connections; tests pass a private bus for both.
+    SystemLockWatcher(
+        const QDBusConnection &system, const QDBusConnection &session, QObject *parent = nullptr);
+
+    // The logind session being watched; empty until logind has named it, or when it cannot.
+    [[nodiscard]] QString sessionPath() const { return m_sessionPath; }
 
 signals:
     void lockRequested();
@@ -30,4 +38,7 @@ private slots:
 
 private:
     void watchSession(QDBusPendingCallWatcher *call);
+
+    QDBusConnection m_system;
+    QString m_sessionPath;
 };
