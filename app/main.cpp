@@ -3,6 +3,7 @@
 #include "app/start/ProgramEntry.h"
 #include "app/start/ProgramOptions.h"
 #include "core/values/Identity.h"
+#include "ui/models/lock/AppLock.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -30,9 +31,9 @@ int main(int argc, char **argv)
 
     AppEnvironment environment(AppEnvironment::processInputs(arguments));
     AppEnvironment::setShared(&environment);
-    // The first use of the composition root: in an automated run this wipes its settings
-    // suite before any window exists.
-    (void)environment.settings();
+    // The first use of the composition root: it makes the settings (in an automated run,
+    // wiping their suite) before any window exists.
+    AppLock::setShared(environment.lock());
 
     AppDelegate delegate(&environment);
 

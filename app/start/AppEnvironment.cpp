@@ -13,6 +13,7 @@
 #include "core/values/Identity.h"
 #include "core/values/TaxLabel.h"
 #include "core/values/TaxPresets.h"
+#include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
 
 #include <QCoreApplication>
@@ -111,6 +112,7 @@ AppEnvironment::~AppEnvironment()
     m_store.reset();
     m_navigator.reset();
     m_updater.reset();
+    m_lock.reset();
     if (m_automatedSettings)
         m_automatedSettings->sync();
     if (m_standardSettings)
@@ -238,6 +240,14 @@ Navigator *AppEnvironment::navigator()
         m_navigator->setOffersSync(isAutomatedRun());
     }
     return m_navigator.get();
+}
+
+AppLock *AppEnvironment::lock()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_lock)
+        m_lock = std::make_unique<AppLock>(settings(), !isAutomatedRun());
+    return m_lock.get();
 }
 
 AppUpdater *AppEnvironment::updater()

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class AppLock;
 class AppUpdater;
 class Autosaver;
 class Business;
@@ -101,6 +102,8 @@ public:
     }
 
     [[nodiscard]] Navigator *navigator();
+    // Watches the system for moments to lock only outside automated runs.
+    [[nodiscard]] AppLock *lock();
     // Null in automated runs, so that no update check starts during a self-check or a demo.
     [[nodiscard]] AppUpdater *updater();
 
@@ -134,6 +137,7 @@ private:
     std::optional<QString> m_createdDataDirectory;
     std::unique_ptr<Navigator> m_navigator;
     std::unique_ptr<AppUpdater> m_updater;
+    std::unique_ptr<AppLock> m_lock;
     bool m_storeAttempted = false;
     std::unique_ptr<Store> m_store;
     std::optional<QString> m_storeError;

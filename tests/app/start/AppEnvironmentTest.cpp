@@ -192,6 +192,7 @@ TEST_P(StoreFailure, leaves_every_dependent_object_absent)
     EXPECT_FALSE(environment.storeError()->isEmpty());
     EXPECT_EQ(environment.businessError(), environment.storeError());
     EXPECT_NE(environment.navigator(), nullptr);
+    EXPECT_NE(environment.lock(), nullptr);
     if (GetParam().dataDirectoryFails)
         EXPECT_EQ(environment.storeError(), QStringLiteral("No home folder."));
 }
