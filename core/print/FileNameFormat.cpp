@@ -220,6 +220,12 @@ size_t qHash(const FileNameFormat::Part &part, size_t seed) noexcept
     return qHashMulti(seed, part.isPlaceholder, part.text);
 }
 
+size_t qHash(const FileNameFormat::Values &values, size_t seed) noexcept
+{
+    return qHashMulti(seed, values.number, values.type, values.client, values.title,
+        values.business, values.date);
+}
+
 size_t qHash(const FileNameFormat &format, size_t seed) noexcept
 {
     return qHashMulti(seed, format.pattern(), format.parts());

@@ -99,4 +99,5 @@ private:
 };
 
 [[nodiscard]] size_t qHash(const FileNameFormat::Part &part, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const FileNameFormat::Values &values, size_t seed = 0) noexcept;
 [[nodiscard]] size_t qHash(const FileNameFormat &format, size_t seed = 0) noexcept;
