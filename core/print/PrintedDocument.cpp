@@ -1,5 +1,6 @@
 #include "core/print/PrintedDocument.h"
 
+#include "core/documents/DocumentTotals.h"
 #include "core/documents/PaymentQR.h"
 #include "core/documents/Totals.h"
 #include "core/model/Business.h"
@@ -143,38 +144,6 @@ QList<T *> bySortIndex(QList<T *> records)
     return records;
 }
 
-// Every line in print order: each top-level line followed by its sub-lines.
-QList<LineItem *> linesInOrder(const Document &document)
-{
-    QList<LineItem *> topLevel = document.items();
-    topLevel.removeIf([](const LineItem *line) { return line->parent() != nullptr; });
-    QList<LineItem *> result;
-    for (LineItem *line : bySortIndex(topLevel)) {
-        result.append(line);
-        result.append(bySortIndex(line->children()));
-    }
-    return result;
-}
-
-Totals::Result calculateTotals(const Document &document, const QList<LineItem *> &lines,
-    const QList<Discount *> &discounts, const QList<Fee *> &fees)
-{
-    QList<Totals::Line> lineInputs;
-    for (const LineItem *line : lines)
-        lineInputs.append(
-            {line->quantityThousandths(), line->unitPriceMinorUnits(), line->vatBasisPoints()});
-    QList<Totals::Discount> discountInputs;
-    for (const Discount *discount : discounts)
-        discountInputs.append(
-            {discount->kindRaw() == fixedDiscountKind ? Totals::DiscountKind::fixed
-                                                      : Totals::DiscountKind::percentage,
-                discount->basisPoints(), discount->amountMinorUnits()});
-    QList<Totals::Fee> feeInputs;
-    for (const Fee *fee : fees)
-        feeInputs.append({fee->amountMinorUnits(), fee->vatBasisPoints()});
-    return Totals::calculate(lineInputs, discountInputs, feeInputs, document.taxExempt());
-}
-
 int64_t paidMinorUnits(const Document &document)
 {
     int64_t paid = 0;
@@ -282,12 +251,7 @@ QList<QString> nonEmptyLines(const QString &text)
 std::optional<QByteArray> paymentCode(
     const Document &document, const Business &business, int64_t amount)
 {
-    if (normalizedKind(document.kindRaw()) != invoiceKind)
-        return std::nullopt;
-    const PaymentQR::Payee payee {business.accountHolder(), business.name(), business.iban(),
-        business.bic(), business.upiID()};
-    const std::optional<QString> payload
-        = PaymentQR::invoicePayload(document.currencyCode(), document.number(), payee, amount);
+    const std::optional<QString> payload = PaymentQR::payload(document, business, amount);
     if (!payload)
         return std::nullopt;
     return PaymentQR::png(*payload, 8);
@@ -461,7 +425,7 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
     outroHTML = MarkdownLight::html(document.outroText());
 
     // Lines.
-    const QList<LineItem *> items = linesInOrder(document);
+    const QList<LineItem *> items = DocumentTotals::linesInOrder(document);
     const std::optional<UnitLibrary> library = unitLibrary(document, business);
     QSet<int32_t> rates;
     for (const LineItem *item : items) {
@@ -486,7 +450,7 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
     // Totals.
     const QList<Discount *> discounts = bySortIndex(document.discounts());
     const QList<Fee *> fees = bySortIndex(document.fees());
-    const Totals::Result result = calculateTotals(document, items, discounts, fees);
+    const Totals::Result result = DocumentTotals::calculate(document);
     totals.append({strings[Key::subtotal], formats.money(result.subtotal)});
     for (qsizetype i = 0; i < discounts.size() && i < result.discountAmounts.size(); ++i) {
         const Discount *discount = discounts[i];
@@ -556,10 +520,7 @@ PrintedDocument PrintedDocument::reminder(const Document &document, int16_t leve
         document.currencyCode().toUpper(),
         DateFormatter(locale(letter.language, business.countryCode()), zone)};
 
-    const QList<LineItem *> items = linesInOrder(document);
-    const int64_t invoiceTotal = calculateTotals(
-        document, items, bySortIndex(document.discounts()), bySortIndex(document.fees()))
-                                     .total;
+    const int64_t invoiceTotal = DocumentTotals::calculate(document).total;
     const int64_t paid = paidMinorUnits(document);
     const int64_t lateFees = saturatingAdd(recordedLateFees(document), std::max<int64_t>(fee, 0));
     const int64_t due = saturatingSubtract(saturatingAdd(invoiceTotal, lateFees), paid);
