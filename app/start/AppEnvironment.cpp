@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -28,7 +29,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -4,7 +4,6 @@
 
 #include <QLocale>
 #include <QObject>
-#include <QPointer>
 #include <QProcessEnvironment>
 #include <QString>
 

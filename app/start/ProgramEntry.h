@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <utility>
 
 class ProgramOptions;
 

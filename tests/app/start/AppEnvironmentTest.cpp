@@ -172,14 +172,13 @@ class StoreFailure : public AppEnvironmentTest, public ::testing::WithParamInter
 
 TEST_P(StoreFailure, leaves_every_dependent_object_absent)
 {
-    StartSandbox &box = sandbox;
-    AppEnvironment::Inputs inputs = box.inputs({});
+    AppEnvironment::Inputs inputs = sandbox.inputs({});
     if (GetParam().dataDirectoryFails) {
         inputs.defaultDataDirectory = []() -> QString {
             throw Identity::Error(QStringLiteral("No home folder."));
         };
     } else {
-        const QString file = box.path(QStringLiteral("a-file"));
+        const QString file = sandbox.path(QStringLiteral("a-file"));
         QFile(file).open(QIODevice::WriteOnly);
         setOverride(file);
     }
@@ -193,8 +192,9 @@ TEST_P(StoreFailure, leaves_every_dependent_object_absent)
     EXPECT_EQ(environment.businessError(), environment.storeError());
     EXPECT_NE(environment.navigator(), nullptr);
     EXPECT_NE(environment.lock(), nullptr);
-    if (GetParam().dataDirectoryFails)
+    if (GetParam().dataDirectoryFails) {
         EXPECT_EQ(environment.storeError(), QStringLiteral("No home folder."));
+    }
 }
 
 const FailureRow kFailureRows[] = {
