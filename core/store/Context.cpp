@@ -699,15 +699,17 @@ void Context::reInsert(Record *record)
 // ---------------------------------------------------------------- fetching
 
 QList<Context::Entry> Context::storeEntries(
-    const FetchRequest &request, const QStringList &extraKeys, Rows *rows, int limit)
+    const FetchRequest &request, const QStringList &extraKeys, Rows *rows, int limit, bool wantKeys)
 {
     const EntityDescription &entity = requireEntity(request.entityName);
     Query query(entity, model(), [this](const ObjectID &id) { return canonical(id); });
     QStringList columns {QStringLiteral("t.pk")};
-    for (const SortDescriptor &sort : request.sortDescriptors)
-        columns.append(query.expression(sort.keyPath));
-    for (const QString &key : extraKeys)
-        columns.append(query.expression(key));
+    if (wantKeys) {
+        for (const SortDescriptor &sort : request.sortDescriptors)
+            columns.append(query.expression(sort.keyPath));
+        for (const QString &key : extraKeys)
+            columns.append(query.expression(key));
+    }
     const int keyCount = int(columns.size()) - 1;
     if (rows)
         columns.append(rowColumns(entity));
@@ -724,9 +726,11 @@ QList<Context::Entry> Context::storeEntries(
     while (statement.step()) {
         Entry entry;
         entry.id = m_store->permanentID(entity, statement.int64(0));
-        entry.keys.reserve(keyCount);
-        for (int i = 1; i <= keyCount; ++i)
-            entry.keys.append(statement.value(i));
+        if (keyCount > 0) {
+            entry.keys.reserve(keyCount);
+            for (int i = 1; i <= keyCount; ++i)
+                entry.keys.append(statement.value(i));
+        }
         if (rows) {
             Record *registered = m_objects.value(entry.id);
             if (!registered || !registered->m_loaded) {
@@ -740,7 +744,7 @@ QList<Context::Entry> Context::storeEntries(
 }
 
 QList<Context::Entry> Context::matchingEntries(
-    const FetchRequest &request, const QStringList &extraKeys, Rows *rows)
+    const FetchRequest &request, const QStringList &extraKeys, Rows *rows, bool wantKeys)
 {
     const EntityDescription &entity = requireEntity(request.entityName);
     const bool overlay = request.includesPendingChanges && hasChangesFor(&entity);
@@ -750,9 +754,9 @@ QList<Context::Entry> Context::matchingEntries(
     if (m_parent) {
         FetchRequest below = request;
         below.fetchLimit = limit;
-        entries = m_parent->matchingEntries(below, extraKeys, nullptr);
+        entries = m_parent->matchingEntries(below, extraKeys, nullptr, wantKeys || overlay);
     } else {
-        entries = storeEntries(request, extraKeys, rows, limit);
+        entries = storeEntries(request, extraKeys, rows, limit, wantKeys || overlay);
     }
     if (!overlay)
         return entries;
@@ -800,7 +804,8 @@ QList<Context::Entry> Context::matchingEntries(
 QList<Record *> Context::fetch(const FetchRequest &request)
 {
     Rows rows;
-    QList<Entry> entries = matchingEntries(request, {}, isRoot() ? &rows : nullptr);
+    QList<Entry> entries = matchingEntries(request, {}, isRoot() ? &rows : nullptr, false);
+    m_objects.reserve(m_objects.size() + rows.size());
     QList<Record *> records;
     records.reserve(entries.size());
     for (Entry &entry : entries) {
@@ -815,7 +820,7 @@ QList<Record *> Context::fetch(const FetchRequest &request)
 
 QList<ObjectID> Context::fetchObjectIDs(const FetchRequest &request)
 {
-    const QList<Entry> entries = matchingEntries(request, {}, nullptr);
+    const QList<Entry> entries = matchingEntries(request, {}, nullptr, false);
     QList<ObjectID> ids;
     ids.reserve(entries.size());
     for (const Entry &entry : entries)
@@ -827,7 +832,7 @@ qint64 Context::count(const FetchRequest &request)
 {
     const EntityDescription &entity = requireEntity(request.entityName);
     if (request.includesPendingChanges && chainHasChangesFor(&entity))
-        return matchingEntries(request, {}, nullptr).size();
+        return matchingEntries(request, {}, nullptr, false).size();
     Query query(entity, model(), [this](const ObjectID &id) { return canonical(id); });
     const QString where = query.condition(request.predicate);
     QString inner = "SELECT 1 FROM " + query.fromClause() + " WHERE " + where;
@@ -843,7 +848,7 @@ QVariantList Context::fetchValues(const FetchRequest &request, const QString &ke
     const EntityDescription &entity = requireEntity(request.entityName);
     Query query(entity, model(), [this](const ObjectID &id) { return canonical(id); });
     const AttributeDescription *attribute = query.finalAttribute(keyPath);
-    const QList<Entry> entries = matchingEntries(request, {keyPath}, nullptr);
+    const QList<Entry> entries = matchingEntries(request, {keyPath}, nullptr, true);
     const EntityDescription *destination = nullptr;
     if (!attribute) {
         const QStringList parts = keyPath.split(u'.');
@@ -902,23 +907,27 @@ void Context::save()
 {
     if (!hasChanges())
         return;
-    QSet<Record *> called;
+    // Records that willSave() changes get their own call in a further round.
+    QList<Record *> called;
     for (int round = 0; round < 8; ++round) {
         QList<Record *> pending;
         for (const QSet<Record *> *set : {&m_inserted, &m_updated}) {
             for (Record *record : *set) {
-                if (!called.contains(record))
+                if (!record->m_willSaveCalled)
                     pending.append(record);
             }
         }
         if (pending.isEmpty())
             break;
         for (Record *record : std::as_const(pending)) {
-            called.insert(record);
+            record->m_willSaveCalled = true;
+            called.append(record);
             if (record->m_context == this && !record->m_deleted)
                 record->willSave();
         }
     }
+    for (Record *record : std::as_const(called))
+        record->m_willSaveCalled = false;
     processPendingChanges();
     if (!hasChanges())
         return;

@@ -225,10 +225,11 @@ private:
     void registerUndo(std::function<void()> action);
 
     // Fetching.
+    // `wantKeys`: fill Entry::keys (the sort keys, then `extraKeys`).
     QList<Entry> matchingEntries(
-        const FetchRequest &request, const QStringList &extraKeys, Rows *rows);
-    QList<Entry> storeEntries(
-        const FetchRequest &request, const QStringList &extraKeys, Rows *rows, int limit);
+        const FetchRequest &request, const QStringList &extraKeys, Rows *rows, bool wantKeys);
+    QList<Entry> storeEntries(const FetchRequest &request, const QStringList &extraKeys, Rows *rows,
+        int limit, bool wantKeys);
 
     // Saving and merging.
     void saveToStore();

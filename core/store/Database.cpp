@@ -134,6 +134,12 @@ QByteArray Statement::blob(int column) const
     return QByteArray(data, size);
 }
 
+QByteArrayView Statement::blobView(int column) const
+{
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+    return QByteArrayView(data, sqlite3_column_bytes(m_statement, column));
+}
+
 QVariant Statement::value(int column) const
 {
     switch (sqlite3_column_type(m_statement, column)) {

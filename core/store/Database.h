@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -40,6 +41,8 @@ public:
     [[nodiscard]] double real(int column) const;
     [[nodiscard]] QString text(int column) const;
     [[nodiscard]] QByteArray blob(int column) const;
+    // Valid until the next step or reset.
+    [[nodiscard]] QByteArrayView blobView(int column) const;
     // The column in its SQL form.
     [[nodiscard]] QVariant value(int column) const;
 

@@ -137,6 +137,7 @@ private:
     State m_state = State::clean;
     bool m_deleted = false;
     mutable bool m_loaded = false;
+    bool m_willSaveCalled = false;
     mutable Data m_data;
     // The values as the parent or the store last gave them; kept only while the
     // record has local changes (it is what rollback returns to and what a merge

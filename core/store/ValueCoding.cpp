@@ -330,7 +330,7 @@ QVariant ValueCoding::readColumn(
         return QVariant(
             QDateTime::fromMSecsSinceEpoch(std::llround(statement.real(column) * 1000.0), Qt::UTC));
     case AttributeType::uuid: {
-        const QByteArray bytes = statement.blob(column);
+        const QByteArrayView bytes = statement.blobView(column);
         return bytes.size() == 16 ? QVariant(QUuid::fromRfc4122(bytes)) : QVariant();
     }
     case AttributeType::binary:
