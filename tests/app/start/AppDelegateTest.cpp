@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QPalette>
@@ -207,32 +208,71 @@ TEST_F(AppDelegateTest, a_mode_ends_without_the_last_save)
     EXPECT_FALSE(delegate->hasFinished());
 }
 
-TEST_F(AppDelegateTest, the_program_ends_cleanly_on_sigterm)
+// The real program with a home of its own, stopped by SIGTERM once its store file shows.
+class ProgramTermination : public AppDelegateTest
 {
+protected:
+    // Starts the program and waits until `libraryIn()` finds its store file.
+    void startProgram(const QStringList &arguments, const std::function<QString()> &libraryIn)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), sandbox.path(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), sandbox.path(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), sandbox.path(QStringLiteral("home-data")));
+        env.insert(QStringLiteral("TMPDIR"), sandbox.path(QStringLiteral("tmp")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(QUILLMOOR_BINARY), arguments);
+        ASSERT_TRUE(process.waitForStarted());
+        // The store opens after the handler is in place, so its file says the app is ready.
+        ASSERT_TRUE(waitFor([&] {
+            library = libraryIn();
+            return !library.isEmpty() && QFileInfo::exists(library);
+        }));
+    }
+
+    void terminateProgram()
+    {
+        process.terminate();
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), sandbox.path(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), sandbox.path(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), sandbox.path(QStringLiteral("home-data")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QUILLMOOR_BINARY), QStringList());
-    ASSERT_TRUE(process.waitForStarted());
-    const QString library = sandbox.defaultDataDirectory() + QStringLiteral("/Library.sqlite");
-    // The store opens after the handler is in place, so its file says the app is ready.
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(library); }));
+    QString library;
+};
 
-    process.terminate();
+TEST_F(ProgramTermination, ends_cleanly_and_keeps_the_saved_data)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram(
+        {}, [this] { return sandbox.defaultDataDirectory() + QStringLiteral("/Library.sqlite"); }));
 
-    ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(terminateProgram());
+
     // An orderly close leaves no write-ahead log behind.
     EXPECT_FALSE(QFileInfo::exists(library + QStringLiteral("-wal")));
     Store reopened(DataModel::model(), Store::Location::directory(sandbox.defaultDataDirectory()));
     FetchRequest all;
     all.entityName = QString::fromLatin1(Business::entityName);
     EXPECT_EQ(reopened.viewContext()->count(all), 1);
+}
+
+TEST_F(ProgramTermination, removes_the_throw_away_data_of_an_automated_run)
+{
+    const QDir temporary(sandbox.path(QStringLiteral("tmp")));
+    const QStringList pattern {QStringLiteral("com.brell.brindle.selfcheck-*")};
+    ASSERT_NO_FATAL_FAILURE(startProgram({QStringLiteral("--show-time")}, [&] {
+        const QStringList made = temporary.entryList(pattern, QDir::Dirs);
+        return made.isEmpty()
+            ? QString()
+            : temporary.absoluteFilePath(made.first()) + QStringLiteral("/Library.sqlite");
+    }));
+
+    ASSERT_NO_FATAL_FAILURE(terminateProgram());
+
+    EXPECT_TRUE(temporary.entryList(pattern, QDir::Dirs).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(sandbox.defaultDataDirectory()));
 }
 
 } // namespace
