@@ -253,8 +253,8 @@ QVariant Query::sqlValue(const QString &keyPath, Record *record)
         return ValueCoding::toSql(
             last->attributes[path.attribute].type, current->attributeValue(path.attribute));
     }
-    Record *destination = current->toOne(last->relationships[path.relationship].name);
-    return destination ? QVariant(qlonglong(destination->objectID().rawKey())) : QVariant();
+    const ObjectID destination = current->toOneID(last->relationships[path.relationship].name);
+    return destination.isNull() ? QVariant() : QVariant(qlonglong(destination.rawKey()));
 }
 
 bool Query::matches(const Predicate &predicate, Record *record)

@@ -159,6 +159,15 @@ Record *Record::toOne(QStringView name) const
     return m_context->objectWithID(id);
 }
 
+ObjectID Record::toOneID(QStringView name) const
+{
+    const int index = requireRelationship(name);
+    if (index < 0 || m_entity->relationships[index].toMany)
+        return {};
+    fireFault();
+    return m_data.toOne.value(index);
+}
+
 void Record::setToOne(QStringView name, Record *destination)
 {
     const int index = requireRelationship(name);

@@ -78,6 +78,8 @@ public:
 
     // Relationships. Every change keeps the inverse end in step.
     [[nodiscard]] Record *toOne(QStringView name) const;
+    // The destination's ID without loading the destination; null when empty.
+    [[nodiscard]] ObjectID toOneID(QStringView name) const;
     void setToOne(QStringView name, Record *destination);
     // Unordered.
     [[nodiscard]] QList<Record *> toMany(QStringView name) const;

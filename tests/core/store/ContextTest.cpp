@@ -438,6 +438,64 @@ TEST_F(ContextTest, saves_of_another_root_context_merge_into_the_view_property_b
     EXPECT_EQ(there->stringValue(u"number"), "Mine");
 }
 
+TEST_F(ContextTest, a_child_save_merges_into_merging_siblings_only)
+{
+    Record *client = insert(view, "Client", "Old");
+    view->save();
+    Context editor(view);
+    Context merging(view);
+    merging.setAutomaticallyMergesChangesFromParent(true);
+    Context isolated(view);
+    Record *inMerging = merging.existingObject(client->objectID());
+    Record *inIsolated = isolated.existingObject(client->objectID());
+
+    editor.existingObject(client->objectID())->setStringValue(u"name", "New");
+    editor.save();
+
+    EXPECT_EQ(client->stringValue(u"name"), "New");
+    EXPECT_EQ(inMerging->stringValue(u"name"), "New");
+    EXPECT_EQ(inIsolated->stringValue(u"name"), "Old");
+}
+
+TEST_F(ContextTest, discarding_a_child_leaves_the_parent_as_it_was)
+{
+    Record *client = insert(view, "Client", "Kept");
+    view->save();
+    Context session(view);
+    Record *document = insert(&session, "Document", "Draft", "title");
+    Record *line = insert(&session, "LineItem", "Line", "title");
+    line->setToOne(u"document", document);
+    Record *local = session.existingObject(client->objectID());
+    local->addToMany(u"documents", document);
+    local->setStringValue(u"name", "Changed");
+
+    session.rollback();
+
+    EXPECT_FALSE(session.hasChanges());
+    EXPECT_FALSE(view->hasChanges());
+    EXPECT_EQ(document->managedObjectContext(), nullptr);
+    EXPECT_EQ(local->stringValue(u"name"), "Kept");
+    EXPECT_TRUE(local->toMany(u"documents").isEmpty());
+    EXPECT_EQ(session.count({"Document"}), 0);
+}
+
+TEST_F(ContextTest, merged_deletions_take_records_out_of_the_context)
+{
+    Record *client = insert(view, "Client", "Gone elsewhere");
+    view->save();
+    std::unique_ptr<Context> other = store.newContext();
+    other->deleteObject(other->existingObject(client->objectID()));
+    QSignalSpy spy(view, &Context::objectsDidChange);
+
+    other->save(); // the view merges automatically
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(client->managedObjectContext(), nullptr);
+    EXPECT_EQ(view->existingObject(client->objectID()), nullptr);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).value<ObjectChanges>().deleted, QList<Record *> {client});
+}
+
 // ---------------------------------------------------------------- undo
 
 TEST_F(ContextTest, undo_takes_back_one_event_loop_turn_at_a_time)
