@@ -1,0 +1,166 @@
+#include "ui/views/main/DialogPresenter.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// A pending value as a model keeps it: present until cleared.
+struct Pending
+{
+    std::optional<QString> text;
+    QStringList log;
+
+    DialogPresenter::AlertTrigger trigger(const QString &id)
+    {
+        return [this, id]() -> std::optional<PendingAlert> {
+            if (!text)
+                return std::nullopt;
+            return PendingAlert {id, id, *text,
+                {{QStringLiteral("Go"), PendingAlert::Button::Role::normal,
+                     [this] {
+                         log << QStringLiteral("go");
+                     }},
+                    {QStringLiteral("Cancel"), PendingAlert::Button::Role::cancel, {}}},
+                [this] {
+                    log << QStringLiteral("dismiss");
+                    text.reset();
+                }};
+        };
+    }
+};
+
+class DialogPresenterTest : public ::testing::Test
+{
+protected:
+    QMessageBox *box() const { return qobject_cast<QMessageBox *>(presenter->current()); }
+
+    void click(const QString &text)
+    {
+        ASSERT_NE(box(), nullptr);
+        for (QAbstractButton *button : box()->buttons()) {
+            if (button->text() == text) {
+                button->click();
+                return;
+            }
+        }
+        FAIL() << "no button " << text.toStdString();
+    }
+
+    QWidget window;
+    DialogPresenter *presenter = new DialogPresenter(&window);
+    Pending first;
+    Pending second;
+};
+
+TEST_F(DialogPresenterTest, shows_the_first_pending_value_as_a_window_modal_alert)
+{
+    presenter->addAlert(first.trigger(QStringLiteral("First")));
+    presenter->addAlert(second.trigger(QStringLiteral("Second")));
+    EXPECT_EQ(presenter->current(), nullptr);
+
+    second.text = QStringLiteral("second text");
+    presenter->refresh();
+    ASSERT_NE(box(), nullptr);
+    EXPECT_EQ(box()->text(), "Second");
+
+    // An earlier trigger takes the window over.
+    first.text = QStringLiteral("a <b>plain</b> text");
+    presenter->refresh();
+    ASSERT_NE(box(), nullptr);
+    EXPECT_EQ(box()->text(), "First");
+    EXPECT_EQ(box()->informativeText(), "a <b>plain</b> text");
+    EXPECT_EQ(box()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box()->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(box()->isVisible());
+}
+
+TEST_F(DialogPresenterTest, a_button_runs_its_action_then_clears_the_value)
+{
+    presenter->addAlert(first.trigger(QStringLiteral("First")));
+    presenter->addAlert(second.trigger(QStringLiteral("Second")));
+    first.text = QStringLiteral("one");
+    second.text = QStringLiteral("two");
+    presenter->refresh();
+
+    click(QStringLiteral("Go"));
+
+    EXPECT_EQ(first.log, (QStringList {"go", "dismiss"}));
+    EXPECT_FALSE(first.text);
+    // The next pending value follows at once.
+    ASSERT_NE(box(), nullptr);
+    EXPECT_EQ(box()->text(), "Second");
+
+    click(QStringLiteral("Cancel"));
+    EXPECT_EQ(second.log, QStringList {"dismiss"});
+    EXPECT_EQ(presenter->current(), nullptr);
+}
+
+TEST_F(DialogPresenterTest, a_value_cleared_by_its_model_closes_without_an_answer)
+{
+    presenter->addAlert(first.trigger(QStringLiteral("First")));
+    first.text = QStringLiteral("one");
+    presenter->refresh();
+    ASSERT_NE(box(), nullptr);
+
+    first.text.reset();
+    presenter->refresh();
+
+    EXPECT_EQ(presenter->current(), nullptr);
+    EXPECT_TRUE(first.log.isEmpty());
+}
+
+TEST_F(DialogPresenterTest, suspended_values_wait_and_return)
+{
+    presenter->addAlert(first.trigger(QStringLiteral("First")));
+    first.text = QStringLiteral("one");
+    presenter->refresh();
+    ASSERT_NE(box(), nullptr);
+
+    presenter->setSuspended(true);
+    EXPECT_EQ(presenter->current(), nullptr);
+    EXPECT_TRUE(first.log.isEmpty());
+    EXPECT_TRUE(first.text);
+
+    presenter->setSuspended(false);
+    ASSERT_NE(box(), nullptr);
+    EXPECT_EQ(box()->informativeText(), "one");
+}
+
+TEST_F(DialogPresenterTest, sheets_open_for_their_value_and_clear_it_when_closed)
+{
+    std::optional<QString> draft = QStringLiteral("draft-1");
+    int made = 0;
+    presenter->addSheet([&]() -> std::optional<DialogPresenter::PendingSheet> {
+        if (!draft)
+            return std::nullopt;
+        return DialogPresenter::PendingSheet {*draft,
+            [&made](QWidget *parent) {
+                ++made;
+                return new QDialog(parent);
+            },
+            [&draft] {
+                draft.reset();
+            }};
+    });
+    ASSERT_NE(presenter->current(), nullptr);
+    EXPECT_EQ(presenter->current()->windowModality(), Qt::WindowModal);
+
+    presenter->refresh();
+    EXPECT_EQ(made, 1) << "the same value keeps its sheet";
+    draft = QStringLiteral("draft-2");
+    presenter->refresh();
+    EXPECT_EQ(made, 2) << "a new value replaces it";
+
+    presenter->current()->reject();
+    EXPECT_FALSE(draft);
+    EXPECT_EQ(presenter->current(), nullptr);
+}
+
+} // namespace

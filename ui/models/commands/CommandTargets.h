@@ -1,0 +1,103 @@
+#pragma once
+
+#include "ui/models/navigation/SidebarSection.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// What the menu commands and the main window ask of the documents, clients, catalog and Quick
+// Open models. The models plug in by overriding; until they do, every query answers that
+// nothing is there and every operation does nothing, so a command whose target is missing is
+// present but has no effect. Main thread only.
+class CommandTargets : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The document kinds, with the raw values the store keeps.
+    enum class Kind : int16_t { invoice = 0, quote = 1, creditNote = 2, recurring = 3 };
+
+    // Runs once the user's unsaved changes are saved or discarded.
+    using Continuation = std::function<void()>;
+    // Starts a new document of a kind for a client, given by its object identifier's text.
+    using StartDocument = std::function<void(Kind kind, const QString &clientObjectID)>;
+
+    using QObject::QObject;
+
+    // The section that shows documents of a kind: credit notes live with the invoices.
+    [[nodiscard]] static SidebarSection section(Kind kind);
+
+    // The open document.
+    [[nodiscard]] virtual bool hasOpenDocument() const { return false; }
+    [[nodiscard]] virtual std::optional<Kind> openDocumentKind() const { return std::nullopt; }
+    [[nodiscard]] virtual std::optional<QUuid> openDocumentID() const { return std::nullopt; }
+    // True while the open document was never saved or has unsaved changes.
+    [[nodiscard]] virtual bool openDocumentHasChanges() const { return false; }
+    // True while the open document was never saved.
+    [[nodiscard]] virtual bool openDocumentIsNew() const { return false; }
+    // True while the editor's preview is shown for an open document.
+    [[nodiscard]] virtual bool showsPreviewWithOpenDocument() const { return false; }
+    // The one document selected in the list when exactly one is, and it still exists.
+    [[nodiscard]] virtual std::optional<QUuid> singleSelectedDocument() const
+    {
+        return std::nullopt;
+    }
+
+    // The unsaved-changes guard: runs `then` at once when nothing is unsaved (closing the open
+    // document first), otherwise parks it until the user answers.
+    virtual void requestClose(Continuation then) { (void)then; }
+    // Closes the open document, discarding its unsaved changes.
+    virtual void closeDocument() { }
+    virtual void newDocument(Kind kind, const QString &clientObjectID)
+    {
+        (void)kind;
+        (void)clientObjectID;
+    }
+    virtual void save() { }
+    virtual void addItem() { }
+    // Asks the editor to open its catalog chooser.
+    virtual void requestCatalogItem() { }
+    virtual void addPercentageDiscount() { }
+    virtual void addFee() { }
+    virtual void togglePreview() { }
+    virtual void exportOpenDocument() { }
+    virtual void emailOpenDocument() { }
+    virtual void startEmail(const QUuid &document) { (void)document; }
+    virtual void recordPayment(const QUuid &document, const QDate &today)
+    {
+        (void)document;
+        (void)today;
+    }
+    virtual void remindOpenDocument() { }
+    virtual void remind(const QUuid &document, const QDate &today)
+    {
+        (void)document;
+        (void)today;
+    }
+    // Throws away the open document's unsaved changes.
+    virtual void revertOpenDocument() { }
+
+    // The clients and catalog screens.
+    virtual void newClient() { }
+    virtual void chooseClientImportFile() { }
+    virtual void newCatalogItem() { }
+    // The clients screen calls `start` when the user starts a document for a client.
+    virtual void installStartDocument(StartDocument start) { (void)start; }
+
+    // The Quick Open palette; absent until its model exists.
+    [[nodiscard]] virtual bool hasQuickOpen() const { return false; }
+    [[nodiscard]] virtual bool quickOpenIsPresented() const { return false; }
+    virtual void setQuickOpenPresented(bool presented) { (void)presented; }
+
+signals:
+    // The open document, its unsaved state or its preview changed.
+    void openDocumentChanged();
+    // The palette was shown or hidden.
+    void quickOpenPresentedChanged();
+};

@@ -1,0 +1,129 @@
+#include "ui/models/commands/DocumentAlerts.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+
+namespace DocumentAlerts {
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("DocumentAlerts", text);
+}
+
+PendingAlert::Button okButton()
+{
+    return {tr("OK"), PendingAlert::Button::Role::normal, {}};
+}
+
+PendingAlert notice(
+    const QString &id, const QString &title, const QString &text, std::function<void()> clear)
+{
+    return {id, title, text, {okButton()}, std::move(clear)};
+}
+
+} // namespace
+
+QString kindWord(CommandTargets::Kind kind)
+{
+    switch (kind) {
+    case CommandTargets::Kind::invoice:
+        return tr("Invoice");
+    case CommandTargets::Kind::quote:
+        return tr("Quote");
+    case CommandTargets::Kind::creditNote:
+        return tr("Credit Note");
+    case CommandTargets::Kind::recurring:
+        return tr("Recurring Invoice");
+    }
+    return tr("Invoice");
+}
+
+QString unsavedTitle(const std::optional<OpenDocument> &document)
+{
+    if (!document)
+        return tr("Save changes?");
+    // Built from the document's own number, so it is shown as it stands.
+    return QStringLiteral("Save changes to %1 %2?").arg(kindWord(document->kind), document->number);
+}
+
+QString unpaidTitle(std::optional<int> documents)
+{
+    if (!documents || *documents == 1)
+        return tr("Mark as unpaid?");
+    return QStringLiteral("Mark %1 invoices as unpaid?").arg(*documents);
+}
+
+QString unpaidMessage(std::optional<int> payments)
+{
+    if (!payments)
+        return {};
+    if (*payments == 1)
+        return tr("Its recorded payment is removed.");
+    return QCoreApplication::translate("DocumentAlerts", "The %1 recorded payments are removed.")
+        .arg(*payments);
+}
+
+PendingAlert unsavedChanges(const std::optional<OpenDocument> &document,
+    std::function<void(bool save)> resolve, std::function<void()> clear)
+{
+    using Role = PendingAlert::Button::Role;
+    return {
+        QStringLiteral("pendingLeave"),
+        unsavedTitle(document),
+        tr("Your changes are lost if you don't save them."),
+        {
+            {tr("Save"), Role::normal,
+                [resolve] {
+                    resolve(true);
+                }},
+            {tr("Don't Save"), Role::destructive,
+                [resolve] {
+                    resolve(false);
+                }},
+            {tr("Cancel"), Role::cancel, clear},
+        },
+        clear,
+    };
+}
+
+PendingAlert markUnpaid(std::optional<int> documents, std::optional<int> payments,
+    std::function<void()> confirm, std::function<void()> clear)
+{
+    using Role = PendingAlert::Button::Role;
+    return {
+        QStringLiteral("pendingUnpaid"),
+        unpaidTitle(documents),
+        unpaidMessage(payments),
+        {
+            {tr("Mark as Unpaid"), Role::destructive, std::move(confirm)},
+            {tr("Cancel"), Role::cancel, clear},
+        },
+        clear,
+    };
+}
+
+PendingAlert exportFailure(const QString &text, std::function<void()> clear)
+{
+    return notice(
+        QStringLiteral("exportFailure"), tr("Couldn't make the PDF"), text, std::move(clear));
+}
+
+PendingAlert recurringFailure(const QString &text, std::function<void()> clear)
+{
+    return notice(QStringLiteral("recurringFailure"),
+        tr("Recurring invoices couldn't make their invoices"), text, std::move(clear));
+}
+
+PendingAlert remoteNotice(const QString &title, const QString &text, std::function<void()> clear)
+{
+    return notice(QStringLiteral("remoteNotice"), title, text, std::move(clear));
+}
+
+PendingAlert saveFailure(const QString &text, std::function<void()> clear)
+{
+    return notice(QStringLiteral("saveFailure"), tr("Couldn't save"), text, std::move(clear));
+}
+
+} // namespace DocumentAlerts

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/models/commands/CommandTargets.h"
+#include "ui/models/commands/PendingAlert.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The alerts the main window shows for the documents model's pending values: their titles,
+// messages and buttons. The model decides when each is pending; this only words it.
+namespace DocumentAlerts {
+
+// "Invoice", "Quote", "Credit Note", "Recurring Invoice".
+[[nodiscard]] QString kindWord(CommandTargets::Kind kind);
+
+// The open document's kind and number, when a document is open.
+struct OpenDocument
+{
+    CommandTargets::Kind kind = CommandTargets::Kind::invoice;
+    QString number;
+};
+
+// "Save changes to Invoice 2024-001?", or "Save changes?" without an open document.
+[[nodiscard]] QString unsavedTitle(const std::optional<OpenDocument> &document);
+// "Mark as unpaid?" for one document (or none known), else "Mark 3 invoices as unpaid?".
+[[nodiscard]] QString unpaidTitle(std::optional<int> documents);
+// "Its recorded payment is removed." for one payment, "The 4 recorded payments are removed."
+// otherwise, empty when nothing is pending.
+[[nodiscard]] QString unpaidMessage(std::optional<int> payments);
+
+// Save, Don't Save or Cancel before leaving a document with unsaved changes. `resolve` gets
+// whether to save; `clear` drops the parked continuation.
+[[nodiscard]] PendingAlert unsavedChanges(const std::optional<OpenDocument> &document,
+    std::function<void(bool save)> resolve, std::function<void()> clear);
+[[nodiscard]] PendingAlert markUnpaid(std::optional<int> documents, std::optional<int> payments,
+    std::function<void()> confirm, std::function<void()> clear);
+[[nodiscard]] PendingAlert exportFailure(const QString &text, std::function<void()> clear);
+[[nodiscard]] PendingAlert recurringFailure(const QString &text, std::function<void()> clear);
+[[nodiscard]] PendingAlert remoteNotice(
+    const QString &title, const QString &text, std::function<void()> clear);
+[[nodiscard]] PendingAlert saveFailure(const QString &text, std::function<void()> clear);
+
+} // namespace DocumentAlerts

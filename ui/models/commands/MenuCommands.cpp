@@ -1,0 +1,176 @@
+#include "ui/models/commands/MenuCommands.h"
+
+#include "ui/models/lock/AppLock.h"
+#include "ui/models/navigation/Navigator.h"
+
+MenuCommands::MenuCommands(Navigator *navigator, CommandTargets *targets, QObject *parent)
+    : QObject(parent)
+    , today([] { return QDate::currentDate(); })
+    , m_navigator(navigator)
+    , m_targets(targets)
+{ }
+
+bool MenuCommands::blocked() const
+{
+    return AppLock::blocks();
+}
+
+void MenuCommands::newDocument(CommandTargets::Kind kind)
+{
+    if (blocked() || !m_targets)
+        return;
+    // The section changes only once the open document's changes are saved or discarded, so
+    // cancelling leaves the user where they were.
+    m_targets->requestClose([navigator = m_navigator, targets = m_targets, kind] {
+        if (navigator)
+            navigator->setSection(CommandTargets::section(kind));
+        if (targets)
+            targets->newDocument(kind, QString());
+    });
+}
+
+void MenuCommands::newClient()
+{
+    if (blocked() || !m_targets)
+        return;
+    if (m_navigator)
+        m_navigator->setSection(SidebarSection::clients);
+    m_targets->newClient();
+}
+
+void MenuCommands::newCatalogItem()
+{
+    if (blocked() || !m_targets)
+        return;
+    if (m_navigator)
+        m_navigator->setSection(SidebarSection::catalog);
+    m_targets->newCatalogItem();
+}
+
+void MenuCommands::importClients()
+{
+    if (blocked() || !m_targets)
+        return;
+    if (m_navigator)
+        m_navigator->setSection(SidebarSection::clients);
+    m_targets->chooseClientImportFile();
+}
+
+void MenuCommands::save()
+{
+    if (blocked() || !m_targets)
+        return;
+    m_targets->save();
+}
+
+void MenuCommands::addItem()
+{
+    if (blocked() || !m_targets)
+        return;
+    m_targets->addItem();
+}
+
+void MenuCommands::addItemFromCatalog()
+{
+    if (blocked() || !m_targets)
+        return;
+    m_targets->requestCatalogItem();
+}
+
+void MenuCommands::addDiscount()
+{
+    if (blocked() || !m_targets || !m_targets->hasOpenDocument())
+        return;
+    m_targets->addPercentageDiscount();
+}
+
+void MenuCommands::addFee()
+{
+    if (blocked() || !m_targets || !m_targets->hasOpenDocument())
+        return;
+    m_targets->addFee();
+}
+
+void MenuCommands::togglePreview()
+{
+    if (blocked() || !m_targets)
+        return;
+    m_targets->togglePreview();
+}
+
+void MenuCommands::exportPDF()
+{
+    if (blocked() || !m_targets)
+        return;
+    m_targets->exportOpenDocument();
+}
+
+void MenuCommands::email()
+{
+    if (blocked() || !m_targets)
+        return;
+    if (m_targets->hasOpenDocument()) {
+        m_targets->emailOpenDocument();
+        return;
+    }
+    if (const std::optional<QUuid> selected = m_targets->singleSelectedDocument())
+        m_targets->startEmail(*selected);
+}
+
+void MenuCommands::recordPayment()
+{
+    if (blocked() || !m_targets)
+        return;
+    const std::optional<QUuid> document = m_targets->hasOpenDocument()
+        ? m_targets->openDocumentID()
+        : m_targets->singleSelectedDocument();
+    if (document)
+        m_targets->recordPayment(*document, today());
+}
+
+void MenuCommands::sendReminder()
+{
+    if (blocked() || !m_targets)
+        return;
+    if (m_targets->hasOpenDocument()) {
+        m_targets->remindOpenDocument();
+        return;
+    }
+    if (const std::optional<QUuid> selected = m_targets->singleSelectedDocument())
+        m_targets->remind(*selected, today());
+}
+
+void MenuCommands::revertToSaved()
+{
+    if (blocked() || !m_targets)
+        return;
+    if (m_targets->hasOpenDocument() && !m_targets->openDocumentIsNew())
+        m_targets->revertOpenDocument();
+}
+
+void MenuCommands::toggleQuickOpen()
+{
+    if (blocked() || !m_targets || !m_targets->hasQuickOpen())
+        return;
+    m_targets->setQuickOpenPresented(!m_targets->quickOpenIsPresented());
+}
+
+void MenuCommands::goTo(SidebarSection section)
+{
+    if (blocked() || !m_navigator)
+        return;
+    m_navigator->setSection(section);
+}
+
+void MenuCommands::lockApp()
+{
+    if (blocked())
+        return;
+    const QPointer<AppLock> lock = AppLock::shared();
+    if (lock && lock->enabled()) {
+        lock->lock();
+        return;
+    }
+    if (beep)
+        beep();
+}

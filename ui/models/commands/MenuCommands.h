@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ui/models/commands/CommandTargets.h"
+#include "ui/models/navigation/SidebarSection.h"
+
+#include <QDate>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class Navigator;
+
+// The actions of the app's own menu items: new documents, clients and catalog items, saving,
+// the Document menu and the Go menu. Every action first consults the shared app lock and does
+// nothing while it is locked. Actions whose model is missing reach the targets' defaults and
+// have no effect. Main thread only.
+class MenuCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Neither is owned; `targets` may be null when the store's models don't exist.
+    MenuCommands(Navigator *navigator, CommandTargets *targets, QObject *parent = nullptr);
+
+    // The day passed to payments and reminders; the current date unless replaced.
+    std::function<QDate()> today;
+    // Sounds the system beep; the views set it, tests record it.
+    std::function<void()> beep;
+
+    // File menu.
+    void newDocument(CommandTargets::Kind kind);
+    void newClient();
+    void newCatalogItem();
+    void importClients();
+    void save();
+
+    // Document menu.
+    void addItem();
+    void addItemFromCatalog();
+    void addDiscount();
+    void addFee();
+    void togglePreview();
+    void exportPDF();
+    void email();
+    void recordPayment();
+    void sendReminder();
+    void revertToSaved();
+
+    // Go menu.
+    void toggleQuickOpen();
+    void goTo(SidebarSection section);
+    void lockApp();
+
+private:
+    [[nodiscard]] bool blocked() const;
+
+    const QPointer<Navigator> m_navigator;
+    const QPointer<CommandTargets> m_targets;
+};

@@ -1,0 +1,128 @@
+#include "ui/views/main/CommandMenus.h"
+
+#include "ui/models/commands/MenuCommands.h"
+
+#include "core/values/Identity.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <utility>
+
+CommandMenus::CommandMenus(
+    QMenuBar *menuBar, MenuCommands *commands, Options options, QObject *parent)
+    : QObject(parent)
+    , m_commands(commands)
+{
+    using Kind = CommandTargets::Kind;
+    auto run = [this](void (MenuCommands::*command)()) {
+        return [this, command] {
+            if (m_commands)
+                (m_commands.data()->*command)();
+        };
+    };
+    auto newDocument = [this](Kind kind) {
+        return [this, kind] {
+            if (m_commands)
+                m_commands->newDocument(kind);
+        };
+    };
+
+    QMenu *file = menuBar->addMenu(tr("&File"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    if (options.storeCommands) {
+        addAction(file, QStringLiteral("newInvoice"), tr("New Invoice"),
+            QKeySequence(Qt::CTRL | Qt::Key_N), newDocument(Kind::invoice));
+        addAction(file, QStringLiteral("newQuote"), tr("New Quote"),
+            QKeySequence(Qt::CTRL | Qt::META | Qt::Key_N), newDocument(Kind::quote));
+        addAction(file, QStringLiteral("newRecurringInvoice"), tr("New Recurring Invoice"), {},
+            newDocument(Kind::recurring));
+        file->addSeparator();
+        addAction(file, QStringLiteral("newClient"), tr("New Client"),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), run(&MenuCommands::newClient));
+        addAction(file, QStringLiteral("newCatalogItem"), tr("New Catalog Item"),
+            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), run(&MenuCommands::newCatalogItem));
+        file->addSeparator();
+        addAction(file, QStringLiteral("importClients"), tr("Import Clients…"), {},
+            run(&MenuCommands::importClients));
+        file->addSeparator();
+        addAction(file, QStringLiteral("save"), tr("Save"), QKeySequence(Qt::CTRL | Qt::Key_S),
+            run(&MenuCommands::save));
+        file->addSeparator();
+    }
+    // Quitting hides nothing and changes no data, so it works on the lock screen too.
+    QAction *quit = file->addAction(tr("Quit"));
+    quit->setObjectName(QStringLiteral("quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, &CommandMenus::quitRequested);
+
+    if (options.storeCommands) {
+        QMenu *document = menuBar->addMenu(tr("&Document"));
+        document->setObjectName(QStringLiteral("documentMenu"));
+        addAction(document, QStringLiteral("addItem"), tr("Add Item"),
+            QKeySequence(Qt::CTRL | Qt::Key_I), run(&MenuCommands::addItem));
+        addAction(document, QStringLiteral("addItemFromCatalog"), tr("Add Item from Catalog…"),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), run(&MenuCommands::addItemFromCatalog));
+        addAction(document, QStringLiteral("addDiscount"), tr("Add Discount"),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), run(&MenuCommands::addDiscount));
+        addAction(
+            document, QStringLiteral("addFee"), tr("Add Fee"), {}, run(&MenuCommands::addFee));
+        document->addSeparator();
+        addAction(document, QStringLiteral("showPreview"), tr("Show Preview"),
+            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), run(&MenuCommands::togglePreview));
+        addAction(document, QStringLiteral("exportPDF"), tr("Export PDF…"),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), run(&MenuCommands::exportPDF));
+        addAction(document, QStringLiteral("email"), tr("Email…"),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), run(&MenuCommands::email));
+        document->addSeparator();
+        addAction(document, QStringLiteral("recordPayment"), tr("Record Payment…"), {},
+            run(&MenuCommands::recordPayment));
+        addAction(document, QStringLiteral("sendReminder"), tr("Send Reminder…"), {},
+            run(&MenuCommands::sendReminder));
+        document->addSeparator();
+        addAction(document, QStringLiteral("revertToSaved"), tr("Revert to Saved"), {},
+            run(&MenuCommands::revertToSaved));
+    }
+
+    QMenu *go = menuBar->addMenu(tr("&Go"));
+    go->setObjectName(QStringLiteral("goMenu"));
+    if (options.quickOpen) {
+        addAction(go, QStringLiteral("quickOpen"), tr("Quick Open…"),
+            QKeySequence(Qt::CTRL | Qt::Key_K), run(&MenuCommands::toggleQuickOpen));
+        go->addSeparator();
+    }
+    for (const SidebarSection section : allSidebarSections) {
+        const QString name = QStringLiteral("go-%1").arg(rawValue(section));
+        const QKeySequence shortcut(
+            QStringLiteral("Ctrl+%1").arg(shortcutKey(section)), QKeySequence::PortableText);
+        addAction(go, name, title(section), shortcut, [this, section] {
+            if (m_commands)
+                m_commands->goTo(section);
+        });
+    }
+    go->addSeparator();
+    addAction(go, QStringLiteral("lock"), tr("Lock %1").arg(Identity::productName()),
+        QKeySequence(Qt::CTRL | Qt::META | Qt::Key_L), run(&MenuCommands::lockApp));
+}
+
+QAction *CommandMenus::action(const QString &objectName) const
+{
+    for (QAction *action : m_actions) {
+        if (action->objectName() == objectName)
+            return action;
+    }
+    return nullptr;
+}
+
+QAction *CommandMenus::addAction(QMenu *menu, const QString &objectName, const QString &text,
+    const QKeySequence &shortcut, std::function<void()> run)
+{
+    QAction *action = menu->addAction(text);
+    action->setObjectName(objectName);
+    action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    m_actions.append(action);
+    return action;
+}

@@ -1,0 +1,158 @@
+#include "ui/views/main/DialogPresenter.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
+
+#include <utility>
+
+DialogPresenter::DialogPresenter(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+{ }
+
+DialogPresenter::~DialogPresenter()
+{
+    closeCurrent();
+}
+
+void DialogPresenter::addAlert(AlertTrigger trigger)
+{
+    m_triggers.emplace_back(std::move(trigger));
+    refresh();
+}
+
+void DialogPresenter::addSheet(SheetTrigger trigger)
+{
+    m_triggers.emplace_back(std::move(trigger));
+    refresh();
+}
+
+void DialogPresenter::setSuspended(bool suspended)
+{
+    if (m_suspended == suspended)
+        return;
+    m_suspended = suspended;
+    refresh();
+}
+
+void DialogPresenter::refresh()
+{
+    // A trigger's model may emit while it is being read; one pass is enough.
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    const auto done = qScopeGuard([this] { m_refreshing = false; });
+
+    if (m_suspended) {
+        closeCurrent();
+        return;
+    }
+    for (const Trigger &trigger : m_triggers) {
+        if (const auto *alertTrigger = std::get_if<AlertTrigger>(&trigger)) {
+            const std::optional<PendingAlert> alert = (*alertTrigger)();
+            if (!alert)
+                continue;
+            const QString key
+                = QStringLiteral("alert\n%1\n%2\n%3").arg(alert->id, alert->title, alert->message);
+            if (key != m_currentKey || !m_current)
+                showAlert(key, *alert);
+            return;
+        }
+        const std::optional<PendingSheet> sheet = std::get<SheetTrigger>(trigger)();
+        if (!sheet)
+            continue;
+        const QString key = QStringLiteral("sheet\n%1").arg(sheet->id);
+        if (key != m_currentKey || !m_current)
+            showSheet(key, *sheet);
+        return;
+    }
+    closeCurrent();
+}
+
+void DialogPresenter::closeCurrent()
+{
+    m_currentKey.clear();
+    if (!m_current)
+        return;
+    // Closed because the value went away (or the window locked): no answer is given.
+    QDialog *dialog = m_current;
+    m_current = nullptr;
+    dialog->disconnect(this);
+    dialog->close();
+    dialog->deleteLater();
+}
+
+void DialogPresenter::showAlert(const QString &key, const PendingAlert &alert)
+{
+    closeCurrent();
+    auto *box = new QMessageBox(m_window);
+    box->setObjectName(QStringLiteral("alert"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::NoIcon);
+    // Titles and messages may carry names and failure texts from outside: plain text only.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(alert.title);
+    box->setInformativeText(alert.message);
+    box->setAccessibleName(alert.title);
+    box->setAccessibleDescription(alert.message);
+
+    std::vector<std::pair<QAbstractButton *, std::function<void()>>> actions;
+    for (const PendingAlert::Button &button : alert.buttons) {
+        QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+        if (button.role == PendingAlert::Button::Role::destructive)
+            role = QMessageBox::DestructiveRole;
+        else if (button.role == PendingAlert::Button::Role::cancel)
+            role = QMessageBox::RejectRole;
+        QPushButton *pushButton = box->addButton(button.text, role);
+        pushButton->setAccessibleName(button.text);
+        if (button.role == PendingAlert::Button::Role::cancel)
+            box->setEscapeButton(pushButton);
+        if (!box->defaultButton() && button.role == PendingAlert::Button::Role::normal)
+            box->setDefaultButton(pushButton);
+        actions.emplace_back(pushButton, button.action);
+    }
+    if (alert.buttons.isEmpty())
+        box->addButton(QMessageBox::Ok);
+
+    connect(box, &QDialog::finished, this,
+        [this, box, actions = std::move(actions), dismiss = alert.dismiss](int) {
+            QAbstractButton *clicked = box->clickedButton();
+            m_current = nullptr;
+            m_currentKey.clear();
+            box->deleteLater();
+            for (const auto &[button, action] : actions) {
+                if (button == clicked && action)
+                    action();
+            }
+            if (dismiss)
+                dismiss();
+            refresh();
+        });
+    m_current = box;
+    m_currentKey = key;
+    box->open();
+}
+
+void DialogPresenter::showSheet(const QString &key, const PendingSheet &sheet)
+{
+    closeCurrent();
+    if (!sheet.make)
+        return;
+    QDialog *dialog = sheet.make(m_window);
+    if (!dialog)
+        return;
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::finished, this, [this, dialog, dismiss = sheet.dismiss](int) {
+        m_current = nullptr;
+        m_currentKey.clear();
+        dialog->deleteLater();
+        if (dismiss)
+            dismiss();
+        refresh();
+    });
+    m_current = dialog;
+    m_currentKey = key;
+    dialog->open();
+}

@@ -1,0 +1,234 @@
+#include "ui/views/main/RootView.h"
+
+#include "ui/views/lock/LockView.h"
+#include "ui/views/main/CommandMenus.h"
+#include "ui/views/main/DialogPresenter.h"
+#include "ui/views/main/SectionPlaceholder.h"
+#include "ui/views/main/Sidebar.h"
+#include "ui/views/main/StoreErrorView.h"
+
+#include "ui/models/commands/CommandTargets.h"
+#include "ui/models/commands/MenuCommands.h"
+#include "ui/models/commands/SectionGuard.h"
+#include "ui/models/lock/AppLock.h"
+#include "ui/models/navigation/Navigator.h"
+
+#include "core/values/Identity.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int sidebarIdealWidth = 200;
+}
+
+RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<QString> storeError,
+    QWidget *parent)
+    : QMainWindow(parent)
+    , m_navigator(navigator)
+    , m_targets(targets)
+    , m_lock(AppLock::shared())
+    , m_content(new QStackedWidget(this))
+    , m_splitPage(new QWidget(m_content))
+    , m_split(new QSplitter(Qt::Horizontal, m_splitPage))
+    , m_sidebar(new Sidebar(navigator, m_split))
+    , m_detailTitle(new QLabel)
+    , m_screens(new QStackedWidget)
+    , m_presenter(new DialogPresenter(this))
+    , m_commands(new MenuCommands(navigator, storeError ? nullptr : targets, this))
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(Identity::productName());
+    resize(defaultSize);
+    m_content->setMinimumSize(minimumContentSize);
+    setCentralWidget(m_content);
+
+    // The detail column: the section's title over its screen.
+    auto *detail = new QWidget(m_split);
+    detail->setObjectName(QStringLiteral("detail"));
+    m_detailTitle->setObjectName(QStringLiteral("detailTitle"));
+    QFont titleFont = m_detailTitle->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 15.0 / 13.0);
+    titleFont.setWeight(QFont::DemiBold);
+    m_detailTitle->setFont(titleFont);
+    auto *detailLayout = new QVBoxLayout(detail);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(16, 10, 16, 10);
+    titleRow->addWidget(m_detailTitle);
+    detailLayout->addLayout(titleRow);
+    detailLayout->addWidget(m_screens, 1);
+    m_screens->setObjectName(QStringLiteral("screens"));
+    for (const SidebarSection section : allSidebarSections) {
+        auto *placeholder = new SectionPlaceholder(section, m_screens);
+        m_sectionScreens[static_cast<size_t>(section)] = placeholder;
+        m_screens->addWidget(placeholder);
+    }
+
+    m_split->setObjectName(QStringLiteral("splitView"));
+    m_split->addWidget(m_sidebar);
+    m_split->addWidget(detail);
+    m_split->setCollapsible(0, true);
+    m_split->setCollapsible(1, false);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    m_split->setSizes({sidebarIdealWidth, defaultSize.width() - sidebarIdealWidth});
+    m_splitPage->setObjectName(QStringLiteral("splitPage"));
+    auto *pageLayout = new QVBoxLayout(m_splitPage);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(m_split);
+    m_content->addWidget(m_splitPage);
+
+    if (storeError) {
+        m_storeError = new StoreErrorView(*storeError, m_content);
+        m_content->addWidget(m_storeError);
+    } else if (m_targets) {
+        m_guard = new SectionGuard(m_navigator, m_targets, this);
+    }
+
+    m_commands->beep = [] {
+        QApplication::beep();
+    };
+    CommandMenus::Options options;
+    options.storeCommands = m_targets && !storeError;
+    options.quickOpen = options.storeCommands && m_targets->hasQuickOpen();
+    m_menus = new CommandMenus(menuBar(), m_commands, options, this);
+    connect(m_menus, &CommandMenus::quitRequested, this, &RootView::quitRequested);
+
+    connect(m_sidebar, &Sidebar::searchRequested, this, [this] {
+        if (m_targets && m_targets->hasQuickOpen() && !AppLock::blocks())
+            m_targets->setQuickOpenPresented(true);
+    });
+    if (m_navigator)
+        connect(m_navigator, &Navigator::sectionChanged, this, &RootView::showSection);
+    if (m_lock)
+        connect(m_lock, &AppLock::isLockedChanged, this, &RootView::showContent);
+    if (m_targets) {
+        m_previewShown = m_targets->showsPreviewWithOpenDocument();
+        connect(
+            m_targets, &CommandTargets::openDocumentChanged, this, &RootView::showPreviewLayout);
+        connect(
+            m_targets, &CommandTargets::quickOpenPresentedChanged, this, &RootView::showQuickOpen);
+    }
+
+    showSection();
+    showContent();
+}
+
+RootView::~RootView() = default;
+
+void RootView::setScreen(SidebarSection section, QWidget *screen)
+{
+    const auto index = static_cast<size_t>(section);
+    QWidget *old = m_sectionScreens[index];
+    const bool wasCurrent = m_screens->currentWidget() == old;
+    m_screens->insertWidget(static_cast<int>(index), screen);
+    m_screens->removeWidget(old);
+    old->deleteLater();
+    m_sectionScreens[index] = screen;
+    if (wasCurrent)
+        m_screens->setCurrentWidget(screen);
+}
+
+QWidget *RootView::screen(SidebarSection section) const
+{
+    return m_sectionScreens[static_cast<size_t>(section)];
+}
+
+QWidget *RootView::currentScreen() const
+{
+    return m_screens->currentWidget();
+}
+
+void RootView::setSyncStatus(QWidget *status)
+{
+    m_sidebar->setSyncStatus(status);
+}
+
+void RootView::setQuickOpenPanel(QWidget *panel)
+{
+    if (m_quickOpenPanel)
+        m_quickOpenPanel->deleteLater();
+    m_quickOpenPanel = panel;
+    if (panel)
+        panel->setParent(m_splitPage);
+    showQuickOpen();
+}
+
+QWidget *RootView::splitView() const
+{
+    return m_splitPage;
+}
+
+QWidget *RootView::currentContent() const
+{
+    return m_content->currentWidget();
+}
+
+void RootView::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    showQuickOpen();
+}
+
+void RootView::showContent()
+{
+    const bool locked = m_lock && m_lock->isLocked();
+    if (locked) {
+        if (!m_lockView) {
+            m_lockView = new LockView(m_lock, m_content);
+            m_lockView->setObjectName(QStringLiteral("lockView"));
+            m_content->addWidget(m_lockView);
+        }
+        m_content->setCurrentWidget(m_lockView);
+        m_lockView->unlockButton()->setFocus();
+    } else if (m_storeError) {
+        m_content->setCurrentWidget(m_storeError);
+    } else {
+        m_content->setCurrentWidget(m_splitPage);
+    }
+    // Pending questions wait behind the lock and appear again once it opens.
+    m_presenter->setSuspended(locked || m_storeError);
+}
+
+void RootView::showSection()
+{
+    const SidebarSection section = m_navigator ? m_navigator->section() : SidebarSection::overview;
+    m_screens->setCurrentWidget(screen(section));
+    const QString text = title(section);
+    if (m_detailTitle->text() != text) {
+        m_detailTitle->setText(text);
+        m_detailTitle->setAccessibleName(text);
+    }
+}
+
+void RootView::showPreviewLayout()
+{
+    // The preview gets the whole window while it is shown with a document.
+    const bool shown = m_targets && m_targets->showsPreviewWithOpenDocument();
+    if (shown == m_previewShown)
+        return;
+    m_previewShown = shown;
+    m_sidebar->setVisible(!shown);
+}
+
+void RootView::showQuickOpen()
+{
+    if (!m_quickOpenPanel)
+        return;
+    const bool presented = m_targets && m_targets->quickOpenIsPresented();
+    if (presented) {
+        const QSize size = m_quickOpenPanel->sizeHint().boundedTo(m_splitPage->size());
+        QRect rect(QPoint(0, 0), size);
+        rect.moveCenter(m_splitPage->rect().center());
+        m_quickOpenPanel->setGeometry(rect);
+        m_quickOpenPanel->raise();
+    }
+    m_quickOpenPanel->setVisible(presented);
+}

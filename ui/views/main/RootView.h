@@ -1,0 +1,104 @@
+#pragma once
+
+#include "ui/models/navigation/SidebarSection.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <optional>
+
+class AppLock;
+class CommandMenus;
+class CommandTargets;
+class DialogPresenter;
+class LockView;
+class MenuCommands;
+class Navigator;
+class QLabel;
+class QSplitter;
+class QStackedWidget;
+class SectionGuard;
+class Sidebar;
+class StoreErrorView;
+
+// The main window. While the shared app lock is locked it shows only the lock screen; when
+// the app's data couldn't be opened it shows why; otherwise the section sidebar beside the
+// selected section's screen. It owns the app's menus, the guard that keeps unsaved changes
+// from being left behind, and the presenter that shows the models' pending questions.
+//
+// Screens, the sync status line, the Quick Open panel and the models' alerts and sheets plug
+// in through setScreen(), setSyncStatus(), setQuickOpenPanel() and presenter(); until a
+// section has a screen it shows its placeholder.
+class RootView : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Neither `navigator` nor `targets` is owned; both must outlive the window. `targets` is
+    // null when the store's models don't exist. With `storeError` the window shows that
+    // message instead of its content, and the menus lack the commands that need the store.
+    RootView(Navigator *navigator, CommandTargets *targets,
+        std::optional<QString> storeError = std::nullopt, QWidget *parent = nullptr);
+    ~RootView() override;
+
+    static constexpr QSize minimumContentSize {900, 560};
+    static constexpr QSize defaultSize {1180, 760};
+
+    // The section's screen in place of its placeholder; the window takes ownership.
+    void setScreen(SidebarSection section, QWidget *screen);
+    [[nodiscard]] QWidget *screen(SidebarSection section) const;
+    // The screen of the navigator's section.
+    [[nodiscard]] QWidget *currentScreen() const;
+    // The sync status line at the bottom of the sidebar; the window takes ownership.
+    void setSyncStatus(QWidget *status);
+    // The palette shown over the window while Quick Open is presented; the window takes
+    // ownership.
+    void setQuickOpenPanel(QWidget *panel);
+
+    [[nodiscard]] DialogPresenter *presenter() const { return m_presenter; }
+    [[nodiscard]] MenuCommands *commands() const { return m_commands; }
+    [[nodiscard]] CommandMenus *menus() const { return m_menus; }
+    [[nodiscard]] Sidebar *sidebar() const { return m_sidebar; }
+    // What the window shows now: the split view, the lock screen or the store error.
+    [[nodiscard]] QWidget *currentContent() const;
+    [[nodiscard]] QWidget *splitView() const;
+    // Null until the window was first locked.
+    [[nodiscard]] LockView *lockView() const { return m_lockView; }
+    // Null without a store error.
+    [[nodiscard]] StoreErrorView *storeErrorView() const { return m_storeError; }
+    [[nodiscard]] QLabel *detailTitle() const { return m_detailTitle; }
+
+signals:
+    // The user chose Quit.
+    void quitRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showContent();
+    void showSection();
+    void showPreviewLayout();
+    void showQuickOpen();
+
+    const QPointer<Navigator> m_navigator;
+    const QPointer<CommandTargets> m_targets;
+    const QPointer<AppLock> m_lock;
+    QStackedWidget *const m_content;
+    // Holds the split view and the Quick Open panel floating over it.
+    QWidget *const m_splitPage;
+    QSplitter *const m_split;
+    Sidebar *const m_sidebar;
+    QLabel *const m_detailTitle;
+    QStackedWidget *const m_screens;
+    std::array<QWidget *, allSidebarSections.size()> m_sectionScreens {};
+    StoreErrorView *m_storeError = nullptr;
+    LockView *m_lockView = nullptr;
+    QPointer<QWidget> m_quickOpenPanel;
+    DialogPresenter *const m_presenter;
+    MenuCommands *const m_commands;
+    CommandMenus *m_menus = nullptr;
+    SectionGuard *m_guard = nullptr;
+    bool m_previewShown = false;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "ui/models/navigation/SidebarSection.h"
+
+#include <QIcon>
+
+// The icon of a section: the icon theme's closest match to the section's symbol, or a null
+// icon where the theme has none.
+[[nodiscard]] QIcon sectionIcon(SidebarSection section);

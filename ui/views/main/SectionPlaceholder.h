@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ui/models/navigation/SidebarSection.h"
+
+#include <QWidget>
+
+class QLabel;
+
+// The empty state of a section whose screen isn't there: its icon, title and one sentence
+// about what it will hold.
+class SectionPlaceholder : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SectionPlaceholder(SidebarSection section, QWidget *parent = nullptr);
+
+    [[nodiscard]] SidebarSection section() const { return m_section; }
+    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+    [[nodiscard]] QLabel *messageLabel() const { return m_message; }
+
+private:
+    const SidebarSection m_section;
+    QLabel *const m_icon;
+    QLabel *const m_title;
+    QLabel *const m_message;
+};

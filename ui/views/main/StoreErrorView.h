@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+// Shown instead of a window's content when the app's data couldn't be opened: a warning, the
+// title "Quillmoor couldn't open its data" and the reason.
+class StoreErrorView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit StoreErrorView(const QString &message, QWidget *parent = nullptr);
+
+    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+    [[nodiscard]] QLabel *messageLabel() const { return m_message; }
+
+private:
+    QLabel *const m_icon;
+    QLabel *const m_title;
+    QLabel *const m_message;
+};
