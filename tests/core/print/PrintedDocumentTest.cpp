@@ -493,8 +493,9 @@ TEST_P(PrintedDocumentBank, lists_the_filled_details)
         business, DocumentStrings(DocumentLanguage::english), QString::fromLatin1(row.currency));
 
     EXPECT_EQ(labels(rows), row.labels);
-    if (*row.holderValue)
+    if (*row.holderValue) {
         EXPECT_EQ(rows.first().value, QString::fromUtf8(row.holderValue));
+    }
 }
 
 const BankRow kBanks[] = {
