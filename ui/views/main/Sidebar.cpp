@@ -42,6 +42,7 @@ Sidebar::Sidebar(Navigator *navigator, QWidget *parent)
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setUniformItemSizes(true);
+    m_list->setStyleSheet(QStringLiteral("QListWidget#sections::item { padding-left: 8px; }"));
     for (const SidebarSection section : allSidebarSections) {
         auto *item = new QListWidgetItem(sectionIcon(section), title(section), m_list);
         item->setData(sectionRole, static_cast<int>(section));

@@ -45,6 +45,7 @@ StoreErrorView::StoreErrorView(const QString &message, QWidget *parent)
     layout->addStretch(1);
     layout->addWidget(m_icon, 0, Qt::AlignHCenter);
     layout->addWidget(m_title, 0, Qt::AlignHCenter);
-    layout->addWidget(m_message, 0, Qt::AlignHCenter);
+    // Without an alignment the label takes the full width, so its wrapped lines get their height.
+    layout->addWidget(m_message);
     layout->addStretch(1);
 }
