@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHashFunctions>
+#include <QMetaType>
 #include <QString>
 
 struct EntityDescription;
@@ -49,3 +50,5 @@ inline size_t qHash(const ObjectID &id, size_t seed = 0)
 {
     return qHashMulti(seed, id.entity(), id.rawKey(), id.storeNumber());
 }
+
+Q_DECLARE_METATYPE(ObjectID)

@@ -93,5 +93,3 @@ private:
 
     std::shared_ptr<const Node> m_node;
 };
-
-Q_DECLARE_METATYPE(ObjectID)
