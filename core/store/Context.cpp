@@ -200,14 +200,12 @@ Record::Data Context::readRow(
     for (const AttributeDescription &attribute : entity.attributes)
         data.values.append(ValueCoding::readColumn(statement, column++, attribute));
     data.toOne.resize(entity.relationships.size());
+    const QList<const EntityDescription *> &destinations = m_store->destinations(entity);
     for (int i = 0; i < entity.relationships.size(); ++i) {
-        const RelationshipDescription &relationship = entity.relationships[i];
-        if (relationship.toMany)
+        if (entity.relationships[i].toMany)
             continue;
-        if (!statement.isNull(column)) {
-            const EntityDescription *destination = model().entity(relationship.destination);
-            data.toOne[i] = m_store->permanentID(*destination, statement.int64(column));
-        }
+        if (!statement.isNull(column) && destinations[i])
+            data.toOne[i] = m_store->permanentID(*destinations[i], statement.int64(column));
         ++column;
     }
     return data;

@@ -377,6 +377,18 @@ const QList<QVariant> &Store::defaults(const EntityDescription &entity) const
     return *it;
 }
 
+const QList<const EntityDescription *> &Store::destinations(const EntityDescription &entity) const
+{
+    auto it = m_destinations.find(&entity);
+    if (it == m_destinations.end()) {
+        QList<const EntityDescription *> list;
+        for (const RelationshipDescription &relationship : entity.relationships)
+            list.append(m_model->entity(relationship.destination));
+        it = m_destinations.insert(&entity, list);
+    }
+    return *it;
+}
+
 void Store::registerRoot(Context *context)
 {
     m_roots.append(context);

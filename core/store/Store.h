@@ -120,6 +120,8 @@ private:
         const QHash<qint64, qint64> &map, Context *saver, const QList<Record *> &saved);
     Database &database() const { return *m_database; }
     const QList<QVariant> &defaults(const EntityDescription &entity) const;
+    // The destination entity of each relationship of `entity`, by index.
+    const QList<const EntityDescription *> &destinations(const EntityDescription &entity) const;
 
     const ObjectModel *m_model;
     Location m_location;
@@ -135,4 +137,5 @@ private:
     QTimer *m_pollTimer = nullptr;
     QString m_canonicalPath;
     mutable QHash<const EntityDescription *, QList<QVariant>> m_defaults;
+    mutable QHash<const EntityDescription *, QList<const EntityDescription *>> m_destinations;
 };
