@@ -124,6 +124,19 @@ void BM_FetchInvoicesSortedWithClientNames(benchmark::State &state)
 }
 BENCHMARK(BM_FetchInvoicesSortedWithClientNames)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+void BM_FetchRowSnapshotsSortedWithClientNames(benchmark::State &state)
+{
+    Library &library = Library::shared();
+    std::unique_ptr<Context> context = library.store.newContext();
+    for (auto _ : state) {
+        const QList<RowSnapshot> rows
+            = context->fetchRows(invoicesByDate, {"number", "issueDate", "client.name"});
+        benchmark::DoNotOptimize(rows.size());
+    }
+    state.SetLabel("the same list as plain rows, no records");
+}
+BENCHMARK(BM_FetchRowSnapshotsSortedWithClientNames)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_FetchAgainWithRecordsRegistered(benchmark::State &state)
 {
     Library &library = Library::shared();

@@ -841,37 +841,59 @@ qint64 Context::count(const FetchRequest &request)
     return statement.step() ? statement.int64(0) : 0;
 }
 
-QVariantList Context::fetchValues(const FetchRequest &request, const QString &keyPath)
+QList<RowSnapshot> Context::fetchRows(const FetchRequest &request, const QStringList &keyPaths)
 {
     const EntityDescription &entity = requireEntity(request.entityName);
     Query query(entity, model(), [this](const ObjectID &id) { return canonical(id); });
-    const AttributeDescription *attribute = query.finalAttribute(keyPath);
-    const QList<Entry> entries = matchingEntries(request, {keyPath}, nullptr, true);
-    const EntityDescription *destination = nullptr;
-    if (!attribute) {
-        const QStringList parts = keyPath.split(u'.');
-        const EntityDescription *current = &entity;
-        for (const QString &part : parts) {
-            const RelationshipDescription *relationship = current->relationship(part);
-            current = relationship ? model().entity(relationship->destination) : nullptr;
-            if (!current)
-                break;
+    // How to decode each key path: an attribute type, or the destination of a
+    // relationship key.
+    QList<const AttributeDescription *> attributes;
+    QList<const EntityDescription *> destinations;
+    for (const QString &keyPath : keyPaths) {
+        const AttributeDescription *attribute = query.finalAttribute(keyPath);
+        const EntityDescription *destination = nullptr;
+        if (!attribute) {
+            destination = &entity;
+            for (const QString &part : keyPath.split(u'.')) {
+                const RelationshipDescription *relationship = destination->relationship(part);
+                destination = relationship ? model().entity(relationship->destination) : nullptr;
+                if (!destination)
+                    break;
+            }
         }
-        destination = current;
+        attributes.append(attribute);
+        destinations.append(destination);
     }
-    QVariantList values;
-    values.reserve(entries.size());
+    const QList<Entry> entries = matchingEntries(request, keyPaths, nullptr, true);
+    const qsizetype first = request.sortDescriptors.size();
+    QList<RowSnapshot> rows;
+    rows.reserve(entries.size());
     for (const Entry &entry : entries) {
-        const QVariant &sqlValue = entry.keys.last();
-        if (attribute) {
-            values.append(ValueCoding::fromSql(attribute->type, sqlValue));
-        } else if (sqlValue.isValid() && destination) {
-            values.append(QVariant::fromValue(
-                ObjectID::make(m_store->m_number, destination, sqlValue.toLongLong())));
-        } else {
-            values.append(QVariant());
+        RowSnapshot row;
+        row.id = entry.id;
+        row.values.reserve(keyPaths.size());
+        for (qsizetype i = 0; i < keyPaths.size(); ++i) {
+            const QVariant &sqlValue = entry.keys.at(first + i);
+            if (attributes[i])
+                row.values.append(ValueCoding::fromSql(attributes[i]->type, sqlValue));
+            else if (sqlValue.isValid() && destinations[i])
+                row.values.append(QVariant::fromValue(
+                    ObjectID::make(m_store->m_number, destinations[i], sqlValue.toLongLong())));
+            else
+                row.values.append(QVariant());
         }
+        rows.append(std::move(row));
     }
+    return rows;
+}
+
+QVariantList Context::fetchValues(const FetchRequest &request, const QString &keyPath)
+{
+    QVariantList values;
+    const QList<RowSnapshot> rows = fetchRows(request, {keyPath});
+    values.reserve(rows.size());
+    for (const RowSnapshot &row : rows)
+        values.append(row.values.value(0));
     return values;
 }
 

@@ -116,6 +116,11 @@ public:
     // The values of one attribute of the matching records, in fetch order,
     // without materialising records for them.
     [[nodiscard]] QVariantList fetchValues(const FetchRequest &request, const QString &keyPath);
+    // Plain values of several key paths per matching record, in fetch order, for
+    // lists that only display: no records are made. A relationship key gives
+    // the destination's ObjectID.
+    [[nodiscard]] QList<RowSnapshot> fetchRows(
+        const FetchRequest &request, const QStringList &keyPaths);
     // Counts of the matching records per value of `keyPath` in the database
     // (pending changes are not seen), only groups with more than
     // `havingCountAbove` records, ordered by value.

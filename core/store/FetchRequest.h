@@ -37,3 +37,12 @@ struct GroupCount
 
     bool operator==(const GroupCount &) const = default;
 };
+
+// One matching record as plain values (Context::fetchRows).
+struct RowSnapshot
+{
+    ObjectID id;
+    QVariantList values;
+
+    bool operator==(const RowSnapshot &) const = default;
+};

@@ -278,6 +278,24 @@ TEST_F(ContextTest, fetch_values_groups_and_key_paths)
     EXPECT_EQ(ofRecord, 4);
 }
 
+TEST_F(ContextTest, row_snapshots_carry_plain_values_and_pending_changes)
+{
+    Record *acme = insert(view, "Client", "Acme");
+    Record *saved = insert(view, "Document", "Saved", "title");
+    saved->setToOne(u"client", acme);
+    view->save();
+    Record *pending = insert(view, "Document", "Pending", "title");
+    saved->setStringValue(u"number", "7");
+
+    const QList<RowSnapshot> rows = view->fetchRows(
+        {"Document", {}, {{"title", false}}}, {"number", "client.name", "client"});
+
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0],
+        (RowSnapshot {saved->objectID(), {"7", "Acme", QVariant::fromValue(acme->objectID())}}));
+    EXPECT_EQ(rows[1], (RowSnapshot {pending->objectID(), {"", QVariant(), QVariant()}}));
+}
+
 // ---------------------------------------------------------------- change tracking
 
 TEST_F(ContextTest, setting_an_equal_value_leaves_the_record_clean)
