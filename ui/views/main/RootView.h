@@ -38,6 +38,8 @@ public:
     // Neither `navigator` nor `targets` is owned; both must outlive the window. `targets` is
     // null when the store's models don't exist. With `storeError` the window shows that
     // message instead of its content, and the menus lack the commands that need the store.
+    // The window follows the shared app lock as it is when the window is made, so set that
+    // first.
     RootView(Navigator *navigator, CommandTargets *targets,
         std::optional<QString> storeError = std::nullopt, QWidget *parent = nullptr);
     ~RootView() override;
