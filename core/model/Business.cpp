@@ -1,6 +1,12 @@
 #include "core/model/Business.h"
 
 #include "core/model/RecordValues.h"
+#include "core/store/Context.h"
+#include "core/values/Countries.h"
+#include "core/values/Currencies.h"
+#include "core/values/TaxPresets.h"
+#include "core/values/TextTrim.h"
+#include "core/values/UnitLibrary.h"
 
 namespace {
 
@@ -619,4 +625,90 @@ void Business::setLateFeeBasisPoints(qint32 lateFeeBasisPoints)
 void Business::setLateFeeFromLevel(qint16 lateFeeFromLevel)
 {
     setAttributeValue(at(Attribute::lateFeeFromLevel), QVariant(int(lateFeeFromLevel)));
+}
+
+QString Business::defaultInvoiceFormat()
+{
+    return QStringLiteral("INV-{yyyy}-{###,y}");
+}
+
+QString Business::defaultQuoteFormat()
+{
+    return QStringLiteral("Q-{yyyy}-{###,y}");
+}
+
+QString Business::defaultCreditNoteFormat()
+{
+    return QStringLiteral("CN-{yyyy}-{###,y}");
+}
+
+QString Business::defaultClientFormat()
+{
+    return QStringLiteral("C-{####}");
+}
+
+QString Business::defaultFileNameFormat()
+{
+    return QStringLiteral("{type} {number} - {client}");
+}
+
+Business *Business::current(Context *context, const QLocale &locale)
+{
+    FetchRequest request;
+    request.sortDescriptors = {SortDescriptor {QStringLiteral("createdAt"), true}};
+    request.fetchLimit = 1;
+    const QList<Business *> found = context->fetchAs<Business>(request);
+    if (!found.isEmpty())
+        return found.first();
+
+    auto *business = context->insertNew<Business>();
+    const QString region = locale.territory() == QLocale::AnyTerritory
+        ? QString()
+        : QLocale::territoryToCode(locale.territory());
+    business->setCountryCode(Countries::isKnown(region) ? region : QString());
+    const QString currency = locale.currencySymbol(QLocale::CurrencyIsoCode);
+    business->setCurrencyCode(Currencies::isKnown(currency) ? currency : QStringLiteral("USD"));
+    const QString language = QLocale::languageToCode(locale.language());
+    business->setLanguageCode(
+        documentLanguageFromRawValue(language) ? language : QStringLiteral("en"));
+    business->setTaxLabel(TaxPresets::defaultLabel(region));
+    return business;
+}
+
+DocumentLanguage Business::language() const
+{
+    return documentLanguageFromRawValue(languageCode()).value_or(DocumentLanguage::english);
+}
+
+void Business::setLanguage(DocumentLanguage language)
+{
+    setLanguageCode(rawValue(language));
+}
+
+TaxLabel Business::taxLabel() const
+{
+    return taxLabelFromRawValue(taxLabelRaw()).value_or(TaxLabel::vat);
+}
+
+void Business::setTaxLabel(TaxLabel label)
+{
+    setTaxLabelRaw(rawValue(label));
+}
+
+QString Business::taxLabelText() const
+{
+    if (taxLabelRaw() != rawValue(TaxLabel::custom))
+        return title(taxLabel());
+    const QString custom = TextTrim::spacesAndTabs(customTaxLabel());
+    return custom.isEmpty() ? title(TaxLabel::tax) : custom;
+}
+
+QSet<QString> Business::hiddenUnitIDs() const
+{
+    return UnitLibrary::hiddenUnitIDs(hiddenUnits());
+}
+
+void Business::setHiddenUnitIDs(const QSet<QString> &ids)
+{
+    setHiddenUnits(UnitLibrary::storedHiddenUnitIDs(ids));
 }

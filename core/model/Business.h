@@ -1,21 +1,54 @@
 #pragma once
 
 #include "core/store/Record.h"
+#include "core/values/DocumentLanguage.h"
+#include "core/values/TaxLabel.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QLocale>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
 
+class Context;
+
 // The user's own business: address, bank details, tax settings, number and file-name
-// patterns, template settings and reminder fees.
+// patterns, template settings and reminder fees. A store holds one; should several exist
+// (two computers syncing a fresh store), the earliest-created one is the business.
 class Business : public Record
 {
 public:
     static constexpr auto entityName = "Business";
     static constexpr auto className = "QMBusiness";
+
+    // The patterns a new business starts with (the model's defaults).
+    [[nodiscard]] static QString defaultInvoiceFormat();
+    [[nodiscard]] static QString defaultQuoteFormat();
+    [[nodiscard]] static QString defaultCreditNoteFormat();
+    [[nodiscard]] static QString defaultClientFormat();
+    [[nodiscard]] static QString defaultFileNameFormat();
+
+    // The earliest-created business of the context; without one, a new record (inserted,
+    // not saved) with country, currency, document language and tax label taken from
+    // `locale`. Throws StoreError when the fetch fails, so that a failing store never
+    // leads to a second business.
+    [[nodiscard]] static Business *current(Context *context, const QLocale &locale);
+
+    // `languageCode` as a document language; unknown codes read as English.
+    [[nodiscard]] DocumentLanguage language() const;
+    void setLanguage(DocumentLanguage language);
+    // `taxLabelRaw` as a label; values outside the enumeration read as VAT.
+    [[nodiscard]] TaxLabel taxLabel() const;
+    void setTaxLabel(TaxLabel label);
+    // The tax name printed on documents: the trimmed custom label ("Tax" when blank) for
+    // a custom label, else the label's title.
+    [[nodiscard]] QString taxLabelText() const;
+    // The ids of the built-in units hidden from pickers, stored in `hiddenUnits`.
+    [[nodiscard]] QSet<QString> hiddenUnitIDs() const;
+    void setHiddenUnitIDs(const QSet<QString> &ids);
 
     [[nodiscard]] QUuid uuid() const;
     [[nodiscard]] std::optional<QDateTime> createdAt() const;

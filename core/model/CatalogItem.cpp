@@ -1,6 +1,13 @@
 #include "core/model/CatalogItem.h"
 
+#include "core/model/Business.h"
 #include "core/model/RecordValues.h"
+#include "core/model/SearchText.h"
+#include "core/model/TaxRate.h"
+#include "core/store/Context.h"
+#include "core/values/TextTrim.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -101,4 +108,77 @@ void CatalogItem::setUnit(const QString &unit)
 void CatalogItem::setTaxRateID(const QUuid &taxRateID)
 {
     setAttributeValue(at(Attribute::taxRateID), RecordValues::fromUuid(taxRateID));
+}
+
+CatalogItem *CatalogItem::create(Context *context)
+{
+    return context->insertNew<CatalogItem>();
+}
+
+QString CatalogItem::displayName() const
+{
+    const QString trimmed = TextTrim::whiteSpaceAndLineBreaks(name());
+    return trimmed.isEmpty() ? QCoreApplication::translate("CatalogItem", "Untitled Item")
+                             : trimmed;
+}
+
+QString CatalogItem::effectiveCurrencyCode(const Business &business) const
+{
+    const QString own = currencyCode();
+    return own.isEmpty() ? business.currencyCode() : own;
+}
+
+Money CatalogItem::price(const Business &business) const
+{
+    return Money(unitPriceMinorUnits(), effectiveCurrencyCode(business));
+}
+
+TaxRate *CatalogItem::chosenTaxRate() const
+{
+    const QUuid rateID = taxRateID();
+    Context *const context = managedObjectContext();
+    if (rateID.isNull() || !context)
+        return nullptr;
+    FetchRequest request;
+    request.predicate = Predicate::equal(QStringLiteral("uuid"), rateID);
+    request.fetchLimit = 1;
+    const QList<TaxRate *> found = context->fetchAs<TaxRate>(request);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+TaxRate *CatalogItem::effectiveTaxRate() const
+{
+    if (TaxRate *chosen = chosenTaxRate())
+        return chosen;
+    Context *const context = managedObjectContext();
+    return context ? TaxRate::defaultRate(context) : nullptr;
+}
+
+bool CatalogItem::isBlank() const
+{
+    return TextTrim::whiteSpaceAndLineBreaks(name()).isEmpty()
+        && TextTrim::whiteSpaceAndLineBreaks(details()).isEmpty() && unitPriceMinorUnits() == 0;
+}
+
+bool CatalogItem::matches(QStringView search, QStringView unitTitle) const
+{
+    return SearchText::matchesEveryWord(
+        search, name() + u' ' + details() + u' ' + unitTitle.toString());
+}
+
+CatalogItem *CatalogItem::duplicate() const
+{
+    Context *const context = managedObjectContext();
+    Q_ASSERT(context);
+    if (!context)
+        return nullptr;
+    auto *copy = context->insertNew<CatalogItem>();
+    const QString source = name();
+    copy->setName(source.isEmpty() ? QString() : source + QStringLiteral(" Copy"));
+    copy->setDetails(details());
+    copy->setUnitPriceMinorUnits(unitPriceMinorUnits());
+    copy->setCurrencyCode(currencyCode());
+    copy->setUnit(unit());
+    copy->setTaxRateID(taxRateID());
+    return copy;
 }

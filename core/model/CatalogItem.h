@@ -1,12 +1,17 @@
 #pragma once
 
 #include "core/store/Record.h"
+#include "core/values/Money.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
+
+class Business;
+class Context;
+class TaxRate;
 
 // A product or service that document lines are made from; `taxRateID` is the uuid of
 // its tax rate.
@@ -15,6 +20,30 @@ class CatalogItem : public Record
 public:
     static constexpr auto entityName = "CatalogItem";
     static constexpr auto className = "QMCatalogItem";
+
+    // Inserts an empty item (not saved).
+    [[nodiscard]] static CatalogItem *create(Context *context);
+
+    // The identity in lists: `uuid`, or the all-zero UUID when there is none.
+    [[nodiscard]] QUuid id() const { return uuid(); }
+    // The trimmed name, or "Untitled Item".
+    [[nodiscard]] QString displayName() const;
+    // The item's own currency when it has one, else the business's.
+    [[nodiscard]] QString effectiveCurrencyCode(const Business &business) const;
+    // The unit price in the effective currency (its code upper-cased).
+    [[nodiscard]] Money price(const Business &business) const;
+    // The rate that `taxRateID` names, or null (none chosen, or the rate was deleted).
+    // Throws StoreError when the store fails rather than fall back to another rate.
+    [[nodiscard]] TaxRate *chosenTaxRate() const;
+    // The chosen rate, else the default rate of the item's context. Throws StoreError.
+    [[nodiscard]] TaxRate *effectiveTaxRate() const;
+    // Nothing entered yet: blank name and details and a price of 0.
+    [[nodiscard]] bool isBlank() const;
+    // Whether every word of `search` occurs in the name, details or `unitTitle`, ignoring
+    // case and diacritics.
+    [[nodiscard]] bool matches(QStringView search, QStringView unitTitle) const;
+    // Inserts a copy (not saved) named "<name> Copy"; the item must belong to a context.
+    CatalogItem *duplicate() const;
 
     [[nodiscard]] QUuid uuid() const;
     [[nodiscard]] std::optional<QDateTime> createdAt() const;

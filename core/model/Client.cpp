@@ -1,9 +1,18 @@
 #include "core/model/Client.h"
 
+#include "core/model/Business.h"
 #include "core/model/ContactPerson.h"
 #include "core/model/Document.h"
 #include "core/model/RecordValues.h"
+#include "core/model/SearchText.h"
 #include "core/model/TimeEntry.h"
+#include "core/store/Context.h"
+#include "core/values/TextTrim.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -304,4 +313,139 @@ void Client::addToTimeEntries(TimeEntry *timeEntry)
 void Client::removeFromTimeEntries(TimeEntry *timeEntry)
 {
     removeFromMany(u"timeEntries", timeEntry);
+}
+
+Client *Client::create(Context *context, const Business &business)
+{
+    auto *client = context->insertNew<Client>();
+    client->setCountryCode(business.countryCode());
+    return client;
+}
+
+QString Client::displayName() const
+{
+    const QString trimmed = TextTrim::whiteSpaceAndLineBreaks(name());
+    return trimmed.isEmpty() ? QCoreApplication::translate("Client", "Untitled Client") : trimmed;
+}
+
+ClientKind Client::kind() const
+{
+    return kindRaw() == rawValue(ClientKind::person) ? ClientKind::person
+                                                     : ClientKind::organization;
+}
+
+void Client::setKind(ClientKind kind)
+{
+    setKindRaw(rawValue(kind));
+}
+
+QString Client::personName() const
+{
+    QStringList parts;
+    for (const QString &part : {firstName(), lastName()}) {
+        if (QString trimmed = TextTrim::spacesAndTabs(part); !trimmed.isEmpty())
+            parts.append(trimmed);
+    }
+    return parts.join(u' ');
+}
+
+QString Client::effectiveCurrencyCode(const Business &business) const
+{
+    const QString own = currencyCode();
+    return own.isEmpty() ? business.currencyCode() : own;
+}
+
+DocumentLanguage Client::effectiveLanguage(const Business &business) const
+{
+    if (const auto own = documentLanguageFromRawValue(languageCode()))
+        return *own;
+    return business.language();
+}
+
+qint16 Client::effectivePaymentTermsDays(const Business &business) const
+{
+    const qint16 own = paymentTermsDays();
+    return own >= 0 ? own : business.paymentTermsDays();
+}
+
+QList<ContactPerson *> Client::sortedContacts() const
+{
+    QList<ContactPerson *> sorted = contacts();
+    std::stable_sort(
+        sorted.begin(), sorted.end(), [](const ContactPerson *a, const ContactPerson *b) {
+            return a->sortIndex() < b->sortIndex();
+        });
+    return sorted;
+}
+
+qsizetype Client::documentCount() const
+{
+    return documents().size();
+}
+
+bool Client::isBlank() const
+{
+    const QString texts[] = {name(), firstName(), lastName(), email(), phone(), website(), notes(),
+        addressLine(), postalCode(), city(), state(), vatID(), taxID()};
+    for (const QString &text : texts) {
+        if (!TextTrim::whiteSpaceAndLineBreaks(text).isEmpty())
+            return false;
+    }
+    return contacts().isEmpty() && documentCount() == 0;
+}
+
+bool Client::matches(QStringView search) const
+{
+    QStringList fields
+        = {number(), name(), email(), phone(), city(), postalCode(), vatID(), taxID()};
+    for (const ContactPerson *contact : contacts()) {
+        fields.append(contact->name());
+        fields.append(contact->email());
+    }
+    return SearchText::matchesEveryWord(search, fields.join(u' '));
+}
+
+Client *Client::clientSharingNumber() const
+{
+    const QString trimmed = TextTrim::spacesAndTabs(number());
+    Context *const context = managedObjectContext();
+    if (trimmed.isEmpty() || !context)
+        return nullptr;
+
+    FetchRequest request;
+    request.predicate = Predicate::equal(QStringLiteral("number"), trimmed);
+    // This client may be one of the first two; another one is then the other.
+    request.fetchLimit = 2;
+    const QList<Client *> found = context->fetchAs<Client>(request);
+    for (Client *other : found) {
+        if (other != this)
+            return other;
+    }
+    return nullptr;
+}
+
+ContactPerson *Client::addContact()
+{
+    Context *const context = managedObjectContext();
+    Q_ASSERT(context);
+    if (!context)
+        return nullptr;
+    const QList<ContactPerson *> sorted = sortedContacts();
+    auto *contact = context->insertNew<ContactPerson>();
+    if (!sorted.isEmpty()) {
+        const qint64 next = qint64(sorted.last()->sortIndex()) + 1;
+        contact->setSortIndex(qint32(std::min<qint64>(next, std::numeric_limits<qint32>::max())));
+    }
+    contact->setClient(this);
+    return contact;
+}
+
+void Client::willSave()
+{
+    Record::willSave();
+    if (isDeleted() || kindRaw() != rawValue(ClientKind::person))
+        return;
+    const QString person = personName();
+    if (name() != person)
+        setName(person);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/model/ClientKind.h"
 #include "core/store/Record.h"
+#include "core/values/DocumentLanguage.h"
 
 #include <QDateTime>
 #include <QList>
@@ -9,7 +11,9 @@
 
 #include <optional>
 
+class Business;
 class ContactPerson;
+class Context;
 class Document;
 class TimeEntry;
 
@@ -21,6 +25,42 @@ class Client : public Record
 public:
     static constexpr auto entityName = "Client";
     static constexpr auto className = "QMClient";
+
+    // The stored `paymentTermsDays` that means the business's terms apply.
+    static constexpr qint16 defaultPaymentTerms = -1;
+
+    // Inserts a client (not saved) with the business's country and every other value at
+    // its default. The client number is left empty: it is the numbering service's to give.
+    [[nodiscard]] static Client *create(Context *context, const Business &business);
+
+    // The identity in lists: `uuid`, or the all-zero UUID when there is none.
+    [[nodiscard]] QUuid id() const { return uuid(); }
+    // The trimmed name, or "Untitled Client".
+    [[nodiscard]] QString displayName() const;
+    // `kindRaw` as a kind: 1 is a person, anything else an organization.
+    [[nodiscard]] ClientKind kind() const;
+    void setKind(ClientKind kind);
+    // First and last name, each trimmed of spaces and tabs, joined by one space.
+    [[nodiscard]] QString personName() const;
+    // The client's own value where it has one, else the business's.
+    [[nodiscard]] QString effectiveCurrencyCode(const Business &business) const;
+    [[nodiscard]] DocumentLanguage effectiveLanguage(const Business &business) const;
+    [[nodiscard]] qint16 effectivePaymentTermsDays(const Business &business) const;
+    // The contact persons by sortIndex.
+    [[nodiscard]] QList<ContactPerson *> sortedContacts() const;
+    // Every document of the client, recurring templates included.
+    [[nodiscard]] qsizetype documentCount() const;
+    // Nothing was entered: no texts, no contact persons and no documents. Number, country,
+    // currency, language, terms, rate and kind are not looked at.
+    [[nodiscard]] bool isBlank() const;
+    // Whether every word of `search` occurs, ignoring case and diacritics, in the number,
+    // name, e-mail, phone, city, postal code, tax identifiers or a contact's name or e-mail.
+    [[nodiscard]] bool matches(QStringView search) const;
+    // Another client with exactly this client's (trimmed) number, or null. Throws
+    // StoreError when the store fails.
+    [[nodiscard]] Client *clientSharingNumber() const;
+    // Inserts a contact person after the last one; the client must belong to a context.
+    ContactPerson *addContact();
 
     [[nodiscard]] QUuid uuid() const;
     [[nodiscard]] std::optional<QDateTime> createdAt() const;
@@ -76,4 +116,8 @@ public:
     void removeFromDocuments(Document *document);
     void addToTimeEntries(TimeEntry *timeEntry);
     void removeFromTimeEntries(TimeEntry *timeEntry);
+
+    // A person's `name` follows the person name, so that lists and searches that read
+    // `name` find it.
+    void willSave() override;
 };

@@ -14,6 +14,9 @@ public:
     static constexpr auto entityName = "ContactPerson";
     static constexpr auto className = "QMContactPerson";
 
+    // The identity in lists: `uuid`, or the all-zero UUID when there is none.
+    [[nodiscard]] QUuid id() const { return uuid(); }
+
     [[nodiscard]] QUuid uuid() const;
     [[nodiscard]] QString name() const;
     [[nodiscard]] QString role() const;

@@ -1,6 +1,13 @@
 #include "core/model/CustomUnit.h"
 
+#include "core/model/Business.h"
+#include "core/model/CatalogItem.h"
 #include "core/model/RecordValues.h"
+#include "core/store/Context.h"
+#include "core/values/Units.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -68,4 +75,64 @@ void CustomUnit::setCode(const QString &code)
 void CustomUnit::setSortIndex(qint32 sortIndex)
 {
     setAttributeValue(at(Attribute::sortIndex), QVariant(int(sortIndex)));
+}
+
+namespace {
+
+QList<CustomUnit *> allUnits(Context *context)
+{
+    FetchRequest request;
+    request.sortDescriptors = {SortDescriptor {QStringLiteral("sortIndex"), true}};
+    return context->fetchAs<CustomUnit>(request);
+}
+
+} // namespace
+
+CustomUnit *CustomUnit::create(Context *context)
+{
+    qint64 last = -1;
+    for (const CustomUnit *unit : allUnits(context))
+        last = std::max<qint64>(last, unit->sortIndex());
+    auto *unit = context->insertNew<CustomUnit>();
+    // Past the largest index, new units share it rather than wrap to the front.
+    unit->setSortIndex(qint32(std::min<qint64>(last + 1, std::numeric_limits<qint32>::max())));
+    return unit;
+}
+
+UnitLibrary CustomUnit::library(Context *context, const Business &business)
+{
+    QList<CustomUnitValues> custom;
+    for (const CustomUnit *unit : allUnits(context))
+        custom.append(unit->values());
+    return UnitLibrary(std::move(custom), business.hiddenUnitIDs());
+}
+
+QString CustomUnit::unitID() const
+{
+    return Units::customUnitID(id());
+}
+
+CustomUnitValues CustomUnit::values() const
+{
+    return CustomUnitValues {id(), singular(), plural(), code()};
+}
+
+QList<CatalogItem *> CustomUnit::catalogItems() const
+{
+    Context *const context = managedObjectContext();
+    if (!context)
+        return {};
+    FetchRequest request;
+    request.predicate = Predicate::equal(QStringLiteral("unit"), unitID());
+    return context->fetchAs<CatalogItem>(request);
+}
+
+void CustomUnit::deleteClearingItems()
+{
+    Context *const context = managedObjectContext();
+    if (!context)
+        return;
+    for (CatalogItem *item : catalogItems())
+        item->setUnit(QString());
+    context->deleteObject(this);
 }

@@ -1,6 +1,12 @@
 #include "core/model/TaxRate.h"
 
 #include "core/model/RecordValues.h"
+#include "core/store/Context.h"
+#include "core/values/Percent.h"
+#include "core/values/TextTrim.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -68,4 +74,94 @@ void TaxRate::setIsDefault(bool isDefault)
 void TaxRate::setSortIndex(qint32 sortIndex)
 {
     setAttributeValue(at(Attribute::sortIndex), QVariant(int(sortIndex)));
+}
+
+namespace {
+
+// The index after `index`; the list never grows near the limit, but it must not wrap.
+qint32 nextIndex(qint64 index)
+{
+    return qint32(std::min<qint64>(index + 1, std::numeric_limits<qint32>::max()));
+}
+
+} // namespace
+
+QList<TaxRate *> TaxRate::all(Context *context)
+{
+    FetchRequest request;
+    request.sortDescriptors = {SortDescriptor {QStringLiteral("sortIndex"), true}};
+    return context->fetchAs<TaxRate>(request);
+}
+
+TaxRate *TaxRate::defaultRate(Context *context)
+{
+    FetchRequest request;
+    request.predicate = Predicate::equal(QStringLiteral("isDefault"), true);
+    request.sortDescriptors = {SortDescriptor {QStringLiteral("sortIndex"), true}};
+    request.fetchLimit = 1;
+    const QList<TaxRate *> found = context->fetchAs<TaxRate>(request);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QList<TaxRate *> TaxRate::append(
+    const QList<TaxPresets::Rate> &presets, bool skippingExisting, Context *context)
+{
+    const QList<TaxRate *> existing = all(context);
+    qint64 last = -1;
+    bool hasDefault = false;
+    for (const TaxRate *rate : existing) {
+        last = std::max<qint64>(last, rate->sortIndex());
+        hasDefault = hasDefault || rate->isDefault();
+    }
+    qint32 next = nextIndex(last);
+
+    QList<TaxRate *> added;
+    for (const TaxPresets::Rate &preset : presets) {
+        if (skippingExisting
+            && std::any_of(existing.begin(), existing.end(),
+                [&](const TaxRate *rate) { return rate->basisPoints() == preset.basisPoints; }))
+            continue;
+        auto *rate = context->insertNew<TaxRate>();
+        rate->setName(preset.name);
+        rate->setBasisPoints(preset.basisPoints);
+        rate->setSortIndex(next);
+        next = nextIndex(next);
+        // A zero rate as the default would quietly leave new lines untaxed.
+        if (!hasDefault && preset.basisPoints >= 1) {
+            rate->setIsDefault(true);
+            hasDefault = true;
+        }
+        added.append(rate);
+    }
+    return added;
+}
+
+void TaxRate::deleteRate(TaxRate *rate, Context *context)
+{
+    const bool wasDefault = rate->isDefault();
+    context->deleteObject(rate);
+
+    QList<TaxRate *> remaining = all(context);
+    remaining.removeAll(rate);
+    for (qsizetype i = 0; i < remaining.size(); ++i)
+        remaining[i]->setSortIndex(qint32(i));
+    if (wasDefault && !remaining.isEmpty())
+        makeDefault(remaining.first(), context);
+}
+
+void TaxRate::makeDefault(TaxRate *rate, Context *context)
+{
+    const QList<TaxRate *> rates = all(context);
+    for (TaxRate *other : rates) {
+        if (other != rate && other->isDefault())
+            other->setIsDefault(false);
+    }
+    rate->setIsDefault(true);
+}
+
+QString TaxRate::title() const
+{
+    const QString percent = Percent::format(basisPoints());
+    const QString trimmed = TextTrim::spacesAndTabs(name());
+    return trimmed.isEmpty() ? percent : trimmed + u' ' + percent;
 }

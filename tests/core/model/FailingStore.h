@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/model/DataModel.h"
+#include "core/store/Context.h"
+#include "core/store/Store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// A store in a file whose tables can be broken behind its back, so that fetching an
+// entity fails with StoreError as a damaged or unreadable database would.
+class FailingStore
+{
+public:
+    [[nodiscard]] Context *context() const { return m_store.viewContext(); }
+
+    // Replaces the entity's table with one of another shape.
+    void breakTable(const char *entity)
+    {
+        sqlite3 *db = nullptr;
+        const QString path = m_directory.path() + u'/' + Store::fileName.toString();
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        const QByteArray sql
+            = QByteArray("DROP TABLE ") + entity + "; CREATE TABLE " + entity + " (x);";
+        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+
+private:
+    static Store::Options options()
+    {
+        Store::Options result;
+        result.remoteChangePollIntervalMs = 0;
+        return result;
+    }
+
+    QTemporaryDir m_directory;
+    Store m_store {DataModel::model(), Store::Location::directory(m_directory.path()), options()};
+};
