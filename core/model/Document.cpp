@@ -8,8 +8,17 @@
 #include "core/model/Project.h"
 #include "core/model/RecordValues.h"
 #include "core/model/Reminder.h"
+#include "core/model/Saturating.h"
+#include "core/model/SortedParts.h"
+#include "core/store/Context.h"
+#include "core/store/StoreError.h"
+#include "core/values/LocalizedSort.h"
+#include "core/values/TextTrim.h"
 
+#include <QSet>
 #include <QTimeZone>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,6 +69,47 @@ enum class Attribute : int {
 constexpr int at(Attribute attribute)
 {
     return static_cast<int>(attribute);
+}
+
+// Fetches answer nothing when the store fails: these lookups only inform.
+template<class T>
+QList<T *> fetchOrNothing(Context *context, const FetchRequest &request)
+{
+    try {
+        return context->fetchAs<T>(request);
+    } catch (const StoreError &) {
+        return {};
+    }
+}
+
+QStringList splitAtCommas(const QStringList &texts)
+{
+    QStringList pieces;
+    for (const QString &text : texts)
+        pieces.append(text.split(u',', Qt::SkipEmptyParts));
+    return pieces;
+}
+
+// Absent dates are the earliest possible ones.
+bool earlier(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b)
+{
+    if (!a || !b)
+        return !a && b;
+    return *a < *b;
+}
+
+template<class T>
+QList<T *> byDateThenCreation(QList<T *> records)
+{
+    records.removeIf([](const T *record) { return record->isDeleted(); });
+    std::stable_sort(records.begin(), records.end(), [](const T *a, const T *b) {
+        if (earlier(a->date(), b->date()))
+            return true;
+        if (earlier(b->date(), a->date()))
+            return false;
+        return earlier(a->createdAt(), b->createdAt());
+    });
+    return records;
 }
 
 } // namespace
@@ -569,4 +619,255 @@ void Document::addToReminders(Reminder *reminder)
 void Document::removeFromReminders(Reminder *reminder)
 {
     removeFromMany(u"reminders", reminder);
+}
+
+DocumentKind Document::kind() const
+{
+    return documentKindFromRawValue(kindRaw()).value_or(DocumentKind::invoice);
+}
+
+void Document::setKind(DocumentKind kind)
+{
+    setKindRaw(rawValue(kind));
+}
+
+DocumentStatus Document::status() const
+{
+    return documentStatusFromRawValue(statusRaw()).value_or(DocumentStatus::draft);
+}
+
+void Document::setStatus(DocumentStatus status)
+{
+    setStatusRaw(rawValue(status));
+}
+
+DeliveryKind Document::deliveryKind() const
+{
+    return deliveryKindFromRawValue(deliveryKindRaw()).value_or(DeliveryKind::none);
+}
+
+void Document::setDeliveryKind(DeliveryKind kind)
+{
+    setDeliveryKindRaw(rawValue(kind));
+}
+
+DocumentLanguage Document::language() const
+{
+    return documentLanguageFromRawValue(languageCode()).value_or(DocumentLanguage::english);
+}
+
+void Document::setLanguage(DocumentLanguage language)
+{
+    setLanguageCode(rawValue(language));
+}
+
+QList<LineItem *> Document::sortedItems() const
+{
+    QList<LineItem *> topLevel = items();
+    topLevel.removeIf([](const LineItem *line) { return line->parent() != nullptr; });
+    return SortedParts::bySortIndex(topLevel);
+}
+
+QList<LineItem *> Document::linesInOrder() const
+{
+    QList<LineItem *> lines;
+    for (LineItem *line : sortedItems()) {
+        lines.append(line);
+        lines.append(line->sortedChildren());
+    }
+    return lines;
+}
+
+QList<Discount *> Document::sortedDiscounts() const
+{
+    return SortedParts::bySortIndex(discounts());
+}
+
+QList<Fee *> Document::sortedFees() const
+{
+    return SortedParts::bySortIndex(fees());
+}
+
+Money Document::money(qint64 minorUnits) const
+{
+    return Money(minorUnits, currencyCode().toUpper());
+}
+
+Document *Document::documentSharingNumber() const
+{
+    const QString trimmed = TextTrim::spacesAndTabs(number());
+    if (trimmed.isEmpty() || !managedObjectContext())
+        return nullptr;
+    const QVariantList group = kind() == DocumentKind::quote
+        ? QVariantList {int(rawValue(DocumentKind::quote))}
+        : QVariantList {
+            int(rawValue(DocumentKind::invoice)), int(rawValue(DocumentKind::creditNote))};
+    // At most one other document besides this one.
+    FetchRequest request;
+    request.predicate = Predicate::equal(QStringLiteral("number"), trimmed)
+        && Predicate::in(QStringLiteral("kindRaw"), group);
+    request.fetchLimit = 2;
+    for (Document *other : fetchOrNothing<Document>(managedObjectContext(), request)) {
+        if (other != this)
+            return other;
+    }
+    return nullptr;
+}
+
+Document *Document::sourceDocument() const
+{
+    const QUuid source = sourceDocumentID();
+    if (source.isNull() || !managedObjectContext())
+        return nullptr;
+    FetchRequest request;
+    request.predicate = Predicate::equal(QStringLiteral("uuid"), source);
+    request.fetchLimit = 1;
+    const QList<Document *> found = fetchOrNothing<Document>(managedObjectContext(), request);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QList<Document *> Document::derivedDocuments() const
+{
+    const QUuid own = uuid();
+    if (own.isNull() || !managedObjectContext())
+        return {};
+    FetchRequest request;
+    request.predicate = Predicate::equal(QStringLiteral("sourceDocumentID"), own);
+    request.sortDescriptors = {{QStringLiteral("createdAt"), true}};
+    return fetchOrNothing<Document>(managedObjectContext(), request);
+}
+
+QStringList Document::tagList() const
+{
+    return cleanTags(tags().split(u',', Qt::SkipEmptyParts));
+}
+
+void Document::setTagList(const QStringList &tagList)
+{
+    setTags(cleanTags(splitAtCommas(tagList)).join(QStringLiteral(", ")));
+}
+
+QStringList Document::cleanTags(const QStringList &tags)
+{
+    QStringList kept;
+    QSet<QString> seen;
+    for (const QString &tag : tags) {
+        const QString trimmed = TextTrim::whiteSpaceAndLineBreaks(tag);
+        if (trimmed.isEmpty())
+            continue;
+        const QString folded = trimmed.toLower();
+        if (seen.contains(folded))
+            continue;
+        seen.insert(folded);
+        kept.append(trimmed);
+    }
+    return kept;
+}
+
+QStringList Document::allTags(Context *context, const QLocale &locale)
+{
+    if (!context)
+        return {};
+    FetchRequest request;
+    request.entityName = QString::fromLatin1(entityName);
+    request.predicate = Predicate::notEqual(QStringLiteral("tags"), QString());
+    QVariantList values;
+    try {
+        values = context->fetchValues(request, QStringLiteral("tags"));
+    } catch (const StoreError &) {
+        return {};
+    }
+    QStringList pieces;
+    for (const QVariant &value : values) {
+        if (value.typeId() == QMetaType::QString)
+            pieces.append(value.toString().split(u',', Qt::SkipEmptyParts));
+    }
+    QStringList result = cleanTags(pieces);
+    const QCollator collator = LocalizedSort::standardCollator(locale);
+    std::stable_sort(result.begin(), result.end(),
+        [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    return result;
+}
+
+QList<Payment *> Document::sortedPayments() const
+{
+    return byDateThenCreation(payments());
+}
+
+QList<Reminder *> Document::sortedReminders() const
+{
+    return byDateThenCreation(reminders());
+}
+
+qint64 Document::paidMinorUnits() const
+{
+    qint64 sum = 0;
+    for (const Payment *payment : payments()) {
+        if (!payment->isDeleted())
+            sum = Saturating::add(sum, payment->amountMinorUnits());
+    }
+    return sum;
+}
+
+qint64 Document::lateFeesMinorUnits() const
+{
+    qint64 sum = 0;
+    for (const Reminder *reminder : reminders()) {
+        if (!reminder->isDeleted())
+            sum = Saturating::add(sum, reminder->feeMinorUnits());
+    }
+    return sum;
+}
+
+qint64 Document::cachedAmountDueMinorUnits() const
+{
+    return Saturating::subtract(
+        Saturating::add(cachedTotalMinorUnits(), cachedLateFeesMinorUnits()),
+        cachedPaidMinorUnits());
+}
+
+bool Document::isPartlyPaid() const
+{
+    return cachedPaidMinorUnits() >= 1 && cachedAmountDueMinorUnits() > 0;
+}
+
+bool Document::acceptsPayments() const
+{
+    return kind() == DocumentKind::invoice;
+}
+
+std::optional<ReminderLevel> Document::lastReminderLevel() const
+{
+    std::optional<ReminderLevel> highest;
+    for (const Reminder *reminder : reminders()) {
+        if (reminder->isDeleted())
+            continue;
+        const ReminderLevel level = reminder->reminderLevel();
+        if (!highest || rawValue(level) > rawValue(*highest))
+            highest = level;
+    }
+    return highest;
+}
+
+ReminderLevel Document::nextReminderLevel() const
+{
+    // The stored level counts here, not its typed view: a stored 7 reads as a
+    // first reminder yet is past the final one.
+    int highest = 0;
+    for (const Reminder *reminder : reminders()) {
+        if (!reminder->isDeleted())
+            highest = std::max(highest, int(reminder->level()));
+    }
+    const int next = highest + 1;
+    if (next <= 1)
+        return ReminderLevel::first;
+    if (next == 2)
+        return ReminderLevel::second;
+    return ReminderLevel::final;
+}
+
+void Document::awakeFromInsert()
+{
+    Record::awakeFromInsert();
+    setIssueDate(createdAt());
 }

@@ -1,15 +1,24 @@
 #pragma once
 
+#include "core/model/DeliveryKind.h"
+#include "core/model/DocumentKind.h"
+#include "core/model/DocumentStatus.h"
+#include "core/model/ReminderLevel.h"
 #include "core/store/Record.h"
+#include "core/values/DocumentLanguage.h"
+#include "core/values/Money.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
 
 class Client;
+class Context;
 class Discount;
 class Fee;
 class LineItem;
@@ -129,4 +138,65 @@ public:
     void removeFromPayments(Payment *payment);
     void addToReminders(Reminder *reminder);
     void removeFromReminders(Reminder *reminder);
+
+    // Typed views of the stored codes; an unknown code reads as the first case
+    // (an unknown language as English).
+    [[nodiscard]] DocumentKind kind() const;
+    void setKind(DocumentKind kind);
+    [[nodiscard]] DocumentStatus status() const;
+    void setStatus(DocumentStatus status);
+    [[nodiscard]] DeliveryKind deliveryKind() const;
+    void setDeliveryKind(DeliveryKind kind);
+    [[nodiscard]] DocumentLanguage language() const;
+    void setLanguage(DocumentLanguage language);
+
+    // The top-level lines by sort index.
+    [[nodiscard]] QList<LineItem *> sortedItems() const;
+    // Each top-level line followed by its own sub-lines; deeper lines are not listed.
+    [[nodiscard]] QList<LineItem *> linesInOrder() const;
+    [[nodiscard]] QList<Discount *> sortedDiscounts() const;
+    [[nodiscard]] QList<Fee *> sortedFees() const;
+
+    // The amount in the document's currency (code upper-cased).
+    [[nodiscard]] Money money(qint64 minorUnits) const;
+
+    // Another document of the same number group (quotes; invoices with credit notes
+    // and recurring templates) whose stored number equals this one's, trimmed of
+    // spaces and tabs. None for an empty number, a record outside a context or a
+    // failed fetch.
+    [[nodiscard]] Document *documentSharingNumber() const;
+
+    // The document this one was made from, and the ones made from it (oldest first).
+    [[nodiscard]] Document *sourceDocument() const;
+    [[nodiscard]] QList<Document *> derivedDocuments() const;
+
+    // Tags: `tags` split at commas and cleaned. Writing splits every given tag at its
+    // commas too, so that what is written reads back the same, and stores the clean
+    // list joined by ", ".
+    [[nodiscard]] QStringList tagList() const;
+    void setTagList(const QStringList &tags);
+    // Trimmed of white space and line breaks, empty ones dropped, and later repeats
+    // that differ only in letter case dropped; the order is kept.
+    [[nodiscard]] static QStringList cleanTags(const QStringList &tags);
+    // Every tag in use, once, in the locale's standard order. Loads no records.
+    [[nodiscard]] static QStringList allTags(Context *context, const QLocale &locale = QLocale());
+
+    // Payments and reminders not deleted, by date and then creation time (absent
+    // dates first).
+    [[nodiscard]] QList<Payment *> sortedPayments() const;
+    [[nodiscard]] QList<Reminder *> sortedReminders() const;
+    // Sums saturate at the 64-bit limits.
+    [[nodiscard]] qint64 paidMinorUnits() const;
+    [[nodiscard]] qint64 lateFeesMinorUnits() const;
+    // From the caches alone: total + late fees - paid.
+    [[nodiscard]] qint64 cachedAmountDueMinorUnits() const;
+    [[nodiscard]] bool isPartlyPaid() const;
+    // Invoices (and unknown kinds, which read as invoices).
+    [[nodiscard]] bool acceptsPayments() const;
+    [[nodiscard]] std::optional<ReminderLevel> lastReminderLevel() const;
+    // One above the highest stored level; stays final after a final notice.
+    [[nodiscard]] ReminderLevel nextReminderLevel() const;
+
+    // A fresh uuid, and the creation and issue date set to now.
+    void awakeFromInsert() override;
 };

@@ -2,6 +2,10 @@
 
 #include "core/model/Document.h"
 #include "core/model/RecordValues.h"
+#include "core/model/SortedParts.h"
+#include "core/values/TextTrim.h"
+#include "core/values/UnitLibrary.h"
+#include "core/values/Units.h"
 
 namespace {
 
@@ -170,4 +174,42 @@ void LineItem::removeFromChildren(LineItem *child)
 void LineItem::setParent(LineItem *parent)
 {
     setToOne(u"parent", parent);
+}
+
+QList<LineItem *> LineItem::sortedChildren() const
+{
+    return SortedParts::bySortIndex(children());
+}
+
+void LineItem::setUnit(const QString &unit, const UnitLibrary &library)
+{
+    setUnit(unit);
+    for (const CustomUnitValues &custom : library.custom()) {
+        if (Units::customUnitID(custom.id) == unit) {
+            setUnitSingular(custom.singular);
+            setUnitPlural(custom.plural);
+            return;
+        }
+    }
+    setUnitSingular(QString());
+    setUnitPlural(QString());
+}
+
+QString LineItem::unitLabel(DocumentLanguage language, const UnitLibrary &library) const
+{
+    const QString reference = unit();
+    if (reference.isEmpty())
+        return {};
+    if (Units::builtIn(reference))
+        return library.label(reference, quantityThousandths(), language);
+    const QString singular = TextTrim::spacesAndTabs(unitSingular());
+    const QString plural = TextTrim::spacesAndTabs(unitPlural());
+    if (!singular.isEmpty()) {
+        if (Units::takesSingular(quantityThousandths(), language) || plural.isEmpty())
+            return singular;
+        return plural;
+    }
+    if (!plural.isEmpty())
+        return plural;
+    return library.label(reference, quantityThousandths(), language);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/store/Record.h"
+#include "core/values/DocumentLanguage.h"
 
 #include <QList>
 #include <QString>
 #include <QUuid>
 
 class Document;
+class UnitLibrary;
 
 // One line of a document; a line may hold sub-lines (`children`). `catalogItemID` is
 // the uuid of the catalog item the line was made from.
@@ -46,4 +48,12 @@ public:
     void addToChildren(LineItem *child);
     void removeFromChildren(LineItem *child);
     void setParent(LineItem *parent);
+
+    // Its sub-lines by sort index.
+    [[nodiscard]] QList<LineItem *> sortedChildren() const;
+    // Sets the unit reference and copies the names of the custom unit it refers to
+    // (empty for anything else); later changes to that unit leave the copy alone.
+    void setUnit(const QString &unit, const UnitLibrary &library);
+    // The word printed after the quantity.
+    [[nodiscard]] QString unitLabel(DocumentLanguage language, const UnitLibrary &library) const;
 };

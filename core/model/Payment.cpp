@@ -91,3 +91,13 @@ void Payment::setDocument(Document *document)
 {
     setToOne(u"document", document);
 }
+
+PaymentMethod Payment::paymentMethod() const
+{
+    return paymentMethodFromRawValue(method()).value_or(PaymentMethod::other);
+}
+
+void Payment::setPaymentMethod(PaymentMethod method)
+{
+    setMethod(rawValue(method));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/PaymentMethod.h"
 #include "core/store/Record.h"
 
 #include <QDateTime>
@@ -32,4 +33,8 @@ public:
     void setMethod(const QString &method);
     void setNote(const QString &note);
     void setDocument(Document *document);
+
+    // A text that is none of the raw values reads as `other`.
+    [[nodiscard]] PaymentMethod paymentMethod() const;
+    void setPaymentMethod(PaymentMethod method);
 };

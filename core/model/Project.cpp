@@ -3,6 +3,15 @@
 #include "core/model/Document.h"
 #include "core/model/RecordValues.h"
 #include "core/model/TimeEntry.h"
+#include "core/store/Context.h"
+#include "core/store/StoreError.h"
+#include "core/values/LocalizedSort.h"
+#include "core/values/TextTrim.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -89,4 +98,55 @@ void Project::addToTimeEntries(TimeEntry *timeEntry)
 void Project::removeFromTimeEntries(TimeEntry *timeEntry)
 {
     removeFromMany(u"timeEntries", timeEntry);
+}
+
+QString Project::displayName() const
+{
+    const QString trimmed = TextTrim::spacesAndTabs(name());
+    if (trimmed.isEmpty())
+        return QCoreApplication::translate("Project", "Untitled Project");
+    return trimmed;
+}
+
+QList<Project *> Project::all(Context *context, bool includingArchived, const QLocale &locale)
+{
+    if (!context)
+        return {};
+    FetchRequest request;
+    if (!includingArchived)
+        request.predicate = Predicate::equal(QStringLiteral("isArchived"), false);
+    QList<Project *> projects;
+    try {
+        projects = context->fetchAs<Project>(request);
+    } catch (const StoreError &) {
+        return {};
+    }
+    QList<std::pair<QString, Project *>> named;
+    named.reserve(projects.size());
+    for (Project *project : projects)
+        named.append({project->displayName(), project});
+    const QCollator collator = LocalizedSort::standardCollator(locale);
+    std::stable_sort(named.begin(), named.end(), [&collator](const auto &a, const auto &b) {
+        return collator.compare(a.first, b.first) < 0;
+    });
+    QList<Project *> result;
+    result.reserve(named.size());
+    for (const auto &entry : named)
+        result.append(entry.second);
+    return result;
+}
+
+Project *Project::find(const QUuid &id, Context *context)
+{
+    if (id.isNull() || !context)
+        return nullptr;
+    FetchRequest request;
+    request.predicate = Predicate::equal(QStringLiteral("uuid"), id);
+    request.fetchLimit = 1;
+    try {
+        const QList<Project *> found = context->fetchAs<Project>(request);
+        return found.isEmpty() ? nullptr : found.first();
+    } catch (const StoreError &) {
+        return nullptr;
+    }
 }

@@ -4,11 +4,13 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
 
+class Context;
 class Document;
 class TimeEntry;
 
@@ -34,4 +36,13 @@ public:
     void removeFromDocuments(Document *document);
     void addToTimeEntries(TimeEntry *timeEntry);
     void removeFromTimeEntries(TimeEntry *timeEntry);
+
+    // The name trimmed of spaces and tabs, or "Untitled Project" when that is empty.
+    [[nodiscard]] QString displayName() const;
+
+    // By display name in the locale's standard order; empty when the fetch fails.
+    [[nodiscard]] static QList<Project *> all(
+        Context *context, bool includingArchived, const QLocale &locale = QLocale());
+    // None for a null id (without fetching) or when nothing matches.
+    [[nodiscard]] static Project *find(const QUuid &id, Context *context);
 };

@@ -91,3 +91,14 @@ void Reminder::setDocument(Document *document)
 {
     setToOne(u"document", document);
 }
+
+ReminderLevel Reminder::reminderLevel() const
+{
+    const std::optional<ReminderLevel> stored = reminderLevelFromRawValue(level());
+    return stored.value_or(ReminderLevel::first);
+}
+
+void Reminder::setReminderLevel(ReminderLevel level)
+{
+    setLevel(rawValue(level));
+}

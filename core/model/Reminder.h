@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/ReminderLevel.h"
 #include "core/store/Record.h"
 
 #include <QDateTime>
@@ -31,4 +32,8 @@ public:
     void setFeeMinorUnits(qint64 feeMinorUnits);
     void setPayBy(const std::optional<QDateTime> &payBy);
     void setDocument(Document *document);
+
+    // A stored 2 or 3 reads as `second` or `final`, anything else as `first`.
+    [[nodiscard]] ReminderLevel reminderLevel() const;
+    void setReminderLevel(ReminderLevel level);
 };

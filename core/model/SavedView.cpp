@@ -1,6 +1,8 @@
 #include "core/model/SavedView.h"
 
 #include "core/model/RecordValues.h"
+#include "core/store/Context.h"
+#include "core/store/StoreError.h"
 
 namespace {
 
@@ -101,4 +103,18 @@ void SavedView::setProjectID(const QUuid &projectID)
 void SavedView::setSortIndex(qint32 sortIndex)
 {
     setAttributeValue(at(Attribute::sortIndex), QVariant(int(sortIndex)));
+}
+
+QList<SavedView *> SavedView::all(DocumentKind kind, Context *context)
+{
+    if (!context)
+        return {};
+    FetchRequest request;
+    request.predicate = Predicate::equal(QStringLiteral("listKindRaw"), int(rawValue(kind)));
+    request.sortDescriptors = {{QStringLiteral("sortIndex"), true}};
+    try {
+        return context->fetchAs<SavedView>(request);
+    } catch (const StoreError &) {
+        return {};
+    }
 }

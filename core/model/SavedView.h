@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/model/DocumentKind.h"
 #include "core/store/Record.h"
 
+#include <QList>
 #include <QString>
 #include <QUuid>
+
+class Context;
 
 // A named filter of one document list (`listKindRaw`); `projectID` is the uuid of
 // the project it filters by.
@@ -30,4 +34,7 @@ public:
     void setTag(const QString &tag);
     void setProjectID(const QUuid &projectID);
     void setSortIndex(qint32 sortIndex);
+
+    // The views of one document list by sort index; empty when the fetch fails.
+    [[nodiscard]] static QList<SavedView *> all(DocumentKind kind, Context *context);
 };

@@ -1,6 +1,8 @@
 #include "core/model/TextPreset.h"
 
 #include "core/model/RecordValues.h"
+#include "core/store/Context.h"
+#include "core/store/StoreError.h"
 
 namespace {
 
@@ -68,4 +70,29 @@ void TextPreset::setText(const QString &text)
 void TextPreset::setSortIndex(qint32 sortIndex)
 {
     setAttributeValue(at(Attribute::sortIndex), QVariant(int(sortIndex)));
+}
+
+TextPresetKind TextPreset::kind() const
+{
+    return kindRaw() == rawValue(TextPresetKind::outro) ? TextPresetKind::outro
+                                                        : TextPresetKind::intro;
+}
+
+void TextPreset::setKind(TextPresetKind kind)
+{
+    setKindRaw(rawValue(kind));
+}
+
+QList<TextPreset *> TextPreset::all(TextPresetKind kind, Context *context)
+{
+    if (!context)
+        return {};
+    FetchRequest request;
+    request.predicate = Predicate::equal(QStringLiteral("kindRaw"), int(rawValue(kind)));
+    request.sortDescriptors = {{QStringLiteral("sortIndex"), true}};
+    try {
+        return context->fetchAs<TextPreset>(request);
+    } catch (const StoreError &) {
+        return {};
+    }
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/model/TextPresetKind.h"
 #include "core/store/Record.h"
 
+#include <QList>
 #include <QString>
 #include <QUuid>
+
+class Context;
 
 // A reusable text for documents; `kindRaw` says where it goes.
 class TextPreset : public Record
@@ -23,4 +27,11 @@ public:
     void setTitle(const QString &title);
     void setText(const QString &text);
     void setSortIndex(qint32 sortIndex);
+
+    // `outro` for a stored 1, else `intro`.
+    [[nodiscard]] TextPresetKind kind() const;
+    void setKind(TextPresetKind kind);
+
+    // The presets of one kind by sort index; empty when the fetch fails.
+    [[nodiscard]] static QList<TextPreset *> all(TextPresetKind kind, Context *context);
 };

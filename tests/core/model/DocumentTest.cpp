@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
+#include <limits>
+
 using namespace RecordTesting;
 
 TEST(Document, attributes_round_trip_through_their_accessors)
@@ -90,4 +94,304 @@ TEST(Document, relationships_round_trip_with_their_inverses)
         &Payment::document);
     expectToMany(&Document::addToReminders, &Document::removeFromReminders, &Document::reminders,
         &Reminder::document);
+}
+
+TEST(Document, unknown_codes_read_as_the_first_case)
+{
+    InMemoryStore store;
+    Document *document = store.insert<Document>();
+    document->setKindRaw(7);
+    document->setStatusRaw(5);
+    document->setDeliveryKindRaw(9);
+    document->setLanguageCode(QStringLiteral("xx"));
+
+    EXPECT_EQ(document->kind(), DocumentKind::invoice);
+    EXPECT_EQ(document->status(), DocumentStatus::draft);
+    EXPECT_EQ(document->deliveryKind(), DeliveryKind::none);
+    EXPECT_EQ(document->language(), DocumentLanguage::english);
+
+    document->setKind(DocumentKind::recurring);
+    document->setStatus(DocumentStatus::declined);
+    document->setDeliveryKind(DeliveryKind::servicePeriod);
+    document->setLanguage(DocumentLanguage::german);
+    EXPECT_EQ(document->kindRaw(), 3);
+    EXPECT_EQ(document->statusRaw(), 4);
+    EXPECT_EQ(document->deliveryKindRaw(), 4);
+    EXPECT_EQ(document->languageCode(), QStringLiteral("de"));
+}
+
+TEST(Document, a_new_document_is_issued_when_it_is_created)
+{
+    InMemoryStore store;
+    const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
+
+    Document *document = store.insert<Document>();
+
+    EXPECT_FALSE(document->uuid().isNull());
+    ASSERT_TRUE(document->createdAt());
+    EXPECT_GE(*document->createdAt(), before);
+    EXPECT_EQ(document->issueDate(), document->createdAt());
+    EXPECT_EQ(document->statusRaw(), 0);
+    EXPECT_EQ(document->cachedTotalMinorUnits(), 0);
+}
+
+// A (0), B (1) with sub-lines B2 (1) and B1 (0); B1 has a sub-line of its own.
+TEST(Document, lists_each_top_level_line_followed_by_its_own_sub_lines)
+{
+    InMemoryStore store;
+    Document *document = store.insert<Document>();
+    auto line = [&](const char *title, qint32 index, LineItem *parent) {
+        LineItem *item = store.insert<LineItem>();
+        item->setTitle(QString::fromLatin1(title));
+        item->setSortIndex(index);
+        item->setDocument(document);
+        item->setParent(parent);
+        return item;
+    };
+    LineItem *b = line("B", 1, nullptr);
+    LineItem *a = line("A", 0, nullptr);
+    LineItem *b2 = line("B2", 1, b);
+    LineItem *b1 = line("B1", 0, b);
+    line("B1a", 0, b1);
+
+    EXPECT_EQ(document->sortedItems(), QList<LineItem *>({a, b}));
+    EXPECT_EQ(document->linesInOrder(), QList<LineItem *>({a, b, b1, b2}));
+    EXPECT_TRUE(store.insert<Document>()->linesInOrder().isEmpty());
+}
+
+TEST(Document, sorted_parts_leave_out_deleted_records)
+{
+    InMemoryStore store;
+    Document *document = store.insert<Document>();
+    Discount *kept = store.insert<Discount>();
+    kept->setSortIndex(2);
+    kept->setDocument(document);
+    Discount *first = store.insert<Discount>();
+    first->setSortIndex(-1);
+    first->setDocument(document);
+    Fee *deleted = store.insert<Fee>();
+    deleted->setDocument(document);
+    store.context()->deleteObject(deleted);
+
+    EXPECT_EQ(document->sortedDiscounts(), QList<Discount *>({first, kept}));
+    EXPECT_TRUE(document->sortedFees().isEmpty());
+}
+
+struct SharingRow
+{
+    const char *name;
+    DocumentKind storedKind;
+    const char *storedNumber;
+    DocumentKind kind;
+    const char *number;
+    bool shares;
+};
+
+class DocumentSharingNumber : public ::testing::TestWithParam<SharingRow>
+{
+};
+
+TEST_P(DocumentSharingNumber, finds_another_document_of_the_same_group)
+{
+    const SharingRow &row = GetParam();
+    InMemoryStore store;
+    Document *stored = store.insert<Document>();
+    stored->setKind(row.storedKind);
+    stored->setNumber(QString::fromUtf8(row.storedNumber));
+    store.context()->save();
+    Document *document = store.insert<Document>();
+    document->setKind(row.kind);
+    document->setNumber(QString::fromUtf8(row.number));
+
+    Document *found = document->documentSharingNumber();
+
+    EXPECT_EQ(found, row.shares ? stored : nullptr);
+}
+
+const SharingRow kSharingRows[] = {
+    {"quote_and_invoice_differ", DocumentKind::invoice, "Q-1", DocumentKind::quote, "Q-1", false},
+    {"quotes_clash", DocumentKind::quote, "Q-1", DocumentKind::quote, "Q-1", true},
+    {"invoice_and_credit_note_clash", DocumentKind::creditNote, "INV-7", DocumentKind::invoice,
+        "INV-7", true},
+    {"recurring_template_counts_as_invoice", DocumentKind::invoice, "INV-7",
+        DocumentKind::recurring, "INV-7", true},
+    {"spaces_around_are_trimmed", DocumentKind::invoice, "INV-7", DocumentKind::invoice, " INV-7\t",
+        true},
+    {"case_counts", DocumentKind::invoice, "inv-7", DocumentKind::invoice, "INV-7", false},
+    {"empty_number_never_clashes", DocumentKind::invoice, "", DocumentKind::invoice, "", false},
+    {"blank_number_never_clashes", DocumentKind::invoice, "  ", DocumentKind::invoice, "  ", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, DocumentSharingNumber, ::testing::ValuesIn(kSharingRows),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Document, never_shares_a_number_with_itself_or_outside_a_context)
+{
+    InMemoryStore store;
+    Document *document = store.insert<Document>();
+    document->setNumber(QStringLiteral("INV-1"));
+    store.context()->save();
+
+    EXPECT_EQ(document->documentSharingNumber(), nullptr);
+}
+
+TEST(Document, finds_its_source_and_the_documents_made_from_it_oldest_first)
+{
+    InMemoryStore store;
+    Document *invoice = store.insert<Document>();
+    Document *later = store.insert<Document>();
+    Document *earlier = store.insert<Document>();
+    later->setCreatedAt(instant(2));
+    earlier->setCreatedAt(instant(1));
+    later->setSourceDocumentID(invoice->uuid());
+    earlier->setSourceDocumentID(invoice->uuid());
+    Document *orphan = store.insert<Document>();
+    orphan->setSourceDocumentID(uuid(99));
+
+    EXPECT_EQ(invoice->derivedDocuments(), QList<Document *>({earlier, later}));
+    EXPECT_EQ(later->sourceDocument(), invoice);
+    EXPECT_EQ(orphan->sourceDocument(), nullptr);
+    EXPECT_EQ(invoice->sourceDocument(), nullptr);
+}
+
+struct TagRow
+{
+    const char *name;
+    QStringList written;
+    QString stored;
+    QStringList read;
+};
+
+class DocumentTags : public ::testing::TestWithParam<TagRow>
+{
+};
+
+TEST_P(DocumentTags, what_is_written_reads_back_the_same)
+{
+    const TagRow &row = GetParam();
+    InMemoryStore store;
+    Document *document = store.insert<Document>();
+
+    document->setTagList(row.written);
+
+    EXPECT_EQ(document->tags(), row.stored);
+    EXPECT_EQ(document->tagList(), row.read);
+    document->setTags(row.stored);
+    EXPECT_EQ(document->tagList(), row.read);
+}
+
+const TagRow kTagRows[] = {
+    {"two_tags", {"Rush", "urgent"}, "Rush, urgent", {"Rush", "urgent"}},
+    {"none", {}, "", {}},
+    {"comma_inside_a_tag_splits_it", {"a, b"}, "a, b", {"a", "b"}},
+    {"repeats_in_other_case_and_blanks_dropped", {" x ", "X", ""}, "x", {"x"}},
+    {"repeat_after_a_comma_split", {"a,A", "b"}, "a, b", {"a", "b"}},
+    {"line_breaks_trimmed", {"\nnew\t"}, "new", {"new"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, DocumentTags, ::testing::ValuesIn(kTagRows),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Document, reads_stored_tag_text_with_stray_commas_and_repeats)
+{
+    InMemoryStore store;
+    Document *document = store.insert<Document>();
+
+    document->setTags(QStringLiteral(" Rush , rush,urgent,,"));
+
+    EXPECT_EQ(document->tagList(), QStringList({"Rush", "urgent"}));
+}
+
+TEST(Document, gathers_every_tag_in_use_once_in_standard_order)
+{
+    InMemoryStore store;
+    store.insert<Document>()->setTags(QStringLiteral("alpha, Beta"));
+    store.insert<Document>()->setTags(QStringLiteral("beta, gamma, item 10, item 9"));
+    store.insert<Document>();
+    store.context()->save();
+
+    const QStringList tags = Document::allTags(store.context(), QLocale(QLocale::English));
+
+    ASSERT_EQ(tags.size(), 5);
+    EXPECT_EQ(tags[0], QStringLiteral("alpha"));
+    EXPECT_EQ(tags[1].toLower(), QStringLiteral("beta"));
+    EXPECT_EQ(tags.mid(2), QStringList({"gamma", "item 9", "item 10"}));
+}
+
+TEST(Document, orders_payments_and_reminders_by_date_then_creation)
+{
+    InMemoryStore store;
+    Document *document = store.insert<Document>();
+    auto payment = [&](std::optional<QDateTime> date, QDateTime created) {
+        Payment *record = store.insert<Payment>();
+        record->setDate(date);
+        record->setCreatedAt(created);
+        record->setAmountMinorUnits(100);
+        record->setDocument(document);
+        return record;
+    };
+    Payment *sameDayLater = payment(instant(5), instant(2));
+    Payment *sameDayEarlier = payment(instant(5), instant(1));
+    Payment *undated = payment(std::nullopt, instant(3));
+    Payment *deleted = payment(instant(0), instant(0));
+    store.context()->deleteObject(deleted);
+
+    EXPECT_EQ(
+        document->sortedPayments(), QList<Payment *>({undated, sameDayEarlier, sameDayLater}));
+    EXPECT_EQ(document->paidMinorUnits(), 300);
+}
+
+struct LevelRow
+{
+    const char *name;
+    QList<qint16> stored;
+    std::optional<ReminderLevel> last;
+    ReminderLevel next;
+};
+
+class DocumentReminderLevels : public ::testing::TestWithParam<LevelRow>
+{
+};
+
+TEST_P(DocumentReminderLevels, escalate_and_stay_final)
+{
+    const LevelRow &row = GetParam();
+    InMemoryStore store;
+    Document *document = store.insert<Document>();
+    for (qint16 level : row.stored) {
+        Reminder *reminder = store.insert<Reminder>();
+        reminder->setLevel(level);
+        reminder->setDocument(document);
+    }
+
+    EXPECT_EQ(document->lastReminderLevel(), row.last);
+    EXPECT_EQ(document->nextReminderLevel(), row.next);
+}
+
+const LevelRow kLevelRows[] = {
+    {"none_sent", {}, std::nullopt, ReminderLevel::first},
+    {"first_sent", {1}, ReminderLevel::first, ReminderLevel::second},
+    {"second_sent", {1, 2}, ReminderLevel::second, ReminderLevel::final},
+    {"final_sent", {3, 1}, ReminderLevel::final, ReminderLevel::final},
+    {"unknown_level_reads_first_but_is_past_final", {7}, ReminderLevel::first,
+        ReminderLevel::final},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, DocumentReminderLevels, ::testing::ValuesIn(kLevelRows),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Document, amounts_in_its_currency_and_from_its_caches)
+{
+    InMemoryStore store;
+    Document *document = store.insert<Document>();
+    document->setCurrencyCode(QStringLiteral("eur"));
+    document->setCachedTotalMinorUnits(10000);
+    document->setCachedLateFeesMinorUnits(500);
+    document->setCachedPaidMinorUnits(3000);
+
+    EXPECT_EQ(document->money(250), Money(250, QStringLiteral("EUR")));
+    EXPECT_EQ(document->cachedAmountDueMinorUnits(), 7500);
+    EXPECT_TRUE(document->isPartlyPaid());
+    document->setCachedPaidMinorUnits(std::numeric_limits<qint64>::min());
+    EXPECT_EQ(document->cachedAmountDueMinorUnits(), std::numeric_limits<qint64>::max());
 }

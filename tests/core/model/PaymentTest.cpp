@@ -23,3 +23,15 @@ TEST(Payment, relationships_round_trip_with_their_inverses)
 {
     expectToOne(&Payment::setDocument, &Payment::document, &Document::payments);
 }
+
+TEST(Payment, reads_an_unknown_method_as_other)
+{
+    InMemoryStore store;
+    Payment *payment = store.insert<Payment>();
+
+    EXPECT_EQ(payment->paymentMethod(), PaymentMethod::bankTransfer) << "the model's default";
+    payment->setMethod(QStringLiteral("barter"));
+    EXPECT_EQ(payment->paymentMethod(), PaymentMethod::other);
+    payment->setPaymentMethod(PaymentMethod::paypal);
+    EXPECT_EQ(payment->method(), QStringLiteral("paypal"));
+}

@@ -23,3 +23,19 @@ TEST(Reminder, relationships_round_trip_with_their_inverses)
 {
     expectToOne(&Reminder::setDocument, &Reminder::document, &Document::reminders);
 }
+
+TEST(Reminder, reads_levels_outside_two_and_three_as_first)
+{
+    InMemoryStore store;
+    Reminder *reminder = store.insert<Reminder>();
+    const QList<std::pair<qint16, ReminderLevel>> table
+        = {{0, ReminderLevel::first}, {1, ReminderLevel::first}, {2, ReminderLevel::second},
+            {3, ReminderLevel::final}, {7, ReminderLevel::first}};
+
+    for (const auto &[stored, level] : table) {
+        reminder->setLevel(stored);
+        EXPECT_EQ(reminder->reminderLevel(), level) << stored;
+    }
+    reminder->setReminderLevel(ReminderLevel::final);
+    EXPECT_EQ(reminder->level(), 3);
+}

@@ -19,3 +19,20 @@ TEST(SavedView, attributes_round_trip_through_their_accessors)
         ACCESSOR(SavedView, sortIndex, setSortIndex, qint32(100007)),
     });
 }
+
+TEST(SavedView, lists_the_views_of_one_list_by_sort_index)
+{
+    InMemoryStore store;
+    auto view = [&](DocumentKind kind, qint32 index) {
+        SavedView *record = store.insert<SavedView>();
+        record->setListKindRaw(rawValue(kind));
+        record->setSortIndex(index);
+        return record;
+    };
+    SavedView *later = view(DocumentKind::quote, 4);
+    view(DocumentKind::invoice, 1);
+    SavedView *first = view(DocumentKind::quote, 2);
+
+    EXPECT_EQ(
+        SavedView::all(DocumentKind::quote, store.context()), QList<SavedView *>({first, later}));
+}
