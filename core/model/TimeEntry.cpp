@@ -3,6 +3,9 @@
 #include "core/model/Client.h"
 #include "core/model/Project.h"
 #include "core/model/RecordValues.h"
+#include "core/store/Context.h"
+#include "core/store/FetchRequest.h"
+#include "core/store/StoreError.h"
 
 namespace {
 
@@ -22,7 +25,90 @@ constexpr int at(Attribute attribute)
     return static_cast<int>(attribute);
 }
 
+FetchRequest request(const Predicate &predicate)
+{
+    FetchRequest result;
+    result.entityName = QString::fromLatin1(TimeEntry::entityName);
+    result.predicate = predicate;
+    return result;
+}
+
 } // namespace
+
+TimeEntry *TimeEntry::start(
+    Context *context, Client *client, Project *project, const QString &note, const QDateTime &date)
+{
+    QList<TimeEntry *> unfinished;
+    try {
+        unfinished = context->fetchAs<TimeEntry>(request(Predicate::isNull(QStringLiteral("end"))));
+    } catch (const StoreError &) {
+        // Counts as none running: the new timer must still start.
+    }
+    for (TimeEntry *entry : std::as_const(unfinished))
+        entry->stop(date);
+
+    auto *entry = context->insertNew<TimeEntry>();
+    entry->setStart(date);
+    entry->setClient(client);
+    entry->setProject(project);
+    entry->setNote(note.trimmed());
+    return entry;
+}
+
+TimeEntry *TimeEntry::running(Context *context)
+{
+    FetchRequest fetch = request(
+        Predicate::isNull(QStringLiteral("end")) && Predicate::isNotNull(QStringLiteral("start")));
+    fetch.sortDescriptors = {{QStringLiteral("start"), false}};
+    fetch.fetchLimit = 1;
+    try {
+        const QList<TimeEntry *> entries = context->fetchAs<TimeEntry>(fetch);
+        return entries.isEmpty() ? nullptr : entries.first();
+    } catch (const StoreError &) {
+        return nullptr;
+    }
+}
+
+void TimeEntry::unbill(const QUuid &invoiceID, Context *context)
+{
+    // Unbilled entries hold no identifier; a null one names no invoice.
+    if (invoiceID.isNull())
+        return;
+    QList<TimeEntry *> billed;
+    try {
+        billed = context->fetchAs<TimeEntry>(
+            request(Predicate::equal(QStringLiteral("invoiceID"), QVariant(invoiceID))));
+    } catch (const StoreError &) {
+        return;
+    }
+    for (TimeEntry *entry : std::as_const(billed))
+        entry->setInvoiceID(QUuid());
+}
+
+bool TimeEntry::isBillableNow() const
+{
+    return end().has_value() && isBillable() && invoiceID().isNull();
+}
+
+int64_t TimeEntry::duration(const QDateTime &now) const
+{
+    const std::optional<QDateTime> from = start();
+    if (!from)
+        return 0;
+    const QDateTime to = end().value_or(now);
+    if (!to.isValid())
+        return 0;
+    const qint64 milliseconds = from->msecsTo(to);
+    return milliseconds <= 0 ? 0 : (milliseconds + 500) / 1000;
+}
+
+void TimeEntry::stop(const QDateTime &date)
+{
+    if (end())
+        return;
+    const std::optional<QDateTime> from = start();
+    setEnd(from && *from > date ? *from : date);
+}
 
 QUuid TimeEntry::uuid() const
 {

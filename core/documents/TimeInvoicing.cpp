@@ -1,0 +1,273 @@
+#include "core/documents/TimeInvoicing.h"
+
+#include "core/documents/TimeMath.h"
+#include "core/documents/Totals.h"
+#include "core/model/Project.h"
+#include "core/model/TimeEntry.h"
+#include "core/values/IcuLocale.h"
+#include "core/values/TextTrim.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QStringList>
+
+#include <unicode/datefmt.h>
+#include <unicode/simpletz.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<icu::TimeZone> icuZone(const QTimeZone &zone)
+{
+    const QByteArray id = zone.isValid() ? zone.id() : QByteArrayLiteral("UTC");
+    const icu::UnicodeString icuID
+        = icu::UnicodeString::fromUTF8(icu::StringPiece(id.constData(), int32_t(id.size())));
+    std::unique_ptr<icu::TimeZone> result(icu::TimeZone::createTimeZone(icuID));
+    // ICU does not know Qt's fixed-offset ids ("UTC+02:00") and would fall back to GMT.
+    if (zone.isValid() && *result == icu::TimeZone::getUnknown())
+        result = std::make_unique<icu::SimpleTimeZone>(
+            zone.offsetFromUtc(QDateTime::currentDateTimeUtc()) * 1000, icuID);
+    return result;
+}
+
+// The abbreviated date of one locale and zone ("Mar 5, 2025"); made once per call
+// of lines().
+class DateText
+{
+public:
+    DateText(const QLocale &locale, const QTimeZone &zone)
+        : m_format(icu::DateFormat::createDateInstance(
+            icu::DateFormat::kMedium, IcuLocale::fromQLocale(locale)))
+    {
+        if (m_format)
+            m_format->adoptTimeZone(icuZone(zone).release());
+    }
+
+    [[nodiscard]] QString operator()(const TimeEntry &entry) const
+    {
+        const std::optional<QDateTime> start = entry.start();
+        if (!start || !start->isValid() || !m_format)
+            return {};
+        icu::UnicodeString text;
+        m_format->format(static_cast<UDate>(start->toMSecsSinceEpoch()), text);
+        return IcuLocale::toQString(text);
+    }
+
+private:
+    std::unique_ptr<icu::DateFormat> m_format;
+};
+
+QString projectName(const TimeEntry &entry)
+{
+    const Project *project = entry.project();
+    if (!project)
+        return {};
+    const QString name = TextTrim::spacesAndTabs(project->name());
+    return name.isEmpty() ? QCoreApplication::translate("TimeInvoicing", "Untitled Project") : name;
+}
+
+struct Pricing
+{
+    int64_t hourlyRate = 0;
+    int64_t roundingMinutes = 0;
+    QString workTitle;
+    DateText dateText;
+    QDateTime now;
+};
+
+int64_t roundedSeconds(const TimeEntry &entry, const Pricing &context)
+{
+    return TimeMath::billedSeconds(entry, context.roundingMinutes, context.now);
+}
+
+// "- Mar 5, 2025: Website: Homepage layout (1:30 h)"
+QString detailLine(const TimeEntry &entry, const Pricing &context, bool withProject)
+{
+    QStringList parts;
+    const QString date = context.dateText(entry);
+    if (!date.isEmpty())
+        parts.append(date);
+    if (withProject && entry.project())
+        parts.append(projectName(entry));
+    if (!entry.note().isEmpty())
+        parts.append(entry.note());
+    const QString hours = TimeMath::hoursAndMinutes(roundedSeconds(entry, context));
+    const QString prefix
+        = parts.isEmpty() ? QStringLiteral("-") : QStringLiteral("- ") + parts.join(u": ");
+    return prefix + QStringLiteral(" (") + hours + QStringLiteral(" h)");
+}
+
+QString detailLines(const QList<TimeEntry *> &group, const Pricing &context, bool withProject)
+{
+    QStringList lines;
+    for (const TimeEntry *entry : group)
+        lines.append(detailLine(*entry, context, withProject));
+    return lines.join(u'\n');
+}
+
+TimeInvoicing::Line makeLine(const QString &title, const QString &details,
+    const QList<TimeEntry *> &group, const Pricing &context)
+{
+    int64_t total = 0;
+    for (const TimeEntry *entry : group) {
+        if (__builtin_add_overflow(total, roundedSeconds(*entry, context), &total))
+            total = std::numeric_limits<int64_t>::max();
+    }
+    TimeInvoicing::Line line;
+    line.title = title;
+    line.details = details;
+    line.quantityThousandths = TimeMath::thousandthsOfHours(total);
+    line.unitPriceMinorUnits = context.hourlyRate;
+    for (const TimeEntry *entry : group)
+        line.entryIDs.append(entry->id());
+    return line;
+}
+
+QList<TimeEntry *> billableInStartOrder(const QList<TimeEntry *> &entries)
+{
+    QList<TimeEntry *> result;
+    for (TimeEntry *entry : entries) {
+        if (entry && !entry->isDeleted() && entry->isBillableNow())
+            result.append(entry);
+    }
+    std::stable_sort(result.begin(), result.end(), [](const TimeEntry *a, const TimeEntry *b) {
+        const std::optional<QDateTime> startA = a->start();
+        const std::optional<QDateTime> startB = b->start();
+        if (!startB)
+            return false;
+        return !startA || *startA < *startB;
+    });
+    return result;
+}
+
+QList<TimeInvoicing::Line> eachEntry(const QList<TimeEntry *> &entries, const Pricing &context)
+{
+    QList<TimeInvoicing::Line> result;
+    for (TimeEntry *entry : entries) {
+        const bool hasNote = !entry->note().isEmpty();
+        const bool hasProject = entry->project() != nullptr;
+        const QString title
+            = hasNote ? entry->note() : (hasProject ? projectName(*entry) : context.workTitle);
+        QString details = context.dateText(*entry);
+        if (hasNote && hasProject)
+            details += QStringLiteral(" \u00b7 ") + projectName(*entry);
+        result.append(makeLine(title, details, {entry}, context));
+    }
+    return result;
+}
+
+QList<TimeInvoicing::Line> byProject(const QList<TimeEntry *> &entries, const Pricing &context)
+{
+    // Entries without a project, or whose project has no uuid, share the null key.
+    QList<QUuid> keys;
+    QList<QList<TimeEntry *>> groups;
+    for (TimeEntry *entry : entries) {
+        const QUuid key = entry->project() ? entry->project()->uuid() : QUuid();
+        const qsizetype index = keys.indexOf(key);
+        if (index < 0) {
+            keys.append(key);
+            groups.append({entry});
+        } else {
+            groups[index].append(entry);
+        }
+    }
+    QList<TimeInvoicing::Line> result;
+    for (const QList<TimeEntry *> &group : std::as_const(groups)) {
+        const TimeEntry &first = *group.first();
+        const QString title = first.project() ? projectName(first) : context.workTitle;
+        result.append(makeLine(title, detailLines(group, context, false), group, context));
+    }
+    return result;
+}
+
+} // namespace
+
+namespace TimeInvoicing {
+
+QString rawValue(Grouping grouping)
+{
+    switch (grouping) {
+    case Grouping::eachEntry:
+        return QStringLiteral("eachEntry");
+    case Grouping::byProject:
+        return QStringLiteral("byProject");
+    case Grouping::oneLine:
+        return QStringLiteral("oneLine");
+    }
+    return {};
+}
+
+std::optional<Grouping> groupingFromRawValue(QStringView rawValue)
+{
+    for (Grouping grouping : allGroupings) {
+        if (TimeInvoicing::rawValue(grouping) == rawValue)
+            return grouping;
+    }
+    return std::nullopt;
+}
+
+QString title(Grouping grouping)
+{
+    switch (grouping) {
+    case Grouping::eachEntry:
+        return QCoreApplication::translate("TimeInvoicing", "A line for each entry");
+    case Grouping::byProject:
+        return QCoreApplication::translate("TimeInvoicing", "A line for each project");
+    case Grouping::oneLine:
+        return QCoreApplication::translate("TimeInvoicing", "One line");
+    }
+    return {};
+}
+
+int64_t Line::amount() const
+{
+    return Totals::amount(quantityThousandths, unitPriceMinorUnits);
+}
+
+QString workTitle(DocumentLanguage language)
+{
+    // Printed on the document, so in its language rather than the interface's.
+    switch (language) {
+    case DocumentLanguage::english:
+        return QStringLiteral("Work");
+    case DocumentLanguage::german:
+        return QStringLiteral("Leistungen");
+    case DocumentLanguage::french:
+        return QStringLiteral("Prestations");
+    case DocumentLanguage::spanish:
+        return QStringLiteral("Servicios");
+    case DocumentLanguage::dutch:
+        return QStringLiteral("Werkzaamheden");
+    case DocumentLanguage::italian:
+        return QStringLiteral("Prestazioni");
+    }
+    return QStringLiteral("Work");
+}
+
+QList<Line> lines(const QList<TimeEntry *> &entries, Grouping grouping, int64_t hourlyRate,
+    int64_t roundingMinutes, DocumentLanguage language, const QLocale &locale,
+    const QTimeZone &timeZone)
+{
+    const QList<TimeEntry *> billable = billableInStartOrder(entries);
+    if (billable.isEmpty())
+        return {};
+    const Pricing context {hourlyRate, roundingMinutes, workTitle(language),
+        DateText(locale, timeZone), QDateTime::currentDateTimeUtc()};
+    switch (grouping) {
+    case Grouping::eachEntry:
+        return eachEntry(billable, context);
+    case Grouping::byProject:
+        return byProject(billable, context);
+    case Grouping::oneLine:
+        return {
+            makeLine(context.workTitle, detailLines(billable, context, true), billable, context)};
+    }
+    return {};
+}
+
+} // namespace TimeInvoicing
