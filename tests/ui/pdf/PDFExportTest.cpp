@@ -1,0 +1,258 @@
+#include "ui/pdf/PDFExport.h"
+
+#include "PdfInspection.h"
+#include "PdfTesting.h"
+
+#include "core/model/Client.h"
+#include "core/model/Document.h"
+#include "tests/core/print/PrintTesting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+const QDateTime kNow = PrintStore::day(2025, 3, 7);
+
+struct NameRow
+{
+    const char *name;
+    int16_t kindRaw;
+    const char *language;
+    const char *client; // nullptr: no client
+    bool hasIssueDate;
+    const char *pattern;
+    const char *expected;
+};
+
+const NameRow kNames[] = {
+    {"invoice_default_pattern", 0, "en", "Acme", true, "{type} {number} - {client}",
+        "Invoice INV-7 - Acme.pdf"},
+    {"recurring_prints_as_invoice", 3, "en", "Acme", true, "{type} {number} - {client}",
+        "Invoice INV-7 - Acme.pdf"},
+    {"quote", 1, "en", "Acme", true, "{type} {number} - {client}", "Quote INV-7 - Acme.pdf"},
+    {"credit_note_in_german", 2, "de", "Acme", true, "{type} {number} - {client}",
+        "Gutschrift INV-7 - Acme.pdf"},
+    {"no_client_is_empty", 0, "en", nullptr, true, "{type} {number} - {client}",
+        "Invoice INV-7.pdf"},
+    {"unparsable_pattern_falls_back", 0, "en", "Acme", true, "{Number} {type}",
+        "Invoice INV-7 - Acme.pdf"},
+    {"issue_date_and_other_values", 0, "en", "Acme", true, "{date} {title} {business} {number}",
+        "2025-01-15 Design work Studio Brell INV-7.pdf"},
+    {"no_issue_date_uses_now", 0, "en", "Acme", false, "{yyyy}{mm}{dd}-{number}",
+        "20250307-INV-7.pdf"},
+};
+
+class PDFExportFileName : public ::testing::TestWithParam<NameRow>
+{
+};
+
+} // namespace
+
+TEST_P(PDFExportFileName, names_documents)
+{
+    const NameRow &row = GetParam();
+    PrintStore store;
+    store.business().setName(QStringLiteral("Studio Brell"));
+    store.business().setFileNameFormat(QString::fromUtf8(row.pattern));
+    auto *document = store.insert<Document>();
+    document->setKindRaw(row.kindRaw);
+    document->setLanguageCode(QString::fromUtf8(row.language));
+    document->setNumber(QStringLiteral("INV-7"));
+    document->setTitle(QStringLiteral("Design work"));
+    document->setIssueDate(
+        row.hasIssueDate ? std::optional(PrintStore::day(2025, 1, 15)) : std::nullopt);
+    if (row.client) {
+        auto *client = store.insert<Client>();
+        client->setName(QString::fromUtf8(row.client));
+        document->setClient(client);
+    }
+
+    const QString name
+        = PDFExport::fileName(*document, store.business(), kNow, PrintStore::berlin());
+
+    EXPECT_EQ(name, QString::fromUtf8(row.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PDFExportFileName, ::testing::ValuesIn(kNames),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PDFExportReminderFileName, uses_the_level_label_and_today)
+{
+    PrintStore store;
+    store.business().setFileNameFormat(QStringLiteral("{type} {number} {date}"));
+    auto *invoice = store.insert<Document>();
+    invoice->setLanguageCode(QStringLiteral("en"));
+    invoice->setNumber(QStringLiteral("INV-7"));
+    invoice->setIssueDate(PrintStore::day(2025, 1, 15));
+    const std::pair<ReminderLevel, QString> expected[] = {
+        {ReminderLevel::first, QStringLiteral("Payment Reminder INV-7 2025-03-07.pdf")},
+        {ReminderLevel::second, QStringLiteral("Second Reminder INV-7 2025-03-07.pdf")},
+        {ReminderLevel::final, QStringLiteral("Final Notice INV-7 2025-03-07.pdf")},
+    };
+
+    for (const auto &[level, name] : expected) {
+        EXPECT_EQ(PDFExport::reminderFileName(
+                      *invoice, level, store.business(), kNow, PrintStore::berlin()),
+            name);
+    }
+}
+
+class PDFExportWriteNew : public ::testing::Test
+{
+protected:
+    QTemporaryDir folder;
+    QString path(const QString &name) const { return QDir(folder.path()).filePath(name); }
+};
+
+TEST_F(PDFExportWriteNew, never_replaces_and_numbers_taken_names)
+{
+    put(path(QStringLiteral("Invoice 7.pdf")), "old");
+    // A file that appeared after anyone looked, and a folder, both count as taken.
+    put(path(QStringLiteral("Invoice 7 2.pdf")), "racing");
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Invoice 7 3.pdf")));
+
+    const QString first
+        = PDFExport::writeNew("one", folder.path(), QStringLiteral("Invoice 7.pdf"));
+    const QString second
+        = PDFExport::writeNew("two", folder.path(), QStringLiteral("Invoice 7.pdf"));
+
+    EXPECT_EQ(first, path(QStringLiteral("Invoice 7 4.pdf")));
+    EXPECT_EQ(second, path(QStringLiteral("Invoice 7 5.pdf")));
+    EXPECT_EQ(contentOf(first), "one");
+    EXPECT_EQ(contentOf(second), "two");
+    EXPECT_EQ(contentOf(path(QStringLiteral("Invoice 7.pdf"))), "old");
+    EXPECT_EQ(contentOf(path(QStringLiteral("Invoice 7 2.pdf"))), "racing");
+}
+
+TEST_F(PDFExportWriteNew, a_dangling_link_is_taken_too)
+{
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere.pdf")), path(QStringLiteral("A.pdf"))));
+
+    const QString written = PDFExport::writeNew("new", folder.path(), QStringLiteral("A.pdf"));
+
+    EXPECT_EQ(written, path(QStringLiteral("A 2.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("elsewhere.pdf"))));
+}
+
+TEST_F(PDFExportWriteNew, a_missing_folder_fails_with_its_reason)
+{
+    const QString missing = path(QStringLiteral("Gone"));
+
+    try {
+        (void)PDFExport::writeNew("x", missing, QStringLiteral("A.pdf"));
+        FAIL() << "no error";
+    } catch (const PDFExport::FileError &error) {
+        EXPECT_EQ(error.error(), ENOENT);
+        EXPECT_EQ(error.message(),
+            QStringLiteral("The file “A.pdf” couldn't be saved because the folder “Gone” "
+                           "doesn't exist."));
+    }
+}
+
+TEST_F(PDFExportWriteNew, an_incomplete_file_is_removed)
+{
+    // The file-size limit makes the second write fail after a partial first one.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    bool threw = false;
+    try {
+        (void)PDFExport::writeNew(QByteArray(5000, 'x'), folder.path(), QStringLiteral("A.pdf"));
+    } catch (const PDFExport::FileError &error) {
+        threw = true;
+        EXPECT_EQ(error.error(), EFBIG);
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+// The whole road: records of a store, the page, the engine, the finished file on disk.
+class PDFExportRender : public ::testing::Test
+{
+protected:
+    PDFExportRender()
+    {
+        store.business().setName(QStringLiteral("Studio Brell"));
+        store.business().setCountryCode(QStringLiteral("DE"));
+        document = store.insert<Document>();
+        document->setLanguageCode(QStringLiteral("en"));
+        document->setNumber(QStringLiteral("INV-7"));
+        document->setIssueDate(PrintStore::day(2025, 1, 15));
+        auto *client = store.insert<Client>();
+        client->setName(QStringLiteral("Acme"));
+        document->setClient(client);
+    }
+
+    static PDFRenderer &renderer()
+    {
+        static PDFRenderer instance;
+        return instance;
+    }
+
+    PrintStore store;
+    Document *document = nullptr;
+    QTemporaryDir folder;
+};
+
+TEST_F(PDFExportRender, writes_a_pdf_with_page_size_and_metadata)
+{
+    const auto outcome = PdfTesting::await(
+        PDFExport::write(*document, store.business(), folder.path(), renderer()));
+
+    ASSERT_TRUE(outcome.value) << outcome.failure.toStdString();
+    EXPECT_EQ(
+        *outcome.value, QDir(folder.path()).filePath(QStringLiteral("Invoice INV-7 - Acme.pdf")));
+    const QByteArray pdf = contentOf(*outcome.value);
+    const std::vector<QSizeF> sizes = PdfInspection::pageSizes(pdf);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_NEAR(sizes[0].width(), 595.28, 0.5);
+    EXPECT_NEAR(sizes[0].height(), 841.89, 0.5);
+    EXPECT_EQ(PdfInspection::infoEntry(pdf, "/Title"), QStringLiteral("Invoice INV-7"));
+    EXPECT_EQ(PdfInspection::infoEntry(pdf, "/Author"), QStringLiteral("Studio Brell"));
+    EXPECT_EQ(PdfInspection::infoEntry(pdf, "/Creator"), QStringLiteral("Quillmoor"));
+    EXPECT_TRUE(PdfInspection::pageText(pdf, 0).contains(QStringLiteral("Acme")));
+}
+
+TEST_F(PDFExportRender, reminder_letters_on_letter_paper)
+{
+    store.business().setPaperSize(QStringLiteral("letter"));
+    const ReminderDetails details {ReminderLevel::final, 500, PrintStore::day(2025, 3, 21)};
+
+    const auto outcome = PdfTesting::await(PDFExport::renderReminder(
+        *document, details, store.business(), PrintStore::day(2025, 3, 7), renderer()));
+
+    ASSERT_TRUE(outcome.value) << outcome.failure.toStdString();
+    const std::vector<QSizeF> sizes = PdfInspection::pageSizes(*outcome.value);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_NEAR(sizes[0].width(), 612.0, 0.5);
+    EXPECT_NEAR(sizes[0].height(), 792.0, 0.5);
+    EXPECT_EQ(
+        PdfInspection::infoEntry(*outcome.value, "/Title"), QStringLiteral("Final Notice INV-7"));
+}

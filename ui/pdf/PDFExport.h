@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ui/pdf/PDFRenderer.h"
+#include "ui/pdf/ReminderDetails.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+
+class Business;
+class Document;
+struct PrintedDocument;
+
+// The operations through which every PDF of a document or reminder letter is made, named and
+// written. Records are read before the first suspension only, so a render never touches a
+// record after it has started.
+class PDFExport
+{
+public:
+    // Writing a file failed; message() names the file and the reason.
+    class FileError : public std::exception
+    {
+    public:
+        FileError(int error, const QString &fileName, const QString &folder);
+
+        [[nodiscard]] int error() const { return m_error; }
+        [[nodiscard]] QString message() const { return m_message; }
+        [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
+
+    private:
+        int m_error;
+        QString m_message;
+        QByteArray m_what;
+    };
+
+    // The most names tried before a folder counts as full.
+    static constexpr int maxAttempts = 10000;
+
+    PDFExport() = delete;
+
+    // The PDF of a document in the business's own template settings. Throws
+    // PDFRenderer::Failure.
+    [[nodiscard]] static QCoro::Task<QByteArray> render(const Document &document,
+        const Business &business, PDFRenderer &renderer = PDFRenderer::shared());
+
+    // The reminder letter for an invoice, dated `today`. Throws PDFRenderer::Failure.
+    [[nodiscard]] static QCoro::Task<QByteArray> renderReminder(const Document &invoice,
+        const ReminderDetails &details, const Business &business, const QDateTime &today,
+        PDFRenderer &renderer = PDFRenderer::shared());
+
+    // A print model as PDF, with the metadata and page size it asks for.
+    [[nodiscard]] static QCoro::Task<QByteArray> render(
+        const PrintedDocument &printed, const QString &author, PDFRenderer &renderer);
+
+    // Renders the document and writes it into `folder` under fileName(), never replacing
+    // anything there; answers the written file's path. Throws PDFRenderer::Failure or
+    // FileError.
+    [[nodiscard]] static QCoro::Task<QString> write(const Document &document,
+        const Business &business, const QString &folder,
+        PDFRenderer &renderer = PDFRenderer::shared());
+
+    // "{type} {number} - {client}.pdf" or the business's own pattern; never fails. The date is
+    // the issue date, else `now`, cut into days in `zone`.
+    [[nodiscard]] static QString fileName(const Document &document, const Business &business,
+        const QDateTime &now = QDateTime::currentDateTimeUtc(),
+        const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+    // The name of the reminder letter's PDF at `level`, always dated `now`.
+    [[nodiscard]] static QString reminderFileName(const Document &invoice, ReminderLevel level,
+        const Business &business, const QDateTime &now = QDateTime::currentDateTimeUtc(),
+        const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+    // Creates a new file in `folder` named `fileName` ("….pdf") or, when anything of that name
+    // exists, the name with " 2", " 3" … before the extension, and writes all of `bytes` into
+    // it. The name is claimed in one step (O_CREAT | O_EXCL), so a file that appears meanwhile
+    // is never replaced; a file that cannot be written completely is removed. Answers the
+    // path. `mode` is reduced by the umask as usual. Throws FileError.
+    static QString writeNew(const QByteArray &bytes, const QString &folder, const QString &fileName,
+        unsigned mode = 0666);
+};

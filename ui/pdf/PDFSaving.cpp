@@ -1,0 +1,114 @@
+#include "ui/pdf/PDFSaving.h"
+
+#include "ui/pdf/PDFExport.h"
+
+#include "core/model/Business.h"
+#include "core/model/Document.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// Files that other programs are handed stay readable by this user only.
+constexpr unsigned privateMode = 0600;
+
+QCoro::Task<QString> failed(std::exception_ptr failure)
+{
+    std::rethrow_exception(failure);
+    co_return QString();
+}
+
+QCoro::Task<QString> writeWhenRendered(
+    QCoro::Task<QByteArray> rendering, QString folder, QString fileName)
+{
+    const QByteArray pdf = co_await std::move(rendering);
+    co_return PDFExport::writeNew(pdf, folder, fileName, privateMode);
+}
+
+// Writes beside the target under a fresh name, then renames over it, so the old file stays
+// whole until the new one is complete.
+void replaceFile(const QByteArray &bytes, const QString &path)
+{
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    const QString scratchName = QStringLiteral(".") + target.fileName() + u'.'
+        + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+    const QString scratch = PDFExport::writeNew(bytes, folder, scratchName);
+    if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(path).constData())
+        != 0) {
+        const int error = errno;
+        QFile::remove(scratch);
+        throw PDFExport::FileError(error, target.fileName(), folder);
+    }
+}
+
+QCoro::Task<> replaceWhenRendered(QCoro::Task<QByteArray> rendering, QString path)
+{
+    const QByteArray pdf = co_await std::move(rendering);
+    replaceFile(pdf, path);
+}
+
+} // namespace
+
+QCoro::Task<QString> PDFSaving::temporaryFile(const Document &document, const Business &business,
+    TemporaryPDFs &folders, PDFRenderer &renderer)
+{
+    try {
+        const QString folder = folders.makeFolder();
+        return writeWhenRendered(PDFExport::render(document, business, renderer), folder,
+            PDFExport::fileName(document, business));
+    } catch (...) {
+        return failed(std::current_exception());
+    }
+}
+
+QCoro::Task<QString> PDFSaving::reminderFile(const Document &invoice,
+    const ReminderDetails &details, const Business &business, TemporaryPDFs &folders,
+    PDFRenderer &renderer)
+{
+    try {
+        const QString folder = folders.makeFolder();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        return writeWhenRendered(
+            PDFExport::renderReminder(invoice, details, business, now, renderer), folder,
+            PDFExport::reminderFileName(invoice, details.level, business, now));
+    } catch (...) {
+        return failed(std::current_exception());
+    }
+}
+
+QString PDFSaving::dragName(const Document &document, const Business &business)
+{
+    return PDFExport::fileName(document, business).chopped(4);
+}
+
+QCoro::Task<> PDFSaving::exportTo(
+    const Document &document, const Business &business, const QString &path, PDFRenderer &renderer)
+{
+    return replaceWhenRendered(PDFExport::render(document, business, renderer), path);
+}
+
+QCoro::Task<QStringList> PDFSaving::exportInto(QList<const Document *> documents,
+    const Business &business, QString folder, PDFRenderer &renderer)
+{
+    QStringList written;
+    for (const Document *document : std::as_const(documents)) {
+        const QString path = co_await PDFExport::write(*document, business, folder, renderer);
+        written.append(path);
+    }
+    co_return written;
+}
+
+QString PDFSaving::exportManyButtonTitle(qsizetype count)
+{
+    return QCoreApplication::translate("PDFSaving", "Export %1 PDFs").arg(QString::number(count));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ui/pdf/PDFRenderer.h"
+#include "ui/pdf/ReminderDetails.h"
+#include "ui/pdf/TemporaryPDFs.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+class Business;
+class Document;
+
+// Documents' PDFs as files: alone in a new private temporary folder (mail attachments,
+// dragged rows), written where the user chose in a save dialog, or several into a folder.
+// The dialogs themselves belong to the views; this is what happens before and after them.
+//
+// Every operation throws when awaited: PDFRenderer::Failure, PDFExport::FileError or
+// TemporaryPDFs::Error.
+class PDFSaving
+{
+public:
+    PDFSaving() = delete;
+
+    // The document's PDF under its plain file name in a new folder of its own (files 0600).
+    [[nodiscard]] static QCoro::Task<QString> temporaryFile(const Document &document,
+        const Business &business, TemporaryPDFs &folders = TemporaryPDFs::shared(),
+        PDFRenderer &renderer = PDFRenderer::shared());
+
+    // The reminder letter's PDF, dated now, in a new folder of its own.
+    [[nodiscard]] static QCoro::Task<QString> reminderFile(const Document &invoice,
+        const ReminderDetails &details, const Business &business,
+        TemporaryPDFs &folders = TemporaryPDFs::shared(),
+        PDFRenderer &renderer = PDFRenderer::shared());
+
+    // The name a dragged row suggests: the file name without ".pdf".
+    [[nodiscard]] static QString dragName(const Document &document, const Business &business);
+
+    // The document rendered now and written to `path`, replacing the file there (the user
+    // confirmed that in the save dialog). The old file stays intact until the new one is
+    // complete.
+    [[nodiscard]] static QCoro::Task<> exportTo(const Document &document, const Business &business,
+        const QString &path, PDFRenderer &renderer = PDFRenderer::shared());
+
+    // Each document into `folder` in the order given, never replacing a file (a taken name
+    // gets " 2", " 3" …). The first failure ends the export; files written before it stay.
+    // The records must outlive the export. Answers the written paths.
+    [[nodiscard]] static QCoro::Task<QStringList> exportInto(QList<const Document *> documents,
+        const Business &business, QString folder, PDFRenderer &renderer = PDFRenderer::shared());
+
+    // The folder dialog's button: "Export 2 PDFs".
+    [[nodiscard]] static QString exportManyButtonTitle(qsizetype count);
+};

@@ -1,0 +1,117 @@
+#include "ui/pdf/TemporaryPDFs.h"
+
+#include "core/values/Identity.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("TemporaryPDFs", text);
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+TemporaryPDFs::Error::Error(QString message)
+    : m_message(std::move(message))
+    , m_what(m_message.toUtf8())
+{ }
+
+QString TemporaryPDFs::defaultRoot()
+{
+    // A relative runtime folder is invalid and ignored, as its convention says.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        return QDir(runtime).filePath(Identity::bundleIdentifier());
+    return QStringLiteral("/tmp/quillmoor-%1").arg(geteuid());
+}
+
+void TemporaryPDFs::ensurePrivateFolder(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        throw Error(tr("The folder for temporary files “%1” couldn't be made: %2")
+                        .arg(path, systemReason(errno)));
+    }
+    struct stat info
+    {
+    };
+    if (::lstat(native.constData(), &info) != 0) {
+        throw Error(tr("The folder for temporary files “%1” couldn't be read: %2")
+                        .arg(path, systemReason(errno)));
+    }
+    // Anything else may be someone else's trap: a link to elsewhere, or a folder others can
+    // read or fill.
+    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 07777) != 0700) {
+        throw Error(tr("The folder for temporary files “%1” isn't private to you, so no file "
+                       "was put there.")
+                        .arg(path));
+    }
+}
+
+TemporaryPDFs &TemporaryPDFs::shared()
+{
+    static TemporaryPDFs *instance = [] {
+        auto *made = new TemporaryPDFs(defaultRoot());
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(
+                app, &QCoreApplication::aboutToQuit, app, [made] { made->removeOwn(); });
+        return made;
+    }();
+    return *instance;
+}
+
+TemporaryPDFs::TemporaryPDFs(QString root)
+    : m_root(std::move(root))
+{ }
+
+QString TemporaryPDFs::makeFolder()
+{
+    ensurePrivateFolder(m_root);
+    const QString folder = QDir(m_root).filePath(
+        QStringLiteral("pdf-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
+        throw Error(tr("The folder for temporary files “%1” couldn't be made: %2")
+                        .arg(folder, systemReason(errno)));
+    }
+    m_own.append(folder);
+    return folder;
+}
+
+void TemporaryPDFs::removeOwn()
+{
+    for (const QString &folder : std::as_const(m_own))
+        QDir(folder).removeRecursively();
+    m_own.clear();
+}
+
+void TemporaryPDFs::removeStale(const QDateTime &cutoff)
+{
+    // Only a folder that passes the checks is ours to clean.
+    try {
+        ensurePrivateFolder(m_root);
+    } catch (const Error &) {
+        return;
+    }
+    const QDir root(m_root);
+    const QFileInfoList entries = root.entryInfoList({QStringLiteral("pdf-*")},
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        if (entry.lastModified() < cutoff && !m_own.contains(entry.absoluteFilePath()))
+            QDir(entry.absoluteFilePath()).removeRecursively();
+    }
+}
