@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using DocumentTesting::at;
 
 namespace {
@@ -29,6 +31,12 @@ struct DisplayRow
     int64_t lateFees;
     DisplayStatus shown;
 };
+
+// Failures name the row rather than dumping its bytes.
+inline void PrintTo(const DisplayRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class DisplayStatusTable : public ::testing::TestWithParam<DisplayRow>
 {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using DocumentTesting::at;
 using Period = DocumentFilter::Period;
 using Status = DocumentFilter::Status;
@@ -18,6 +20,12 @@ struct RangeRow
     QDateTime start;
     QDateTime end;
 };
+
+// Failures name the row rather than dumping its bytes.
+inline void PrintTo(const RangeRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class DocumentFilterRange : public ::testing::TestWithParam<RangeRow>
 {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 struct LateFeeRow
 {
     const char *name;
@@ -19,6 +21,12 @@ struct LateFeeRow
     const char *currency;
     int64_t fee;
 };
+
+// Failures name the row rather than dumping its bytes.
+inline void PrintTo(const LateFeeRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class LateFeesTable : public ::testing::TestWithParam<LateFeeRow>
 {

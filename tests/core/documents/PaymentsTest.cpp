@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using DocumentTesting::at;
 
 namespace {
@@ -27,6 +29,12 @@ struct MovementRow
     std::optional<QDateTime> sentAt;
     std::optional<QDateTime> paidAt;
 };
+
+// Failures name the row rather than dumping its bytes.
+inline void PrintTo(const MovementRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class PaymentsMovement : public ::testing::TestWithParam<MovementRow>
 {
@@ -200,6 +208,12 @@ struct OverdueRow
     QDateTime today;
     int64_t days;
 };
+
+// Failures name the row rather than dumping its bytes.
+inline void PrintTo(const OverdueRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class PaymentsDaysOverdue : public ::testing::TestWithParam<OverdueRow>
 {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using DocumentTesting::at;
 
 struct OfferedRow
@@ -15,6 +17,12 @@ struct OfferedRow
     bool hasPayment;
     QList<StatusAction> actions;
 };
+
+// Failures name the row rather than dumping its bytes.
+inline void PrintTo(const OfferedRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class StatusActionsOffered : public ::testing::TestWithParam<OfferedRow>
 {
@@ -79,6 +87,12 @@ struct ApplyRow
     std::optional<QDateTime> paidAt;
     std::optional<QDateTime> decidedAt;
 };
+
+// Failures name the row rather than dumping its bytes.
+inline void PrintTo(const ApplyRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class StatusActionApply : public ::testing::TestWithParam<ApplyRow>
 {

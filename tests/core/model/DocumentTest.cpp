@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QLocale>
 
 #include <limits>
@@ -187,6 +189,12 @@ struct SharingRow
     bool shares;
 };
 
+// Failures name the row rather than dumping its bytes.
+inline void PrintTo(const SharingRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 class DocumentSharingNumber : public ::testing::TestWithParam<SharingRow>
 {
 };
@@ -261,6 +269,12 @@ struct TagRow
     QString stored;
     QStringList read;
 };
+
+// Failures name the row rather than dumping its bytes.
+inline void PrintTo(const TagRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class DocumentTags : public ::testing::TestWithParam<TagRow>
 {
@@ -348,6 +362,12 @@ struct LevelRow
     std::optional<ReminderLevel> last;
     ReminderLevel next;
 };
+
+// Failures name the row rather than dumping its bytes.
+inline void PrintTo(const LevelRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class DocumentReminderLevels : public ::testing::TestWithParam<LevelRow>
 {

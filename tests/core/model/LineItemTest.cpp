@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace RecordTesting;
 
 TEST(LineItem, attributes_round_trip_through_their_accessors)
@@ -53,6 +55,12 @@ struct SetUnitRow
     QString plural;
 };
 
+// Failures name the row rather than dumping its bytes.
+inline void PrintTo(const SetUnitRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 class LineItemSetUnit : public ::testing::TestWithParam<SetUnitRow>
 {
 };
@@ -91,6 +99,12 @@ struct UnitLabelRow
     qint64 quantityThousandths;
     QString label;
 };
+
+// Failures name the row rather than dumping its bytes.
+inline void PrintTo(const UnitLabelRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class LineItemUnitLabel : public ::testing::TestWithParam<UnitLabelRow>
 {
