@@ -4,9 +4,11 @@
 #include "app/start/ProgramOptions.h"
 #include "core/values/Identity.h"
 #include "ui/models/lock/AppLock.h"
+#include "ui/pdf/PDFRenderer.h"
+#include "ui/views/lock/PasswordDialogPrompt.h"
+#include "ui/views/main/RootView.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QStringList>
 
 #include <cstdio>
@@ -26,6 +28,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // The renderer's page scheme must be known before the application object exists.
+    PDFRenderer::registerUrlScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(Identity::productName());
 
@@ -34,13 +38,17 @@ int main(int argc, char **argv)
     // The first use of the composition root: it makes the settings (in an automated run,
     // wiping their suite) before any window exists.
     AppLock::setShared(environment.lock());
+    if (AppLock *lock = environment.lock())
+        lock->setPasswordPrompt(new PasswordDialogPrompt(&app));
 
     AppDelegate delegate(&environment);
 
-    // Until the main window lands, an empty window shows that the app starts.
-    QMainWindow window;
-    window.setWindowTitle(Identity::productName());
-    window.resize(1180, 760);
+    std::optional<QString> error = environment.storeError();
+    if (!error)
+        error = environment.businessError();
+    // Screens whose models are not built yet show placeholders; command targets join later.
+    RootView window(environment.navigator(), nullptr, error);
+    QObject::connect(&window, &RootView::quitRequested, &delegate, &AppDelegate::requestQuit);
     window.show();
 
     delegate.launch();

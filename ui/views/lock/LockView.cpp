@@ -99,9 +99,10 @@ LockView::LockView(AppLock *lock, QWidget *parent)
     layout->addStretch(1);
     layout->addWidget(m_symbol, 0, Qt::AlignHCenter);
     layout->addWidget(m_title, 0, Qt::AlignHCenter);
-    layout->addWidget(m_message, 0, Qt::AlignHCenter);
+    // Wrapped labels take the full width; centring them as widgets would clip their text.
+    layout->addWidget(m_message);
     layout->addWidget(m_unlock, 0, Qt::AlignHCenter);
-    layout->addWidget(m_failure, 0, Qt::AlignHCenter);
+    layout->addWidget(m_failure);
     layout->addStretch(1);
 
     setFocusProxy(m_unlock);
