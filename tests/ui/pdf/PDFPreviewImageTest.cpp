@@ -1,5 +1,9 @@
 #include "ui/pdf/PDFPreviewImage.h"
 
+#include "PdfTesting.h"
+
+#include "ui/pdf/PDFRenderer.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QPageSize>
@@ -26,6 +30,18 @@ QByteArray pdfOf(QPageSize::PageSizeId size)
     return bytes;
 }
 
+// A4 exactly as the app prints it (595.28 × 841.89 points); a writer rounds it to whole points.
+QByteArray printedA4()
+{
+    static const QByteArray pdf = [] {
+        PDFRenderer renderer;
+        const auto outcome = PdfTesting::await(
+            renderer.render(QStringLiteral("<!doctype html><p>Page</p>"), PDFRenderer::a4Size, {}));
+        return outcome.value.value_or(QByteArray());
+    }();
+    return pdf;
+}
+
 QImage decoded(const std::optional<QByteArray> &png)
 {
     QImage image;
@@ -37,15 +53,15 @@ QImage decoded(const std::optional<QByteArray> &png)
 struct SizeRow
 {
     const char *name;
-    QPageSize::PageSizeId page;
+    QByteArray (*pdf)();
     int width;
     QSize expected;
 };
 
 const SizeRow kSizes[] = {
-    {"a4_at_1000", QPageSize::A4, 1000, {1000, 1414}},
-    {"letter_at_1000", QPageSize::Letter, 1000, {1000, 1294}},
-    {"a4_at_1", QPageSize::A4, 1, {1, 1}},
+    {"a4_at_1000", printedA4, 1000, {1000, 1414}},
+    {"letter_at_1000", [] { return pdfOf(QPageSize::Letter); }, 1000, {1000, 1294}},
+    {"a4_at_1", printedA4, 1, {1, 1}},
 };
 
 class PDFPreviewImageSize : public ::testing::TestWithParam<SizeRow>
@@ -56,7 +72,7 @@ class PDFPreviewImageSize : public ::testing::TestWithParam<SizeRow>
 
 TEST_P(PDFPreviewImageSize, keeps_the_page_aspect)
 {
-    const QImage image = decoded(PDFPreviewImage::png(pdfOf(GetParam().page), GetParam().width));
+    const QImage image = decoded(PDFPreviewImage::png(GetParam().pdf(), GetParam().width));
 
     EXPECT_EQ(image.size(), GetParam().expected);
 }
@@ -71,6 +87,7 @@ TEST(PDFPreviewImage, draws_the_page_on_opaque_white)
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixelColor(900, 1300), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(900, 1300).alpha(), 255);
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::black));
     EXPECT_EQ(image.pixelColor(100, 100), QColor(Qt::black));
 }
 

@@ -1,0 +1,67 @@
+#include "ui/views/pdf/PDFExportDialogs.h"
+
+#include "ui/pdf/PDFExport.h"
+#include "ui/pdf/PDFSaving.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QPointer>
+
+#include <qcoro/qcorosignal.h>
+
+namespace PDFExportDialogs {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("PDFExportDialogs", text);
+}
+
+} // namespace
+
+QCoro::Task<int> begin(QFileDialog *dialog)
+{
+    const QPointer<QFileDialog> guard(dialog);
+    dialog->open();
+    const int result = co_await qCoro(dialog, &QDialog::finished);
+    co_return guard ? result : int(QDialog::Rejected);
+}
+
+QCoro::Task<> exportOne(QWidget *parent, const Document *document, const Business *business)
+{
+    auto *dialog = new QFileDialog(parent, tr("Export PDF"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(tr("PDF documents (*.pdf)"));
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    dialog->selectFile(PDFExport::fileName(*document, *business));
+    const QPointer<QFileDialog> guard(dialog);
+
+    const int result = co_await begin(dialog);
+    const QStringList chosen = guard ? guard->selectedFiles() : QStringList();
+    if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return;
+    co_await PDFSaving::exportTo(*document, *business, chosen.first());
+}
+
+QCoro::Task<> exportMany(
+    QWidget *parent, QList<const Document *> documents, const Business *business)
+{
+    auto *dialog = new QFileDialog(parent, tr("Export PDFs"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::Accept, PDFSaving::exportManyButtonTitle(documents.size()));
+    const QPointer<QFileDialog> guard(dialog);
+
+    const int result = co_await begin(dialog);
+    const QStringList chosen = guard ? guard->selectedFiles() : QStringList();
+    if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return;
+    (void)co_await PDFSaving::exportInto(documents, *business, chosen.first());
+}
+
+} // namespace PDFExportDialogs
