@@ -67,6 +67,7 @@ TemporaryPDFs &TemporaryPDFs::shared()
 {
     static TemporaryPDFs *instance = [] {
         auto *made = new TemporaryPDFs(defaultRoot());
+        made->removeStale();
         if (QCoreApplication *app = QCoreApplication::instance())
             QObject::connect(
                 app, &QCoreApplication::aboutToQuit, app, [made] { made->removeOwn(); });

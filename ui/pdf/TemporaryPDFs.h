@@ -40,8 +40,8 @@ public:
     // with lstat: a directory, not a link, owned by the effective user, mode 0700. Throws Error.
     static void ensurePrivateFolder(const QString &path);
 
-    // The process's instance over defaultRoot(); it removes its folders when the application
-    // quits.
+    // The process's instance over defaultRoot(); made, it removes stale folders, and it
+    // removes its own when the application quits.
     static TemporaryPDFs &shared();
 
     explicit TemporaryPDFs(QString root);

@@ -1,0 +1,79 @@
+#include "ui/views/pdf/PDFExportDialogs.h"
+
+#include "core/model/Document.h"
+#include "tests/core/print/PrintTesting.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QCoro::Task<bool> finished(QCoro::Task<> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+
+QFileDialog *openDialog(QWidget &parent)
+{
+    QApplication::processEvents();
+    return parent.findChild<QFileDialog *>();
+}
+
+} // namespace
+
+class PDFExportDialogsTest : public ::testing::Test
+{
+protected:
+    PDFExportDialogsTest()
+    {
+        for (const char *number : {"INV-1", "INV-2"}) {
+            auto *document = store.insert<Document>();
+            document->setLanguageCode(QStringLiteral("en"));
+            document->setNumber(QString::fromUtf8(number));
+            documents.append(document);
+        }
+    }
+
+    PrintStore store;
+    QList<const Document *> documents;
+    QWidget parent;
+    QTemporaryDir folder;
+};
+
+TEST_F(PDFExportDialogsTest, cancelling_the_save_dialog_writes_nothing)
+{
+    QCoro::Task<bool> task
+        = finished(PDFExportDialogs::exportOne(&parent, documents[0], &store.business()));
+    QFileDialog *dialog = openDialog(parent);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith(QStringLiteral("Invoice INV-1.pdf")));
+    dialog->setDirectory(folder.path());
+
+    dialog->reject();
+
+    EXPECT_TRUE(QCoro::waitFor(std::move(task)));
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST_F(PDFExportDialogsTest, the_folder_dialog_names_the_count)
+{
+    QCoro::Task<bool> task
+        = finished(PDFExportDialogs::exportMany(&parent, documents, &store.business()));
+    QFileDialog *dialog = openDialog(parent);
+    ASSERT_NE(dialog, nullptr);
+
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Export 2 PDFs"));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+
+    dialog->reject();
+
+    EXPECT_TRUE(QCoro::waitFor(std::move(task)));
+}
