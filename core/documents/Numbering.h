@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/documents/DayCalendar.h"
+#include "core/documents/NumberedKind.h"
+#include "core/documents/NumberingError.h"
+
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QString>
+
+#include <cstdint>
+
+class Business;
+class Client;
+
+// Numbers of invoices, quotes, credit notes and clients from the business's patterns, with
+// their counters kept as NumberSequence records. Every read and write goes through the
+// business's context, so a number reserved in an editing session's child context reaches
+// the store only with that context's save and vanishes with its discard. Main thread only.
+//
+// `date` is the document's issue date (for clients, the moment of creation) and `client`
+// the document's client, null for client numbers and documents without one. Everything
+// but releaseIfNewest throws NumberingError; a store that cannot answer whether a number is
+// taken, or what a counter holds, is an error (storeFailure), never a free number.
+namespace Numbering {
+
+// How many taken numbers in a row are skipped before giving up.
+inline constexpr int maxCandidates = 10000;
+
+// The next number and the counter value it was made from.
+struct Next
+{
+    QString number;
+    int64_t counter = 0;
+
+    bool operator==(const Next &) const = default;
+};
+
+// Gregorian, in the system's current time zone: the calendar every caller passes.
+[[nodiscard]] DayCalendar calendar();
+
+// The next free number; writes nothing.
+[[nodiscard]] Next peek(NumberedKind kind, const QDateTime &date, const Client *client,
+    const Business &business, const DayCalendar &calendar);
+// The next free number, recorded as its sequence's last value.
+QString assign(NumberedKind kind, const QDateTime &date, const Client *client,
+    const Business &business, const DayCalendar &calendar);
+// Gives `number` back when it is the newest of its sequence; false (and nothing changed)
+// otherwise, and on every failure.
+bool releaseIfNewest(const QString &number, NumberedKind kind, const QDateTime &date,
+    const Client *client, const Business &business, const DayCalendar &calendar);
+// The counter value the sequence's next number starts from (taken numbers not skipped).
+[[nodiscard]] int64_t nextCounter(NumberedKind kind, const QDateTime &date, const Client *client,
+    const Business &business, const DayCalendar &calendar);
+// Makes `value` (1 or more; lower values count as 1) the sequence's next counter value.
+void setNextCounter(int64_t value, NumberedKind kind, const QDateTime &date, const Client *client,
+    const Business &business, const DayCalendar &calendar);
+// A sample number for previews, with a sample client number where the pattern needs one;
+// writes nothing.
+[[nodiscard]] QString example(NumberedKind kind, const QDateTime &date, const Business &business,
+    const DayCalendar &calendar);
+
+} // namespace Numbering
+
+[[nodiscard]] inline size_t qHash(const Numbering::Next &next, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, next.number, next.counter);
+}
