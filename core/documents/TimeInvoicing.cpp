@@ -5,7 +5,6 @@
 #include "core/model/Project.h"
 #include "core/model/TimeEntry.h"
 #include "core/values/IcuLocale.h"
-#include "core/values/TextTrim.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -65,10 +64,7 @@ private:
 QString projectName(const TimeEntry &entry)
 {
     const Project *project = entry.project();
-    if (!project)
-        return {};
-    const QString name = TextTrim::spacesAndTabs(project->name());
-    return name.isEmpty() ? QCoreApplication::translate("TimeInvoicing", "Untitled Project") : name;
+    return project ? project->displayName() : QString();
 }
 
 struct Pricing

@@ -11,9 +11,11 @@
 
 namespace {
 
+__extension__ typedef __int128 Int128;
+
 constexpr int64_t secondsPerHour = 3600;
 
-int64_t pinned(__int128 value)
+int64_t pinned(Int128 value)
 {
     if (value > std::numeric_limits<int64_t>::max())
         return std::numeric_limits<int64_t>::max();
@@ -25,9 +27,9 @@ int64_t pinned(__int128 value)
 // value / 3600 to the nearest whole, halves away from zero. Adding 1800 alone
 // before the truncating division would make an exact negative product one unit
 // too small (an hour at -8000 would give -7999).
-int64_t perHour(__int128 value)
+int64_t perHour(Int128 value)
 {
-    const __int128 half = secondsPerHour / 2;
+    const Int128 half = secondsPerHour / 2;
     return pinned((value < 0 ? value - half : value + half) / secondsPerHour);
 }
 
@@ -46,18 +48,18 @@ int64_t roundUp(int64_t seconds, int64_t minutes)
         return 0;
     if (minutes < 1 || seconds < 1)
         return seconds;
-    const __int128 step = static_cast<__int128>(minutes) * 60;
+    const Int128 step = static_cast<Int128>(minutes) * 60;
     return pinned((seconds + step - 1) / step * step);
 }
 
 int64_t thousandthsOfHours(int64_t seconds)
 {
-    return perHour(static_cast<__int128>(std::max<int64_t>(seconds, 0)) * 1000);
+    return perHour(static_cast<Int128>(std::max<int64_t>(seconds, 0)) * 1000);
 }
 
 int64_t amount(int64_t seconds, int64_t hourlyRate)
 {
-    return perHour(static_cast<__int128>(std::max<int64_t>(seconds, 0)) * hourlyRate);
+    return perHour(static_cast<Int128>(std::max<int64_t>(seconds, 0)) * hourlyRate);
 }
 
 QString clock(int64_t seconds)
