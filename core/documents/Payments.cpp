@@ -40,7 +40,10 @@ Payment *recordPayment(Document &document, int64_t amountMinorUnits,
     const std::optional<QDateTime> &date, PaymentMethod method, const QString &note)
 {
     Context *context = document.managedObjectContext();
-    Q_ASSERT(context);
+    if (!context) {
+        qWarning("A document outside the store cannot take a payment.");
+        return nullptr;
+    }
     auto *payment = context->insertNew<Payment>();
     payment->setAmountMinorUnits(amountMinorUnits);
     payment->setDate(date);
@@ -55,7 +58,10 @@ Reminder *addReminder(Document &document, ReminderLevel level, int64_t feeMinorU
     const std::optional<QDateTime> &date, const std::optional<QDateTime> &payBy)
 {
     Context *context = document.managedObjectContext();
-    Q_ASSERT(context);
+    if (!context) {
+        qWarning("A document outside the store cannot take a reminder.");
+        return nullptr;
+    }
     auto *reminder = context->insertNew<Reminder>();
     reminder->setReminderLevel(level);
     reminder->setFeeMinorUnits(feeMinorUnits < 0 ? 0 : feeMinorUnits);

@@ -30,10 +30,12 @@ namespace Payments {
 [[nodiscard]] int64_t daysOverdue(
     const Document &document, const QDateTime &today, const DayCalendar &calendar);
 
-// Records a payment (note trimmed) and refreshes. The document must be in a context.
+// Records a payment (note trimmed) and refreshes. A document outside any context
+// takes none (null).
 Payment *recordPayment(Document &document, int64_t amountMinorUnits,
     const std::optional<QDateTime> &date, PaymentMethod method, const QString &note);
-// Records a reminder (a negative fee counts as 0) and refreshes.
+// Records a reminder (a negative fee counts as 0) and refreshes; null outside a
+// context.
 Reminder *addReminder(Document &document, ReminderLevel level, int64_t feeMinorUnits,
     const std::optional<QDateTime> &date, const std::optional<QDateTime> &payBy);
 

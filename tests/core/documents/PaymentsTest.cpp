@@ -242,3 +242,15 @@ const OverdueRow kOverdueRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, PaymentsDaysOverdue, ::testing::ValuesIn(kOverdueRows),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Payments, a_document_outside_the_store_takes_no_payment)
+{
+    DocumentStore store;
+    Document *document = store.document(DocumentKind::invoice, DocumentStatus::sent, 10000);
+    store.context()->deleteObject(document);
+    store.context()->save();
+    ASSERT_EQ(document->managedObjectContext(), nullptr);
+
+    EXPECT_EQ(Payments::recordPayment(*document, 100, {}, PaymentMethod::cash, {}), nullptr);
+    EXPECT_EQ(Payments::addReminder(*document, ReminderLevel::first, 0, {}, {}), nullptr);
+}
