@@ -5,6 +5,7 @@
 #include "core/values/Identity.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/pdf/PDFRenderer.h"
+#include "ui/pdf/TemporaryPDFs.h"
 #include "ui/views/lock/PasswordDialogPrompt.h"
 #include "ui/views/main/RootView.h"
 
@@ -42,6 +43,8 @@ int main(int argc, char **argv)
         lock->setPasswordPrompt(new PasswordDialogPrompt(&app));
 
     AppDelegate delegate(&environment);
+    // Clears temporary PDFs that an earlier run left behind; this run's go at quit.
+    TemporaryPDFs::shared();
 
     std::optional<QString> error = environment.storeError();
     if (!error)
