@@ -7,17 +7,11 @@
 #include "core/store/Context.h"
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
-#include "core/values/Countries.h"
-#include "core/values/Currencies.h"
-#include "core/values/DocumentLanguage.h"
 #include "core/values/Identity.h"
-#include "core/values/TaxLabel.h"
-#include "core/values/TaxPresets.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,36 +40,6 @@ QString userTemporaryDirectory(const QProcessEnvironment &environment)
     if (!runtime.isEmpty())
         return runtime.endsWith(u'/') ? runtime : runtime + u'/';
     return QStringLiteral("/tmp/quillmoor-%1/").arg(::getuid());
-}
-
-// The business record of the store's main context: the earliest-created one, or a new one
-// filled from the locale when there is none. The new record is not saved here.
-Business *findOrMakeBusiness(Context *context, const QLocale &locale)
-{
-    FetchRequest request;
-    request.sortDescriptors = {SortDescriptor {QStringLiteral("createdAt"), true}};
-    request.fetchLimit = 1;
-    const QList<Business *> found = context->fetchAs<Business>(request);
-    if (!found.isEmpty())
-        return found.first();
-
-    auto *business = context->insertNew<Business>();
-    if (business->uuid().isNull())
-        business->setUuid(QUuid::createUuid());
-    if (!business->createdAt())
-        business->setCreatedAt(QDateTime::currentDateTimeUtc());
-
-    const QString region = locale.territory() == QLocale::AnyTerritory
-        ? QString()
-        : QLocale::territoryToCode(locale.territory());
-    business->setCountryCode(Countries::isKnown(region) ? region : QString());
-    const QString currency = locale.currencySymbol(QLocale::CurrencyIsoCode);
-    business->setCurrencyCode(Currencies::isKnown(currency) ? currency : QStringLiteral("USD"));
-    const QString language = QLocale::languageToCode(locale.language());
-    business->setLanguageCode(
-        documentLanguageFromRawValue(language) ? language : QStringLiteral("en"));
-    business->setTaxLabelRaw(static_cast<qint16>(TaxPresets::defaultLabel(region)));
-    return business;
 }
 
 } // namespace
@@ -314,7 +278,7 @@ void AppEnvironment::makeBusiness()
     }
     Context *const context = made->viewContext();
     try {
-        Business *business = findOrMakeBusiness(context, m_inputs.locale);
+        Business *business = Business::current(context, m_inputs.locale);
         // A new record is on disk before any screen shows it.
         made->save();
         m_business = business;
