@@ -3,6 +3,9 @@
 #include "core/store/StoreError.h"
 #include "core/store/ValueCoding.h"
 
+#include <QFileInfo>
+#include <QUrl>
+
 #include <sqlite3.h>
 
 Statement::Statement(Database &database, sqlite3_stmt *statement, bool cached)
@@ -162,7 +165,25 @@ Database::Database(const QString &path, bool create)
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (create)
         flags |= SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    open(path.toUtf8(), flags);
+}
+
+Database::Database(const QString &path, OpenMode mode)
+    : m_path(path)
+{
+    const QStringView access = mode == OpenMode::readOnly ? u"ro"
+        : mode == OpenMode::create                        ? u"rwc"
+                                                          : u"rw";
+    int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    flags |= mode == OpenMode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (mode == OpenMode::create)
+        flags |= SQLITE_OPEN_CREATE;
+    open(uri(path, access).toUtf8(), flags);
+}
+
+void Database::open(const QByteArray &name, int flags)
+{
+    const int rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
         sqlite3_close_v2(m_db);
@@ -228,6 +249,27 @@ QVariant Database::scalar(const QString &sql)
     if (!statement.step())
         return QVariant();
     return statement.value(0);
+}
+
+QList<SchemaObject> Database::schema(QStringView schemaName)
+{
+    QList<SchemaObject> objects;
+    Statement statement = prepare("SELECT type, name, tbl_name, sql FROM "
+        + ValueCoding::quoteIdentifier(schemaName)
+        + ".sqlite_master WHERE name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\' ORDER BY type, name");
+    while (statement.step())
+        objects.append(
+            {statement.text(0), statement.text(1), statement.text(2), statement.text(3)});
+    return objects;
+}
+
+QString Database::uri(const QString &path, QStringView access)
+{
+    // Percent-encoding everything but the separators keeps "?", "#" and "%" in
+    // file names from being read as parts of the URI.
+    const QByteArray encoded
+        = QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), QByteArrayLiteral("/"));
+    return "file:" + QString::fromLatin1(encoded) + "?mode=" + access.toString();
 }
 
 qint64 Database::lastInsertRowId() const

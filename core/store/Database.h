@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -12,6 +13,18 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 class Database;
+
+// One entry of a database's schema: a table, index, trigger or view with the
+// SQL text that made it (empty for SQLite's own automatic indexes).
+struct SchemaObject
+{
+    QString type;
+    QString name;
+    QString table;
+    QString sql;
+
+    bool operator==(const SchemaObject &) const = default;
+};
 
 // One prepared statement, reset and unbound when the Statement goes away so
 // that no read transaction stays open between calls.
@@ -60,6 +73,10 @@ public:
     // Opens an existing file or creates it (`create`); ":memory:" for a
     // private in-memory database. Throws StoreError.
     Database(const QString &path, bool create);
+    enum class OpenMode { readWrite, create, readOnly };
+    // Opens the file at `path` (a plain file name, never read as a URI); a
+    // connection opened this way may ATTACH files named by uri().
+    Database(const QString &path, OpenMode mode);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -73,6 +90,12 @@ public:
     // A single value (NULL when there is no row).
     [[nodiscard]] QVariant scalar(const QString &sql);
 
+    // The schema of `schemaName` ("main" or an attached name) ordered by type and
+    // name, without SQLite's statistics tables, which the planner alone reads.
+    [[nodiscard]] QList<SchemaObject> schema(QStringView schemaName = u"main");
+    // A "file:" URI for `path` with the given access ("ro", "rw", "rwc").
+    [[nodiscard]] static QString uri(const QString &path, QStringView access);
+
     [[nodiscard]] qint64 lastInsertRowId() const;
     [[nodiscard]] int changes() const;
 
@@ -81,6 +104,7 @@ public:
 
 private:
     friend class Statement;
+    void open(const QByteArray &name, int flags);
     void release(sqlite3_stmt *statement);
 
     struct Cached

@@ -1,0 +1,433 @@
+#include "core/store/DataMigration.h"
+
+#include "core/store/Database.h"
+#include "core/store/ValueCoding.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr QStringView applicationName = u"Quillmoor";
+constexpr QStringView metaTable = u"Meta";
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString quoted(QStringView name)
+{
+    return ValueCoding::quoteIdentifier(name);
+}
+
+// The schema that a file of `model`'s version holds, made the way the store
+// makes it.
+QList<SchemaObject> referenceSchema(const ObjectModel &model)
+{
+    Database db(QStringLiteral(":memory:"), true);
+    for (const QString &statement : model.createStatements())
+        db.execute(statement);
+    return db.schema();
+}
+
+const SchemaObject *find(const QList<SchemaObject> &schema, QStringView name)
+{
+    for (const SchemaObject &object : schema) {
+        if (object.name == name)
+            return &object;
+    }
+    return nullptr;
+}
+
+// Settings for every connection to a file whose schema came from elsewhere:
+// nothing in it may call functions with side effects or write to the schema.
+void distrust(Database &db)
+{
+    db.execute(QStringLiteral("PRAGMA trusted_schema = OFF"));
+    sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    db.execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
+}
+
+// The store's words for files that are no library or a damaged one.
+StoreError explained(const StoreError &error, const QString &file)
+{
+    const int primary = error.sqliteCode() & 0xff;
+    if (primary == SQLITE_NOTADB) {
+        return StoreError(
+            QStringLiteral("The file “%1” is not a Quillmoor library.").arg(shown(file)),
+            error.sqliteCode());
+    }
+    if (primary == SQLITE_CORRUPT) {
+        return StoreError(QStringLiteral("The library file “%1” is damaged and cannot be opened.")
+                              .arg(shown(file)),
+            error.sqliteCode());
+    }
+    return error;
+}
+
+std::optional<int> detectVersion(
+    Database &db, const QString &file, const ObjectModel &current, const QList<ObjectModel> &older)
+{
+    const QList<SchemaObject> schema = db.schema();
+    const QList<SchemaObject> currentSchema = referenceSchema(current);
+
+    // Meta is read only when it is exactly the table every version has.
+    const SchemaObject *meta = find(schema, metaTable);
+    const SchemaObject *expectedMeta = find(currentSchema, metaTable);
+    bool isLibrary = meta && expectedMeta && *meta == *expectedMeta;
+    if (isLibrary) {
+        const QString application
+            = db.scalar(QStringLiteral("SELECT value FROM main.Meta WHERE key = 'application'"))
+                  .toString();
+        isLibrary = application == applicationName;
+    }
+    if (!isLibrary) {
+        throw StoreError(
+            QStringLiteral("The file “%1” is not a Quillmoor library.").arg(shown(file)),
+            SQLITE_NOTADB);
+    }
+
+    std::optional<int> matched;
+    if (schema == currentSchema) {
+        matched = current.version();
+    } else {
+        for (const ObjectModel &model : older) {
+            if (schema == referenceSchema(model)) {
+                matched = model.version();
+                break;
+            }
+        }
+    }
+    // A file whose own record of its version disagrees with its layout is
+    // none of the known versions either.
+    bool ok = false;
+    const int recorded
+        = db.scalar(QStringLiteral("SELECT value FROM main.Meta WHERE key = 'modelVersion'"))
+              .toString()
+              .toInt(&ok);
+    if (!matched || !ok || recorded != *matched)
+        throw DataMigration::Failure::unknownVersion();
+    return matched;
+}
+
+// A read-only connection to a library in WAL mode makes an empty log and
+// index beside it when there were none. This removes what the reading made
+// once the connections are closed (it must outlive them), so that a file that
+// is only looked at keeps nothing new beside it.
+class CompanionGuard
+{
+public:
+    explicit CompanionGuard(const QString &file)
+        : m_wal(file + QStringLiteral("-wal"))
+        , m_shm(file + QStringLiteral("-shm"))
+        , m_hadWal(QFileInfo::exists(m_wal))
+        , m_hadShm(QFileInfo::exists(m_shm))
+    { }
+    CompanionGuard(const CompanionGuard &) = delete;
+    CompanionGuard &operator=(const CompanionGuard &) = delete;
+    ~CompanionGuard()
+    {
+        const QFileInfo wal(m_wal);
+        if (!m_hadWal && wal.exists() && wal.size() == 0)
+            QFile::remove(m_wal);
+        if (!m_hadShm && !QFileInfo::exists(m_wal))
+            QFile::remove(m_shm);
+    }
+
+private:
+    QString m_wal;
+    QString m_shm;
+    bool m_hadWal;
+    bool m_hadShm;
+};
+
+std::unique_ptr<Database> openForeign(const QString &file)
+{
+    auto db = std::make_unique<Database>(file, Database::OpenMode::readOnly);
+    distrust(*db);
+    return db;
+}
+
+QString makeBackup(
+    const QString &file, const ObjectModel &model, const QDateTime &now, const QTimeZone &zone)
+{
+    const QString folder
+        = QFileInfo(file).absoluteDir().filePath(DataMigration::backupFolderName.toString());
+    if (!QDir().mkpath(folder)) {
+        throw StoreError(
+            QStringLiteral("The folder “%1” could not be created.").arg(shown(folder)));
+    }
+    const QString base = "Library-v" + QString::number(model.version()) + u'-'
+        + QLocale::c().toString(now.toTimeZone(zone), QStringLiteral("yyyy-MM-dd HHmmss"));
+
+    // The copy gets its name only when it is complete.
+    QTemporaryFile temporary(QDir(folder).filePath(base + QStringLiteral(".XXXXXX.partial")));
+    temporary.setAutoRemove(false);
+    if (!temporary.open()) {
+        throw DataMigration::Failure::failed(
+            QStringLiteral("The copy in “%1” could not be made (%2).")
+                .arg(shown(folder), temporary.errorString()));
+    }
+    const QString partial = temporary.fileName();
+    temporary.close();
+    try {
+        {
+            const std::unique_ptr<Database> source = openForeign(file);
+            if (source->schema() != referenceSchema(model))
+                throw DataMigration::Failure::unknownVersion();
+            Database copy(partial, Database::OpenMode::readWrite);
+            sqlite3_backup *backup
+                = sqlite3_backup_init(copy.handle(), "main", source->handle(), "main");
+            if (!backup)
+                copy.fail(sqlite3_errcode(copy.handle()), QStringLiteral("backup"));
+            const int rc = sqlite3_backup_step(backup, -1);
+            sqlite3_backup_finish(backup);
+            if (rc != SQLITE_DONE)
+                copy.fail(rc, QStringLiteral("backup"));
+        }
+        // Two upgrades in one second keep both copies.
+        for (int number = 1; number < 1000; ++number) {
+            const QString name = base + (number == 1 ? QString() : u' ' + QString::number(number))
+                + QStringLiteral(".sqlite");
+            const QString target = QDir(folder).filePath(name);
+            if (QFile::rename(partial, target))
+                return target;
+            if (!QFile::exists(target)) {
+                throw StoreError(
+                    QStringLiteral("The copy “%1” could not be named.").arg(shown(target)));
+            }
+        }
+        throw StoreError(QStringLiteral("The folder “%1” holds too many copies of this moment.")
+                             .arg(shown(folder)));
+    } catch (const DataMigration::Failure &) {
+        QFile::remove(partial);
+        throw;
+    } catch (const StoreError &error) {
+        QFile::remove(partial);
+        throw DataMigration::Failure::failed(error.message());
+    }
+}
+
+void copyRows(Database &db, QStringView table, const QStringList &columns)
+{
+    QStringList names;
+    for (const QString &column : columns)
+        names.append(quoted(column));
+    const QString list = names.join(QStringLiteral(", "));
+    db.execute("INSERT INTO main." + quoted(table) + " (" + list + ") SELECT " + list + " FROM old."
+        + quoted(table));
+}
+
+QStringList storedColumns(const EntityDescription &entity)
+{
+    QStringList columns {QStringLiteral("pk")};
+    for (const AttributeDescription &attribute : entity.attributes)
+        columns.append(attribute.name);
+    for (const RelationshipDescription &relationship : entity.relationships) {
+        if (!relationship.toMany)
+            columns.append(ObjectModel::toOneColumn(relationship.name));
+    }
+    return columns;
+}
+
+// Writes the converted library into `upgrading`: the current schema, every
+// row of the old file (columns the old version lacks get their defaults,
+// columns the current one lacks are dropped), its keys, history and Meta.
+void convert(const QString &file, const QString &upgrading, const ObjectModel &old,
+    const ObjectModel &current)
+{
+    Database db(upgrading, Database::OpenMode::create);
+    distrust(db);
+    db.execute(QStringLiteral("PRAGMA synchronous = FULL"));
+    {
+        Statement attach = db.prepare(QStringLiteral("ATTACH DATABASE ? AS old"));
+        attach.bind(1, QVariant(Database::uri(file, u"ro")));
+        attach.run();
+    }
+    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        // The file is read under this transaction, so it is still the layout
+        // that was recognised.
+        if (db.schema(u"old") != referenceSchema(old))
+            throw DataMigration::Failure::unknownVersion();
+        for (const QString &statement : current.createStatements())
+            db.execute(statement);
+        for (const EntityDescription &entity : current.entities()) {
+            const EntityDescription *before = old.entity(entity.name);
+            if (!before)
+                continue;
+            const QStringList kept = storedColumns(*before);
+            QStringList columns;
+            for (const QString &column : storedColumns(entity)) {
+                if (kept.contains(column))
+                    columns.append(column);
+            }
+            copyRows(db, entity.name, columns);
+        }
+        copyRows(db, u"PrimaryKey", {QStringLiteral("entity"), QStringLiteral("maximum")});
+        copyRows(db, u"HistoryTransaction",
+            {QStringLiteral("pk"), QStringLiteral("timestamp"), QStringLiteral("author"),
+                QStringLiteral("contextName")});
+        copyRows(db, u"HistoryChange",
+            {QStringLiteral("pk"), QStringLiteral("transactionPk"), QStringLiteral("entity"),
+                QStringLiteral("entityPk"), QStringLiteral("changeType"),
+                QStringLiteral("updatedProperties"), QStringLiteral("tombstoneUUID")});
+        // History numbers are never handed out twice, not even those of
+        // transactions that were pruned.
+        db.execute(QStringLiteral("DELETE FROM main.sqlite_sequence"));
+        db.execute(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) SELECT name, seq "
+                                  "FROM old.sqlite_sequence"));
+        db.execute(QStringLiteral("INSERT INTO main.Meta (key, value) SELECT key, value FROM "
+                                  "old.Meta WHERE key <> 'modelVersion'"));
+        {
+            Statement version = db.prepare(
+                QStringLiteral("INSERT INTO main.Meta (key, value) VALUES ('modelVersion', ?)"));
+            version.bind(1, QVariant(QString::number(current.version())));
+            version.run();
+        }
+        db.execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            db.execute(QStringLiteral("ROLLBACK"));
+        } catch (const StoreError &) { }
+        throw;
+    }
+    db.execute(QStringLiteral("DETACH DATABASE old"));
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Puts the converted file in the old one's place with one rename.
+void replace(const QString &file, const QString &upgrading)
+{
+    {
+        // Fold the old write-ahead log into its file first: a log left beside
+        // the new file would otherwise be read as part of it.
+        Database db(file, Database::OpenMode::readWrite);
+        distrust(db);
+        Statement checkpoint = db.prepare(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        if (checkpoint.step() && checkpoint.int64(0) != 0)
+            throw StoreError(QStringLiteral("The library is in use by another program."));
+    }
+    QFile::setPermissions(upgrading, QFile::permissions(file));
+    if (::rename(QFile::encodeName(upgrading).constData(), QFile::encodeName(file).constData())
+        != 0) {
+        throw StoreError(QStringLiteral("“%1” could not be replaced (%2).")
+                             .arg(shown(file), QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    QFile::remove(file + QStringLiteral("-wal"));
+    QFile::remove(file + QStringLiteral("-shm"));
+    syncFolder(QFileInfo(file).absolutePath());
+}
+
+} // namespace
+
+DataMigration::Failure::Failure(Kind kind, QString message, QString underlying)
+    : StoreError(std::move(message))
+    , m_kind(kind)
+    , m_underlying(std::move(underlying))
+{ }
+
+DataMigration::Failure DataMigration::Failure::failed(const QString &underlying)
+{
+    return Failure(Kind::failed,
+        QStringLiteral("Updating your data to this version failed, and nothing was changed. (")
+            + underlying + u')',
+        underlying);
+}
+
+DataMigration::Failure DataMigration::Failure::unknownVersion()
+{
+    return Failure(Kind::unknownVersion,
+        QStringLiteral("This data was saved by a newer version of the app. Please update the app "
+                       "to open it; your data hasn't been changed."),
+        QString());
+}
+
+std::optional<int> DataMigration::version(
+    const QString &storeFile, const ObjectModel &current, const QList<ObjectModel> &older)
+{
+    const QFileInfo info(storeFile);
+    // An empty file is what the store makes a new library in.
+    if (!info.exists() || (info.isFile() && info.size() == 0))
+        return std::nullopt;
+    const CompanionGuard guard(storeFile);
+    try {
+        const std::unique_ptr<Database> db = openForeign(storeFile);
+        return detectVersion(*db, storeFile, current, older);
+    } catch (const Failure &) {
+        throw;
+    } catch (const StoreError &error) {
+        throw explained(error, storeFile);
+    }
+}
+
+std::optional<QString> DataMigration::upgradeIfNeeded(const QString &storeFile,
+    const QDateTime &now, const ObjectModel &current, const QList<ObjectModel> &older,
+    const QTimeZone &zone)
+{
+    const std::optional<int> found = version(storeFile, current, older);
+    if (!found || *found >= current.version())
+        return std::nullopt;
+    const ObjectModel *old = nullptr;
+    for (const ObjectModel &model : older) {
+        if (model.version() == *found)
+            old = &model;
+    }
+    if (!old)
+        throw Failure::unknownVersion();
+
+    const CompanionGuard guard(storeFile);
+    const QString backup = makeBackup(storeFile, *old, now, zone);
+
+    const QString upgrading
+        = QFileInfo(storeFile).absoluteDir().filePath(upgradingFileName.toString());
+    removeStoreFiles(upgrading);
+    try {
+        convert(storeFile, upgrading, *old, current);
+        replace(storeFile, upgrading);
+    } catch (const Failure &) {
+        removeStoreFiles(upgrading);
+        throw;
+    } catch (const StoreError &error) {
+        removeStoreFiles(upgrading);
+        throw Failure::failed(error.message());
+    }
+    removeStoreFiles(upgrading);
+    return backup;
+}
+
+void DataMigration::removeStoreFiles(const QString &storeFile)
+{
+    const QFileInfo info(storeFile);
+    QFile::remove(storeFile);
+    QFile::remove(storeFile + QStringLiteral("-wal"));
+    QFile::remove(storeFile + QStringLiteral("-shm"));
+    const QString support
+        = info.dir().filePath(u'.' + info.completeBaseName() + QStringLiteral("_SUPPORT"));
+    const QFileInfo supportInfo(support);
+    // A link is removed, never followed.
+    if (supportInfo.isSymLink() || !supportInfo.isDir())
+        QFile::remove(support);
+    else
+        QDir(support).removeRecursively();
+}
