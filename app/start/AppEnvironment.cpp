@@ -5,6 +5,7 @@
 #include "core/model/DataModel.h"
 #include "core/store/Autosaver.h"
 #include "core/store/Context.h"
+#include "core/store/DataMigration.h"
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
 #include "core/values/Identity.h"
@@ -245,9 +246,15 @@ void AppEnvironment::makeStore()
         m_storeError = m_dataDirectoryError;
         return;
     }
+    Store::Options options;
+    // An older library is brought up to the current model before it is opened.
+    options.upgrade = [](const QString &storeFile) {
+        return DataMigration::upgradeIfNeeded(storeFile, QDateTime::currentDateTimeUtc(),
+            DataModel::model(), DataModel::olderModels());
+    };
     try {
-        m_store
-            = std::make_unique<Store>(DataModel::model(), Store::Location::directory(*directory));
+        m_store = std::make_unique<Store>(
+            DataModel::model(), Store::Location::directory(*directory), options);
     } catch (const StoreError &error) {
         m_storeError = error.message();
     }
