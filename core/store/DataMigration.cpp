@@ -193,8 +193,11 @@ QString makeBackup(
                 copy.fail(sqlite3_errcode(copy.handle()), QStringLiteral("backup"));
             const int rc = sqlite3_backup_step(backup, -1);
             sqlite3_backup_finish(backup);
-            if (rc != SQLITE_DONE)
-                copy.fail(rc, QStringLiteral("backup"));
+            if (rc != SQLITE_DONE) {
+                throw StoreError(QStringLiteral("The library could not be read or written (%1).")
+                                     .arg(QString::fromUtf8(sqlite3_errstr(rc))),
+                    rc);
+            }
         }
         // Two upgrades in one second keep both copies.
         for (int number = 1; number < 1000; ++number) {
