@@ -77,7 +77,8 @@ class DataMigrationTest : public ::testing::Test
 protected:
     QTemporaryDir temporary;
     const QTimeZone berlin {QByteArrayLiteral("Europe/Berlin")};
-    const QDateTime now {QDate(2025, 3, 14), QTime(9, 30, 15), berlin};
+    // 09:30:15 in Berlin: the copy's stamp is local time in the zone given.
+    const QDateTime now {QDate(2025, 3, 14), QTime(8, 30, 15), QTimeZone::utc()};
 
     QString directory() const { return temporary.filePath("data"); }
     QString file() const { return QDir(directory()).filePath("Library.sqlite"); }
