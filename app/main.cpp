@@ -46,6 +46,10 @@ int main(int argc, char **argv)
     // Clears temporary PDFs that an earlier run left behind; this run's go at quit.
     TemporaryPDFs::shared();
 
+    // Launching installs the SIGTERM handler before the store opens, so the window is made
+    // after it and shows the store's error, if any.
+    delegate.launch();
+
     std::optional<QString> error = environment.storeError();
     if (!error)
         error = environment.businessError();
@@ -53,7 +57,5 @@ int main(int argc, char **argv)
     RootView window(environment.navigator(), nullptr, error);
     QObject::connect(&window, &RootView::quitRequested, &delegate, &AppDelegate::requestQuit);
     window.show();
-
-    delegate.launch();
     return QApplication::exec();
 }
