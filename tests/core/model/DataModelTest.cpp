@@ -409,9 +409,12 @@ TEST(DataModel, new_records_of_every_entity_hold_defaults_and_no_optional_values
         for (const AttributeDescription &attribute : loaded->entity().attributes) {
             SCOPED_TRACE((loaded->entity().name + u'.' + attribute.name).toStdString());
             const QVariant value = loaded->value(attribute.name);
+            // A new document is issued when it is made.
             const bool stampedOnInsert = attribute.name == QStringLiteral("uuid")
                 || attribute.name == QStringLiteral("createdAt")
-                || attribute.name == QStringLiteral("modifiedAt");
+                || attribute.name == QStringLiteral("modifiedAt")
+                || (loaded->entity().name == QStringLiteral("Document")
+                    && attribute.name == QStringLiteral("issueDate"));
             if (attribute.optional) {
                 EXPECT_EQ(value.isValid(), stampedOnInsert);
             } else {
