@@ -1,0 +1,167 @@
+#pragma once
+
+#include "core/documents/DocumentSessionError.h"
+#include "core/documents/StatusAction.h"
+#include "core/documents/TimeInvoicing.h"
+#include "core/documents/Totals.h"
+#include "core/model/DocumentKind.h"
+#include "core/store/ObjectID.h"
+
+#include <QDateTime>
+#include <QFlags>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class Business;
+class Client;
+class Context;
+class Discount;
+class Document;
+class Fee;
+class LineItem;
+class Project;
+class UndoManager;
+
+// The editing model of one document. Everything it changes lives in a private
+// child context of the context it was started from until save(); discard()
+// throws it all away, the reserved number included. Main thread only.
+//
+// The constructors and save() throw StoreError for failures of the store and
+// DocumentSessionError for saves the session refuses; no operation throws
+// otherwise unless the store fails underneath it.
+class DocumentSession : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isNew READ isNew NOTIFY changed)
+    Q_PROPERTY(qint64 revision READ revision NOTIFY changed)
+    Q_PROPERTY(QString suggestedCurrency READ suggestedCurrencyText NOTIFY changed)
+
+public:
+    enum class Field : unsigned {
+        revision = 1u << 0,
+        isNew = 1u << 1,
+        suggestedCurrency = 1u << 2,
+    };
+    Q_DECLARE_FLAGS(Fields, Field)
+
+    struct Change
+    {
+        Fields fields;
+    };
+
+    ~DocumentSession() override;
+
+    // A new document of `kind` with the business's defaults, `client` (from any
+    // context, or none) and a number reserved in the session's context.
+    [[nodiscard]] static std::unique_ptr<DocumentSession> newDocument(
+        DocumentKind kind, const Client *client, Context *parent, const QDateTime &now);
+    // An existing document; its own context becomes the parent.
+    [[nodiscard]] static std::unique_ptr<DocumentSession> openingDocument(const Document &document);
+
+    // Documents made from another one (from any context); the source's context
+    // becomes the parent. The derived ones carry the source's uuid.
+    [[nodiscard]] static std::unique_ptr<DocumentSession> invoiceFrom(
+        const Document &quote, const QDateTime &now);
+    [[nodiscard]] static std::unique_ptr<DocumentSession> duplicateOf(
+        const Document &source, const QDateTime &now);
+    [[nodiscard]] static std::unique_ptr<DocumentSession> creditNoteFor(
+        const Document &invoice, const QDateTime &now);
+
+    [[nodiscard]] Context *context() const { return m_context.get(); }
+    [[nodiscard]] Document *document() const { return m_document; }
+    [[nodiscard]] Business *business() const { return m_business; }
+
+    [[nodiscard]] bool isNew() const { return m_isNew; }
+    // Grows with every change in the session's context; only its growth means something.
+    [[nodiscard]] qint64 revision() const { return m_revision; }
+    [[nodiscard]] const std::optional<QString> &suggestedCurrency() const
+    {
+        return m_suggestedCurrency;
+    }
+    [[nodiscard]] QString suggestedCurrencyText() const
+    {
+        return m_suggestedCurrency.value_or(QString());
+    }
+    [[nodiscard]] bool hasChanges() const;
+    [[nodiscard]] Totals::Result totals() const;
+    // The saved records of the document and its parts (temporary ids left out).
+    [[nodiscard]] QSet<ObjectID> partIDs() const;
+    // The time entries that the next save bills.
+    [[nodiscard]] QList<QUuid> pendingTimeEntryIDs() const;
+    // 0 when the document is tax exempt, else the default tax rate (0 without one).
+    [[nodiscard]] int32_t defaultTaxBasisPoints() const;
+
+    // Takes in what was saved to the parent meanwhile; the session's own edits win.
+    void mergeChangesFromParent();
+    // Nothing done before becomes undoable; null takes the undo manager away.
+    void attachUndoManager(UndoManager *undoManager);
+    void save();
+    void discard();
+
+    // Content.
+    void setClient(const Client *client);
+    void setIssueDate(const QDateTime &date);
+    void setPaymentTerms(int16_t days);
+    void setTaxExempt(bool exempt);
+    void setProject(const Project *project);
+    Project *createProject(const QString &name);
+    void setTags(const QStringList &tags);
+    void acceptSuggestedCurrency();
+
+    LineItem *addLine(LineItem *after, LineItem *under);
+    // Lines whose entries are no longer billable now (billed meanwhile, running,
+    // deleted, not billable) are left out: time is never billed twice.
+    QList<LineItem *> addTimeLines(const QList<TimeInvoicing::Line> &lines, LineItem *after);
+    void deleteLine(LineItem *line);
+    void move(LineItem *line, int position);
+    void toggleIndent(LineItem *line);
+    Discount *addDiscount(Totals::DiscountKind kind);
+    Fee *addFee();
+    void deleteDiscount(Discount *discount);
+    void deleteFee(Fee *fee);
+
+    // A status change kept in the session until it is saved.
+    void apply(StatusAction action, const QDateTime &at);
+
+signals:
+    void changed(const DocumentSession::Change &change);
+
+private:
+    explicit DocumentSession(Context *parent);
+
+    void startNew(DocumentKind kind, const Client *client, const QDateTime &now);
+    void fetchBusiness();
+    void startObserving();
+    void bump(Fields extra = {});
+    void increment(Fields extra = {});
+    void setSuggestedCurrency(std::optional<QString> code);
+    void applyDueDate();
+    void applyClient(Client *client);
+    void insert(LineItem *line, LineItem *after, LineItem *under);
+    void copyContent(const Document &source, bool negate);
+    void billTime();
+    template<class T>
+    T *local(const T *record) const;
+
+    std::unique_ptr<Context> m_context;
+    Document *m_document = nullptr; // registered in m_context
+    Business *m_business = nullptr; // registered in m_context
+    bool m_isNew = false;
+    qint64 m_revision = 0;
+    std::optional<QString> m_suggestedCurrency;
+    std::optional<QUuid> m_acceptOnSave;
+    // Line uuid → the time entries that line bills.
+    QHash<QUuid, QList<QUuid>> m_timeOnSave;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(DocumentSession::Fields)
