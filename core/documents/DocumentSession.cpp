@@ -8,8 +8,11 @@
 #include "core/documents/NumberingError.h"
 #include "core/documents/Payments.h"
 #include "core/documents/RecurringTemplate.h"
+#include "core/documents/RecurringText.h"
 #include "core/model/Business.h"
+#include "core/model/CatalogItem.h"
 #include "core/model/Client.h"
+#include "core/model/CustomUnit.h"
 #include "core/model/DeliveryKind.h"
 #include "core/model/Discount.h"
 #include "core/model/Document.h"
@@ -92,6 +95,19 @@ DeliveryKind normalisedDelivery(const Document &document)
 {
     // Unknown stored codes read as none.
     return document.deliveryKind();
+}
+
+// The language with the business's country when that pair exists ("de_AT"),
+// else the language's own default.
+QLocale documentLocale(DocumentLanguage language, const QString &country)
+{
+    const QString code = rawValue(language);
+    const QLocale paired(code + u'_' + country.toUpper());
+    if (paired.language() == QLocale::codeToLanguage(code)
+        && paired.territory() == QLocale::codeToTerritory(country.toUpper())) {
+        return paired;
+    }
+    return QLocale(code);
 }
 
 } // namespace
@@ -481,6 +497,25 @@ LineItem *DocumentSession::addLine(LineItem *after, LineItem *under)
     return line;
 }
 
+LineItem *DocumentSession::addLineFrom(const CatalogItem &item, LineItem *after, LineItem *under)
+{
+    LineItem *line = addLine(after, under);
+    line->setTitle(item.name());
+    line->setDetails(item.details());
+    line->setUnitPriceMinorUnits(item.unitPriceMinorUnits());
+    line->setUnit(item.unit(), CustomUnit::library(m_context.get(), *m_business));
+    line->setCatalogItemID(item.uuid());
+    if (!m_document->taxExempt()) {
+        const TaxRate *rate = item.chosenTaxRate();
+        if (!rate)
+            rate = TaxRate::defaultRate(m_context.get());
+        if (rate)
+            line->setVatBasisPoints(rate->basisPoints());
+    }
+    bump();
+    return line;
+}
+
 QList<LineItem *> DocumentSession::addTimeLines(
     const QList<TimeInvoicing::Line> &lines, LineItem *after)
 {
@@ -720,6 +755,47 @@ std::unique_ptr<DocumentSession> DocumentSession::creditNoteFor(
     document->setIntroText(QString());
     document->setOutroText(QString());
     document->setSourceDocumentID(invoice.uuid());
+    session->bump();
+    return session;
+}
+
+std::unique_ptr<DocumentSession> DocumentSession::invoiceFromRecurring(
+    const Document &recurring, const QDateTime &issueDate, const std::optional<DatePeriod> &period)
+{
+    Context *parent = recurring.managedObjectContext();
+    Q_ASSERT(parent);
+    std::unique_ptr<DocumentSession> session(new DocumentSession(parent));
+    session->startNew(DocumentKind::invoice, recurring.client(), issueDate);
+    session->copyContent(recurring, false);
+    Document *document = session->m_document;
+    document->setPaymentTermsDays(recurring.paymentTermsDays());
+    session->applyDueDate();
+
+    const DocumentLanguage language = document->language();
+    const QLocale locale = documentLocale(language, session->m_business->countryCode());
+    const QDateTime date = document->issueDate().value_or(issueDate);
+    const auto fill = [&](const QString &text) {
+        return RecurringText::fill(text, date, period, language, locale);
+    };
+    document->setIntroText(fill(recurring.introText()));
+    document->setOutroText(fill(recurring.outroText()));
+    for (LineItem *line : document->linesInOrder()) {
+        line->setTitle(fill(line->title()));
+        line->setDetails(fill(line->details()));
+    }
+    for (Discount *discount : document->sortedDiscounts())
+        discount->setTitle(fill(discount->title()));
+    for (Fee *fee : document->sortedFees())
+        fee->setTitle(fill(fee->title()));
+
+    if (period) {
+        document->setDeliveryKind(DeliveryKind::servicePeriod);
+        document->setDeliveryStart(period->start);
+        document->setDeliveryEnd(period->end);
+    }
+    document->setSourceDocumentID(recurring.uuid());
+    if (recurring.recurringCreatesSent())
+        ::apply(*document, StatusAction::markSent, date);
     session->bump();
     return session;
 }

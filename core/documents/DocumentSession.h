@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/documents/DatePeriod.h"
 #include "core/documents/DocumentSessionError.h"
 #include "core/documents/StatusAction.h"
 #include "core/documents/TimeInvoicing.h"
@@ -23,6 +24,7 @@
 #include <utility>
 
 class Business;
+class CatalogItem;
 class Client;
 class Context;
 class Discount;
@@ -76,6 +78,11 @@ public:
         const Document &source, const QDateTime &now);
     [[nodiscard]] static std::unique_ptr<DocumentSession> creditNoteFor(
         const Document &invoice, const QDateTime &now);
+    // An occurrence of a recurring template, issued on `issueDate`, its texts
+    // filled for the occurrence; the caller saves it.
+    [[nodiscard]] static std::unique_ptr<DocumentSession> invoiceFromRecurring(
+        const Document &recurring, const QDateTime &issueDate,
+        const std::optional<DatePeriod> &period);
 
     [[nodiscard]] Context *context() const { return m_context.get(); }
     [[nodiscard]] Document *document() const { return m_document; }
@@ -119,6 +126,8 @@ public:
     void acceptSuggestedCurrency();
 
     LineItem *addLine(LineItem *after, LineItem *under);
+    // A line filled from a catalog item (read where it lives).
+    LineItem *addLineFrom(const CatalogItem &item, LineItem *after, LineItem *under);
     // Lines whose entries are no longer billable now (billed meanwhile, running,
     // deleted, not billable) are left out: time is never billed twice.
     QList<LineItem *> addTimeLines(const QList<TimeInvoicing::Line> &lines, LineItem *after);

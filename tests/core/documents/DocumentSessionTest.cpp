@@ -384,6 +384,59 @@ TEST_F(DocumentSessionTest, DuplicateHasNoSourceAndItsOwnNumber)
     EXPECT_EQ(titles(copy->linesInOrder()), QStringList({"A", "B", "B1"}));
 }
 
+TEST_F(DocumentSessionTest, InvoiceFromTemplateFillsTextsForItsPeriod)
+{
+    Document *recurring = savedSource(DocumentKind::recurring);
+    recurring->setIntroText(QStringLiteral("Work in {year}"));
+    recurring->setPaymentTermsDays(7);
+    recurring->setRecurringCreatesSent(true);
+    recurring->sortedItems().first()->setTitle(QStringLiteral("A {year}"));
+    context()->save();
+
+    const DatePeriod period {startOf(2025, 2, 1), startOf(2025, 2, 28)};
+    auto session = DocumentSession::invoiceFromRecurring(*recurring, noon(2025, 3, 1), period);
+    const Document *invoice = session->document();
+    EXPECT_EQ(invoice->kind(), DocumentKind::invoice);
+    EXPECT_EQ(invoice->sourceDocumentID(), recurring->uuid());
+    EXPECT_EQ(invoice->introText(), QStringLiteral("Work in 2025"));
+    EXPECT_EQ(invoice->linesInOrder().first()->title(), QStringLiteral("A 2025"));
+    EXPECT_EQ(invoice->dueDate(), startOf(2025, 3, 8));
+    EXPECT_EQ(invoice->deliveryKind(), DeliveryKind::servicePeriod);
+    EXPECT_EQ(invoice->deliveryStart(), period.start);
+    EXPECT_EQ(invoice->status(), DocumentStatus::sent);
+    EXPECT_FALSE(invoice->number().isEmpty());
+}
+
+TEST_F(DocumentSessionTest, ClientCurrencySwitchesOnlyUnpricedDocuments)
+{
+    Client *client = m_store.insert<Client>();
+    client->setCurrencyCode(QStringLiteral("CHF"));
+    context()->save();
+    struct Row
+    {
+        const char *name;
+        qint64 price;
+        QString currency;
+        QString suggested;
+    };
+    const Row rows[] = {
+        {"unpriced", 0, QStringLiteral("CHF"), QString()},
+        {"priced", 1000, QStringLiteral("EUR"), QStringLiteral("CHF")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto session = newSession();
+        session->document()->sortedItems().first()->setUnitPriceMinorUnits(row.price);
+        session->setClient(client);
+        EXPECT_EQ(session->document()->currencyCode(), row.currency);
+        EXPECT_EQ(session->suggestedCurrencyText(), row.suggested);
+        session->acceptSuggestedCurrency();
+        EXPECT_EQ(session->document()->currencyCode(), QStringLiteral("CHF"));
+        EXPECT_FALSE(session->suggestedCurrency().has_value());
+        session->discard();
+    }
+}
+
 TEST_F(DocumentSessionTest, TrackedTimeIsNeverBilledTwice)
 {
     TimeEntry *first = finishedEntry();
