@@ -23,7 +23,8 @@ function(quillmoor_test name)
         target_link_libraries(${name} PRIVATE tests_main_core)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} tests_support)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    # Rows are named by the tests themselves; printed values would put addresses in the names.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                          PROPERTIES TIMEOUT 600)
 endfunction()
 
