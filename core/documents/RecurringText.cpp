@@ -18,12 +18,6 @@ UDate toUDate(const QDateTime &instant)
     return static_cast<UDate>(instant.toMSecsSinceEpoch());
 }
 
-std::unique_ptr<icu::TimeZone> icuTimeZone(const QTimeZone &timeZone)
-{
-    return std::unique_ptr<icu::TimeZone>(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone.id().constData())));
-}
-
 // Formats by a skeleton ("LLLL", "yyyy") the way the locale orders and spells
 // those fields; empty when ICU cannot.
 QString formatSkeleton(const char *skeleton, const QDateTime &instant, const icu::Locale &locale,
@@ -41,7 +35,7 @@ QString formatSkeleton(const char *skeleton, const QDateTime &instant, const icu
     icu::SimpleDateFormat format(pattern, locale, status);
     if (U_FAILURE(status))
         return {};
-    format.adoptTimeZone(icuTimeZone(timeZone).release());
+    format.adoptTimeZone(IcuLocale::timeZone(timeZone).release());
     icu::UnicodeString text;
     format.format(toUDate(instant), text);
     return IcuLocale::toQString(text);
@@ -54,7 +48,7 @@ QString formatLongDate(
         icu::DateFormat::createDateInstance(icu::DateFormat::kLong, locale));
     if (!format)
         return {};
-    format->adoptTimeZone(icuTimeZone(timeZone).release());
+    format->adoptTimeZone(IcuLocale::timeZone(timeZone).release());
     icu::UnicodeString text;
     format->format(toUDate(instant), text);
     return IcuLocale::toQString(text);

@@ -21,19 +21,6 @@
 
 namespace {
 
-std::unique_ptr<icu::TimeZone> icuZone(const QTimeZone &zone)
-{
-    const QByteArray id = zone.isValid() ? zone.id() : QByteArrayLiteral("UTC");
-    const icu::UnicodeString icuID
-        = icu::UnicodeString::fromUTF8(icu::StringPiece(id.constData(), int32_t(id.size())));
-    std::unique_ptr<icu::TimeZone> result(icu::TimeZone::createTimeZone(icuID));
-    // ICU does not know Qt's fixed-offset ids ("UTC+02:00") and would fall back to GMT.
-    if (zone.isValid() && *result == icu::TimeZone::getUnknown())
-        result = std::make_unique<icu::SimpleTimeZone>(
-            zone.offsetFromUtc(QDateTime::currentDateTimeUtc()) * 1000, icuID);
-    return result;
-}
-
 // The abbreviated date of one locale and zone ("Mar 5, 2025"); made once per call
 // of lines().
 class DateText
@@ -44,7 +31,7 @@ public:
             icu::DateFormat::kMedium, IcuLocale::fromQLocale(locale)))
     {
         if (m_format)
-            m_format->adoptTimeZone(icuZone(zone).release());
+            m_format->adoptTimeZone(IcuLocale::timeZone(zone).release());
     }
 
     [[nodiscard]] QString operator()(const TimeEntry &entry) const

@@ -77,20 +77,6 @@ int16_t normalizedKind(int16_t kindRaw)
     return kindRaw >= invoiceKind && kindRaw <= recurringKind ? kindRaw : invoiceKind;
 }
 
-std::unique_ptr<icu::TimeZone> icuZone(const QTimeZone &zone)
-{
-    const QByteArray id = zone.isValid() ? zone.id() : QByteArrayLiteral("UTC");
-    const icu::UnicodeString icuID
-        = icu::UnicodeString::fromUTF8(icu::StringPiece(id.constData(), int32_t(id.size())));
-    std::unique_ptr<icu::TimeZone> result(icu::TimeZone::createTimeZone(icuID));
-    // Qt's fixed-offset zones ("UTC+02:00") have ids that ICU does not know; without this
-    // they would silently print in GMT.
-    if (zone.isValid() && *result == icu::TimeZone::getUnknown())
-        result = std::make_unique<icu::SimpleTimeZone>(
-            zone.offsetFromUtc(QDateTime::currentDateTimeUtc()) * 1000, icuID);
-    return result;
-}
-
 // Formats long dates of one locale in one zone; made once per printed document.
 class DateFormatter
 {
@@ -100,7 +86,7 @@ public:
         m_format.reset(icu::DateFormat::createDateInstance(
             icu::DateFormat::kLong, IcuLocale::fromQLocale(locale)));
         if (m_format)
-            m_format->adoptTimeZone(icuZone(zone).release());
+            m_format->adoptTimeZone(IcuLocale::timeZone(zone).release());
     }
 
     [[nodiscard]] QString operator()(const std::optional<QDateTime> &date) const

@@ -1,5 +1,9 @@
 #include "core/values/IcuLocale.h"
 
+#include <QDateTime>
+
+#include <unicode/simpletz.h>
+
 namespace IcuLocale {
 
 icu::Locale fromQLocale(const QLocale &locale)
@@ -23,6 +27,18 @@ QString toQString(const icu::UnicodeString &text)
     if (text.isBogus())
         return {};
     return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+std::unique_ptr<icu::TimeZone> timeZone(const QTimeZone &zone)
+{
+    const QByteArray id = zone.isValid() ? zone.id() : QByteArrayLiteral("UTC");
+    const icu::UnicodeString icuID
+        = icu::UnicodeString::fromUTF8(icu::StringPiece(id.constData(), int32_t(id.size())));
+    std::unique_ptr<icu::TimeZone> result(icu::TimeZone::createTimeZone(icuID));
+    if (zone.isValid() && *result == icu::TimeZone::getUnknown())
+        result = std::make_unique<icu::SimpleTimeZone>(
+            zone.offsetFromUtc(QDateTime::currentDateTimeUtc()) * 1000, icuID);
+    return result;
 }
 
 } // namespace IcuLocale
