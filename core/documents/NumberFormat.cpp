@@ -2,39 +2,14 @@
 
 #include "core/documents/DayCalendar.h"
 #include "core/documents/NumberingError.h"
+#include "core/values/Graphemes.h"
 #include "core/values/TextTrim.h"
 
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 #include <charconv>
 
 namespace {
-
-// User-perceived characters: a brace or hash sign carrying a combining mark is a character of
-// its own, as is the pattern's length.
-QStringList graphemes(const QString &text)
-{
-    QStringList result;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype end = finder.position();
-        result.append(text.mid(start, end - start));
-        start = end;
-    }
-    return result;
-}
-
-bool containsControlOrFormat(const QString &text)
-{
-    for (char32_t scalar : text.toUcs4()) {
-        const QChar::Category category = QChar::category(scalar);
-        if (category == QChar::Other_Control || category == QChar::Other_Format)
-            return true;
-    }
-    return false;
-}
 
 // printf's "%0*lld": the sign counts towards the width, zeros go after it.
 QString zeroPadded(int64_t value, int width)
@@ -125,10 +100,10 @@ NumberFormat::NumberFormat(const QString &pattern, bool allowsClient)
     using Kind = NumberFormatError::Kind;
     if (TextTrim::spacesAndTabs(pattern).isEmpty())
         throw NumberFormatError(Kind::empty);
-    const QStringList characters = graphemes(pattern);
+    const QStringList characters = Graphemes::split(pattern);
     if (characters.size() > maxLength)
         throw NumberFormatError(Kind::tooLong);
-    if (containsControlOrFormat(pattern))
+    if (Graphemes::containsControlOrFormat(pattern))
         throw NumberFormatError(Kind::invalidCharacter);
 
     QString run;

@@ -1,35 +1,9 @@
 #include "core/print/FileNameFormat.h"
 
+#include "core/values/Graphemes.h"
 #include "core/values/TextTrim.h"
 
-#include <QTextBoundaryFinder>
-
 namespace {
-
-// User-perceived characters: a brace with a combining mark is not a brace, and a CRLF is one
-// line break.
-QStringList graphemes(const QString &text)
-{
-    QStringList result;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype end = finder.position();
-        result.append(text.mid(start, end - start));
-        start = end;
-    }
-    return result;
-}
-
-bool containsControlOrFormat(QStringView character)
-{
-    for (char32_t scalar : character.toUcs4()) {
-        const QChar::Category category = QChar::category(scalar);
-        if (category == QChar::Other_Control || category == QChar::Other_Format)
-            return true;
-    }
-    return false;
-}
 
 bool isForbidden(QStringView character)
 {
@@ -98,7 +72,7 @@ FileNameFormat::FileNameFormat(const QString &pattern)
     if (TextTrim::spacesAndTabs(pattern).isEmpty())
         throw FileNameFormatError(Kind::empty);
 
-    const QStringList characters = graphemes(pattern);
+    const QStringList characters = Graphemes::split(pattern);
     QString literal;
     bool hasNumber = false;
     for (qsizetype i = 0; i < characters.size(); ++i) {
@@ -184,9 +158,9 @@ QString FileNameFormat::sanitize(const QString &name)
     QStringList characters;
     bool inForbiddenRun = false;
     bool inWhitespaceRun = false;
-    for (const QString &grapheme : graphemes(name)) {
+    for (const QString &grapheme : Graphemes::split(name)) {
         const QString character
-            = containsControlOrFormat(grapheme) ? QStringLiteral(" ") : grapheme;
+            = Graphemes::containsControlOrFormat(grapheme) ? QStringLiteral(" ") : grapheme;
         if (isForbidden(character)) {
             if (!inForbiddenRun)
                 characters.append(QStringLiteral("-"));

@@ -1,29 +1,15 @@
 #include "core/values/Validation.h"
 
+#include "core/values/Graphemes.h"
 #include "core/values/TextTrim.h"
 
 #include <QList>
-#include <QTextBoundaryFinder>
 
 #include <unicode/uchar.h>
 
 namespace Validation {
 
 namespace {
-
-QList<QStringView> graphemes(QStringView text)
-{
-    QList<QStringView> result;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype end = finder.position();
-        if (end > start)
-            result.append(text.mid(start, end - start));
-        start = end;
-    }
-    return result;
-}
 
 bool isWhiteSpace(char32_t c)
 {
@@ -72,7 +58,7 @@ int characterValue(QChar c)
 bool isValidEmail(QStringView text)
 {
     const QString trimmed = TextTrim::spacesAndTabs(text);
-    const QList<QStringView> characters = graphemes(trimmed);
+    const QStringList characters = Graphemes::split(trimmed);
     qsizetype at = -1;
     for (qsizetype i = 0; i < characters.size(); ++i) {
         const QStringView character = characters[i];
@@ -157,7 +143,7 @@ bool isValidUPI(QStringView text)
 QString groupedIBAN(QStringView text)
 {
     const QString compact = compactIBAN(text);
-    const QList<QStringView> characters = graphemes(compact);
+    const QStringList characters = Graphemes::split(compact);
     QString grouped;
     grouped.reserve(compact.size() + compact.size() / 4);
     for (qsizetype i = 0; i < characters.size(); ++i) {
