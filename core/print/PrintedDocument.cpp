@@ -13,6 +13,7 @@
 #include "core/model/LineItem.h"
 #include "core/model/Payment.h"
 #include "core/model/Reminder.h"
+#include "core/model/Saturating.h"
 #include "core/print/MarkdownLight.h"
 #include "core/print/PostalAddress.h"
 #include "core/store/Context.h"
@@ -48,23 +49,6 @@ constexpr int16_t creditNoteKind = 2;
 constexpr int16_t recurringKind = 3;
 constexpr int16_t personClientKind = 1;
 constexpr int16_t fixedDiscountKind = 1;
-
-// Sums that leave the 64-bit range stop at its limit instead of wrapping to the other sign.
-int64_t saturatingAdd(int64_t a, int64_t b)
-{
-    int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    return sum;
-}
-
-int64_t saturatingSubtract(int64_t a, int64_t b)
-{
-    int64_t difference = 0;
-    if (__builtin_sub_overflow(a, b, &difference))
-        return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    return difference;
-}
 
 int64_t negated(int64_t value)
 {
@@ -128,26 +112,6 @@ QList<T *> bySortIndex(QList<T *> records)
     std::stable_sort(records.begin(), records.end(),
         [](const T *a, const T *b) { return a->sortIndex() < b->sortIndex(); });
     return records;
-}
-
-int64_t paidMinorUnits(const Document &document)
-{
-    int64_t paid = 0;
-    for (const Payment *payment : document.payments()) {
-        if (!payment->isDeleted())
-            paid = saturatingAdd(paid, payment->amountMinorUnits());
-    }
-    return paid;
-}
-
-int64_t recordedLateFees(const Document &document)
-{
-    int64_t fees = 0;
-    for (const Reminder *reminder : document.reminders()) {
-        if (!reminder->isDeleted())
-            fees = saturatingAdd(fees, reminder->feeMinorUnits());
-    }
-    return fees;
 }
 
 const Document *sourceDocument(const Document &document)
@@ -469,8 +433,8 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
 
     // Payments received and the request to pay.
     if (kindRaw == invoiceKind) {
-        const int64_t paid = paidMinorUnits(document);
-        const int64_t due = saturatingSubtract(result.total, paid);
+        const int64_t paid = document.paidMinorUnits();
+        const int64_t due = Saturating::subtract(result.total, paid);
         if (paid != 0) {
             paidRows.append({strings[Key::paid], formats.money(negated(paid))});
             amountDueRow = Row {strings[Key::amountDue], formats.money(std::max<int64_t>(due, 0))};
@@ -507,9 +471,10 @@ PrintedDocument PrintedDocument::reminder(const Document &document, int16_t leve
         DateFormatter(locale(letter.language, business.countryCode()), zone)};
 
     const int64_t invoiceTotal = DocumentTotals::calculate(document).total;
-    const int64_t paid = paidMinorUnits(document);
-    const int64_t lateFees = saturatingAdd(recordedLateFees(document), std::max<int64_t>(fee, 0));
-    const int64_t due = saturatingSubtract(saturatingAdd(invoiceTotal, lateFees), paid);
+    const int64_t paid = document.paidMinorUnits();
+    const int64_t lateFees
+        = Saturating::add(document.lateFeesMinorUnits(), std::max<int64_t>(fee, 0));
+    const int64_t due = Saturating::subtract(Saturating::add(invoiceTotal, lateFees), paid);
 
     const QString invoiceDate = formats.date(document.issueDate());
     letter.title = strings.titleForReminderLevelRaw(levelRaw);
