@@ -91,6 +91,15 @@ QString PDFSaving::dragName(const Document &document, const Business &business)
     return PDFExport::fileName(document, business).chopped(4);
 }
 
+std::unique_ptr<PDFDragItem> PDFSaving::itemProvider(const Document &document,
+    const Business &business, TemporaryPDFs &folders, PDFRenderer &renderer)
+{
+    return std::make_unique<PDFDragItem>(dragName(document, business),
+        [document = &document, business = &business, folders = &folders, renderer = &renderer] {
+            return temporaryFile(*document, *business, *folders, *renderer);
+        });
+}
+
 QCoro::Task<> PDFSaving::exportTo(
     const Document &document, const Business &business, const QString &path, PDFRenderer &renderer)
 {

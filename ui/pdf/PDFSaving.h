@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/pdf/PDFDragItem.h"
 #include "ui/pdf/PDFRenderer.h"
 #include "ui/pdf/ReminderDetails.h"
 #include "ui/pdf/TemporaryPDFs.h"
@@ -7,6 +8,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 #include <qcoro/qcorotask.h>
 
@@ -37,6 +40,12 @@ public:
 
     // The name a dragged row suggests: the file name without ".pdf".
     [[nodiscard]] static QString dragName(const Document &document, const Business &business);
+
+    // What a list hands to QDrag for a row: the document's temporaryFile(), made only when a
+    // drop target asks for it. The records must outlive the drag.
+    [[nodiscard]] static std::unique_ptr<PDFDragItem> itemProvider(const Document &document,
+        const Business &business, TemporaryPDFs &folders = TemporaryPDFs::shared(),
+        PDFRenderer &renderer = PDFRenderer::shared());
 
     // The document rendered now and written to `path`, replacing the file there (the user
     // confirmed that in the save dialog). The old file stays intact until the new one is

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,48 @@ TEST_F(PDFSavingTest, an_unsafe_private_folder_fails_before_rendering)
     EXPECT_FALSE(outcome.value);
     EXPECT_TRUE(outcome.failure.contains(QStringLiteral("isn't private")))
         << outcome.failure.toStdString();
+}
+
+TEST_F(PDFSavingTest, a_dragged_row_renders_only_when_the_drop_asks_and_once_per_drag)
+{
+    const QDir privateFolder(QDir(scratch.path()).filePath(QStringLiteral("private")));
+    const auto madeFolders = [&] {
+        return privateFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    const std::unique_ptr<PDFDragItem> item
+        = PDFSaving::itemProvider(*documents[0], store.business(), folders, renderer());
+
+    EXPECT_EQ(item->suggestedName(), QStringLiteral("Invoice INV-1 - Acme"));
+    EXPECT_TRUE(item->hasUrls());
+    EXPECT_EQ(madeFolders(), 0) << "nothing rendered before the drop";
+
+    const QList<QUrl> urls = item->urls();
+    ASSERT_EQ(urls.size(), 1);
+    const QString path = urls.front().toLocalFile();
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("Invoice INV-1 - Acme.pdf"));
+    EXPECT_TRUE(isPDF(path));
+    EXPECT_EQ(modeOf(path), 0600u);
+
+    EXPECT_EQ(item->data(QStringLiteral("text/uri-list")), urls.front().toEncoded() + "\r\n")
+        << "the wire form of the same file";
+    EXPECT_EQ(madeFolders(), 1) << "asked twice in one drag, rendered once";
+}
+
+TEST_F(PDFSavingTest, a_failed_drop_leaves_the_target_empty_and_says_why)
+{
+    const QString link = QDir(scratch.path()).filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(scratch.path(), link));
+    TemporaryPDFs unsafe(link);
+    const std::unique_ptr<PDFDragItem> item
+        = PDFSaving::itemProvider(*documents[0], store.business(), unsafe, renderer());
+    QStringList failures;
+    QObject::connect(item.get(), &PDFDragItem::failed,
+        [&](const QString &message) { failures.append(message); });
+
+    EXPECT_TRUE(item->urls().isEmpty());
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.front().contains(QStringLiteral("isn't private")))
+        << failures.front().toStdString();
 }
 
 TEST_F(PDFSavingTest, exporting_into_a_folder_never_replaces_a_file)
