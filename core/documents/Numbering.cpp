@@ -255,4 +255,17 @@ QString example(
     return format.render(following(lastValue(key, context)), date, sampleClientNumber, calendar);
 }
 
+Client *createClient(const Business &business, const DayCalendar &calendar)
+{
+    Client *client = Client::create(contextOf(business), business);
+    try {
+        const QString number = assign(
+            NumberedKind::client, QDateTime::currentDateTimeUtc(), nullptr, business, calendar);
+        client->setNumber(number);
+    } catch (const NumberingError &) {
+        // Left empty for the user to fill in; an unchecked number might already be taken.
+    }
+    return client;
+}
+
 } // namespace Numbering

@@ -60,6 +60,12 @@ void setNextCounter(int64_t value, NumberedKind kind, const QDateTime &date, con
 [[nodiscard]] QString example(NumberedKind kind, const QDateTime &date, const Business &business,
     const DayCalendar &calendar);
 
+// Inserts a client (not saved) into the business's context with the business's country and
+// the next client number, created now. A number that cannot be made (an unusable pattern, no
+// free number, a store that cannot tell which are taken) stays empty; the client is made all
+// the same.
+Client *createClient(const Business &business, const DayCalendar &calendar);
+
 } // namespace Numbering
 
 [[nodiscard]] inline size_t qHash(const Numbering::Next &next, size_t seed = 0) noexcept

@@ -30,7 +30,7 @@ public:
     static constexpr qint16 defaultPaymentTerms = -1;
 
     // Inserts a client (not saved) with the business's country and every other value at
-    // its default. The client number is left empty: it is the numbering service's to give.
+    // its default. The client number is left empty: Numbering::createClient gives one.
     [[nodiscard]] static Client *create(Context *context, const Business &business);
 
     // The identity in lists: `uuid`, or the all-zero UUID when there is none.

@@ -183,6 +183,23 @@ TEST_F(Numbering, client_numbers_skip_typed_ones)
     EXPECT_EQ(lastValues(context(), QStringLiteral("client|all")), QList<qint64>({3}));
 }
 
+TEST_F(Numbering, new_clients_get_the_next_client_number_or_none)
+{
+    m_business->setCountryCode(QStringLiteral("AT"));
+    client(QStringLiteral("C-0001"));
+
+    const Client *first = ::Numbering::createClient(*m_business, kCalendar);
+    const Client *second = ::Numbering::createClient(*m_business, kCalendar);
+    m_business->setClientNumberFormat(QStringLiteral("C-{yyyy}"));
+    const Client *unnumbered = ::Numbering::createClient(*m_business, kCalendar);
+
+    EXPECT_EQ(first->number(), QStringLiteral("C-0002"));
+    EXPECT_EQ(second->number(), QStringLiteral("C-0003"));
+    EXPECT_EQ(first->countryCode(), QStringLiteral("AT"));
+    EXPECT_EQ(unnumbered->number(), QString()) << "an unusable pattern still makes the client";
+    EXPECT_EQ(unnumbered->managedObjectContext(), context());
+}
+
 TEST_F(Numbering, changed_pattern_with_same_reset_keeps_counting)
 {
     ::Numbering::setNextCounter(
