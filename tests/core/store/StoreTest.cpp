@@ -2,6 +2,7 @@
 
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
+#include "tests/core/store/StoreFiles.h"
 #include "tests/core/store/TestModel.h"
 
 #include <QCoreApplication>
@@ -11,34 +12,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-// Runs SQL on the file through a connection of its own, as another program would.
-void executeBeside(const QString &path, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    char *error = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
+using StoreFiles::executeBeside;
+using StoreFiles::readAll;
+using StoreFiles::writeAll;
 
 class StoreTest : public ::testing::Test
 {
