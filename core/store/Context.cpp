@@ -1001,169 +1001,158 @@ void Context::saveToStore()
     QList<Record *> vanished;
     ChangeSet result;
 
-    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        // Primary keys are never reused, so that IDs in the history stay unique.
-        QHash<const EntityDescription *, QList<Record *>> byEntity;
-        for (Record *record : insertedRecords)
-            byEntity[record->m_entity].append(record);
-        for (auto it = byEntity.cbegin(); it != byEntity.cend(); ++it) {
-            const EntityDescription *entity = it.key();
-            Statement read
-                = db.prepare(QStringLiteral("SELECT maximum FROM PrimaryKey WHERE entity = ?"));
-            read.bind(1, QVariant(entity->name));
-            qint64 next = read.step() ? read.int64(0) : 0;
-            const qint64 used = db.scalar("SELECT COALESCE(MAX(pk), 0) FROM "
-                                      + ValueCoding::quoteIdentifier(entity->name))
-                                    .toLongLong();
-            next = std::max(next, used);
-            for (Record *record : it.value())
-                permanent.insert(record->m_id.rawKey(), ++next);
-            Statement write = db.prepare(QStringLiteral(
-                "INSERT INTO PrimaryKey (entity, maximum) VALUES (?, ?) ON CONFLICT(entity) DO "
-                "UPDATE SET maximum = excluded.maximum"));
-            write.bind(1, QVariant(entity->name));
-            write.bind(2, QVariant(qlonglong(next)));
-            write.run();
-        }
-
-        auto keyOf = [&](const ObjectID &id) -> QVariant {
-            if (id.isNull())
-                return QVariant();
-            if (!id.isTemporaryID())
-                return QVariant(qlonglong(id.primaryKey()));
-            if (auto it = permanent.constFind(id.rawKey()); it != permanent.constEnd())
-                return QVariant(qlonglong(*it));
-            const ObjectID known = canonical(id);
-            return known.isTemporaryID() ? QVariant() : QVariant(qlonglong(known.primaryKey()));
-        };
-
-        for (auto it = byEntity.cbegin(); it != byEntity.cend(); ++it) {
-            const EntityDescription &entity = *it.key();
-            QStringList names {QStringLiteral("pk")};
-            for (const AttributeDescription &attribute : entity.attributes)
-                names.append(ValueCoding::quoteIdentifier(attribute.name));
-            for (const RelationshipDescription &relationship : entity.relationships) {
-                if (!relationship.toMany)
-                    names.append(
-                        ValueCoding::quoteIdentifier(ObjectModel::toOneColumn(relationship.name)));
-            }
-            QStringList marks(names.size(), QStringLiteral("?"));
-            Statement statement
-                = db.prepare("INSERT INTO " + ValueCoding::quoteIdentifier(entity.name) + " ("
-                    + names.join(", ") + ") VALUES (" + marks.join(", ") + ')');
-            for (Record *record : it.value()) {
-                const qint64 pk = permanent.value(record->m_id.rawKey());
-                int column = 1;
-                statement.bind(column++, QVariant(qlonglong(pk)));
-                for (int i = 0; i < entity.attributes.size(); ++i)
-                    statement.bind(column++,
-                        ValueCoding::toSql(entity.attributes[i].type, record->m_data.values[i]));
-                for (int i = 0; i < entity.relationships.size(); ++i) {
-                    if (!entity.relationships[i].toMany)
-                        statement.bind(column++, keyOf(record->m_data.toOne[i]));
-                }
-                statement.run();
-                statement.reset();
-                changes.push_back({&entity, pk, HistoryChangeType::insert, QString(), QVariant()});
-            }
-        }
-
-        for (Record *record : updatedRecords) {
-            if (!record->m_committed)
-                continue;
-            const EntityDescription &entity = *record->m_entity;
-            QStringList assignments;
-            QStringList properties;
-            QVariantList values;
-            for (int i = 0; i < entity.attributes.size(); ++i) {
-                if (sameValue(record->m_data.values[i], record->m_committed->values.value(i)))
-                    continue;
-                assignments.append(
-                    ValueCoding::quoteIdentifier(entity.attributes[i].name) + " = ?");
-                properties.append(entity.attributes[i].name);
-                values.append(
-                    ValueCoding::toSql(entity.attributes[i].type, record->m_data.values[i]));
-            }
-            for (int i = 0; i < entity.relationships.size(); ++i) {
-                const RelationshipDescription &relationship = entity.relationships[i];
-                if (relationship.toMany
-                    || record->m_data.toOne[i] == record->m_committed->toOne.value(i)) {
-                    continue;
-                }
-                assignments.append(
-                    ValueCoding::quoteIdentifier(ObjectModel::toOneColumn(relationship.name))
-                    + " = ?");
-                properties.append(relationship.name);
-                values.append(keyOf(record->m_data.toOne[i]));
-            }
-            if (assignments.isEmpty())
-                continue;
-            Statement statement = db.prepare("UPDATE " + ValueCoding::quoteIdentifier(entity.name)
-                + " SET " + assignments.join(", ") + " WHERE pk = ?");
-            int column = 1;
-            for (const QVariant &value : std::as_const(values))
-                statement.bind(column++, value);
-            statement.bind(column, QVariant(qlonglong(record->m_id.primaryKey())));
-            statement.run();
-            if (db.changes() == 0) {
-                // Deleted by another writer meanwhile: the record goes too.
-                vanished.append(record);
-                continue;
-            }
-            changes.push_back({&entity, record->m_id.primaryKey(), HistoryChangeType::update,
-                properties.join(u','), QVariant()});
-        }
-
-        for (Record *record : deletedRecords) {
-            const EntityDescription &entity = *record->m_entity;
-            Statement statement = db.prepare(
-                "DELETE FROM " + ValueCoding::quoteIdentifier(entity.name) + " WHERE pk = ?");
-            statement.bind(1, QVariant(qlonglong(record->m_id.primaryKey())));
-            statement.run();
-            const Record::Data &last = record->m_committed ? *record->m_committed : record->m_data;
-            const int uuid = entity.attributeIndex(u"uuid");
-            QVariant tombstone;
-            if (uuid >= 0 && entity.attributes[uuid].type == AttributeType::uuid)
-                tombstone = ValueCoding::toSql(AttributeType::uuid, last.values.value(uuid));
-            changes.push_back({&entity, record->m_id.primaryKey(), HistoryChangeType::remove,
-                QString(), tombstone});
-        }
-
-        if (!changes.empty()) {
-            Statement transaction
-                = db.prepare(QStringLiteral("INSERT INTO HistoryTransaction (timestamp, author, "
-                                            "contextName) VALUES (?, ?, ?)"));
-            transaction.bind(1, QVariant(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0));
-            transaction.bind(2,
-                QVariant(
-                    m_transactionAuthor.isNull() ? ValueCoding::emptyText() : m_transactionAuthor));
-            transaction.bind(3, QVariant(m_name.isNull() ? ValueCoding::emptyText() : m_name));
-            transaction.run();
-            const qint64 number = db.lastInsertRowId();
-            Statement statement = db.prepare(QStringLiteral(
-                "INSERT INTO HistoryChange (transactionPk, entity, entityPk, changeType, "
-                "updatedProperties, tombstoneUUID) VALUES (?, ?, ?, ?, ?, ?)"));
-            for (const Change &change : std::as_const(changes)) {
-                statement.reset();
-                statement.bind(1, QVariant(qlonglong(number)));
-                statement.bind(2, QVariant(change.entity->name));
-                statement.bind(3, QVariant(qlonglong(change.pk)));
-                statement.bind(4, QVariant(qlonglong(int(change.type))));
-                statement.bind(5,
-                    QVariant(
-                        change.properties.isNull() ? ValueCoding::emptyText() : change.properties));
-                statement.bind(6, change.tombstone);
-                statement.run();
-            }
-        }
-        db.execute(QStringLiteral("COMMIT"));
-    } catch (...) {
-        try {
-            db.execute(QStringLiteral("ROLLBACK"));
-        } catch (const StoreError &) { }
-        throw;
+    WriteTransaction transaction(db);
+    // Primary keys are never reused, so that IDs in the history stay unique.
+    QHash<const EntityDescription *, QList<Record *>> byEntity;
+    for (Record *record : insertedRecords)
+        byEntity[record->m_entity].append(record);
+    for (auto it = byEntity.cbegin(); it != byEntity.cend(); ++it) {
+        const EntityDescription *entity = it.key();
+        Statement read
+            = db.prepare(QStringLiteral("SELECT maximum FROM PrimaryKey WHERE entity = ?"));
+        read.bind(1, QVariant(entity->name));
+        qint64 next = read.step() ? read.int64(0) : 0;
+        const qint64 used = db.scalar("SELECT COALESCE(MAX(pk), 0) FROM "
+                                  + ValueCoding::quoteIdentifier(entity->name))
+                                .toLongLong();
+        next = std::max(next, used);
+        for (Record *record : it.value())
+            permanent.insert(record->m_id.rawKey(), ++next);
+        Statement write = db.prepare(QStringLiteral(
+            "INSERT INTO PrimaryKey (entity, maximum) VALUES (?, ?) ON CONFLICT(entity) DO "
+            "UPDATE SET maximum = excluded.maximum"));
+        write.bind(1, QVariant(entity->name));
+        write.bind(2, QVariant(qlonglong(next)));
+        write.run();
     }
+
+    auto keyOf = [&](const ObjectID &id) -> QVariant {
+        if (id.isNull())
+            return QVariant();
+        if (!id.isTemporaryID())
+            return QVariant(qlonglong(id.primaryKey()));
+        if (auto it = permanent.constFind(id.rawKey()); it != permanent.constEnd())
+            return QVariant(qlonglong(*it));
+        const ObjectID known = canonical(id);
+        return known.isTemporaryID() ? QVariant() : QVariant(qlonglong(known.primaryKey()));
+    };
+
+    for (auto it = byEntity.cbegin(); it != byEntity.cend(); ++it) {
+        const EntityDescription &entity = *it.key();
+        QStringList names {QStringLiteral("pk")};
+        for (const AttributeDescription &attribute : entity.attributes)
+            names.append(ValueCoding::quoteIdentifier(attribute.name));
+        for (const RelationshipDescription &relationship : entity.relationships) {
+            if (!relationship.toMany)
+                names.append(
+                    ValueCoding::quoteIdentifier(ObjectModel::toOneColumn(relationship.name)));
+        }
+        QStringList marks(names.size(), QStringLiteral("?"));
+        Statement statement = db.prepare("INSERT INTO " + ValueCoding::quoteIdentifier(entity.name)
+            + " (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ')');
+        for (Record *record : it.value()) {
+            const qint64 pk = permanent.value(record->m_id.rawKey());
+            int column = 1;
+            statement.bind(column++, QVariant(qlonglong(pk)));
+            for (int i = 0; i < entity.attributes.size(); ++i)
+                statement.bind(column++,
+                    ValueCoding::toSql(entity.attributes[i].type, record->m_data.values[i]));
+            for (int i = 0; i < entity.relationships.size(); ++i) {
+                if (!entity.relationships[i].toMany)
+                    statement.bind(column++, keyOf(record->m_data.toOne[i]));
+            }
+            statement.run();
+            statement.reset();
+            changes.push_back({&entity, pk, HistoryChangeType::insert, QString(), QVariant()});
+        }
+    }
+
+    for (Record *record : updatedRecords) {
+        if (!record->m_committed)
+            continue;
+        const EntityDescription &entity = *record->m_entity;
+        QStringList assignments;
+        QStringList properties;
+        QVariantList values;
+        for (int i = 0; i < entity.attributes.size(); ++i) {
+            if (sameValue(record->m_data.values[i], record->m_committed->values.value(i)))
+                continue;
+            assignments.append(ValueCoding::quoteIdentifier(entity.attributes[i].name) + " = ?");
+            properties.append(entity.attributes[i].name);
+            values.append(ValueCoding::toSql(entity.attributes[i].type, record->m_data.values[i]));
+        }
+        for (int i = 0; i < entity.relationships.size(); ++i) {
+            const RelationshipDescription &relationship = entity.relationships[i];
+            if (relationship.toMany
+                || record->m_data.toOne[i] == record->m_committed->toOne.value(i)) {
+                continue;
+            }
+            assignments.append(
+                ValueCoding::quoteIdentifier(ObjectModel::toOneColumn(relationship.name)) + " = ?");
+            properties.append(relationship.name);
+            values.append(keyOf(record->m_data.toOne[i]));
+        }
+        if (assignments.isEmpty())
+            continue;
+        Statement statement = db.prepare("UPDATE " + ValueCoding::quoteIdentifier(entity.name)
+            + " SET " + assignments.join(", ") + " WHERE pk = ?");
+        int column = 1;
+        for (const QVariant &value : std::as_const(values))
+            statement.bind(column++, value);
+        statement.bind(column, QVariant(qlonglong(record->m_id.primaryKey())));
+        statement.run();
+        if (db.changes() == 0) {
+            // Deleted by another writer meanwhile: the record goes too.
+            vanished.append(record);
+            continue;
+        }
+        changes.push_back({&entity, record->m_id.primaryKey(), HistoryChangeType::update,
+            properties.join(u','), QVariant()});
+    }
+
+    for (Record *record : deletedRecords) {
+        const EntityDescription &entity = *record->m_entity;
+        Statement statement = db.prepare(
+            "DELETE FROM " + ValueCoding::quoteIdentifier(entity.name) + " WHERE pk = ?");
+        statement.bind(1, QVariant(qlonglong(record->m_id.primaryKey())));
+        statement.run();
+        const Record::Data &last = record->m_committed ? *record->m_committed : record->m_data;
+        const int uuid = entity.attributeIndex(u"uuid");
+        QVariant tombstone;
+        if (uuid >= 0 && entity.attributes[uuid].type == AttributeType::uuid)
+            tombstone = ValueCoding::toSql(AttributeType::uuid, last.values.value(uuid));
+        changes.push_back(
+            {&entity, record->m_id.primaryKey(), HistoryChangeType::remove, QString(), tombstone});
+    }
+
+    if (!changes.empty()) {
+        Statement transaction
+            = db.prepare(QStringLiteral("INSERT INTO HistoryTransaction (timestamp, author, "
+                                        "contextName) VALUES (?, ?, ?)"));
+        transaction.bind(1, QVariant(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0));
+        transaction.bind(2,
+            QVariant(
+                m_transactionAuthor.isNull() ? ValueCoding::emptyText() : m_transactionAuthor));
+        transaction.bind(3, QVariant(m_name.isNull() ? ValueCoding::emptyText() : m_name));
+        transaction.run();
+        const qint64 number = db.lastInsertRowId();
+        Statement statement = db.prepare(QStringLiteral(
+            "INSERT INTO HistoryChange (transactionPk, entity, entityPk, changeType, "
+            "updatedProperties, tombstoneUUID) VALUES (?, ?, ?, ?, ?, ?)"));
+        for (const Change &change : std::as_const(changes)) {
+            statement.reset();
+            statement.bind(1, QVariant(qlonglong(number)));
+            statement.bind(2, QVariant(change.entity->name));
+            statement.bind(3, QVariant(qlonglong(change.pk)));
+            statement.bind(4, QVariant(qlonglong(int(change.type))));
+            statement.bind(5,
+                QVariant(
+                    change.properties.isNull() ? ValueCoding::emptyText() : change.properties));
+            statement.bind(6, change.tombstone);
+            statement.run();
+        }
+    }
+    transaction.commit();
 
     const QList<Record *> saved = insertedRecords + updatedRecords;
     finishSave(saved, deletedRecords + vanished);

@@ -258,54 +258,47 @@ void convert(const QString &file, const QString &upgrading, const ObjectModel &o
         attach.bind(1, QVariant(Database::uri(file, u"ro")));
         attach.run();
     }
-    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        // The file is read under this transaction, so it is still the layout
-        // that was recognised.
-        if (db.schema(u"old") != referenceSchema(old))
-            throw DataMigration::Failure::unknownVersion();
-        for (const QString &statement : current.createStatements())
-            db.execute(statement);
-        for (const EntityDescription &entity : current.entities()) {
-            const EntityDescription *before = old.entity(entity.name);
-            if (!before)
-                continue;
-            const QStringList kept = storedColumns(*before);
-            QStringList columns;
-            for (const QString &column : storedColumns(entity)) {
-                if (kept.contains(column))
-                    columns.append(column);
-            }
-            copyRows(db, entity.name, columns);
+    WriteTransaction transaction(db);
+    // The file is read under this transaction, so it is still the layout
+    // that was recognised.
+    if (db.schema(u"old") != referenceSchema(old))
+        throw DataMigration::Failure::unknownVersion();
+    for (const QString &statement : current.createStatements())
+        db.execute(statement);
+    for (const EntityDescription &entity : current.entities()) {
+        const EntityDescription *before = old.entity(entity.name);
+        if (!before)
+            continue;
+        const QStringList kept = storedColumns(*before);
+        QStringList columns;
+        for (const QString &column : storedColumns(entity)) {
+            if (kept.contains(column))
+                columns.append(column);
         }
-        copyRows(db, u"PrimaryKey", {QStringLiteral("entity"), QStringLiteral("maximum")});
-        copyRows(db, u"HistoryTransaction",
-            {QStringLiteral("pk"), QStringLiteral("timestamp"), QStringLiteral("author"),
-                QStringLiteral("contextName")});
-        copyRows(db, u"HistoryChange",
-            {QStringLiteral("pk"), QStringLiteral("transactionPk"), QStringLiteral("entity"),
-                QStringLiteral("entityPk"), QStringLiteral("changeType"),
-                QStringLiteral("updatedProperties"), QStringLiteral("tombstoneUUID")});
-        // History numbers are never handed out twice, not even those of
-        // transactions that were pruned.
-        db.execute(QStringLiteral("DELETE FROM main.sqlite_sequence"));
-        db.execute(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) SELECT name, seq "
-                                  "FROM old.sqlite_sequence"));
-        db.execute(QStringLiteral("INSERT INTO main.Meta (key, value) SELECT key, value FROM "
-                                  "old.Meta WHERE key <> 'modelVersion'"));
-        {
-            Statement version = db.prepare(
-                QStringLiteral("INSERT INTO main.Meta (key, value) VALUES ('modelVersion', ?)"));
-            version.bind(1, QVariant(QString::number(current.version())));
-            version.run();
-        }
-        db.execute(QStringLiteral("COMMIT"));
-    } catch (...) {
-        try {
-            db.execute(QStringLiteral("ROLLBACK"));
-        } catch (const StoreError &) { }
-        throw;
+        copyRows(db, entity.name, columns);
     }
+    copyRows(db, u"PrimaryKey", {QStringLiteral("entity"), QStringLiteral("maximum")});
+    copyRows(db, u"HistoryTransaction",
+        {QStringLiteral("pk"), QStringLiteral("timestamp"), QStringLiteral("author"),
+            QStringLiteral("contextName")});
+    copyRows(db, u"HistoryChange",
+        {QStringLiteral("pk"), QStringLiteral("transactionPk"), QStringLiteral("entity"),
+            QStringLiteral("entityPk"), QStringLiteral("changeType"),
+            QStringLiteral("updatedProperties"), QStringLiteral("tombstoneUUID")});
+    // History numbers are never handed out twice, not even those of
+    // transactions that were pruned.
+    db.execute(QStringLiteral("DELETE FROM main.sqlite_sequence"));
+    db.execute(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) SELECT name, seq "
+                              "FROM old.sqlite_sequence"));
+    db.execute(QStringLiteral("INSERT INTO main.Meta (key, value) SELECT key, value FROM "
+                              "old.Meta WHERE key <> 'modelVersion'"));
+    {
+        Statement version = db.prepare(
+            QStringLiteral("INSERT INTO main.Meta (key, value) VALUES ('modelVersion', ?)"));
+        version.bind(1, QVariant(QString::number(current.version())));
+        version.run();
+    }
+    transaction.commit();
     db.execute(QStringLiteral("DETACH DATABASE old"));
 }
 

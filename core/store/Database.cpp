@@ -289,3 +289,26 @@ void Database::fail(int code, const QString &what) const
     throw StoreError(
         QStringLiteral("The library could not be read or written (%1).").arg(message), code);
 }
+
+WriteTransaction::WriteTransaction(Database &database)
+    : m_database(database)
+{
+    m_database.execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    if (!m_open)
+        return;
+    try {
+        m_database.execute(QStringLiteral("ROLLBACK"));
+    } catch (const StoreError &) {
+        // SQLite may have rolled back on its own already (a full disk, an I/O error).
+    }
+}
+
+void WriteTransaction::commit()
+{
+    m_database.execute(QStringLiteral("COMMIT"));
+    m_open = false;
+}

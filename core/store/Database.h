@@ -118,3 +118,20 @@ private:
     QHash<QString, Cached> m_cache;
     QHash<sqlite3_stmt *, QString> m_cacheKeys;
 };
+
+// A write transaction (BEGIN IMMEDIATE) that rolls back unless commit() ran, so a throw
+// anywhere in between leaves the file as it was.
+class WriteTransaction
+{
+public:
+    explicit WriteTransaction(Database &database);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+
+    void commit();
+
+private:
+    Database &m_database;
+    bool m_open = true;
+};

@@ -193,30 +193,23 @@ void Store::open(const Options &options)
 void Store::createSchema()
 {
     Database &db = *m_database;
-    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        for (const QString &statement : m_model->createStatements())
-            db.execute(statement);
-        const QList<std::pair<QString, QString>> meta {
-            {QStringLiteral("application"), applicationName.toString()},
-            {QStringLiteral("modelVersion"), QString::number(m_model->version())},
-            {QStringLiteral("storeIdentifier"),
-                QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
-        };
-        for (const auto &[key, value] : meta) {
-            Statement statement
-                = db.prepare(QStringLiteral("INSERT INTO Meta (key, value) VALUES (?, ?)"));
-            statement.bind(1, QVariant(key));
-            statement.bind(2, QVariant(value));
-            statement.run();
-        }
-        db.execute(QStringLiteral("COMMIT"));
-    } catch (...) {
-        try {
-            db.execute(QStringLiteral("ROLLBACK"));
-        } catch (const StoreError &) { }
-        throw;
+    WriteTransaction transaction(db);
+    for (const QString &statement : m_model->createStatements())
+        db.execute(statement);
+    const QList<std::pair<QString, QString>> meta {
+        {QStringLiteral("application"), applicationName.toString()},
+        {QStringLiteral("modelVersion"), QString::number(m_model->version())},
+        {QStringLiteral("storeIdentifier"),
+            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+    };
+    for (const auto &[key, value] : meta) {
+        Statement statement
+            = db.prepare(QStringLiteral("INSERT INTO Meta (key, value) VALUES (?, ?)"));
+        statement.bind(1, QVariant(key));
+        statement.bind(2, QVariant(value));
+        statement.run();
     }
+    transaction.commit();
 }
 
 void Store::validateSchema()
