@@ -47,16 +47,26 @@ int Money::fractionDigits(const QString &currencyCode)
     return LocaleNumbers::currencyFractionDigits(currencyCode.toUpper());
 }
 
-std::optional<Money> Money::fromTyped(
-    QStringView text, const QString &currencyCode, const QLocale &locale)
+namespace {
+
+// The amount in the currency's minor units, when it has no more fraction digits than those.
+std::optional<Money> exactly(const std::optional<Decimal> &value, const QString &currencyCode)
 {
-    const std::optional<Decimal> value = DecimalInput::parse(text, locale);
     if (!value)
         return std::nullopt;
-    const std::optional<int64_t> minor = DecimalInput::scaled(*value, fractionDigits(currencyCode));
+    const std::optional<int64_t> minor
+        = DecimalInput::scaled(*value, Money::fractionDigits(currencyCode));
     if (!minor)
         return std::nullopt;
     return Money(*minor, currencyCode);
+}
+
+} // namespace
+
+std::optional<Money> Money::fromTyped(
+    QStringView text, const QString &currencyCode, const QLocale &locale)
+{
+    return exactly(DecimalInput::parse(text, locale), currencyCode);
 }
 
 std::optional<Money> Money::fromDecimalString(QStringView text, const QString &currencyCode)
@@ -64,13 +74,7 @@ std::optional<Money> Money::fromDecimalString(QStringView text, const QString &c
     const QString trimmed = TextTrim::spacesAndTabs(text);
     if (!isPlainDecimal(trimmed))
         return std::nullopt;
-    const std::optional<Decimal> value = Decimal::fromPlainText(trimmed.toStdString());
-    if (!value)
-        return std::nullopt;
-    const std::optional<int64_t> minor = DecimalInput::scaled(*value, fractionDigits(currencyCode));
-    if (!minor)
-        return std::nullopt;
-    return Money(*minor, currencyCode);
+    return exactly(Decimal::fromPlainText(trimmed.toStdString()), currencyCode);
 }
 
 Decimal Money::decimalValue() const

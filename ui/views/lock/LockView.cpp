@@ -69,10 +69,7 @@ LockView::LockView(AppLock *lock, QWidget *parent)
     m_title->setObjectName(QStringLiteral("lockTitle"));
     m_title->setAccessibleName(m_title->text());
     m_title->setAlignment(Qt::AlignCenter);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 17.0 / 13.0);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
+    m_title->setFont(Appearance::titleFont(m_title->font()));
 
     m_message->setText(tr("Unlock with your login password."));
     m_message->setObjectName(QStringLiteral("lockMessage"));

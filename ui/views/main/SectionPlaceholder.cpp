@@ -28,10 +28,7 @@ SectionPlaceholder::SectionPlaceholder(SidebarSection section, QWidget *parent)
     m_title->setObjectName(QStringLiteral("placeholderTitle"));
     m_title->setAccessibleName(m_title->text());
     m_title->setAlignment(Qt::AlignCenter);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 17.0 / 13.0);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
+    m_title->setFont(Appearance::titleFont(m_title->font()));
 
     m_message->setObjectName(QStringLiteral("placeholderMessage"));
     m_message->setAccessibleName(m_message->text());

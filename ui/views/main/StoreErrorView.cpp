@@ -25,10 +25,7 @@ StoreErrorView::StoreErrorView(const QString &message, QWidget *parent)
     m_title->setObjectName(QStringLiteral("storeErrorTitle"));
     m_title->setAccessibleName(m_title->text());
     m_title->setAlignment(Qt::AlignCenter);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 17.0 / 13.0);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
+    m_title->setFont(Appearance::titleFont(m_title->font()));
 
     m_message->setObjectName(QStringLiteral("storeErrorMessage"));
     // The reason comes from the file system or the database; never read it as markup.

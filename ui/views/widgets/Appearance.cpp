@@ -17,6 +17,17 @@ QFont calloutFont(const QFont &base)
     return font;
 }
 
+QFont titleFont(const QFont &base)
+{
+    QFont font = base;
+    if (base.pointSizeF() > 0)
+        font.setPointSizeF(base.pointSizeF() * 17.0 / 13.0);
+    else
+        font.setPixelSize(std::max(1, base.pixelSize() * 17 / 13));
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
 QColor secondaryTextColor(const QWidget &widget)
 {
     return widget.palette().color(QPalette::PlaceholderText);

@@ -10,6 +10,8 @@ namespace Appearance {
 
 // Slightly smaller than the body text, for hints and warnings under a control.
 [[nodiscard]] QFont calloutFont(const QFont &base);
+// The large, semibold title of a full-window message (locked, placeholder, store error).
+[[nodiscard]] QFont titleFont(const QFont &base);
 // The dimmed colour of secondary text.
 [[nodiscard]] QColor secondaryTextColor(const QWidget &widget);
 [[nodiscard]] QColor warningColor();
