@@ -5,25 +5,31 @@
 
 #include <algorithm>
 
+namespace {
+
+// Sizes are given against a 13-point body text, whether the font is set in points or pixels.
+QFont scaled(const QFont &base, int thirteenths)
+{
+    QFont font = base;
+    if (base.pointSizeF() > 0)
+        font.setPointSizeF(base.pointSizeF() * thirteenths / 13.0);
+    else
+        font.setPixelSize(std::max(1, base.pixelSize() * thirteenths / 13));
+    return font;
+}
+
+} // namespace
+
 namespace Appearance {
 
 QFont calloutFont(const QFont &base)
 {
-    QFont font = base;
-    if (base.pointSizeF() > 0)
-        font.setPointSizeF(base.pointSizeF() * 12.0 / 13.0);
-    else
-        font.setPixelSize(std::max(1, base.pixelSize() * 12 / 13));
-    return font;
+    return scaled(base, 12);
 }
 
 QFont titleFont(const QFont &base)
 {
-    QFont font = base;
-    if (base.pointSizeF() > 0)
-        font.setPointSizeF(base.pointSizeF() * 17.0 / 13.0);
-    else
-        font.setPixelSize(std::max(1, base.pixelSize() * 17 / 13));
+    QFont font = scaled(base, 17);
     font.setWeight(QFont::DemiBold);
     return font;
 }
