@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <concepts>
 #include <ostream>
 
 inline void PrintTo(const QString &value, std::ostream *os)
@@ -33,4 +34,15 @@ inline void PrintTo(const QDate &value, std::ostream *os)
 inline void PrintTo(const QDateTime &value, std::ostream *os)
 {
     *os << value.toString(Qt::ISODateWithMs).toStdString();
+}
+
+// Rows of parameterised tables print as their name, so that a failure names the row rather
+// than dumping its bytes. Found by argument-dependent lookup: declare rows at global scope.
+template<typename Row>
+concept NamedRow = std::convertible_to<decltype(Row::name), const char *>;
+
+template<NamedRow Row>
+void PrintTo(const Row &row, std::ostream *os)
+{
+    *os << row.name;
 }

@@ -23,6 +23,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 // Runs the event loop until `done` holds or a generous limit passes (a wait, not a measure).
 bool waitFor(const std::function<bool()> &done)
 {

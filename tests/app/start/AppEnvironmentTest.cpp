@@ -18,6 +18,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 class AppEnvironmentTest : public ::testing::Test
 {
 protected:

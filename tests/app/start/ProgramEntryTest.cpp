@@ -6,6 +6,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 TEST(ProgramEntry, tool_list_is_one_line_with_two_sorted_keys_per_tool_in_order)
 {
     const QList<ProgramEntry::Tool> tools = {

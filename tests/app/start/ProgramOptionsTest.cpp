@@ -4,6 +4,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 QStringList split(const char *line)
 {
     QStringList arguments {QStringLiteral("quillmoor")};

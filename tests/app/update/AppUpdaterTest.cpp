@@ -10,6 +10,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 using Outcome = UpdateCheckResult::Outcome;
 
 const QDateTime kNow(QDate(2026, 3, 29), QTime(1, 30), Qt::UTC);
@@ -80,11 +83,6 @@ struct ScheduleRow
     bool automatic;
     std::optional<QDateTime> due;
 };
-
-void PrintTo(const ScheduleRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class AppUpdaterSchedule : public AppUpdaterTest, public ::testing::WithParamInterface<ScheduleRow>
 {

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 using Outcome = UpdateCheckResult::Outcome;
 
 class UpdateCheckerTest : public ::testing::Test
@@ -59,11 +62,6 @@ struct VersionRow
     const char *message;
 };
 
-void PrintTo(const VersionRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class UpdateCheckerVersions : public UpdateCheckerTest,
                               public ::testing::WithParamInterface<VersionRow>
 {
@@ -106,11 +104,6 @@ struct FailureRow
     std::function<void(UpdateCheckerTest &, FeedServer &, const TestSigner &)> arrange;
     const char *reason;
 };
-
-void PrintTo(const FailureRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class UpdateCheckerFailures : public UpdateCheckerTest,
                               public ::testing::WithParamInterface<FailureRow>

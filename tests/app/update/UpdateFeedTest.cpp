@@ -7,6 +7,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 class UpdateFeedTest : public ::testing::Test
 {
 protected:
@@ -67,11 +70,6 @@ struct DamagedRow
 class UpdateFeedDamaged : public UpdateFeedTest, public ::testing::WithParamInterface<DamagedRow>
 {
 };
-
-void PrintTo(const DamagedRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 TEST_P(UpdateFeedDamaged, is_refused_even_when_signed)
 {

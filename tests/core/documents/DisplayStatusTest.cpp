@@ -32,12 +32,6 @@ struct DisplayRow
     DisplayStatus shown;
 };
 
-// Failures name the row rather than dumping its bytes.
-inline void PrintTo(const DisplayRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class DisplayStatusTable : public ::testing::TestWithParam<DisplayRow>
 {
 };

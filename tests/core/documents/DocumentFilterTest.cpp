@@ -21,12 +21,6 @@ struct RangeRow
     QDateTime end;
 };
 
-// Failures name the row rather than dumping its bytes.
-inline void PrintTo(const RangeRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class DocumentFilterRange : public ::testing::TestWithParam<RangeRow>
 {
 };

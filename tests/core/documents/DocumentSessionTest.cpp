@@ -20,6 +20,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 const DayCalendar kCalendar = DayCalendar::system();
 
 QDateTime noon(int year, int month, int day)

@@ -22,12 +22,6 @@ struct LateFeeRow
     int64_t fee;
 };
 
-// Failures name the row rather than dumping its bytes.
-inline void PrintTo(const LateFeeRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class LateFeesTable : public ::testing::TestWithParam<LateFeeRow>
 {
 };

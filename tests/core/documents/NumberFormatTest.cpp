@@ -13,6 +13,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 using ErrorKind = NumberFormatError::Kind;
 using Reset = NumberFormat::Reset;
 using Token = NumberFormat::Token;
@@ -52,11 +55,6 @@ struct InvalidRow
     ErrorKind kind;
     QString placeholder; // unknownPlaceholder only
 };
-
-void PrintTo(const InvalidRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const QString k64 = QString(60, u'x') + QStringLiteral("{##}");
 
@@ -203,11 +201,6 @@ struct RenderRow
     QString expected;
 };
 
-void PrintTo(const RenderRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 const RenderRow kRender[] = {
     {"default_invoice", QStringLiteral("INV-{yyyy}-{###,y}"), 12, noon(2025, 3, 7), {},
         QStringLiteral("INV-2025-012")},
@@ -279,11 +272,6 @@ struct KeyRow
     QDateTime date;
     QString expected;
 };
-
-void PrintTo(const KeyRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const QUuid kClientID("{6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b}");
 

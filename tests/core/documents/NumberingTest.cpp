@@ -15,6 +15,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 const DayCalendar kCalendar(QCalendar(), QTimeZone("Europe/Berlin"));
 
 QDateTime noon(int year, int month, int day)
@@ -114,11 +117,6 @@ struct TakenRow
     NumberedKind numbered;
     bool skips;
 };
-
-void PrintTo(const TakenRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const TakenRow kTaken[] = {
     {"credit_note_blocks_invoice", DocumentKind::creditNote, NumberedKind::invoice, true},

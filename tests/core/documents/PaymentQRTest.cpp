@@ -18,6 +18,9 @@ using namespace PaymentQR;
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 const QString kIBAN = QStringLiteral("DE89 3704 0044 0532 0130 00");
 const QString kCompactIBAN = QStringLiteral("DE89370400440532013000");
 
@@ -39,11 +42,6 @@ struct EpcRow
     QString reference;
     std::optional<QString> expected;
 };
-
-void PrintTo(const EpcRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const QString kLongNumber = QString(200, QLatin1Char('7'));
 // "é" as e and a combining accent: two code units, one character.
@@ -115,11 +113,6 @@ struct UpiRow
     QString note;
     std::optional<QString> expected;
 };
-
-void PrintTo(const UpiRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class PaymentQRUpi : public ::testing::TestWithParam<UpiRow>
 {
@@ -222,11 +215,6 @@ struct ImageRow
     const char *name;
     QString text;
 };
-
-void PrintTo(const ImageRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class PaymentQRImage : public ::testing::TestWithParam<ImageRow>
 {

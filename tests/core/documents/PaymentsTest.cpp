@@ -30,12 +30,6 @@ struct MovementRow
     std::optional<QDateTime> paidAt;
 };
 
-// Failures name the row rather than dumping its bytes.
-inline void PrintTo(const MovementRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class PaymentsMovement : public ::testing::TestWithParam<MovementRow>
 {
 };
@@ -208,12 +202,6 @@ struct OverdueRow
     QDateTime today;
     int64_t days;
 };
-
-// Failures name the row rather than dumping its bytes.
-inline void PrintTo(const OverdueRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class PaymentsDaysOverdue : public ::testing::TestWithParam<OverdueRow>
 {

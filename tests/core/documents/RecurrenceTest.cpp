@@ -7,6 +7,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 const QTimeZone kBerlin("Europe/Berlin");
 
 struct StepRow
@@ -19,11 +22,6 @@ struct StepRow
     int64_t steps;
     QDate expected;
 };
-
-void PrintTo(const StepRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 QDateTime at(int y, int m, int d, int h = 12, int min = 0)
 {

@@ -57,11 +57,6 @@ struct StateRow
     RecurringState expected;
 };
 
-void PrintTo(const StateRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class RecurringScheduleState : public ::testing::TestWithParam<StateRow>
 {
 };
@@ -116,11 +111,6 @@ struct PeriodRow
     QDateTime issued;
     std::optional<DatePeriod> expected;
 };
-
-void PrintTo(const PeriodRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class RecurringScheduleBillingPeriod : public ::testing::TestWithParam<PeriodRow>
 {

@@ -6,6 +6,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 const QTimeZone kBerlin("Europe/Berlin");
 
 QDateTime day(int y, int m, int d)
@@ -22,11 +25,6 @@ struct FillRow
     QLocale locale;
     QString expected;
 };
-
-void PrintTo(const FillRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const QLocale kUS(QLocale::English, QLocale::UnitedStates);
 const DatePeriod kMarch {day(2025, 3, 1), day(2025, 3, 31)};

@@ -18,12 +18,6 @@ struct OfferedRow
     QList<StatusAction> actions;
 };
 
-// Failures name the row rather than dumping its bytes.
-inline void PrintTo(const OfferedRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class StatusActionsOffered : public ::testing::TestWithParam<OfferedRow>
 {
 };
@@ -87,12 +81,6 @@ struct ApplyRow
     std::optional<QDateTime> paidAt;
     std::optional<QDateTime> decidedAt;
 };
-
-// Failures name the row rather than dumping its bytes.
-inline void PrintTo(const ApplyRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class StatusActionApply : public ::testing::TestWithParam<ApplyRow>
 {

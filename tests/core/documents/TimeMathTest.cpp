@@ -12,6 +12,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 
 struct SecondsRow
@@ -21,11 +24,6 @@ struct SecondsRow
     int64_t other; // the step in minutes or the hourly rate
     int64_t expected;
 };
-
-void PrintTo(const SecondsRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 std::string rowName(const ::testing::TestParamInfo<SecondsRow> &info)
 {

@@ -54,11 +54,6 @@ struct AmountRow
     int64_t expected;
 };
 
-void PrintTo(const AmountRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class TotalsAmount : public ::testing::TestWithParam<AmountRow>
 {
 };
@@ -91,11 +86,6 @@ struct DocumentRow
     bool taxExempt;
     Result expected;
 };
-
-void PrintTo(const DocumentRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class TotalsCalculate : public ::testing::TestWithParam<DocumentRow>
 {
@@ -163,11 +153,6 @@ struct ShareRow
     int64_t total;
     QMap<int32_t, int64_t> expected;
 };
-
-void PrintTo(const ShareRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class TotalsShare : public ::testing::TestWithParam<ShareRow>
 {

@@ -75,6 +75,9 @@ TEST(Business, attributes_round_trip_through_their_accessors)
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 struct LocaleRow
 {
     const char *name;

@@ -189,12 +189,6 @@ struct SharingRow
     bool shares;
 };
 
-// Failures name the row rather than dumping its bytes.
-inline void PrintTo(const SharingRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class DocumentSharingNumber : public ::testing::TestWithParam<SharingRow>
 {
 };
@@ -269,12 +263,6 @@ struct TagRow
     QString stored;
     QStringList read;
 };
-
-// Failures name the row rather than dumping its bytes.
-inline void PrintTo(const TagRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class DocumentTags : public ::testing::TestWithParam<TagRow>
 {
@@ -362,12 +350,6 @@ struct LevelRow
     std::optional<ReminderLevel> last;
     ReminderLevel next;
 };
-
-// Failures name the row rather than dumping its bytes.
-inline void PrintTo(const LevelRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class DocumentReminderLevels : public ::testing::TestWithParam<LevelRow>
 {

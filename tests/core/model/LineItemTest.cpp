@@ -55,12 +55,6 @@ struct SetUnitRow
     QString plural;
 };
 
-// Failures name the row rather than dumping its bytes.
-inline void PrintTo(const SetUnitRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class LineItemSetUnit : public ::testing::TestWithParam<SetUnitRow>
 {
 };
@@ -99,12 +93,6 @@ struct UnitLabelRow
     qint64 quantityThousandths;
     QString label;
 };
-
-// Failures name the row rather than dumping its bytes.
-inline void PrintTo(const UnitLabelRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class LineItemUnitLabel : public ::testing::TestWithParam<UnitLabelRow>
 {

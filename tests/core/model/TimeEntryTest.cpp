@@ -113,11 +113,6 @@ struct StopRow
     QDateTime expectedEnd;
 };
 
-void PrintTo(const StopRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 const StopRow kStopRows[] = {
     {"after_start", at(9, 0), std::nullopt, at(10, 0), at(10, 0)},
     {"before_a_future_start_ends_at_the_start", at(10, 0), std::nullopt, at(9, 30), at(10, 0)},
@@ -152,11 +147,6 @@ struct DurationRow
     QDateTime now;
     int64_t seconds;
 };
-
-void PrintTo(const DurationRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const DurationRow kDurationRows[] = {
     {"finished", at(9, 0), at(10, 20), at(23, 0), 4800},

@@ -13,6 +13,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 using Key = DocumentStrings::Key;
 using Row = PrintedDocument::Row;
 
@@ -109,11 +112,6 @@ struct BlockRow
     qsizetype before;
     qsizetype after;
 };
-
-void PrintTo(const BlockRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class DocumentHTMLBlocks : public ::testing::TestWithParam<BlockRow>
 {
@@ -374,11 +372,6 @@ struct AccentRow
     const char16_t *root;
 };
 
-void PrintTo(const AccentRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class DocumentHTMLAccent : public ::testing::TestWithParam<AccentRow>
 {
 };
@@ -420,11 +413,6 @@ struct TintRow
     double fraction;
     const char16_t *tint;
 };
-
-void PrintTo(const TintRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class DocumentHTMLTint : public ::testing::TestWithParam<TintRow>
 {

@@ -7,6 +7,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 using Key = DocumentStrings::Key;
 
 constexpr auto en = DocumentLanguage::english;
@@ -68,11 +71,6 @@ struct TextRow
     Key key;
     const char16_t *text;
 };
-
-void PrintTo(const TextRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const TextRow kTextRows[] = {
     {"de_invoice", de, Key::invoice, u"Rechnung"},
@@ -175,11 +173,6 @@ struct TaxRow
     const char16_t *taxLabel;
     const char16_t *taxIDLabel;
 };
-
-void PrintTo(const TaxRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const TaxRow kTaxRows[] = {
     {"vat_de", 0, de, u"USt.", u"USt-IdNr."},

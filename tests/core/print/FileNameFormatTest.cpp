@@ -4,6 +4,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 using Kind = FileNameFormatError::Kind;
 
 const QString defaultPattern = QStringLiteral("{type} {number} - {client}");
@@ -28,11 +31,6 @@ struct ErrorRow
     const char *placeholder;
     const char *message;
 };
-
-void PrintTo(const ErrorRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class FileNameFormatErrors : public ::testing::TestWithParam<ErrorRow>
 {
@@ -95,11 +93,6 @@ struct RenderRow
     const char *title;
     const char *rendered;
 };
-
-void PrintTo(const RenderRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class FileNameFormatRender : public ::testing::TestWithParam<RenderRow>
 {

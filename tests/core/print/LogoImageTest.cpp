@@ -9,6 +9,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 using Kind = LogoImage::Failure::Kind;
 
 // Left half red, right half blue, so that a turn shows where the left edge went.
@@ -113,11 +116,6 @@ struct SizeRow
     int expectedWidth;
     int expectedHeight;
 };
-
-void PrintTo(const SizeRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const SizeRow kSizeRows[] = {
     {"jpeg_photo_scaled_down", 4000, 3000, "jpeg", 0, 1200, 900},

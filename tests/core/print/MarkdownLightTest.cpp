@@ -4,17 +4,15 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 struct Row
 {
     const char *name;
     const char16_t *input;
     const char16_t *html;
 };
-
-void PrintTo(const Row &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const Row kRows[] = {
     {"one_paragraph_with_break", u"Hello\nWorld", u"<p>Hello<br>World</p>"},

@@ -4,6 +4,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 struct LayoutRow
 {
     const char *name;
@@ -14,11 +17,6 @@ struct LayoutRow
     const char *country;
     const char *lines;
 };
-
-void PrintTo(const LayoutRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class PostalAddressLayout : public ::testing::TestWithParam<LayoutRow>
 {

@@ -23,6 +23,9 @@ void PrintTo(const PrintedDocument::Row &row, std::ostream *os)
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 using Row = PrintedDocument::Row;
 
 QStringList labels(const QList<Row> &rows)
@@ -42,11 +45,6 @@ struct LocaleRow
     const char *country;
     const char *locale;
 };
-
-void PrintTo(const LocaleRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class PrintedDocumentLocale : public ::testing::TestWithParam<LocaleRow>
 {
@@ -216,11 +214,6 @@ struct MetaRow
     QStringList labels;
 };
 
-void PrintTo(const MetaRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class PrintedDocumentMeta : public PrintedDocumentTest,
                             public ::testing::WithParamInterface<MetaRow>
 {
@@ -383,11 +376,6 @@ struct PaymentRow
     const char *amountDue; // empty: no amount-due row
 };
 
-void PrintTo(const PaymentRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class PrintedDocumentPayment : public PrintedDocumentTest,
                                public ::testing::WithParamInterface<PaymentRow>
 {
@@ -468,11 +456,6 @@ struct BankRow
     QStringList labels;
     const char *holderValue;
 };
-
-void PrintTo(const BankRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class PrintedDocumentBank : public PrintedDocumentTest,
                             public ::testing::WithParamInterface<BankRow>
@@ -610,11 +593,6 @@ struct ReminderRow
     const char *due;
     const char *sentence;
 };
-
-void PrintTo(const ReminderRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class PrintedDocumentReminder : public PrintedDocumentTest,
                                 public ::testing::WithParamInterface<ReminderRow>

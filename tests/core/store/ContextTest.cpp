@@ -12,6 +12,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 class ContextTest : public ::testing::Test
 {
 protected:

@@ -9,6 +9,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 // Each predicate runs twice: once in SQL over saved rows, once in memory over
 // the same records while they are still unsaved. Both must give the expected
 // titles.

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 struct ValueRow
 {
     const char *name;
@@ -44,8 +47,9 @@ TEST_P(AttributeRoundTrip, survives_save_and_a_fresh_store)
     const QVariant expected = row.expected.isValid() ? row.expected : row.value;
     EXPECT_EQ(read, expected) << read.toString().toStdString();
     EXPECT_EQ(read.typeId(), expected.typeId());
-    if (expected.typeId() == QMetaType::QByteArray)
+    if (expected.typeId() == QMetaType::QByteArray) {
         EXPECT_EQ(read.toByteArray().isNull(), expected.toByteArray().isNull());
+    }
 }
 
 const QDateTime subSecond = QDateTime::fromMSecsSinceEpoch(1'733'000'000'987, Qt::UTC);

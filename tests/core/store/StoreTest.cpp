@@ -15,6 +15,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 using StoreFiles::executeBeside;
 using StoreFiles::readAll;
 using StoreFiles::writeAll;

@@ -8,6 +8,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 const QLocale kGerman(QStringLiteral("de_DE"));
 const QLocale kFrench(QStringLiteral("fr_FR"));
 

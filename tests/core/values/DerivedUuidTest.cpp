@@ -4,6 +4,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 const QUuid kDnsNamespace(QStringLiteral("6ba7b810-9dad-11d1-80b4-00c04fd430c8"));
 
 struct Row

@@ -18,6 +18,9 @@ void PrintTo(const JSON &value, std::ostream *os)
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 class NamedRows

@@ -17,6 +17,9 @@ void PrintTo(const Money &money, std::ostream *os)
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 const QLocale kEnUS(QStringLiteral("en_US"));
 const QLocale kDeDE(QStringLiteral("de_DE"));
 const QLocale kFrFR(QStringLiteral("fr_FR"));

@@ -6,6 +6,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 struct FormatRow
 {
     const char *name;

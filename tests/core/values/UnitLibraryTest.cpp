@@ -6,6 +6,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 const QUuid kVisitID(QStringLiteral("11111111-aaaa-4bbb-8ccc-000000000001"));
 const QUuid kVisitsID(QStringLiteral("11111111-aaaa-4bbb-8ccc-000000000002"));
 const QUuid kSessionID(QStringLiteral("11111111-aaaa-4bbb-8ccc-000000000003"));

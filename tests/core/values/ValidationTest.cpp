@@ -4,6 +4,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 struct CheckRow
 {
     const char *name;

@@ -19,6 +19,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);

@@ -130,11 +130,6 @@ struct LabelRow
     QString lastLabel; // expected on the last page
 };
 
-void PrintTo(const LabelRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class PDFFinisherLabels : public ::testing::TestWithParam<LabelRow>
 {
 };

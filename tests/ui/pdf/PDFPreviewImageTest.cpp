@@ -14,6 +14,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 // A one-page PDF with a black square in the top-left quarter of the page.
 QByteArray pdfOf(QPageSize::PageSizeId size)
 {

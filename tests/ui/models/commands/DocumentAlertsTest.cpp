@@ -4,6 +4,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 using Kind = CommandTargets::Kind;
 using Role = PendingAlert::Button::Role;
 

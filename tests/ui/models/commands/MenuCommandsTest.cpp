@@ -14,6 +14,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 using Kind = CommandTargets::Kind;
 
 const QUuid kSelected = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-0000000000b0}"));

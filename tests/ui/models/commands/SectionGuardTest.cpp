@@ -11,6 +11,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 using Kind = CommandTargets::Kind;
 
 class SectionGuardTest : public ::testing::Test

@@ -18,6 +18,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 using Code = AuthenticationResult::Error::Code;
 
 class AppLockTest : public ::testing::Test

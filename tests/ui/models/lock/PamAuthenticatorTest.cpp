@@ -9,6 +9,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 using Code = AuthenticationResult::Error::Code;
 
 // A private PAM configuration folder with one service, so that no real password is needed.

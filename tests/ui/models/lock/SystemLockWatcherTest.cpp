@@ -16,6 +16,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 const QString kSession = QStringLiteral("/org/freedesktop/login1/session/_31");
 
 // Answers the watcher's question for its session, as logind would.

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 class NavigatorTest : public ::testing::Test
 {
 protected:
@@ -42,11 +45,6 @@ struct StoredRow
     SidebarSection expectedSection;
     SettingsTab expectedTab;
 };
-
-void PrintTo(const StoredRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class NavigatorRestores : public NavigatorTest, public ::testing::WithParamInterface<StoredRow>
 {
@@ -118,11 +116,6 @@ struct OfferRow
     bool offers;
     SettingsTab expected;
 };
-
-void PrintTo(const OfferRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class NavigatorSyncOffer : public NavigatorTest, public ::testing::WithParamInterface<OfferRow>
 {

@@ -19,6 +19,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 using Code = AuthenticationResult::Error::Code;
 
 class LockViewTest : public ::testing::Test

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 const QLocale kUS(QLocale::English, QLocale::UnitedStates);
 
 struct CommitRow

@@ -9,6 +9,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 const QLocale kUS(QLocale::English, QLocale::UnitedStates);
 const QLocale kGermany(QLocale::German, QLocale::Germany);
 

@@ -8,6 +8,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 QStringList entries(const QComboBox &picker)
 {
     QStringList texts;
@@ -55,8 +58,9 @@ TEST_P(PaymentTermsOpen, selects_the_entry_of_the_stored_days)
 
     EXPECT_EQ(picker.picker()->currentText(), QString::fromUtf8(row.selected));
     EXPECT_EQ(picker.stepperRow()->isVisible(), row.stepper != nullptr);
-    if (row.stepper)
+    if (row.stepper) {
         EXPECT_EQ(picker.stepper()->text(), QString::fromUtf8(row.stepper));
+    }
     EXPECT_EQ(picker.days(), row.days);
 }
 
