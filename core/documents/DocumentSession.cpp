@@ -97,19 +97,6 @@ DeliveryKind normalisedDelivery(const Document &document)
     return document.deliveryKind();
 }
 
-// The language with the business's country when that pair exists ("de_AT"),
-// else the language's own default.
-QLocale documentLocale(DocumentLanguage language, const QString &country)
-{
-    const QString code = rawValue(language);
-    const QLocale paired(code + u'_' + country.toUpper());
-    if (paired.language() == QLocale::codeToLanguage(code)
-        && paired.territory() == QLocale::codeToTerritory(country.toUpper())) {
-        return paired;
-    }
-    return QLocale(code);
-}
-
 } // namespace
 
 DocumentSession::DocumentSession(Context *parent)
@@ -772,7 +759,7 @@ std::unique_ptr<DocumentSession> DocumentSession::invoiceFromRecurring(
     session->applyDueDate();
 
     const DocumentLanguage language = document->language();
-    const QLocale locale = documentLocale(language, session->m_business->countryCode());
+    const QLocale locale = formattingLocale(language, session->m_business->countryCode());
     const QDateTime date = document->issueDate().value_or(issueDate);
     const auto fill = [&](const QString &text) {
         return RecurringText::fill(text, date, period, language, locale);

@@ -209,43 +209,14 @@ std::optional<QByteArray> paymentCode(
 
 } // namespace
 
-QString PrintedDocument::localeName(DocumentLanguage language, const QString &country)
-{
-    struct Entry
-    {
-        DocumentLanguage language;
-        std::initializer_list<const char *> countries;
-        const char *fallback;
-    };
-    static const std::array<Entry, 6> table {{
-        {DocumentLanguage::english,
-            {"GB", "US", "IN", "AU", "CA", "NZ", "IE", "ZA", "SG", "PH", "MY", "NG", "KE", "HK"},
-            "en_GB"},
-        {DocumentLanguage::german, {"DE", "AT", "CH", "LI", "LU", "BE"}, "de_DE"},
-        {DocumentLanguage::french, {"FR", "BE", "CH", "CA", "LU", "MC"}, "fr_FR"},
-        {DocumentLanguage::spanish,
-            {"ES", "MX", "AR", "CO", "CL", "PE", "US", "UY", "VE", "EC", "GT", "CR", "PA", "DO",
-                "BO", "PY"},
-            "es_ES"},
-        {DocumentLanguage::dutch, {"NL", "BE", "SR"}, "nl_NL"},
-        {DocumentLanguage::italian, {"IT", "CH", "SM"}, "it_IT"},
-    }};
-    const QString code = country.toUpper();
-    for (const Entry &entry : table) {
-        if (entry.language != language)
-            continue;
-        for (const char *candidate : entry.countries) {
-            if (code == QLatin1String(candidate))
-                return rawValue(language) + u'_' + code;
-        }
-        return QLatin1String(entry.fallback);
-    }
-    return QStringLiteral("en_GB");
-}
-
 QLocale PrintedDocument::locale(DocumentLanguage language, const QString &country)
 {
-    return QLocale(localeName(language, country));
+    return formattingLocale(language, country);
+}
+
+QString PrintedDocument::localeName(DocumentLanguage language, const QString &country)
+{
+    return formattingLocaleName(language, country);
 }
 
 QString PrintedDocument::longDate(

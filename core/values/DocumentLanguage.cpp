@@ -1,5 +1,8 @@
 #include "core/values/DocumentLanguage.h"
 
+#include <array>
+#include <initializer_list>
+
 namespace {
 
 struct LanguageInfo
@@ -42,4 +45,43 @@ QString rawValue(DocumentLanguage language)
 QString nativeName(DocumentLanguage language)
 {
     return info(language).nativeName.toString();
+}
+
+QString formattingLocaleName(DocumentLanguage language, const QString &country)
+{
+    struct Entry
+    {
+        DocumentLanguage language;
+        std::initializer_list<const char *> countries;
+        const char *fallback;
+    };
+    static const std::array<Entry, 6> table {{
+        {DocumentLanguage::english,
+            {"GB", "US", "IN", "AU", "CA", "NZ", "IE", "ZA", "SG", "PH", "MY", "NG", "KE", "HK"},
+            "en_GB"},
+        {DocumentLanguage::german, {"DE", "AT", "CH", "LI", "LU", "BE"}, "de_DE"},
+        {DocumentLanguage::french, {"FR", "BE", "CH", "CA", "LU", "MC"}, "fr_FR"},
+        {DocumentLanguage::spanish,
+            {"ES", "MX", "AR", "CO", "CL", "PE", "US", "UY", "VE", "EC", "GT", "CR", "PA", "DO",
+                "BO", "PY"},
+            "es_ES"},
+        {DocumentLanguage::dutch, {"NL", "BE", "SR"}, "nl_NL"},
+        {DocumentLanguage::italian, {"IT", "CH", "SM"}, "it_IT"},
+    }};
+    const QString code = country.toUpper();
+    for (const Entry &entry : table) {
+        if (entry.language != language)
+            continue;
+        for (const char *candidate : entry.countries) {
+            if (code == QLatin1String(candidate))
+                return rawValue(language) + u'_' + code;
+        }
+        return QLatin1String(entry.fallback);
+    }
+    return QStringLiteral("en_GB");
+}
+
+QLocale formattingLocale(DocumentLanguage language, const QString &country)
+{
+    return QLocale(formattingLocaleName(language, country));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHashFunctions>
+#include <QLocale>
 #include <QString>
 #include <QStringView>
 
@@ -31,6 +32,13 @@ inline constexpr std::array<DocumentLanguage, 6> allDocumentLanguages {
 
 // The language's name in that language ("Français").
 [[nodiscard]] QString nativeName(DocumentLanguage language);
+
+// The locale that formats a document's numbers and dates: the language with the business's
+// country where the language is spoken there (German in Austria is de_AT), else the language's
+// default country.
+[[nodiscard]] QLocale formattingLocale(DocumentLanguage language, const QString &country);
+// The same as a locale name ("de_AT").
+[[nodiscard]] QString formattingLocaleName(DocumentLanguage language, const QString &country);
 
 [[nodiscard]] inline size_t qHash(DocumentLanguage language, size_t seed = 0) noexcept
 {

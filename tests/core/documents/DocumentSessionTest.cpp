@@ -391,6 +391,10 @@ TEST_F(DocumentSessionTest, InvoiceFromTemplateFillsTextsForItsPeriod)
 {
     Document *recurring = savedSource(DocumentKind::recurring);
     recurring->setIntroText(QStringLiteral("Work in {year}"));
+    // English for a German business: dates as in Britain, the language's own default.
+    m_business->setCountryCode(QStringLiteral("DE"));
+    recurring->setLanguageCode(QStringLiteral("en"));
+    recurring->setOutroText(QStringLiteral("Hosting {period}"));
     recurring->setPaymentTermsDays(7);
     recurring->setRecurringCreatesSent(true);
     recurring->sortedItems().first()->setTitle(QStringLiteral("A {year}"));
@@ -402,6 +406,7 @@ TEST_F(DocumentSessionTest, InvoiceFromTemplateFillsTextsForItsPeriod)
     EXPECT_EQ(invoice->kind(), DocumentKind::invoice);
     EXPECT_EQ(invoice->sourceDocumentID(), recurring->uuid());
     EXPECT_EQ(invoice->introText(), QStringLiteral("Work in 2025"));
+    EXPECT_EQ(invoice->outroText(), u"Hosting 1 February 2025 – 28 February 2025"_qs);
     EXPECT_EQ(invoice->linesInOrder().first()->title(), QStringLiteral("A 2025"));
     EXPECT_EQ(invoice->dueDate(), startOf(2025, 3, 8));
     EXPECT_EQ(invoice->deliveryKind(), DeliveryKind::servicePeriod);
