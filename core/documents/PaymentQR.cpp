@@ -3,12 +3,12 @@
 #include "core/documents/DocumentTotals.h"
 #include "core/model/Business.h"
 #include "core/model/Document.h"
+#include "core/values/Graphemes.h"
 #include "core/values/TextTrim.h"
 #include "core/values/Validation.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <qrencode.h>
@@ -37,18 +37,6 @@ QString flattened(const QString &text)
             c = QLatin1Char(' ');
     }
     return result;
-}
-
-// The first `count` user-perceived characters.
-QString leftCharacters(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++seen == count)
-            return text.left(finder.position());
-    }
-    return text;
 }
 
 QString amountText(int64_t minorUnits)
@@ -132,12 +120,12 @@ std::optional<QString> epcPayload(const QString &name, const QString &iban, cons
         QStringLiteral("1"),
         QStringLiteral("SCT"),
         bicLine,
-        leftCharacters(payeeName, 70),
+        Graphemes::left(payeeName, 70),
         compactIBAN,
         QStringLiteral("EUR") + amountText(amount.minorUnits),
         QString(),
         QString(),
-        leftCharacters(flattened(reference), 140),
+        Graphemes::left(flattened(reference), 140),
     };
     return lines.join(QLatin1Char('\n'));
 }
@@ -156,7 +144,7 @@ std::optional<QString> upiPayload(
         {"pn", TextTrim::spacesAndTabs(flattened(name))},
         {"am", amountText(amount.minorUnits)},
         {"cu", QStringLiteral("INR")},
-        {"tn", leftCharacters(flattened(note), 80)},
+        {"tn", Graphemes::left(flattened(note), 80)},
     };
     QString link = QStringLiteral("upi://pay?");
     for (const auto &[key, value] : items) {

@@ -18,6 +18,19 @@ QStringList split(QStringView text)
     return result;
 }
 
+QString left(QStringView text, qsizetype count)
+{
+    if (count <= 0)
+        return QString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qsizetype seen = 0;
+    while (finder.toNextBoundary() != -1) {
+        if (finder.position() > 0 && ++seen == count)
+            return text.left(finder.position()).toString();
+    }
+    return text.toString();
+}
+
 bool containsControlOrFormat(QStringView text)
 {
     for (char32_t scalar : text.toUcs4()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 #include <QStringView>
 
@@ -8,6 +9,9 @@
 namespace Graphemes {
 
 [[nodiscard]] QStringList split(QStringView text);
+
+// The first `count` characters (all of a shorter text, none for a count of 0 or less).
+[[nodiscard]] QString left(QStringView text, qsizetype count);
 
 // Whether any scalar of the text is a control or format character (Cc, Cf).
 [[nodiscard]] bool containsControlOrFormat(QStringView text);
