@@ -120,7 +120,7 @@ void BM_FetchInvoicesSortedWithClientNames(benchmark::State &state)
         context.reset();
         state.ResumeTiming();
     }
-    state.SetLabel("37,500 invoices of 50,000 documents, target < 100 ms");
+    state.SetLabel("37,500 invoices of 50,000 documents as records");
 }
 BENCHMARK(BM_FetchInvoicesSortedWithClientNames)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -133,7 +133,7 @@ void BM_FetchRowSnapshotsSortedWithClientNames(benchmark::State &state)
             = context->fetchRows(invoicesByDate, {"number", "issueDate", "client.name"});
         benchmark::DoNotOptimize(rows.size());
     }
-    state.SetLabel("the same list as plain rows, no records");
+    state.SetLabel("the same list as plain rows, as lists read it, target < 100 ms");
 }
 BENCHMARK(BM_FetchRowSnapshotsSortedWithClientNames)->Unit(benchmark::kMillisecond)->Iterations(5);
 
