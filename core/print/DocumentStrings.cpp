@@ -289,56 +289,61 @@ QString DocumentStrings::format(Key key, const QHash<QString, QString> &values) 
     return out;
 }
 
-QString DocumentStrings::titleForKindRaw(int kindRaw) const
+QString DocumentStrings::title(DocumentKind kind) const
 {
-    switch (kindRaw) {
-    case 1:
+    switch (kind) {
+    case DocumentKind::quote:
         return (*this)[Key::quote];
-    case 2:
+    case DocumentKind::creditNote:
         return (*this)[Key::creditNote];
-    default:
-        return (*this)[Key::invoice];
+    case DocumentKind::invoice:
+    case DocumentKind::recurring:
+        break;
     }
+    return (*this)[Key::invoice];
 }
 
-QString DocumentStrings::titleForReminderLevelRaw(int levelRaw) const
+QString DocumentStrings::title(ReminderLevel level) const
 {
-    switch (levelRaw) {
-    case 2:
+    switch (level) {
+    case ReminderLevel::first:
+        break;
+    case ReminderLevel::second:
         return (*this)[Key::reminder2];
-    case 3:
+    case ReminderLevel::final:
         return (*this)[Key::reminder3];
-    default:
-        return (*this)[Key::reminder1];
     }
+    return (*this)[Key::reminder1];
 }
 
-DocumentStrings::Key DocumentStrings::reminderTextForLevelRaw(int levelRaw)
+DocumentStrings::Key DocumentStrings::reminderText(ReminderLevel level)
 {
-    switch (levelRaw) {
-    case 2:
+    switch (level) {
+    case ReminderLevel::first:
+        break;
+    case ReminderLevel::second:
         return Key::reminderText2;
-    case 3:
+    case ReminderLevel::final:
         return Key::reminderText3;
-    default:
-        return Key::reminderText1;
     }
+    return Key::reminderText1;
 }
 
-QString DocumentStrings::deliveryLabelForKindRaw(int deliveryKindRaw) const
+QString DocumentStrings::deliveryLabel(DeliveryKind kind) const
 {
-    switch (deliveryKindRaw) {
-    case 1:
+    switch (kind) {
+    case DeliveryKind::none:
+        break;
+    case DeliveryKind::deliveryDate:
         return (*this)[Key::deliveryDate];
-    case 2:
+    case DeliveryKind::serviceDate:
         return (*this)[Key::serviceDate];
-    case 3:
+    case DeliveryKind::deliveryPeriod:
         return (*this)[Key::deliveryPeriod];
-    case 4:
+    case DeliveryKind::servicePeriod:
         return (*this)[Key::servicePeriod];
-    default:
-        return {};
     }
+    return {};
 }
 
 QString DocumentStrings::taxLabel(int taxLabelRaw, const QString &customName) const

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/model/DeliveryKind.h"
+#include "core/model/DocumentKind.h"
+#include "core/model/ReminderLevel.h"
 #include "core/values/DocumentLanguage.h"
 
 #include <QHash>
@@ -85,17 +88,16 @@ public:
     // typed. Tokens without a value stay as they are.
     [[nodiscard]] QString format(Key key, const QHash<QString, QString> &values) const;
 
-    // The document title for a stored `Document.kindRaw`: quote (1) and credit note (2) have
-    // their own; invoices, recurring templates and unknown kinds print as an invoice.
-    [[nodiscard]] QString titleForKindRaw(int kindRaw) const;
+    // The document title: quotes and credit notes have their own; invoices and recurring
+    // templates print as an invoice.
+    [[nodiscard]] QString title(DocumentKind kind) const;
 
-    // The reminder title and opening-text key for a stored `Reminder.level`: 2 is the second
-    // reminder, 3 the final notice, anything else the first reminder.
-    [[nodiscard]] QString titleForReminderLevelRaw(int levelRaw) const;
-    [[nodiscard]] static Key reminderTextForLevelRaw(int levelRaw);
+    // The reminder letter's title and opening-text key.
+    [[nodiscard]] QString title(ReminderLevel level) const;
+    [[nodiscard]] static Key reminderText(ReminderLevel level);
 
-    // The label of a stored `Document.deliveryKindRaw` (1 to 4); empty for none or unknown.
-    [[nodiscard]] QString deliveryLabelForKindRaw(int deliveryKindRaw) const;
+    // The label of the delivery or service date; empty for none.
+    [[nodiscard]] QString deliveryLabel(DeliveryKind kind) const;
 
     // The printed tax name for a business's stored `taxLabelRaw` (unknown values print as
     // VAT); `customName` is the business's own printed tax name, used for the custom label.

@@ -43,22 +43,12 @@ namespace {
 using Row = PrintedDocument::Row;
 using Key = DocumentStrings::Key;
 
-constexpr int16_t invoiceKind = 0;
-constexpr int16_t quoteKind = 1;
-constexpr int16_t creditNoteKind = 2;
-constexpr int16_t recurringKind = 3;
-constexpr int16_t personClientKind = 1;
 constexpr int16_t fixedDiscountKind = 1;
 
 int64_t negated(int64_t value)
 {
     return value == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max()
                                                         : -value;
-}
-
-int16_t normalizedKind(int16_t kindRaw)
-{
-    return kindRaw >= invoiceKind && kindRaw <= recurringKind ? kindRaw : invoiceKind;
 }
 
 // Formats long dates of one locale in one zone; made once per printed document.
@@ -259,26 +249,25 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
         DateFormatter(locale(language, business.countryCode()), zone)};
     paper = resolved(settings.paperSize, business.countryCode());
 
-    kindRaw = normalizedKind(document.kindRaw());
-    title = strings.titleForKindRaw(kindRaw);
+    kind = document.kind();
+    title = strings.title(kind);
     number = document.number();
-    if (kindRaw == quoteKind)
+    if (kind == DocumentKind::quote)
         subtitle = TextTrim::spacesAndTabs(document.title());
 
     // Meta block.
     meta.append({strings[Key::number], document.number()});
     meta.append({strings[Key::date], formats.date(document.issueDate())});
-    if (kindRaw == invoiceKind && document.dueDate())
+    if (kind == DocumentKind::invoice && document.dueDate())
         meta.append({strings[Key::dueDate], formats.date(document.dueDate())});
-    if (kindRaw == quoteKind && document.validUntil())
+    if (kind == DocumentKind::quote && document.validUntil())
         meta.append({strings[Key::validUntil], formats.date(document.validUntil())});
-    const int16_t deliveryKind = document.deliveryKindRaw();
-    if (deliveryKind >= 1 && deliveryKind <= 4 && document.deliveryStart()) {
+    const DeliveryKind delivery = document.deliveryKind();
+    if (delivery != DeliveryKind::none && document.deliveryStart()) {
         QString value = formats.date(document.deliveryStart());
-        const bool isPeriod = deliveryKind == 3 || deliveryKind == 4;
-        if (isPeriod && document.deliveryEnd())
+        if (isPeriod(delivery) && document.deliveryEnd())
             value += QStringLiteral(" \u2013 ") + formats.date(document.deliveryEnd());
-        meta.append({strings.deliveryLabelForKindRaw(deliveryKind), value});
+        meta.append({strings.deliveryLabel(delivery), value});
     }
     const Client *client = document.client();
     if (client && client->isDeleted())
@@ -286,7 +275,7 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
     if (settings.showClientNumber && client && !client->number().isEmpty())
         meta.append({strings[Key::clientNumber], client->number()});
 
-    if (kindRaw == creditNoteKind) {
+    if (kind == DocumentKind::creditNote) {
         if (const Document *source = sourceDocument(document)) {
             reference = strings.format(Key::creditNoteFor,
                 {{QStringLiteral("number"), source->number()},
@@ -330,7 +319,7 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
     if (client) {
         QString name = TextTrim::whiteSpaceAndLineBreaks(client->name());
         buyer.append(name.isEmpty() ? QStringLiteral("Untitled Client") : name);
-        if (client->kindRaw() != personClientKind) {
+        if (client->kind() != ClientKind::person) {
             const QList<ContactPerson *> contacts = bySortIndex(client->contacts());
             if (!contacts.isEmpty() && !contacts.constFirst()->name().isEmpty())
                 buyer.append(contacts.constFirst()->name());
@@ -403,7 +392,7 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
         taxExemptNote = document.taxExemptNote();
 
     // Payments received and the request to pay.
-    if (kindRaw == invoiceKind) {
+    if (kind == DocumentKind::invoice) {
         const int64_t paid = document.paidMinorUnits();
         const int64_t due = Saturating::subtract(result.total, paid);
         if (paid != 0) {
@@ -431,8 +420,8 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
     pageFormat = strings[Key::page];
 }
 
-PrintedDocument PrintedDocument::reminder(const Document &document, int16_t levelRaw, int64_t fee,
-    const QDateTime &date, const QDateTime &payBy, const Business &business,
+PrintedDocument PrintedDocument::reminder(const Document &document, ReminderLevel level,
+    int64_t fee, const QDateTime &date, const QDateTime &payBy, const Business &business,
     const std::optional<TemplateSettings> &settings, const QTimeZone &zone)
 {
     PrintedDocument letter(document, business, settings, zone);
@@ -448,7 +437,7 @@ PrintedDocument PrintedDocument::reminder(const Document &document, int16_t leve
     const int64_t due = Saturating::subtract(Saturating::add(invoiceTotal, lateFees), paid);
 
     const QString invoiceDate = formats.date(document.issueDate());
-    letter.title = strings.titleForReminderLevelRaw(levelRaw);
+    letter.title = strings.title(level);
     letter.subtitle.clear();
 
     QList<Row> meta {{strings[Key::date], formats.date(date)},
@@ -462,8 +451,7 @@ PrintedDocument PrintedDocument::reminder(const Document &document, int16_t leve
     letter.meta = meta;
 
     letter.reference.clear();
-    letter.introHTML = MarkdownLight::html(strings.format(
-        DocumentStrings::reminderTextForLevelRaw(levelRaw),
+    letter.introHTML = MarkdownLight::html(strings.format(DocumentStrings::reminderText(level),
         {{QStringLiteral("number"), document.number()}, {QStringLiteral("date"), invoiceDate}}));
     letter.outroHTML.clear();
     letter.lines.clear();

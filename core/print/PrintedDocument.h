@@ -57,7 +57,7 @@ struct PrintedDocument
     DocumentStrings strings {DocumentLanguage::english};
     // The stored kind with unknown values read as an invoice (0 invoice, 1 quote, 2 credit
     // note, 3 recurring template).
-    int16_t kindRaw = 0;
+    DocumentKind kind = DocumentKind::invoice;
     QString title;
     QString subtitle;
     QString number;
@@ -98,7 +98,7 @@ struct PrintedDocument
     // The payment-reminder letter for an invoice at a reminder level (1 first, 2 second, 3
     // final; other values print as the first), adding `fee` minor units of late fee (negative
     // counts as zero), dated `date`, asking for payment by `payBy`.
-    [[nodiscard]] static PrintedDocument reminder(const Document &document, int16_t levelRaw,
+    [[nodiscard]] static PrintedDocument reminder(const Document &document, ReminderLevel level,
         int64_t fee, const QDateTime &date, const QDateTime &payBy, const Business &business,
         const std::optional<TemplateSettings> &settings,
         const QTimeZone &zone = QTimeZone::systemTimeZone());

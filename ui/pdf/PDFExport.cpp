@@ -133,8 +133,8 @@ QCoro::Task<QByteArray> PDFExport::renderReminder(const Document &invoice,
     const ReminderDetails &details, const Business &business, const QDateTime &today,
     PDFRenderer &renderer)
 {
-    const PrintedDocument letter = PrintedDocument::reminder(invoice, rawValue(details.level),
-        details.fee, today, details.payBy, business, std::nullopt);
+    const PrintedDocument letter = PrintedDocument::reminder(
+        invoice, details.level, details.fee, today, details.payBy, business, std::nullopt);
     return render(letter, business.name(), renderer);
 }
 
@@ -161,7 +161,7 @@ QString PDFExport::fileName(
     const Document &document, const Business &business, const QDateTime &now, const QTimeZone &zone)
 {
     FileNameFormat::Values values = valuesOf(document, business);
-    values.type = stringsOf(document).titleForKindRaw(document.kindRaw());
+    values.type = stringsOf(document).title(document.kind());
     values.date = document.issueDate().value_or(now);
     return rendered(business, values, zone);
 }
@@ -170,7 +170,7 @@ QString PDFExport::reminderFileName(const Document &invoice, ReminderLevel level
     const Business &business, const QDateTime &now, const QTimeZone &zone)
 {
     FileNameFormat::Values values = valuesOf(invoice, business);
-    values.type = stringsOf(invoice).titleForReminderLevelRaw(rawValue(level));
+    values.type = stringsOf(invoice).title(level);
     values.date = now;
     return rendered(business, values, zone);
 }

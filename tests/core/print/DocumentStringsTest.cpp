@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+
 namespace {
 
 // Table rows print as their name.
@@ -134,35 +137,32 @@ TEST(DocumentStrings, format_never_rescans_inserted_values)
         u"Please pay {date} by {total}.");
 }
 
-TEST(DocumentStrings, titles_and_labels_follow_stored_values)
+TEST(DocumentStrings, titles_and_labels_of_kinds_levels_and_deliveries)
 {
-    const struct
-    {
-        int raw;
-        const char *kindEn;
-        const char *kindDe;
-        const char *reminderEn;
-        Key reminderText;
-        const char *deliveryEn;
-    } rows[] = {
-        {-1, "Invoice", "Rechnung", "Payment Reminder", Key::reminderText1, ""},
-        {0, "Invoice", "Rechnung", "Payment Reminder", Key::reminderText1, ""},
-        {1, "Quote", "Angebot", "Payment Reminder", Key::reminderText1, "Delivery date"},
-        {2, "Credit Note", "Gutschrift", "Second Reminder", Key::reminderText2, "Service date"},
-        {3, "Invoice", "Rechnung", "Final Notice", Key::reminderText3, "Delivery period"},
-        {4, "Invoice", "Rechnung", "Payment Reminder", Key::reminderText1, "Service period"},
-        {9, "Invoice", "Rechnung", "Payment Reminder", Key::reminderText1, ""},
-    };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.raw);
-        EXPECT_EQ(DocumentStrings(en).titleForKindRaw(row.raw), QString::fromUtf8(row.kindEn));
-        EXPECT_EQ(DocumentStrings(de).titleForKindRaw(row.raw), QString::fromUtf8(row.kindDe));
-        EXPECT_EQ(DocumentStrings(en).titleForReminderLevelRaw(row.raw),
-            QString::fromUtf8(row.reminderEn));
-        EXPECT_EQ(DocumentStrings::reminderTextForLevelRaw(row.raw), row.reminderText);
-        EXPECT_EQ(DocumentStrings(en).deliveryLabelForKindRaw(row.raw),
-            QString::fromUtf8(row.deliveryEn));
+    const DocumentStrings english(DocumentLanguage::english);
+    const DocumentStrings german(DocumentLanguage::german);
+    const std::pair<DocumentKind, const char *> kinds[]
+        = {{DocumentKind::invoice, "Rechnung"}, {DocumentKind::quote, "Angebot"},
+            {DocumentKind::creditNote, "Gutschrift"}, {DocumentKind::recurring, "Rechnung"}};
+    for (const auto &[kind, germanTitle] : kinds)
+        EXPECT_EQ(german.title(kind), QString::fromUtf8(germanTitle)) << rawValue(kind);
+    EXPECT_EQ(english.title(DocumentKind::creditNote), u"Credit Note");
+
+    const std::tuple<ReminderLevel, const char *, Key> levels[]
+        = {{ReminderLevel::first, "Payment Reminder", Key::reminderText1},
+            {ReminderLevel::second, "Second Reminder", Key::reminderText2},
+            {ReminderLevel::final, "Final Notice", Key::reminderText3}};
+    for (const auto &[level, title, text] : levels) {
+        EXPECT_EQ(english.title(level), QString::fromUtf8(title));
+        EXPECT_EQ(DocumentStrings::reminderText(level), text);
     }
+
+    const std::pair<DeliveryKind, const char *> deliveries[] = {{DeliveryKind::none, ""},
+        {DeliveryKind::deliveryDate, "Delivery date"}, {DeliveryKind::serviceDate, "Service date"},
+        {DeliveryKind::deliveryPeriod, "Delivery period"},
+        {DeliveryKind::servicePeriod, "Service period"}};
+    for (const auto &[delivery, label] : deliveries)
+        EXPECT_EQ(english.deliveryLabel(delivery), QString::fromUtf8(label));
 }
 
 struct TaxRow

@@ -194,7 +194,7 @@ protected:
         return PrintedDocument(*document, business, settings, PrintStore::berlin());
     }
 
-    PrintedDocument remind(qint16 level, qint64 fee) const
+    PrintedDocument remind(ReminderLevel level, qint64 fee) const
     {
         return PrintedDocument::reminder(*document, level, fee, PrintStore::day(2025, 4, 1),
             PrintStore::day(2025, 4, 15), business, std::nullopt, PrintStore::berlin());
@@ -437,9 +437,9 @@ TEST_F(PrintedDocumentTest, payment_code_follows_the_currency_and_the_switch)
     ASSERT_TRUE(print().qrPNG.has_value());
     EXPECT_TRUE(print().qrPNG->startsWith("\x89PNG"));
     EXPECT_FALSE(print(noCode).qrPNG.has_value());
-    EXPECT_TRUE(remind(1, 0).qrPNG.has_value());
+    EXPECT_TRUE(remind(ReminderLevel::first, 0).qrPNG.has_value());
     business.setShowPaymentQRCode(false);
-    EXPECT_FALSE(remind(1, 0).qrPNG.has_value());
+    EXPECT_FALSE(remind(ReminderLevel::first, 0).qrPNG.has_value());
     business.setShowPaymentQRCode(true);
     document->setCurrencyCode(QStringLiteral("USD"));
     EXPECT_FALSE(print().qrPNG.has_value());
@@ -585,7 +585,7 @@ TEST_F(PrintedDocumentTest, german_document_formats_in_the_business_country)
 struct ReminderRow
 {
     const char *name;
-    qint16 level;
+    ReminderLevel level;
     qint64 fee;
     qint64 paid;
     QList<qint64> earlierFees;
@@ -620,19 +620,21 @@ TEST_P(PrintedDocumentReminder, owes_total_plus_fees_minus_payments)
 const Row invoiceTotal {u"Invoice total"_qs, u"£100.00"_qs};
 
 const ReminderRow kReminders[] = {
-    {"first_without_fee", 1, 0, 0, {}, {invoiceTotal}, "£100.00",
+    {"first_without_fee", ReminderLevel::first, 0, 0, {}, {invoiceTotal}, "£100.00",
         "Please pay £100.00 by 15 April 2025."},
-    {"second_after_a_first_with_fee", 2, 1000, 3000, {500},
+    {"second_after_a_first_with_fee", ReminderLevel::second, 1000, 3000, {500},
         {invoiceTotal, {u"Paid"_qs, u"-£30.00"_qs}, {u"Late fee"_qs, u"£15.00"_qs}}, "£85.00",
         "Please pay £85.00 by 15 April 2025."},
-    {"negative_fee_ignored", 2, -1000, 0, {500}, {invoiceTotal, {u"Late fee"_qs, u"£5.00"_qs}},
-        "£105.00", "Please pay £105.00 by 15 April 2025."},
-    {"negative_fee_alone_gives_no_fee_row", 1, -1000, 0, {}, {invoiceTotal}, "£100.00",
-        "Please pay £100.00 by 15 April 2025."},
-    {"paid_in_full_still_owes_fees", 3, 0, 10000, {500, 700},
+    {"negative_fee_ignored", ReminderLevel::second, -1000, 0, {500},
+        {invoiceTotal, {u"Late fee"_qs, u"£5.00"_qs}}, "£105.00",
+        "Please pay £105.00 by 15 April 2025."},
+    {"negative_fee_alone_gives_no_fee_row", ReminderLevel::first, -1000, 0, {}, {invoiceTotal},
+        "£100.00", "Please pay £100.00 by 15 April 2025."},
+    {"paid_in_full_still_owes_fees", ReminderLevel::final, 0, 10000, {500, 700},
         {invoiceTotal, {u"Paid"_qs, u"-£100.00"_qs}, {u"Late fee"_qs, u"£12.00"_qs}}, "£12.00",
         "Please pay £12.00 by 15 April 2025."},
-    {"nothing_owed", 1, 0, 12000, {}, {invoiceTotal, {u"Paid"_qs, u"-£120.00"_qs}}, "-£20.00", ""},
+    {"nothing_owed", ReminderLevel::first, 0, 12000, {},
+        {invoiceTotal, {u"Paid"_qs, u"-£120.00"_qs}}, "-£20.00", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PrintedDocumentReminder, ::testing::ValuesIn(kReminders),
@@ -645,7 +647,7 @@ TEST_F(PrintedDocumentTest, reminder_letter_replaces_the_invoice_content)
     document->setDueDate(std::nullopt);
     document->setIntroText(QStringLiteral("Hello"));
 
-    const PrintedDocument letter = remind(2, 0);
+    const PrintedDocument letter = remind(ReminderLevel::second, 0);
 
     EXPECT_EQ(letter.title, u"Second Reminder");
     EXPECT_EQ(letter.meta,
@@ -658,7 +660,6 @@ TEST_F(PrintedDocumentTest, reminder_letter_replaces_the_invoice_content)
     EXPECT_TRUE(letter.outroHTML.isEmpty());
     EXPECT_FALSE(letter.amountDueRow.has_value());
     EXPECT_EQ(letter.buyer.first(), u"Müller GmbH");
-    EXPECT_EQ(remind(7, 0).title, u"Payment Reminder");
 }
 
 } // namespace
