@@ -1,5 +1,7 @@
 #include "ui/views/main/SectionIcon.h"
 
+#include "ui/views/widgets/Icons.h"
+
 #include <QStringList>
 
 namespace {
@@ -33,9 +35,5 @@ QStringList themeNames(SidebarSection section)
 
 QIcon sectionIcon(SidebarSection section)
 {
-    for (const QString &name : themeNames(section)) {
-        if (QIcon::hasThemeIcon(name))
-            return QIcon::fromTheme(name);
-    }
-    return {};
+    return Icons::themedOrBundled(themeNames(section), rawValue(section));
 }

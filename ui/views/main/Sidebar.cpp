@@ -2,6 +2,7 @@
 
 #include "ui/views/main/SectionIcon.h"
 #include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/Icons.h"
 
 #include "ui/models/navigation/Navigator.h"
 
@@ -69,9 +70,9 @@ Sidebar::Sidebar(Navigator *navigator, QWidget *parent)
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(6);
     QLabel *icon = passiveLabel(m_search);
-    const QIcon findIcon = QIcon::fromTheme(QStringLiteral("edit-find"));
+    const QIcon findIcon
+        = Icons::themedOrBundled({QStringLiteral("edit-find")}, QStringLiteral("find"));
     icon->setPixmap(findIcon.pixmap(QSize(16, 16), devicePixelRatioF()));
-    icon->setHidden(findIcon.isNull());
     QLabel *label = passiveLabel(m_search);
     label->setText(tr("Search"));
     QLabel *key = passiveLabel(m_search);

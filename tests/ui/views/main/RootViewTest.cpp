@@ -83,6 +83,7 @@ TEST_F(RootViewTest, every_section_has_a_row_and_a_placeholder)
         SCOPED_TRACE(rawValue(section).toStdString());
         const int row = static_cast<int>(section);
         EXPECT_EQ(list->item(row)->text(), title(section));
+        EXPECT_FALSE(list->item(row)->icon().isNull()) << "themed or bundled, never blank";
 
         const auto *placeholder = qobject_cast<SectionPlaceholder *>(view->screen(section));
         ASSERT_NE(placeholder, nullptr);

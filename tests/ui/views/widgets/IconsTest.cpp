@@ -1,0 +1,43 @@
+#include "ui/views/widgets/Icons.h"
+
+#include <QImage>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Whether any pixel of the icon at 24×24 is drawn: catches a missing resource as well as a
+// missing SVG plugin, which both give an empty picture rather than an error.
+bool drawsSomething(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(QSize(24, 24)).toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST(Icons, every_bundled_symbol_draws)
+{
+    for (const char *name : {"overview", "invoices", "quotes", "recurring", "clients", "catalog",
+             "time", "reports", "find", "lock"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(drawsSomething(Icons::bundled(QString::fromLatin1(name))));
+    }
+    EXPECT_TRUE(Icons::bundled(QStringLiteral("no-such-symbol")).isNull());
+}
+
+TEST(Icons, the_bundled_symbol_stands_in_where_the_theme_has_none)
+{
+    const QIcon icon = Icons::themedOrBundled(
+        {QStringLiteral("quillmoor-test-missing")}, QStringLiteral("clients"));
+
+    EXPECT_TRUE(drawsSomething(icon));
+    EXPECT_EQ(icon.name(), QString()) << "not a theme icon";
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+#include "ui/views/widgets/Icons.h"
+
+#include <QFile>
+
+namespace Icons {
+
+QIcon themedOrBundled(const QStringList &themeNames, const QString &bundledName)
+{
+    for (const QString &name : themeNames) {
+        if (QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    }
+    return bundled(bundledName);
+}
+
+QIcon bundled(const QString &name)
+{
+    const QString path = QStringLiteral(":/icons/%1.svg").arg(name);
+    return QFile::exists(path) ? QIcon(path) : QIcon();
+}
+
+} // namespace Icons
