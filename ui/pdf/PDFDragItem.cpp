@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString uriListType = QStringLiteral("text/uri-list");
+constexpr QLatin1String uriListType("text/uri-list");
 
 struct Made
 {
@@ -42,7 +42,7 @@ PDFDragItem::PDFDragItem(QString suggestedName, FileMaker makeFile)
 
 QStringList PDFDragItem::formats() const
 {
-    return {uriListType};
+    return {QString(uriListType)};
 }
 
 bool PDFDragItem::hasFormat(const QString &mimeType) const
