@@ -1,6 +1,7 @@
 #include "core/values/UnitLibrary.h"
 
 #include "core/values/BuiltInUnit.h"
+#include "core/values/TextTrim.h"
 #include "core/values/Units.h"
 
 #include <QCoreApplication>
@@ -11,28 +12,11 @@
 
 namespace {
 
-// Space characters and the tab; line breaks stay.
-bool isSpaceOrTab(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedOfSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpaceOrTab(text[begin]))
-        ++begin;
-    while (end > begin && isSpaceOrTab(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString customTitle(const CustomUnitValues &unit)
 {
-    if (QString plural = trimmedOfSpacesAndTabs(unit.plural); !plural.isEmpty())
+    if (QString plural = TextTrim::spacesAndTabs(unit.plural); !plural.isEmpty())
         return plural;
-    if (QString singular = trimmedOfSpacesAndTabs(unit.singular); !singular.isEmpty())
+    if (QString singular = TextTrim::spacesAndTabs(unit.singular); !singular.isEmpty())
         return singular;
     return QCoreApplication::translate("UnitLibrary", "Untitled unit");
 }
@@ -92,10 +76,10 @@ QString UnitLibrary::label(
         // Custom units print the same words in every language; either word stands in for
         // the other when it is empty.
         QString wanted
-            = trimmedOfSpacesAndTabs(singular ? unit.custom->singular : unit.custom->plural);
+            = TextTrim::spacesAndTabs(singular ? unit.custom->singular : unit.custom->plural);
         if (!wanted.isEmpty())
             return wanted;
-        return trimmedOfSpacesAndTabs(singular ? unit.custom->plural : unit.custom->singular);
+        return TextTrim::spacesAndTabs(singular ? unit.custom->plural : unit.custom->singular);
     }
     return {};
 }
@@ -106,7 +90,7 @@ QString UnitLibrary::code(QStringView reference) const
     if (unit.builtIn)
         return unit.builtIn->code;
     if (unit.custom) {
-        if (QString code = trimmedOfSpacesAndTabs(unit.custom->code).toUpper(); !code.isEmpty())
+        if (QString code = TextTrim::spacesAndTabs(unit.custom->code).toUpper(); !code.isEmpty())
             return code;
     }
     return Units::genericCode();
