@@ -6,7 +6,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
 
 AppUpdater::AppUpdater(QSettings *settings, QObject *parent)
     : AppUpdater(settings, std::make_unique<UpdateChecker>(UpdateConfiguration::builtIn()),
@@ -47,13 +46,6 @@ QString AppUpdater::buildInfo(const QString &versionText)
     return QStringLiteral("Quillmoor %1, release\n%2: %3\n")
         .arg(versionText, checkerName(),
             isBuiltIn() ? QStringLiteral("loaded") : QStringLiteral("missing"));
-}
-
-void AppUpdater::printBuildInfo(const QString &versionText)
-{
-    const QByteArray text = buildInfo(versionText).toUtf8();
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fflush(stdout);
 }
 
 bool AppUpdater::checksAutomatically() const

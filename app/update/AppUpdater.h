@@ -45,8 +45,6 @@ public:
     // The two lines of build information, each ending in a line break: the app and its version
     // text, then the checker's name with "loaded" or "missing".
     [[nodiscard]] static QString buildInfo(const QString &versionText);
-    // Writes buildInfo() to standard output.
-    static void printBuildInfo(const QString &versionText);
 
     [[nodiscard]] bool checksAutomatically() const override;
     void setChecksAutomatically(bool checksAutomatically) override;
