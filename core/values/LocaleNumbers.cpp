@@ -1,6 +1,7 @@
 #include "core/values/LocaleNumbers.h"
 
 #include "core/values/Decimal.h"
+#include "core/values/IcuLocale.h"
 
 #include <QHash>
 
@@ -16,6 +17,7 @@ namespace LocaleNumbers {
 namespace {
 
 using Formatter = icu::number::LocalizedNumberFormatter;
+using IcuLocale::toQString;
 
 icu::Locale icuLocale(const QLocale &locale)
 {
@@ -44,11 +46,6 @@ icu::Locale latinDigitsLocale(const QLocale &locale)
 QString localeKey(const QLocale &locale)
 {
     return locale.language() == QLocale::C ? QStringLiteral("C") : locale.bcp47Name();
-}
-
-QString toQString(const icu::UnicodeString &text)
-{
-    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
 }
 
 bool isCurrencyCode(const QString &code)
