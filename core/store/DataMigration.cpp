@@ -190,7 +190,7 @@ QString makeBackup(
             sqlite3_backup *backup
                 = sqlite3_backup_init(copy.handle(), "main", source->handle(), "main");
             if (!backup)
-                copy.fail(sqlite3_errcode(copy.handle()), QStringLiteral("backup"));
+                copy.fail(sqlite3_errcode(copy.handle()));
             const int rc = sqlite3_backup_step(backup, -1);
             sqlite3_backup_finish(backup);
             if (rc != SQLITE_DONE) {

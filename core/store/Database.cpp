@@ -67,7 +67,7 @@ void Statement::bind(int index, const QVariant &sqlValue)
         rc = sqlite3_bind_null(m_statement, index);
     }
     if (rc != SQLITE_OK)
-        m_database->fail(rc, QStringLiteral("bind"));
+        m_database->fail(rc);
 }
 
 void Statement::bindPointer(int index, const void *pointer, const char *type)
@@ -75,7 +75,7 @@ void Statement::bindPointer(int index, const void *pointer, const char *type)
     const int rc
         = sqlite3_bind_pointer(m_statement, index, const_cast<void *>(pointer), type, nullptr);
     if (rc != SQLITE_OK)
-        m_database->fail(rc, QStringLiteral("bind"));
+        m_database->fail(rc);
 }
 
 bool Statement::step()
@@ -85,7 +85,7 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    m_database->fail(rc, QString::fromUtf8(sqlite3_sql(m_statement)));
+    m_database->fail(rc);
 }
 
 void Statement::run()
@@ -214,7 +214,7 @@ Statement Database::prepare(const QString &sql)
     const int rc = sqlite3_prepare_v3(
         m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
     if (rc != SQLITE_OK)
-        fail(rc, sql);
+        fail(rc);
     if (it != m_cache.end())
         return Statement(*this, statement, false);
     m_cache.insert(sql, Cached {statement, true});
@@ -282,9 +282,8 @@ int Database::changes() const
     return sqlite3_changes(m_db);
 }
 
-void Database::fail(int code, const QString &what) const
+void Database::fail(int code) const
 {
-    Q_UNUSED(what);
     const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
     throw StoreError(
         QStringLiteral("The library could not be read or written (%1).").arg(message), code);

@@ -100,7 +100,7 @@ public:
     [[nodiscard]] int changes() const;
 
     // Throws StoreError carrying SQLite's message for `code`.
-    [[noreturn]] void fail(int code, const QString &what) const;
+    [[noreturn]] void fail(int code) const;
 
 private:
     friend class Statement;
