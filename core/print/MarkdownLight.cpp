@@ -1,28 +1,8 @@
 #include "core/print/MarkdownLight.h"
 
+#include "core/values/TextTrim.h"
+
 #include <QStringList>
-
-namespace {
-
-bool isBlank(QChar ch)
-{
-    // Spaces of every kind and tabs; line-ending characters such as a lone carriage return
-    // are content, not blank.
-    return ch == u'\t' || ch.category() == QChar::Separator_Space;
-}
-
-QStringView trimmed(QStringView line)
-{
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && isBlank(line[begin]))
-        ++begin;
-    while (end > begin && isBlank(line[end - 1]))
-        --end;
-    return line.sliced(begin, end - begin);
-}
-
-} // namespace
 
 namespace MarkdownLight {
 
@@ -99,10 +79,11 @@ QString html(QStringView text)
     };
 
     for (const QStringView rawLine : QStringView(normalized).split(u'\n')) {
-        const QStringView line = trimmed(rawLine);
+        // Line-ending characters such as a lone carriage return are content, not blank.
+        const QString line = TextTrim::spacesAndTabs(rawLine);
         if (line.startsWith(u"- ") || line.startsWith(u"\u2022 ")) {
             flushParagraph();
-            bullets.append(inlineHtml(line.sliced(2)));
+            bullets.append(inlineHtml(QStringView(line).sliced(2)));
         } else if (line.isEmpty()) {
             flushParagraph();
             flushBullets();
