@@ -11,9 +11,8 @@
 #include "core/model/Document.h"
 #include "core/model/Fee.h"
 #include "core/model/LineItem.h"
-#include "core/model/Payment.h"
-#include "core/model/Reminder.h"
 #include "core/model/Saturating.h"
+#include "core/model/SortedParts.h"
 #include "core/print/MarkdownLight.h"
 #include "core/print/PostalAddress.h"
 #include "core/store/Context.h"
@@ -30,12 +29,9 @@
 #include <QSet>
 
 #include <unicode/datefmt.h>
-#include <unicode/simpletz.h>
 #include <unicode/timezone.h>
 
 #include <algorithm>
-#include <array>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -43,12 +39,9 @@ namespace {
 using Row = PrintedDocument::Row;
 using Key = DocumentStrings::Key;
 
-constexpr int16_t fixedDiscountKind = 1;
-
 int64_t negated(int64_t value)
 {
-    return value == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max()
-                                                        : -value;
+    return Saturating::subtract(0, value);
 }
 
 // Formats long dates of one locale in one zone; made once per printed document.
@@ -88,21 +81,6 @@ struct Formats
         return Money(minorUnits, currencyCode).formatted(locale);
     }
 };
-
-DocumentLanguage languageOf(const Document &document)
-{
-    return documentLanguageFromRawValue(document.languageCode())
-        .value_or(DocumentLanguage::english);
-}
-
-template<class T>
-QList<T *> bySortIndex(QList<T *> records)
-{
-    records.removeIf([](const T *record) { return record->isDeleted(); });
-    std::stable_sort(records.begin(), records.end(),
-        [](const T *a, const T *b) { return a->sortIndex() < b->sortIndex(); });
-    return records;
-}
 
 const Document *sourceDocument(const Document &document)
 {
@@ -242,7 +220,7 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
     const std::optional<TemplateSettings> &givenSettings, const QTimeZone &zone)
 {
     settings = givenSettings.value_or(TemplateSettings::read(business));
-    language = languageOf(document);
+    language = document.language();
     strings = DocumentStrings(language);
     const Formats formats {locale(language, business.countryCode()),
         document.currencyCode().toUpper(),
@@ -320,7 +298,7 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
         QString name = TextTrim::whiteSpaceAndLineBreaks(client->name());
         buyer.append(name.isEmpty() ? QStringLiteral("Untitled Client") : name);
         if (client->kind() != ClientKind::person) {
-            const QList<ContactPerson *> contacts = bySortIndex(client->contacts());
+            const QList<ContactPerson *> contacts = SortedParts::bySortIndex(client->contacts());
             if (!contacts.isEmpty() && !contacts.constFirst()->name().isEmpty())
                 buyer.append(contacts.constFirst()->name());
         }
@@ -335,7 +313,7 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
     outroHTML = MarkdownLight::html(document.outroText());
 
     // Lines.
-    const QList<LineItem *> items = DocumentTotals::linesInOrder(document);
+    const QList<LineItem *> items = document.linesInOrder();
     const std::optional<UnitLibrary> library = unitLibrary(document, business);
     QSet<int32_t> rates;
     for (const LineItem *item : items) {
@@ -358,8 +336,8 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
     showsTaxColumn = !document.taxExempt() && rates.size() > 1;
 
     // Totals.
-    const QList<Discount *> discounts = bySortIndex(document.discounts());
-    const QList<Fee *> fees = bySortIndex(document.fees());
+    const QList<Discount *> discounts = document.sortedDiscounts();
+    const QList<Fee *> fees = document.sortedFees();
     const Totals::Result result = DocumentTotals::calculate(document);
     totals.append({strings[Key::subtotal], formats.money(result.subtotal)});
     for (qsizetype i = 0; i < discounts.size() && i < result.discountAmounts.size(); ++i) {
@@ -367,7 +345,7 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
         QString label = TextTrim::spacesAndTabs(discount->title());
         if (label.isEmpty())
             label = strings[Key::discount];
-        if (discount->kindRaw() != fixedDiscountKind)
+        if (discount->kindRaw() != rawValue(Totals::DiscountKind::fixed))
             label += u' ' + Percent::format(discount->basisPoints());
         totals.append({label, formats.money(negated(result.discountAmounts[i]))});
     }
