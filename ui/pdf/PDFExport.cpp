@@ -8,7 +8,6 @@
 #include "core/print/FileNameFormat.h"
 #include "core/print/PrintedDocument.h"
 #include "core/print/TemplateSettings.h"
-#include "core/values/DocumentLanguage.h"
 #include "core/values/Identity.h"
 
 #include <QCalendar>
@@ -27,12 +26,6 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("PDFExport", text);
-}
-
-DocumentStrings stringsOf(const Document &document)
-{
-    return DocumentStrings(
-        documentLanguageFromRawValue(document.languageCode()).value_or(DocumentLanguage::english));
 }
 
 // The business's pattern, or the default one when the stored text does not parse.
@@ -161,7 +154,7 @@ QString PDFExport::fileName(
     const Document &document, const Business &business, const QDateTime &now, const QTimeZone &zone)
 {
     FileNameFormat::Values values = valuesOf(document, business);
-    values.type = stringsOf(document).title(document.kind());
+    values.type = DocumentStrings(document.language()).title(document.kind());
     values.date = document.issueDate().value_or(now);
     return rendered(business, values, zone);
 }
@@ -170,7 +163,7 @@ QString PDFExport::reminderFileName(const Document &invoice, ReminderLevel level
     const Business &business, const QDateTime &now, const QTimeZone &zone)
 {
     FileNameFormat::Values values = valuesOf(invoice, business);
-    values.type = stringsOf(invoice).title(level);
+    values.type = DocumentStrings(invoice.language()).title(level);
     values.date = now;
     return rendered(business, values, zone);
 }
