@@ -16,7 +16,6 @@
 
 #include <qcoro/qcorosignal.h>
 
-#include <algorithm>
 #include <set>
 
 namespace {
