@@ -5,6 +5,7 @@
 #include "core/model/Document.h"
 #include "core/model/RecordValues.h"
 #include "core/model/SearchText.h"
+#include "core/model/SortedParts.h"
 #include "core/model/TimeEntry.h"
 #include "core/store/Context.h"
 #include "core/values/TextTrim.h"
@@ -12,7 +13,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -430,12 +430,9 @@ ContactPerson *Client::addContact()
     Q_ASSERT(context);
     if (!context)
         return nullptr;
-    const QList<ContactPerson *> sorted = sortedContacts();
+    const qint32 index = SortedParts::indexAfterAll(contacts());
     auto *contact = context->insertNew<ContactPerson>();
-    if (!sorted.isEmpty()) {
-        const qint64 next = qint64(sorted.last()->sortIndex()) + 1;
-        contact->setSortIndex(qint32(std::min<qint64>(next, std::numeric_limits<qint32>::max())));
-    }
+    contact->setSortIndex(index);
     contact->setClient(this);
     return contact;
 }

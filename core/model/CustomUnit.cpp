@@ -3,11 +3,11 @@
 #include "core/model/Business.h"
 #include "core/model/CatalogItem.h"
 #include "core/model/RecordValues.h"
+#include "core/model/SortedParts.h"
 #include "core/store/Context.h"
 #include "core/values/Units.h"
 
-#include <algorithm>
-#include <limits>
+#include <utility>
 
 namespace {
 
@@ -90,12 +90,9 @@ QList<CustomUnit *> allUnits(Context *context)
 
 CustomUnit *CustomUnit::create(Context *context)
 {
-    qint64 last = -1;
-    for (const CustomUnit *unit : allUnits(context))
-        last = std::max<qint64>(last, unit->sortIndex());
+    const qint32 index = SortedParts::indexAfterAll(allUnits(context));
     auto *unit = context->insertNew<CustomUnit>();
-    // Past the largest index, new units share it rather than wrap to the front.
-    unit->setSortIndex(qint32(std::min<qint64>(last + 1, std::numeric_limits<qint32>::max())));
+    unit->setSortIndex(index);
     return unit;
 }
 

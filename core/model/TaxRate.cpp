@@ -1,12 +1,12 @@
 #include "core/model/TaxRate.h"
 
 #include "core/model/RecordValues.h"
+#include "core/model/SortedParts.h"
 #include "core/store/Context.h"
 #include "core/values/Percent.h"
 #include "core/values/TextTrim.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -76,16 +76,6 @@ void TaxRate::setSortIndex(qint32 sortIndex)
     setAttributeValue(at(Attribute::sortIndex), QVariant(int(sortIndex)));
 }
 
-namespace {
-
-// The index after `index`; the list never grows near the limit, but it must not wrap.
-qint32 nextIndex(qint64 index)
-{
-    return qint32(std::min<qint64>(index + 1, std::numeric_limits<qint32>::max()));
-}
-
-} // namespace
-
 QList<TaxRate *> TaxRate::all(Context *context)
 {
     FetchRequest request;
@@ -107,13 +97,9 @@ QList<TaxRate *> TaxRate::append(
     const QList<TaxPresets::Rate> &presets, bool skippingExisting, Context *context)
 {
     const QList<TaxRate *> existing = all(context);
-    qint64 last = -1;
-    bool hasDefault = false;
-    for (const TaxRate *rate : existing) {
-        last = std::max<qint64>(last, rate->sortIndex());
-        hasDefault = hasDefault || rate->isDefault();
-    }
-    qint32 next = nextIndex(last);
+    bool hasDefault = std::any_of(
+        existing.begin(), existing.end(), [](const TaxRate *rate) { return rate->isDefault(); });
+    qint32 next = SortedParts::indexAfterAll(existing);
 
     QList<TaxRate *> added;
     for (const TaxPresets::Rate &preset : presets) {
@@ -125,7 +111,7 @@ QList<TaxRate *> TaxRate::append(
         rate->setName(preset.name);
         rate->setBasisPoints(preset.basisPoints);
         rate->setSortIndex(next);
-        next = nextIndex(next);
+        next = SortedParts::indexAfter(next);
         // A zero rate as the default would quietly leave new lines untaxed.
         if (!hasDefault && preset.basisPoints >= 1) {
             rate->setIsDefault(true);
