@@ -12,8 +12,9 @@ class LineItem;
 // on the record class because the records sit below this layer.
 namespace DocumentTotals {
 
-// Every line in print order: the top-level lines by sort index, each followed
-// by its own sub-lines by sort index. Deleted lines are left out.
+// Every line in print order, as Document::linesInOrder gives them: the top-level
+// lines by sort index, each followed by its own sub-lines by sort index. Deleted
+// lines are left out.
 [[nodiscard]] QList<LineItem *> linesInOrder(const Document &document);
 
 // Computed afresh on every call. A stored discount kind of 1 is fixed, any
