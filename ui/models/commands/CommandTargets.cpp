@@ -1,14 +1,14 @@
 #include "ui/models/commands/CommandTargets.h"
 
-SidebarSection CommandTargets::section(Kind kind)
+SidebarSection CommandTargets::section(DocumentKind kind)
 {
     switch (kind) {
-    case Kind::invoice:
-    case Kind::creditNote:
+    case DocumentKind::invoice:
+    case DocumentKind::creditNote:
         return SidebarSection::invoices;
-    case Kind::quote:
+    case DocumentKind::quote:
         return SidebarSection::quotes;
-    case Kind::recurring:
+    case DocumentKind::recurring:
         return SidebarSection::recurring;
     }
     return SidebarSection::invoices;

@@ -2,12 +2,13 @@
 
 #include "ui/models/navigation/SidebarSection.h"
 
+#include "core/model/DocumentKind.h"
+
 #include <QDate>
 #include <QObject>
 #include <QString>
 #include <QUuid>
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -20,22 +21,22 @@ class CommandTargets : public QObject
     Q_OBJECT
 
 public:
-    // The document kinds, with the raw values the store keeps.
-    enum class Kind : int16_t { invoice = 0, quote = 1, creditNote = 2, recurring = 3 };
-
     // Runs once the user's unsaved changes are saved or discarded.
     using Continuation = std::function<void()>;
     // Starts a new document of a kind for a client, given by its object identifier's text.
-    using StartDocument = std::function<void(Kind kind, const QString &clientObjectID)>;
+    using StartDocument = std::function<void(DocumentKind kind, const QString &clientObjectID)>;
 
     using QObject::QObject;
 
     // The section that shows documents of a kind: credit notes live with the invoices.
-    [[nodiscard]] static SidebarSection section(Kind kind);
+    [[nodiscard]] static SidebarSection section(DocumentKind kind);
 
     // The open document.
     [[nodiscard]] virtual bool hasOpenDocument() const { return false; }
-    [[nodiscard]] virtual std::optional<Kind> openDocumentKind() const { return std::nullopt; }
+    [[nodiscard]] virtual std::optional<DocumentKind> openDocumentKind() const
+    {
+        return std::nullopt;
+    }
     [[nodiscard]] virtual std::optional<QUuid> openDocumentID() const { return std::nullopt; }
     // True while the open document was never saved or has unsaved changes.
     [[nodiscard]] virtual bool openDocumentHasChanges() const { return false; }
@@ -54,7 +55,7 @@ public:
     virtual void requestClose(Continuation then) { (void)then; }
     // Closes the open document, discarding its unsaved changes.
     virtual void closeDocument() { }
-    virtual void newDocument(Kind kind, const QString &clientObjectID)
+    virtual void newDocument(DocumentKind kind, const QString &clientObjectID)
     {
         (void)kind;
         (void)clientObjectID;

@@ -25,27 +25,12 @@ PendingAlert notice(
 
 } // namespace
 
-QString kindWord(CommandTargets::Kind kind)
-{
-    switch (kind) {
-    case CommandTargets::Kind::invoice:
-        return tr("Invoice");
-    case CommandTargets::Kind::quote:
-        return tr("Quote");
-    case CommandTargets::Kind::creditNote:
-        return tr("Credit Note");
-    case CommandTargets::Kind::recurring:
-        return tr("Recurring Invoice");
-    }
-    return tr("Invoice");
-}
-
 QString unsavedTitle(const std::optional<OpenDocument> &document)
 {
     if (!document)
         return tr("Save changes?");
     // Built from the document's own number, so it is shown as it stands.
-    return QStringLiteral("Save changes to %1 %2?").arg(kindWord(document->kind), document->number);
+    return QStringLiteral("Save changes to %1 %2?").arg(::title(document->kind), document->number);
 }
 
 QString unpaidTitle(std::optional<int> documents)

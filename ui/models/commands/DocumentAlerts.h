@@ -1,7 +1,8 @@
 #pragma once
 
-#include "ui/models/commands/CommandTargets.h"
 #include "ui/models/commands/PendingAlert.h"
+
+#include "core/model/DocumentKind.h"
 
 #include <QString>
 
@@ -12,13 +13,10 @@
 // messages and buttons. The model decides when each is pending; this only words it.
 namespace DocumentAlerts {
 
-// "Invoice", "Quote", "Credit Note", "Recurring Invoice".
-[[nodiscard]] QString kindWord(CommandTargets::Kind kind);
-
 // The open document's kind and number, when a document is open.
 struct OpenDocument
 {
-    CommandTargets::Kind kind = CommandTargets::Kind::invoice;
+    DocumentKind kind = DocumentKind::invoice;
     QString number;
 };
 

@@ -15,7 +15,7 @@ bool MenuCommands::blocked() const
     return AppLock::blocks();
 }
 
-void MenuCommands::newDocument(CommandTargets::Kind kind)
+void MenuCommands::newDocument(DocumentKind kind)
 {
     if (blocked() || !m_targets)
         return;

@@ -29,7 +29,7 @@ public:
     std::function<void()> beep;
 
     // File menu.
-    void newDocument(CommandTargets::Kind kind);
+    void newDocument(DocumentKind kind);
     void newClient();
     void newCatalogItem();
     void importClients();

@@ -12,12 +12,11 @@ SectionGuard::SectionGuard(Navigator *navigator, CommandTargets *targets, QObjec
     if (m_navigator)
         connect(m_navigator, &Navigator::sectionChanged, this, &SectionGuard::sectionChanged);
     if (m_targets) {
-        m_targets->installStartDocument(
-            [guard = QPointer<SectionGuard>(this)](
-                CommandTargets::Kind kind, const QString &clientObjectID) {
-                if (guard)
-                    guard->startDocument(kind, clientObjectID);
-            });
+        m_targets->installStartDocument([guard = QPointer<SectionGuard>(this)](
+                                            DocumentKind kind, const QString &clientObjectID) {
+            if (guard)
+                guard->startDocument(kind, clientObjectID);
+        });
     }
 }
 
@@ -35,7 +34,7 @@ void SectionGuard::leave(SidebarSection from, SidebarSection to)
 {
     if (!m_targets || !m_navigator)
         return;
-    const std::optional<CommandTargets::Kind> kind = m_targets->openDocumentKind();
+    const std::optional<DocumentKind> kind = m_targets->openDocumentKind();
     if (!m_targets->hasOpenDocument() || !kind)
         return;
     const SidebarSection documentSection = CommandTargets::section(*kind);
@@ -54,7 +53,7 @@ void SectionGuard::leave(SidebarSection from, SidebarSection to)
     });
 }
 
-void SectionGuard::startDocument(CommandTargets::Kind kind, const QString &clientObjectID)
+void SectionGuard::startDocument(DocumentKind kind, const QString &clientObjectID)
 {
     if (AppLock::blocks() || !m_targets)
         return;

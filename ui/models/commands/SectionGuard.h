@@ -25,7 +25,7 @@ public:
     void leave(SidebarSection from, SidebarSection to);
     // Closes the open document (asking first when it has unsaved changes), then shows the
     // kind's section with a new document for the client.
-    void startDocument(CommandTargets::Kind kind, const QString &clientObjectID);
+    void startDocument(DocumentKind kind, const QString &clientObjectID);
 
 private:
     void sectionChanged();

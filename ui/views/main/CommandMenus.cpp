@@ -15,14 +15,13 @@ CommandMenus::CommandMenus(
     : QObject(parent)
     , m_commands(commands)
 {
-    using Kind = CommandTargets::Kind;
     auto run = [this](void (MenuCommands::*command)()) {
         return [this, command] {
             if (m_commands)
                 (m_commands.data()->*command)();
         };
     };
-    auto newDocument = [this](Kind kind) {
+    auto newDocument = [this](DocumentKind kind) {
         return [this, kind] {
             if (m_commands)
                 m_commands->newDocument(kind);
@@ -33,11 +32,11 @@ CommandMenus::CommandMenus(
     file->setObjectName(QStringLiteral("fileMenu"));
     if (options.storeCommands) {
         addAction(file, QStringLiteral("newInvoice"), tr("New Invoice"),
-            QKeySequence(Qt::CTRL | Qt::Key_N), newDocument(Kind::invoice));
+            QKeySequence(Qt::CTRL | Qt::Key_N), newDocument(DocumentKind::invoice));
         addAction(file, QStringLiteral("newQuote"), tr("New Quote"),
-            QKeySequence(Qt::CTRL | Qt::META | Qt::Key_N), newDocument(Kind::quote));
+            QKeySequence(Qt::CTRL | Qt::META | Qt::Key_N), newDocument(DocumentKind::quote));
         addAction(file, QStringLiteral("newRecurringInvoice"), tr("New Recurring Invoice"), {},
-            newDocument(Kind::recurring));
+            newDocument(DocumentKind::recurring));
         file->addSeparator();
         addAction(file, QStringLiteral("newClient"), tr("New Client"),
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), run(&MenuCommands::newClient));

@@ -7,7 +7,7 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-using Kind = CommandTargets::Kind;
+using Kind = DocumentKind;
 using Role = PendingAlert::Button::Role;
 
 struct TitleRow

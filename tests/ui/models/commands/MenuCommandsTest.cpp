@@ -17,7 +17,7 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-using Kind = CommandTargets::Kind;
+using Kind = DocumentKind;
 
 const QUuid kSelected = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-0000000000b0}"));
 const QString kOpen = QStringLiteral("00000000-0000-0000-0000-00000000000a");

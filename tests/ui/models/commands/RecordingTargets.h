@@ -13,7 +13,7 @@ class RecordingTargets : public CommandTargets
 {
 public:
     // The open document; absent: none is open.
-    std::optional<Kind> openKind;
+    std::optional<DocumentKind> openKind;
     QUuid openID = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-00000000000a}"));
     bool hasChanges = false;
     bool isNew = false;
@@ -26,7 +26,7 @@ public:
     Continuation parked;
 
     [[nodiscard]] bool hasOpenDocument() const override { return openKind.has_value(); }
-    [[nodiscard]] std::optional<Kind> openDocumentKind() const override { return openKind; }
+    [[nodiscard]] std::optional<DocumentKind> openDocumentKind() const override { return openKind; }
     [[nodiscard]] std::optional<QUuid> openDocumentID() const override
     {
         return openKind ? std::optional(openID) : std::nullopt;
@@ -54,7 +54,7 @@ public:
         record(QStringLiteral("closeDocument"));
         openKind.reset();
     }
-    void newDocument(Kind kind, const QString &client) override
+    void newDocument(DocumentKind kind, const QString &client) override
     {
         record(QStringLiteral("newDocument %1 %2").arg(int(kind)).arg(client));
         openKind = kind;

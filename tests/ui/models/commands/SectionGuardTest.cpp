@@ -14,7 +14,7 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-using Kind = CommandTargets::Kind;
+using Kind = DocumentKind;
 
 class SectionGuardTest : public ::testing::Test
 {

@@ -27,7 +27,7 @@
 
 namespace {
 
-using Kind = CommandTargets::Kind;
+using Kind = DocumentKind;
 
 class RootViewTest : public ::testing::Test
 {
