@@ -72,6 +72,13 @@ private:
 // What every builder needs: the language, locale and formats of one document.
 struct Formats
 {
+    Formats(DocumentLanguage language, const Document &document, const Business &business,
+        const QTimeZone &zone)
+        : locale(PrintedDocument::locale(language, business.countryCode()))
+        , currencyCode(document.currencyCode().toUpper())
+        , date(locale, zone)
+    { }
+
     QLocale locale;
     QString currencyCode;
     DateFormatter date;
@@ -219,12 +226,10 @@ QList<Row> PrintedDocument::bankRowsFor(
 PrintedDocument::PrintedDocument(const Document &document, const Business &business,
     const std::optional<TemplateSettings> &givenSettings, const QTimeZone &zone)
 {
-    settings = givenSettings.value_or(TemplateSettings::read(business));
+    settings = givenSettings ? *givenSettings : TemplateSettings::read(business);
     language = document.language();
     strings = DocumentStrings(language);
-    const Formats formats {locale(language, business.countryCode()),
-        document.currencyCode().toUpper(),
-        DateFormatter(locale(language, business.countryCode()), zone)};
+    const Formats formats(language, document, business, zone);
     paper = resolved(settings.paperSize, business.countryCode());
 
     kind = document.kind();
@@ -404,9 +409,7 @@ PrintedDocument PrintedDocument::reminder(const Document &document, ReminderLeve
 {
     PrintedDocument letter(document, business, settings, zone);
     const DocumentStrings &strings = letter.strings;
-    const Formats formats {locale(letter.language, business.countryCode()),
-        document.currencyCode().toUpper(),
-        DateFormatter(locale(letter.language, business.countryCode()), zone)};
+    const Formats formats(letter.language, document, business, zone);
 
     const int64_t invoiceTotal = DocumentTotals::calculate(document).total;
     const int64_t paid = document.paidMinorUnits();
