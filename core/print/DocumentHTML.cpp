@@ -367,7 +367,7 @@ QString render(const PrintedDocument &doc)
 
     out << u"<!doctype html><html lang=\"" << rawValue(doc.language)
         << u"\"><head><meta charset=\"utf-8\">\n";
-    out << u"<title>" << esc(doc.title) << u' ' << esc(doc.number) << u"</title>";
+    out << u"<title>" << esc(doc.documentTitle()) << u"</title>";
     out << u"<style>" << css(doc.settings) << u"</style></head>\n";
     out << u"<body class=\"design-" << rawValue(doc.settings.design) << u" logo-"
         << rawValue(doc.settings.logoPosition) << u"\">";
