@@ -15,8 +15,6 @@ namespace {
 
 using Key = DocumentStrings::Key;
 
-constexpr uint32_t kDefaultAccent = 0x2F6FED;
-
 QString esc(QStringView text)
 {
     return MarkdownLight::escape(text);
@@ -413,15 +411,17 @@ QString css(const TemplateSettings &settings)
 
 QString tint(QStringView color, double fraction)
 {
-    const uint64_t value
-        = hexValue(color.isEmpty() ? QStringView() : color.sliced(1)).value_or(kDefaultAccent);
+    const std::optional<uint64_t> value
+        = hexValue(color.isEmpty() ? QStringView() : color.sliced(1));
+    if (!value)
+        return tint(TemplateSettings::defaultAccentColor, fraction);
     // NaN fails both comparisons of clamp; treat it as the colour itself.
     const double f = std::isnan(fraction) ? 1.0 : std::clamp(fraction, 0.0, 1.0);
     const auto mix = [f](uint64_t channel) {
         // std::round rounds halves away from zero.
         return int(std::round((1.0 - f) * 255.0 + double(channel & 0xFF) * f));
     };
-    return QString::asprintf("#%02X%02X%02X", mix(value >> 16), mix(value >> 8), mix(value));
+    return QString::asprintf("#%02X%02X%02X", mix(*value >> 16), mix(*value >> 8), mix(*value));
 }
 
 QString footer(const PrintedDocument &doc, QStringView className)
