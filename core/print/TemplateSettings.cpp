@@ -250,23 +250,18 @@ TemplateSettings TemplateSettings::read(const Business &business)
 
 void TemplateSettings::write(Business &business, const TemplateSettings &settings)
 {
-    // Comparing first keeps an unchanged record clean, so nothing is saved or synced for it.
-    const auto assign = [&business](const auto &stored, const auto &value, auto setter) {
-        if (stored != value)
-            (business.*setter)(value);
-    };
-    assign(business.templateID(), rawValue(settings.design), &Business::setTemplateID);
-    assign(business.accentColorHex(), settings.accentColorHex, &Business::setAccentColorHex);
-    assign(business.templateFont(), rawValue(settings.font), &Business::setTemplateFont);
-    assign(business.logoPosition(), rawValue(settings.logoPosition), &Business::setLogoPosition);
-    assign(business.logoSize(), rawValue(settings.logoSize), &Business::setLogoSize);
-    assign(business.paperSize(), rawValue(settings.paperSize), &Business::setPaperSize);
-    assign(business.showClientNumber(), settings.showClientNumber, &Business::setShowClientNumber);
-    assign(
-        business.showSellerContact(), settings.showSellerContact, &Business::setShowSellerContact);
-    assign(
-        business.showPaymentQRCode(), settings.showPaymentQRCode, &Business::setShowPaymentQRCode);
-    assign(business.footerNote(), settings.footerNote, &Business::setFooterNote);
+    // Record setters ignore an equal value, so writing back what was read leaves the record
+    // clean and nothing is saved or synced for it.
+    business.setTemplateID(rawValue(settings.design));
+    business.setAccentColorHex(settings.accentColorHex);
+    business.setTemplateFont(rawValue(settings.font));
+    business.setLogoPosition(rawValue(settings.logoPosition));
+    business.setLogoSize(rawValue(settings.logoSize));
+    business.setPaperSize(rawValue(settings.paperSize));
+    business.setShowClientNumber(settings.showClientNumber);
+    business.setShowSellerContact(settings.showSellerContact);
+    business.setShowPaymentQRCode(settings.showPaymentQRCode);
+    business.setFooterNote(settings.footerNote);
 }
 
 size_t qHash(const TemplateSettings &settings, size_t seed) noexcept
