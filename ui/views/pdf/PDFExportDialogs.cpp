@@ -19,15 +19,18 @@ QString tr(const char *text)
     return QCoreApplication::translate("PDFExportDialogs", text);
 }
 
-} // namespace
-
-QCoro::Task<int> begin(QFileDialog *dialog)
+// Shows the dialog and answers the first file or folder chosen; empty when it was cancelled.
+QCoro::Task<QString> chosenPath(QFileDialog *dialog)
 {
     const QPointer<QFileDialog> guard(dialog);
     dialog->open();
     const int result = co_await qCoro(dialog, &QDialog::finished);
-    co_return guard ? result : int(QDialog::Rejected);
+    if (!guard || result != QDialog::Accepted)
+        co_return QString();
+    co_return guard->selectedFiles().value(0);
 }
+
+} // namespace
 
 QCoro::Task<> exportOne(QWidget *parent, const Document *document, const Business *business)
 {
@@ -38,13 +41,11 @@ QCoro::Task<> exportOne(QWidget *parent, const Document *document, const Busines
     dialog->setNameFilter(tr("PDF documents (*.pdf)"));
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->selectFile(PDFExport::fileName(*document, *business));
-    const QPointer<QFileDialog> guard(dialog);
 
-    const int result = co_await begin(dialog);
-    const QStringList chosen = guard ? guard->selectedFiles() : QStringList();
-    if (result != QDialog::Accepted || chosen.isEmpty())
+    const QString path = co_await chosenPath(dialog);
+    if (path.isEmpty())
         co_return;
-    co_await PDFSaving::exportTo(*document, *business, chosen.first());
+    co_await PDFSaving::exportTo(*document, *business, path);
 }
 
 QCoro::Task<> exportMany(
@@ -55,13 +56,11 @@ QCoro::Task<> exportMany(
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, PDFSaving::exportManyButtonTitle(documents.size()));
-    const QPointer<QFileDialog> guard(dialog);
 
-    const int result = co_await begin(dialog);
-    const QStringList chosen = guard ? guard->selectedFiles() : QStringList();
-    if (result != QDialog::Accepted || chosen.isEmpty())
+    const QString folder = co_await chosenPath(dialog);
+    if (folder.isEmpty())
         co_return;
-    (void)co_await PDFSaving::exportInto(documents, *business, chosen.first());
+    (void)co_await PDFSaving::exportInto(documents, *business, folder);
 }
 
 } // namespace PDFExportDialogs

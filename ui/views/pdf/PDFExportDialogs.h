@@ -6,7 +6,6 @@
 
 class Business;
 class Document;
-class QFileDialog;
 class QWidget;
 
 // Exporting documents as PDFs through file dialogs. The dialogs are opened with open() and
@@ -14,9 +13,6 @@ class QWidget;
 // writing are thrown when awaited (PDFRenderer::Failure, PDFExport::FileError) for the caller
 // to show. The records must outlive the export.
 namespace PDFExportDialogs {
-
-// Shows the dialog and answers its result (QDialog::Accepted or Rejected).
-[[nodiscard]] QCoro::Task<int> begin(QFileDialog *dialog);
 
 // One document through a save dialog named after the document; an existing file the user
 // chose is replaced. The PDF is rendered after the dialog closed.
