@@ -15,7 +15,6 @@
 #include "core/model/SortedParts.h"
 #include "core/print/MarkdownLight.h"
 #include "core/print/PostalAddress.h"
-#include "core/store/Context.h"
 #include "core/store/StoreError.h"
 #include "core/values/IcuLocale.h"
 #include "core/values/Money.h"
@@ -23,7 +22,6 @@
 #include "core/values/Quantity.h"
 #include "core/values/TextTrim.h"
 #include "core/values/UnitLibrary.h"
-#include "core/values/Units.h"
 #include "core/values/Validation.h"
 
 #include <QSet>
@@ -89,78 +87,27 @@ struct Formats
     }
 };
 
-const Document *sourceDocument(const Document &document)
-{
-    const QUuid source = document.sourceDocumentID();
-    Context *context = document.managedObjectContext();
-    if (source.isNull() || !context)
-        return nullptr;
-    FetchRequest request;
-    request.predicate = Predicate::equal(QStringLiteral("uuid"), QVariant(source));
-    request.fetchLimit = 1;
-    try {
-        const QList<Document *> found = context->fetchAs<Document>(request);
-        return found.isEmpty() ? nullptr : found.constFirst();
-    } catch (const StoreError &) {
-        // A reference is a courtesy line; the document prints without it.
-        return nullptr;
-    }
-}
-
 // The unit library of the document's store; none for a document outside a context.
 std::optional<UnitLibrary> unitLibrary(const Document &document, const Business &business)
 {
     Context *context = document.managedObjectContext();
     if (!context)
         return std::nullopt;
-    FetchRequest request;
-    request.sortDescriptors = {{QStringLiteral("sortIndex"), true}};
-    QList<CustomUnitValues> custom;
     try {
-        for (const CustomUnit *unit : context->fetchAs<CustomUnit>(request))
-            custom.append({unit->uuid(), unit->singular(), unit->plural(), unit->code()});
+        return CustomUnit::library(context, business);
     } catch (const StoreError &) {
         return std::nullopt;
     }
-    return UnitLibrary(custom, UnitLibrary::hiddenUnitIDs(business.hiddenUnits()));
-}
-
-// The word after a line's quantity: built-in units from the library, otherwise the words
-// copied into the line, so a custom unit deleted since still prints.
-QString unitLabel(const LineItem &line, DocumentLanguage language, const UnitLibrary &library)
-{
-    const QString unit = line.unit();
-    if (unit.isEmpty())
-        return {};
-    const int64_t quantity = line.quantityThousandths();
-    if (Units::builtIn(unit))
-        return library.label(unit, quantity, language);
-    const QString singular = TextTrim::spacesAndTabs(line.unitSingular());
-    const QString plural = TextTrim::spacesAndTabs(line.unitPlural());
-    if (!singular.isEmpty()) {
-        if (Units::takesSingular(quantity, language))
-            return singular;
-        return plural.isEmpty() ? singular : plural;
-    }
-    if (!plural.isEmpty())
-        return plural;
-    return library.label(unit, quantity, language);
-}
-
-QString taxLabelText(const Business &business)
-{
-    const QString custom = TextTrim::spacesAndTabs(business.customTaxLabel());
-    return custom.isEmpty() ? QStringLiteral("Tax") : custom;
 }
 
 QString taxLabel(const Business &business, const DocumentStrings &strings)
 {
-    return strings.taxLabel(business.taxLabelRaw(), taxLabelText(business));
+    return strings.taxLabel(business.taxLabelRaw(), business.taxLabelText());
 }
 
 QString taxIDLabel(const Business &business, const DocumentStrings &strings)
 {
-    return strings.taxIDLabel(business.taxLabelRaw(), taxLabelText(business));
+    return strings.taxIDLabel(business.taxLabelRaw(), business.taxLabelText());
 }
 
 QList<QString> nonEmptyLines(const QString &text)
@@ -259,7 +206,7 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
         meta.append({strings[Key::clientNumber], client->number()});
 
     if (kind == DocumentKind::creditNote) {
-        if (const Document *source = sourceDocument(document)) {
+        if (const Document *source = document.sourceDocument()) {
             reference = strings.format(Key::creditNoteFor,
                 {{QStringLiteral("number"), source->number()},
                     {QStringLiteral("date"), formats.date(source->issueDate())}});
@@ -328,7 +275,7 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
         line.detailsHTML = MarkdownLight::html(item->details());
         line.quantity = Quantity::format(item->quantityThousandths(), formats.locale);
         if (library) {
-            if (const QString unit = unitLabel(*item, language, *library); !unit.isEmpty())
+            if (const QString unit = item->unitLabel(language, *library); !unit.isEmpty())
                 line.quantity += u' ' + unit;
         }
         line.unitPrice = formats.money(item->unitPriceMinorUnits());
