@@ -50,11 +50,9 @@ int main(int argc, char **argv)
     // after it and shows the store's error, if any.
     delegate.launch();
 
-    std::optional<QString> error = environment.storeError();
-    if (!error)
-        error = environment.businessError();
+    // When the store failed, the business error is the store's.
     // Screens whose models are not built yet show placeholders; command targets join later.
-    RootView window(environment.navigator(), nullptr, error);
+    RootView window(environment.navigator(), nullptr, environment.businessError());
     QObject::connect(&window, &RootView::quitRequested, &delegate, &AppDelegate::requestQuit);
     window.show();
     return QApplication::exec();
