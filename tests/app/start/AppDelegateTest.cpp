@@ -218,13 +218,7 @@ protected:
     // Starts the program and waits until `libraryIn()` finds its store file.
     void startProgram(const QStringList &arguments, const std::function<QString()> &libraryIn)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), sandbox.path(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), sandbox.path(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), sandbox.path(QStringLiteral("home-data")));
-        env.insert(QStringLiteral("TMPDIR"), sandbox.path(QStringLiteral("tmp")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(sandbox.programEnvironment());
         process.start(QStringLiteral(QUILLMOOR_BINARY), arguments);
         ASSERT_TRUE(process.waitForStarted());
         // The store opens after the handler is in place, so its file says the app is ready.

@@ -26,8 +26,7 @@ class AppEnvironmentTest : public ::testing::Test
 protected:
     void setOverride(const QString &path)
     {
-        QSettings standard(
-            sandbox.path(QStringLiteral("config/com.brell.brindle.ini")), QSettings::IniFormat);
+        QSettings standard(sandbox.standardSettingsFile(), QSettings::IniFormat);
         standard.setValue(AppEnvironment::dataDirectoryKey, path);
     }
 
@@ -122,8 +121,7 @@ TEST_F(AppEnvironmentTest, ordinary_runs_never_remove_their_data_directory)
 
 TEST_F(AppEnvironmentTest, automated_settings_start_empty_and_leave_the_users_alone)
 {
-    QSettings standard(
-        sandbox.path(QStringLiteral("config/com.brell.brindle.ini")), QSettings::IniFormat);
+    QSettings standard(sandbox.standardSettingsFile(), QSettings::IniFormat);
     standard.setValue(QStringLiteral("sidebarSection"), QStringLiteral("time"));
     standard.sync();
     {
@@ -149,8 +147,7 @@ TEST_F(AppEnvironmentTest, ordinary_runs_use_the_users_settings)
     AppEnvironment environment(sandbox.inputs({}));
 
     EXPECT_EQ(environment.settings(), environment.standardSettings());
-    EXPECT_EQ(environment.settings()->fileName(),
-        sandbox.path(QStringLiteral("config/com.brell.brindle.ini")));
+    EXPECT_EQ(environment.settings()->fileName(), sandbox.standardSettingsFile());
 }
 
 TEST_F(AppEnvironmentTest, updater_exists_only_outside_automated_runs)

@@ -47,15 +47,7 @@ protected:
     Outcome run(const QStringList &arguments)
     {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), sandbox.path(QStringLiteral("home")));
-        environment.insert(
-            QStringLiteral("XDG_CONFIG_HOME"), sandbox.path(QStringLiteral("config")));
-        environment.insert(
-            QStringLiteral("XDG_DATA_HOME"), sandbox.path(QStringLiteral("home-data")));
-        environment.insert(QStringLiteral("TMPDIR"), sandbox.path(QStringLiteral("tmp")));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(sandbox.programEnvironment());
         process.start(QStringLiteral(QUILLMOOR_BINARY), arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
         return {process.exitCode(), process.exitStatus(), process.readAllStandardOutput(),

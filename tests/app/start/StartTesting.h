@@ -23,14 +23,18 @@ public:
         for (const char *folder : {"config", "tmp", "home-data"})
             QDir(m_root.path()).mkpath(QLatin1String(folder));
         // No run started here may reach out to the update feed.
-        QSettings settings(
-            path(QStringLiteral("config/com.brell.brindle.ini")), QSettings::IniFormat);
+        QSettings settings(standardSettingsFile(), QSettings::IniFormat);
         settings.setValue(AppUpdater::checksAutomaticallyKey, false);
     }
 
     [[nodiscard]] QString path(const QString &relative) const
     {
         return QDir(m_root.path()).absoluteFilePath(relative);
+    }
+    // The user's own settings file of runs in this sandbox.
+    [[nodiscard]] QString standardSettingsFile() const
+    {
+        return path(QStringLiteral("config/com.brell.brindle.ini"));
     }
     [[nodiscard]] QString defaultDataDirectory() const
     {
@@ -51,6 +55,19 @@ public:
         };
         inputs.locale = QLocale(QLocale::German, QLocale::Germany);
         return inputs;
+    }
+
+    // The environment of the real program started in this sandbox: its home, settings, data and
+    // temporary folders lie inside.
+    [[nodiscard]] QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("home-data")));
+        environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return environment;
     }
 
 private:
