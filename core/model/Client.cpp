@@ -12,8 +12,6 @@
 
 #include <QCoreApplication>
 
-#include <algorithm>
-
 namespace {
 
 // Positions in the entity's attribute list of the current model.
@@ -370,12 +368,7 @@ qint16 Client::effectivePaymentTermsDays(const Business &business) const
 
 QList<ContactPerson *> Client::sortedContacts() const
 {
-    QList<ContactPerson *> sorted = contacts();
-    std::stable_sort(
-        sorted.begin(), sorted.end(), [](const ContactPerson *a, const ContactPerson *b) {
-            return a->sortIndex() < b->sortIndex();
-        });
-    return sorted;
+    return SortedParts::bySortIndex(contacts());
 }
 
 qsizetype Client::documentCount() const
