@@ -328,8 +328,7 @@ QString Client::displayName() const
 
 ClientKind Client::kind() const
 {
-    return kindRaw() == rawValue(ClientKind::person) ? ClientKind::person
-                                                     : ClientKind::organization;
+    return clientKindFromRawValue(kindRaw()).value_or(ClientKind::organization);
 }
 
 void Client::setKind(ClientKind kind)

@@ -74,8 +74,7 @@ void TextPreset::setSortIndex(qint32 sortIndex)
 
 TextPresetKind TextPreset::kind() const
 {
-    return kindRaw() == rawValue(TextPresetKind::outro) ? TextPresetKind::outro
-                                                        : TextPresetKind::intro;
+    return textPresetKindFromRawValue(kindRaw()).value_or(TextPresetKind::intro);
 }
 
 void TextPreset::setKind(TextPresetKind kind)
