@@ -1,6 +1,7 @@
 #include "ui/pdf/PDFRenderer.h"
 
 #include "PdfInspection.h"
+#include "PdfTesting.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -24,30 +25,12 @@
 
 namespace {
 
-struct Outcome
-{
-    QByteArray pdf;
-    std::optional<QString> failure;
-};
+using Outcome = PdfTesting::Outcome<QByteArray>;
 
-QCoro::Task<Outcome> attempt(
-    PDFRenderer &renderer, QString html, QSizeF size, PDFRenderer::Metadata metadata)
-{
-    try {
-        // Into a variable first: GCC 12 frees a co_await result used inside a braced initializer.
-        QByteArray pdf = co_await renderer.render(html, size, metadata);
-        co_return Outcome {pdf, std::nullopt};
-    } catch (const PDFRenderer::Failure &failure) {
-        co_return Outcome {QByteArray(), failure.message()};
-    }
-}
-
-// QCoro::waitFor never returns when the awaited task throws, so failures
-// come back as values.
 Outcome renderNow(PDFRenderer &renderer, const QString &html, QSizeF size = PDFRenderer::a4Size,
     const PDFRenderer::Metadata &metadata = {})
 {
-    return QCoro::waitFor(attempt(renderer, html, size, metadata));
+    return PdfTesting::await(renderer.render(html, size, metadata));
 }
 
 QString page(const QString &body)
@@ -101,12 +84,12 @@ TEST_F(PDFRendererTest, prints_at_the_paper_size)
 
         const Outcome outcome = renderNow(*renderer, page(QStringLiteral("<p>Short</p>")), size);
 
-        ASSERT_FALSE(outcome.failure) << outcome.failure->toStdString();
-        const std::vector<QSizeF> sizes = PdfInspection::pageSizes(outcome.pdf);
+        ASSERT_TRUE(outcome.value) << outcome.failure.toStdString();
+        const std::vector<QSizeF> sizes = PdfInspection::pageSizes(*outcome.value);
         ASSERT_EQ(sizes.size(), 1u);
         EXPECT_NEAR(sizes[0].width(), size.width(), 0.01);
         EXPECT_NEAR(sizes[0].height(), size.height(), 0.01);
-        EXPECT_VALID_PDF(outcome.pdf);
+        EXPECT_VALID_PDF(*outcome.value);
     }
 }
 
@@ -120,14 +103,14 @@ TEST_F(PDFRendererTest, short_document_has_its_text_metadata_and_no_label)
         = renderNow(*renderer, page(QStringLiteral("<h1>Rechnung</h1><p>Grüße, 690,00 €</p>")),
             PDFRenderer::a4Size, metadata);
 
-    ASSERT_FALSE(outcome.failure) << outcome.failure->toStdString();
-    const QString text = PdfInspection::pageText(outcome.pdf, 0);
+    ASSERT_TRUE(outcome.value) << outcome.failure.toStdString();
+    const QString text = PdfInspection::pageText(*outcome.value, 0);
     EXPECT_TRUE(text.contains(QStringLiteral("Grüße, 690,00 €"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Page 1")));
-    EXPECT_EQ(PdfInspection::infoEntry(outcome.pdf, "/Title"), metadata.title);
-    EXPECT_EQ(PdfInspection::infoEntry(outcome.pdf, "/Author"), metadata.author);
-    EXPECT_EQ(PdfInspection::infoEntry(outcome.pdf, "/Creator"), QStringLiteral("Quillmoor"));
-    EXPECT_VALID_PDF(outcome.pdf);
+    EXPECT_EQ(PdfInspection::infoEntry(*outcome.value, "/Title"), metadata.title);
+    EXPECT_EQ(PdfInspection::infoEntry(*outcome.value, "/Author"), metadata.author);
+    EXPECT_EQ(PdfInspection::infoEntry(*outcome.value, "/Creator"), QStringLiteral("Quillmoor"));
+    EXPECT_VALID_PDF(*outcome.value);
 }
 
 TEST_F(PDFRendererTest, long_document_is_labelled_page_by_page)
@@ -137,17 +120,18 @@ TEST_F(PDFRendererTest, long_document_is_labelled_page_by_page)
 
     const Outcome outcome = renderNow(*renderer, page(body));
 
-    ASSERT_FALSE(outcome.failure) << outcome.failure->toStdString();
-    const std::vector<QSizeF> sizes = PdfInspection::pageSizes(outcome.pdf);
+    ASSERT_TRUE(outcome.value) << outcome.failure.toStdString();
+    const std::vector<QSizeF> sizes = PdfInspection::pageSizes(*outcome.value);
     ASSERT_EQ(sizes.size(), 3u);
     for (int index = 0; index < 3; ++index) {
         const QString label = QStringLiteral("Page %1 of 3").arg(index + 1);
-        const std::optional<QRectF> bounds = PdfInspection::textBounds(outcome.pdf, index, label);
+        const std::optional<QRectF> bounds
+            = PdfInspection::textBounds(*outcome.value, index, label);
         ASSERT_TRUE(bounds.has_value()) << label.toStdString();
         EXPECT_NEAR(bounds->right(), sizes[index].width() - 44, 1.0);
         EXPECT_NEAR(bounds->bottom(), sizes[index].height() - 24, 2.5);
     }
-    EXPECT_VALID_PDF(outcome.pdf);
+    EXPECT_VALID_PDF(*outcome.value);
 }
 
 TEST_F(PDFRendererTest, content_wider_than_the_page_is_scaled_to_fit)
@@ -159,9 +143,9 @@ TEST_F(PDFRendererTest, content_wider_than_the_page_is_scaled_to_fit)
 
     const Outcome outcome = renderNow(*renderer, page(body));
 
-    ASSERT_FALSE(outcome.failure) << outcome.failure->toStdString();
+    ASSERT_TRUE(outcome.value) << outcome.failure.toStdString();
     const std::optional<QRectF> bounds
-        = PdfInspection::textBounds(outcome.pdf, 0, QStringLiteral("Far right edge"));
+        = PdfInspection::textBounds(*outcome.value, 0, QStringLiteral("Far right edge"));
     ASSERT_TRUE(bounds.has_value());
     EXPECT_LE(bounds->right(), PDFRenderer::a4Size.width() - 44 + 1);
 }
@@ -186,11 +170,12 @@ TEST_F(PDFRendererTest, page_over_two_megabytes_renders_with_its_embedded_image)
 
     const Outcome outcome = renderNow(*renderer, html);
 
-    ASSERT_FALSE(outcome.failure) << outcome.failure->toStdString();
-    EXPECT_TRUE(PdfInspection::pageText(outcome.pdf, 0).contains(QStringLiteral("After the logo")));
-    const std::vector<QSize> images = PdfInspection::imageSizes(outcome.pdf);
+    ASSERT_TRUE(outcome.value) << outcome.failure.toStdString();
+    EXPECT_TRUE(
+        PdfInspection::pageText(*outcome.value, 0).contains(QStringLiteral("After the logo")));
+    const std::vector<QSize> images = PdfInspection::imageSizes(*outcome.value);
     EXPECT_NE(std::find(images.begin(), images.end(), noise.size()), images.end());
-    EXPECT_VALID_PDF(outcome.pdf);
+    EXPECT_VALID_PDF(*outcome.value);
 }
 
 TEST_F(PDFRendererTest, outside_resources_are_never_fetched)
@@ -213,10 +198,10 @@ TEST_F(PDFRendererTest, outside_resources_are_never_fetched)
 
     const Outcome outcome = renderNow(*renderer, page(body));
 
-    ASSERT_FALSE(outcome.failure) << outcome.failure->toStdString();
+    ASSERT_TRUE(outcome.value) << outcome.failure.toStdString();
     QCoreApplication::processEvents();
     EXPECT_FALSE(server.hasPendingConnections());
-    const std::vector<QSize> images = PdfInspection::imageSizes(outcome.pdf);
+    const std::vector<QSize> images = PdfInspection::imageSizes(*outcome.value);
     EXPECT_EQ(std::find(images.begin(), images.end(), square.size()), images.end());
 }
 
@@ -228,8 +213,8 @@ TEST_F(PDFRendererTest, scripts_do_not_run)
 
     const Outcome outcome = renderNow(*renderer, page(body));
 
-    ASSERT_FALSE(outcome.failure) << outcome.failure->toStdString();
-    const QString text = PdfInspection::pageText(outcome.pdf, 0);
+    ASSERT_TRUE(outcome.value) << outcome.failure.toStdString();
+    const QString text = PdfInspection::pageText(*outcome.value, 0);
     EXPECT_TRUE(text.contains(QStringLiteral("As written")));
     EXPECT_FALSE(text.contains(QStringLiteral("Changed by a script")));
 }
@@ -238,10 +223,10 @@ TEST_F(PDFRendererTest, overlapping_renders_each_get_their_own_document)
 {
     auto both = [](PDFRenderer &renderer) -> QCoro::Task<std::pair<Outcome, Outcome>> {
         // Tasks start at once: the second asks while the first is under way.
-        auto first = attempt(
-            renderer, page(QStringLiteral("<p>First document</p>")), PDFRenderer::a4Size, {});
-        auto second = attempt(
-            renderer, page(QStringLiteral("<p>Second document</p>")), PDFRenderer::letterSize, {});
+        auto first = PdfTesting::capture(renderer.render(
+            page(QStringLiteral("<p>First document</p>")), PDFRenderer::a4Size, {}));
+        auto second = PdfTesting::capture(renderer.render(
+            page(QStringLiteral("<p>Second document</p>")), PDFRenderer::letterSize, {}));
         Outcome a = co_await std::move(first);
         Outcome b = co_await std::move(second);
         co_return std::pair {std::move(a), std::move(b)};
@@ -249,11 +234,13 @@ TEST_F(PDFRendererTest, overlapping_renders_each_get_their_own_document)
 
     const auto [first, second] = QCoro::waitFor(both(*renderer));
 
-    ASSERT_FALSE(first.failure);
-    ASSERT_FALSE(second.failure);
-    EXPECT_TRUE(PdfInspection::pageText(first.pdf, 0).contains(QStringLiteral("First document")));
-    EXPECT_TRUE(PdfInspection::pageText(second.pdf, 0).contains(QStringLiteral("Second document")));
-    EXPECT_NEAR(PdfInspection::pageSizes(second.pdf).at(0).width(), 612, 0.01);
+    ASSERT_TRUE(first.value);
+    ASSERT_TRUE(second.value);
+    EXPECT_TRUE(
+        PdfInspection::pageText(*first.value, 0).contains(QStringLiteral("First document")));
+    EXPECT_TRUE(
+        PdfInspection::pageText(*second.value, 0).contains(QStringLiteral("Second document")));
+    EXPECT_NEAR(PdfInspection::pageSizes(*second.value).at(0).width(), 612, 0.01);
 }
 
 TEST(PDFRendererFailures, time_outs_fail_with_their_message_and_the_next_render_works)
@@ -280,14 +267,14 @@ TEST(PDFRendererFailures, time_outs_fail_with_their_message_and_the_next_render_
 
         const Outcome failed = renderNow(renderer, page(QStringLiteral("<p>Late</p>")));
 
-        ASSERT_TRUE(failed.failure);
-        EXPECT_EQ(*failed.failure, row.message);
+        ASSERT_FALSE(failed.value);
+        EXPECT_EQ(failed.failure, row.message);
 
         renderer.setLoadTimeout(PDFRenderer::defaultLoadTimeout);
         renderer.setPrintTimeout(PDFRenderer::defaultPrintTimeout);
         const Outcome next = renderNow(renderer, page(QStringLiteral("<p>On time</p>")));
-        ASSERT_FALSE(next.failure) << next.failure->toStdString();
-        EXPECT_TRUE(PdfInspection::pageText(next.pdf, 0).contains(QStringLiteral("On time")));
+        ASSERT_TRUE(next.value) << next.failure.toStdString();
+        EXPECT_TRUE(PdfInspection::pageText(*next.value, 0).contains(QStringLiteral("On time")));
     }
 }
 
@@ -297,11 +284,11 @@ TEST(PDFRendererIdle, page_is_released_when_idle_and_made_again_on_demand)
     renderer.setIdleTimeout(std::chrono::milliseconds(100));
     EXPECT_FALSE(renderer.isWarm());
 
-    ASSERT_FALSE(renderNow(renderer, page(QStringLiteral("<p>One</p>"))).failure);
+    ASSERT_TRUE(renderNow(renderer, page(QStringLiteral("<p>One</p>"))).value);
     EXPECT_TRUE(renderer.isWarm());
     EXPECT_TRUE(eventually([&] { return !renderer.isWarm(); }));
 
     const Outcome again = renderNow(renderer, page(QStringLiteral("<p>Two</p>")));
-    ASSERT_FALSE(again.failure);
-    EXPECT_TRUE(PdfInspection::pageText(again.pdf, 0).contains(QStringLiteral("Two")));
+    ASSERT_TRUE(again.value);
+    EXPECT_TRUE(PdfInspection::pageText(*again.value, 0).contains(QStringLiteral("Two")));
 }
