@@ -15,16 +15,9 @@ CommandMenus::CommandMenus(
     : QObject(parent)
     , m_commands(commands)
 {
-    auto run = [this](void (MenuCommands::*command)()) {
-        return [this, command] {
-            if (m_commands)
-                (m_commands.data()->*command)();
-        };
-    };
-    auto newDocument = [this](DocumentKind kind) {
-        return [this, kind] {
-            if (m_commands)
-                m_commands->newDocument(kind);
+    auto newDocument = [](DocumentKind kind) {
+        return [kind](MenuCommands &commands) {
+            commands.newDocument(kind);
         };
     };
 
@@ -39,15 +32,15 @@ CommandMenus::CommandMenus(
             newDocument(DocumentKind::recurring));
         file->addSeparator();
         addAction(file, QStringLiteral("newClient"), tr("New Client"),
-            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), run(&MenuCommands::newClient));
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), &MenuCommands::newClient);
         addAction(file, QStringLiteral("newCatalogItem"), tr("New Catalog Item"),
-            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), run(&MenuCommands::newCatalogItem));
+            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), &MenuCommands::newCatalogItem);
         file->addSeparator();
         addAction(file, QStringLiteral("importClients"), tr("Import Clients…"), {},
-            run(&MenuCommands::importClients));
+            &MenuCommands::importClients);
         file->addSeparator();
         addAction(file, QStringLiteral("save"), tr("Save"), QKeySequence(Qt::CTRL | Qt::Key_S),
-            run(&MenuCommands::save));
+            &MenuCommands::save);
         file->addSeparator();
     }
     // Quitting hides nothing and changes no data, so it works on the lock screen too.
@@ -61,49 +54,46 @@ CommandMenus::CommandMenus(
         QMenu *document = menuBar->addMenu(tr("&Document"));
         document->setObjectName(QStringLiteral("documentMenu"));
         addAction(document, QStringLiteral("addItem"), tr("Add Item"),
-            QKeySequence(Qt::CTRL | Qt::Key_I), run(&MenuCommands::addItem));
+            QKeySequence(Qt::CTRL | Qt::Key_I), &MenuCommands::addItem);
         addAction(document, QStringLiteral("addItemFromCatalog"), tr("Add Item from Catalog…"),
-            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), run(&MenuCommands::addItemFromCatalog));
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), &MenuCommands::addItemFromCatalog);
         addAction(document, QStringLiteral("addDiscount"), tr("Add Discount"),
-            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), run(&MenuCommands::addDiscount));
-        addAction(
-            document, QStringLiteral("addFee"), tr("Add Fee"), {}, run(&MenuCommands::addFee));
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), &MenuCommands::addDiscount);
+        addAction(document, QStringLiteral("addFee"), tr("Add Fee"), {}, &MenuCommands::addFee);
         document->addSeparator();
         addAction(document, QStringLiteral("showPreview"), tr("Show Preview"),
-            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), run(&MenuCommands::togglePreview));
+            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), &MenuCommands::togglePreview);
         addAction(document, QStringLiteral("exportPDF"), tr("Export PDF…"),
-            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), run(&MenuCommands::exportPDF));
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), &MenuCommands::exportPDF);
         addAction(document, QStringLiteral("email"), tr("Email…"),
-            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), run(&MenuCommands::email));
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), &MenuCommands::email);
         document->addSeparator();
         addAction(document, QStringLiteral("recordPayment"), tr("Record Payment…"), {},
-            run(&MenuCommands::recordPayment));
+            &MenuCommands::recordPayment);
         addAction(document, QStringLiteral("sendReminder"), tr("Send Reminder…"), {},
-            run(&MenuCommands::sendReminder));
+            &MenuCommands::sendReminder);
         document->addSeparator();
         addAction(document, QStringLiteral("revertToSaved"), tr("Revert to Saved"), {},
-            run(&MenuCommands::revertToSaved));
+            &MenuCommands::revertToSaved);
     }
 
     QMenu *go = menuBar->addMenu(tr("&Go"));
     go->setObjectName(QStringLiteral("goMenu"));
     if (options.quickOpen) {
         addAction(go, QStringLiteral("quickOpen"), tr("Quick Open…"),
-            QKeySequence(Qt::CTRL | Qt::Key_K), run(&MenuCommands::toggleQuickOpen));
+            QKeySequence(Qt::CTRL | Qt::Key_K), &MenuCommands::toggleQuickOpen);
         go->addSeparator();
     }
     for (const SidebarSection section : allSidebarSections) {
         const QString name = QStringLiteral("go-%1").arg(rawValue(section));
         const QKeySequence shortcut(
             QStringLiteral("Ctrl+%1").arg(shortcutKey(section)), QKeySequence::PortableText);
-        addAction(go, name, title(section), shortcut, [this, section] {
-            if (m_commands)
-                m_commands->goTo(section);
-        });
+        addAction(go, name, title(section), shortcut,
+            [section](MenuCommands &commands) { commands.goTo(section); });
     }
     go->addSeparator();
     addAction(go, QStringLiteral("lock"), tr("Lock %1").arg(Identity::productName()),
-        QKeySequence(Qt::CTRL | Qt::META | Qt::Key_L), run(&MenuCommands::lockApp));
+        QKeySequence(Qt::CTRL | Qt::META | Qt::Key_L), &MenuCommands::lockApp);
 }
 
 QAction *CommandMenus::action(const QString &objectName) const
@@ -116,12 +106,15 @@ QAction *CommandMenus::action(const QString &objectName) const
 }
 
 QAction *CommandMenus::addAction(QMenu *menu, const QString &objectName, const QString &text,
-    const QKeySequence &shortcut, std::function<void()> run)
+    const QKeySequence &shortcut, Command command)
 {
     QAction *action = menu->addAction(text);
     action->setObjectName(objectName);
     action->setShortcut(shortcut);
-    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    connect(action, &QAction::triggered, this, [this, command = std::move(command)] {
+        if (m_commands)
+            command(*m_commands);
+    });
     m_actions.append(action);
     return action;
 }

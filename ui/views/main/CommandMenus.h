@@ -40,8 +40,10 @@ signals:
     void quitRequested();
 
 private:
+    using Command = std::function<void(MenuCommands &)>;
+
     QAction *addAction(QMenu *menu, const QString &objectName, const QString &text,
-        const QKeySequence &shortcut, std::function<void()> run);
+        const QKeySequence &shortcut, Command command);
 
     const QPointer<MenuCommands> m_commands;
     QList<QAction *> m_actions;
