@@ -16,14 +16,11 @@ public:
     explicit TerminationSignal(QObject *parent = nullptr);
     ~TerminationSignal() override;
 
-    // Whether the handler is installed; false when the pipe could not be made.
-    [[nodiscard]] bool isActive() const { return m_notifier != nullptr; }
-
 signals:
     void received();
 
 private:
     void drain();
 
-    QSocketNotifier *m_notifier = nullptr;
+    QSocketNotifier *m_notifier = nullptr; // null when this instance installed no handler
 };
