@@ -12,17 +12,15 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 struct ShortcutRow
 {
-    const char *action;
+    const char *name; // the action's object name
     const char *text;
     const char *keys; // portable text; empty: no shortcut
 };
-
-void PrintTo(const ShortcutRow &row, std::ostream *os)
-{
-    *os << row.action;
-}
 
 // ⌘ is Ctrl, ⇧ Shift, ⌥ Alt and ⌃ Meta.
 const ShortcutRow kShortcutRows[] = {
@@ -71,7 +69,7 @@ TEST_P(CommandMenuShortcuts, carry_their_title_and_keys)
 {
     CommandMenus menus(&menuBar, &commands, {.storeCommands = true, .quickOpen = true});
 
-    const QAction *action = menus.action(QString::fromUtf8(GetParam().action));
+    const QAction *action = menus.action(QString::fromUtf8(GetParam().name));
 
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text(), QString::fromUtf8(GetParam().text));
@@ -83,7 +81,7 @@ TEST_P(CommandMenuShortcuts, carry_their_title_and_keys)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandMenuShortcuts, ::testing::ValuesIn(kShortcutRows), [](const auto &info) {
-        std::string name = info.param.action;
+        std::string name = info.param.name;
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
