@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QByteArray>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
