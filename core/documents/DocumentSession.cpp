@@ -603,7 +603,7 @@ Discount *DocumentSession::addDiscount(Totals::DiscountKind kind)
 {
     const QList<Discount *> existing = m_document->sortedDiscounts();
     Discount *discount = m_context->insertNew<Discount>();
-    discount->setKindRaw(static_cast<qint16>(kind));
+    DocumentFigures::setDiscountKind(*discount, kind);
     discount->setSortIndex(existing.isEmpty() ? 0 : existing.last()->sortIndex() + 1);
     discount->setDocument(m_document);
     bump();
@@ -677,7 +677,7 @@ void DocumentSession::copyContent(const Document &sourceRecord, bool negate)
     for (const Discount *from : source->sortedDiscounts()) {
         Discount *discount = m_context->insertNew<Discount>();
         discount->setTitle(from->title());
-        discount->setKindRaw(from->kindRaw() == 1 ? 1 : 0);
+        DocumentFigures::setDiscountKind(*discount, DocumentFigures::discountKind(*from));
         discount->setBasisPoints(from->basisPoints());
         discount->setSortIndex(from->sortIndex());
         discount->setAmountMinorUnits(negated(from->amountMinorUnits(), negate));
