@@ -4,7 +4,6 @@
 #include "core/values/TextTrim.h"
 
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
