@@ -1,7 +1,8 @@
 #include "ui/pdf/DocumentPreview.h"
 
+#include "PdfTesting.h"
+
 #include "core/print/TemplateSettings.h"
-#include "core/store/DelayTimer.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -16,31 +17,6 @@
 #include <stdexcept>
 
 namespace {
-
-// A wait that ends only when the test says so.
-class ManualTimer : public DelayTimer
-{
-public:
-    void start(std::chrono::milliseconds delay, std::function<void()> elapsed) override
-    {
-        lastDelay = delay;
-        ++starts;
-        m_elapsed = std::move(elapsed);
-    }
-    void cancel() override { m_elapsed = nullptr; }
-
-    void fire()
-    {
-        if (auto elapsed = std::exchange(m_elapsed, nullptr))
-            elapsed();
-    }
-
-    int starts = 0;
-    std::chrono::milliseconds lastDelay {0};
-
-private:
-    std::function<void()> m_elapsed;
-};
 
 // One render the test finishes by hand, with bytes or a failure.
 class PendingRender : public QObject
@@ -82,7 +58,7 @@ class DocumentPreviewTest : public ::testing::Test
 protected:
     DocumentPreviewTest()
     {
-        auto manual = std::make_unique<ManualTimer>();
+        auto manual = std::make_unique<PdfTesting::ManualTimer>();
         timer = manual.get();
         preview = std::make_unique<DocumentPreview>(
             [this] {
@@ -94,7 +70,7 @@ protected:
 
     void settle() { QCoreApplication::processEvents(); }
 
-    ManualTimer *timer = nullptr;
+    PdfTesting::ManualTimer *timer = nullptr;
     std::deque<std::unique_ptr<PendingRender>> renders;
     std::unique_ptr<DocumentPreview> preview;
 };

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "core/store/DelayTimer.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
+#include <utility>
 
 // Awaits a task from a test's plain function. QCoro::waitFor never returns when the awaited
 // task throws, so the failure comes back as its message.
@@ -45,5 +50,30 @@ inline Outcome<bool> await(QCoro::Task<> task)
 {
     return await(completion(std::move(task)));
 }
+
+// A wait that ends only when the test says so.
+class ManualTimer : public DelayTimer
+{
+public:
+    void start(std::chrono::milliseconds delay, std::function<void()> elapsed) override
+    {
+        lastDelay = delay;
+        ++starts;
+        m_elapsed = std::move(elapsed);
+    }
+    void cancel() override { m_elapsed = nullptr; }
+
+    void fire()
+    {
+        if (auto elapsed = std::exchange(m_elapsed, nullptr))
+            elapsed();
+    }
+
+    int starts = 0;
+    std::chrono::milliseconds lastDelay {0};
+
+private:
+    std::function<void()> m_elapsed;
+};
 
 } // namespace PdfTesting

@@ -3,7 +3,7 @@
 #include "ui/pdf/DocumentPreview.h"
 #include "ui/views/pdf/PDFView.h"
 
-#include "core/store/DelayTimer.h"
+#include "tests/ui/pdf/PdfTesting.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -13,24 +13,6 @@
 #include <stdexcept>
 
 namespace {
-
-class ImmediateTimer : public DelayTimer
-{
-public:
-    void start(std::chrono::milliseconds, std::function<void()> elapsed) override
-    {
-        m_elapsed = std::move(elapsed);
-    }
-    void cancel() override { m_elapsed = nullptr; }
-    void fire()
-    {
-        if (auto elapsed = std::exchange(m_elapsed, nullptr))
-            elapsed();
-    }
-
-private:
-    std::function<void()> m_elapsed;
-};
 
 QCoro::Task<QByteArray> answer(QByteArray pdf, QString failure)
 {
@@ -44,8 +26,8 @@ QCoro::Task<QByteArray> answer(QByteArray pdf, QString failure)
 TEST(DocumentPreviewView, shows_progress_then_the_failure_over_the_last_pdf)
 {
     QString nextFailure;
-    auto timer = std::make_unique<ImmediateTimer>();
-    ImmediateTimer *manual = timer.get();
+    auto timer = std::make_unique<PdfTesting::ManualTimer>();
+    PdfTesting::ManualTimer *manual = timer.get();
     DocumentPreview preview(
         [&] { return answer("not shown as a pdf", nextFailure); }, std::move(timer));
     DocumentPreviewView view(&preview);
