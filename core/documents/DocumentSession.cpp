@@ -91,12 +91,6 @@ int64_t negated(int64_t value, bool negate)
                                                         : -value;
 }
 
-DeliveryKind normalisedDelivery(const Document &document)
-{
-    // Unknown stored codes read as none.
-    return document.deliveryKind();
-}
-
 } // namespace
 
 DocumentSession::DocumentSession(Context *parent)
@@ -702,7 +696,8 @@ std::unique_ptr<DocumentSession> DocumentSession::invoiceFrom(
     session->startNew(DocumentKind::invoice, quote.client(), now);
     session->copyContent(quote, false);
     Document *document = session->m_document;
-    document->setDeliveryKind(normalisedDelivery(quote));
+    // Copied as the typed kind, so that an unknown stored code arrives as none.
+    document->setDeliveryKind(quote.deliveryKind());
     document->setDeliveryStart(quote.deliveryStart());
     document->setDeliveryEnd(quote.deliveryEnd());
     document->setSourceDocumentID(quote.uuid());
@@ -725,7 +720,7 @@ std::unique_ptr<DocumentSession> DocumentSession::duplicateOf(
     document->setTitle(source.title());
     document->setIntroText(source.introText());
     document->setOutroText(source.outroText());
-    document->setDeliveryKind(normalisedDelivery(source));
+    document->setDeliveryKind(source.deliveryKind());
     session->bump();
     return session;
 }
