@@ -7,6 +7,7 @@
 #include "core/documents/Numbering.h"
 #include "core/documents/NumberingError.h"
 #include "core/documents/Payments.h"
+#include "core/documents/Recurrence.h"
 #include "core/documents/RecurringTemplate.h"
 #include "core/documents/RecurringText.h"
 #include "core/model/Business.h"
@@ -161,12 +162,8 @@ void DocumentSession::startNew(DocumentKind kind, const Client *client, const QD
     case DocumentKind::recurring: {
         m_document->setIntroText(m_business->invoiceIntroText());
         m_document->setOutroText(m_business->invoiceOutroText());
-        const QDate day = calendar.day(now);
-        const QDate first(calendar.year(day), calendar.month(day), 1, calendar.calendar());
-        QDateTime next = first.isValid() ? calendar.startOfDay(first) : issueDate;
-        const QDate following = first.isValid() ? first.addMonths(1, calendar.calendar()) : QDate();
-        if (following.isValid())
-            next = calendar.startOfDay(following);
+        // The first of next month: one monthly step anchored on the 1st.
+        const QDateTime next = Recurrence(RecurrenceUnit::month, 1, 1).date(1, now, calendar);
         RecurringTemplate::setNextIssueDate(*m_document, next, calendar);
         break;
     }
