@@ -1,6 +1,7 @@
 #include "ui/views/pdf/DocumentPreviewView.h"
 
 #include "ui/views/pdf/PDFView.h"
+#include "ui/views/widgets/Appearance.h"
 
 #include "ui/pdf/DocumentPreview.h"
 
@@ -33,10 +34,7 @@ DocumentPreviewView::DocumentPreviewView(DocumentPreview *preview, QWidget *pare
     icon->setPixmap(warning.pixmap(48, 48));
     icon->setAlignment(Qt::AlignCenter);
     auto *title = new QLabel(tr("No Preview"), m_failurePanel);
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.3);
-    title->setFont(bold);
+    title->setFont(Appearance::titleFont(title->font()));
     title->setAlignment(Qt::AlignCenter);
     m_failureLabel = new QLabel(m_failurePanel);
     m_failureLabel->setTextFormat(Qt::PlainText);
