@@ -43,17 +43,15 @@ void PDFView::setData(const std::optional<QByteArray> &data)
     m_shown = data;
 
     QPdfDocument *previous = m_document;
-    QBuffer *previousBuffer = m_buffer;
     m_document = nullptr;
-    m_buffer = nullptr;
     if (data) {
-        m_buffer = new QBuffer(this);
-        m_buffer->setData(*data);
-        m_buffer->open(QIODevice::ReadOnly);
         m_document = new QPdfDocument(this);
-        m_document->load(m_buffer);
+        // Owned by the document: deleted with it, after the document has closed.
+        auto *buffer = new QBuffer(m_document);
+        buffer->setData(*data);
+        buffer->open(QIODevice::ReadOnly);
+        m_document->load(buffer);
     }
     m_view->setDocument(m_document);
     delete previous;
-    delete previousBuffer;
 }

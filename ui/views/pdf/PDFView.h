@@ -5,7 +5,6 @@
 
 #include <optional>
 
-class QBuffer;
 class QPdfDocument;
 class QPdfView;
 
@@ -30,7 +29,6 @@ public:
 private:
     QPdfView *const m_view;
     std::optional<QByteArray> m_shown;
-    // Each shown document reads from its own buffer; both are replaced together.
+    // Reads from a buffer of its own, which goes with it.
     QPdfDocument *m_document = nullptr;
-    QBuffer *m_buffer = nullptr;
 };
