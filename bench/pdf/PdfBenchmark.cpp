@@ -167,6 +167,17 @@ double medianOf(const std::string &name)
     return found == timings.end() ? 0 : median(found->second);
 }
 
+// One timed run per repetition: each render is long enough to time on its own.
+void measure(const char *kind, void (*run)(benchmark::State &, const Case &), const Case &item)
+{
+    benchmark::RegisterBenchmark((std::string(kind) + item.name).c_str(), run, item)
+        ->Iterations(1)
+        ->Repetitions(runs)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->ReportAggregatesOnly(true);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -195,22 +206,9 @@ int main(int argc, char **argv)
     for (const Case &item : cases) {
         const std::optional<QByteArray> pdf = renderNow(invoice(item.lines));
         std::printf("%s: %d page(s)\n", item.name, pdf ? pageCount(*pdf) : 0);
-        benchmark::RegisterBenchmark(
-            (std::string("in_process/") + item.name).c_str(), inProcess, item)
-            ->Iterations(1)
-            ->Repetitions(runs)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->ReportAggregatesOnly(true);
-        if (hasBrowser) {
-            benchmark::RegisterBenchmark(
-                (std::string("headless_browser/") + item.name).c_str(), headlessBrowser, item)
-                ->Iterations(1)
-                ->Repetitions(runs)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond)
-                ->ReportAggregatesOnly(true);
-        }
+        measure("in_process/", inProcess, item);
+        if (hasBrowser)
+            measure("headless_browser/", headlessBrowser, item);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
