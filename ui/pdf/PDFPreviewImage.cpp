@@ -29,7 +29,7 @@ std::optional<QByteArray> png(const QByteArray &pdf, int width)
     const double scale = double(width) / page.width();
     const double height = std::round(page.height() * scale);
     // Beyond this the bitmap alone would take more than a gigabyte.
-    if (width > 16384 || height > 16384.0 || double(width) * height > 268435456.0)
+    if (width > 16384 || height > 16384.0)
         return std::nullopt;
     const QSize pixels(width, static_cast<int>(height));
 
