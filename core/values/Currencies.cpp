@@ -3,7 +3,6 @@
 #include "core/values/IcuLocale.h"
 #include "core/values/LocalizedSort.h"
 
-#include <QHash>
 #include <QSet>
 
 #include <unicode/ucurr.h>
@@ -62,23 +61,23 @@ bool Currencies::isKnown(QStringView code)
 QList<Currency> Currencies::all(const QLocale &locale, const QLocale &sortLocale)
 {
     const icu::Locale icuLocale = IcuLocale::fromQLocale(locale);
-    QHash<QString, Currency> byCode;
-    for (const QString &code : codes())
-        byCode.insert(code, {code, currencyName(code, icuLocale.getName())});
+    const auto named = [&icuLocale](const QString &code) {
+        return Currency {code, currencyName(code, icuLocale.getName())};
+    };
 
-    QList<Currency> popular;
     const QStringList popularList = popularCodes();
+    QList<Currency> popular;
     for (const QString &code : popularList) {
         // A popular code the platform does not list is skipped.
-        if (auto it = byCode.constFind(code); it != byCode.constEnd())
-            popular.append(*it);
+        if (codes().contains(code))
+            popular.append(named(code));
     }
 
     QList<Currency> rest;
-    rest.reserve(byCode.size());
-    for (const Currency &currency : std::as_const(byCode)) {
-        if (!popularList.contains(currency.code))
-            rest.append(currency);
+    rest.reserve(codes().size());
+    for (const QString &code : codes()) {
+        if (!popularList.contains(code))
+            rest.append(named(code));
     }
     LocalizedSort::sortByName(rest, sortLocale);
 
