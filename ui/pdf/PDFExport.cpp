@@ -84,8 +84,8 @@ bool writeAll(int descriptor, const QByteArray &bytes)
 PDFExport::FileError::FileError(int error, const QString &fileName, const QString &folder)
     : m_error(error)
 {
-    const QString folderName
-        = QFileInfo(folder).fileName().isEmpty() ? folder : QFileInfo(folder).fileName();
+    const QString lastPart = QFileInfo(folder).fileName();
+    const QString folderName = lastPart.isEmpty() ? folder : lastPart;
     switch (error) {
     case EACCES:
     case EPERM:
