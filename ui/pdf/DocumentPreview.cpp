@@ -51,7 +51,9 @@ QCoro::Task<> DocumentPreview::renderAndStore(uint64_t generation)
     std::optional<QByteArray> pdf;
     std::optional<QString> failure;
     try {
-        pdf = co_await m_render();
+        // Into a local first: GCC 12 mishandles co_await results used inside larger expressions.
+        QByteArray rendered = co_await m_render();
+        pdf = std::move(rendered);
     } catch (const std::exception &error) {
         failure = messageOf(error);
     }
