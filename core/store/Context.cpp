@@ -181,14 +181,10 @@ bool Context::sourceData(const ObjectID &id, Record::Data &data)
 
 QString Context::rowColumns(const EntityDescription &entity) const
 {
-    QStringList columns;
-    for (const AttributeDescription &attribute : entity.attributes)
-        columns.append("t." + ValueCoding::quoteIdentifier(attribute.name));
-    for (const RelationshipDescription &relationship : entity.relationships) {
-        if (!relationship.toMany)
-            columns.append(
-                "t." + ValueCoding::quoteIdentifier(ObjectModel::toOneColumn(relationship.name)));
-    }
+    QStringList columns = ObjectModel::storedColumns(entity);
+    columns.removeFirst(); // pk: callers that need it select it themselves
+    for (QString &column : columns)
+        column = "t." + ValueCoding::quoteIdentifier(column);
     return columns.join(", ");
 }
 
@@ -1039,14 +1035,9 @@ void Context::saveToStore()
 
     for (auto it = byEntity.cbegin(); it != byEntity.cend(); ++it) {
         const EntityDescription &entity = *it.key();
-        QStringList names {QStringLiteral("pk")};
-        for (const AttributeDescription &attribute : entity.attributes)
-            names.append(ValueCoding::quoteIdentifier(attribute.name));
-        for (const RelationshipDescription &relationship : entity.relationships) {
-            if (!relationship.toMany)
-                names.append(
-                    ValueCoding::quoteIdentifier(ObjectModel::toOneColumn(relationship.name)));
-        }
+        QStringList names = ObjectModel::storedColumns(entity);
+        for (QString &name : names)
+            name = ValueCoding::quoteIdentifier(name);
         QStringList marks(names.size(), QStringLiteral("?"));
         Statement statement = db.prepare("INSERT INTO " + ValueCoding::quoteIdentifier(entity.name)
             + " (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ')');

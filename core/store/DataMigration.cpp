@@ -232,18 +232,6 @@ void copyRows(Database &db, QStringView table, const QStringList &columns)
         + quoted(table));
 }
 
-QStringList storedColumns(const EntityDescription &entity)
-{
-    QStringList columns {QStringLiteral("pk")};
-    for (const AttributeDescription &attribute : entity.attributes)
-        columns.append(attribute.name);
-    for (const RelationshipDescription &relationship : entity.relationships) {
-        if (!relationship.toMany)
-            columns.append(ObjectModel::toOneColumn(relationship.name));
-    }
-    return columns;
-}
-
 // Writes the converted library into `upgrading`: the current schema, every
 // row of the old file (columns the old version lacks get their defaults,
 // columns the current one lacks are dropped), its keys, history and Meta.
@@ -269,9 +257,9 @@ void convert(const QString &file, const QString &upgrading, const ObjectModel &o
         const EntityDescription *before = old.entity(entity.name);
         if (!before)
             continue;
-        const QStringList kept = storedColumns(*before);
+        const QStringList kept = ObjectModel::storedColumns(*before);
         QStringList columns;
-        for (const QString &column : storedColumns(entity)) {
+        for (const QString &column : ObjectModel::storedColumns(entity)) {
             if (kept.contains(column))
                 columns.append(column);
         }

@@ -89,6 +89,18 @@ QString ObjectModel::toOneColumn(QStringView relationshipName)
     return relationshipName.toString() + QStringLiteral("_pk");
 }
 
+QStringList ObjectModel::storedColumns(const EntityDescription &entity)
+{
+    QStringList columns {QStringLiteral("pk")};
+    for (const AttributeDescription &attribute : entity.attributes)
+        columns.append(attribute.name);
+    for (const RelationshipDescription &relationship : entity.relationships) {
+        if (!relationship.toMany)
+            columns.append(toOneColumn(relationship.name));
+    }
+    return columns;
+}
+
 QStringList ObjectModel::createStatements() const
 {
     QStringList statements;

@@ -81,6 +81,9 @@ public:
 
     // The column that holds a to-one relationship ("client_pk").
     [[nodiscard]] static QString toOneColumn(QStringView relationshipName);
+    // The columns of an entity's table in order: `pk`, the attributes, then one
+    // per to-one relationship.
+    [[nodiscard]] static QStringList storedColumns(const EntityDescription &entity);
 
 private:
     int m_version = 0;

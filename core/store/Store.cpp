@@ -233,16 +233,8 @@ void Store::validateSchema()
             }
         }
     };
-    for (const EntityDescription &entity : m_model->entities()) {
-        QStringList names {QStringLiteral("pk")};
-        for (const AttributeDescription &attribute : entity.attributes)
-            names.append(attribute.name);
-        for (const RelationshipDescription &relationship : entity.relationships) {
-            if (!relationship.toMany)
-                names.append(ObjectModel::toOneColumn(relationship.name));
-        }
-        require(entity.name, names);
-    }
+    for (const EntityDescription &entity : m_model->entities())
+        require(entity.name, ObjectModel::storedColumns(entity));
     require(QStringLiteral("PrimaryKey"), {QStringLiteral("entity"), QStringLiteral("maximum")});
     require(QStringLiteral("HistoryTransaction"),
         {QStringLiteral("pk"), QStringLiteral("timestamp"), QStringLiteral("author"),
