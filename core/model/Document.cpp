@@ -6,6 +6,7 @@
 #include "core/model/LineItem.h"
 #include "core/model/Payment.h"
 #include "core/model/Project.h"
+#include "core/model/QuietFetch.h"
 #include "core/model/RecordValues.h"
 #include "core/model/Reminder.h"
 #include "core/model/Saturating.h"
@@ -69,17 +70,6 @@ enum class Attribute : int {
 constexpr int at(Attribute attribute)
 {
     return static_cast<int>(attribute);
-}
-
-// Fetches answer nothing when the store fails: these lookups only inform.
-template<class T>
-QList<T *> fetchOrNothing(Context *context, const FetchRequest &request)
-{
-    try {
-        return context->fetchAs<T>(request);
-    } catch (const StoreError &) {
-        return {};
-    }
 }
 
 QStringList splitAtCommas(const QStringList &texts)
@@ -707,7 +697,7 @@ Document *Document::documentSharingNumber() const
     request.predicate = Predicate::equal(QStringLiteral("number"), trimmed)
         && Predicate::in(QStringLiteral("kindRaw"), group);
     request.fetchLimit = 2;
-    for (Document *other : fetchOrNothing<Document>(managedObjectContext(), request)) {
+    for (Document *other : QuietFetch::all<Document>(managedObjectContext(), request)) {
         if (other != this)
             return other;
     }
@@ -721,9 +711,7 @@ Document *Document::sourceDocument() const
         return nullptr;
     FetchRequest request;
     request.predicate = Predicate::equal(QStringLiteral("uuid"), source);
-    request.fetchLimit = 1;
-    const QList<Document *> found = fetchOrNothing<Document>(managedObjectContext(), request);
-    return found.isEmpty() ? nullptr : found.first();
+    return QuietFetch::first<Document>(managedObjectContext(), request);
 }
 
 QList<Document *> Document::derivedDocuments() const
@@ -734,7 +722,7 @@ QList<Document *> Document::derivedDocuments() const
     FetchRequest request;
     request.predicate = Predicate::equal(QStringLiteral("sourceDocumentID"), own);
     request.sortDescriptors = {{QStringLiteral("createdAt"), true}};
-    return fetchOrNothing<Document>(managedObjectContext(), request);
+    return QuietFetch::all<Document>(managedObjectContext(), request);
 }
 
 QStringList Document::tagList() const

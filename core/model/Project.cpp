@@ -1,10 +1,10 @@
 #include "core/model/Project.h"
 
 #include "core/model/Document.h"
+#include "core/model/QuietFetch.h"
 #include "core/model/RecordValues.h"
 #include "core/model/TimeEntry.h"
 #include "core/store/Context.h"
-#include "core/store/StoreError.h"
 #include "core/values/LocalizedSort.h"
 #include "core/values/TextTrim.h"
 
@@ -115,12 +115,7 @@ QList<Project *> Project::all(Context *context, bool includingArchived, const QL
     FetchRequest request;
     if (!includingArchived)
         request.predicate = Predicate::equal(QStringLiteral("isArchived"), false);
-    QList<Project *> projects;
-    try {
-        projects = context->fetchAs<Project>(request);
-    } catch (const StoreError &) {
-        return {};
-    }
+    const QList<Project *> projects = QuietFetch::all<Project>(context, request);
     QList<std::pair<QString, Project *>> named;
     named.reserve(projects.size());
     for (Project *project : projects)
@@ -142,11 +137,5 @@ Project *Project::find(const QUuid &id, Context *context)
         return nullptr;
     FetchRequest request;
     request.predicate = Predicate::equal(QStringLiteral("uuid"), id);
-    request.fetchLimit = 1;
-    try {
-        const QList<Project *> found = context->fetchAs<Project>(request);
-        return found.isEmpty() ? nullptr : found.first();
-    } catch (const StoreError &) {
-        return nullptr;
-    }
+    return QuietFetch::first<Project>(context, request);
 }

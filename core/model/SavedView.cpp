@@ -1,8 +1,8 @@
 #include "core/model/SavedView.h"
 
+#include "core/model/QuietFetch.h"
 #include "core/model/RecordValues.h"
 #include "core/store/Context.h"
-#include "core/store/StoreError.h"
 
 namespace {
 
@@ -112,9 +112,5 @@ QList<SavedView *> SavedView::all(DocumentKind kind, Context *context)
     FetchRequest request;
     request.predicate = Predicate::equal(QStringLiteral("listKindRaw"), int(rawValue(kind)));
     request.sortDescriptors = {{QStringLiteral("sortIndex"), true}};
-    try {
-        return context->fetchAs<SavedView>(request);
-    } catch (const StoreError &) {
-        return {};
-    }
+    return QuietFetch::all<SavedView>(context, request);
 }

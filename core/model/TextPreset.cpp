@@ -1,8 +1,8 @@
 #include "core/model/TextPreset.h"
 
+#include "core/model/QuietFetch.h"
 #include "core/model/RecordValues.h"
 #include "core/store/Context.h"
-#include "core/store/StoreError.h"
 
 namespace {
 
@@ -89,9 +89,5 @@ QList<TextPreset *> TextPreset::all(TextPresetKind kind, Context *context)
     FetchRequest request;
     request.predicate = Predicate::equal(QStringLiteral("kindRaw"), int(rawValue(kind)));
     request.sortDescriptors = {{QStringLiteral("sortIndex"), true}};
-    try {
-        return context->fetchAs<TextPreset>(request);
-    } catch (const StoreError &) {
-        return {};
-    }
+    return QuietFetch::all<TextPreset>(context, request);
 }

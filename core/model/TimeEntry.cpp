@@ -2,10 +2,10 @@
 
 #include "core/model/Client.h"
 #include "core/model/Project.h"
+#include "core/model/QuietFetch.h"
 #include "core/model/RecordValues.h"
 #include "core/store/Context.h"
 #include "core/store/FetchRequest.h"
-#include "core/store/StoreError.h"
 
 namespace {
 
@@ -38,13 +38,10 @@ FetchRequest request(const Predicate &predicate)
 TimeEntry *TimeEntry::start(
     Context *context, Client *client, Project *project, const QString &note, const QDateTime &date)
 {
-    QList<TimeEntry *> unfinished;
-    try {
-        unfinished = context->fetchAs<TimeEntry>(request(Predicate::isNull(QStringLiteral("end"))));
-    } catch (const StoreError &) {
-        // Counts as none running: the new timer must still start.
-    }
-    for (TimeEntry *entry : std::as_const(unfinished))
+    // A failing fetch counts as none running: the new timer must still start.
+    const QList<TimeEntry *> unfinished
+        = QuietFetch::all<TimeEntry>(context, request(Predicate::isNull(QStringLiteral("end"))));
+    for (TimeEntry *entry : unfinished)
         entry->stop(date);
 
     auto *entry = context->insertNew<TimeEntry>();
@@ -60,13 +57,7 @@ TimeEntry *TimeEntry::running(Context *context)
     FetchRequest fetch = request(
         Predicate::isNull(QStringLiteral("end")) && Predicate::isNotNull(QStringLiteral("start")));
     fetch.sortDescriptors = {{QStringLiteral("start"), false}};
-    fetch.fetchLimit = 1;
-    try {
-        const QList<TimeEntry *> entries = context->fetchAs<TimeEntry>(fetch);
-        return entries.isEmpty() ? nullptr : entries.first();
-    } catch (const StoreError &) {
-        return nullptr;
-    }
+    return QuietFetch::first<TimeEntry>(context, fetch);
 }
 
 void TimeEntry::unbill(const QUuid &invoiceID, Context *context)
@@ -74,14 +65,9 @@ void TimeEntry::unbill(const QUuid &invoiceID, Context *context)
     // Unbilled entries hold no identifier; a null one names no invoice.
     if (invoiceID.isNull())
         return;
-    QList<TimeEntry *> billed;
-    try {
-        billed = context->fetchAs<TimeEntry>(
-            request(Predicate::equal(QStringLiteral("invoiceID"), QVariant(invoiceID))));
-    } catch (const StoreError &) {
-        return;
-    }
-    for (TimeEntry *entry : std::as_const(billed))
+    const QList<TimeEntry *> billed = QuietFetch::all<TimeEntry>(
+        context, request(Predicate::equal(QStringLiteral("invoiceID"), QVariant(invoiceID))));
+    for (TimeEntry *entry : billed)
         entry->setInvoiceID(QUuid());
 }
 
