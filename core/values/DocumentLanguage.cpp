@@ -9,16 +9,25 @@ struct LanguageInfo
 {
     QStringView rawValue;
     QStringView nativeName;
+    // Where the language is spoken, documents follow that country's conventions; elsewhere
+    // those of `fallback`.
+    std::initializer_list<const char *> countries;
+    const char *fallback;
 };
 
 // Indexed by the enumeration's value.
 constexpr std::array<LanguageInfo, 6> kLanguages {{
-    {u"en", u"English"},
-    {u"de", u"Deutsch"},
-    {u"fr", u"Français"},
-    {u"es", u"Español"},
-    {u"nl", u"Nederlands"},
-    {u"it", u"Italiano"},
+    {u"en", u"English",
+        {"GB", "US", "IN", "AU", "CA", "NZ", "IE", "ZA", "SG", "PH", "MY", "NG", "KE", "HK"},
+        "en_GB"},
+    {u"de", u"Deutsch", {"DE", "AT", "CH", "LI", "LU", "BE"}, "de_DE"},
+    {u"fr", u"Français", {"FR", "BE", "CH", "CA", "LU", "MC"}, "fr_FR"},
+    {u"es", u"Español",
+        {"ES", "MX", "AR", "CO", "CL", "PE", "US", "UY", "VE", "EC", "GT", "CR", "PA", "DO", "BO",
+            "PY"},
+        "es_ES"},
+    {u"nl", u"Nederlands", {"NL", "BE", "SR"}, "nl_NL"},
+    {u"it", u"Italiano", {"IT", "CH", "SM"}, "it_IT"},
 }};
 
 const LanguageInfo &info(DocumentLanguage language)
@@ -49,36 +58,13 @@ QString nativeName(DocumentLanguage language)
 
 QString formattingLocaleName(DocumentLanguage language, const QString &country)
 {
-    struct Entry
-    {
-        DocumentLanguage language;
-        std::initializer_list<const char *> countries;
-        const char *fallback;
-    };
-    static const std::array<Entry, 6> table {{
-        {DocumentLanguage::english,
-            {"GB", "US", "IN", "AU", "CA", "NZ", "IE", "ZA", "SG", "PH", "MY", "NG", "KE", "HK"},
-            "en_GB"},
-        {DocumentLanguage::german, {"DE", "AT", "CH", "LI", "LU", "BE"}, "de_DE"},
-        {DocumentLanguage::french, {"FR", "BE", "CH", "CA", "LU", "MC"}, "fr_FR"},
-        {DocumentLanguage::spanish,
-            {"ES", "MX", "AR", "CO", "CL", "PE", "US", "UY", "VE", "EC", "GT", "CR", "PA", "DO",
-                "BO", "PY"},
-            "es_ES"},
-        {DocumentLanguage::dutch, {"NL", "BE", "SR"}, "nl_NL"},
-        {DocumentLanguage::italian, {"IT", "CH", "SM"}, "it_IT"},
-    }};
+    const LanguageInfo &entry = info(language);
     const QString code = country.toUpper();
-    for (const Entry &entry : table) {
-        if (entry.language != language)
-            continue;
-        for (const char *candidate : entry.countries) {
-            if (code == QLatin1String(candidate))
-                return rawValue(language) + u'_' + code;
-        }
-        return QLatin1String(entry.fallback);
+    for (const char *candidate : entry.countries) {
+        if (code == QLatin1String(candidate))
+            return rawValue(language) + u'_' + code;
     }
-    return QStringLiteral("en_GB");
+    return QLatin1String(entry.fallback);
 }
 
 QLocale formattingLocale(DocumentLanguage language, const QString &country)
