@@ -6,6 +6,7 @@
 #include "ui/views/main/SectionPlaceholder.h"
 #include "ui/views/main/Sidebar.h"
 #include "ui/views/main/StoreErrorView.h"
+#include "ui/views/widgets/Appearance.h"
 
 #include "ui/models/commands/CommandTargets.h"
 #include "ui/models/commands/MenuCommands.h"
@@ -52,10 +53,7 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
     auto *detail = new QWidget(m_split);
     detail->setObjectName(QStringLiteral("detail"));
     m_detailTitle->setObjectName(QStringLiteral("detailTitle"));
-    QFont titleFont = m_detailTitle->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 15.0 / 13.0);
-    titleFont.setWeight(QFont::DemiBold);
-    m_detailTitle->setFont(titleFont);
+    m_detailTitle->setFont(Appearance::headingFont(m_detailTitle->font()));
     auto *detailLayout = new QVBoxLayout(detail);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);

@@ -34,6 +34,13 @@ QFont titleFont(const QFont &base)
     return font;
 }
 
+QFont headingFont(const QFont &base)
+{
+    QFont font = scaled(base, 15);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
 QColor secondaryTextColor(const QWidget &widget)
 {
     return widget.palette().color(QPalette::PlaceholderText);

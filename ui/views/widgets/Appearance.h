@@ -12,6 +12,8 @@ namespace Appearance {
 [[nodiscard]] QFont calloutFont(const QFont &base);
 // The large, semibold title of a full-window message (locked, placeholder, store error).
 [[nodiscard]] QFont titleFont(const QFont &base);
+// The semibold heading over a section's screen: between body text and a title.
+[[nodiscard]] QFont headingFont(const QFont &base);
 // The dimmed colour of secondary text.
 [[nodiscard]] QColor secondaryTextColor(const QWidget &widget);
 [[nodiscard]] QColor warningColor();
