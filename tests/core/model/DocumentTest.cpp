@@ -11,11 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <QLocale>
 
 #include <limits>
+#include <string>
 
 using namespace RecordTesting;
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <string>
 
 using namespace RecordTesting;
 
