@@ -31,6 +31,12 @@ bool idBefore(const ObjectID &a, const ObjectID &b)
     return a.rawKey() < b.rawKey();
 }
 
+Query queryFor(const EntityDescription &entity, const Store &store)
+{
+    return Query(
+        entity, store.model(), [&store](const ObjectID &id) { return store.canonical(id); });
+}
+
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     return a.isValid() == b.isValid() && a == b;
@@ -696,7 +702,7 @@ QList<Context::Entry> Context::storeEntries(
     const FetchRequest &request, const QStringList &extraKeys, Rows *rows, int limit, bool wantKeys)
 {
     const EntityDescription &entity = requireEntity(request.entityName);
-    Query query(entity, model(), [this](const ObjectID &id) { return canonical(id); });
+    Query query = queryFor(entity, *m_store);
     QStringList columns {QStringLiteral("t.pk")};
     if (wantKeys) {
         for (const SortDescriptor &sort : request.sortDescriptors)
@@ -768,7 +774,7 @@ QList<Context::Entry> Context::matchingEntries(
     }
     entries.removeIf([&changed](const Entry &entry) { return changed.contains(entry.id); });
 
-    Query query(entity, model(), [this](const ObjectID &id) { return canonical(id); });
+    Query query = queryFor(entity, *m_store);
     for (Record *record : std::as_const(candidates)) {
         if (!query.matches(request.predicate, record))
             continue;
@@ -827,7 +833,7 @@ qint64 Context::count(const FetchRequest &request)
     const EntityDescription &entity = requireEntity(request.entityName);
     if (request.includesPendingChanges && chainHasChangesFor(&entity))
         return matchingEntries(request, {}, nullptr, false).size();
-    Query query(entity, model(), [this](const ObjectID &id) { return canonical(id); });
+    Query query = queryFor(entity, *m_store);
     const QString where = query.condition(request.predicate);
     QString inner = "SELECT 1 FROM " + query.fromClause() + " WHERE " + where;
     if (request.fetchLimit > 0)
@@ -840,7 +846,7 @@ qint64 Context::count(const FetchRequest &request)
 QList<RowSnapshot> Context::fetchRows(const FetchRequest &request, const QStringList &keyPaths)
 {
     const EntityDescription &entity = requireEntity(request.entityName);
-    Query query(entity, model(), [this](const ObjectID &id) { return canonical(id); });
+    Query query = queryFor(entity, *m_store);
     // How to decode each key path: an attribute type, or the destination of a
     // relationship key.
     QList<const AttributeDescription *> attributes;
@@ -897,7 +903,7 @@ QList<GroupCount> Context::groupedCount(
     const FetchRequest &request, const QString &keyPath, qint64 havingCountAbove)
 {
     const EntityDescription &entity = requireEntity(request.entityName);
-    Query query(entity, model(), [this](const ObjectID &id) { return canonical(id); });
+    Query query = queryFor(entity, *m_store);
     const QString column = query.expression(keyPath);
     const AttributeDescription *attribute = query.finalAttribute(keyPath);
     const QString where = query.condition(request.predicate);
