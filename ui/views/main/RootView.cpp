@@ -108,7 +108,6 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
     if (m_lock)
         connect(m_lock, &AppLock::isLockedChanged, this, &RootView::showContent);
     if (m_targets) {
-        m_previewShown = m_targets->showsPreviewWithOpenDocument();
         connect(
             m_targets, &CommandTargets::openDocumentChanged, this, &RootView::showPreviewLayout);
         connect(
@@ -116,6 +115,7 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
     }
 
     showSection();
+    showPreviewLayout();
     showContent();
 }
 
@@ -209,11 +209,7 @@ void RootView::showSection()
 void RootView::showPreviewLayout()
 {
     // The preview gets the whole window while it is shown with a document.
-    const bool shown = m_targets && m_targets->showsPreviewWithOpenDocument();
-    if (shown == m_previewShown)
-        return;
-    m_previewShown = shown;
-    m_sidebar->setVisible(!shown);
+    m_sidebar->setHidden(m_targets && m_targets->showsPreviewWithOpenDocument());
 }
 
 void RootView::showQuickOpen()

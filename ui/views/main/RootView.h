@@ -102,5 +102,4 @@ private:
     MenuCommands *const m_commands;
     CommandMenus *m_menus = nullptr;
     SectionGuard *m_guard = nullptr;
-    bool m_previewShown = false;
 };
