@@ -1001,7 +1001,6 @@ void Context::saveToStore()
     changes.reserve(size_t(m_inserted.size() + m_updated.size() + m_deleted.size()));
     QHash<qint64, qint64> permanent;
     QList<Record *> vanished;
-    ChangeSet result;
 
     WriteTransaction transaction(db);
     // Primary keys are never reused, so that IDs in the history stay unique.
@@ -1123,15 +1122,15 @@ void Context::saveToStore()
     }
 
     if (!changes.empty()) {
-        Statement transaction
+        Statement header
             = db.prepare(QStringLiteral("INSERT INTO HistoryTransaction (timestamp, author, "
                                         "contextName) VALUES (?, ?, ?)"));
-        transaction.bind(1, QVariant(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0));
-        transaction.bind(2,
+        header.bind(1, QVariant(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0));
+        header.bind(2,
             QVariant(
                 m_transactionAuthor.isNull() ? ValueCoding::emptyText() : m_transactionAuthor));
-        transaction.bind(3, QVariant(m_name.isNull() ? ValueCoding::emptyText() : m_name));
-        transaction.run();
+        header.bind(3, QVariant(m_name.isNull() ? ValueCoding::emptyText() : m_name));
+        header.run();
         const qint64 number = db.lastInsertRowId();
         Statement statement = db.prepare(QStringLiteral(
             "INSERT INTO HistoryChange (transactionPk, entity, entityPk, changeType, "
@@ -1154,6 +1153,7 @@ void Context::saveToStore()
     const QList<Record *> saved = insertedRecords + updatedRecords;
     finishSave(saved, deletedRecords + vanished);
     m_store->adoptPermanentIDs(permanent, this, saved);
+    ChangeSet result;
     for (const Change &change : std::as_const(changes)) {
         const ObjectID id = m_store->permanentID(*change.entity, change.pk);
         if (change.type == HistoryChangeType::insert)
