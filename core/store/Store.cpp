@@ -142,29 +142,23 @@ void Store::open(const Options &options)
                                          "AND name = 'Meta'"))
                                      .toLongLong()
                 > 0;
-            if (!hasMeta) {
-                m_database.reset();
+            if (!hasMeta)
                 throw StoreError(notALibrary, SQLITE_NOTADB);
-            }
             const QString application
                 = m_database
                       ->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'application'"))
                       .toString();
-            if (application != applicationName) {
-                m_database.reset();
+            if (application != applicationName)
                 throw StoreError(notALibrary, SQLITE_NOTADB);
-            }
             const qint64 version
                 = m_database
                       ->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'modelVersion'"))
                       .toLongLong();
             if (version > m_model->version()) {
-                m_database.reset();
                 throw StoreError(
                     QStringLiteral("The library was saved by a newer version of Quillmoor."));
             }
             if (version < m_model->version()) {
-                m_database.reset();
                 throw StoreError(QStringLiteral("The library was saved by an older version of "
                                                 "Quillmoor and has not been upgraded."));
             }
