@@ -87,7 +87,8 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
         m_storeError = new StoreErrorView(*storeError, m_content);
         m_content->addWidget(m_storeError);
     } else if (m_targets) {
-        m_guard = new SectionGuard(m_navigator, m_targets, this);
+        // Owned by the window; it works through the navigator's signals.
+        new SectionGuard(m_navigator, m_targets, this);
     }
 
     m_commands->beep = [] {

@@ -18,7 +18,6 @@ class Navigator;
 class QLabel;
 class QSplitter;
 class QStackedWidget;
-class SectionGuard;
 class Sidebar;
 class StoreErrorView;
 
@@ -101,5 +100,4 @@ private:
     DialogPresenter *const m_presenter;
     MenuCommands *const m_commands;
     CommandMenus *m_menus = nullptr;
-    SectionGuard *m_guard = nullptr;
 };
