@@ -852,19 +852,8 @@ QList<RowSnapshot> Context::fetchRows(const FetchRequest &request, const QString
     QList<const AttributeDescription *> attributes;
     QList<const EntityDescription *> destinations;
     for (const QString &keyPath : keyPaths) {
-        const AttributeDescription *attribute = query.finalAttribute(keyPath);
-        const EntityDescription *destination = nullptr;
-        if (!attribute) {
-            destination = &entity;
-            for (const QString &part : keyPath.split(u'.')) {
-                const RelationshipDescription *relationship = destination->relationship(part);
-                destination = relationship ? model().entity(relationship->destination) : nullptr;
-                if (!destination)
-                    break;
-            }
-        }
-        attributes.append(attribute);
-        destinations.append(destination);
+        attributes.append(query.finalAttribute(keyPath));
+        destinations.append(query.finalDestination(keyPath));
     }
     const QList<Entry> entries = matchingEntries(request, keyPaths, nullptr, true);
     const qsizetype first = request.sortDescriptors.size();

@@ -90,6 +90,14 @@ const AttributeDescription *Query::finalAttribute(const QString &keyPath)
     return &path.entities.last()->attributes[path.attribute];
 }
 
+const EntityDescription *Query::finalDestination(const QString &keyPath)
+{
+    const KeyPath &path = resolve(keyPath);
+    if (path.relationship < 0)
+        return nullptr;
+    return m_model->entity(path.entities.last()->relationships[path.relationship].destination);
+}
+
 QVariant Query::encode(const KeyPath &path, const QVariant &value) const
 {
     if (!value.isValid())

@@ -40,8 +40,10 @@ public:
     // Binds every parameter that condition() produced, from index 1 on.
     void bind(Statement &statement) const;
     [[nodiscard]] int bindingCount() const { return int(m_bindings.size()); }
-    // A column's attribute type for decoding, or nullopt for a relationship key.
+    // A column's attribute type for decoding, or null for a relationship key.
     [[nodiscard]] const AttributeDescription *finalAttribute(const QString &keyPath);
+    // The entity a relationship key points to, or null for an attribute.
+    [[nodiscard]] const EntityDescription *finalDestination(const QString &keyPath);
 
     // In memory.
     [[nodiscard]] bool matches(const Predicate &predicate, Record *record);
