@@ -212,11 +212,11 @@ QStringList Record::changedKeys() const
     if (!m_loaded)
         return keys;
     for (int i = 0; i < m_entity->attributes.size(); ++i) {
-        if (!m_committed || m_committed->values.value(i) != m_data.values.value(i)
-            || m_committed->values.value(i).isValid() != m_data.values.value(i).isValid()) {
-            if (m_committed || m_state == State::inserted)
-                keys.append(m_entity->attributes[i].name);
-        }
+        const QVariant before = m_committed ? m_committed->values.value(i) : QVariant();
+        const QVariant now = m_data.values.value(i);
+        if (m_committed ? before != now || before.isValid() != now.isValid()
+                        : m_state == State::inserted)
+            keys.append(m_entity->attributes[i].name);
     }
     for (int i = 0; i < m_entity->relationships.size(); ++i) {
         if (m_entity->relationships[i].toMany)
