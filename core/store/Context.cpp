@@ -1304,12 +1304,8 @@ void Context::refreshAllObjects()
 {
     const QList<Record *> records = m_objects.values();
     for (Record *record : records) {
-        if (!record->m_loaded)
-            continue;
-        if (record->hasChanges())
-            refresh(record, true);
-        else
-            refresh(record, false);
+        if (record->m_loaded)
+            refresh(record, record->hasChanges());
     }
 }
 
