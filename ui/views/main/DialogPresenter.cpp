@@ -118,17 +118,12 @@ void DialogPresenter::showAlert(const QString &key, const PendingAlert &alert)
 
     connect(box, &QDialog::finished, this,
         [this, box, actions = std::move(actions), dismiss = alert.dismiss](int) {
-            QAbstractButton *clicked = box->clickedButton();
-            m_current = nullptr;
-            m_currentKey.clear();
-            box->deleteLater();
+            std::function<void()> chosen;
             for (const auto &[button, action] : actions) {
-                if (button == clicked && action)
-                    action();
+                if (button == box->clickedButton())
+                    chosen = action;
             }
-            if (dismiss)
-                dismiss();
-            refresh();
+            answered(box, chosen, dismiss);
         });
     m_current = box;
     m_currentKey = key;
@@ -144,15 +139,22 @@ void DialogPresenter::showSheet(const QString &key, const PendingSheet &sheet)
     if (!dialog)
         return;
     dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QDialog::finished, this, [this, dialog, dismiss = sheet.dismiss](int) {
-        m_current = nullptr;
-        m_currentKey.clear();
-        dialog->deleteLater();
-        if (dismiss)
-            dismiss();
-        refresh();
-    });
+    connect(dialog, &QDialog::finished, this,
+        [this, dialog, dismiss = sheet.dismiss](int) { answered(dialog, {}, dismiss); });
     m_current = dialog;
     m_currentKey = key;
     dialog->open();
+}
+
+void DialogPresenter::answered(
+    QDialog *dialog, const std::function<void()> &action, const std::function<void()> &dismiss)
+{
+    m_current = nullptr;
+    m_currentKey.clear();
+    dialog->deleteLater();
+    if (action)
+        action();
+    if (dismiss)
+        dismiss();
+    refresh();
 }

@@ -59,6 +59,9 @@ private:
     void closeCurrent();
     void showAlert(const QString &key, const PendingAlert &alert);
     void showSheet(const QString &key, const PendingSheet &sheet);
+    // The user answered `dialog`: runs the chosen button's action, then clears the value.
+    void answered(
+        QDialog *dialog, const std::function<void()> &action, const std::function<void()> &dismiss);
 
     QWidget *const m_window;
     std::vector<Trigger> m_triggers;
