@@ -208,11 +208,12 @@ void AppLock::appDidBecomeActive(const QDateTime &now)
 {
     if (enabled() && m_resignedAt) {
         const int64_t away = m_resignedAt->secsTo(now);
+        const int64_t minutes = lockAfter();
         int64_t limit = 0;
         // Minutes too large for seconds in 64 bits mean "never"; too negative, "always".
-        if (__builtin_mul_overflow(lockAfter(), int64_t(60), &limit))
-            limit = lockAfter() > 0 ? std::numeric_limits<int64_t>::max()
-                                    : std::numeric_limits<int64_t>::min();
+        if (__builtin_mul_overflow(minutes, int64_t(60), &limit))
+            limit = minutes > 0 ? std::numeric_limits<int64_t>::max()
+                                : std::numeric_limits<int64_t>::min();
         if (away >= limit)
             lock();
     }
