@@ -684,14 +684,21 @@ void DocumentSession::copyContent(const Document &sourceRecord, bool negate)
     }
 }
 
+std::unique_ptr<DocumentSession> DocumentSession::copying(
+    const Document &source, DocumentKind kind, const QDateTime &now, bool negate)
+{
+    Context *parent = source.managedObjectContext();
+    Q_ASSERT(parent);
+    std::unique_ptr<DocumentSession> session(new DocumentSession(parent));
+    session->startNew(kind, source.client(), now);
+    session->copyContent(source, negate);
+    return session;
+}
+
 std::unique_ptr<DocumentSession> DocumentSession::invoiceFrom(
     const Document &quote, const QDateTime &now)
 {
-    Context *parent = quote.managedObjectContext();
-    Q_ASSERT(parent);
-    std::unique_ptr<DocumentSession> session(new DocumentSession(parent));
-    session->startNew(DocumentKind::invoice, quote.client(), now);
-    session->copyContent(quote, false);
+    std::unique_ptr<DocumentSession> session = copying(quote, DocumentKind::invoice, now, false);
     Document *document = session->m_document;
     // Copied as the typed kind, so that an unknown stored code arrives as none.
     document->setDeliveryKind(quote.deliveryKind());
@@ -706,11 +713,7 @@ std::unique_ptr<DocumentSession> DocumentSession::invoiceFrom(
 std::unique_ptr<DocumentSession> DocumentSession::duplicateOf(
     const Document &source, const QDateTime &now)
 {
-    Context *parent = source.managedObjectContext();
-    Q_ASSERT(parent);
-    std::unique_ptr<DocumentSession> session(new DocumentSession(parent));
-    session->startNew(source.kind(), source.client(), now);
-    session->copyContent(source, false);
+    std::unique_ptr<DocumentSession> session = copying(source, source.kind(), now, false);
     Document *document = session->m_document;
     document->setPaymentTermsDays(source.paymentTermsDays());
     session->applyDueDate();
@@ -725,11 +728,8 @@ std::unique_ptr<DocumentSession> DocumentSession::duplicateOf(
 std::unique_ptr<DocumentSession> DocumentSession::creditNoteFor(
     const Document &invoice, const QDateTime &now)
 {
-    Context *parent = invoice.managedObjectContext();
-    Q_ASSERT(parent);
-    std::unique_ptr<DocumentSession> session(new DocumentSession(parent));
-    session->startNew(DocumentKind::creditNote, invoice.client(), now);
-    session->copyContent(invoice, true);
+    std::unique_ptr<DocumentSession> session
+        = copying(invoice, DocumentKind::creditNote, now, true);
     Document *document = session->m_document;
     document->setIntroText(QString());
     document->setOutroText(QString());
@@ -741,11 +741,8 @@ std::unique_ptr<DocumentSession> DocumentSession::creditNoteFor(
 std::unique_ptr<DocumentSession> DocumentSession::invoiceFromRecurring(
     const Document &recurring, const QDateTime &issueDate, const std::optional<DatePeriod> &period)
 {
-    Context *parent = recurring.managedObjectContext();
-    Q_ASSERT(parent);
-    std::unique_ptr<DocumentSession> session(new DocumentSession(parent));
-    session->startNew(DocumentKind::invoice, recurring.client(), issueDate);
-    session->copyContent(recurring, false);
+    std::unique_ptr<DocumentSession> session
+        = copying(recurring, DocumentKind::invoice, issueDate, false);
     Document *document = session->m_document;
     document->setPaymentTermsDays(recurring.paymentTermsDays());
     session->applyDueDate();

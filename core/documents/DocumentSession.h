@@ -148,6 +148,10 @@ signals:
 private:
     explicit DocumentSession(Context *parent);
 
+    // A new document of `kind` for the source's client with the source's content (quantities
+    // and amounts negated when asked), in a child of the source's context.
+    [[nodiscard]] static std::unique_ptr<DocumentSession> copying(
+        const Document &source, DocumentKind kind, const QDateTime &now, bool negate);
     void startNew(DocumentKind kind, const Client *client, const QDateTime &now);
     void fetchBusiness();
     void startObserving();
