@@ -37,7 +37,8 @@ inline void PrintTo(const QDateTime &value, std::ostream *os)
 }
 
 // Rows of parameterised tables print as their name, so that a failure names the row rather
-// than dumping its bytes. Found by argument-dependent lookup: declare rows at global scope.
+// than dumping its bytes. Found by argument-dependent lookup, so rows declared in an unnamed
+// namespace need `using ::PrintTo;` inside it.
 template<typename Row>
 concept NamedRow = std::convertible_to<decltype(Row::name), const char *>;
 
