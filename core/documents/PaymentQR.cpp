@@ -60,19 +60,13 @@ struct QRcodeDeleter
     void operator()(QRcode *code) const { QRcode_free(code); }
 };
 
-// Stored kinds of quotes, credit notes and recurring templates; every other
-// value is an invoice.
-bool isInvoiceKind(qint16 kindRaw)
-{
-    return kindRaw != 1 && kindRaw != 2 && kindRaw != 3;
-}
-
 } // namespace
 
 std::optional<QString> payload(
     const Document &document, const Business &business, std::optional<int64_t> amountMinorUnits)
 {
-    if (!isInvoiceKind(document.kindRaw()))
+    // An unknown stored kind reads as an invoice.
+    if (!document.acceptsPayments())
         return std::nullopt;
     const int64_t amount
         = amountMinorUnits ? *amountMinorUnits : DocumentTotals::calculate(document).total;
@@ -105,14 +99,8 @@ std::optional<QString> epcPayload(const QString &name, const QString &iban, cons
         return std::nullopt;
     if (!Validation::isValidIBAN(compactIBAN) || payeeName.isEmpty())
         return std::nullopt;
-    QString bicLine;
-    if (Validation::isValidBIC(bic)) {
-        for (const QChar c : bic) {
-            if (!c.isSpace())
-                bicLine.append(c);
-        }
-        bicLine = bicLine.toUpper();
-    }
+    // The compact form is the one the check read.
+    const QString bicLine = Validation::isValidBIC(bic) ? Validation::compactIBAN(bic) : QString();
 
     const QStringList lines = {
         QStringLiteral("BCD"),
