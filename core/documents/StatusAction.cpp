@@ -2,7 +2,6 @@
 
 #include "core/documents/Payments.h"
 #include "core/model/Document.h"
-#include "core/model/Saturating.h"
 
 #include <QCoreApplication>
 
@@ -104,11 +103,9 @@ void apply(Document &document, StatusAction action, const QDateTime &at)
         return;
     case StatusAction::markPaid:
         if (invoice) {
-            const int64_t owed = Payments::owedMinorUnits(document);
-            const int64_t paid = document.paidMinorUnits();
-            if (owed > paid)
-                Payments::recordPayment(document, Saturating::subtract(owed, paid), at,
-                    PaymentMethod::bankTransfer, QString());
+            const int64_t due = Payments::amountDueMinorUnits(document);
+            if (due > 0)
+                Payments::recordPayment(document, due, at, PaymentMethod::bankTransfer, QString());
         }
         document.setStatus(DocumentStatus::paid);
         sentIfEmpty();
