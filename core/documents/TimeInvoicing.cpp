@@ -3,6 +3,7 @@
 #include "core/documents/TimeMath.h"
 #include "core/documents/Totals.h"
 #include "core/model/Project.h"
+#include "core/model/Saturating.h"
 #include "core/model/TimeEntry.h"
 #include "core/values/IcuLocale.h"
 
@@ -16,7 +17,6 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -97,10 +97,8 @@ TimeInvoicing::Line makeLine(const QString &title, const QString &details,
     const QList<TimeEntry *> &group, const Pricing &context)
 {
     int64_t total = 0;
-    for (const TimeEntry *entry : group) {
-        if (__builtin_add_overflow(total, roundedSeconds(*entry, context), &total))
-            total = std::numeric_limits<int64_t>::max();
-    }
+    for (const TimeEntry *entry : group)
+        total = Saturating::add(total, roundedSeconds(*entry, context));
     TimeInvoicing::Line line;
     line.title = title;
     line.details = details;

@@ -1,5 +1,7 @@
 #include "core/documents/Totals.h"
 
+#include "core/model/Saturating.h"
+
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -26,11 +28,6 @@ int64_t pinned(Int128 value)
     if (value < kMin)
         return kMin;
     return static_cast<int64_t>(value);
-}
-
-int64_t add(int64_t a, int64_t b)
-{
-    return pinned(Int128(a) + b);
 }
 
 Int128 absolute(Int128 value)
@@ -138,7 +135,7 @@ QMap<int32_t, int64_t> share(int64_t amount, const QList<Part> &parts, int64_t t
 
     // Keys are distinct rates in practice; should one repeat, its shares add up.
     for (const Entry &entry : entries)
-        shares[entry.key] = add(shares.value(entry.key), pinned(entry.share));
+        shares[entry.key] = Saturating::add(shares.value(entry.key), pinned(entry.share));
     return shares;
 }
 
@@ -153,9 +150,9 @@ Result calculate(const QList<Line> &lines, const QList<Discount> &discounts, con
     for (const Line &line : lines) {
         const int64_t lineAmount = amount(line.quantityThousandths, line.unitPriceMinorUnits);
         result.lineAmounts.append(lineAmount);
-        result.subtotal = add(result.subtotal, lineAmount);
+        result.subtotal = Saturating::add(result.subtotal, lineAmount);
         int64_t &base = bases[taxExempt ? 0 : line.vatBasisPoints];
-        base = add(base, lineAmount);
+        base = Saturating::add(base, lineAmount);
     }
 
     result.discountAmounts.reserve(discounts.size());
@@ -164,7 +161,7 @@ Result calculate(const QList<Line> &lines, const QList<Discount> &discounts, con
             ? discount.amountMinorUnits
             : ofBasisPoints(result.subtotal, discount.basisPoints);
         result.discountAmounts.append(discountAmount);
-        result.totalDiscount = add(result.totalDiscount, discountAmount);
+        result.totalDiscount = Saturating::add(result.totalDiscount, discountAmount);
     }
 
     // A document never gives away more than its lines are worth: the excess is
@@ -198,9 +195,9 @@ Result calculate(const QList<Line> &lines, const QList<Discount> &discounts, con
     }
 
     for (const Fee &fee : fees) {
-        result.totalFees = add(result.totalFees, fee.amountMinorUnits);
+        result.totalFees = Saturating::add(result.totalFees, fee.amountMinorUnits);
         int64_t &base = bases[taxExempt ? 0 : fee.vatBasisPoints];
-        base = add(base, fee.amountMinorUnits);
+        base = Saturating::add(base, fee.amountMinorUnits);
     }
 
     for (const auto &[rate, base] : bases) {
@@ -216,11 +213,11 @@ Result calculate(const QList<Line> &lines, const QList<Discount> &discounts, con
         }
         const int64_t tax = taxExempt ? 0 : ofBasisPoints(base, rate);
         result.taxLines.append({rate, base, tax});
-        result.totalTax = add(result.totalTax, tax);
+        result.totalTax = Saturating::add(result.totalTax, tax);
     }
 
     result.net = pinned(Int128(result.subtotal) - result.totalDiscount + result.totalFees);
-    result.total = add(result.net, result.totalTax);
+    result.total = Saturating::add(result.net, result.totalTax);
     return result;
 }
 
