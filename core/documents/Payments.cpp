@@ -119,7 +119,7 @@ void refreshPayments(Document &document)
     if (!document.acceptsPayments() || paid < 1)
         return;
 
-    const int64_t owed = Saturating::add(DocumentTotals::calculate(document).total, lateFees);
+    const int64_t owed = owedMinorUnits(document);
     const QList<Payment *> payments = document.sortedPayments();
     const std::optional<DocumentStatus> status = documentStatusFromRawValue(document.statusRaw());
     if (paid >= owed) {
