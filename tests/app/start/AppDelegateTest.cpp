@@ -7,13 +7,12 @@
 #include "core/store/Store.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QPalette>
 #include <QStyle>
-#include <QThread>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,16 +25,8 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-// Runs the event loop until `done` holds or a generous limit passes (a wait, not a measure).
-bool waitFor(const std::function<bool()> &done)
-{
-    QDeadlineTimer deadline(30000);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
-    return done();
-}
+// How long a wait for the event loop may take: a generous limit, not a measure.
+constexpr int kPatienceMs = 30000;
 
 class AppDelegateTest : public ::testing::Test
 {
@@ -87,7 +78,7 @@ TEST_F(AppDelegateTest, sigterm_runs_the_quit_path_and_saves_pending_changes)
 
     std::raise(SIGTERM);
 
-    ASSERT_TRUE(waitFor([this] { return exitCode.has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return exitCode.has_value(); }, kPatienceMs));
     EXPECT_EQ(*exitCode, 0);
     EXPECT_EQ(delegate->state(), AppDelegate::State::terminating);
     EXPECT_TRUE(delegate->hasFinished());
@@ -157,7 +148,8 @@ TEST_F(AppDelegateTest, closing_the_last_window_asks_and_quits)
     window.show();
     QTimer::singleShot(0, &window, &QWidget::close);
     // Ends the loop should the quit path never come.
-    QTimer::singleShot(30000, QCoreApplication::instance(), [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(
+        kPatienceMs, QCoreApplication::instance(), [] { QCoreApplication::exit(99); });
 
     const int result = QApplication::exec();
 
@@ -222,10 +214,12 @@ protected:
         process.start(QStringLiteral(QUILLMOOR_BINARY), arguments);
         ASSERT_TRUE(process.waitForStarted());
         // The store opens after the handler is in place, so its file says the app is ready.
-        ASSERT_TRUE(waitFor([&] {
-            library = libraryIn();
-            return !library.isEmpty() && QFileInfo::exists(library);
-        }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                library = libraryIn();
+                return !library.isEmpty() && QFileInfo::exists(library);
+            },
+            kPatienceMs));
     }
 
     void terminateProgram()
