@@ -1,25 +1,12 @@
 #include "core/documents/DocumentTotals.h"
 
-#include "core/model/DataModel.h"
 #include "core/model/Discount.h"
 #include "core/model/Document.h"
 #include "core/model/Fee.h"
 #include "core/model/LineItem.h"
-#include "core/store/Context.h"
-#include "core/store/Store.h"
+#include "tests/core/documents/DocumentTesting.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-Store::Options quietOptions()
-{
-    Store::Options options;
-    options.remoteChangePollIntervalMs = 0;
-    return options;
-}
-
-} // namespace
 
 class DocumentTotalsTest : public ::testing::Test
 {
@@ -49,9 +36,9 @@ protected:
         return discount;
     }
 
-    Context *context() const { return store.viewContext(); }
+    Context *context() const { return store.context(); }
 
-    Store store {DataModel::model(), Store::Location::inMemory(), quietOptions()};
+    DocumentStore store;
     Document *document = context()->insertNew<Document>();
 };
 

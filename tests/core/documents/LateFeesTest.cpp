@@ -1,9 +1,7 @@
 #include "core/documents/LateFees.h"
 
 #include "core/model/Business.h"
-#include "core/model/DataModel.h"
-#include "core/store/Context.h"
-#include "core/store/Store.h"
+#include "tests/core/documents/DocumentTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +27,8 @@ class LateFeesTable : public ::testing::TestWithParam<LateFeeRow>
 TEST_P(LateFeesTable, gives_the_fee_of_the_business_rule)
 {
     const LateFeeRow &row = GetParam();
-    Store::Options options;
-    options.remoteChangePollIntervalMs = 0;
-    Store store(DataModel::model(), Store::Location::inMemory(), options);
-    Business *business = store.viewContext()->insertNew<Business>();
+    DocumentStore store;
+    Business *business = store.context()->insertNew<Business>();
     business->setCurrencyCode(QStringLiteral("EUR"));
     business->setLateFeeKindRaw(row.kindRaw);
     business->setLateFeeMinorUnits(row.fixedMinorUnits);
@@ -72,10 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LateFeesTable, ::testing::ValuesIn(kLateFeeRows)
 
 TEST(LateFees, typed_settings_read_unknown_values_as_their_fallbacks)
 {
-    Store::Options options;
-    options.remoteChangePollIntervalMs = 0;
-    Store store(DataModel::model(), Store::Location::inMemory(), options);
-    Business *business = store.viewContext()->insertNew<Business>();
+    DocumentStore store;
+    Business *business = store.context()->insertNew<Business>();
 
     business->setLateFeeKindRaw(3);
     business->setLateFeeFromLevel(0);

@@ -1,11 +1,9 @@
 #include "core/documents/PaymentQR.h"
 
 #include "core/model/Business.h"
-#include "core/model/DataModel.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
-#include "core/store/Context.h"
-#include "core/store/Store.h"
+#include "tests/core/documents/DocumentTesting.h"
 
 #include <QImage>
 
@@ -180,10 +178,8 @@ TEST(PaymentQR, invoice_code_is_chosen_by_currency_and_payee)
 
 TEST(PaymentQR, stored_invoice_uses_its_total_unless_an_amount_is_given)
 {
-    Store::Options options;
-    options.remoteChangePollIntervalMs = 0;
-    Store store(DataModel::model(), Store::Location::inMemory(), options);
-    Context *context = store.viewContext();
+    DocumentStore store;
+    Context *context = store.context();
     Business *business = context->insertNew<Business>();
     business->setName(QStringLiteral("Brell Studio"));
     business->setIban(kIBAN);

@@ -1,9 +1,7 @@
 #include "core/documents/RecurringTemplate.h"
 
-#include "core/model/DataModel.h"
 #include "core/model/Document.h"
-#include "core/store/Context.h"
-#include "core/store/Store.h"
+#include "tests/core/documents/DocumentTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +10,8 @@
 class RecurringTemplateTest : public ::testing::Test
 {
 protected:
-    static Store::Options quietOptions()
-    {
-        Store::Options options;
-        options.remoteChangePollIntervalMs = 0;
-        return options;
-    }
-
-    Store store {DataModel::model(), Store::Location::inMemory(), quietOptions()};
-    Document *document = store.viewContext()->insertNew<Document>();
-    const QTimeZone berlin {"Europe/Berlin"};
+    DocumentStore store;
+    Document *document = store.context()->insertNew<Document>();
 };
 
 TEST_F(RecurringTemplateTest, new_template_reads_as_monthly_without_end_or_period)
@@ -39,7 +29,7 @@ TEST_F(RecurringTemplateTest, writes_round_trip_and_unchanged_values_leave_the_r
     RecurringTemplate::setRecurrence(*document, Recurrence(RecurrenceUnit::quarter, 2, 15));
     RecurringTemplate::setRecurrenceEnd(*document, RecurrenceEnd::onDate);
     RecurringTemplate::setBillingPeriod(*document, BillingPeriod::past);
-    store.save();
+    store.context()->save();
     ASSERT_FALSE(document->hasChanges());
 
     RecurringTemplate::setRecurrence(*document, Recurrence(RecurrenceUnit::quarter, 2, 15));
@@ -56,12 +46,13 @@ TEST_F(RecurringTemplateTest, writes_round_trip_and_unchanged_values_leave_the_r
 
 TEST_F(RecurringTemplateTest, next_issue_date_is_the_start_of_its_day_and_sets_the_anchor)
 {
-    const DayCalendar calendar(QCalendar(), berlin);
+    const DayCalendar calendar = DocumentTesting::berlinCalendar();
     // 23:30 UTC on 30 April is 1:30 on 1 May in Berlin.
     const QDateTime chosen(QDate(2025, 4, 30), QTime(23, 30), QTimeZone::utc());
 
     RecurringTemplate::setNextIssueDate(*document, chosen, calendar);
 
-    EXPECT_EQ(document->nextIssueDate(), QDateTime(QDate(2025, 5, 1), QTime(0, 0), berlin).toUTC());
+    EXPECT_EQ(document->nextIssueDate(),
+        QDateTime(QDate(2025, 5, 1), QTime(0, 0), DocumentTesting::berlin()).toUTC());
     EXPECT_EQ(document->recurrenceAnchorDay(), 1);
 }
