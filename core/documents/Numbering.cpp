@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -162,6 +163,23 @@ int64_t following(int64_t value)
     return value + 1;
 }
 
+QString numberOf(const Client *client)
+{
+    return client ? client->number() : QString();
+}
+
+// The next free number, and the key of the sequence it counts in.
+std::pair<Numbering::Next, QString> nextFree(NumberedKind kind, const QDateTime &date,
+    const Client *client, const Business &business, const DayCalendar &calendar)
+{
+    Context *context = contextOf(business);
+    FormatAndKey found = formatAndKey(kind, date, client, business, calendar);
+    const int64_t first = following(lastValue(found.key, context));
+    Numbering::Next next
+        = search(found.format, first, kind, date, numberOf(client), context, calendar);
+    return {std::move(next), std::move(found.key)};
+}
+
 } // namespace
 
 namespace Numbering {
@@ -174,22 +192,14 @@ DayCalendar calendar()
 Next peek(NumberedKind kind, const QDateTime &date, const Client *client, const Business &business,
     const DayCalendar &calendar)
 {
-    Context *context = contextOf(business);
-    const FormatAndKey found = formatAndKey(kind, date, client, business, calendar);
-    const int64_t first = following(lastValue(found.key, context));
-    return search(
-        found.format, first, kind, date, client ? client->number() : QString(), context, calendar);
+    return nextFree(kind, date, client, business, calendar).first;
 }
 
 QString assign(NumberedKind kind, const QDateTime &date, const Client *client,
     const Business &business, const DayCalendar &calendar)
 {
-    Context *context = contextOf(business);
-    const FormatAndKey found = formatAndKey(kind, date, client, business, calendar);
-    const int64_t first = following(lastValue(found.key, context));
-    const Next next = search(
-        found.format, first, kind, date, client ? client->number() : QString(), context, calendar);
-    setLastValue(next.counter, found.key, context);
+    const auto [next, key] = nextFree(kind, date, client, business, calendar);
+    setLastValue(next.counter, key, contextOf(business));
     return next.number;
 }
 
@@ -204,8 +214,7 @@ bool releaseIfNewest(const QString &number, NumberedKind kind, const QDateTime &
         const int64_t last = lastValue(found.key, context);
         if (last < 1)
             return false;
-        const QString newest
-            = found.format.render(last, date, client ? client->number() : QString(), calendar);
+        const QString newest = found.format.render(last, date, numberOf(client), calendar);
         if (newest != number)
             return false;
         setLastValue(last - 1, found.key, context);
