@@ -19,15 +19,13 @@ UDate toUDate(const QDateTime &instant)
 }
 
 // Formats by a skeleton ("LLLL", "yyyy") the way the locale orders and spells
-// those fields; empty when ICU cannot.
+// those fields; empty when ICU cannot. The generator is the locale's, or null.
 QString formatSkeleton(const char *skeleton, const QDateTime &instant, const icu::Locale &locale,
-    const QTimeZone &timeZone)
+    icu::DateTimePatternGenerator *generator, const QTimeZone &timeZone)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status))
+    if (!generator)
         return {};
+    UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString pattern
         = generator->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status);
     if (U_FAILURE(status))
@@ -69,11 +67,18 @@ QString fill(const QString &text, const QDateTime &issueDate,
 
     const QDateTime reference = period ? period->start : issueDate;
     const icu::Locale icu = IcuLocale::fromQLocale(locale);
-    const QString month = formatSkeleton("LLLL", reference, icu, timeZone);
-    const QString year = formatSkeleton("yyyy", reference, icu, timeZone);
-    const QString periodText = period ? formatLongDate(period->start, icu, timeZone)
-            + QStringLiteral(" \u2013 ") + formatLongDate(period->end, icu, timeZone)
-                                      : formatSkeleton("LLLL yyyy", reference, icu, timeZone);
+    // Made once for the three skeletons: loading a locale's patterns is the costly part.
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icu, status));
+    if (U_FAILURE(status))
+        generator.reset();
+    const QString month = formatSkeleton("LLLL", reference, icu, generator.get(), timeZone);
+    const QString year = formatSkeleton("yyyy", reference, icu, generator.get(), timeZone);
+    const QString periodText = period
+        ? formatLongDate(period->start, icu, timeZone) + QStringLiteral(" \u2013 ")
+            + formatLongDate(period->end, icu, timeZone)
+        : formatSkeleton("LLLL yyyy", reference, icu, generator.get(), timeZone);
 
     QString filled = text;
     filled.replace(QLatin1String("{month}"), month);
