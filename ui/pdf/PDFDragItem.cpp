@@ -5,32 +5,37 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace {
 
 constexpr QLatin1String uriListType("text/uri-list");
 
-struct Made
+// Shared with the coroutine: when the app quits, the waiting loop ends before the render
+// does, and the render must still have somewhere to write.
+struct Making
 {
     QString path;
     QString failure;
+    bool done = false;
+    QEventLoop loop;
 };
 
 // Never lets an exception escape: a throwing task would leave the waiting loop running.
-QCoro::Task<> make(PDFDragItem::FileMaker maker, Made &made, bool &done, QEventLoop &loop)
+QCoro::Task<> make(PDFDragItem::FileMaker maker, std::shared_ptr<Making> making)
 {
     try {
-        QCoro::Task<QString> making = maker();
-        const QString path = co_await std::move(making);
-        made.path = path;
+        QCoro::Task<QString> task = maker();
+        const QString path = co_await std::move(task);
+        making->path = path;
     } catch (const std::exception &error) {
-        made.failure = QString::fromUtf8(error.what());
+        making->failure = QString::fromUtf8(error.what());
     } catch (...) {
-        made.failure = QCoreApplication::translate("PDFDragItem", "The PDF could not be made.");
+        making->failure = QCoreApplication::translate("PDFDragItem", "The PDF could not be made.");
     }
-    done = true;
-    loop.quit();
+    making->done = true;
+    making->loop.quit();
 }
 
 } // namespace
@@ -72,18 +77,18 @@ QUrl PDFDragItem::makeFile() const
         return {};
     m_making = true;
 
-    QEventLoop loop;
-    Made made;
-    bool done = false;
-    QCoro::Task<> making = make(m_makeFile, made, done, loop);
-    if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const auto making = std::make_shared<Making>();
+    const QCoro::Task<> task = make(m_makeFile, making);
+    if (!making->done)
+        making->loop.exec(QEventLoop::ExcludeUserInputEvents);
     m_making = false;
 
-    if (!made.failure.isEmpty()) {
-        Q_EMIT const_cast<PDFDragItem *>(this)->failed(made.failure);
+    if (!making->done)
+        return {}; // the app is quitting
+    if (!making->failure.isEmpty()) {
+        Q_EMIT const_cast<PDFDragItem *>(this)->failed(making->failure);
         return {};
     }
-    m_file = QUrl::fromLocalFile(made.path);
+    m_file = QUrl::fromLocalFile(making->path);
     return m_file;
 }
