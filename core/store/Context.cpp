@@ -117,19 +117,6 @@ Record *Context::createRecord(const EntityDescription &entity, const ObjectID &i
     return raw;
 }
 
-Record *Context::objectWithID(const ObjectID &given)
-{
-    const ObjectID id = canonical(given);
-    if (id.isNull())
-        return nullptr;
-    Record *record = m_objects.value(id);
-    if (!record)
-        record = createRecord(*id.entity(), id);
-    if (!record->m_loaded)
-        fulfillFault(record);
-    return record->m_context == this ? record : nullptr;
-}
-
 Record *Context::materialize(const ObjectID &id, Record::Data *row)
 {
     Record *record = m_objects.value(id);
@@ -441,14 +428,14 @@ void Context::setToOne(Record *record, int index, Record *destination)
         = destinationEntity ? destinationEntity->relationshipIndex(relationship.inverse) : -1;
     if (inverse < 0 || destinationEntity->relationships[inverse].toMany)
         return;
-    if (Record *previous = objectWithID(old)) {
+    if (Record *previous = existingObject(old)) {
         if (previous->m_data.toOne[inverse] == record->m_id)
             setToOneID(previous, inverse, ObjectID());
     }
     if (destination) {
         destination->fireFault();
         const ObjectID partner = destination->m_data.toOne[inverse];
-        if (Record *other = objectWithID(partner); other && other != record) {
+        if (Record *other = existingObject(partner); other && other != record) {
             if (other->m_data.toOne[index] == destination->m_id)
                 setToOneID(other, index, ObjectID());
         }
@@ -625,7 +612,7 @@ void Context::deleteObject(Record *record)
             const ObjectID id = record->m_data.toOne[i];
             if (id.isNull())
                 continue;
-            Record *destination = objectWithID(id);
+            Record *destination = existingObject(id);
             setToOne(record, i, nullptr);
             if (relationship.deleteRule == DeleteRule::cascade && destination)
                 deleteObject(destination);

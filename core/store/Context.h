@@ -194,7 +194,6 @@ private:
 
     // Identity map.
     Record *createRecord(const EntityDescription &entity, const ObjectID &id);
-    Record *objectWithID(const ObjectID &id);
     Record *materialize(const ObjectID &id, Record::Data *row);
     void load(Record *record, Record::Data data);
     void fulfillFault(Record *record);

@@ -156,7 +156,7 @@ Record *Record::toOne(QStringView name) const
     const ObjectID id = m_data.toOne.value(index);
     if (id.isNull() || !m_context)
         return nullptr;
-    return m_context->objectWithID(id);
+    return m_context->existingObject(id);
 }
 
 ObjectID Record::toOneID(QStringView name) const
