@@ -23,6 +23,7 @@
 #include "core/model/Payment.h"
 #include "core/model/Project.h"
 #include "core/model/Reminder.h"
+#include "core/model/SortedParts.h"
 #include "core/model/TaxRate.h"
 #include "core/model/TimeEntry.h"
 #include "core/store/Context.h"
@@ -323,11 +324,9 @@ void DocumentSession::billTime()
     if (!ids.isEmpty()) {
         FetchRequest request;
         request.predicate = Predicate::in(QStringLiteral("uuid"), ids);
-        try {
-            entries = m_context->fetchAs<TimeEntry>(request);
-        } catch (const StoreError &) {
-            entries.clear();
-        }
+        // A failing fetch fails the save: the lines stay and their entries would stay
+        // unbilled, ready to be billed a second time.
+        entries = m_context->fetchAs<TimeEntry>(request);
     }
     const QUuid invoice = m_document->uuid();
     for (TimeEntry *entry : entries) {
@@ -592,10 +591,10 @@ void DocumentSession::toggleIndent(LineItem *line)
 
 Discount *DocumentSession::addDiscount(Totals::DiscountKind kind)
 {
-    const QList<Discount *> existing = m_document->sortedDiscounts();
+    const qint32 sortIndex = SortedParts::indexAfterAll(m_document->sortedDiscounts());
     Discount *discount = m_context->insertNew<Discount>();
     DocumentFigures::setDiscountKind(*discount, kind);
-    discount->setSortIndex(existing.isEmpty() ? 0 : existing.last()->sortIndex() + 1);
+    discount->setSortIndex(sortIndex);
     discount->setDocument(m_document);
     bump();
     return discount;
@@ -603,11 +602,11 @@ Discount *DocumentSession::addDiscount(Totals::DiscountKind kind)
 
 Fee *DocumentSession::addFee()
 {
-    const QList<Fee *> existing = m_document->sortedFees();
+    const qint32 sortIndex = SortedParts::indexAfterAll(m_document->sortedFees());
     Fee *fee = m_context->insertNew<Fee>();
     fee->setTitle(QString());
     fee->setVatBasisPoints(defaultTaxBasisPoints());
-    fee->setSortIndex(existing.isEmpty() ? 0 : existing.last()->sortIndex() + 1);
+    fee->setSortIndex(sortIndex);
     fee->setDocument(m_document);
     bump();
     return fee;

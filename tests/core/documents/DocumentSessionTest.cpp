@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <memory>
 
 namespace {
@@ -311,6 +313,10 @@ TEST_F(DocumentSessionTest, DiscountsAndFeesKeepTheirIndexesAfterDeletion)
     session->deleteDiscount(discounts[0]);
     EXPECT_EQ(session->addDiscount(Totals::DiscountKind::fixed)->sortIndex(), 3);
     EXPECT_EQ(session->document()->sortedDiscounts().size(), 3);
+    constexpr qint32 last = std::numeric_limits<qint32>::max();
+    discounts[1]->setSortIndex(last);
+    EXPECT_EQ(session->addDiscount(Totals::DiscountKind::fixed)->sortIndex(), last)
+        << "the largest index is shared, never wrapped";
 
     Fee *fee = session->addFee();
     session->addFee();
@@ -483,6 +489,30 @@ TEST_F(DocumentSessionTest, TrackedTimeIsNeverBilledTwice)
     EXPECT_EQ(first->invoiceID(), other);
     EXPECT_EQ(second->invoiceID(), session->document()->uuid());
     EXPECT_TRUE(session->pendingTimeEntryIDs().isEmpty());
+}
+
+TEST(DocumentSessionStore, AFailingTimeFetchFailsTheSaveAndKeepsTheTimeToBill)
+{
+    FailingStore store;
+    store.context()->insertNew<Business>();
+    auto *entry = store.context()->insertNew<TimeEntry>();
+    entry->setStart(noon(2025, 3, 3));
+    entry->setEnd(noon(2025, 3, 3).addSecs(3600));
+    entry->setIsBillable(true);
+    store.context()->save();
+    auto session
+        = DocumentSession::newDocument(DocumentKind::invoice, nullptr, store.context(), kMarch10);
+    TimeInvoicing::Line line;
+    line.title = QStringLiteral("Design");
+    line.quantityThousandths = 1000;
+    line.entryIDs = {entry->uuid()};
+    session->addTimeLines({line}, nullptr);
+    store.breakTable("TimeEntry");
+
+    EXPECT_THROW(session->save(), StoreError);
+
+    EXPECT_TRUE(session->isNew()) << "nothing saved";
+    EXPECT_EQ(session->pendingTimeEntryIDs().size(), 1);
 }
 
 TEST(DocumentSessionStore, AFailingBusinessFetchIsAnErrorNotASecondBusiness)
