@@ -8,11 +8,6 @@
 
 namespace DocumentTotals {
 
-QList<LineItem *> linesInOrder(const Document &document)
-{
-    return document.linesInOrder();
-}
-
 Totals::Result calculate(const Document &document)
 {
     QList<Totals::Line> lines;

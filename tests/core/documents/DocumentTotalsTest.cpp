@@ -51,7 +51,7 @@ TEST_F(DocumentTotalsTest, lines_follow_print_order_with_sub_lines_under_their_p
     LineItem *deleted = addLine(0, 999, 0);
     context()->deleteObject(deleted);
 
-    const QList<LineItem *> lines = DocumentTotals::linesInOrder(*document);
+    const QList<LineItem *> lines = document->linesInOrder();
 
     EXPECT_EQ(lines, (QList<LineItem *> {first, childA, childB, second}));
     EXPECT_EQ(
