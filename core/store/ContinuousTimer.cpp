@@ -13,6 +13,10 @@ ContinuousTimer::ContinuousTimer(QObject *parent)
     if (m_fd >= 0) {
         m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &ContinuousTimer::fired);
+    } else {
+        m_fallback = new QTimer(this);
+        m_fallback->setSingleShot(true);
+        connect(m_fallback, &QTimer::timeout, this, &ContinuousTimer::fired);
     }
 }
 
@@ -25,9 +29,8 @@ ContinuousTimer::~ContinuousTimer()
 void ContinuousTimer::start(std::chrono::milliseconds delay, std::function<void()> elapsed)
 {
     m_elapsed = std::move(elapsed);
-    if (m_fd < 0) {
-        // No timerfd: fall back to the monotonic clock.
-        QTimer::singleShot(delay, this, [this] { fired(); });
+    if (m_fallback) {
+        m_fallback->start(delay);
         return;
     }
     itimerspec spec {};
@@ -40,6 +43,8 @@ void ContinuousTimer::start(std::chrono::milliseconds delay, std::function<void(
 void ContinuousTimer::cancel()
 {
     m_elapsed = nullptr;
+    if (m_fallback)
+        m_fallback->stop();
     if (m_fd >= 0) {
         itimerspec spec {};
         timerfd_settime(m_fd, 0, &spec, nullptr);

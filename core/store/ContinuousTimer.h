@@ -5,6 +5,7 @@
 #include <QObject>
 
 class QSocketNotifier;
+class QTimer;
 
 // A DelayTimer on the clock that keeps counting while the computer sleeps
 // (CLOCK_BOOTTIME through a timerfd), so that a wait that spans a suspend ends
@@ -25,5 +26,7 @@ private:
 
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
+    // Without a timerfd: the monotonic clock, cancellable like the timerfd.
+    QTimer *m_fallback = nullptr;
     std::function<void()> m_elapsed;
 };
