@@ -1,11 +1,11 @@
 #include "ui/views/main/StoreErrorView.h"
 
 #include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/Icons.h"
 
 #include "core/values/Identity.h"
 
 #include <QLabel>
-#include <QStyle>
 #include <QVBoxLayout>
 
 StoreErrorView::StoreErrorView(const QString &message, QWidget *parent)
@@ -16,9 +16,7 @@ StoreErrorView::StoreErrorView(const QString &message, QWidget *parent)
 {
     setObjectName(QStringLiteral("storeError"));
 
-    const QIcon warning = QIcon::fromTheme(
-        QStringLiteral("dialog-warning"), style()->standardIcon(QStyle::SP_MessageBoxWarning));
-    m_icon->setPixmap(warning.pixmap(QSize(48, 48), devicePixelRatioF()));
+    m_icon->setPixmap(Icons::warning(*this).pixmap(QSize(48, 48), devicePixelRatioF()));
     m_icon->setAlignment(Qt::AlignCenter);
     m_icon->setAccessibleName(tr("Warning"));
 

@@ -2,6 +2,7 @@
 
 #include "ui/views/pdf/PDFView.h"
 #include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/Icons.h"
 
 #include "ui/pdf/DocumentPreview.h"
 
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QResizeEvent>
-#include <QStyle>
 #include <QVBoxLayout>
 
 DocumentPreviewView::DocumentPreviewView(DocumentPreview *preview, QWidget *parent)
@@ -29,9 +29,7 @@ DocumentPreviewView::DocumentPreviewView(DocumentPreview *preview, QWidget *pare
     auto *panel = new QVBoxLayout(m_failurePanel);
     panel->setAlignment(Qt::AlignCenter);
     auto *icon = new QLabel(m_failurePanel);
-    const QIcon warning = QIcon::fromTheme(
-        QStringLiteral("dialog-warning"), style()->standardIcon(QStyle::SP_MessageBoxWarning));
-    icon->setPixmap(warning.pixmap(48, 48));
+    icon->setPixmap(Icons::warning(*this).pixmap(QSize(48, 48), devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     auto *title = new QLabel(tr("No Preview"), m_failurePanel);
     title->setFont(Appearance::titleFont(title->font()));

@@ -1,6 +1,8 @@
 #include "ui/views/widgets/Icons.h"
 
 #include <QFile>
+#include <QStyle>
+#include <QWidget>
 
 namespace Icons {
 
@@ -11,6 +13,12 @@ QIcon themedOrBundled(const QStringList &themeNames, const QString &bundledName)
             return QIcon::fromTheme(name);
     }
     return bundled(bundledName);
+}
+
+QIcon warning(const QWidget &widget)
+{
+    return QIcon::fromTheme(QStringLiteral("dialog-warning"),
+        widget.style()->standardIcon(QStyle::SP_MessageBoxWarning));
 }
 
 QIcon bundled(const QString &name)
