@@ -1,6 +1,7 @@
 #include "ui/views/lock/LockView.h"
 
 #include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/Icons.h"
 
 #include "ui/models/lock/AppLock.h"
 
@@ -9,8 +10,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -18,32 +17,6 @@
 namespace {
 
 constexpr int symbolSize = 44;
-
-// The theme's lock symbol, or a drawn padlock where the theme has none.
-QPixmap lockSymbol(const QColor &color, qreal devicePixelRatio)
-{
-    const QIcon themed = QIcon::fromTheme(QStringLiteral("system-lock-screen"));
-    if (!themed.isNull())
-        return themed.pixmap(QSize(symbolSize, symbolSize), devicePixelRatio);
-
-    QPixmap pixmap(QSize(symbolSize, symbolSize) * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 4.5));
-    painter.setBrush(Qt::NoBrush);
-    QPainterPath shackle;
-    shackle.moveTo(13, 22);
-    shackle.lineTo(13, 15);
-    shackle.arcTo(QRectF(13, 4, 18, 20), 180, -180);
-    shackle.lineTo(31, 22);
-    painter.drawPath(shackle);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawRoundedRect(QRectF(7, 20, 30, 22), 4, 4);
-    return pixmap;
-}
 
 } // namespace
 
@@ -61,7 +34,9 @@ LockView::LockView(AppLock *lock, QWidget *parent)
     setBackgroundRole(QPalette::Window);
 
     const QColor secondary = Appearance::secondaryTextColor(*this);
-    m_symbol->setPixmap(lockSymbol(secondary, devicePixelRatioF()));
+    const QIcon symbol
+        = Icons::themedOrBundled({QStringLiteral("system-lock-screen")}, QStringLiteral("lock"));
+    m_symbol->setPixmap(symbol.pixmap(QSize(symbolSize, symbolSize), devicePixelRatioF()));
     m_symbol->setAlignment(Qt::AlignCenter);
     m_symbol->setAccessibleName(tr("Locked"));
 
