@@ -109,6 +109,9 @@ void PaymentTermsPicker::changeDays(int days)
 void PaymentTermsPicker::recomputeCustom()
 {
     m_custom = m_days >= 0 && !presets().contains(m_days);
+    // A stored count above a year (imported, or set by an assistant) is shown as it is and
+    // may be stepped down; counts chosen here stay within a year.
+    m_stepperCeiling = std::max(int(m_days), stepperMaximum);
 }
 
 void PaymentTermsPicker::showSelection()
@@ -121,6 +124,8 @@ void PaymentTermsPicker::showSelection()
     m_stepperRow->setVisible(m_custom);
     if (m_custom) {
         const QSignalBlocker stepperBlocker(m_stepper);
+        if (m_stepper->maximum() != m_stepperCeiling)
+            m_stepper->setMaximum(m_stepperCeiling);
         // The unit follows the count: "1 day", "21 days".
         m_stepper->setSuffix(m_days == 1 ? tr(" day") : tr(" days"));
         if (m_stepper->value() != m_days)

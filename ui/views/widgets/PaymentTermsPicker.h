@@ -11,7 +11,8 @@ class QComboBox;
 class QSpinBox;
 
 // Payment terms in days: the presets, an optional "Default (…)" entry standing for -1, and
-// "Custom" with a stepper for any count from 1 to 365.
+// "Custom" with a stepper for any count from 1 to 365. A larger stored count is shown as it
+// is, never as 365.
 class PaymentTermsPicker : public QWidget
 {
     Q_OBJECT
@@ -58,6 +59,8 @@ private:
     const std::optional<int16_t> m_defaultDays;
     int16_t m_days;
     bool m_custom = false;
+    // The stepper's maximum: a year, or the stored count when that is larger.
+    int m_stepperCeiling = stepperMaximum;
     QComboBox *const m_picker;
     QWidget *const m_stepperRow;
     QSpinBox *const m_stepper;

@@ -39,6 +39,7 @@ struct OpenRow
 const OpenRow kOpenRows[] = {
     {"stored_odd_count_opens_custom", 21, std::nullopt, "Custom", "21 days"},
     {"one_day_is_custom_in_the_singular", 1, std::nullopt, "Custom", "1 day"},
+    {"count_above_a_year_shows_as_stored", 400, std::nullopt, "Custom", "400 days"},
     {"preset_opens_its_entry", 30, std::nullopt, "30 days", nullptr},
     {"zero_is_due_on_receipt", 0, 14, "Due on receipt", nullptr},
     {"default_opens_the_default_entry", -1, 14, "Default (14 days)", nullptr},
@@ -137,6 +138,26 @@ TEST(PaymentTermsPicker, stepper_stays_within_a_year_and_keeps_custom)
     EXPECT_EQ(picker.days(), 30);
     EXPECT_TRUE(picker.isCustom()) << "a preset reached by stepping stays custom until shown again";
     EXPECT_EQ(picker.stepper()->text(), QStringLiteral("30 days"));
+}
+
+TEST(PaymentTermsPicker, a_count_above_a_year_is_kept_until_the_user_steps_it)
+{
+    PaymentTermsPicker picker(QStringLiteral("Terms"), 400, std::nullopt);
+    QSignalSpy changed(&picker, &PaymentTermsPicker::daysChanged);
+    picker.show();
+
+    picker.stepper()->stepUp();
+    EXPECT_EQ(picker.days(), 400) << "no step beyond the stored count";
+    EXPECT_EQ(changed.count(), 0) << "showing never changes the stored value";
+    picker.stepper()->stepDown();
+    EXPECT_EQ(picker.days(), 399);
+    EXPECT_EQ(picker.stepper()->text(), QStringLiteral("399 days"));
+
+    picker.setDays(21);
+    EXPECT_EQ(picker.days(), 21) << "the narrower range must not clamp the new value";
+    EXPECT_EQ(picker.stepper()->text(), QStringLiteral("21 days"));
+    picker.stepper()->setValue(500);
+    EXPECT_EQ(picker.days(), 365);
 }
 
 TEST(PaymentTermsPicker, a_value_from_outside_picks_its_own_entry)
