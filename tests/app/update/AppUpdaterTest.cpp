@@ -166,10 +166,13 @@ TEST_F(AppUpdaterTest, without_a_feed_or_key_checks_nothing_by_itself)
 
 TEST(AppUpdaterBuildInfo, names_the_version_and_whether_checks_are_built_in)
 {
-    const QString expected = u"Quillmoor 1.4 (27), release\nUpdate checker: "_qs
-        + (AppUpdater::isBuiltIn() ? u"loaded"_qs : u"missing"_qs) + u'\n';
+    // Known from the build's feed option, not from the code under test.
+    constexpr bool builtIn = QUILLMOOR_TEST_CHECKS_BUILT_IN;
 
-    EXPECT_EQ(AppUpdater::buildInfo(u"1.4 (27)"_qs), expected);
+    EXPECT_EQ(AppUpdater::isBuiltIn(), builtIn);
+    EXPECT_EQ(AppUpdater::buildInfo(u"1.4 (27)"_qs),
+        builtIn ? u"Quillmoor 1.4 (27), release\nUpdate checker: loaded\n"_qs
+                : u"Quillmoor 1.4 (27), release\nUpdate checker: missing\n"_qs);
 }
 
 } // namespace
