@@ -34,6 +34,15 @@ QPointer<AppEnvironment> g_shared;
 
 constexpr QLatin1StringView socketVariable {"QUILLMOOR_ASSISTANT_SOCKET"};
 
+// A settings format that reads nothing and writes nothing: settings that live in memory only.
+QSettings::Format memoryOnlySettings()
+{
+    static const QSettings::Format format = QSettings::registerFormat(
+        QStringLiteral("memory"), [](QIODevice &, QSettings::SettingsMap &) { return true; },
+        [](QIODevice &, const QSettings::SettingsMap &) { return false; });
+    return format;
+}
+
 // The per-user folder for sockets, ending with a slash.
 QString userTemporaryDirectory(const QProcessEnvironment &environment)
 {
@@ -78,8 +87,8 @@ AppEnvironment::~AppEnvironment()
     m_navigator.reset();
     m_updater.reset();
     m_lock.reset();
-    if (m_automatedSettings)
-        m_automatedSettings->sync();
+    // Gone before its folder, so that no last write brings the file back.
+    m_automatedSettings.reset();
     if (m_standardSettings)
         m_standardSettings->sync();
     // Only the folder this run made itself: never a folder that was there before.
@@ -104,9 +113,14 @@ QString AppEnvironment::standardSettingsPath() const
     return m_inputs.configDirectory + u'/' + Identity::bundleIdentifier() + QStringLiteral(".ini");
 }
 
-QString AppEnvironment::automatedSettingsPath() const
+QString AppEnvironment::automatedSettingsPath()
 {
-    return m_inputs.configDirectory + u'/' + selfCheckDefaultsSuite() + QStringLiteral(".ini");
+    if (!isAutomatedRun())
+        return {};
+    makeDataDirectory();
+    if (!m_createdDataDirectory)
+        return {};
+    return *m_createdDataDirectory + u'/' + selfCheckDefaultsSuite() + QStringLiteral(".ini");
 }
 
 QSettings *AppEnvironment::standardSettings()
@@ -124,12 +138,14 @@ QSettings *AppEnvironment::settings()
     if (!isAutomatedRun())
         return standardSettings();
     if (!m_automatedSettings) {
-        // Every automated run starts from empty settings and never sees the user's own.
-        QFile::remove(automatedSettingsPath());
-        m_automatedSettings
-            = std::make_unique<QSettings>(automatedSettingsPath(), QSettings::IniFormat);
-        m_automatedSettings->clear();
-        m_automatedSettings->sync();
+        // Every automated run starts from empty settings of its own in its new folder and
+        // never sees the user's own or another run's.
+        const QString path = automatedSettingsPath();
+        m_automatedSettings = path.isEmpty()
+            ? std::make_unique<QSettings>(m_inputs.configDirectory + u'/'
+                    + selfCheckDefaultsSuite() + QStringLiteral(".memory"),
+                memoryOnlySettings())
+            : std::make_unique<QSettings>(path, QSettings::IniFormat);
     }
     return m_automatedSettings.get();
 }
@@ -168,14 +184,34 @@ void AppEnvironment::makeDataDirectory()
     }
 
     const QString override = standardSettings()->value(dataDirectoryKey).toString();
-    if (!override.isEmpty()) {
-        m_dataDirectory = QDir::cleanPath(QFileInfo(override).absoluteFilePath());
-        return;
-    }
     try {
-        m_dataDirectory = m_inputs.defaultDataDirectory();
+        m_dataDirectory = !override.isEmpty()
+            ? QDir::cleanPath(QFileInfo(override).absoluteFilePath())
+            : m_inputs.defaultDataDirectory();
     } catch (const Identity::Error &error) {
         m_dataDirectoryError = error.message();
+        return;
+    }
+    makePrivateFolder(*m_dataDirectory);
+}
+
+void AppEnvironment::makePrivateFolder(const QString &path) const
+{
+    // The library holds clients' and bank details: other local users get no way in.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) == 0 || errno != EEXIST)
+        return; // a folder that can't be made is the store's error to report
+    // The user may have opened an existing folder on purpose (a shared machine account, a
+    // group-owned share): it is only reported.
+    struct stat info = {};
+    if (::stat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    if ((info.st_mode & (S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH)) != 0 && m_inputs.log) {
+        m_inputs.log(QStringLiteral("Quillmoor: other users of this computer can read the data "
+                                    "folder “%1” (mode %2); “chmod 700” on it keeps them out.")
+                         .arg(QDir::toNativeSeparators(path),
+                             QString::number(info.st_mode & 07777, 8)));
     }
 }
 

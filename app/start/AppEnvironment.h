@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/start/ProgramOptions.h"
+#include "app/start/SystemLog.h"
 
 #include <QLocale>
 #include <QObject>
@@ -47,6 +48,8 @@ public:
         std::function<QString()> defaultDataDirectory;
         // The user's locale; a new business record is filled from it.
         QLocale locale;
+        // Writes one line to the system log.
+        std::function<void(const QString &line)> log = &SystemLog::write;
     };
 
     // Inputs taken from this process.
@@ -89,9 +92,14 @@ public:
     [[nodiscard]] QSettings *standardSettings();
     [[nodiscard]] QSettings *settings();
     [[nodiscard]] QString standardSettingsPath() const;
-    [[nodiscard]] QString automatedSettingsPath() const;
+    // The settings file of an automated run, inside its throw-away data directory and removed
+    // with it, so that runs at the same time never share one. Empty outside automated runs
+    // and when that directory could not be made (the run's settings then live in memory).
+    [[nodiscard]] QString automatedSettingsPath();
 
     // The data directory; absent when it could not be chosen (dataDirectoryError() says why).
+    // A folder made here is private to the user (0700); an existing one keeps its mode, and
+    // the system log says so once when other users can read it.
     [[nodiscard]] std::optional<QString> dataDirectory();
     [[nodiscard]] std::optional<QString> dataDirectoryError();
     // The throw-away directory this run made, removed again when the environment goes.
@@ -121,6 +129,7 @@ public:
 
 private:
     void makeDataDirectory();
+    void makePrivateFolder(const QString &path) const;
     void makeStore();
     void makeBusiness();
     [[nodiscard]] QString makeThrowAwayDirectory() const;

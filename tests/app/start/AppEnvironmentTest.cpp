@@ -10,6 +10,7 @@
 #include "ui/models/navigation/Navigator.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -142,6 +143,36 @@ TEST_F(AppEnvironmentTest, automated_settings_start_empty_and_leave_the_users_al
     EXPECT_TRUE(environment.navigator()->offersSync());
 }
 
+TEST_F(AppEnvironmentTest, automated_runs_at_once_keep_their_settings_apart_and_remove_them)
+{
+    QString firstFile;
+    QString secondFile;
+    {
+        AppEnvironment one(sandbox.inputs({QStringLiteral("--self-check")}));
+        AppEnvironment two(sandbox.inputs({QStringLiteral("--show-time")}));
+        firstFile = one.settings()->fileName();
+        secondFile = two.settings()->fileName();
+
+        one.settings()->setValue(QStringLiteral("sidebarSection"), QStringLiteral("time"));
+        one.settings()->sync();
+        two.settings()->sync();
+
+        EXPECT_NE(firstFile, secondFile);
+        EXPECT_EQ(QFileInfo(firstFile).absolutePath(), one.dataDirectory());
+        EXPECT_EQ(QFileInfo(secondFile).absolutePath(), two.dataDirectory());
+        EXPECT_TRUE(QFileInfo::exists(firstFile));
+        EXPECT_FALSE(two.settings()->contains(QStringLiteral("sidebarSection")));
+    }
+
+    EXPECT_FALSE(QFileInfo::exists(firstFile));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(firstFile).absolutePath()));
+    EXPECT_FALSE(QFileInfo::exists(secondFile));
+    EXPECT_TRUE(QDir(sandbox.path(QStringLiteral("tmp"))).isEmpty());
+    EXPECT_EQ(QDir(sandbox.path(QStringLiteral("config"))).entryList(QDir::Files),
+        QStringList {QStringLiteral("com.brell.brindle.ini")})
+        << "nothing of an automated run in the user's settings folder";
+}
+
 TEST_F(AppEnvironmentTest, ordinary_runs_use_the_users_settings)
 {
     AppEnvironment environment(sandbox.inputs({}));
@@ -159,6 +190,66 @@ TEST_F(AppEnvironmentTest, updater_exists_only_outside_automated_runs)
     EXPECT_NE(ordinary.updater(), nullptr);
     EXPECT_EQ(automated.updater(), nullptr);
 }
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info = {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info.st_mode & 07777;
+}
+
+struct PrivacyRow
+{
+    const char *name;
+    bool useOverride;
+    int existingMode; // -1: the folder does not exist yet
+    mode_t modeAfter;
+    bool warns;
+};
+
+class DataDirectoryPrivacy : public AppEnvironmentTest,
+                             public ::testing::WithParamInterface<PrivacyRow>
+{
+};
+
+TEST_P(DataDirectoryPrivacy, makes_new_folders_private_and_reports_open_ones)
+{
+    const PrivacyRow &row = GetParam();
+    const QString folder = row.useOverride ? sandbox.path(QStringLiteral("elsewhere/Quillmoor"))
+                                           : sandbox.defaultDataDirectory();
+    if (row.useOverride)
+        setOverride(folder);
+    if (row.existingMode >= 0) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode_t(row.existingMode)), 0);
+    }
+    AppEnvironment::Inputs inputs = sandbox.inputs({});
+    QStringList logged;
+    inputs.log = [&logged](const QString &line) { logged.append(line); };
+    AppEnvironment environment(inputs);
+
+    ASSERT_NE(environment.store(), nullptr);
+    (void)environment.dataDirectory();
+
+    EXPECT_EQ(modeOf(folder), row.modeAfter);
+    if (row.warns) {
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged.first().startsWith(QStringLiteral("Quillmoor: ")));
+        EXPECT_TRUE(logged.first().contains(folder)) << logged.first().toStdString();
+    } else {
+        EXPECT_TRUE(logged.isEmpty()) << logged.join(u'\n').toStdString();
+    }
+}
+
+const PrivacyRow kPrivacyRows[] = {
+    {"new_default_folder", false, -1, 0700, false},
+    {"new_override_folder", true, -1, 0700, false},
+    {"existing_private_folder", false, 0700, 0700, false},
+    {"existing_open_folder_is_left_and_reported", false, 0755, 0755, true},
+    {"group_access_is_reported", true, 0750, 0750, true},
+};
+INSTANTIATE_TEST_SUITE_P(Table, DataDirectoryPrivacy, ::testing::ValuesIn(kPrivacyRows),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct FailureRow
 {
