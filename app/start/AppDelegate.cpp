@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 // The light and dark looks of automated runs, which make pictures for the documentation.
@@ -41,6 +43,26 @@ QPalette darkPalette()
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x7a, 0x7a, 0x7a));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x7a, 0x7a, 0x7a));
     return palette;
+}
+
+// Whether `window` is the one window whose closing leaves the app without any, by the rule Qt
+// applies before it quits: visible, quitting on close, and not a dialog, popup or tool window
+// that belongs to another.
+bool countsAsLastWindow(const QWidget *window)
+{
+    return window->isWindow() && window->isVisible() && !window->parentWidget()
+        && window->testAttribute(Qt::WA_QuitOnClose)
+        && (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog);
+}
+
+bool isLastWindow(const QWidget *closing)
+{
+    if (!countsAsLastWindow(closing))
+        return false;
+    const auto windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.begin(), windows.end(), [closing](const QWidget *window) {
+        return window != closing && countsAsLastWindow(window);
+    });
 }
 
 void activateFirstWindow()
@@ -181,8 +203,16 @@ void AppDelegate::commitData(QSessionManager &manager)
 
 bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()
-        && m_state != State::terminating && m_state != State::ended) {
+    const bool ending = m_state == State::terminating || m_state == State::ended;
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && !ending) {
+        requestQuit();
+        return true;
+    }
+    // Closing the last window quits, and the question comes while the window is still there:
+    // should the user cancel, they keep their window instead of a process without one.
+    if (event->type() == QEvent::Close && !ending && watched->isWidgetType()
+        && isLastWindow(static_cast<QWidget *>(watched))) {
+        event->ignore();
         requestQuit();
         return true;
     }

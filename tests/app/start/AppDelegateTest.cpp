@@ -158,6 +158,34 @@ TEST_F(AppDelegateTest, closing_the_last_window_asks_and_quits)
     EXPECT_TRUE(delegate->hasFinished());
 }
 
+TEST_F(AppDelegateTest, cancel_after_closing_the_last_window_keeps_it_open)
+{
+    start();
+    installQuestion();
+    QWidget window;
+    window.show();
+
+    EXPECT_FALSE(window.close());
+
+    ASSERT_EQ(questions, 1);
+    EXPECT_TRUE(window.isVisible()) << "asked while the window is still there";
+    pendingAnswer(false);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(delegate->state(), AppDelegate::State::running);
+    EXPECT_FALSE(exitCode);
+
+    // One of two windows closes without a question; the last one asks again.
+    QWidget other;
+    other.show();
+    EXPECT_TRUE(other.close());
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(window.close());
+    ASSERT_EQ(questions, 2);
+    pendingAnswer(true);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(delegate->hasFinished());
+}
+
 struct AppearanceRow
 {
     const char *name;
