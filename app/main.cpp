@@ -28,6 +28,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "quillmoor: %s\n", options.usageError().toLocal8Bit().constData());
         return 2;
     }
+    if (const std::optional<int> exitCode = ProgramEntry::refuseUnbuiltModes(options, stderr))
+        return *exitCode;
 
     // The renderer's page scheme must be known before the application object exists.
     PDFRenderer::registerUrlScheme();

@@ -53,3 +53,23 @@ std::optional<int> ProgramEntry::answerPrintOptions(const ProgramOptions &option
     }
     return std::nullopt;
 }
+
+QStringList ProgramEntry::unbuiltModes()
+{
+    return QStringList {QStringLiteral("--self-check"), QStringLiteral("--render-samples")}
+    + ProgramOptions::showModes();
+}
+
+std::optional<int> ProgramEntry::refuseUnbuiltModes(const ProgramOptions &options, std::FILE *err)
+{
+    const QStringList unbuilt = unbuiltModes();
+    // Argument zero is the program itself.
+    for (const QString &argument : options.arguments().mid(1)) {
+        if (!unbuilt.contains(argument))
+            continue;
+        writeAll(err,
+            QStringLiteral("quillmoor: %1 is not available yet.\n").arg(argument).toLocal8Bit());
+        return 2;
+    }
+    return std::nullopt;
+}

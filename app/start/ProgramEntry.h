@@ -3,14 +3,15 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <optional>
 
 class ProgramOptions;
 
-// The options that answer on standard output and end the process before anything else of
-// the app exists: no window, no settings, no data directory.
+// The options that answer and end the process before anything else of the app exists: no
+// window, no settings, no data directory.
 class ProgramEntry
 {
 public:
@@ -37,4 +38,13 @@ public:
     // when neither is given.
     [[nodiscard]] static std::optional<int> answerPrintOptions(
         const ProgramOptions &options, std::FILE *out);
+
+    // The automated modes this build does not have yet: the self-check, sample rendering and
+    // the demo and test modes.
+    [[nodiscard]] static QStringList unbuiltModes();
+    // Answers the first unbuilt mode among the arguments on `err` ("quillmoor: --self-check is
+    // not available yet.") and gives exit code 2; nothing when none is given. Without this,
+    // such a run would start an ordinary window that never ends.
+    [[nodiscard]] static std::optional<int> refuseUnbuiltModes(
+        const ProgramOptions &options, std::FILE *err);
 };

@@ -277,21 +277,4 @@ TEST_F(ProgramTermination, ends_cleanly_and_keeps_the_saved_data)
     EXPECT_EQ(reopened.viewContext()->count(all), 1);
 }
 
-TEST_F(ProgramTermination, removes_the_throw_away_data_of_an_automated_run)
-{
-    const QDir temporary(sandbox.path(QStringLiteral("tmp")));
-    const QStringList pattern {QStringLiteral("com.brell.brindle.selfcheck-*")};
-    ASSERT_NO_FATAL_FAILURE(startProgram({QStringLiteral("--show-time")}, [&] {
-        const QStringList made = temporary.entryList(pattern, QDir::Dirs);
-        return made.isEmpty()
-            ? QString()
-            : temporary.absoluteFilePath(made.first()) + QStringLiteral("/Library.sqlite");
-    }));
-
-    ASSERT_NO_FATAL_FAILURE(terminateProgram());
-
-    EXPECT_TRUE(temporary.entryList(pattern, QDir::Dirs).isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(sandbox.defaultDataDirectory()));
-}
-
 } // namespace

@@ -1,8 +1,11 @@
 #include "app/start/ProgramEntry.h"
 
 #include "StartTesting.h"
+#include "app/start/ProgramOptions.h"
 
 #include <QDirIterator>
+
+#include <cstdio>
 
 namespace {
 
@@ -30,6 +33,37 @@ TEST(ProgramEntry, version_marks_missing_parts)
     EXPECT_EQ(
         ProgramEntry::version(QStringLiteral("1.2.0"), QString()), QStringLiteral("1.2.0 (?)"));
     EXPECT_EQ(ProgramEntry::version(QString(), QString()), QStringLiteral("? (?)"));
+}
+
+TEST(ProgramEntry, every_unbuilt_mode_is_refused_with_its_name)
+{
+    const QStringList modes {"--self-check", "--render-samples", "--show-previews", "--show-email",
+        "--show-payments", "--show-recurring", "--show-time", "--show-reports", "--show-search",
+        "--show-backups", "--show-sync", "--assistant-test-server", "--show-assistants"};
+    EXPECT_EQ(ProgramEntry::unbuiltModes(), modes);
+
+    for (const QString &mode : modes) {
+        SCOPED_TRACE(mode.toStdString());
+        std::FILE *err = std::tmpfile();
+        ASSERT_NE(err, nullptr);
+        const ProgramOptions options = ProgramOptions::parse(
+            {QStringLiteral("quillmoor"), QStringLiteral("--no-settings"), mode});
+
+        EXPECT_EQ(ProgramEntry::refuseUnbuiltModes(options, err), 2);
+
+        std::rewind(err);
+        char text[200] = {};
+        const size_t length = std::fread(text, 1, sizeof text - 1, err);
+        std::fclose(err);
+        EXPECT_EQ(QByteArray(text, qsizetype(length)),
+            "quillmoor: " + mode.toUtf8() + " is not available yet.\n");
+    }
+    // The program's own name and ordinary options start the app.
+    EXPECT_EQ(ProgramEntry::refuseUnbuiltModes(
+                  ProgramOptions::parse({QStringLiteral("--self-check"),
+                      QStringLiteral("--appearance=dark"), QStringLiteral("--screenshots")}),
+                  stderr),
+        std::nullopt);
 }
 
 // The real program, started with a home of its own so that anything it writes shows.
@@ -106,11 +140,13 @@ TEST_F(ProgramProcess, build_info_names_the_version_and_the_update_checker)
 
     const Outcome outcome = run({QStringLiteral("--print-build-info")});
 
+    // Known from the build's feed option, not from the code under test.
+    constexpr bool builtIn = QUILLMOOR_TEST_CHECKS_BUILT_IN;
     EXPECT_EQ(outcome.status, QProcess::NormalExit);
-    EXPECT_EQ(outcome.exitCode, AppUpdater::isBuiltIn() ? 0 : 1);
+    EXPECT_EQ(outcome.exitCode, builtIn ? 0 : 1);
     EXPECT_EQ(outcome.out,
         QByteArray("Quillmoor " QUILLMOOR_VERSION_TEXT ", release\nUpdate checker: ")
-            + (AppUpdater::isBuiltIn() ? "loaded\n" : "missing\n"));
+            + (builtIn ? "loaded\n" : "missing\n"));
     EXPECT_EQ(leftovers(), before);
 }
 
@@ -127,5 +163,39 @@ TEST_F(ProgramProcess, missing_option_value_exits_with_2_and_says_why)
     EXPECT_TRUE(outcome.out.isEmpty());
     EXPECT_EQ(leftovers(), before);
 }
+
+struct UnbuiltRow
+{
+    const char *name;
+    const char *arguments;
+    const char *err;
+};
+
+class UnbuiltMode : public ProgramProcess, public ::testing::WithParamInterface<UnbuiltRow>
+{
+};
+
+TEST_P(UnbuiltMode, exits_with_2_before_anything_is_made)
+{
+    const QStringList before = leftovers();
+
+    const Outcome outcome = run(QString::fromUtf8(GetParam().arguments).split(u' '));
+
+    EXPECT_EQ(outcome.status, QProcess::NormalExit);
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.err, QByteArray(GetParam().err));
+    EXPECT_TRUE(outcome.out.isEmpty());
+    EXPECT_EQ(leftovers(), before);
+}
+
+const UnbuiltRow kUnbuiltRows[] = {
+    {"self_check", "--self-check", "quillmoor: --self-check is not available yet.\n"},
+    {"sample_rendering", "--render-samples out",
+        "quillmoor: --render-samples is not available yet.\n"},
+    {"first_of_two_modes", "--appearance=dark --show-time --assistant-test-server",
+        "quillmoor: --show-time is not available yet.\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, UnbuiltMode, ::testing::ValuesIn(kUnbuiltRows),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
