@@ -15,8 +15,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -62,6 +65,23 @@ QCoro::Task<QString> writeWhenRendered(
     co_return PDFExport::writeNew(pdf, folder, fileName);
 }
 
+// Creates a new hidden file in `directory` under a random name; answers its descriptor, or -1
+// with errno set. The name leaves the target's out, so it fits wherever the target fits.
+int createScratch(const QDir &directory, unsigned mode, QByteArray &path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = QStringLiteral(".quillmoor-%1.tmp")
+                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        path = QFile::encodeName(directory.filePath(name));
+        const int descriptor = ::open(path.constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 bool writeAll(int descriptor, const QByteArray &bytes)
 {
     const char *next = bytes.constData();
@@ -77,6 +97,47 @@ bool writeAll(int descriptor, const QByteArray &bytes)
         left -= written;
     }
     return true;
+}
+
+// Writes all of `bytes`, flushes them to the disk and closes the descriptor; answers 0 or the
+// first error.
+int writeDurably(int descriptor, const QByteArray &bytes)
+{
+    int error = 0;
+    if (!writeAll(descriptor, bytes) || ::fsync(descriptor) != 0)
+        error = errno;
+    if (::close(descriptor) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+// Gives the complete scratch file the target's name unless anything has that name; -1 with
+// errno set (EEXIST when the name is taken) otherwise.
+int claimName(const QByteArray &scratch, const QByteArray &target)
+{
+    if (::renameat2(AT_FDCWD, scratch.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
+        == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return -1;
+    // File systems without the no-replace rename (NFS, some FUSE mounts) still refuse to link
+    // over an existing name.
+    if (::link(scratch.constData(), target.constData()) != 0)
+        return -1;
+    ::unlink(scratch.constData());
+    return 0;
+}
+
+// So that the new name survives a power cut as well as the content; a failure changes nothing
+// the user could act on.
+void syncFolder(const QString &folder)
+{
+    const int descriptor
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
 }
 
 } // namespace
@@ -176,29 +237,29 @@ QString PDFExport::writeNew(
     const QString extension = isPDF ? fileName.right(4) : QString();
     const QDir directory(folder);
 
+    // The bytes go to a hidden scratch file beside the target first: a crash or a full disk
+    // half-way through never leaves a partial PDF under the user's name.
+    QByteArray scratch;
+    const int descriptor = createScratch(directory, mode, scratch);
+    if (descriptor < 0)
+        throw FileError(errno, fileName, folder);
+    auto removeScratch = qScopeGuard([&scratch] { ::unlink(scratch.constData()); });
+    if (const int error = writeDurably(descriptor, bytes); error != 0)
+        throw FileError(error, fileName, folder);
+
     for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
         const QString name
             = attempt == 1 ? fileName : stem + u' ' + QString::number(attempt) + extension;
         const QString path = directory.filePath(name);
-        const QByteArray native = QFile::encodeName(path);
-        // Claiming the name and creating the file are one step: whatever appeared under this
-        // name since anyone looked stays untouched.
-        const int descriptor = ::open(native.constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
-        if (descriptor < 0) {
-            if (errno == EEXIST)
-                continue;
+        // Claiming the complete file under its name is one step that fails on any existing
+        // entry: whatever appeared under this name since anyone looked stays untouched.
+        if (claimName(scratch, QFile::encodeName(path)) == 0) {
+            removeScratch.dismiss();
+            syncFolder(folder);
+            return path;
+        }
+        if (errno != EEXIST)
             throw FileError(errno, name, folder);
-        }
-        const bool written = writeAll(descriptor, bytes);
-        int error = written ? 0 : errno;
-        if (::close(descriptor) != 0 && error == 0)
-            error = errno;
-        if (!written || error != 0) {
-            ::unlink(native.constData());
-            throw FileError(error, name, folder);
-        }
-        return path;
     }
     throw FileError(EEXIST, fileName, folder);
 }

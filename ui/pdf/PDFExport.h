@@ -76,10 +76,12 @@ public:
         const QTimeZone &zone = QTimeZone::systemTimeZone());
 
     // Creates a new file in `folder` named `fileName` ("….pdf") or, when anything of that name
-    // exists, the name with " 2", " 3" … before the extension, and writes all of `bytes` into
-    // it. The name is claimed in one step (O_CREAT | O_EXCL), so a file that appears meanwhile
-    // is never replaced; a file that cannot be written completely is removed. Answers the
-    // path. `mode` is reduced by the umask as usual. Throws FileError.
+    // exists, the name with " 2", " 3" … before the extension, holding all of `bytes`. The
+    // bytes are written and synced to a hidden scratch file in `folder`, which then takes the
+    // name in one step that fails on any existing entry, so a file that appears meanwhile is
+    // never replaced and the name never holds a partial file. The scratch file is removed on
+    // every failure. Answers the path. `mode` is reduced by the umask as usual. Throws
+    // FileError.
     static QString writeNew(const QByteArray &bytes, const QString &folder, const QString &fileName,
         unsigned mode = 0666);
 };

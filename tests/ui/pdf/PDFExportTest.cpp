@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <sys/resource.h>
 
 namespace {
@@ -194,6 +195,30 @@ TEST_F(PDFExportWriteNew, an_incomplete_file_is_removed)
 
     EXPECT_TRUE(threw);
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST_F(PDFExportWriteNew, a_crash_half_way_leaves_nothing_under_the_name)
+{
+    // The child process dies of the file-size signal in the middle of its writes, as a crash or
+    // a kill would end it; only the parent's view of the folder counts.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const QString target = path(QStringLiteral("A.pdf"));
+
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit small {};
+            getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = 1000;
+            setrlimit(RLIMIT_FSIZE, &small);
+            (void)PDFExport::writeNew(QByteArray(5000, 'x'), folder.path(), QStringLiteral("A.pdf"));
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGXFSZ), "");
+
+    EXPECT_FALSE(QFileInfo::exists(target));
+    for (const QString &left : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_TRUE(left.startsWith(u'.')) << "only a hidden scratch file may remain: " << left.toStdString();
 }
 
 // The whole road: records of a store, the page, the engine, the finished file on disk.
