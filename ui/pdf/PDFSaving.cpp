@@ -50,9 +50,12 @@ void replaceFile(const QByteArray &bytes, const QString &path)
     }
 }
 
-QCoro::Task<> replaceWhenRendered(QCoro::Task<QByteArray> rendering, QString path)
+QCoro::Task<> replaceWhenRendered(
+    QCoro::Task<QByteArray> rendering, QString path, PDFSaving::WriteGate mayWrite)
 {
     const QByteArray pdf = co_await std::move(rendering);
+    if (mayWrite && !mayWrite())
+        co_return;
     replaceFile(pdf, path);
 }
 
@@ -99,19 +102,24 @@ std::unique_ptr<PDFDragItem> PDFSaving::itemProvider(const Document &document,
         });
 }
 
-QCoro::Task<> PDFSaving::exportTo(
-    const Document &document, const Business &business, const QString &path, PDFRenderer &renderer)
+QCoro::Task<> PDFSaving::exportTo(const Document &document, const Business &business,
+    const QString &path, PDFRenderer &renderer, WriteGate mayWrite)
 {
-    return replaceWhenRendered(PDFExport::render(document, business, renderer), path);
+    return replaceWhenRendered(
+        PDFExport::render(document, business, renderer), path, std::move(mayWrite));
 }
 
 QCoro::Task<QStringList> PDFSaving::exportInto(QList<const Document *> documents,
-    const Business &business, QString folder, PDFRenderer &renderer)
+    const Business &business, QString folder, PDFRenderer &renderer, WriteGate mayWrite)
 {
     QStringList written;
     for (const Document *document : std::as_const(documents)) {
-        const QString path = co_await PDFExport::write(*document, business, folder, renderer);
-        written.append(path);
+        // Named before the render suspends: the records may change meanwhile.
+        const QString name = PDFExport::fileName(*document, business);
+        const QByteArray pdf = co_await PDFExport::render(*document, business, renderer);
+        if (mayWrite && !mayWrite())
+            break;
+        written.append(PDFExport::writeNew(pdf, folder, name));
     }
     co_return written;
 }

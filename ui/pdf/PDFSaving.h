@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 
 #include <qcoro/qcorotask.h>
@@ -47,17 +49,23 @@ public:
         const Business &business, TemporaryPDFs &folders = TemporaryPDFs::shared(),
         PDFRenderer &renderer = PDFRenderer::shared());
 
+    // Asked right before each file is written; false ends the export there as if cancelled
+    // (the app locked meanwhile, say). Empty: always write.
+    using WriteGate = std::function<bool()>;
+
     // The document rendered now and written to `path`, replacing the file there (the user
     // confirmed that in the save dialog). The old file stays intact until the new one is
     // complete.
     [[nodiscard]] static QCoro::Task<> exportTo(const Document &document, const Business &business,
-        const QString &path, PDFRenderer &renderer = PDFRenderer::shared());
+        const QString &path, PDFRenderer &renderer = PDFRenderer::shared(),
+        WriteGate mayWrite = {});
 
     // Each document into `folder` in the order given, never replacing a file (a taken name
     // gets " 2", " 3" …). The first failure ends the export; files written before it stay.
     // The records must outlive the export. Answers the written paths.
     [[nodiscard]] static QCoro::Task<QStringList> exportInto(QList<const Document *> documents,
-        const Business &business, QString folder, PDFRenderer &renderer = PDFRenderer::shared());
+        const Business &business, QString folder, PDFRenderer &renderer = PDFRenderer::shared(),
+        WriteGate mayWrite = {});
 
     // The folder dialog's button: "Export 2 PDFs".
     [[nodiscard]] static QString exportManyButtonTitle(qsizetype count);

@@ -3,6 +3,8 @@
 #include "ui/pdf/PDFExport.h"
 #include "ui/pdf/PDFSaving.h"
 
+#include "ui/models/lock/AppLock.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -17,6 +19,13 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("PDFExportDialogs", text);
+}
+
+// Nothing is written while the app is locked: the lock closes the dialogs, and a render that
+// was under way when it engaged ends without its file.
+bool mayWrite()
+{
+    return !AppLock::blocks();
 }
 
 // Shows the dialog and answers the first file or folder chosen; empty when it was cancelled.
@@ -43,9 +52,9 @@ QCoro::Task<> exportOne(QWidget *parent, const Document *document, const Busines
     dialog->selectFile(PDFExport::fileName(*document, *business));
 
     const QString path = co_await chosenPath(dialog);
-    if (path.isEmpty())
+    if (path.isEmpty() || !mayWrite())
         co_return;
-    co_await PDFSaving::exportTo(*document, *business, path);
+    co_await PDFSaving::exportTo(*document, *business, path, PDFRenderer::shared(), &mayWrite);
 }
 
 QCoro::Task<> exportMany(
@@ -58,9 +67,10 @@ QCoro::Task<> exportMany(
     dialog->setLabelText(QFileDialog::Accept, PDFSaving::exportManyButtonTitle(documents.size()));
 
     const QString folder = co_await chosenPath(dialog);
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !mayWrite())
         co_return;
-    (void)co_await PDFSaving::exportInto(documents, *business, folder);
+    (void)co_await PDFSaving::exportInto(
+        documents, *business, folder, PDFRenderer::shared(), &mayWrite);
 }
 
 } // namespace PDFExportDialogs

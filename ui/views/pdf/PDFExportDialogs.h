@@ -9,7 +9,8 @@ class Document;
 class QWidget;
 
 // Exporting documents as PDFs through file dialogs. The dialogs are opened with open() and
-// awaited, never run in a nested event loop. Cancelling is no error; failures of rendering or
+// awaited, never run in a nested event loop. Cancelling is no error, and neither is the app
+// lock engaging: nothing is written while it is locked. Failures of rendering or
 // writing are thrown when awaited (PDFRenderer::Failure, PDFExport::FileError) for the caller
 // to show. The records must outlive the export.
 namespace PDFExportDialogs {

@@ -1,11 +1,14 @@
 #include "ui/views/pdf/PDFExportDialogs.h"
 
 #include "core/model/Document.h"
+#include "ui/models/lock/AppLock.h"
 #include "tests/core/print/PrintTesting.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -22,7 +25,13 @@ QCoro::Task<bool> finished(QCoro::Task<> task)
 QFileDialog *openDialog(QWidget &parent)
 {
     QApplication::processEvents();
-    return parent.findChild<QFileDialog *>();
+    // An earlier dialog may not be deleted yet.
+    const auto dialogs = parent.findChildren<QFileDialog *>();
+    for (QFileDialog *dialog : dialogs) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -61,6 +70,33 @@ TEST_F(PDFExportDialogsTest, cancelling_the_save_dialog_writes_nothing)
 
     EXPECT_TRUE(QCoro::waitFor(std::move(task)));
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST_F(PDFExportDialogsTest, nothing_is_written_once_the_app_is_locked)
+{
+    QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    settings.setValue(AppLock::Keys::enabled(), true);
+    AppLock lock(&settings, false);
+    AppLock::setShared(&lock);
+    const auto unshare = qScopeGuard([] { AppLock::setShared(nullptr); });
+    QTemporaryDir target;
+
+    for (const bool many : {false, true}) {
+        SCOPED_TRACE(many ? "folder dialog" : "save dialog");
+        QCoro::Task<bool> task = finished(many
+                ? PDFExportDialogs::exportMany(&parent, documents, &store.business())
+                : PDFExportDialogs::exportOne(&parent, documents[0], &store.business()));
+        QFileDialog *dialog = openDialog(parent);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(target.path());
+        dialog->selectFile(many ? target.path() : target.filePath(QStringLiteral("A.pdf")));
+
+        // The user answers in the same moment the lock engages.
+        static_cast<QDialog *>(dialog)->accept();
+
+        EXPECT_TRUE(QCoro::waitFor(std::move(task)));
+        EXPECT_TRUE(QDir(target.path()).isEmpty());
+    }
 }
 
 TEST_F(PDFExportDialogsTest, the_folder_dialog_names_the_count)
