@@ -148,6 +148,13 @@ void MenuCommands::revertToSaved()
         m_targets->revertOpenDocument();
 }
 
+void MenuCommands::toggleSidebar()
+{
+    if (blocked())
+        return;
+    emit sidebarToggleRequested();
+}
+
 void MenuCommands::toggleQuickOpen()
 {
     if (blocked() || !m_targets || !m_targets->hasQuickOpen())

@@ -47,10 +47,16 @@ public:
     void sendReminder();
     void revertToSaved();
 
+    // View menu: asks the window to hide or show its sidebar, which is the window's own state.
+    void toggleSidebar();
+
     // Go menu.
     void toggleQuickOpen();
     void goTo(SidebarSection section);
     void lockApp();
+
+signals:
+    void sidebarToggleRequested();
 
 private:
     [[nodiscard]] bool blocked() const;

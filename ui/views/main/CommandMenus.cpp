@@ -50,6 +50,12 @@ CommandMenus::CommandMenus(
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &CommandMenus::quitRequested);
 
+    QMenu *view = menuBar->addMenu(tr("&View"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+    // The window names the item after what it would do ("Show Sidebar" while hidden).
+    addAction(view, QStringLiteral("toggleSidebar"), tr("Hide Sidebar"),
+        QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S), &MenuCommands::toggleSidebar);
+
     if (options.storeCommands) {
         QMenu *document = menuBar->addMenu(tr("&Document"));
         document->setObjectName(QStringLiteral("documentMenu"));

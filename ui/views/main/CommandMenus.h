@@ -12,7 +12,8 @@ class QAction;
 class QMenu;
 class QMenuBar;
 
-// The app's own menus over the menu commands: File (new items, Save, Quit), Document and Go.
+// The app's own menus over the menu commands: File (new items, Save, Quit), View, Document and
+// Go.
 // Items are never disabled or hidden by state: the commands decide whether to act.
 class CommandMenus : public QObject
 {

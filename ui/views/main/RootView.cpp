@@ -16,7 +16,9 @@
 
 #include "core/values/Identity.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -24,9 +26,30 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
 constexpr int sidebarIdealWidth = 200;
+
+// A dialog left open behind the lock screen would still take input: a save dialog could write
+// a client's PDF. Every open dialog of the app ends as if the user had cancelled it.
+void cancelOpenDialogs()
+{
+    QList<QPointer<QDialog>> dialogs;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible())
+            dialogs.append(dialog);
+    }
+    // Ending one dialog may close or delete another.
+    for (const QPointer<QDialog> &dialog : std::as_const(dialogs)) {
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    }
 }
+
+} // namespace
 
 RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<QString> storeError,
     QWidget *parent)
@@ -99,6 +122,9 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
     options.quickOpen = options.storeCommands && m_targets->hasQuickOpen();
     m_menus = new CommandMenus(menuBar(), m_commands, options, this);
     connect(m_menus, &CommandMenus::quitRequested, this, &RootView::quitRequested);
+    connect(m_commands, &MenuCommands::sidebarToggleRequested, this,
+        [this] { setSidebarShown(!sidebarIsShown()); });
+    connect(m_split, &QSplitter::splitterMoved, this, &RootView::showSidebarCommand);
 
     connect(m_sidebar, &Sidebar::searchRequested, this, [this] {
         if (m_targets && m_targets->hasQuickOpen() && !AppLock::blocks())
@@ -194,6 +220,9 @@ void RootView::showContent()
     }
     // Pending questions wait behind the lock and appear again once it opens.
     m_presenter->setSuspended(locked || m_storeError);
+    // After the presenter closed its own: those keep their values.
+    if (locked)
+        cancelOpenDialogs();
 }
 
 void RootView::showSection()
@@ -209,8 +238,41 @@ void RootView::showSection()
 
 void RootView::showPreviewLayout()
 {
+    // Only a change of layout moves the sidebar, so that the user's own choice survives the
+    // open document's other changes.
+    const bool previewLayout = m_targets && m_targets->showsPreviewWithOpenDocument();
+    if (previewLayout == m_previewLayout)
+        return;
+    m_previewLayout = previewLayout;
     // The preview gets the whole window while it is shown with a document.
-    m_sidebar->setHidden(m_targets && m_targets->showsPreviewWithOpenDocument());
+    setSidebarShown(!previewLayout);
+}
+
+bool RootView::sidebarIsShown() const
+{
+    return !m_sidebar->isHidden() && m_split->sizes().value(0) > 0;
+}
+
+void RootView::setSidebarShown(bool shown)
+{
+    m_sidebar->setHidden(!shown);
+    // A sidebar collapsed by dragging comes back at its ideal width.
+    const QList<int> sizes = m_split->sizes();
+    if (shown && sizes.value(0) == 0) {
+        const int total = sizes.value(0) + sizes.value(1);
+        m_split->setSizes({sidebarIdealWidth, std::max(total - sidebarIdealWidth, 0)});
+    }
+    showSidebarCommand();
+}
+
+void RootView::showSidebarCommand()
+{
+    QAction *action = m_menus ? m_menus->action(QStringLiteral("toggleSidebar")) : nullptr;
+    if (!action)
+        return;
+    const QString text = sidebarIsShown() ? tr("Hide Sidebar") : tr("Show Sidebar");
+    if (action->text() != text)
+        action->setText(text);
 }
 
 void RootView::showQuickOpen()

@@ -69,6 +69,9 @@ public:
     // Null without a store error.
     [[nodiscard]] StoreErrorView *storeErrorView() const { return m_storeError; }
     [[nodiscard]] QLabel *detailTitle() const { return m_detailTitle; }
+    // Whether the sidebar column shows: not hidden by the View menu or the preview, and not
+    // collapsed by dragging the divider.
+    [[nodiscard]] bool sidebarIsShown() const;
 
 signals:
     // The user chose Quit.
@@ -82,6 +85,8 @@ private:
     void showSection();
     void showPreviewLayout();
     void showQuickOpen();
+    void setSidebarShown(bool shown);
+    void showSidebarCommand();
 
     const QPointer<Navigator> m_navigator;
     const QPointer<CommandTargets> m_targets;
@@ -97,6 +102,8 @@ private:
     StoreErrorView *m_storeError = nullptr;
     LockView *m_lockView = nullptr;
     QPointer<QWidget> m_quickOpenPanel;
+    // Whether the preview had the whole window at the last change of the open document.
+    bool m_previewLayout = false;
     DialogPresenter *const m_presenter;
     MenuCommands *const m_commands;
     CommandMenus *m_menus = nullptr;

@@ -5,6 +5,7 @@
 #include "ui/models/navigation/Navigator.h"
 
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -212,6 +213,18 @@ TEST_F(MenuCommandsTest, lock_command_locks_an_enabled_lock_and_beeps_otherwise)
     // Locked: the command itself is refused too, and no beep sounds.
     commands.lockApp();
     EXPECT_EQ(beeps, 2);
+}
+
+TEST_F(MenuCommandsTest, sidebar_toggle_asks_the_window_unless_locked)
+{
+    QSignalSpy asked(&commands, &MenuCommands::sidebarToggleRequested);
+
+    commands.toggleSidebar();
+    EXPECT_EQ(asked.count(), 1);
+
+    installLock(true);
+    commands.toggleSidebar();
+    EXPECT_EQ(asked.count(), 1);
 }
 
 TEST(MenuCommandsWithoutModels, change_only_the_section)

@@ -31,6 +31,7 @@ const ShortcutRow kShortcutRows[] = {
     {"newCatalogItem", "New Catalog Item", "Ctrl+Alt+N"},
     {"importClients", "Import Clients…", ""},
     {"save", "Save", "Ctrl+S"},
+    {"toggleSidebar", "Hide Sidebar", "Ctrl+Meta+S"},
     {"addItem", "Add Item", "Ctrl+I"},
     {"addItemFromCatalog", "Add Item from Catalog…", "Ctrl+Shift+K"},
     {"addDiscount", "Add Discount", "Ctrl+Shift+D"},

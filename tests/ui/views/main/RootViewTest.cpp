@@ -1,5 +1,7 @@
 #include "ui/views/main/RootView.h"
 
+#include "core/model/Document.h"
+#include "tests/core/print/PrintTesting.h"
 #include "tests/ui/models/commands/RecordingTargets.h"
 #include "ui/models/commands/DocumentAlerts.h"
 #include "ui/models/lock/AppLock.h"
@@ -10,19 +12,27 @@
 #include "ui/views/main/SectionPlaceholder.h"
 #include "ui/views/main/Sidebar.h"
 #include "ui/views/main/StoreErrorView.h"
+#include "ui/views/pdf/PDFExportDialogs.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSet>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QSplitter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -194,13 +204,14 @@ TEST_F(RootViewTest, every_menu_command_does_nothing_while_locked)
     settings.remove(Navigator::defaultsKey);
     auto view = makeView();
     const QList<QAction *> actions = view->menus()->commandActions();
-    ASSERT_EQ(actions.size(), 27);
+    ASSERT_EQ(actions.size(), 28);
 
     for (QAction *action : actions)
         action->trigger();
     view->sidebar()->searchButton()->click();
 
     EXPECT_TRUE(targets.calls.isEmpty()) << targets.calls.join(u',').toStdString();
+    EXPECT_FALSE(view->sidebar()->isHidden()) << "the sidebar toggle is refused too";
     EXPECT_EQ(navigator.section(), SidebarSection::invoices);
     EXPECT_FALSE(settings.contains(Navigator::defaultsKey));
     EXPECT_TRUE(lock->isLocked());
@@ -218,6 +229,36 @@ TEST_F(RootViewTest, menu_commands_reach_their_targets_when_unlocked)
     view->menus()->action(QStringLiteral("newInvoice"))->trigger();
     EXPECT_EQ(navigator.section(), SidebarSection::invoices);
     EXPECT_EQ(targets.calls, (QStringList {"requestClose", "newDocument 0 "}));
+}
+
+TEST_F(RootViewTest, view_menu_hides_and_shows_the_sidebar_and_names_what_it_does)
+{
+    auto view = makeView();
+    QAction *toggle = view->menus()->action(QStringLiteral("toggleSidebar"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->text(), "Hide Sidebar");
+
+    toggle->trigger();
+    EXPECT_FALSE(view->sidebar()->isVisible());
+    EXPECT_EQ(toggle->text(), "Show Sidebar");
+    // The open document's other changes leave the user's choice alone.
+    emit targets.openDocumentChanged();
+    EXPECT_FALSE(view->sidebar()->isVisible());
+
+    toggle->trigger();
+    EXPECT_TRUE(view->sidebar()->isVisible());
+    EXPECT_EQ(toggle->text(), "Hide Sidebar");
+
+    // Dragged shut, it counts as hidden and comes back at a usable width.
+    auto *split = view->findChild<QSplitter *>(QStringLiteral("splitView"));
+    ASSERT_NE(split, nullptr);
+    split->setSizes({0, split->sizes().value(0) + split->sizes().value(1)});
+    emit split->splitterMoved(0, 1);
+    EXPECT_FALSE(view->sidebarIsShown());
+    EXPECT_EQ(toggle->text(), "Show Sidebar");
+    toggle->trigger();
+    EXPECT_TRUE(view->sidebarIsShown());
+    EXPECT_GE(view->sidebar()->width(), 180);
 }
 
 TEST_F(RootViewTest, search_button_presents_quick_open_over_the_window)
@@ -271,18 +312,74 @@ TEST_F(RootViewTest, store_error_is_shown_instead_of_the_content)
     EXPECT_TRUE(targets.calls.isEmpty());
 }
 
-// More than one colour: the window drew its content rather than an empty frame.
-int colourCount(const QImage &image)
+QCoro::Task<bool> finished(QCoro::Task<> task)
 {
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height() && colours.size() < 2; y += 3) {
-        for (int x = 0; x < image.width() && colours.size() < 2; x += 3)
-            colours.insert(image.pixel(x, y));
-    }
-    return static_cast<int>(colours.size());
+    co_await std::move(task);
+    co_return true;
 }
 
-TEST_F(RootViewTest, screenshot_is_not_blank)
+TEST_F(RootViewTest, locking_cancels_open_dialogs_and_nothing_is_written)
+{
+    installLock(false);
+    auto view = makeView();
+    settings.setValue(AppLock::Keys::enabled(), true);
+    PrintStore store;
+    auto *document = store.insert<Document>();
+    document->setLanguageCode(QStringLiteral("en"));
+    document->setNumber(QStringLiteral("INV-1"));
+    QTemporaryDir folder;
+    QCoro::Task<bool> exporting
+        = finished(PDFExportDialogs::exportOne(view.get(), document, &store.business()));
+    QApplication::processEvents();
+    auto *saveDialog = view->findChild<QFileDialog *>();
+    ASSERT_NE(saveDialog, nullptr);
+    ASSERT_TRUE(saveDialog->isVisible());
+    saveDialog->setDirectory(folder.path());
+    saveDialog->selectFile(folder.filePath(QStringLiteral("INV-1.pdf")));
+    QSignalSpy saveAnswer(saveDialog, &QDialog::finished);
+    QDialog other; // a dialog of its own, belonging to no window
+    other.open();
+    QSignalSpy otherAnswer(&other, &QDialog::finished);
+
+    lock->lock();
+
+    ASSERT_EQ(saveAnswer.count(), 1);
+    EXPECT_EQ(saveAnswer.first().first().toInt(), int(QDialog::Rejected));
+    ASSERT_EQ(otherAnswer.count(), 1);
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_TRUE(QCoro::waitFor(std::move(exporting)));
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    EXPECT_EQ(view->currentContent(), view->lockView());
+}
+
+// Pixels of `area` within `tolerance` of any of `colours`, per channel.
+int pixelsNear(const QImage &image, const QRect &area, const QList<QColor> &colours, int tolerance)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const bool near = std::any_of(colours.begin(), colours.end(), [&](const QColor &c) {
+                return std::abs(pixel.red() - c.red()) <= tolerance
+                    && std::abs(pixel.green() - c.green()) <= tolerance
+                    && std::abs(pixel.blue() - c.blue()) <= tolerance;
+            });
+            count += near ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Where `widget` lies in a grab of `window`, in the image's pixels.
+QRect areaIn(const QWidget *window, const QWidget *widget, const QRect &rect, qreal ratio)
+{
+    const QRect logical(widget->mapTo(window, rect.topLeft()), rect.size());
+    return QRect((QPointF(logical.topLeft()) * ratio).toPoint(),
+        (QSizeF(logical.size()) * ratio).toSize());
+}
+
+TEST_F(RootViewTest, screenshot_shows_the_selected_section_and_then_the_lock_screen)
 {
     installLock(false);
     auto view = makeView();
@@ -294,13 +391,30 @@ TEST_F(RootViewTest, screenshot_is_not_blank)
 
     const QImage image(path);
     ASSERT_FALSE(image.isNull());
-    EXPECT_GE(image.width(), 900);
-    EXPECT_GT(colourCount(image), 1);
+    const qreal ratio = image.devicePixelRatio();
+    EXPECT_EQ(image.size(), (QSizeF(view->size()) * ratio).toSize());
+    // The invoices row carries the selection colour, and the title above the screen its text.
+    const QListWidget *list = view->sidebar()->list();
+    const QRect row = areaIn(view.get(), list->viewport(),
+        list->visualItemRect(list->item(static_cast<int>(SidebarSection::invoices))), ratio);
+    const QList<QColor> selection {list->palette().color(QPalette::Active, QPalette::Highlight),
+        list->palette().color(QPalette::Inactive, QPalette::Highlight)};
+    EXPECT_GT(pixelsNear(image, row, selection, 8), row.width() * row.height() / 2);
+    const QRect title = areaIn(view.get(), view->detailTitle(), view->detailTitle()->rect(), ratio);
+    const QColor text = view->detailTitle()->palette().color(QPalette::WindowText);
+    EXPECT_GT(pixelsNear(image, title, {text}, 40), 10) << "the title \"Invoices\" is drawn";
 
     lock->setLockAfter(0);
     settings.setValue(AppLock::Keys::enabled(), true);
     lock->lock();
-    EXPECT_GT(colourCount(view->grab().toImage()), 1) << "the lock screen";
+    const QImage locked = view->grab().toImage();
+
+    EXPECT_LT(pixelsNear(locked, row, selection, 8), row.width() * row.height() / 10)
+        << "nothing of the sidebar shows behind the lock";
+    const QPushButton *unlock = view->lockView()->unlockButton();
+    const QRect button = areaIn(view.get(), unlock, unlock->rect(), locked.devicePixelRatio());
+    EXPECT_GT(pixelsNear(locked, button, {unlock->palette().color(QPalette::ButtonText)}, 40), 10)
+        << "the unlock button is drawn";
 }
 
 } // namespace
