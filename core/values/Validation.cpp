@@ -83,11 +83,13 @@ bool isValidEmail(QStringView text)
 
 QString compactIBAN(QStringView text)
 {
+    // Unit by unit: every white-space character lies in the BMP, and everything else must
+    // stay exactly as typed (decoding would drop a byte-order mark, and the text would pass).
     QString compact;
     compact.reserve(text.size());
-    for (const char32_t c : text.toUcs4()) {
-        if (!isWhiteSpace(c))
-            compact.append(QString::fromUcs4(&c, 1));
+    for (const QChar c : text) {
+        if (!isWhiteSpace(char32_t(c.unicode())))
+            compact.append(c);
     }
     return compact.toUpper();
 }

@@ -53,6 +53,11 @@ const CheckRow kIbanRows[] = {
     {"digits_where_country_goes", u"1289 3704 0044 0532 0130 00", false},
     {"letter_in_check_digits", u"DEX9 3704 0044 0532 0130 00", false},
     {"fullwidth_digit", u"DE89 3704 0044 0532 0130 0\uFF10", false},
+    // Only white space is removed; invisible characters that are not white space stay and fail.
+    {"byte_order_mark_inside", u"DE89\uFEFF370400440532013000", false},
+    {"byte_order_mark_first", u"\uFEFFDE89370400440532013000", false},
+    {"zero_width_space_inside", u"DE89\u200B370400440532013000", false},
+    {"no_break_space_is_white_space", u"DE89\u00A0370400440532013000", true},
     {"empty", u"", false},
 };
 
@@ -62,7 +67,8 @@ class ValidationIban : public ::testing::TestWithParam<CheckRow>
 
 TEST_P(ValidationIban, checks_mod_97)
 {
-    EXPECT_EQ(Validation::isValidIBAN(QString::fromUtf16(GetParam().text)), GetParam().valid);
+    // fromUtf16 would drop a leading byte-order mark.
+    EXPECT_EQ(Validation::isValidIBAN(QStringView(GetParam().text).toString()), GetParam().valid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ValidationIban, ::testing::ValuesIn(kIbanRows), NamedRows());
@@ -77,6 +83,10 @@ const CheckRow kBicRows[] = {
     {"digit_in_country", u"DEUTD1FF", false},
     {"seven", u"DEUTDEF", false},
     {"punctuation", u"DEUT-DEFF", false},
+    {"byte_order_mark_inside", u"DEUT\uFEFFDEFF", false},
+    {"byte_order_mark_first", u"\uFEFFDEUTDEFF", false},
+    {"zero_width_space_inside", u"DEUT\u200BDEFF", false},
+    {"no_break_space_is_white_space", u"DEUT\u00A0DEFF", true},
     {"empty", u"", false},
 };
 
@@ -86,7 +96,8 @@ class ValidationBic : public ::testing::TestWithParam<CheckRow>
 
 TEST_P(ValidationBic, checks_the_pattern)
 {
-    EXPECT_EQ(Validation::isValidBIC(QString::fromUtf16(GetParam().text)), GetParam().valid);
+    // fromUtf16 would drop a leading byte-order mark.
+    EXPECT_EQ(Validation::isValidBIC(QStringView(GetParam().text).toString()), GetParam().valid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ValidationBic, ::testing::ValuesIn(kBicRows), NamedRows());
@@ -162,6 +173,8 @@ TEST(Validation, compact_and_grouped_iban)
     EXPECT_EQ(
         Validation::compactIBAN(u" de89 3704\u00A00044\n0532 0130 00 "), u"DE89370400440532013000");
     EXPECT_EQ(Validation::compactIBAN(u"stra\u00DFe"), u"STRASSE");
+    EXPECT_EQ(Validation::compactIBAN(u"\uFEFFde89\uFEFF37"), u"\uFEFFDE89\uFEFF37");
+    EXPECT_EQ(Validation::compactIBAN(u"de\u200B89 \U0001D7D8"), u"DE\u200B89\U0001D7D8");
     EXPECT_EQ(Validation::groupedIBAN(u"DE89370400440532013000"), u"DE89 3704 0044 0532 0130 00");
     EXPECT_EQ(Validation::groupedIBAN(u"abcde"), u"ABCD E");
     EXPECT_EQ(Validation::groupedIBAN(u"abcd"), u"ABCD");
