@@ -27,6 +27,12 @@ bool isMark(char32_t c)
     return c == U'.' || c == U',';
 }
 
+// The minus sign that ICU prints in many locales (and users paste) reads as the hyphen-minus.
+char32_t unifiedMinus(char32_t c)
+{
+    return c == U'\u2212' ? U'-' : c;
+}
+
 } // namespace
 
 std::optional<Decimal> parse(QStringView text, const QLocale &locale)
@@ -36,7 +42,7 @@ std::optional<Decimal> parse(QStringView text, const QLocale &locale)
     chars.reserve(static_cast<size_t>(text.size()));
     for (const char32_t c : text.toUcs4()) {
         if (!isDroppedMark(c))
-            chars.push_back(c);
+            chars.push_back(unifiedMinus(c));
     }
 
     size_t begin = 0;

@@ -12,7 +12,8 @@
 // units, stray spaces and grouping marks around or inside the number are
 // tolerated, and a lone point or comma is told apart as grouping or decimal mark
 // by the locale only where the text itself leaves it open ("1,234" in en_US and
-// de_DE). Everything else is refused as absent.
+// de_DE). A minus is the hyphen-minus or U+2212 MINUS SIGN. Everything else is
+// refused as absent.
 namespace DecimalInput {
 
 [[nodiscard]] std::optional<Decimal> parse(QStringView text, const QLocale &locale);

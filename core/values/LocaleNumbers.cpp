@@ -8,6 +8,7 @@
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
+#include <unicode/uchar.h>
 #include <unicode/ucurr.h>
 
 #include <memory>
@@ -41,6 +42,51 @@ icu::Locale latinDigitsLocale(const QLocale &locale)
     UErrorCode status = U_ZERO_ERROR;
     result.setKeywordValue("numbers", "latn", status);
     return result;
+}
+
+bool isPointOrComma(const icu::UnicodeString &mark)
+{
+    return mark == u"." || mark == u",";
+}
+
+// A grouping mark that typed numbers read: a point or a comma, or one they drop (white
+// space, apostrophes).
+bool isReadableGrouping(const icu::UnicodeString &mark)
+{
+    if (isPointOrComma(mark))
+        return true;
+    if (mark.length() != 1)
+        return false;
+    const char16_t c = mark.charAt(0);
+    return c == u'\'' || c == u'\u2019' || u_isUWhiteSpace(c);
+}
+
+// The locale's symbols for plain numbers in Latin digits, with marks that typed numbers read
+// back. CLDR gives a few locales other marks beside Latin digits (U+2E41 in Fulah in Adlam
+// script, U+060C in Kashmiri); those take the point or comma that the decimal mark leaves,
+// and the minus sign is the ASCII one.
+icu::DecimalFormatSymbols plainSymbols(const QLocale &locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DecimalFormatSymbols symbols(latinDigitsLocale(locale), status);
+    if (U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        symbols = icu::DecimalFormatSymbols(icu::Locale("en_US_POSIX"), status);
+    }
+    using Symbol = icu::DecimalFormatSymbols::ENumberFormatSymbol;
+    const Symbol decimalSymbol = icu::DecimalFormatSymbols::kDecimalSeparatorSymbol;
+    const Symbol groupingSymbol = icu::DecimalFormatSymbols::kGroupingSeparatorSymbol;
+    icu::UnicodeString decimal = symbols.getSymbol(decimalSymbol);
+    icu::UnicodeString grouping = symbols.getSymbol(groupingSymbol);
+    if (!isPointOrComma(decimal))
+        decimal = grouping == u"." ? u"," : u".";
+    if (!grouping.isEmpty() && (!isReadableGrouping(grouping) || grouping == decimal))
+        grouping = decimal == u"." ? u"," : u".";
+    symbols.setSymbol(decimalSymbol, decimal);
+    symbols.setSymbol(groupingSymbol, grouping);
+    // Some locales print U+2212 or wrap the sign in direction marks.
+    symbols.setSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol, u"-");
+    return symbols;
 }
 
 QString localeKey(const QLocale &locale)
@@ -94,10 +140,7 @@ Separators separators(const QLocale &locale)
 {
     thread_local QHash<QString, std::shared_ptr<const Separators>> cache;
     return cached(cache, localeKey(locale), [&locale]() -> Separators {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::DecimalFormatSymbols symbols(latinDigitsLocale(locale), status);
-        if (U_FAILURE(status))
-            return {QStringLiteral("."), QStringLiteral(",")};
+        const icu::DecimalFormatSymbols symbols = plainSymbols(locale);
         return {toQString(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol)),
             toQString(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol))};
     });
@@ -111,12 +154,11 @@ QString formatNumber(
         + QString::number(maxFractionDigits);
     const Formatter &formatter = cached(cache, key, [&]() -> Formatter {
         return icu::number::NumberFormatter::withLocale(latinDigitsLocale(locale))
+            .symbols(plainSymbols(locale))
             .precision(icu::number::Precision::minMaxFraction(minFractionDigits, maxFractionDigits))
             .roundingMode(UNUM_ROUND_HALFUP);
     });
-    // Typed numbers count only the ASCII hyphen-minus as a sign, so the minus
-    // sign of locales that print U+2212 would be read back as a positive amount.
-    return format(formatter, value).replace(QChar(0x2212), u'-');
+    return format(formatter, value);
 }
 
 QString formatCurrency(const Decimal &value, const QString &currencyCode, const QLocale &locale)

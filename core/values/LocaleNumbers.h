@@ -16,12 +16,13 @@ struct Separators
     QString grouping; // empty when the locale has none
 };
 
-// The marks that go with Latin digits in the locale.
+// The marks that go with Latin digits in the locale, as plain numbers write them: the decimal
+// mark is a point or a comma, and the grouping mark one that typed numbers read.
 [[nodiscard]] Separators separators(const QLocale &locale);
 
-// A plain number in Latin digits and an ASCII minus, with the locale's marks and
-// grouping, between minFractionDigits and maxFractionDigits decimals (halves away
-// from zero where digits are cut).
+// A plain number in Latin digits and an ASCII minus, with the marks of separators() and the
+// locale's grouping, between minFractionDigits and maxFractionDigits decimals (halves away
+// from zero where digits are cut). DecimalInput reads it back in the same locale.
 [[nodiscard]] QString formatNumber(
     const Decimal &value, int minFractionDigits, int maxFractionDigits, const QLocale &locale);
 

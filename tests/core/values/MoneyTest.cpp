@@ -23,6 +23,7 @@ using ::PrintTo;
 const QLocale kEnUS(QStringLiteral("en_US"));
 const QLocale kDeDE(QStringLiteral("de_DE"));
 const QLocale kFrFR(QStringLiteral("fr_FR"));
+const QLocale kSvSE(QStringLiteral("sv_SE"));
 
 struct TypedRow
 {
@@ -43,6 +44,12 @@ const TypedRow kTypedRows[] = {
     {"largest", u"92233720368547758.07", "USD", &kEnUS, INT64_MAX},
     {"beyond_64_bits", u"92233720368547758.08", "USD", &kEnUS, std::nullopt},
     {"nothing_typed", u"", "USD", &kEnUS, std::nullopt},
+    // U+2212 is the minus sign ICU prints in Swedish, Finnish, Norwegian and others.
+    {"minus_sign_kronor", u"\u22121\u00A0234,56\u00A0kr", "SEK", &kSvSE, -123456},
+    {"minus_sign_after_symbol", u"\u20AC\u22125", "EUR", &kEnUS, -500},
+    {"minus_sign_trailing_is_dropped", u"12\u2212", "EUR", &kEnUS, 1200},
+    {"minus_sign_before_symbol", u"\u2212\u20AC5", "EUR", &kEnUS, std::nullopt},
+    {"minus_sign_and_hyphen_minus", u"-\u22125", "EUR", &kEnUS, std::nullopt},
 };
 
 class MoneyTyped : public ::testing::TestWithParam<TypedRow>
@@ -169,6 +176,25 @@ TEST(Money, editing_text_reads_back_in_many_locales)
                     << name << ' ' << text.toStdString();
                 EXPECT_FALSE(money.formatted(locale).isEmpty());
             }
+        }
+    }
+}
+
+// Some locales pair Latin digits with marks of their own script (Fulah in Adlam script,
+// Kashmiri); a field must still read back what it shows, or the user's edit is lost.
+TEST(Money, editing_text_reads_back_in_every_locale)
+{
+    const QList<QLocale> locales
+        = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(locales.size(), 300);
+
+    for (const QLocale &locale : locales) {
+        for (const int64_t minorUnits : {int64_t(123456789), int64_t(-123450)}) {
+            const Money money(minorUnits, QStringLiteral("EUR"));
+            const QString text = money.editingText(locale);
+
+            EXPECT_EQ(Money::fromTyped(text, money.currencyCode, locale), money)
+                << locale.bcp47Name().toStdString() << ' ' << text.toStdString();
         }
     }
 }

@@ -97,4 +97,20 @@ TEST(Quantity, formatted_text_reads_back_in_many_locales)
     }
 }
 
+TEST(Quantity, formatted_text_reads_back_in_every_locale)
+{
+    const QList<QLocale> locales
+        = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(locales.size(), 300);
+
+    for (const QLocale &locale : locales) {
+        for (const int64_t thousandths : {int64_t(1234567890), int64_t(-1234500)}) {
+            const QString text = Quantity::format(thousandths, locale);
+
+            EXPECT_EQ(Quantity::parse(text, locale), thousandths)
+                << locale.bcp47Name().toStdString() << ' ' << text.toStdString();
+        }
+    }
+}
+
 } // namespace
