@@ -39,6 +39,38 @@ QString flattened(const QString &text)
     return result;
 }
 
+// The EPC guideline's limits: characters are code points, and the whole text of the code at
+// most 331 bytes, beyond which banking apps may refuse it.
+constexpr qsizetype kMaxNameCodePoints = 70;
+constexpr qsizetype kMaxRemittanceCodePoints = 140;
+constexpr qsizetype kMaxEpcBytes = 331;
+
+struct Cut
+{
+    QString text;
+    qsizetype bytes = 0;
+};
+
+// The longest run of whole user-perceived characters from the start of `text` within both
+// limits; no character is ever split.
+Cut leftWithin(const QString &text, qsizetype maxCodePoints, qsizetype maxBytes)
+{
+    Cut result;
+    qsizetype codePoints = 0;
+    qsizetype end = 0;
+    for (const QString &character : Graphemes::split(text)) {
+        const qsizetype points = character.toUcs4().size();
+        const qsizetype bytes = character.toUtf8().size();
+        if (codePoints + points > maxCodePoints || result.bytes + bytes > maxBytes)
+            break;
+        codePoints += points;
+        result.bytes += bytes;
+        end += character.size();
+    }
+    result.text = text.left(end);
+    return result;
+}
+
 QString amountText(int64_t minorUnits)
 {
     char buffer[32];
@@ -92,7 +124,9 @@ std::optional<QString> epcPayload(const QString &name, const QString &iban, cons
     const Money &amount, const QString &reference)
 {
     const QString compactIBAN = Validation::compactIBAN(iban);
-    const QString payeeName = TextTrim::whiteSpaceAndLineBreaks(flattened(name));
+    // Composed form, so that "é" counts and weighs as one code point however it was typed.
+    const QString payeeName = TextTrim::whiteSpaceAndLineBreaks(
+        flattened(name.normalized(QString::NormalizationForm_C)));
     if (amount.currencyCode != QLatin1String("EUR"))
         return std::nullopt;
     if (amount.minorUnits <= 0 || amount.minorUnits >= 100'000'000'000)
@@ -102,19 +136,31 @@ std::optional<QString> epcPayload(const QString &name, const QString &iban, cons
     // The compact form is the one the check read.
     const QString bicLine = Validation::isValidBIC(bic) ? Validation::compactIBAN(bic) : QString();
 
-    const QStringList lines = {
+    QStringList lines = {
         QStringLiteral("BCD"),
         QStringLiteral("002"),
         QStringLiteral("1"),
         QStringLiteral("SCT"),
         bicLine,
-        Graphemes::left(payeeName, 70),
+        QString(),
         compactIBAN,
         QStringLiteral("EUR") + amountText(amount.minorUnits),
         QString(),
         QString(),
-        Graphemes::left(flattened(reference), 140),
+        QString(),
     };
+    // What the name and the remittance text may weigh together; the remittance text gives way
+    // first, the name only when it alone is too heavy.
+    const qsizetype room = kMaxEpcBytes - lines.join(QLatin1Char('\n')).toUtf8().size();
+    const QString remittance = flattened(reference.normalized(QString::NormalizationForm_C));
+    const Cut nameCut = leftWithin(payeeName, kMaxNameCodePoints, room);
+    const Cut remittanceCut
+        = leftWithin(remittance, kMaxRemittanceCodePoints, room - nameCut.bytes);
+    // A single character heavier than the whole room leaves no name to pay.
+    if (nameCut.text.isEmpty())
+        return std::nullopt;
+    lines[5] = nameCut.text;
+    lines[10] = remittanceCut.text;
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -3,6 +3,7 @@
 #include "core/model/Business.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
+#include "core/values/Graphemes.h"
 #include "tests/core/documents/DocumentTesting.h"
 
 #include <QImage>
@@ -44,6 +45,30 @@ struct EpcRow
 const QString kLongNumber = QString(200, QLatin1Char('7'));
 // "é" as e and a combining accent: two code units, one character.
 const QString kDecomposed = QString(QStringLiteral("e\u0301")).repeated(200);
+
+// The bytes zxing reads from the PNG of `text`, once it has checked the image's shape and
+// the error correction level M; empty when it reads nothing.
+QByteArray decodedQR(const QString &text)
+{
+    const std::optional<QByteArray> data = png(text, 8);
+    QImage image;
+    if (!data || !image.loadFromData(*data, "PNG")) {
+        ADD_FAILURE() << "no image";
+        return {};
+    }
+    image = image.convertToFormat(QImage::Format_Grayscale8);
+    EXPECT_EQ(image.width(), image.height());
+    EXPECT_EQ(image.width() % 8, 0);
+    const ZXing::ImageView view(image.constBits(), image.width(), image.height(),
+        ZXing::ImageFormat::Lum, static_cast<int>(image.bytesPerLine()));
+    const ZXing::Result result
+        = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+    if (!result.isValid())
+        return {};
+    EXPECT_EQ(result.ecLevel(), "M");
+    return QByteArray(reinterpret_cast<const char *>(result.bytes().data()),
+        static_cast<qsizetype>(result.bytes().size()));
+}
 
 } // namespace
 
@@ -92,14 +117,73 @@ INSTANTIATE_TEST_SUITE_P(Table, PaymentQREpc,
             Money(100, QStringLiteral("EUR")), kLongNumber,
             epcText({}, QString(70, QLatin1Char('N')), QStringLiteral("EUR1.00"),
                 kLongNumber.left(140))},
-        EpcRow {"cut_counts_characters_not_code_units", QStringLiteral("Brell"), kIBAN, {},
-            Money(100, QStringLiteral("EUR")), kDecomposed,
-            epcText({}, QStringLiteral("Brell"), QStringLiteral("EUR1.00"), kDecomposed.left(280))},
+        // Composed, 200 "é" are 400 bytes: 140 would still be 280, past the 331 of the whole.
+        EpcRow {"decomposed_text_is_composed_and_cut_to_the_byte_limit", QStringLiteral("Brell"),
+            kIBAN, {}, Money(100, QStringLiteral("EUR")), kDecomposed,
+            epcText({}, QStringLiteral("Brell"), QStringLiteral("EUR1.00"),
+                QString(138, QChar(0x00E9)))},
         // A line break in free text would otherwise move every following field.
         EpcRow {"line_breaks_and_controls_become_spaces", QStringLiteral("Brell\nStudio\u2028GmbH"),
             kIBAN, {}, Money(100, QStringLiteral("EUR")), QStringLiteral("RE-1\r\nBCD\u0007"),
             epcText({}, QStringLiteral("Brell Studio GmbH"), QStringLiteral("EUR1.00"),
                 QStringLiteral("RE-1  BCD "))}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct EpcLimitRow
+{
+    const char *name;
+    QString payee;
+    QString reference;
+    // How many characters of each survive, as whole user-perceived characters.
+    qsizetype payeeKept;
+    qsizetype referenceKept;
+};
+
+// With an 11-character BIC and the largest amount, the name and the reference share 263 bytes.
+const EpcLimitRow kEpcLimitRows[] = {
+    {"umlauts_fill_the_name_and_cut_the_reference", QString(70, QChar(0x00E4)),
+        QString(140, QChar(0x00FC)), 70, 61},
+    {"decomposed_umlauts_are_composed_first", QStringLiteral("a\u0308").repeated(70),
+        QStringLiteral("u\u0308").repeated(140), 70, 61},
+    // No composed form: two code points a character.
+    {"uncomposable_accents_count_as_code_points", QStringLiteral("q\u0307").repeated(80),
+        QStringLiteral("x\u0323").repeated(200), 35, 52},
+    // Four bytes each: only a name that alone outweighs the room is shortened.
+    {"heavy_name_is_shortened_too", QStringLiteral("\U0001F600").repeated(70),
+        QStringLiteral("RE-1"), 65, 3},
+    {"flags_are_never_split", QStringLiteral("\U0001F1E9\U0001F1EA").repeated(40),
+        QStringLiteral("RE-1"), 32, 4},
+};
+
+class PaymentQREpcLimits : public ::testing::TestWithParam<EpcLimitRow>
+{
+};
+
+// Within 331 bytes, 70 and 140 code points, cut at character boundaries, read back intact.
+TEST_P(PaymentQREpcLimits, keeps_the_code_within_the_guideline)
+{
+    const EpcLimitRow &row = GetParam();
+    const QString bic = QStringLiteral("COBADEFFXXX");
+
+    const std::optional<QString> text
+        = epcPayload(row.payee, kIBAN, bic, Money(99'999'999'999, QStringLiteral("EUR")),
+            row.reference);
+
+    ASSERT_TRUE(text.has_value());
+    EXPECT_LE(text->toUtf8().size(), 331);
+    const QStringList lines = text->split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 11);
+    const QStringList payee = Graphemes::split(row.payee.normalized(QString::NormalizationForm_C));
+    const QStringList reference
+        = Graphemes::split(row.reference.normalized(QString::NormalizationForm_C));
+    EXPECT_EQ(lines[5], payee.mid(0, row.payeeKept).join(QString()));
+    EXPECT_EQ(lines[10], reference.mid(0, row.referenceKept).join(QString()));
+    EXPECT_LE(lines[5].toUcs4().size(), 70);
+    EXPECT_LE(lines[10].toUcs4().size(), 140);
+    EXPECT_EQ(decodedQR(*text), text->toUtf8());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PaymentQREpcLimits, ::testing::ValuesIn(kEpcLimitRows),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct UpiRow
@@ -220,23 +304,7 @@ TEST_P(PaymentQRImage, decodes_back_to_the_same_bytes)
 {
     const QString &text = GetParam().text;
 
-    const std::optional<QByteArray> data = png(text, 8);
-
-    ASSERT_TRUE(data.has_value());
-    QImage image;
-    ASSERT_TRUE(image.loadFromData(*data, "PNG"));
-    image = image.convertToFormat(QImage::Format_Grayscale8);
-    EXPECT_EQ(image.width(), image.height());
-    EXPECT_EQ(image.width() % 8, 0);
-    const ZXing::ImageView view(image.constBits(), image.width(), image.height(),
-        ZXing::ImageFormat::Lum, static_cast<int>(image.bytesPerLine()));
-    const ZXing::Result result
-        = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
-    ASSERT_TRUE(result.isValid());
-    const QByteArray decoded(reinterpret_cast<const char *>(result.bytes().data()),
-        static_cast<qsizetype>(result.bytes().size()));
-    EXPECT_EQ(decoded, text.toUtf8());
-    EXPECT_EQ(result.ecLevel(), "M");
+    EXPECT_EQ(decodedQR(text), text.toUtf8());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PaymentQRImage,
