@@ -69,21 +69,6 @@ QList<LineItem *> siblingsOf(const LineItem &line)
     return {};
 }
 
-std::optional<NumberedKind> numberedKind(DocumentKind kind)
-{
-    switch (kind) {
-    case DocumentKind::invoice:
-        return NumberedKind::invoice;
-    case DocumentKind::quote:
-        return NumberedKind::quote;
-    case DocumentKind::creditNote:
-        return NumberedKind::creditNote;
-    case DocumentKind::recurring:
-        return std::nullopt;
-    }
-    return NumberedKind::invoice;
-}
-
 int64_t negated(int64_t value, bool negate)
 {
     if (!negate)
@@ -181,14 +166,13 @@ void DocumentSession::startNew(DocumentKind kind, const Client *client, const QD
         applyClient(localClient);
     }
 
-    if (const std::optional<NumberedKind> numbered = numberedKind(kind)) {
+    if (kind != DocumentKind::recurring) {
         try {
-            m_document->setNumber(Numbering::assign(
-                *numbered, issueDate, m_document->client(), *m_business, Numbering::calendar()));
-        } catch (const NumberingError &) {
-            // An unusable pattern or no free number leaves the number for the user.
-            m_document->setNumber(QString());
+            m_reservedNumber = reserveNumber();
+        } catch (const StoreError &) {
+            // Nothing reserved: the user fills the number in.
         }
+        m_document->setNumber(m_reservedNumber);
     }
 
     addLine(nullptr, nullptr);
@@ -286,8 +270,43 @@ void DocumentSession::attachUndoManager(UndoManager *undoManager)
     m_context->setUndoManager(undoManager);
 }
 
+QString DocumentSession::reserveNumber()
+{
+    const QDateTime issueDate = m_document->issueDate().value_or(QDateTime::currentDateTimeUtc());
+    try {
+        return Numbering::assign(numbered(m_document->kind()), issueDate, m_document->client(),
+            *m_business, Numbering::calendar());
+    } catch (const NumberingError &error) {
+        // A number that could not be checked might be taken: that fails loudly.
+        if (error.kind() == NumberingError::Kind::storeFailure)
+            throw StoreError(error.storeMessage());
+        // An unusable pattern or no free number leaves the number for the user.
+        return QString();
+    }
+}
+
+bool DocumentSession::renewTakenNumber()
+{
+    // A number typed by hand is the user's; the editor warns when it is shared.
+    const QString number = m_document->number();
+    if (m_reservedNumber.isEmpty() || number != m_reservedNumber)
+        return false;
+    Context *parent = m_context->parentContext();
+    try {
+        if (!parent || !Numbering::isTaken(number, numbered(m_document->kind()), parent))
+            return false;
+    } catch (const NumberingError &error) {
+        throw StoreError(error.storeMessage());
+    }
+    // Another session saved the same reservation first.
+    m_reservedNumber = reserveNumber();
+    m_document->setNumber(m_reservedNumber);
+    return true;
+}
+
 void DocumentSession::save()
 {
+    const bool numberRenewed = renewTakenNumber();
     if (m_acceptOnSave) {
         Document *source = m_document->sourceDocument();
         if (source && source->uuid() == *m_acceptOnSave) {
@@ -302,13 +321,19 @@ void DocumentSession::save()
 
     if (m_context->hasChanges())
         m_context->save();
+    // The number is in the parent now, as this document's.
+    m_reservedNumber.clear();
     Context *parent = m_context->parentContext();
     if (parent && parent->hasChanges())
         parent->save();
 
-    const bool wasNew = m_isNew;
+    Fields fields;
+    if (m_isNew)
+        fields |= Field::isNew;
+    if (numberRenewed)
+        fields |= Field::number;
     m_isNew = false;
-    increment(wasNew ? Fields(Field::isNew) : Fields());
+    increment(fields);
 }
 
 void DocumentSession::billTime()

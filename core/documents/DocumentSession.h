@@ -53,6 +53,8 @@ public:
         revision = 1u << 0,
         isNew = 1u << 1,
         suggestedCurrency = 1u << 2,
+        // The save gave the document another number: its reserved one was taken meanwhile.
+        number = 1u << 3,
     };
     Q_DECLARE_FLAGS(Fields, Field)
 
@@ -112,6 +114,8 @@ public:
     void mergeChangesFromParent();
     // Nothing done before becomes undoable; null takes the undo manager away.
     void attachUndoManager(UndoManager *undoManager);
+    // A number this session reserved and the user kept is checked again in the parent
+    // first: when another save took it meanwhile, the next free one replaces it.
     void save();
     void discard();
 
@@ -158,6 +162,11 @@ private:
     void bump(Fields extra = {});
     void increment(Fields extra = {});
     void setSuggestedCurrency(std::optional<QString> code);
+    // The next free number for the document, recorded in this context; empty when the
+    // pattern cannot make one. Throws StoreError when the store cannot tell what is taken.
+    [[nodiscard]] QString reserveNumber();
+    // Replaces the reserved number when the parent already holds it; whether it did.
+    bool renewTakenNumber();
     void applyDueDate();
     void applyClient(Client *client);
     void insert(LineItem *line, LineItem *after, LineItem *under);
@@ -173,6 +182,8 @@ private:
     qint64 m_revision = 0;
     std::optional<QString> m_suggestedCurrency;
     std::optional<QUuid> m_acceptOnSave;
+    // The number reserved here and not yet saved; empty when there is none.
+    QString m_reservedNumber;
     // Line uuid → the time entries that line bills.
     QHash<QUuid, QList<QUuid>> m_timeOnSave;
 };

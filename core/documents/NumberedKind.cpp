@@ -44,6 +44,20 @@ QString title(NumberedKind kind)
     return {};
 }
 
+NumberedKind numbered(DocumentKind kind)
+{
+    switch (kind) {
+    case DocumentKind::quote:
+        return NumberedKind::quote;
+    case DocumentKind::creditNote:
+        return NumberedKind::creditNote;
+    case DocumentKind::invoice:
+    case DocumentKind::recurring:
+        return NumberedKind::invoice;
+    }
+    return NumberedKind::invoice;
+}
+
 bool allowsClient(NumberedKind kind)
 {
     return kind != NumberedKind::client;

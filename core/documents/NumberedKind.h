@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/documents/NumberFormatError.h"
+#include "core/model/DocumentKind.h"
 
 #include <QHashFunctions>
 #include <QList>
@@ -28,6 +29,8 @@ inline constexpr std::array<NumberedKind, 4> allNumberedKinds {
 // No value for a text that is none of the raw values.
 [[nodiscard]] std::optional<NumberedKind> numberedKindFromRawValue(QStringView rawValue);
 [[nodiscard]] QString title(NumberedKind kind);
+// The sequence a document kind numbers in: a recurring template numbers as an invoice.
+[[nodiscard]] NumberedKind numbered(DocumentKind kind);
 // Whether the kind's pattern may show the client's number or count per client.
 [[nodiscard]] bool allowsClient(NumberedKind kind);
 

@@ -195,6 +195,11 @@ Next peek(NumberedKind kind, const QDateTime &date, const Client *client, const 
     return nextFree(kind, date, client, business, calendar).first;
 }
 
+bool isTaken(const QString &number, NumberedKind kind, Context *context)
+{
+    return !takenAmong({number}, kind, context).isEmpty();
+}
+
 QString assign(NumberedKind kind, const QDateTime &date, const Client *client,
     const Business &business, const DayCalendar &calendar)
 {

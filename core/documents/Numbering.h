@@ -12,6 +12,7 @@
 
 class Business;
 class Client;
+class Context;
 
 // Numbers of invoices, quotes, credit notes and clients from the business's patterns, with
 // their counters kept as NumberSequence records. Every read and write goes through the
@@ -42,6 +43,9 @@ struct Next
 // The next free number; writes nothing.
 [[nodiscard]] Next peek(NumberedKind kind, const QDateTime &date, const Client *client,
     const Business &business, const DayCalendar &calendar);
+// Whether a record in `context` holds `number` in the kind's number space (exactly, case
+// and spaces counting; invoices and credit notes share one space).
+[[nodiscard]] bool isTaken(const QString &number, NumberedKind kind, Context *context);
 // The next free number, recorded as its sequence's last value.
 QString assign(NumberedKind kind, const QDateTime &date, const Client *client,
     const Business &business, const DayCalendar &calendar);

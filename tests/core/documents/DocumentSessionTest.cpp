@@ -192,6 +192,56 @@ TEST_F(DocumentSessionTest, DiscardReleasesTheNumberAndLeavesTheStoreAlone)
     EXPECT_EQ(second->document()->number(), number);
 }
 
+TEST_F(DocumentSessionTest, SessionsSavingOneReservedNumberEachEndWithTheirOwn)
+{
+    m_business->setInvoiceNumberFormat(QStringLiteral("INV-{###}"));
+    m_business->setCreditNoteNumberFormat(QStringLiteral("INV-{###}"));
+    context()->save();
+    // The editor's invoice, a recurring run's invoice and a credit note, open at once; credit
+    // notes count in their own sequence but share the invoices' numbers.
+    const std::unique_ptr<DocumentSession> sessions[]
+        = {newSession(), newSession(), newSession(DocumentKind::creditNote)};
+    bool renumbered[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(sessions[i]->document()->number(), QStringLiteral("INV-001"));
+        QObject::connect(sessions[i].get(), &DocumentSession::changed,
+            [told = &renumbered[i]](const DocumentSession::Change &change) {
+                *told = *told || change.fields.testFlag(DocumentSession::Field::number);
+            });
+    }
+
+    for (const auto &session : sessions)
+        session->save();
+    context()->save();
+
+    QStringList numbers;
+    for (const auto &session : sessions)
+        numbers.append(m_store.reloaded(session->document())->number());
+    EXPECT_EQ(numbers, QStringList({"INV-001", "INV-002", "INV-003"}));
+    EXPECT_FALSE(renumbered[0]);
+    EXPECT_TRUE(renumbered[1]);
+    EXPECT_TRUE(renumbered[2]);
+    EXPECT_EQ(newSession()->document()->number(), QStringLiteral("INV-004"));
+}
+
+TEST_F(DocumentSessionTest, ANumberTypedByHandIsSavedAsTyped)
+{
+    auto first = newSession();
+    first->save();
+    auto second = newSession();
+    bool renumbered = false;
+    QObject::connect(
+        second.get(), &DocumentSession::changed, [&renumbered](const DocumentSession::Change &c) {
+            renumbered = renumbered || c.fields.testFlag(DocumentSession::Field::number);
+        });
+
+    second->document()->setNumber(first->document()->number());
+    second->save();
+
+    EXPECT_EQ(second->document()->number(), first->document()->number());
+    EXPECT_FALSE(renumbered);
+}
+
 TEST_F(DocumentSessionTest, SaveReachesTheStoreOnlyThroughTheParent)
 {
     // A parent between the session and the store shows that the session saves

@@ -389,6 +389,10 @@ TEST(NumberedKind, identities_titles_and_presets_parse)
                 << preset.title.toStdString();
     }
     EXPECT_EQ(numberedKindFromRawValue(u"creditnote"), std::nullopt);
+    EXPECT_EQ(numbered(DocumentKind::invoice), NumberedKind::invoice);
+    EXPECT_EQ(numbered(DocumentKind::quote), NumberedKind::quote);
+    EXPECT_EQ(numbered(DocumentKind::creditNote), NumberedKind::creditNote);
+    EXPECT_EQ(numbered(DocumentKind::recurring), NumberedKind::invoice);
     EXPECT_EQ(presets(NumberedKind::creditNote).at(0).pattern, QStringLiteral("CN-{yyyy}-{###,y}"));
     EXPECT_EQ(presets(NumberedKind::quote).at(2).pattern, QStringLiteral("Q-{####}"));
     EXPECT_EQ(presets(NumberedKind::client).at(1),
