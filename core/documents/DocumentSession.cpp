@@ -230,6 +230,11 @@ QList<QUuid> DocumentSession::pendingTimeEntryIDs() const
     return result;
 }
 
+UnitLibrary DocumentSession::units() const
+{
+    return CustomUnit::library(m_context.get(), *m_business);
+}
+
 int32_t DocumentSession::defaultTaxBasisPoints() const
 {
     if (m_document->taxExempt())
@@ -505,7 +510,7 @@ LineItem *DocumentSession::addLineFrom(const CatalogItem &item, LineItem *after,
     line->setTitle(item.name());
     line->setDetails(item.details());
     line->setUnitPriceMinorUnits(item.unitPriceMinorUnits());
-    line->setUnit(item.unit(), CustomUnit::library(m_context.get(), *m_business));
+    line->setUnit(item.unit(), units());
     line->setCatalogItemID(item.uuid());
     if (!m_document->taxExempt()) {
         const TaxRate *rate = item.chosenTaxRate();

@@ -7,6 +7,7 @@
 #include "core/documents/Totals.h"
 #include "core/model/DocumentKind.h"
 #include "core/store/ObjectID.h"
+#include "core/values/UnitLibrary.h"
 
 #include <QDateTime>
 #include <QFlags>
@@ -107,6 +108,9 @@ public:
     [[nodiscard]] QSet<ObjectID> partIDs() const;
     // The time entries that the next save bills.
     [[nodiscard]] QList<QUuid> pendingTimeEntryIDs() const;
+    // The units of this session's context: its custom units as they are now, pending ones
+    // included. Use it while the session lives.
+    [[nodiscard]] UnitLibrary units() const;
     // 0 when the document is tax exempt, else the default tax rate (0 without one).
     [[nodiscard]] int32_t defaultTaxBasisPoints() const;
 

@@ -98,9 +98,10 @@ CustomUnit *CustomUnit::create(Context *context)
 
 UnitLibrary CustomUnit::library(Context *context, const Business &business)
 {
-    QList<CustomUnitValues> custom;
+    QList<UnitLibrary::CustomUnitSource> custom;
+    // Records live as long as their context, deleted ones included.
     for (const CustomUnit *unit : allUnits(context))
-        custom.append(unit->values());
+        custom.append([unit] { return unit->values(); });
     return UnitLibrary(std::move(custom), business.hiddenUnitIDs());
 }
 

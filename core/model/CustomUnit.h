@@ -24,7 +24,8 @@ public:
     // Inserts a unit (not saved) after the last one, with empty words and code.
     [[nodiscard]] static CustomUnit *create(Context *context);
     // A library of the context's custom units (by sortIndex) and the business's hidden
-    // built-in units. It is a snapshot: make a new one after units change.
+    // built-in units. It reads the unit records themselves, so later edits of their words
+    // are seen, but not units created or deleted later; it must not outlive `context`.
     [[nodiscard]] static UnitLibrary library(Context *context, const Business &business);
 
     // `uuid`, or the all-zero UUID when there is none.

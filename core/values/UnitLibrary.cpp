@@ -23,20 +23,38 @@ QString customTitle(const CustomUnitValues &unit)
 
 } // namespace
 
-UnitLibrary::UnitLibrary(QList<CustomUnitValues> custom, QSet<QString> hidden)
+UnitLibrary::UnitLibrary(const QList<CustomUnitValues> &custom, QSet<QString> hidden)
+    : m_hidden(std::move(hidden))
+{
+    m_custom.reserve(custom.size());
+    for (const CustomUnitValues &unit : custom)
+        m_custom.append([unit] { return unit; });
+}
+
+UnitLibrary::UnitLibrary(QList<CustomUnitSource> custom, QSet<QString> hidden)
     : m_custom(std::move(custom))
     , m_hidden(std::move(hidden))
 { }
 
+QList<CustomUnitValues> UnitLibrary::custom() const
+{
+    QList<CustomUnitValues> result;
+    result.reserve(m_custom.size());
+    for (const CustomUnitSource &unit : m_custom)
+        result.append(unit());
+    return result;
+}
+
 UnitLibrary::Resolved UnitLibrary::resolve(QStringView reference) const
 {
     if (const BuiltInUnit *unit = Units::builtIn(reference))
-        return {unit, nullptr};
+        return {unit, std::nullopt};
     if (!reference.startsWith(u"custom:"))
         return {};
-    for (const CustomUnitValues &unit : m_custom) {
+    for (const CustomUnitSource &source : m_custom) {
+        CustomUnitValues unit = source();
         if (Units::customUnitID(unit.id) == reference)
-            return {nullptr, &unit};
+            return {nullptr, std::move(unit)};
     }
     return {};
 }
@@ -48,7 +66,7 @@ QList<UnitChoice> UnitLibrary::choices(QStringView selection) const
         if (!m_hidden.contains(unit.id) || unit.id == selection)
             result.append({unit.id, unit.title, false});
     }
-    for (const CustomUnitValues &unit : m_custom)
+    for (const CustomUnitValues &unit : custom())
         result.append({Units::customUnitID(unit.id), customTitle(unit), true});
     return result;
 }

@@ -10,21 +10,32 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 struct BuiltInUnit;
 
-// Resolves unit references against the built-in units, a snapshot of the store's custom
-// units (in sortIndex order) and the business's hidden built-in ids: titles for pickers and
-// lists, the word printed after a quantity, and the UN/ECE code. Never fails: a reference
-// that resolves to nothing is a "Deleted unit" with no word and the generic code.
-// Cheap to make; make one whenever a screen, a print or a tool needs it.
+// Resolves unit references against the built-in units, the store's custom units (in
+// sortIndex order) and the business's hidden built-in ids: titles for pickers and lists, the
+// word printed after a quantity, and the UN/ECE code. Never fails: a reference that
+// resolves to nothing is a "Deleted unit" with no word and the generic code.
+//
+// The set of custom units is fixed when the library is made, but each unit's words and code
+// are read at every lookup, so edits made afterwards are seen. Cheap to make; make one
+// whenever a screen, a print or a tool needs it.
 class UnitLibrary
 {
 public:
-    UnitLibrary() = default;
-    UnitLibrary(QList<CustomUnitValues> custom, QSet<QString> hidden);
+    // Reads one custom unit's current values.
+    using CustomUnitSource = std::function<CustomUnitValues()>;
 
-    [[nodiscard]] const QList<CustomUnitValues> &custom() const { return m_custom; }
+    UnitLibrary() = default;
+    // Custom units whose words never change.
+    UnitLibrary(const QList<CustomUnitValues> &custom, QSet<QString> hidden);
+    UnitLibrary(QList<CustomUnitSource> custom, QSet<QString> hidden);
+
+    // Every custom unit's values as they are now.
+    [[nodiscard]] QList<CustomUnitValues> custom() const;
     [[nodiscard]] const QSet<QString> &hidden() const { return m_hidden; }
 
     // The built-in units that are not hidden (or are the current `selection`), in table
@@ -49,11 +60,11 @@ private:
     struct Resolved
     {
         const BuiltInUnit *builtIn = nullptr;
-        const CustomUnitValues *custom = nullptr;
+        std::optional<CustomUnitValues> custom;
     };
 
     [[nodiscard]] Resolved resolve(QStringView reference) const;
 
-    QList<CustomUnitValues> m_custom;
+    QList<CustomUnitSource> m_custom;
     QSet<QString> m_hidden;
 };

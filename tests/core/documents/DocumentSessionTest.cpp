@@ -2,7 +2,9 @@
 
 #include "core/documents/DayCalendar.h"
 #include "core/model/Business.h"
+#include "core/model/CatalogItem.h"
 #include "core/model/Client.h"
+#include "core/model/CustomUnit.h"
 #include "core/model/Discount.h"
 #include "core/model/Document.h"
 #include "core/model/DocumentStatus.h"
@@ -240,6 +242,34 @@ TEST_F(DocumentSessionTest, ANumberTypedByHandIsSavedAsTyped)
 
     EXPECT_EQ(second->document()->number(), first->document()->number());
     EXPECT_FALSE(renumbered);
+}
+
+// The session's units are those of its own context: what the user changed in it counts,
+// pending changes included, and lines from the catalog take the words as they are now.
+TEST_F(DocumentSessionTest, UnitsAreTheSessionsCustomUnitsAsTheyAreNow)
+{
+    CustomUnit *stored = CustomUnit::create(context());
+    stored->setSingular(QStringLiteral("visit"));
+    CatalogItem *item = m_store.insert<CatalogItem>();
+    item->setName(QStringLiteral("Check-up"));
+    item->setUnit(stored->unitID());
+    context()->save();
+    auto session = newSession();
+    const UnitLibrary units = session->units();
+
+    auto *unit = static_cast<CustomUnit *>(session->context()->existingObject(stored->objectID()));
+    ASSERT_NE(unit, nullptr);
+    unit->setSingular(QStringLiteral("call"));
+    unit->setPlural(QStringLiteral("calls"));
+    const LineItem *line = session->addLineFrom(*item, nullptr, nullptr);
+    const CustomUnit *added = CustomUnit::create(session->context());
+
+    EXPECT_EQ(units.title(stored->unitID()), u"calls");
+    EXPECT_EQ(line->unitSingular(), u"call");
+    EXPECT_EQ(line->unitPlural(), u"calls");
+    EXPECT_EQ(session->units().title(added->unitID()), u"Untitled unit");
+    EXPECT_EQ(CustomUnit::library(context(), *m_business).title(stored->unitID()), u"visit")
+        << "the parent keeps its words until the session saves";
 }
 
 TEST_F(DocumentSessionTest, SaveReachesTheStoreOnlyThroughTheParent)

@@ -118,3 +118,26 @@ TEST(CustomUnit, a_library_from_the_store_holds_its_units_in_order_and_the_hidde
         QList<UnitChoice>({{first->unitID(), QStringLiteral("Sitzung"), true},
             {second->unitID(), QStringLiteral("Sessions"), true}}));
 }
+
+// A library holds the unit records, not copies of their words: a unit renamed in the units
+// pane prints and lists with its new words; one made later is not part of it.
+TEST(CustomUnit, a_library_sees_later_edits_of_its_units_but_not_new_units)
+{
+    InMemoryStore store;
+    Business *business = store.insert<Business>();
+    CustomUnit *unit = CustomUnit::create(store.context());
+    unit->setSingular(QStringLiteral("visit"));
+    unit->setCode(QStringLiteral("e48"));
+    const UnitLibrary library = CustomUnit::library(store.context(), *business);
+
+    unit->setSingular(QStringLiteral("call"));
+    unit->setPlural(QStringLiteral("calls"));
+    unit->setCode(QStringLiteral("hur"));
+    const CustomUnit *later = CustomUnit::create(store.context());
+
+    EXPECT_EQ(library.title(unit->unitID()), u"calls");
+    EXPECT_EQ(library.label(unit->unitID(), 1000, DocumentLanguage::english), u"call");
+    EXPECT_EQ(library.code(unit->unitID()), u"HUR");
+    EXPECT_EQ(library.custom(), QList<CustomUnitValues>({unit->values()}));
+    EXPECT_EQ(library.title(later->unitID()), u"Deleted unit");
+}
