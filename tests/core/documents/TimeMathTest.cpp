@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -117,11 +119,30 @@ TEST(TimeMath, clock_texts)
     }
 }
 
-TEST(TimeMath, rounding_choices_in_settings_order)
+// What the settings offer is what a business stores and billing then applies: "no rounding"
+// first, then ever larger steps, each of which bills a started step as a whole one.
+TEST(TimeMath, every_rounding_choice_is_stored_and_billed_as_offered)
 {
-    const std::array<int16_t, 7> expected = {0, 5, 6, 10, 15, 30, 60};
+    EXPECT_EQ(TimeMath::roundingChoices.front(), 0);
+    EXPECT_EQ(std::adjacent_find(TimeMath::roundingChoices.begin(),
+                  TimeMath::roundingChoices.end(), std::greater_equal<>()),
+        TimeMath::roundingChoices.end())
+        << "steps in ascending order, none twice";
+    InMemoryStore store;
+    auto *business = store.insert<Business>();
+    auto *entry = store.insert<TimeEntry>();
+    const QDateTime start = QDateTime(QDate(2025, 3, 3), QTime(9, 0), Qt::UTC);
+    entry->setStart(start);
+    entry->setEnd(start.addSecs(61));
 
-    EXPECT_EQ(TimeMath::roundingChoices, expected);
+    for (const int16_t minutes : TimeMath::roundingChoices) {
+        SCOPED_TRACE(minutes);
+        business->setTimeRoundingMinutes(minutes);
+        const int16_t stored = store.saveAndReload(business)->timeRoundingMinutes();
+
+        EXPECT_EQ(stored, minutes);
+        EXPECT_EQ(TimeMath::billedSeconds(*entry, stored, start), minutes == 0 ? 61 : minutes * 60);
+    }
 }
 
 TEST(TimeMath, client_rate_applies_from_one_minor_unit_else_the_business_rate)
