@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/pdf/PDFRenderer.h"
-#include "ui/pdf/ReminderDetails.h"
+#include "core/email/ReminderDetails.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -2,8 +2,8 @@
 
 #include "ui/pdf/PDFDragItem.h"
 #include "ui/pdf/PDFRenderer.h"
-#include "ui/pdf/ReminderDetails.h"
 #include "ui/pdf/TemporaryPDFs.h"
+#include "core/email/ReminderDetails.h"
 
 #include <QList>
 #include <QString>
