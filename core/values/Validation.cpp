@@ -4,6 +4,9 @@
 #include "core/values/TextTrim.h"
 
 #include <QList>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 #include <unicode/uchar.h>
 
@@ -16,10 +19,36 @@ bool isWhiteSpace(char32_t c)
     return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
-// A character, as a pattern's "\s" sees it: by its first code point.
-bool isWhiteSpace(QStringView character)
+// A character as a pattern's "\s" sees it: by its first code point.
+char32_t firstCodePoint(QStringView character)
 {
-    return isWhiteSpace(character.toUcs4().value(0));
+    if (character.size() >= 2 && character[0].isHighSurrogate() && character[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(character[0], character[1]);
+    return character.isEmpty() ? 0 : character[0].unicode();
+}
+
+// Calls `visit` with each user-perceived character until it returns false. ASCII text has
+// one character per code unit (a CR LF pair is white space either way), so it needs no
+// boundary analysis; e-mail addresses are checked for every row of an import.
+template<typename Visit>
+bool forEachCharacter(QStringView text, Visit visit)
+{
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!visit(text.sliced(i, 1)))
+                return false;
+        }
+        return true;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qsizetype start = 0;
+    while (finder.toNextBoundary() != -1) {
+        const qsizetype end = finder.position();
+        if (end > start && !visit(text.sliced(start, end - start)))
+            return false;
+        start = end;
+    }
+    return true;
 }
 
 bool isUpper(QChar c)
@@ -58,27 +87,29 @@ int characterValue(QChar c)
 bool isValidEmail(QStringView text)
 {
     const QString trimmed = TextTrim::spacesAndTabs(text);
-    const QStringList characters = Graphemes::split(trimmed);
+    qsizetype count = 0;
     qsizetype at = -1;
-    for (qsizetype i = 0; i < characters.size(); ++i) {
-        const QStringView character = characters[i];
-        if (isWhiteSpace(character))
+    qsizetype lastPoint = -1;
+    // Counted in user-perceived characters; returns false to stop at a character that fails.
+    const auto visit = [&](QStringView character) {
+        if (isWhiteSpace(firstCodePoint(character)))
             return false;
         if (character == u"@") {
             if (at >= 0)
                 return false;
-            at = i;
+            at = count;
+        } else if (character == u".") {
+            lastPoint = count;
         }
-    }
+        ++count;
+        return true;
+    };
+    if (!forEachCharacter(trimmed, visit))
+        return false;
     if (at < 1)
         return false;
     // The domain: something, a point, then two or more characters without points.
-    qsizetype lastPoint = -1;
-    for (qsizetype i = at + 1; i < characters.size(); ++i) {
-        if (characters[i] == u".")
-            lastPoint = i;
-    }
-    return lastPoint > at + 1 && characters.size() - lastPoint - 1 >= 2;
+    return lastPoint > at + 1 && count - lastPoint - 1 >= 2;
 }
 
 QString compactIBAN(QStringView text)

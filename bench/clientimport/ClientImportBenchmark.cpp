@@ -1,0 +1,115 @@
+// A client import of a 50,000-row file: reading it, the preview against 1,000 stored clients,
+// and the preview again after one change of the mapping. Target (not asserted): a preview
+// under 100 ms, so that changing a column feels immediate.
+
+#include "core/clientimport/ClientImport.h"
+#include "core/model/Client.h"
+#include "core/model/DataModel.h"
+#include "core/store/Context.h"
+#include "core/store/Store.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int rowCount = 50'000;
+constexpr int storedCount = 1'000;
+
+// Mixed rows as an address-book export gives them: some persons, accents, a country column
+// with names and codes, a few duplicates.
+QByteArray file()
+{
+    static const QByteArray data = [] {
+        const char *countries[] = {"Deutschland", "DE", "France", "Österreich", "US", "Italia"};
+        QByteArray bytes = "Kundennummer;Firma;Vorname;Nachname;E-Mail;Straße;PLZ;Ort;Land;"
+                           "Währung;Sprache;Telefon\r\n";
+        for (int i = 0; i < rowCount; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            const bool person = i % 3 == 0;
+            bytes += "K-" + n + ';' + (person ? QByteArray() : "Bäckerei Nummer " + n) + ';'
+                + "Jörg" + ';' + "Müller " + n + ';' + "user" + QByteArray::number(i % 49'000)
+                + "@example.com;Hauptstraße " + n + ";10115;Berlin;" + countries[i % 6]
+                + ";EUR;Deutsch;+49 30 " + n + "\r\n";
+        }
+        return bytes;
+    }();
+    return data;
+}
+
+Store::Options quiet()
+{
+    Store::Options options;
+    options.remoteChangePollIntervalMs = 0;
+    return options;
+}
+
+struct Stored
+{
+    Store store {DataModel::model(), Store::Location::inMemory(), quiet()};
+    QList<Client *> clients;
+
+    Stored()
+    {
+        for (int i = 0; i < storedCount; ++i) {
+            auto *client = store.viewContext()->insertNew<Client>();
+            client->setName(QStringLiteral("Stored Client %1").arg(i));
+            client->setEmail(QStringLiteral("stored%1@example.com").arg(i));
+            clients.append(client);
+        }
+    }
+
+    static Stored &shared()
+    {
+        static Stored stored;
+        return stored;
+    }
+};
+
+void BM_ReadFile(benchmark::State &state)
+{
+    const QByteArray data = file();
+    for (auto _ : state) {
+        const CSV csv(data);
+        benchmark::DoNotOptimize(csv.rows().size());
+    }
+    state.SetLabel(QByteArray::number(data.size() / 1024) + " KiB, 50,000 rows");
+}
+BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Preview(benchmark::State &state)
+{
+    const ClientImport import {CSV(file())};
+    Stored &stored = Stored::shared();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(import.preview(stored.clients, QStringLiteral("DE")).size());
+    state.SetLabel("50,000 rows against 1,000 clients, target < 100 ms");
+}
+BENCHMARK(BM_Preview)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PreviewAfterMappingChange(benchmark::State &state)
+{
+    ClientImport import {CSV(file())};
+    Stored &stored = Stored::shared();
+    (void)import.preview(stored.clients, QStringLiteral("DE"));
+    int flip = 0;
+    for (auto _ : state) {
+        // Moves the name between the company and the last-name column, as a user would.
+        import.set(flip++ % 2 == 0 ? ClientField::name : ClientField::company, 1);
+        benchmark::DoNotOptimize(import.preview(stored.clients, QStringLiteral("DE")).size());
+    }
+    state.SetLabel("one column remapped, then the whole preview, target < 100 ms");
+}
+BENCHMARK(BM_PreviewAfterMappingChange)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,372 @@
+#include "core/clientimport/ClientImport.h"
+
+#include "core/clientimport/ImportText.h"
+
+#include "core/documents/Numbering.h"
+#include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/ContactPerson.h"
+#include "core/store/Context.h"
+#include "core/values/TextTrim.h"
+#include "core/values/Validation.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// Kind cells that mark a person, normalised; any other non-empty kind is an organisation.
+const QSet<QString> &personWords()
+{
+    static const QSet<QString> words {QStringLiteral("person"), QStringLiteral("individual"),
+        QStringLiteral("private"), QStringLiteral("privat"), QStringLiteral("privatperson"),
+        QStringLiteral("personne"), QStringLiteral("particulier"), QStringLiteral("particular"),
+        QStringLiteral("persona"), QStringLiteral("particolare"), QStringLiteral("prive"),
+        QStringLiteral("natural"), QStringLiteral("consumer")};
+    return words;
+}
+
+// The non-empty pieces joined by `separator`.
+QString joined(std::initializer_list<QString> pieces, QStringView separator)
+{
+    QString result;
+    for (const QString &piece : pieces) {
+        if (piece.isEmpty())
+            continue;
+        if (!result.isEmpty())
+            result += separator;
+        result += piece;
+    }
+    return result;
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ClientImport", text);
+}
+
+// A fixed text, the cell exactly as read between typographic quotes, a fixed text.
+QString quoting(const QString &before, const QString &cell, const QString &after)
+{
+    return before + QChar(0x201C) + cell + QChar(0x201D) + after;
+}
+
+// The answer for `text`, computed once per distinct text.
+template<typename Result, typename Lookup>
+Result cached(QHash<QString, Result> &cache, const QString &text, Lookup lookup)
+{
+    const auto found = cache.constFind(text);
+    if (found != cache.cend())
+        return *found;
+    return *cache.insert(text, lookup(text));
+}
+
+} // namespace
+
+struct ClientImport::Lookups
+{
+    QHash<QString, std::optional<QString>> countries;
+    QHash<QString, std::optional<QString>> currencies;
+    QHash<QString, std::optional<DocumentLanguage>> languages;
+    QHash<QString, QString> kinds;
+};
+
+ClientImport::ClientImport(CSV csv)
+    : m_csv(std::move(csv))
+{
+    const QList<QStringList> &rows = m_csv.rows();
+    qsizetype columns = 0;
+    for (const QStringList &row : rows)
+        columns = std::max(columns, row.size());
+    const QStringList first = rows.isEmpty() ? QStringList() : rows.first();
+
+    m_mapping.reserve(columns);
+    QSet<ClientField> taken;
+    for (qsizetype column = 0; column < columns; ++column) {
+        const ClientField guess
+            = column < first.size() ? guessClientField(first[column]) : ClientField::ignore;
+        if (guess != ClientField::ignore)
+            m_hasHeaderRow = true;
+        if (guess != ClientField::ignore && taken.contains(guess)) {
+            m_mapping.append(ClientField::ignore);
+        } else {
+            taken.insert(guess);
+            m_mapping.append(guess);
+        }
+    }
+}
+
+void ClientImport::set(ClientField field, qsizetype column)
+{
+    if (column < 0 || column >= m_mapping.size())
+        return;
+    if (field != ClientField::ignore)
+        std::replace(m_mapping.begin(), m_mapping.end(), field, ClientField::ignore);
+    m_mapping[column] = field;
+}
+
+QStringList ClientImport::headings() const
+{
+    const QList<QStringList> &rows = m_csv.rows();
+    QStringList result;
+    result.reserve(columnCount());
+    for (qsizetype column = 0; column < columnCount(); ++column) {
+        const QString heading
+            = m_hasHeaderRow && !rows.isEmpty() ? rows.first().value(column) : QString();
+        result.append(heading.isEmpty() ? tr("Column ") + QString::number(column + 1) : heading);
+    }
+    return result;
+}
+
+QList<QStringList> ClientImport::dataRows() const
+{
+    return m_hasHeaderRow ? m_csv.rows().mid(1) : m_csv.rows();
+}
+
+QStringList ClientImport::samples() const
+{
+    const QList<QStringList> &rows = m_csv.rows();
+    QStringList result(columnCount());
+    qsizetype missing = columnCount();
+    for (qsizetype index = m_hasHeaderRow ? 1 : 0; index < rows.size() && missing > 0; ++index) {
+        const QStringList &row = rows[index];
+        for (qsizetype column = 0; column < std::min(row.size(), columnCount()); ++column) {
+            if (result[column].isEmpty() && !row[column].isEmpty()) {
+                result[column] = row[column];
+                --missing;
+            }
+        }
+    }
+    return result;
+}
+
+ClientImport::Value ClientImport::value(ClientField field, const QStringList &cells) const
+{
+    const qsizetype column = m_mapping.indexOf(field);
+    if (column < 0 || column >= cells.size())
+        return {};
+    Value value {cells[column], false};
+    // NUL characters would end the text early in other programs that read the record.
+    if (value.text.contains(QChar(0))) {
+        value.text.remove(QChar(0));
+        value.hadNul = true;
+    }
+    return value;
+}
+
+ClientImportRow ClientImport::makeRow(
+    const QStringList &cells, int line, const QString &defaultCountry) const
+{
+    Lookups lookups;
+    return makeRow(cells, line, defaultCountry, lookups);
+}
+
+ClientImportRow ClientImport::makeRow(
+    const QStringList &cells, int line, const QString &defaultCountry, Lookups &lookups) const
+{
+    bool hadNul = false;
+    const auto read = [&](ClientField field) {
+        Value value = this->value(field, cells);
+        hadNul = hadNul || value.hadNul;
+        return std::move(value.text);
+    };
+
+    ClientImportRow row;
+    row.line = line;
+    const QString company = read(ClientField::company);
+    const QString name = read(ClientField::name);
+    const QString first = read(ClientField::firstName);
+    const QString last = read(ClientField::lastName);
+    const QString kind = cached(lookups.kinds, read(ClientField::kind),
+        [](const QString &text) { return ImportText::normalized(text); });
+
+    if (personWords().contains(kind))
+        row.kind = ClientKind::person;
+    else if (!kind.isEmpty() || !company.isEmpty())
+        row.kind = ClientKind::organization;
+    else if (!first.isEmpty() || !last.isEmpty())
+        row.kind = ClientKind::person;
+    else
+        row.kind = ClientKind::organization;
+
+    if (row.kind == ClientKind::person) {
+        if (!first.isEmpty() || !last.isEmpty()) {
+            row.firstName = first;
+            row.lastName = last;
+        } else if (!name.isEmpty()) {
+            QStringList pieces = name.split(u' ', Qt::SkipEmptyParts);
+            if (!pieces.isEmpty()) {
+                row.lastName = pieces.takeLast();
+                row.firstName = pieces.join(u' ');
+            }
+        }
+        row.name = joined({row.firstName, row.lastName}, u" ");
+    } else {
+        row.name = company.isEmpty() ? name : company;
+        row.contactName = joined({first, last}, u" ");
+        if (row.contactName.isEmpty() && !company.isEmpty() && name != company)
+            row.contactName = name;
+    }
+
+    row.number = read(ClientField::number);
+    row.email = read(ClientField::email);
+    row.phone = read(ClientField::phone);
+    row.website = read(ClientField::website);
+    row.street = joined({read(ClientField::street), read(ClientField::street2)}, u"\n");
+    row.postalCode = read(ClientField::postalCode);
+    row.city = read(ClientField::city);
+    row.state = read(ClientField::state);
+    row.vatID = read(ClientField::vatID);
+    row.taxID = read(ClientField::taxID);
+    row.notes = read(ClientField::notes);
+
+    const QString country = read(ClientField::country);
+    if (!country.isEmpty()) {
+        row.countryCode = cached(lookups.countries, country, [](const QString &text) {
+            return ImportText::countryCode(text);
+        }).value_or(QString());
+        if (row.countryCode.isEmpty())
+            row.warnings.append(quoting(tr("Unknown country "), country, QString()));
+    } else if (!m_mapping.contains(ClientField::country)) {
+        row.countryCode = defaultCountry;
+    }
+
+    const QString currency = read(ClientField::currency);
+    if (!currency.isEmpty()) {
+        row.currencyCode = cached(lookups.currencies, currency, [](const QString &text) {
+            return ImportText::currencyCode(text);
+        }).value_or(QString());
+        if (row.currencyCode.isEmpty())
+            row.warnings.append(quoting(tr("Unknown currency "), currency, QString()));
+    }
+
+    const QString language = read(ClientField::language);
+    if (!language.isEmpty()) {
+        const auto documentLanguage = cached(lookups.languages, language,
+            [](const QString &text) { return ImportText::language(text); });
+        if (documentLanguage)
+            row.languageCode = rawValue(*documentLanguage);
+        else
+            row.warnings.append(quoting(
+                QString(), language, tr(" isn't a document language; the default is used")));
+    }
+
+    if (!row.email.isEmpty() && !Validation::isValidEmail(row.email))
+        row.warnings.append(
+            quoting(QString(), row.email, tr(" doesn't look like an email address")));
+    if (hadNul)
+        row.warnings.append(tr("NUL characters were removed from this row."));
+    return row;
+}
+
+QString ClientImport::emailKey(const QString &email)
+{
+    // Cells come trimmed of spaces; most addresses are already folded and stay shared.
+    const bool trimmed = email.isEmpty() || (!email.front().isSpace() && !email.back().isSpace());
+    return (trimmed ? email : TextTrim::whiteSpaceAndLineBreaks(email)).toCaseFolded();
+}
+
+QList<ClientImportRow> ClientImport::preview(
+    const QList<Client *> &existing, const QString &defaultCountry) const
+{
+    QSet<QString> emails;
+    QSet<QString> names;
+    emails.reserve(existing.size());
+    names.reserve(existing.size());
+    for (const Client *client : existing) {
+        if (QString key = emailKey(client->email()); !key.isEmpty())
+            emails.insert(std::move(key));
+        if (QString key = ImportText::normalized(client->name()); !key.isEmpty())
+            names.insert(std::move(key));
+    }
+
+    const QList<QStringList> &rows = m_csv.rows();
+    const qsizetype first = m_hasHeaderRow ? 1 : 0;
+    Lookups lookups;
+    QList<ClientImportRow> result;
+    result.reserve(std::max<qsizetype>(rows.size() - first, 0));
+    for (qsizetype index = first; index < rows.size(); ++index) {
+        ClientImportRow row = makeRow(rows[index], int(index + 1), defaultCountry, lookups);
+        const QString email = emailKey(row.email);
+        const QString name = ImportText::normalized(row.displayName());
+        if (email.isEmpty() && name.isEmpty()) {
+            row.status = ClientImportRow::Status::empty();
+        } else if (!email.isEmpty()) {
+            // The address alone decides for a row that has one.
+            if (emails.contains(email)) {
+                row.status = ClientImportRow::Status::duplicate(row.email);
+            } else {
+                emails.insert(email);
+                if (!name.isEmpty())
+                    names.insert(name);
+            }
+        } else if (names.contains(name)) {
+            row.status = ClientImportRow::Status::duplicate(row.displayName());
+        } else {
+            names.insert(name);
+        }
+        result.append(std::move(row));
+    }
+    return result;
+}
+
+ClientImport::Applied ClientImport::apply(const QList<ClientImportRow> &rows,
+    const Business &business, Context *context, const QDateTime &date) const
+{
+    FetchRequest request;
+    request.entityName = QString::fromLatin1(Client::entityName);
+    QSet<QString> numbersInUse;
+    for (const QVariant &number : context->fetchValues(request, QStringLiteral("number"))) {
+        if (QString text = number.toString(); !text.isEmpty())
+            numbersInUse.insert(std::move(text));
+    }
+
+    const DayCalendar calendar = Numbering::calendar();
+    Applied applied;
+    for (const ClientImportRow &row : rows) {
+        const ClientImportRow::Status::Kind status = row.status.kind;
+        if (status == ClientImportRow::Status::Kind::empty
+            || (status == ClientImportRow::Status::Kind::duplicate && m_skipDuplicates))
+            continue;
+
+        // The plain insert: a new client takes nothing from the business, not even its country.
+        auto *client = context->insertNew<Client>();
+        client->setKind(row.kind);
+        client->setName(row.name);
+        client->setFirstName(row.firstName);
+        client->setLastName(row.lastName);
+        client->setEmail(row.email);
+        client->setPhone(row.phone);
+        client->setWebsite(row.website);
+        client->setAddressLine(row.street);
+        client->setPostalCode(row.postalCode);
+        client->setCity(row.city);
+        client->setState(row.state);
+        client->setCountryCode(row.countryCode);
+        client->setVatID(row.vatID);
+        client->setTaxID(row.taxID);
+        client->setCurrencyCode(row.currencyCode);
+        client->setLanguageCode(row.languageCode);
+        client->setNotes(row.notes);
+        if (!row.contactName.isEmpty())
+            client->addContact()->setName(row.contactName);
+
+        if (!row.number.isEmpty() && !numbersInUse.contains(row.number)) {
+            client->setNumber(row.number);
+        } else {
+            try {
+                client->setNumber(
+                    Numbering::assign(NumberedKind::client, date, nullptr, business, calendar));
+            } catch (const NumberingError &) {
+                ++applied.unnumbered;
+            }
+        }
+        if (!client->number().isEmpty())
+            numbersInUse.insert(client->number());
+        applied.clients.append(client);
+    }
+    return applied;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/clientimport/ClientField.h"
+#include "core/clientimport/ClientImportRow.h"
+#include "core/csv/CSV.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Business;
+class Client;
+class Context;
+
+// The plan of one client import from a CSV file: the parsed file, whether its first row
+// holds headings, the field each column fills and whether duplicates are skipped. The
+// preview turns every data row into a ClientImportRow; apply inserts the clients. A value;
+// main thread only where it touches records.
+//
+// Rows are compared with stored clients and with each other by e-mail address (trimmed and
+// case-folded, punctuation kept, so that john.doe@x.com and johndoe@x.com stay two clients),
+// else by the loose key of the name (ImportText::normalized).
+class ClientImport
+{
+public:
+    // What apply made: the clients in row order, and how many of them are left without a
+    // number because numbering failed.
+    struct Applied
+    {
+        QList<Client *> clients;
+        int unnumbered = 0;
+    };
+
+    // Guesses a field per column from the first row; that row is a header row when any of
+    // its cells is a known heading. Each field goes to its leftmost column only.
+    explicit ClientImport(CSV csv);
+
+    [[nodiscard]] const CSV &csv() const { return m_csv; }
+    [[nodiscard]] bool hasHeaderRow() const { return m_hasHeaderRow; }
+    void setHasHeaderRow(bool hasHeaderRow) { m_hasHeaderRow = hasHeaderRow; }
+    [[nodiscard]] bool skipDuplicates() const { return m_skipDuplicates; }
+    void setSkipDuplicates(bool skipDuplicates) { m_skipDuplicates = skipDuplicates; }
+    // One entry per column; its length never changes.
+    [[nodiscard]] const QList<ClientField> &mapping() const { return m_mapping; }
+    [[nodiscard]] qsizetype columnCount() const { return m_mapping.size(); }
+
+    // Maps the column to the field, releasing any other column that had it (ignore may
+    // repeat). A column outside the mapping is ignored.
+    void set(ClientField field, qsizetype column);
+
+    // Per column: the first row's cell when it is a non-empty heading, else "Column n".
+    [[nodiscard]] QStringList headings() const;
+    // The rows without the header row.
+    [[nodiscard]] QList<QStringList> dataRows() const;
+    // Per column: the first non-empty cell among the data rows, else empty text.
+    [[nodiscard]] QStringList samples() const;
+
+    // One row per data row, in file order, compared with `existing` and with earlier rows.
+    // `defaultCountry` fills the country when no column is mapped to it. One pass.
+    [[nodiscard]] QList<ClientImportRow> preview(
+        const QList<Client *> &existing, const QString &defaultCountry) const;
+    // One row's values and warnings, with status new.
+    [[nodiscard]] ClientImportRow makeRow(
+        const QStringList &cells, int line, const QString &defaultCountry) const;
+
+    // Inserts a client (with its contact person) into `context` for every row to import and
+    // numbers those without a usable number from the business's client pattern at `date`;
+    // saves nothing. Throws StoreError before inserting anything when the stored numbers
+    // can't be read, since numbers that might be taken must not be handed out.
+    Applied apply(const QList<ClientImportRow> &rows, const Business &business, Context *context,
+        const QDateTime &date = QDateTime::currentDateTimeUtc()) const;
+
+    // The e-mail key of duplicate detection; empty for no address.
+    [[nodiscard]] static QString emailKey(const QString &email);
+
+private:
+    // Codes already looked up during one preview: such columns repeat a few values.
+    struct Lookups;
+    [[nodiscard]] ClientImportRow makeRow(
+        const QStringList &cells, int line, const QString &defaultCountry, Lookups &lookups) const;
+    struct Value
+    {
+        QString text;
+        bool hadNul = false;
+    };
+    [[nodiscard]] Value value(ClientField field, const QStringList &cells) const;
+
+    CSV m_csv;
+    bool m_hasHeaderRow = false;
+    QList<ClientField> m_mapping;
+    bool m_skipDuplicates = true;
+};
