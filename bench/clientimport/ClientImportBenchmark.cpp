@@ -1,8 +1,10 @@
-// A client import of a 50,000-row file: reading it, the preview against 1,000 stored clients,
-// and the preview again after one change of the mapping. Target (not asserted): a preview
-// under 100 ms, so that changing a column feels immediate.
+// A client import of a 50,000-row file: the country name table built on first use, reading
+// the file, the preview against 1,000 stored clients, and the preview again after one change
+// of the mapping. Target (not asserted): a preview under 100 ms, so that changing a column
+// feels immediate.
 
 #include "core/clientimport/ClientImport.h"
+#include "core/clientimport/ImportText.h"
 #include "core/model/Client.h"
 #include "core/model/DataModel.h"
 #include "core/store/Context.h"
@@ -67,6 +69,15 @@ struct Stored
     }
 };
 
+// Registered first, so that its one iteration pays for building the table.
+void BM_CountryTableOnFirstUse(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ImportText::countryCode(u"Deutschland"));
+    state.SetLabel("names of every country in six languages, once per process");
+}
+BENCHMARK(BM_CountryTableOnFirstUse)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_ReadFile(benchmark::State &state)
 {
     const QByteArray data = file();
@@ -82,6 +93,7 @@ void BM_Preview(benchmark::State &state)
 {
     const ClientImport import {CSV(file())};
     Stored &stored = Stored::shared();
+    (void)ImportText::countryCode(u"Deutschland");
     for (auto _ : state)
         benchmark::DoNotOptimize(import.preview(stored.clients, QStringLiteral("DE")).size());
     state.SetLabel("50,000 rows against 1,000 clients, target < 100 ms");

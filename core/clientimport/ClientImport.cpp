@@ -161,11 +161,13 @@ ClientImportRow ClientImport::makeRow(
     const QStringList &cells, int line, const QString &defaultCountry) const
 {
     Lookups lookups;
-    return makeRow(cells, line, defaultCountry, lookups);
+    ClientImportRow row;
+    fillRow(row, cells, line, defaultCountry, lookups);
+    return row;
 }
 
-ClientImportRow ClientImport::makeRow(
-    const QStringList &cells, int line, const QString &defaultCountry, Lookups &lookups) const
+void ClientImport::fillRow(ClientImportRow &row, const QStringList &cells, int line,
+    const QString &defaultCountry, Lookups &lookups) const
 {
     bool hadNul = false;
     const auto read = [&](ClientField field) {
@@ -174,7 +176,6 @@ ClientImportRow ClientImport::makeRow(
         return std::move(value.text);
     };
 
-    ClientImportRow row;
     row.line = line;
     const QString company = read(ClientField::company);
     const QString name = read(ClientField::name);
@@ -259,7 +260,6 @@ ClientImportRow ClientImport::makeRow(
             quoting(QString(), row.email, tr(" doesn't look like an email address")));
     if (hadNul)
         row.warnings.append(tr("NUL characters were removed from this row."));
-    return row;
 }
 
 QString ClientImport::emailKey(const QString &email)
@@ -272,10 +272,12 @@ QString ClientImport::emailKey(const QString &email)
 QList<ClientImportRow> ClientImport::preview(
     const QList<Client *> &existing, const QString &defaultCountry) const
 {
+    const QList<QStringList> &rows = m_csv.rows();
+    // Every row may add a key; growing the sets row by row would rehash them again and again.
     QSet<QString> emails;
     QSet<QString> names;
-    emails.reserve(existing.size());
-    names.reserve(existing.size());
+    emails.reserve(existing.size() + rows.size());
+    names.reserve(existing.size() + rows.size());
     for (const Client *client : existing) {
         if (QString key = emailKey(client->email()); !key.isEmpty())
             emails.insert(std::move(key));
@@ -283,13 +285,13 @@ QList<ClientImportRow> ClientImport::preview(
             names.insert(std::move(key));
     }
 
-    const QList<QStringList> &rows = m_csv.rows();
     const qsizetype first = m_hasHeaderRow ? 1 : 0;
     Lookups lookups;
     QList<ClientImportRow> result;
     result.reserve(std::max<qsizetype>(rows.size() - first, 0));
     for (qsizetype index = first; index < rows.size(); ++index) {
-        ClientImportRow row = makeRow(rows[index], int(index + 1), defaultCountry, lookups);
+        ClientImportRow &row = result.emplaceBack();
+        fillRow(row, rows[index], int(index + 1), defaultCountry, lookups);
         const QString email = emailKey(row.email);
         const QString name = ImportText::normalized(row.displayName());
         if (email.isEmpty() && name.isEmpty()) {
@@ -308,7 +310,6 @@ QList<ClientImportRow> ClientImport::preview(
         } else {
             names.insert(name);
         }
-        result.append(std::move(row));
     }
     return result;
 }

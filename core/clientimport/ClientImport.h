@@ -77,8 +77,9 @@ public:
 private:
     // Codes already looked up during one preview: such columns repeat a few values.
     struct Lookups;
-    [[nodiscard]] ClientImportRow makeRow(
-        const QStringList &cells, int line, const QString &defaultCountry, Lookups &lookups) const;
+    // Fills a fresh row in place: the preview writes tens of thousands of them.
+    void fillRow(ClientImportRow &row, const QStringList &cells, int line,
+        const QString &defaultCountry, Lookups &lookups) const;
     struct Value
     {
         QString text;

@@ -361,8 +361,13 @@ QList<QStringList> CSV::parse(QStringView text, QChar delimiter)
     bool fieldStarted = false;
 
     const auto endField = [&] {
-        row.append(TextTrim::spacesAndTabs(field));
-        field.clear();
+        // Most fields need no trimming and move into the row without a copy.
+        if (!field.isEmpty()
+            && (isHorizontalSpace(field.front()) || isHorizontalSpace(field.back())))
+            row.append(TextTrim::spacesAndTabs(field));
+        else
+            row.append(std::move(field));
+        field = QString();
         fieldStarted = false;
     };
     const auto endRow = [&] {
