@@ -143,6 +143,7 @@ TEST(CSVWriter, file_has_mark_and_crlf_after_every_line)
     EXPECT_EQ(data,
         QByteArray("\xEF\xBB\xBF"
                    "A,B\r\nx,,1\r\n"));
+    CSVReadBack::expectCells(data, u',', {{"A", "B"}, {"x", "", "1"}});
     EXPECT_EQ(CSVWriter::string({"Only"}, {}, CSVFormat::standard()), "Only\r\n");
 }
 

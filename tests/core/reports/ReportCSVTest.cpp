@@ -154,6 +154,29 @@ TEST(ReportCSV, every_row_has_as_many_cells_as_headings)
     }
 }
 
+TEST(ReportCSV, report_tables_read_back_in_the_german_spreadsheet_format)
+{
+    const CSVFormat german = CSVFormat::spreadsheet(QLocale(QLocale::German, QLocale::Germany));
+    const TaxReport tax {QStringLiteral("EUR"), ReportBasis::invoiced,
+        {{1950, 10000, 1950}, {std::nullopt, -250, 0}}, {}};
+    const AgingReport aging {
+        QStringLiteral("EUR"), {{std::nullopt, QStringLiteral("=cmd|x"), {1, 0, 0, 0, 2}, 1}}};
+
+    const ReportCSV::Table taxTable = ReportCSV::tax(tax, QStringLiteral("USt."));
+    const ReportCSV::Table agingTable = ReportCSV::aging(aging);
+
+    CSVReadBack::expectCells(CSVWriter::data(taxTable.header, taxTable.rows, german), u';',
+        {{"Tax", "Rate %", "Net (EUR)", "USt. (EUR)", "Gross (EUR)"},
+            {"USt.", "19,5", "100,00", "19,50", "119,50"},
+            {"No USt.", "", "-2,50", "0,00", "-2,50"}, {"Total", "", "97,50", "19,50", "117,00"}});
+    CSVReadBack::expectCells(CSVWriter::data(agingTable.header, agingTable.rows, german), u';',
+        {{"Client", "Invoices", "Not due yet (EUR)", QStringLiteral("1\u201330 days (EUR)"),
+             QStringLiteral("31\u201360 days (EUR)"), QStringLiteral("61\u201390 days (EUR)"),
+             "Over 90 days (EUR)", "Total (EUR)"},
+            {"'=cmd|x", "1", "0,01", "0,00", "0,00", "0,00", "0,02", "0,03"},
+            {"Total", "1", "0,01", "0,00", "0,00", "0,00", "0,02", "0,03"}});
+}
+
 class ReportCSVInvoices : public ::testing::Test
 {
 protected:
