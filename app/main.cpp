@@ -1,3 +1,4 @@
+#include "app/start/AppCommandTargets.h"
 #include "app/start/AppDelegate.h"
 #include "app/start/AppEnvironment.h"
 #include "app/start/ProgramEntry.h"
@@ -52,9 +53,10 @@ int main(int argc, char **argv)
     // after it and shows the store's error, if any.
     delegate.launch();
 
-    // When the store failed, the business error is the store's.
-    // Screens whose models are not built yet show placeholders; command targets join later.
-    RootView window(environment.navigator(), nullptr, environment.businessError());
+    // When the store failed, the business error is the store's. Screens whose models are not
+    // built yet show placeholders, and their menu items are disabled.
+    AppCommandTargets targets(&environment);
+    RootView window(environment.navigator(), &targets, environment.businessError());
     QObject::connect(&window, &RootView::quitRequested, &delegate, &AppDelegate::requestQuit);
     window.show();
     return QApplication::exec();

@@ -3,6 +3,7 @@
 #include "app/start/AppEnvironment.h"
 #include "app/start/TerminationSignal.h"
 #include "core/store/Autosaver.h"
+#include "ui/models/catalog/CatalogModel.h"
 
 #include <QApplication>
 #include <QColor>
@@ -119,6 +120,9 @@ void AppDelegate::launch()
     // record is found or made; the autosaver starts watching.
     (void)m_environment->business();
     (void)m_environment->autosaver();
+    // Items left blank when the app last quit or crashed; the autosaver writes the deletions.
+    if (CatalogModel *catalog = m_environment->catalog())
+        catalog->removeBlankItems();
 
     setState(State::running);
 }

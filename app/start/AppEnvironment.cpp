@@ -9,6 +9,7 @@
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
 #include "core/values/Identity.h"
+#include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
 
@@ -80,7 +81,8 @@ AppEnvironment::AppEnvironment(Inputs inputs, QObject *parent)
 
 AppEnvironment::~AppEnvironment()
 {
-    // The autosaver and the records go before the store they point into.
+    // The models, the autosaver and the records go before the store they point into.
+    m_catalog.reset();
     m_autosaver.reset();
     m_business = nullptr;
     m_store.reset();
@@ -341,6 +343,16 @@ Autosaver *AppEnvironment::autosaver()
                 = std::make_unique<Autosaver>(made, std::chrono::milliseconds(autosaveDelayMs));
     }
     return m_autosaver.get();
+}
+
+CatalogModel *AppEnvironment::catalog()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_catalog) {
+        if (Business *const made = business())
+            m_catalog = std::make_unique<CatalogModel>(store()->viewContext(), made);
+    }
+    return m_catalog.get();
 }
 
 QString AppEnvironment::assistantSocketPath() const

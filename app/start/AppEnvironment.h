@@ -16,6 +16,7 @@ class AppLock;
 class AppUpdater;
 class Autosaver;
 class Business;
+class CatalogModel;
 class Navigator;
 class QSettings;
 class Store;
@@ -124,6 +125,9 @@ public:
     // Null when the store failed.
     [[nodiscard]] Autosaver *autosaver();
 
+    // The screen models over the main context and the business; null without a business.
+    [[nodiscard]] CatalogModel *catalog();
+
     // Where the assistant server listens.
     [[nodiscard]] QString assistantSocketPath() const;
 
@@ -153,4 +157,5 @@ private:
     Business *m_business = nullptr; // owned by the store's main context
     std::optional<QString> m_businessError;
     std::unique_ptr<Autosaver> m_autosaver;
+    std::unique_ptr<CatalogModel> m_catalog;
 };

@@ -2,9 +2,11 @@
 
 #include "StartTesting.h"
 #include "core/model/Business.h"
+#include "core/model/CatalogItem.h"
 #include "core/model/DataModel.h"
 #include "core/store/Context.h"
 #include "core/store/Store.h"
+#include "ui/models/catalog/CatalogModel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,6 +71,25 @@ TEST_F(AppDelegateTest, launch_opens_the_data_and_runs)
     EXPECT_NE(environment->autosaver(), nullptr);
     EXPECT_TRUE(
         QFileInfo::exists(sandbox.defaultDataDirectory() + QStringLiteral("/Library.sqlite")));
+}
+
+TEST_F(AppDelegateTest, launch_removes_catalog_items_left_blank_by_the_last_run)
+{
+    {
+        QDir().mkpath(sandbox.defaultDataDirectory());
+        Store earlier(
+            DataModel::model(), Store::Location::directory(sandbox.defaultDataDirectory()));
+        CatalogItem::create(earlier.viewContext())->setName(QStringLiteral("  "));
+        CatalogItem::create(earlier.viewContext())->setName(QStringLiteral("Logo design"));
+        earlier.save();
+    }
+
+    start();
+
+    ASSERT_NE(environment->catalog(), nullptr);
+    const QList<CatalogItem *> items = environment->catalog()->allItems();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first()->name(), u"Logo design");
 }
 
 TEST_F(AppDelegateTest, sigterm_runs_the_quit_path_and_saves_pending_changes)

@@ -26,7 +26,18 @@ public:
     // Starts a new document of a kind for a client, given by its object identifier's text.
     using StartDocument = std::function<void(DocumentKind kind, const QString &clientObjectID)>;
 
+    // The models that commands reach, one per group of menu items.
+    enum class Area : uint8_t { documents, clients, catalog };
+
     using QObject::QObject;
+
+    // Whether the area's model is built in. Menu items of a missing area show disabled, so a
+    // command never silently does nothing.
+    [[nodiscard]] virtual bool provides(Area area) const
+    {
+        (void)area;
+        return true;
+    }
 
     // The section that shows documents of a kind: credit notes live with the invoices.
     [[nodiscard]] static SidebarSection section(DocumentKind kind);

@@ -14,7 +14,9 @@ CommandMenus::CommandMenus(
     QMenuBar *menuBar, MenuCommands *commands, Options options, QObject *parent)
     : QObject(parent)
     , m_commands(commands)
+    , m_provides(options.provides)
 {
+    using Area = CommandTargets::Area;
     auto newDocument = [](DocumentKind kind) {
         return [kind](MenuCommands &commands) {
             commands.newDocument(kind);
@@ -24,23 +26,23 @@ CommandMenus::CommandMenus(
     QMenu *file = menuBar->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("fileMenu"));
     if (options.storeCommands) {
-        addAction(file, QStringLiteral("newInvoice"), tr("New Invoice"),
+        addAction(file, Area::documents, QStringLiteral("newInvoice"), tr("New Invoice"),
             QKeySequence(Qt::CTRL | Qt::Key_N), newDocument(DocumentKind::invoice));
-        addAction(file, QStringLiteral("newQuote"), tr("New Quote"),
+        addAction(file, Area::documents, QStringLiteral("newQuote"), tr("New Quote"),
             QKeySequence(Qt::CTRL | Qt::META | Qt::Key_N), newDocument(DocumentKind::quote));
-        addAction(file, QStringLiteral("newRecurringInvoice"), tr("New Recurring Invoice"), {},
-            newDocument(DocumentKind::recurring));
+        addAction(file, Area::documents, QStringLiteral("newRecurringInvoice"),
+            tr("New Recurring Invoice"), {}, newDocument(DocumentKind::recurring));
         file->addSeparator();
-        addAction(file, QStringLiteral("newClient"), tr("New Client"),
+        addAction(file, Area::clients, QStringLiteral("newClient"), tr("New Client"),
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), &MenuCommands::newClient);
-        addAction(file, QStringLiteral("newCatalogItem"), tr("New Catalog Item"),
+        addAction(file, Area::catalog, QStringLiteral("newCatalogItem"), tr("New Catalog Item"),
             QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), &MenuCommands::newCatalogItem);
         file->addSeparator();
-        addAction(file, QStringLiteral("importClients"), tr("Import Clients…"), {},
+        addAction(file, Area::clients, QStringLiteral("importClients"), tr("Import Clients…"), {},
             &MenuCommands::importClients);
         file->addSeparator();
-        addAction(file, QStringLiteral("save"), tr("Save"), QKeySequence(Qt::CTRL | Qt::Key_S),
-            &MenuCommands::save);
+        addAction(file, Area::documents, QStringLiteral("save"), tr("Save"),
+            QKeySequence(Qt::CTRL | Qt::Key_S), &MenuCommands::save);
         file->addSeparator();
     }
     // Quitting hides nothing and changes no data, so it works on the lock screen too.
@@ -59,28 +61,30 @@ CommandMenus::CommandMenus(
     if (options.storeCommands) {
         QMenu *document = menuBar->addMenu(tr("&Document"));
         document->setObjectName(QStringLiteral("documentMenu"));
-        addAction(document, QStringLiteral("addItem"), tr("Add Item"),
+        addAction(document, Area::documents, QStringLiteral("addItem"), tr("Add Item"),
             QKeySequence(Qt::CTRL | Qt::Key_I), &MenuCommands::addItem);
-        addAction(document, QStringLiteral("addItemFromCatalog"), tr("Add Item from Catalog…"),
-            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), &MenuCommands::addItemFromCatalog);
-        addAction(document, QStringLiteral("addDiscount"), tr("Add Discount"),
+        addAction(document, Area::documents, QStringLiteral("addItemFromCatalog"),
+            tr("Add Item from Catalog…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
+            &MenuCommands::addItemFromCatalog);
+        addAction(document, Area::documents, QStringLiteral("addDiscount"), tr("Add Discount"),
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), &MenuCommands::addDiscount);
-        addAction(document, QStringLiteral("addFee"), tr("Add Fee"), {}, &MenuCommands::addFee);
+        addAction(document, Area::documents, QStringLiteral("addFee"), tr("Add Fee"), {},
+            &MenuCommands::addFee);
         document->addSeparator();
-        addAction(document, QStringLiteral("showPreview"), tr("Show Preview"),
+        addAction(document, Area::documents, QStringLiteral("showPreview"), tr("Show Preview"),
             QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), &MenuCommands::togglePreview);
-        addAction(document, QStringLiteral("exportPDF"), tr("Export PDF…"),
+        addAction(document, Area::documents, QStringLiteral("exportPDF"), tr("Export PDF…"),
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), &MenuCommands::exportPDF);
-        addAction(document, QStringLiteral("email"), tr("Email…"),
+        addAction(document, Area::documents, QStringLiteral("email"), tr("Email…"),
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), &MenuCommands::email);
         document->addSeparator();
-        addAction(document, QStringLiteral("recordPayment"), tr("Record Payment…"), {},
-            &MenuCommands::recordPayment);
-        addAction(document, QStringLiteral("sendReminder"), tr("Send Reminder…"), {},
-            &MenuCommands::sendReminder);
+        addAction(document, Area::documents, QStringLiteral("recordPayment"), tr("Record Payment…"),
+            {}, &MenuCommands::recordPayment);
+        addAction(document, Area::documents, QStringLiteral("sendReminder"), tr("Send Reminder…"),
+            {}, &MenuCommands::sendReminder);
         document->addSeparator();
-        addAction(document, QStringLiteral("revertToSaved"), tr("Revert to Saved"), {},
-            &MenuCommands::revertToSaved);
+        addAction(document, Area::documents, QStringLiteral("revertToSaved"), tr("Revert to Saved"),
+            {}, &MenuCommands::revertToSaved);
     }
 
     QMenu *go = menuBar->addMenu(tr("&Go"));
@@ -109,6 +113,14 @@ QAction *CommandMenus::action(const QString &objectName) const
             return action;
     }
     return nullptr;
+}
+
+QAction *CommandMenus::addAction(QMenu *menu, CommandTargets::Area area, const QString &objectName,
+    const QString &text, const QKeySequence &shortcut, Command command)
+{
+    QAction *action = addAction(menu, objectName, text, shortcut, std::move(command));
+    action->setEnabled(!m_provides || m_provides(area));
+    return action;
 }
 
 QAction *CommandMenus::addAction(QMenu *menu, const QString &objectName, const QString &text,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/models/commands/CommandTargets.h"
+
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
@@ -13,8 +15,8 @@ class QMenu;
 class QMenuBar;
 
 // The app's own menus over the menu commands: File (new items, Save, Quit), View, Document and
-// Go.
-// Items are never disabled or hidden by state: the commands decide whether to act.
+// Go. Items are never disabled or hidden by state: the commands decide whether to act. Only an
+// item whose model isn't built in yet is shown disabled.
 class CommandMenus : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,8 @@ public:
         bool storeCommands = true;
         // "Quick Open…" leads the Go menu when the palette exists.
         bool quickOpen = false;
+        // Whether an area's model is built in; all are when unset.
+        std::function<bool(CommandTargets::Area)> provides;
     };
 
     // Fills `menuBar`; `commands` is not owned and must outlive the menus.
@@ -45,7 +49,11 @@ private:
 
     QAction *addAction(QMenu *menu, const QString &objectName, const QString &text,
         const QKeySequence &shortcut, Command command);
+    // An item of an area's model, disabled while that model is missing.
+    QAction *addAction(QMenu *menu, CommandTargets::Area area, const QString &objectName,
+        const QString &text, const QKeySequence &shortcut, Command command);
 
     const QPointer<MenuCommands> m_commands;
+    const std::function<bool(CommandTargets::Area)> m_provides;
     QList<QAction *> m_actions;
 };

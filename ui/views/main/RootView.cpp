@@ -120,6 +120,11 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
     CommandMenus::Options options;
     options.storeCommands = m_targets && !storeError;
     options.quickOpen = options.storeCommands && m_targets->hasQuickOpen();
+    if (m_targets) {
+        options.provides = [targets = m_targets](CommandTargets::Area area) {
+            return targets && targets->provides(area);
+        };
+    }
     m_menus = new CommandMenus(menuBar(), m_commands, options, this);
     connect(m_menus, &CommandMenus::quitRequested, this, &RootView::quitRequested);
     connect(m_commands, &MenuCommands::sidebarToggleRequested, this,

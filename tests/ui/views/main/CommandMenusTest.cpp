@@ -118,4 +118,20 @@ TEST_F(CommandMenusTest, without_the_store_only_the_go_menu_and_quit_remain)
     EXPECT_NE(menuBar.findChild<QAction *>(QStringLiteral("quit")), nullptr);
 }
 
+TEST_F(CommandMenusTest, items_of_a_model_not_built_in_show_disabled)
+{
+    CommandMenus::Options options {.storeCommands = true, .quickOpen = false};
+    options.provides = [](CommandTargets::Area area) {
+        return area == CommandTargets::Area::catalog;
+    };
+    CommandMenus menus(&menuBar, &commands, options);
+
+    EXPECT_TRUE(menus.action(QStringLiteral("newCatalogItem"))->isEnabled());
+    for (const char *name :
+        {"newInvoice", "save", "addItem", "revertToSaved", "newClient", "importClients"})
+        EXPECT_FALSE(menus.action(QString::fromUtf8(name))->isEnabled()) << name;
+    EXPECT_TRUE(menus.action(QStringLiteral("go-catalog"))->isEnabled());
+    EXPECT_TRUE(menus.action(QStringLiteral("lock"))->isEnabled());
+}
+
 } // namespace
