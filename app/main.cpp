@@ -4,9 +4,12 @@
 #include "app/start/ProgramEntry.h"
 #include "app/start/ProgramOptions.h"
 #include "core/values/Identity.h"
+#include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/lock/AppLock.h"
+#include "ui/models/navigation/SettingsOpener.h"
 #include "ui/pdf/PDFRenderer.h"
 #include "ui/pdf/TemporaryPDFs.h"
+#include "ui/views/catalog/CatalogView.h"
 #include "ui/views/lock/PasswordDialogPrompt.h"
 #include "ui/views/main/RootView.h"
 
@@ -57,6 +60,11 @@ int main(int argc, char **argv)
     // built yet show placeholders, and their menu items are disabled.
     AppCommandTargets targets(&environment);
     RootView window(environment.navigator(), &targets, environment.businessError());
+    if (CatalogModel *catalog = environment.catalog()) {
+        window.setScreen(SidebarSection::catalog,
+            new CatalogView(
+                catalog, window.presenter(), environment.navigator(), SettingsOpener::shared()));
+    }
     QObject::connect(&window, &RootView::quitRequested, &delegate, &AppDelegate::requestQuit);
     window.show();
     return QApplication::exec();

@@ -1,0 +1,351 @@
+#include "ui/views/catalog/CatalogView.h"
+
+#include "ui/views/catalog/CatalogCellDelegate.h"
+#include "ui/views/catalog/CatalogInspector.h"
+#include "ui/views/catalog/CatalogItemEditor.h"
+#include "ui/views/main/DialogPresenter.h"
+#include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/ContentUnavailable.h"
+#include "ui/views/widgets/Icons.h"
+
+#include "ui/models/catalog/CatalogDeleteConfirmation.h"
+#include "ui/models/catalog/CatalogModel.h"
+#include "ui/models/catalog/CatalogTableModel.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+struct ColumnWidth
+{
+    int minimum;
+    int ideal;
+};
+
+constexpr ColumnWidth columnWidths[] = {{160, 280}, {70, 110}, {80, 110}, {70, 120}};
+
+} // namespace
+
+CatalogView::CatalogView(CatalogModel *model, DialogPresenter *presenter, Navigator *navigator,
+    SettingsOpener *opener, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_presenter(presenter)
+    , m_rows(new CatalogTableModel(model, QLocale(), this))
+    , m_subtitle(new QLabel(this))
+    , m_search(new QLineEdit(this))
+    , m_newItem(new QPushButton(tr("New Item"), this))
+    , m_inspectorButton(new QToolButton(this))
+    , m_split(new QSplitter(Qt::Horizontal, this))
+    , m_content(new QStackedWidget(m_split))
+    , m_empty(new ContentUnavailable(Icons::bundled(QStringLiteral("catalog")),
+          tr("Your Catalog Is Empty"),
+          tr("Save the products and services you sell often, with their price, unit and tax, "
+             "to add them to invoices in a click."),
+          m_content))
+    , m_table(new QTableView(m_content))
+    , m_noResults(new ContentUnavailable(
+          Icons::bundled(QStringLiteral("find")), QString(), QString(), m_content))
+    , m_failure(new ContentUnavailable(
+          Icons::warning(*this), tr("Couldn't Read the Catalog"), QString(), m_content))
+    , m_inspector(new CatalogInspector(model, navigator, opener, m_split))
+{
+    setObjectName(QStringLiteral("catalogView"));
+
+    // Header: the count, then the search and the screen's commands.
+    m_subtitle->setObjectName(QStringLiteral("subtitle"));
+    Appearance::setTextColor(*m_subtitle, Appearance::secondaryTextColor(*this));
+    m_search->setObjectName(QStringLiteral("search"));
+    m_search->setPlaceholderText(tr("Search Catalog"));
+    m_search->setAccessibleName(tr("Search Catalog"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(220);
+    m_newItem->setObjectName(QStringLiteral("newItem"));
+    m_newItem->setIcon(Icons::themedOrBundled({QStringLiteral("list-add")}, QString()));
+    m_newItem->setAccessibleName(tr("New Item"));
+    // The menu command owns the shortcut; the help names it.
+    m_newItem->setToolTip(
+        tr("New Catalog Item (%1)")
+            .arg(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N).toString(QKeySequence::NativeText)));
+    m_inspectorButton->setObjectName(QStringLiteral("inspectorToggle"));
+    m_inspectorButton->setText(tr("Inspector"));
+    m_inspectorButton->setAccessibleName(tr("Inspector"));
+    m_inspectorButton->setIcon(Icons::themedOrBundled(
+        {QStringLiteral("sidebar-show-right"), QStringLiteral("view-right-pane")}, QString()));
+    m_inspectorButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_inspectorButton->setCheckable(true);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(16, 0, 16, 10);
+    header->setSpacing(8);
+    header->addWidget(m_subtitle);
+    header->addStretch(1);
+    header->addWidget(m_search);
+    header->addWidget(m_newItem);
+    header->addWidget(m_inspectorButton);
+
+    // The table.
+    m_table->setObjectName(QStringLiteral("catalogTable"));
+    m_table->setAccessibleName(tr("Catalog"));
+    m_table->setModel(m_rows);
+    m_table->setItemDelegate(new CatalogCellDelegate(m_table));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_table->setShowGrid(false);
+    m_table->setAlternatingRowColors(true);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(CatalogCellDelegate::rowHeight(font()));
+    QHeaderView *columns = m_table->horizontalHeader();
+    columns->setSectionsClickable(true);
+    columns->setSortIndicatorShown(true);
+    columns->setHighlightSections(false);
+    columns->setMinimumSectionSize(columnWidths[CatalogTableModel::unit].minimum);
+    for (int column = 0; column < CatalogTableModel::columnCount_; ++column)
+        columns->resizeSection(column, columnWidths[column].ideal);
+    columns->setSectionResizeMode(CatalogTableModel::name, QHeaderView::Stretch);
+
+    m_empty->setObjectName(QStringLiteral("emptyState"));
+    QPushButton *create = m_empty->addButton(tr("New Catalog Item"));
+    create->setObjectName(QStringLiteral("newCatalogItem"));
+    create->setDefault(true);
+    m_noResults->setObjectName(QStringLiteral("noResults"));
+    m_failure->setObjectName(QStringLiteral("failure"));
+    m_content->addWidget(m_empty);
+    m_content->addWidget(m_table);
+    m_content->addWidget(m_noResults);
+    m_content->addWidget(m_failure);
+
+    m_inspector->setMinimumWidth(inspectorMinimumWidth);
+    m_inspector->setMaximumWidth(inspectorMaximumWidth);
+    m_split->setObjectName(QStringLiteral("catalogSplit"));
+    m_split->setChildrenCollapsible(false);
+    m_split->setStretchFactor(0, 1);
+    m_split->setStretchFactor(1, 0);
+    m_split->setSizes({600, inspectorIdealWidth});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(header);
+    layout->addWidget(m_split, 1);
+
+    // Commands.
+    connect(m_newItem, &QPushButton::clicked, m_model, [this] { m_model->newItem(); });
+    connect(create, &QPushButton::clicked, m_model, [this] { m_model->newItem(); });
+    connect(m_inspectorButton, &QToolButton::clicked, m_model,
+        [this] { m_model->setShowsInspector(!m_model->showsInspector()); });
+    connect(m_search, &QLineEdit::textChanged, m_model, &CatalogModel::setSearchText);
+    connect(columns, &QHeaderView::sectionClicked, m_rows, &CatalogTableModel::sortByColumn);
+    // The header moves its indicator on any click; Tax doesn't sort, so put it back.
+    connect(columns, &QHeaderView::sectionClicked, this, &CatalogView::showSortIndicator);
+    connect(
+        m_table, &QTableView::doubleClicked, m_model, [this] { m_model->setShowsInspector(true); });
+    m_table->installEventFilter(this);
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, m_search,
+        [this] { m_search->setFocus(Qt::ShortcutFocusReason); });
+    connect(m_table, &QTableView::customContextMenuRequested, this, [this](const QPoint &position) {
+        const int row = m_table->indexAt(position).row();
+        if (QMenu *menu = contextMenu(row)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(m_table->viewport()->mapToGlobal(position));
+        }
+    });
+
+    // Following the models.
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &CatalogView::takeSelectionFromTable);
+    connect(m_rows, &QAbstractItemModel::modelReset, this, &CatalogView::showSelectionInTable);
+    connect(m_rows, &QAbstractItemModel::modelReset, this, &CatalogView::showState);
+    connect(m_rows, &CatalogTableModel::countsChanged, this, &CatalogView::showState);
+    connect(m_rows, &CatalogTableModel::errorMessageChanged, this, &CatalogView::showState);
+    connect(m_model, &CatalogModel::selectionChanged, this, &CatalogView::showSelectionInTable);
+    connect(m_model, &CatalogModel::showsInspectorChanged, this, &CatalogView::showState);
+    connect(m_model, &CatalogModel::sortOrderChanged, this, &CatalogView::showSortIndicator);
+    connect(m_model, &CatalogModel::searchTextChanged, this, [this] {
+        if (m_search->text() != m_model->searchText())
+            m_search->setText(m_model->searchText());
+        showState();
+    });
+    if (m_presenter) {
+        m_presenter->addAlert([model = QPointer<CatalogModel>(m_model)] {
+            return CatalogDeleteConfirmation::alert(model);
+        });
+        connect(
+            m_model, &CatalogModel::pendingDeletionChanged, m_presenter, &DialogPresenter::refresh);
+    }
+
+    m_search->setText(m_model->searchText());
+    showSortIndicator();
+    showSelectionInTable();
+    showState();
+}
+
+bool CatalogView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_table || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return QWidget::eventFilter(watched, event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!m_model->selection().isEmpty())
+            m_model->setShowsInspector(true);
+        return true;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        m_model->requestDelete(m_model->selection());
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+QWidget *CatalogView::currentContent() const
+{
+    return m_content->currentWidget();
+}
+
+QSet<QUuid> CatalogView::clickedRows(int row) const
+{
+    const QUuid clicked = m_rows->uuid(row);
+    if (clicked.isNull())
+        return {};
+    // A click on a selected row acts on the whole selection, elsewhere on that row alone.
+    return m_model->selection().contains(clicked) ? m_model->selection() : QSet<QUuid> {clicked};
+}
+
+QMenu *CatalogView::contextMenu(int row)
+{
+    const QSet<QUuid> rows = clickedRows(row);
+    if (rows.isEmpty())
+        return nullptr;
+    const auto count = rows.size();
+    auto menu = std::make_unique<QMenu>(m_table);
+    menu->setObjectName(QStringLiteral("catalogContextMenu"));
+    QAction *duplicate
+        = menu->addAction(count == 1 ? tr("Duplicate") : tr("Duplicate %1 Items").arg(count));
+    duplicate->setObjectName(QStringLiteral("duplicate"));
+    connect(duplicate, &QAction::triggered, m_model,
+        [model = m_model, rows] { model->duplicate(rows); });
+    menu->addSeparator();
+    QAction *remove
+        = menu->addAction(count == 1 ? tr("Delete Item…") : tr("Delete %1 Items…").arg(count));
+    remove->setObjectName(QStringLiteral("delete"));
+    connect(remove, &QAction::triggered, m_model,
+        [model = m_model, rows] { model->requestDelete(rows); });
+    return menu.release();
+}
+
+void CatalogView::showState()
+{
+    const int total = m_rows->totalCount();
+    const QString subtitle = m_rows->subtitle();
+    if (m_subtitle->text() != subtitle) {
+        m_subtitle->setText(subtitle);
+        m_subtitle->setAccessibleName(subtitle);
+    }
+
+    // An item that only the search hides never brings back the empty state.
+    QWidget *content = m_table;
+    if (!m_rows->errorMessage().isEmpty()) {
+        m_failure->setDescription(m_rows->errorMessage());
+        content = m_failure;
+    } else if (total == 0) {
+        content = m_empty;
+    } else if (m_rows->rowCount() == 0) {
+        m_noResults->setTitle(tr("No Results for “%1”").arg(m_model->searchText()));
+        m_noResults->setDescription(tr("Check the spelling or try a new search."));
+        content = m_noResults;
+    }
+    if (m_content->currentWidget() != content)
+        m_content->setCurrentWidget(content);
+
+    const bool hasItems = total > 0;
+    const bool shows = m_model->showsInspector() && hasItems;
+    m_inspector->setVisible(shows);
+    m_inspectorButton->setEnabled(hasItems);
+    m_inspectorButton->setChecked(m_model->showsInspector());
+    const QString help
+        = m_model->showsInspector() ? tr("Hide the item details") : tr("Show the item details");
+    if (m_inspectorButton->toolTip() != help)
+        m_inspectorButton->setToolTip(help);
+}
+
+void CatalogView::showSelectionInTable()
+{
+    QItemSelectionModel *selected = m_table->selectionModel();
+    QSet<int> rows;
+    for (const QUuid &uuid : m_model->selection()) {
+        if (const int row = m_rows->row(uuid); row >= 0)
+            rows.insert(row);
+    }
+    QSet<int> shown;
+    for (const QModelIndex &index : selected->selectedRows())
+        shown.insert(index.row());
+    // The user's own click comes back here; leave the current row and anchor alone then.
+    if (rows == shown)
+        return;
+
+    QItemSelection selection;
+    for (const int row : rows)
+        selection.select(
+            m_rows->index(row, 0), m_rows->index(row, CatalogTableModel::columnCount_ - 1));
+    m_syncingSelection = true;
+    selected->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!rows.isEmpty()) {
+        const QModelIndex first = m_rows->index(*std::min_element(rows.cbegin(), rows.cend()), 0);
+        selected->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        m_table->scrollTo(first);
+    }
+    m_syncingSelection = false;
+}
+
+void CatalogView::takeSelectionFromTable()
+{
+    if (m_syncingSelection)
+        return;
+    QSet<QUuid> selection;
+    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
+        selection.insert(m_rows->uuid(index.row()));
+    m_model->setSelection(selection);
+}
+
+void CatalogView::showSortIndicator()
+{
+    const CatalogSortOrder &order = m_model->sortOrder();
+    if (order.isEmpty()) {
+        m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        return;
+    }
+    int column = CatalogTableModel::name;
+    for (int candidate = 0; candidate < CatalogTableModel::columnCount_; ++candidate) {
+        if (CatalogTableModel::sortKey(candidate) == order.first().key)
+            column = candidate;
+    }
+    m_table->horizontalHeader()->setSortIndicator(
+        column, order.first().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
