@@ -123,6 +123,8 @@ void AppDelegate::launch()
     // Items left blank when the app last quit or crashed; the autosaver writes the deletions.
     if (CatalogModel *catalog = m_environment->catalog())
         catalog->removeBlankItems();
+    // Decides now, on the store as it was at start, whether the welcome opens.
+    (void)m_environment->onboarding();
 
     setState(State::running);
 }

@@ -1,5 +1,6 @@
 #include "app/start/AppEnvironment.h"
 
+#include "app/start/SystemLog.h"
 #include "app/update/AppUpdater.h"
 #include "core/model/Business.h"
 #include "core/model/DataModel.h"
@@ -12,6 +13,7 @@
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
+#include "ui/models/onboarding/Onboarding.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,6 +84,7 @@ AppEnvironment::AppEnvironment(Inputs inputs, QObject *parent)
 AppEnvironment::~AppEnvironment()
 {
     // The models, the autosaver and the records go before the store they point into.
+    m_onboarding.reset();
     m_catalog.reset();
     m_autosaver.reset();
     m_business = nullptr;
@@ -353,6 +356,20 @@ CatalogModel *AppEnvironment::catalog()
             m_catalog = std::make_unique<CatalogModel>(store()->viewContext(), made);
     }
     return m_catalog.get();
+}
+
+Onboarding *AppEnvironment::onboarding()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_onboarding) {
+        if (Business *const made = business()) {
+            const bool presented = !isAutomatedRun() && Onboarding::isNeeded(*made, *settings());
+            // No assistant connections exist yet, so the welcome offers no app rows.
+            m_onboarding = std::make_unique<Onboarding>(
+                made, nullptr, navigator(), settings(), presented, &SystemLog::write);
+        }
+    }
+    return m_onboarding.get();
 }
 
 QString AppEnvironment::assistantSocketPath() const

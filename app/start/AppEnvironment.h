@@ -18,6 +18,7 @@ class Autosaver;
 class Business;
 class CatalogModel;
 class Navigator;
+class Onboarding;
 class QSettings;
 class Store;
 
@@ -124,6 +125,9 @@ public:
     [[nodiscard]] std::optional<QString> businessError();
     // Null when the store failed.
     [[nodiscard]] Autosaver *autosaver();
+    // The first-run welcome; null without a business record. It opens by itself only outside
+    // automated runs, and only on a new store.
+    [[nodiscard]] Onboarding *onboarding();
 
     // The screen models over the main context and the business; null without a business.
     [[nodiscard]] CatalogModel *catalog();
@@ -158,4 +162,5 @@ private:
     std::optional<QString> m_businessError;
     std::unique_ptr<Autosaver> m_autosaver;
     std::unique_ptr<CatalogModel> m_catalog;
+    std::unique_ptr<Onboarding> m_onboarding;
 };

@@ -7,6 +7,7 @@
 #include "core/store/Context.h"
 #include "core/store/Store.h"
 #include "ui/models/catalog/CatalogModel.h"
+#include "ui/models/onboarding/Onboarding.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,6 +68,9 @@ TEST_F(AppDelegateTest, launch_opens_the_data_and_runs)
     start();
 
     EXPECT_EQ(delegate->state(), AppDelegate::State::running);
+    // Made by the launch itself, before anyone asked the environment for it.
+    ASSERT_NE(Onboarding::shared(), nullptr);
+    EXPECT_EQ(Onboarding::shared(), environment->onboarding());
     EXPECT_NE(environment->business(), nullptr);
     EXPECT_NE(environment->autosaver(), nullptr);
     EXPECT_TRUE(

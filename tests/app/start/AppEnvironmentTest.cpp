@@ -8,6 +8,7 @@
 #include "core/store/Store.h"
 #include "core/values/Identity.h"
 #include "ui/models/navigation/Navigator.h"
+#include "ui/models/onboarding/Onboarding.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -278,6 +279,7 @@ TEST_P(StoreFailure, leaves_every_dependent_object_absent)
     EXPECT_EQ(environment.store(), nullptr);
     EXPECT_EQ(environment.business(), nullptr);
     EXPECT_EQ(environment.autosaver(), nullptr);
+    EXPECT_EQ(environment.onboarding(), nullptr);
     ASSERT_TRUE(environment.storeError());
     EXPECT_FALSE(environment.storeError()->isEmpty());
     EXPECT_EQ(environment.businessError(), environment.storeError());
@@ -309,6 +311,21 @@ TEST_F(AppEnvironmentTest, a_new_business_is_filled_from_the_locale_and_saved_at
     EXPECT_FALSE(environment.store()->viewContext()->hasChanges());
     ASSERT_NE(environment.autosaver(), nullptr);
     EXPECT_EQ(environment.autosaver()->delay().count(), 600);
+}
+
+TEST_F(AppEnvironmentTest, the_welcome_opens_on_a_new_store_outside_automated_runs)
+{
+    AppEnvironment ordinary(sandbox.inputs({}));
+    AppEnvironment automated(sandbox.inputs({QStringLiteral("--show-time")}));
+
+    ASSERT_NE(ordinary.onboarding(), nullptr);
+    ASSERT_NE(automated.onboarding(), nullptr);
+
+    EXPECT_EQ(ordinary.onboarding(), ordinary.onboarding());
+    EXPECT_EQ(ordinary.onboarding()->business(), ordinary.business());
+    EXPECT_TRUE(ordinary.onboarding()->isPresented());
+    EXPECT_FALSE(automated.onboarding()->isPresented());
+    EXPECT_EQ(Onboarding::shared(), automated.onboarding());
 }
 
 TEST_F(AppEnvironmentTest, the_earliest_business_is_taken_and_none_is_added)
