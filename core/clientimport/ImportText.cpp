@@ -125,8 +125,10 @@ QString normalized(QStringView text)
     for (qsizetype i = 0; i < decomposed.size(); ++i) {
         char32_t scalar = decomposed[i].unicode();
         if (QChar::isHighSurrogate(scalar) && i + 1 < decomposed.size()
-            && decomposed[i + 1].isLowSurrogate())
-            scalar = QChar::surrogateToUcs4(decomposed[i], decomposed[++i]);
+            && decomposed[i + 1].isLowSurrogate()) {
+            scalar = QChar::surrogateToUcs4(decomposed[i], decomposed[i + 1]);
+            ++i;
+        }
         const QChar::Category category = QChar::category(scalar);
         if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
             || category == QChar::Mark_Enclosing)

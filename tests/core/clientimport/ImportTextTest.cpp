@@ -34,6 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportTextNormalized,
             "strasseundhausnummer2"},
         TextRow {"other_scripts_kept", QStringLiteral("\u041C\u043E\u0441\u043A\u0432\u0430!"),
             QStringLiteral("\u043C\u043E\u0441\u043A\u0432\u0430")},
+        TextRow {"letters_beyond_the_basic_plane_folded",
+            QStringLiteral("\U00010400\U00010401"), QStringLiteral("\U00010428\U00010429")},
         TextRow {"empty", "", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
