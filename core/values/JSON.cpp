@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <string>
 #include <string_view>
@@ -18,6 +19,20 @@ using ObjectPtr = std::shared_ptr<JSON::Object>;
 
 // Below this magnitude a whole floating number reads as an integer.
 constexpr double kIntegerReadLimit = 9e15;
+
+// QString::fromUtf8 drops a byte-order mark at the start of its input, but inside JSON text
+// U+FEFF is a character like any other.
+QString fromUtf8KeepingBom(const char *data, qsizetype size)
+{
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    QString result;
+    while (std::string_view(data, static_cast<size_t>(size)).starts_with(bom)) {
+        result.append(QChar(0xFEFF));
+        data += bom.size();
+        size -= qsizetype(bom.size());
+    }
+    return result + QString::fromUtf8(data, size);
+}
 
 // std::from_chars refuses both overflow and underflow alike; strtod in the C
 // locale tells them apart: an overflow is refused, an underflow reads as the
@@ -101,7 +116,7 @@ JSON::JSON(const QString &value)
 { }
 
 JSON::JSON(const char *utf8)
-    : m_value(QString::fromUtf8(utf8))
+    : m_value(fromUtf8KeepingBom(utf8, qsizetype(std::strlen(utf8))))
 { }
 
 JSON::JSON(Array elements)
@@ -513,7 +528,12 @@ private:
                 return false;
             char buffer[32]; // shortest form that reads back as the same double
             const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
-            m_out.append(buffer, result.ptr - buffer);
+            const std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
+            m_out.append(text.data(), qsizetype(text.size()));
+            // Whole doubles of 2^63 and more come out as bare digits, which read as an
+            // integer out of range: a fraction keeps every double a floating token.
+            if (text.find_first_of(".e") == std::string_view::npos)
+                m_out.append(".0");
             return true;
         }
         case JSON::Type::string:
@@ -882,7 +902,7 @@ private:
         qsizetype runStart = m_pos;
         const auto flushRun = [&] {
             if (m_pos > runStart)
-                result.append(QString::fromUtf8(m_data + runStart, m_pos - runStart));
+                result.append(fromUtf8KeepingBom(m_data + runStart, m_pos - runStart));
         };
         for (;;) {
             if (m_pos >= m_size)

@@ -421,6 +421,56 @@ TEST(JSON, written_text_reads_back_equal_in_both_forms)
     EXPECT_EQ(JSON(QStringLiteral("x/y")).description(), QStringLiteral("\"x/y\""));
 }
 
+// ---------------------------------------------------------------- round trips
+
+struct RoundTripRow
+{
+    const char *name;
+    JSON value;
+};
+
+const RoundTripRow kRoundTripRows[] = {
+    {"two_to_the_63", JSON(9223372036854775808.0)},
+    {"next_double_below_minus_two_to_the_63", JSON(-9223372036854777856.0)},
+    {"huge", JSON(1e300)},
+    {"whole_with_twenty_one_digits", JSON(123456789012345680000.0)},
+    {"bom_starts_a_string", JSON(QStringLiteral("\uFEFFa"))},
+    {"bom_inside_a_string", JSON(QStringLiteral("a\uFEFFb"))},
+    {"bom_ends_a_string", JSON(QStringLiteral("a\uFEFF"))},
+    {"boms_after_an_escape", JSON(QStringLiteral("\n\uFEFF\uFEFFx"))},
+    {"keys_differing_by_a_bom",
+        JSON(JSON::Object {{QStringLiteral("a"), 1}, {QStringLiteral("\uFEFFa"), 2},
+            {QStringLiteral("a\uFEFF"), 3}, {QStringLiteral("a\uFEFFb"), 4}})},
+};
+
+class JSONRoundTrip : public ::testing::TestWithParam<RoundTripRow>
+{
+};
+
+TEST_P(JSONRoundTrip, reads_back_exactly_what_it_wrote)
+{
+    const JSON &value = GetParam().value;
+
+    for (const bool pretty : {false, true}) {
+        const JSON read = JSON::parsing(value.encoded(pretty));
+
+        EXPECT_EQ(read.type(), value.type());
+        EXPECT_EQ(read.doubleValue(), value.doubleValue());
+        // Written again byte for byte: no character of a text or key was lost.
+        EXPECT_EQ(read.encoded(), value.encoded());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, JSONRoundTrip, ::testing::ValuesIn(kRoundTripRows), NamedRows());
+
+TEST(JSON, text_built_from_utf8_keeps_a_leading_bom)
+{
+    EXPECT_EQ(JSON("\xEF\xBB\xBF"
+                   "a")
+                  .string(),
+        QStringLiteral("\uFEFFa"));
+}
+
 struct DecimalTextRow
 {
     const char *name;
