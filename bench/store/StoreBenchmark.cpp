@@ -1,13 +1,15 @@
 // The store with a list of 50,000 documents: one save of them all, the sorted
 // invoice list with client names, a count, and the list again after every
-// record was turned back into a fault. Targets (not asserted): the save under
-// 1.5 s, the sorted fetch under 100 ms.
+// record was turned back into a fault, and opening the library with its
+// quick_check. Targets (not asserted): the save under 1.5 s, the sorted fetch
+// under 100 ms.
 
 #include "core/model/Client.h"
 #include "core/model/DataModel.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
 #include "core/store/Context.h"
+#include "core/store/Database.h"
 #include "core/store/Store.h"
 
 #include <QCoreApplication>
@@ -167,6 +169,29 @@ void BM_RefreshAllThenFetchAgain(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RefreshAllThenFetchAgain)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Every opening of a library checks it with PRAGMA quick_check before use.
+void BM_QuickCheck(benchmark::State &state)
+{
+    Library &library = Library::shared();
+    Database db(library.store.filePath(), Database::OpenMode::readOnly);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.passesQuickCheck());
+    state.SetLabel("PRAGMA quick_check of 50,000 documents, file in the OS cache");
+}
+BENCHMARK(BM_QuickCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_OpenLibrary(benchmark::State &state)
+{
+    Library &library = Library::shared();
+    for (auto _ : state) {
+        Store store(
+            DataModel::model(), Store::Location::directory(library.directory.path()), quiet());
+        benchmark::DoNotOptimize(store.identifier().size());
+    }
+    state.SetLabel("opening 50,000 documents: checks, quick_check, WAL");
+}
+BENCHMARK(BM_OpenLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

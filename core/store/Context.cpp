@@ -957,6 +957,7 @@ void Context::finishSave(const QList<Record *> &saved, const QList<Record *> &de
 
 void Context::saveToStore()
 {
+    m_store->refuseWritesIfDamaged();
     Database &db = m_store->database();
     // Keys follow the order of insertion, so that store order is creation order.
     QList<Record *> insertedRecords = m_inserted.values();

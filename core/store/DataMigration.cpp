@@ -1,6 +1,8 @@
 #include "core/store/DataMigration.h"
 
+#include "core/store/CompanionGuard.h"
 #include "core/store/Database.h"
+#include "core/store/LibraryFiles.h"
 #include "core/store/ValueCoding.h"
 
 #include <QDir>
@@ -63,16 +65,10 @@ void distrust(Database &db)
 StoreError explained(const StoreError &error, const QString &file)
 {
     const int primary = error.sqliteCode() & 0xff;
-    if (primary == SQLITE_NOTADB) {
-        return StoreError(
-            QStringLiteral("The file “%1” is not a Quillmoor library.").arg(shown(file)),
-            error.sqliteCode());
-    }
-    if (primary == SQLITE_CORRUPT) {
-        return StoreError(QStringLiteral("The library file “%1” is damaged and cannot be opened.")
-                              .arg(shown(file)),
-            error.sqliteCode());
-    }
+    if (primary == SQLITE_NOTADB)
+        return StoreError::notALibrary(file, error.sqliteCode());
+    if (primary == SQLITE_CORRUPT)
+        return StoreError::damaged(file, error.sqliteCode());
     return error;
 }
 
@@ -92,11 +88,8 @@ std::optional<int> detectVersion(
                   .toString();
         isLibrary = application == applicationName;
     }
-    if (!isLibrary) {
-        throw StoreError(
-            QStringLiteral("The file “%1” is not a Quillmoor library.").arg(shown(file)),
-            SQLITE_NOTADB);
-    }
+    if (!isLibrary)
+        throw StoreError::notALibrary(file);
 
     std::optional<int> matched;
     if (schema == currentSchema) {
@@ -109,48 +102,19 @@ std::optional<int> detectVersion(
             }
         }
     }
-    // A file whose own record of its version disagrees with its layout is
-    // none of the known versions either.
     bool ok = false;
     const int recorded
         = db.scalar(QStringLiteral("SELECT value FROM main.Meta WHERE key = 'modelVersion'"))
               .toString()
               .toInt(&ok);
-    if (!matched || !ok || recorded != *matched)
+    if (matched && ok && recorded == *matched)
+        return matched;
+    // Only a newer release explains a layout no model knows; a library that claims
+    // a version this build has, yet differs from it, has been damaged.
+    if (ok && recorded > current.version())
         throw DataMigration::Failure::unknownVersion();
-    return matched;
+    throw StoreError::damaged(file);
 }
-
-// A read-only connection to a library in WAL mode makes an empty log and
-// index beside it when there were none. This removes what the reading made
-// once the connections are closed (it must outlive them), so that a file that
-// is only looked at keeps nothing new beside it.
-class CompanionGuard
-{
-public:
-    explicit CompanionGuard(const QString &file)
-        : m_wal(file + QStringLiteral("-wal"))
-        , m_shm(file + QStringLiteral("-shm"))
-        , m_hadWal(QFileInfo::exists(m_wal))
-        , m_hadShm(QFileInfo::exists(m_shm))
-    { }
-    CompanionGuard(const CompanionGuard &) = delete;
-    CompanionGuard &operator=(const CompanionGuard &) = delete;
-    ~CompanionGuard()
-    {
-        const QFileInfo wal(m_wal);
-        if (!m_hadWal && wal.exists() && wal.size() == 0)
-            QFile::remove(m_wal);
-        if (!m_hadShm && !QFileInfo::exists(m_wal))
-            QFile::remove(m_shm);
-    }
-
-private:
-    QString m_wal;
-    QString m_shm;
-    bool m_hadWal;
-    bool m_hadShm;
-};
 
 std::unique_ptr<Database> openForeign(const QString &file)
 {
@@ -159,8 +123,44 @@ std::unique_ptr<Database> openForeign(const QString &file)
     return db;
 }
 
-QString makeBackup(
-    const QString &file, const ObjectModel &model, const QDateTime &now, const QTimeZone &zone)
+// A crash leaves a hot journal, or a log whose index must be rebuilt, that a
+// read-only connection cannot recover.
+bool needsRecovery(const StoreError &error)
+{
+    return error.sqliteCode() == SQLITE_READONLY_ROLLBACK
+        || error.sqliteCode() == SQLITE_READONLY_RECOVERY;
+}
+
+// A connection that lets SQLite recover the file and does nothing else: no
+// checkpoint at close, and no statement here writes.
+std::unique_ptr<Database> openForRecovery(const QString &file)
+{
+    auto db = std::make_unique<Database>(file, Database::OpenMode::readWrite);
+    sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    distrust(*db);
+    return db;
+}
+
+void notify(const LibraryFiles::StepHook &step, QStringView name)
+{
+    if (step)
+        step(name);
+}
+
+// Copies into "Backups" that a crash left unfinished.
+void removePartialCopies(const QString &storeFile)
+{
+    const QDir folder(
+        QFileInfo(storeFile).absoluteDir().filePath(DataMigration::backupFolderName.toString()));
+    const QStringList leftovers
+        = folder.entryList({QStringLiteral("*.partial"), QStringLiteral("*.partial-*")},
+            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : leftovers)
+        QFile::remove(folder.filePath(name));
+}
+
+QString makeBackup(const QString &file, const ObjectModel &model, const QDateTime &now,
+    const QTimeZone &zone, const LibraryFiles::StepHook &step)
 {
     const QString folder
         = QFileInfo(file).absoluteDir().filePath(DataMigration::backupFolderName.toString());
@@ -181,6 +181,7 @@ QString makeBackup(
     }
     const QString partial = temporary.fileName();
     temporary.close();
+    notify(step, u"backup started");
     try {
         {
             const std::unique_ptr<Database> source = openForeign(file);
@@ -199,6 +200,7 @@ QString makeBackup(
                     rc);
             }
         }
+        notify(step, u"backup copied");
         // Two upgrades in one second keep both copies.
         for (int number = 1; number < 1000; ++number) {
             const QString name = base + (number == 1 ? QString() : u' ' + QString::number(number))
@@ -236,9 +238,10 @@ void copyRows(Database &db, QStringView table, const QStringList &columns)
 // row of the old file (columns the old version lacks get their defaults,
 // columns the current one lacks are dropped), its keys, history and Meta.
 void convert(const QString &file, const QString &upgrading, const ObjectModel &old,
-    const ObjectModel &current)
+    const ObjectModel &current, const LibraryFiles::StepHook &step)
 {
-    Database db(upgrading, Database::OpenMode::create);
+    LibraryFiles::createPrivateFile(upgrading);
+    Database db(upgrading, Database::OpenMode::readWrite);
     distrust(db);
     db.execute(QStringLiteral("PRAGMA synchronous = FULL"));
     {
@@ -288,20 +291,19 @@ void convert(const QString &file, const QString &upgrading, const ObjectModel &o
     }
     transaction.commit();
     db.execute(QStringLiteral("DETACH DATABASE old"));
-}
-
-void syncFolder(const QString &folder)
-{
-    const int fd
-        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    notify(step, u"converted");
+    // Switched here, not by the store after the rename: a crash during the switch
+    // then leaves a hot journal on this file, which the next start removes, and
+    // never on the library.
+    db.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+    notify(step, u"journal");
+    Statement checkpoint = db.prepare(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (!checkpoint.step() || checkpoint.int64(0) != 0)
+        throw StoreError(QStringLiteral("The converted library could not be written."));
 }
 
 // Puts the converted file in the old one's place with one rename.
-void replace(const QString &file, const QString &upgrading)
+void replace(const QString &file, const QString &upgrading, const LibraryFiles::StepHook &step)
 {
     {
         // Fold the old write-ahead log into its file first: a log left beside
@@ -312,15 +314,16 @@ void replace(const QString &file, const QString &upgrading)
         if (checkpoint.step() && checkpoint.int64(0) != 0)
             throw StoreError(QStringLiteral("The library is in use by another program."));
     }
-    QFile::setPermissions(upgrading, QFile::permissions(file));
+    notify(step, u"checkpointed");
     if (::rename(QFile::encodeName(upgrading).constData(), QFile::encodeName(file).constData())
         != 0) {
         throw StoreError(QStringLiteral("“%1” could not be replaced (%2).")
                              .arg(shown(file), QString::fromLocal8Bit(std::strerror(errno))));
     }
+    notify(step, u"renamed");
     QFile::remove(file + QStringLiteral("-wal"));
     QFile::remove(file + QStringLiteral("-shm"));
-    syncFolder(QFileInfo(file).absolutePath());
+    LibraryFiles::syncFolder(QFileInfo(file).absolutePath());
 }
 
 } // namespace
@@ -356,7 +359,14 @@ std::optional<int> DataMigration::version(
         return std::nullopt;
     const CompanionGuard guard(storeFile);
     try {
-        const std::unique_ptr<Database> db = openForeign(storeFile);
+        try {
+            const std::unique_ptr<Database> db = openForeign(storeFile);
+            return detectVersion(*db, storeFile, current, older);
+        } catch (const StoreError &error) {
+            if (!needsRecovery(error))
+                throw;
+        }
+        const std::unique_ptr<Database> db = openForRecovery(storeFile);
         return detectVersion(*db, storeFile, current, older);
     } catch (const Failure &) {
         throw;
@@ -367,8 +377,13 @@ std::optional<int> DataMigration::version(
 
 std::optional<QString> DataMigration::upgradeIfNeeded(const QString &storeFile,
     const QDateTime &now, const ObjectModel &current, const QList<ObjectModel> &older,
-    const QTimeZone &zone)
+    const QTimeZone &zone, const LibraryFiles::StepHook &step)
 {
+    const QString upgrading
+        = QFileInfo(storeFile).absoluteDir().filePath(upgradingFileName.toString());
+    removeStoreFiles(upgrading);
+    removePartialCopies(storeFile);
+
     const std::optional<int> found = version(storeFile, current, older);
     if (!found || *found >= current.version())
         return std::nullopt;
@@ -381,14 +396,17 @@ std::optional<QString> DataMigration::upgradeIfNeeded(const QString &storeFile,
         throw Failure::unknownVersion();
 
     const CompanionGuard guard(storeFile);
-    const QString backup = makeBackup(storeFile, *old, now, zone);
+    {
+        const std::unique_ptr<Database> db = openForeign(storeFile);
+        if (!db->passesQuickCheck())
+            throw StoreError::damaged(storeFile);
+    }
+    const QString backup = makeBackup(storeFile, *old, now, zone, step);
 
-    const QString upgrading
-        = QFileInfo(storeFile).absoluteDir().filePath(upgradingFileName.toString());
-    removeStoreFiles(upgrading);
     try {
-        convert(storeFile, upgrading, *old, current);
-        replace(storeFile, upgrading);
+        convert(storeFile, upgrading, *old, current, step);
+        notify(step, u"closed");
+        replace(storeFile, upgrading, step);
     } catch (const Failure &) {
         removeStoreFiles(upgrading);
         throw;
@@ -406,6 +424,7 @@ void DataMigration::removeStoreFiles(const QString &storeFile)
     QFile::remove(storeFile);
     QFile::remove(storeFile + QStringLiteral("-wal"));
     QFile::remove(storeFile + QStringLiteral("-shm"));
+    QFile::remove(storeFile + QStringLiteral("-journal"));
     const QString support
         = info.dir().filePath(u'.' + info.completeBaseName() + QStringLiteral("_SUPPORT"));
     const QFileInfo supportInfo(support);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/LibraryFiles.h"
 #include "core/store/ObjectModel.h"
 #include "core/store/StoreError.h"
 
@@ -17,7 +18,8 @@
 //
 // A file is read only once its schema is exactly one of the known versions
 // (tables, columns and indexes as the models make them, nothing else), through
-// a read-only connection that does not trust its schema.
+// a read-only connection that does not trust its schema. Only a hot journal or
+// log left by a crash is recovered, through a connection that writes nothing else.
 class DataMigration
 {
 public:
@@ -47,22 +49,27 @@ public:
 
     // The schema version of the file (the version of `current` or of one of
     // `older`), or nothing when no file (or an empty one) is there. Throws
-    // StoreError when the file is not a library or cannot be read, and
-    // Failure::unknownVersion for a library whose schema no model matches.
+    // StoreError when the file is not a library, is damaged (its layout fits no
+    // model, yet it records a version this build knows) or cannot be read, and
+    // Failure::unknownVersion for a library of a newer version.
     [[nodiscard]] static std::optional<int> version(
         const QString &storeFile, const ObjectModel &current, const QList<ObjectModel> &older);
 
     // Upgrades a file of an older version to `current` in one step and returns
     // the backup copy it made; nothing when there was nothing to do. The copy
     // is named "Library-v<old version>-<yyyy-MM-dd HHmmss in zone>.sqlite"
-    // (" 2", " 3" … before the extension when that name is taken). On failure
-    // the file is as it was and no upgrading file is left; a copy that was made
-    // stays.
+    // (" 2", " 3" … before the extension when that name is taken). A file that
+    // fails PRAGMA quick_check is refused as damaged. On failure the file is as it
+    // was and no upgrading file is left; a copy that was made stays. The
+    // converted file, private to its owner and in WAL mode, replaces the library
+    // with one rename. Leftovers of an upgrade that a crash cut short (the
+    // upgrading file, unfinished copies in "Backups") are removed first.
     static std::optional<QString> upgradeIfNeeded(const QString &storeFile, const QDateTime &now,
         const ObjectModel &current, const QList<ObjectModel> &older,
-        const QTimeZone &zone = QTimeZone::systemTimeZone());
+        const QTimeZone &zone = QTimeZone::systemTimeZone(),
+        const LibraryFiles::StepHook &step = {});
 
-    // Deletes a database file with its "-wal" and "-shm" files and its
-    // ".<name>_SUPPORT" folder; ignores every failure.
+    // Deletes a database file with its "-wal", "-shm" and "-journal" files and
+    // its ".<name>_SUPPORT" folder; ignores every failure.
     static void removeStoreFiles(const QString &storeFile);
 };

@@ -1,5 +1,6 @@
 #include "core/store/Database.h"
 
+#include "core/store/LibraryFiles.h"
 #include "core/store/StoreError.h"
 #include "core/store/ValueCoding.h"
 
@@ -183,6 +184,8 @@ Database::Database(const QString &path, OpenMode mode)
 
 void Database::open(const QByteArray &name, int flags)
 {
+    if (m_path != u":memory:")
+        LibraryFiles::requireRegularFile(m_path);
     const int rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
@@ -238,6 +241,7 @@ void Database::execute(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : sqlite3_errstr(rc));
         sqlite3_free(error);
+        noteFailure(rc);
         throw StoreError(
             QStringLiteral("The library could not be read or written (%1).").arg(message), rc);
     }
@@ -282,8 +286,30 @@ int Database::changes() const
     return sqlite3_changes(m_db);
 }
 
+bool Database::passesQuickCheck()
+{
+    try {
+        Statement check = prepare(QStringLiteral("PRAGMA quick_check"));
+        // A sound file gives the one row "ok"; a damaged one a row per fault.
+        return check.step() && check.text(0) == u"ok" && !check.step();
+    } catch (const StoreError &error) {
+        if ((error.sqliteCode() & 0xff) == SQLITE_CORRUPT
+            || (error.sqliteCode() & 0xff) == SQLITE_NOTADB) {
+            return false;
+        }
+        throw;
+    }
+}
+
+void Database::noteFailure(int code) const
+{
+    if ((code & 0xff) == SQLITE_CORRUPT)
+        m_metCorruption = true;
+}
+
 void Database::fail(int code) const
 {
+    noteFailure(code);
     const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
     throw StoreError(
         QStringLiteral("The library could not be read or written (%1).").arg(message), code);

@@ -71,7 +71,8 @@ class Database
 {
 public:
     // Opens an existing file or creates it (`create`); ":memory:" for a
-    // private in-memory database. Throws StoreError.
+    // private in-memory database. Throws StoreError, also when something other
+    // than a regular file is at `path`.
     Database(const QString &path, bool create);
     enum class OpenMode { readWrite, create, readOnly };
     // Opens the file at `path` (a plain file name, never read as a URI); a
@@ -99,6 +100,12 @@ public:
     [[nodiscard]] qint64 lastInsertRowId() const;
     [[nodiscard]] int changes() const;
 
+    // Whether PRAGMA quick_check finds the file sound: every page, record and index
+    // entry well formed (it does not compare index contents with their tables).
+    [[nodiscard]] bool passesQuickCheck();
+    // Whether any statement on this connection failed because the file is damaged.
+    [[nodiscard]] bool metCorruption() const { return m_metCorruption; }
+
     // Throws StoreError carrying SQLite's message for `code`.
     [[noreturn]] void fail(int code) const;
 
@@ -106,6 +113,7 @@ private:
     friend class Statement;
     void open(const QByteArray &name, int flags);
     void release(sqlite3_stmt *statement);
+    void noteFailure(int code) const;
 
     struct Cached
     {
@@ -117,6 +125,7 @@ private:
     QString m_path;
     QHash<QString, Cached> m_cache;
     QHash<sqlite3_stmt *, QString> m_cacheKeys;
+    mutable bool m_metCorruption = false;
 };
 
 // A write transaction (BEGIN IMMEDIATE) that rolls back unless commit() ran, so a throw

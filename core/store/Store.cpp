@@ -1,16 +1,22 @@
 #include "core/store/Store.h"
 
+#include "core/store/CompanionGuard.h"
 #include "core/store/Context.h"
+#include "core/store/DataMigration.h"
 #include "core/store/Database.h"
+#include "core/store/FolderLock.h"
 #include "core/store/StoreError.h"
 #include "core/store/ValueCoding.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMultiHash>
 #include <QMutex>
 #include <QTimer>
 #include <QUuid>
+
+#include <cstdio>
 
 #include <sqlite3.h>
 
@@ -105,7 +111,7 @@ void Store::open(const Options &options)
     if (m_location.isInMemory()) {
         m_database = std::make_unique<Database>(QStringLiteral(":memory:"), true);
         m_database->execute(QStringLiteral("PRAGMA trusted_schema = OFF"));
-        createSchema();
+        createSchema(*m_database);
         m_identifier
             = m_database
                   ->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'storeIdentifier'"))
@@ -119,64 +125,37 @@ void Store::open(const Options &options)
                              .arg(QDir::toNativeSeparators(directory)));
     }
     const QString file = filePath();
+    const FolderLock lock(directory);
+    DataMigration::removeStoreFiles(QDir(directory).filePath(creatingFileName.toString()));
+    LibraryFiles::requireRegularFile(file);
     if (options.upgrade && QFileInfo::exists(file))
         m_upgradeBackup = options.upgrade(file);
-
     const QFileInfo info(file);
-    const bool fresh = !info.exists() || info.size() == 0;
-    const QString shown = QDir::toNativeSeparators(file);
-    const QString notALibrary
-        = QStringLiteral("The file “%1” is not a Quillmoor library.").arg(shown);
-    const QString damaged
-        = QStringLiteral("The library file “%1” is damaged and cannot be opened.").arg(shown);
+    if (!info.exists() || info.size() == 0)
+        createLibrary(file, options.creationStep);
 
-    m_database = std::make_unique<Database>(file, fresh);
-    m_database->execute(QStringLiteral("PRAGMA trusted_schema = OFF"));
-    m_database->execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
-    if (!fresh) {
-        // Look before writing anything: a foreign or damaged file stays as it is.
-        try {
-            const bool hasMeta = m_database
-                                     ->scalar(QStringLiteral(
-                                         "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
-                                         "AND name = 'Meta'"))
-                                     .toLongLong()
-                > 0;
-            if (!hasMeta)
-                throw StoreError(notALibrary, SQLITE_NOTADB);
-            const QString application
-                = m_database
-                      ->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'application'"))
-                      .toString();
-            if (application != applicationName)
-                throw StoreError(notALibrary, SQLITE_NOTADB);
-            const qint64 version
-                = m_database
-                      ->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'modelVersion'"))
-                      .toLongLong();
-            if (version > m_model->version()) {
-                throw StoreError(
-                    QStringLiteral("The library was saved by a newer version of Quillmoor."));
-            }
-            if (version < m_model->version()) {
-                throw StoreError(QStringLiteral("The library was saved by an older version of "
-                                                "Quillmoor and has not been upgraded."));
-            }
-            validateSchema();
-        } catch (const StoreError &error) {
-            m_database.reset();
-            if (isCode(error, SQLITE_NOTADB))
-                throw StoreError(notALibrary, error.sqliteCode());
-            if (isCode(error, SQLITE_CORRUPT))
-                throw StoreError(damaged, error.sqliteCode());
-            throw;
-        }
+    CompanionGuard guard(file);
+    m_database = std::make_unique<Database>(file, Database::OpenMode::readWrite);
+    // Until the file has passed its checks, closing must not fold a log into it:
+    // a refused file stays as it was, log included.
+    sqlite3_db_config(m_database->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    try {
+        m_database->execute(QStringLiteral("PRAGMA trusted_schema = OFF"));
+        m_database->execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
+        checkLibrary();
+    } catch (const StoreError &error) {
+        m_database.reset();
+        if (isCode(error, SQLITE_NOTADB))
+            throw StoreError::notALibrary(file, error.sqliteCode());
+        if (isCode(error, SQLITE_CORRUPT))
+            throw StoreError::damaged(file, error.sqliteCode());
+        throw;
     }
+    sqlite3_db_config(m_database->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    guard.dismiss();
     m_database->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
     m_database->execute(QStringLiteral("PRAGMA synchronous = FULL"));
     m_database->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    if (fresh)
-        createSchema();
     m_identifier
         = m_database->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'storeIdentifier'"))
               .toString();
@@ -184,9 +163,82 @@ void Store::open(const Options &options)
     m_dataVersion = m_database->scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
-void Store::createSchema()
+void Store::createLibrary(const QString &file, const LibraryFiles::StepHook &step)
 {
-    Database &db = *m_database;
+    const auto reached = [&step](QStringView name) {
+        if (step)
+            step(name);
+    };
+    const QString temporary = QFileInfo(file).dir().filePath(creatingFileName.toString());
+    try {
+        LibraryFiles::createPrivateFile(temporary);
+        reached(u"created");
+        {
+            Database db(temporary, Database::OpenMode::readWrite);
+            db.execute(QStringLiteral("PRAGMA trusted_schema = OFF"));
+            db.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+            db.execute(QStringLiteral("PRAGMA synchronous = FULL"));
+            reached(u"journal");
+            createSchema(db);
+            reached(u"schema");
+            // The log is named after the temporary file: everything must be in
+            // the file itself before it is renamed.
+            Statement checkpoint = db.prepare(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            if (!checkpoint.step() || checkpoint.int64(0) != 0)
+                throw StoreError(QStringLiteral("The new library could not be written."));
+        }
+        reached(u"closed");
+        // An empty file is what older releases began a library with.
+        const bool replaced = QFileInfo::exists(file) && QFileInfo(file).size() == 0
+            && ::rename(
+                   QFile::encodeName(temporary).constData(), QFile::encodeName(file).constData())
+                == 0;
+        if (!replaced && !LibraryFiles::renameWithoutReplacing(temporary, file)) {
+            // Someone else made the library meanwhile: that one is opened.
+            DataMigration::removeStoreFiles(temporary);
+            return;
+        }
+        reached(u"renamed");
+        DataMigration::removeStoreFiles(temporary);
+        LibraryFiles::syncFolder(QFileInfo(file).absolutePath());
+    } catch (const StoreError &) {
+        DataMigration::removeStoreFiles(temporary);
+        throw;
+    }
+}
+
+// Looks before anything is written: a foreign or damaged file stays as it is.
+void Store::checkLibrary()
+{
+    const QString file = filePath();
+    const bool hasMeta = m_database
+                             ->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
+                                                     "type = 'table' AND name = 'Meta'"))
+                             .toLongLong()
+        > 0;
+    if (!hasMeta)
+        throw StoreError::notALibrary(file);
+    const QString application
+        = m_database->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'application'"))
+              .toString();
+    if (application != applicationName)
+        throw StoreError::notALibrary(file);
+    const qint64 version
+        = m_database->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'modelVersion'"))
+              .toLongLong();
+    if (version > m_model->version())
+        throw StoreError(QStringLiteral("The library was saved by a newer version of Quillmoor."));
+    if (version < m_model->version()) {
+        throw StoreError(QStringLiteral(
+            "The library was saved by an older version of Quillmoor and has not been upgraded."));
+    }
+    validateSchema();
+    if (!m_database->passesQuickCheck())
+        throw StoreError::damaged(file);
+}
+
+void Store::createSchema(Database &db)
+{
     WriteTransaction transaction(db);
     for (const QString &statement : m_model->createStatements())
         db.execute(statement);
@@ -248,6 +300,12 @@ void Store::save()
 {
     if (m_viewContext->hasChanges())
         m_viewContext->save();
+}
+
+void Store::refuseWritesIfDamaged() const
+{
+    if (m_database->metCorruption())
+        throw StoreError::damaged(filePath());
 }
 
 std::optional<QString> Store::recordName(const ObjectID &id) const

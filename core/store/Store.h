@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/History.h"
+#include "core/store/LibraryFiles.h"
 #include "core/store/ObjectID.h"
 #include "core/store/ObjectModel.h"
 
@@ -26,10 +27,15 @@ struct StoreOptions
     std::function<std::optional<QString>(const QString &storeFile)> upgrade;
     // How often to look for commits by other processes (0: never).
     int remoteChangePollIntervalMs = 1000;
+    // Told each step of making a new library (tests only).
+    LibraryFiles::StepHook creationStep;
 };
 
 // The app's database: one SQLite file "Library.sqlite" in a data directory (WAL
-// journal), or a private in-memory database. It owns the main context
+// journal), or a private in-memory database. A new library is made complete
+// under a temporary name and then renamed, so a crash never leaves a half-made
+// file under the final name; an existing one must pass PRAGMA quick_check to
+// open, and once a statement met a damaged file no save writes into it. It owns the main context
 // (`viewContext`, named "view", transaction author "app") and writes the saves
 // of root contexts together with their history. Several Store objects, in this
 // process or others, may open the same file; each emits remoteChange() when
@@ -60,11 +66,14 @@ public:
     using Options = StoreOptions;
 
     static constexpr QStringView fileName = u"Library.sqlite";
+    // A new library while it is made; a leftover one is removed at the next opening.
+    static constexpr QStringView creatingFileName = u"Library-creating.sqlite";
     static constexpr QStringView appAuthor = u"app";
 
     // Opens or creates the store. `model` must outlive the store. Throws
     // StoreError: the directory cannot be made, the file is not a Quillmoor
-    // library or is damaged (it is left untouched), or it cannot be read.
+    // library, not a regular file or is damaged (it is left untouched), or it
+    // cannot be read.
     Store(const ObjectModel &model, const Location &location, const Options &options = Options(),
         QObject *parent = nullptr);
     ~Store() override;
@@ -83,6 +92,7 @@ public:
     [[nodiscard]] std::unique_ptr<Context> newContext();
 
     // Saves viewContext() when it has changes; otherwise does nothing at all.
+    // Throws the "damaged" StoreError once any statement met a damaged file.
     void save();
 
     // The sync record name of an object: nothing while the store is not synced.
@@ -105,8 +115,12 @@ private:
     friend class Context;
 
     void open(const Options &options);
-    void createSchema();
+    void createLibrary(const QString &file, const LibraryFiles::StepHook &step);
+    void createSchema(Database &db);
+    void checkLibrary();
     void validateSchema();
+    // For contexts: throws before a write when the file showed damage.
+    void refuseWritesIfDamaged() const;
     void checkForRemoteChange();
     void notifyPeers();
 

@@ -15,6 +15,11 @@ public:
         , m_what(m_message.toUtf8())
     { }
 
+    // The file at `file` is no Quillmoor library (SQLITE_NOTADB unless `sqliteCode` says more).
+    [[nodiscard]] static StoreError notALibrary(const QString &file, int sqliteCode = 0);
+    // The library at `file` is damaged (SQLITE_CORRUPT unless `sqliteCode` says more).
+    [[nodiscard]] static StoreError damaged(const QString &file, int sqliteCode = 0);
+
     [[nodiscard]] const QString &message() const { return m_message; }
     // The SQLite result code behind the failure, 0 when none.
     [[nodiscard]] int sqliteCode() const { return m_sqliteCode; }

@@ -13,13 +13,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Table rows print as their name.
 using ::PrintTo;
 
+using StoreFiles::crash;
 using StoreFiles::executeBeside;
+using StoreFiles::killedByCrash;
+using StoreFiles::modeOf;
 using StoreFiles::readAll;
+using StoreFiles::runInChild;
+using StoreFiles::withZeroedIndexRoot;
 using StoreFiles::writeAll;
 
 Store::Options quiet()
@@ -80,12 +87,42 @@ protected:
         return DataMigration::version(path, DataModel::model(), DataModel::olderModels());
     }
 
-    std::optional<QString> upgrade() const
+    std::optional<QString> upgrade(const LibraryFiles::StepHook &step = {}) const
     {
         return DataMigration::upgradeIfNeeded(
-            file(), now, DataModel::model(), DataModel::olderModels(), berlin);
+            file(), now, DataModel::model(), DataModel::olderModels(), berlin, step);
+    }
+
+    // Options as the app opens its store: upgrading first.
+    Store::Options upgrading() const
+    {
+        Store::Options options = quiet();
+        options.upgrade = [this](const QString &path) {
+            return DataMigration::upgradeIfNeeded(
+                path, now, DataModel::model(), DataModel::olderModels(), berlin);
+        };
+        return options;
+    }
+
+    QStringList entries(const QString &folder) const
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 };
+
+// What fill() put in, as a store of the current version reads it.
+void expectFilled(Store &store)
+{
+    Context *context = store.viewContext();
+    const QList<Record *> lines = context->fetch({"LineItem"});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0]->int64Value(u"quantityThousandths"), 2500);
+    Record *document = lines[0]->toOne(u"document");
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->stringValue(u"number"), "INV-2019-001");
+    EXPECT_EQ(document->toOne(u"client")->stringValue(u"name"), "Ada Lovelace");
+    EXPECT_EQ(context->count({"Business"}), 1);
+}
 
 class UpgradedVersions : public DataMigrationTest, public ::testing::WithParamInterface<int>
 {
@@ -111,13 +148,9 @@ TEST_P(UpgradedVersions, keep_every_row_fill_new_defaults_and_leave_a_named_copy
     Context *context = store.viewContext();
     EXPECT_EQ(store.identifier(), identifier);
     EXPECT_EQ(store.fetchHistory({}).size(), 2);
-    const QList<Record *> lines = context->fetch({"LineItem"});
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines[0]->int64Value(u"quantityThousandths"), 2500);
-    Record *document = lines[0]->toOne(u"document");
+    expectFilled(store);
+    Record *document = context->fetch({"Document"}).value(0);
     ASSERT_NE(document, nullptr);
-    EXPECT_EQ(document->stringValue(u"number"), "INV-2019-001");
-    EXPECT_EQ(document->toOne(u"client")->stringValue(u"name"), "Ada Lovelace");
     EXPECT_EQ(document->int16Value(u"recurrenceEndCount"), 12);
     EXPECT_EQ(document->stringValue(u"madeBy"), "");
     const QList<Record *> businesses = context->fetch({"Business"});
@@ -169,9 +202,10 @@ struct RefusedLibraryRow
 {
     const char *name;
     int version;
-    const char *sql; // run on the library; null: the file is replaced by text
+    const char *sql; // run on the library; null: the file is replaced by `bytes`
     bool unknownVersion;
     const char *message;
+    QByteArray (*bytes)(const QString &path) = nullptr;
 };
 
 class RefusedLibraries : public DataMigrationTest,
@@ -186,7 +220,7 @@ TEST_P(RefusedLibraries, are_refused_and_left_byte_for_byte_as_they_were)
     if (row.sql)
         executeBeside(file(), row.sql);
     else
-        writeAll(file(), QByteArray("Invoices 2024\nnot a database\n").repeated(64));
+        writeAll(file(), row.bytes(file()));
     const QByteArray before = readAll(file());
 
     try {
@@ -209,22 +243,37 @@ TEST_P(RefusedLibraries, are_refused_and_left_byte_for_byte_as_they_were)
 constexpr const char *newer = "This data was saved by a newer version of the app. Please update "
                               "the app to open it; your data hasn't been changed.";
 
+constexpr const char *damaged = "is damaged and cannot be opened";
+
 INSTANTIATE_TEST_SUITE_P(Table, RefusedLibraries,
     ::testing::Values(RefusedLibraryRow {"extra_column", 10,
-                          "ALTER TABLE Client ADD COLUMN extra TEXT", true, newer},
+                          "ALTER TABLE Client ADD COLUMN extra TEXT", false, damaged},
         RefusedLibraryRow {
-            "extra_table", 4, "CREATE TABLE Extra (pk INTEGER PRIMARY KEY)", true, newer},
+            "extra_table", 4, "CREATE TABLE Extra (pk INTEGER PRIMARY KEY)", false, damaged},
         RefusedLibraryRow {"trigger", 4,
-            "CREATE TRIGGER spy AFTER INSERT ON Client BEGIN DELETE FROM Document; END", true,
-            newer},
+            "CREATE TRIGGER spy AFTER INSERT ON Client BEGIN DELETE FROM Document; END", false,
+            damaged},
         RefusedLibraryRow {
-            "view", 7, "CREATE VIEW Everything AS SELECT * FROM Client", true, newer},
-        RefusedLibraryRow {"recorded_version_disagrees", 4,
+            "view", 7, "CREATE VIEW Everything AS SELECT * FROM Client", false, damaged},
+        RefusedLibraryRow {"recorded_version_older_than_layout", 7,
+            "UPDATE Meta SET value = '4' WHERE key = 'modelVersion'", false, damaged},
+        RefusedLibraryRow {"newer_version_with_a_new_column", 10,
+            "ALTER TABLE Client ADD COLUMN extra TEXT; "
+            "UPDATE Meta SET value = '11' WHERE key = 'modelVersion'",
+            true, newer},
+        RefusedLibraryRow {"recorded_version_newer", 4,
             "UPDATE Meta SET value = '11' WHERE key = 'modelVersion'", true, newer},
         RefusedLibraryRow {"another_application", 4,
             "UPDATE Meta SET value = 'Other' WHERE key = 'application'", false,
             "is not a Quillmoor library"},
-        RefusedLibraryRow {"text_file", 4, nullptr, false, "is not a Quillmoor library"}),
+        RefusedLibraryRow {"text_file", 4, nullptr, false, "is not a Quillmoor library",
+            [](const QString &) {
+                return QByteArray("Invoices 2024\nnot a database\n").repeated(64);
+            }},
+        RefusedLibraryRow {"index_root_page_zeroed", 4, nullptr, false, damaged,
+            [](const QString &path) {
+                return withZeroedIndexRoot(path, "Client");
+            }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DataMigrationTest, a_leftover_upgrading_file_is_removed_first)
@@ -311,6 +360,158 @@ INSTANTIATE_TEST_SUITE_P(Table, FailuresMidWay,
             "Updating your data to this version failed, and nothing was changed. ("}),
     [](const auto &info) { return std::string(info.param.name); });
 
+class KilledUpgrades : public DataMigrationTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(KilledUpgrades, leave_a_library_that_opens_whole_at_the_next_start)
+{
+    QStringList steps;
+    makeLibrary(GetParam());
+    upgrade([&steps](QStringView step) { steps.append(step.toString()); });
+    ASSERT_GE(steps.size(), 6);
+    bool partialSeen = false;
+
+    for (const QString &step : std::as_const(steps)) {
+        SCOPED_TRACE(step.toStdString());
+        QDir(directory()).removeRecursively();
+        makeLibrary(GetParam());
+        const int status = runInChild([&] {
+            upgrade([&step](QStringView reached) {
+                if (reached == step)
+                    crash();
+            });
+        });
+        ASSERT_TRUE(killedByCrash(status)) << status;
+        partialSeen = partialSeen || entries(inData("Backups")).join(' ').contains(".partial");
+
+        Store store(DataModel::model(), Store::Location::directory(directory()), upgrading());
+
+        expectFilled(store);
+        EXPECT_EQ(versionOf(file()), DataModel::currentVersion);
+        for (const QString &name : entries(inData("Backups")))
+            EXPECT_TRUE(name.startsWith("Library-v") && name.endsWith(".sqlite"))
+                << name.toStdString();
+        EXPECT_FALSE(entries(directory()).join(' ').contains("upgrading"));
+    }
+    EXPECT_TRUE(partialSeen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KilledUpgrades, ::testing::Values(4, 7),
+    [](const auto &info) { return "v" + std::to_string(info.param); });
+
+class LeftByACrash : public DataMigrationTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    // Copies the library while a connection holds a large write transaction whose
+    // pages already went into the file: the copy has a hot journal. Returns the
+    // copy's folder.
+    QString copyWithHotJournal(const QString &name)
+    {
+        executeBeside(file(), "PRAGMA journal_mode = DELETE");
+        const QString folder = temporary.filePath(name);
+        QDir().mkpath(folder);
+        sqlite3 *db = nullptr;
+        EXPECT_EQ(sqlite3_open(file().toUtf8().constData(), &db), SQLITE_OK);
+        EXPECT_EQ(
+            sqlite3_exec(db,
+                "PRAGMA cache_size = 10; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL "
+                "SELECT i + 1 FROM n WHERE i < 1400) INSERT INTO Client (pk, name) SELECT i, "
+                "printf('%.2000c', 'x') FROM n;",
+                nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        EXPECT_TRUE(QFile::exists(file() + "-journal"));
+        for (const char *suffix : {"", "-journal"})
+            EXPECT_TRUE(
+                QFile::copy(file() + suffix, QDir(folder).filePath("Library.sqlite") + suffix));
+        sqlite3_close(db); // rolls back
+        return QDir(folder).filePath("Library.sqlite");
+    }
+};
+
+TEST_P(LeftByACrash, a_hot_journal_is_rolled_back_and_nothing_else_changes)
+{
+    makeLibrary(GetParam());
+    const QString checked = copyWithHotJournal("checked");
+    const QString reference = copyWithHotJournal("reference");
+    ASSERT_TRUE(QFile::exists(checked + "-journal"));
+    // What SQLite itself makes of the crash: the journal rolled back.
+    executeBeside(reference, "SELECT COUNT(*) FROM Client");
+    ASSERT_FALSE(QFile::exists(reference + "-journal"));
+
+    EXPECT_EQ(
+        DataMigration::version(checked, DataModel::model(), DataModel::olderModels()), GetParam());
+
+    EXPECT_EQ(readAll(checked), readAll(reference));
+    EXPECT_EQ(entries(QFileInfo(checked).path()), QStringList {"Library.sqlite"});
+    Store store(
+        DataModel::model(), Store::Location::directory(QFileInfo(checked).path()), upgrading());
+    expectFilled(store);
+    EXPECT_EQ(store.viewContext()->count({"Client"}), 1);
+}
+
+TEST_P(LeftByACrash, a_log_is_read_and_left_as_it_was)
+{
+    const QString crashed = temporary.filePath("crashed");
+    QDir().mkpath(crashed);
+    {
+        const ObjectModel model = DataModel::model(GetParam());
+        Store store(model, Store::Location::directory(directory()), quiet());
+        fill(store);
+        // What a crash leaves: the file and its log, never checkpointed.
+        ASSERT_TRUE(QFile::copy(file(), QDir(crashed).filePath("Library.sqlite")));
+        ASSERT_TRUE(QFile::copy(file() + "-wal", QDir(crashed).filePath("Library.sqlite-wal")));
+    }
+    const QString crashedFile = QDir(crashed).filePath("Library.sqlite");
+    const QByteArray before = readAll(crashedFile);
+    const QByteArray log = readAll(crashedFile + "-wal");
+    ASSERT_FALSE(log.isEmpty());
+
+    EXPECT_EQ(DataMigration::version(crashedFile, DataModel::model(), DataModel::olderModels()),
+        GetParam());
+
+    EXPECT_EQ(readAll(crashedFile), before);
+    EXPECT_EQ(readAll(crashedFile + "-wal"), log);
+    Store store(DataModel::model(), Store::Location::directory(crashed), upgrading());
+    expectFilled(store);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LeftByACrash, ::testing::Values(4, DataModel::currentVersion),
+    [](const auto &info) { return "v" + std::to_string(info.param); });
+
+TEST_F(DataMigrationTest, the_upgraded_library_and_its_copy_are_private_to_their_owner)
+{
+    makeLibrary(4);
+    ASSERT_TRUE(QFile::setPermissions(
+        file(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    const mode_t before = ::umask(022);
+
+    const std::optional<QString> backup = upgrade();
+
+    ::umask(before);
+    ASSERT_TRUE(backup.has_value());
+    EXPECT_EQ(modeOf(*backup), 0600);
+    EXPECT_EQ(modeOf(file()), 0600);
+}
+
+TEST_F(DataMigrationTest, a_pipe_at_the_library_path_is_refused_at_once)
+{
+    QDir().mkpath(directory());
+    ASSERT_EQ(::mkfifo(file().toUtf8().constData(), 0600), 0);
+
+    // A child, so that blocking on the pipe fails the test instead of hanging it.
+    const int status = runInChild([this] {
+        try {
+            Store store(DataModel::model(), Store::Location::directory(directory()), upgrading());
+        } catch (const StoreError &error) {
+            ::_exit(error.message().endsWith("is a named pipe, not a library file.") ? 0 : 2);
+        }
+        ::_exit(3);
+    });
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST_F(DataMigrationTest, copies_made_in_the_same_second_keep_distinct_names)
 {
     makeLibrary(4);
@@ -331,7 +532,7 @@ TEST_F(DataMigrationTest, remove_store_files_deletes_the_companions_and_ignores_
 {
     QDir().mkpath(inData(".Library_SUPPORT"));
     for (const char *name : {"Library.sqlite", "Library.sqlite-wal", "Library.sqlite-shm",
-             ".Library_SUPPORT/blob", "Other.sqlite"})
+             "Library.sqlite-journal", ".Library_SUPPORT/blob", "Other.sqlite"})
         writeAll(inData(name), "x");
 
     DataMigration::removeStoreFiles(file());
@@ -344,13 +545,8 @@ TEST_F(DataMigrationTest, remove_store_files_deletes_the_companions_and_ignores_
 TEST_F(DataMigrationTest, a_store_opened_with_the_upgrade_hook_works_on_an_older_library)
 {
     makeLibrary(4);
-    Store::Options options = quiet();
-    options.upgrade = [this](const QString &path) {
-        return DataMigration::upgradeIfNeeded(
-            path, now, DataModel::model(), DataModel::olderModels(), berlin);
-    };
 
-    Store store(DataModel::model(), Store::Location::directory(directory()), options);
+    Store store(DataModel::model(), Store::Location::directory(directory()), upgrading());
 
     ASSERT_TRUE(store.upgradeBackup().has_value());
     EXPECT_TRUE(QFile::exists(*store.upgradeBackup()));

@@ -4,8 +4,14 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
+
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Reading, writing and changing store files behind the store's back, as another program would.
 namespace StoreFiles {
@@ -33,6 +39,85 @@ inline void executeBeside(const QString &path, const char *sql)
     EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
+}
+
+// The first column of the first row of `sql` (-1 on failure), run through a
+// connection of its own.
+inline qint64 integerBeside(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    qint64 value = -1;
+    if (sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW) {
+            value = sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// The bytes of a library whose index on `table` has a zeroed root page, as a disk
+// fault would leave it; the file itself is not changed.
+inline QByteArray withZeroedIndexRoot(const QString &path, const char *table)
+{
+    const QByteArray query
+        = QByteArray("SELECT rootpage FROM sqlite_master WHERE type = 'index' AND tbl_name = '")
+        + table + "' ORDER BY name LIMIT 1";
+    const qint64 root = integerBeside(path, query.constData());
+    const qint64 pageSize = integerBeside(path, "PRAGMA page_size");
+    QByteArray bytes = readAll(path);
+    EXPECT_GT(root, 1);
+    EXPECT_GE(bytes.size(), root * pageSize);
+    if (root > 1 && bytes.size() >= root * pageSize)
+        bytes.replace((root - 1) * pageSize, pageSize, QByteArray(pageSize, '\0'));
+    return bytes;
+}
+
+// The permission bits of a file.
+inline int modeOf(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(path.toUtf8().constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// Runs `work` in a forked child, which ends with exit code 0 when `work` returns
+// and 1 when it throws, and waits at most `timeoutMs` for it (then kills it).
+// Returns the wait status, or -1 when the child had to be killed.
+inline int runInChild(const std::function<void()> &work, int timeoutMs = 20000)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            work();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    for (int waited = 0; waited < timeoutMs; waited += 5) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        ::usleep(5000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
+// Ends the calling process as a crash or power cut would: nothing is cleaned up.
+[[noreturn]] inline void crash()
+{
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(99);
+}
+
+inline bool killedByCrash(int status)
+{
+    return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 } // namespace StoreFiles

@@ -13,13 +13,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Table rows print as their name.
 using ::PrintTo;
 
+using StoreFiles::crash;
 using StoreFiles::executeBeside;
+using StoreFiles::integerBeside;
+using StoreFiles::killedByCrash;
+using StoreFiles::modeOf;
 using StoreFiles::readAll;
+using StoreFiles::runInChild;
+using StoreFiles::withZeroedIndexRoot;
 using StoreFiles::writeAll;
 
 class StoreTest : public ::testing::Test
@@ -28,6 +36,10 @@ protected:
     QTemporaryDir temporary;
     QString directory() const { return temporary.filePath("data/nested"); }
     QString file() const { return QDir(directory()).filePath("Library.sqlite"); }
+    QStringList entries() const
+    {
+        return QDir(directory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
     Store::Options quiet() const
     {
         Store::Options options;
@@ -112,6 +124,7 @@ TEST_P(RefusedFiles, are_refused_with_a_clear_error_and_left_untouched)
     }
 
     EXPECT_EQ(readAll(file()), bytes);
+    EXPECT_EQ(entries(), QStringList {"Library.sqlite"});
 }
 
 QByteArray validLibrary(const QString &path)
@@ -147,6 +160,18 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedFiles,
                 return bytes;
             },
             "is damaged"},
+        RefusedRow {"index_root_page_zeroed",
+            [](const QString &path) {
+                {
+                    Store store(
+                        TestModel::model(), Store::Location::directory(QFileInfo(path).path()));
+                    for (int i = 0; i < 50; ++i)
+                        store.viewContext()->insertNewObject("Client");
+                    store.save();
+                }
+                return withZeroedIndexRoot(path, "Client");
+            },
+            "is damaged"},
         RefusedRow {"library_missing_a_column",
             [](const QString &path) {
                 validLibrary(path);
@@ -155,6 +180,135 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedFiles,
             },
             "does not have the expected layout"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, pipes_and_folders_at_the_library_path_are_refused_at_once)
+{
+    for (const char *kind : {"pipe", "folder"}) {
+        QDir(directory()).removeRecursively();
+        QDir().mkpath(directory());
+        if (kind == std::string("pipe"))
+            ASSERT_EQ(::mkfifo(file().toUtf8().constData(), 0600), 0);
+        else
+            QDir().mkpath(file());
+
+        // A child, so that a store blocking on the pipe fails the test instead of hanging it.
+        const int status = runInChild([this, kind] {
+            try {
+                Store store(TestModel::model(), Store::Location::directory(directory()), quiet());
+            } catch (const StoreError &error) {
+                const QString expected
+                    = QStringLiteral("“%1” is %2, not a library file.")
+                          .arg(file(),
+                              kind == std::string("pipe") ? QStringLiteral("a named pipe")
+                                                          : QStringLiteral("a folder"));
+                ::_exit(error.message() == expected ? 0 : 2);
+            }
+            ::_exit(3);
+        });
+
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kind << " " << status;
+    }
+}
+
+TEST_F(StoreTest, a_library_killed_at_any_step_of_its_making_opens_at_the_next_start)
+{
+    QStringList steps;
+    {
+        Store::Options options = quiet();
+        options.creationStep = [&steps](QStringView step) {
+            steps.append(step.toString());
+        };
+        Store store(TestModel::model(), Store::Location::directory(directory()), options);
+    }
+    ASSERT_GE(steps.size(), 4);
+
+    for (const QString &step : std::as_const(steps)) {
+        SCOPED_TRACE(step.toStdString());
+        QDir(directory()).removeRecursively();
+        const int status = runInChild([&] {
+            Store::Options options = quiet();
+            options.creationStep = [&step](QStringView reached) {
+                if (reached == step)
+                    crash();
+            };
+            Store store(TestModel::model(), Store::Location::directory(directory()), options);
+        });
+        ASSERT_TRUE(killedByCrash(status)) << status;
+
+        Store store(TestModel::model(), Store::Location::directory(directory()), quiet());
+        store.viewContext()->insertNewObject("Client");
+        store.save();
+
+        EXPECT_EQ(store.viewContext()->count({"Client"}), 1);
+        EXPECT_FALSE(entries().join(' ').contains("creating")) << entries().join(' ').toStdString();
+    }
+}
+
+TEST_F(StoreTest, leftovers_of_an_unfinished_library_are_removed_and_a_new_one_is_made)
+{
+    QDir().mkpath(directory());
+    // A header page with the journal of a switch to WAL that never finished.
+    writeAll(QDir(directory()).filePath("Library-creating.sqlite"), QByteArray(4096, 'x'));
+    writeAll(QDir(directory()).filePath("Library-creating.sqlite-journal"), QByteArray(512, 'j'));
+    writeAll(QDir(directory()).filePath("Library-creating.sqlite-wal"), QByteArray(32, 'w'));
+    // What older releases began a library with.
+    writeAll(file(), QByteArray());
+
+    {
+        Store store(TestModel::model(), Store::Location::directory(directory()), quiet());
+        store.viewContext()->insertNewObject("Client");
+        store.save();
+    }
+
+    EXPECT_EQ(entries(), QStringList {"Library.sqlite"});
+    EXPECT_EQ(integerBeside(file(), "SELECT COUNT(*) FROM Client"), 1);
+}
+
+TEST_F(StoreTest, a_new_library_and_its_log_are_private_to_their_owner)
+{
+    const mode_t before = ::umask(022);
+
+    Store store(TestModel::model(), Store::Location::directory(directory()), quiet());
+    store.viewContext()->insertNewObject("Client");
+    store.save();
+
+    ::umask(before);
+    EXPECT_EQ(modeOf(file()), 0600);
+    EXPECT_EQ(modeOf(file() + "-wal"), 0600);
+    EXPECT_EQ(modeOf(file() + "-shm"), 0600);
+}
+
+TEST_F(StoreTest, a_session_that_met_a_damaged_file_saves_nothing_more)
+{
+    Store store(TestModel::model(), Store::Location::directory(directory()), quiet());
+    store.viewContext()->insertNewObject("Client");
+    store.save();
+    // Another program points the client table at its own index page.
+    const qint64 version = integerBeside(file(), "PRAGMA schema_version");
+    const QByteArray damage
+        = "PRAGMA writable_schema = ON; UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM "
+          "sqlite_master WHERE type = 'index' AND tbl_name = 'Client' ORDER BY name LIMIT 1) "
+          "WHERE type = 'table' AND name = 'Client'; PRAGMA writable_schema = OFF; "
+          "PRAGMA schema_version = "
+        + QByteArray::number(version + 1);
+    executeBeside(file(), damage.constData());
+    std::unique_ptr<Context> reader = store.newContext();
+    EXPECT_THROW(reader->fetch({"Client"}), StoreError);
+    reader.reset();
+    const QByteArray before = readAll(file()) + readAll(file() + "-wal");
+
+    store.viewContext()->insertNewObject("Document");
+    try {
+        store.save();
+        FAIL() << "saved";
+    } catch (const StoreError &error) {
+        EXPECT_EQ(error.message(),
+            QStringLiteral("The library file “%1” is damaged and cannot be opened.").arg(file()));
+    }
+
+    EXPECT_EQ(readAll(file()) + readAll(file() + "-wal"), before);
+    EXPECT_TRUE(store.viewContext()->hasChanges());
+}
 
 TEST_F(StoreTest, upgrade_runs_before_opening_an_existing_file)
 {
