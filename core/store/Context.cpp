@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -594,12 +595,20 @@ void Context::deleteObject(Record *record)
     record->fireFault();
     if (record->m_context != this)
         return;
-    m_deleting.insert(record);
     const EntityDescription &entity = *record->m_entity;
+    // Every to-many side is read before anything changes, so that a store that fails to
+    // answer leaves the record and its links as they were and the delete can be tried again.
+    QList<QList<Record *>> membersOf(entity.relationships.size());
+    for (int i = 0; i < entity.relationships.size(); ++i) {
+        if (entity.relationships[i].toMany)
+            membersOf[i] = toManyOf(record, i);
+    }
+    m_deleting.insert(record);
+    auto unmark = qScopeGuard([this, record] { m_deleting.remove(record); });
     for (int i = 0; i < entity.relationships.size(); ++i) {
         const RelationshipDescription &relationship = entity.relationships[i];
         if (relationship.toMany) {
-            const QList<Record *> members = toManyOf(record, i);
+            const QList<Record *> &members = membersOf[i];
             const EntityDescription *destination = model().entity(relationship.destination);
             const int inverse = destination->relationshipIndex(relationship.inverse);
             for (Record *member : members) {
@@ -618,6 +627,7 @@ void Context::deleteObject(Record *record)
                 deleteObject(destination);
         }
     }
+    unmark.dismiss();
     m_deleting.remove(record);
     if (record->m_state == Record::State::inserted)
         unInsert(record);

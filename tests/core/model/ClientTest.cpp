@@ -4,6 +4,8 @@
 #include "core/model/ContactPerson.h"
 #include "core/model/Document.h"
 #include "core/model/TimeEntry.h"
+#include "core/store/StoreError.h"
+#include "tests/core/model/FailingStore.h"
 #include "tests/core/model/RecordTesting.h"
 
 #include <gtest/gtest.h>
@@ -259,4 +261,22 @@ TEST_F(ClientRules, clients_with_the_same_number_find_each_other)
     EXPECT_EQ(otherCase->clientSharingNumber(), nullptr) << "case counts";
     EXPECT_EQ(blank->clientSharingNumber(), nullptr);
     EXPECT_EQ(alone->clientSharingNumber(), nullptr);
+}
+
+TEST(Client, a_delete_the_store_cannot_answer_changes_nothing_and_can_be_tried_again)
+{
+    FailingStore store;
+    Context *context = store.context();
+    Client *client = context->insertNew<Client>();
+    ContactPerson *contact = client->addContact();
+    context->insertNew<Document>()->setClient(client);
+    context->save();
+    store.breakTable("Document");
+
+    EXPECT_THROW(context->deleteObject(client), StoreError);
+
+    EXPECT_FALSE(client->isDeleted());
+    EXPECT_FALSE(contact->isDeleted());
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_THROW(context->deleteObject(client), StoreError);
 }
