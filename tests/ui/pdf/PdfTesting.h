@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/store/DelayTimer.h"
+#include "tests/support/ManualTimer.h"
 
 #include <QString>
 
@@ -51,29 +51,6 @@ inline Outcome<bool> await(QCoro::Task<> task)
     return await(completion(std::move(task)));
 }
 
-// A wait that ends only when the test says so.
-class ManualTimer : public DelayTimer
-{
-public:
-    void start(std::chrono::milliseconds delay, std::function<void()> elapsed) override
-    {
-        lastDelay = delay;
-        ++starts;
-        m_elapsed = std::move(elapsed);
-    }
-    void cancel() override { m_elapsed = nullptr; }
-
-    void fire()
-    {
-        if (auto elapsed = std::exchange(m_elapsed, nullptr))
-            elapsed();
-    }
-
-    int starts = 0;
-    std::chrono::milliseconds lastDelay {0};
-
-private:
-    std::function<void()> m_elapsed;
-};
+using ::ManualTimer;
 
 } // namespace PdfTesting

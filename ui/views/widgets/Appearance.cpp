@@ -41,9 +41,53 @@ QFont headingFont(const QFont &base)
     return font;
 }
 
+QFont subheadlineFont(const QFont &base)
+{
+    QFont font = scaled(base, 11);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont captionFont(const QFont &base)
+{
+    return scaled(base, 10);
+}
+
 QColor secondaryTextColor(const QWidget &widget)
 {
-    return widget.palette().color(QPalette::PlaceholderText);
+    return secondaryTextColor(widget.palette());
+}
+
+QColor secondaryTextColor(const QPalette &palette)
+{
+    return palette.color(QPalette::PlaceholderText);
+}
+
+bool isDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+QColor tint(Tint tint, const QPalette &palette)
+{
+    const bool dark = isDark(palette);
+    // The light variants are a shade deeper than the usual system colours so that text in
+    // them stays readable on a white window.
+    switch (tint) {
+    case Tint::secondary:
+        return secondaryTextColor(palette);
+    case Tint::blue:
+        return dark ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x6E, 0xE6);
+    case Tint::teal:
+        return dark ? QColor(0x40, 0xC8, 0xE0) : QColor(0x1A, 0x9C, 0xB3);
+    case Tint::red:
+        return dark ? QColor(0xFF, 0x45, 0x3A) : QColor(0xE6, 0x2E, 0x24);
+    case Tint::green:
+        return dark ? QColor(0x30, 0xD1, 0x58) : QColor(0x28, 0xA7, 0x45);
+    case Tint::orange:
+        return dark ? QColor(0xFF, 0x9F, 0x0A) : QColor(0xE0, 0x7A, 0x00);
+    }
+    return secondaryTextColor(palette);
 }
 
 QColor warningColor()

@@ -3,17 +3,29 @@
 #include "ui/views/widgets/FormattingError.h"
 #include "ui/views/widgets/MoneyStyle.h"
 #include "ui/views/widgets/PercentStyle.h"
+#include "ui/views/widgets/QuantityStyle.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
-FormattedField::Format FormattedField::money(const MoneyStyle &style)
+namespace {
+
+// Styles whose values are 64-bit already.
+template<class Style>
+FormattedField::Format through(const Style &style)
 {
     return {
         [style](qint64 value) { return style.format(value); },
         [strategy = style.parseStrategy()](const QString &text) { return strategy.parse(text); },
     };
+}
+
+} // namespace
+
+FormattedField::Format FormattedField::money(const MoneyStyle &style)
+{
+    return through(style);
 }
 
 FormattedField::Format FormattedField::percent(const PercentStyle &style)
@@ -25,6 +37,11 @@ FormattedField::Format FormattedField::percent(const PercentStyle &style)
         },
         [strategy = style.parseStrategy()](const QString &text) { return strategy.parse(text); },
     };
+}
+
+FormattedField::Format FormattedField::quantity(const QuantityStyle &style)
+{
+    return through(style);
 }
 
 FormattedField::FormattedField(Format format, QWidget *parent)

@@ -6,6 +6,7 @@
 
 class MoneyStyle;
 class PercentStyle;
+class QuantityStyle;
 
 // A text field bound to an integer value through a format style: it shows the formatted
 // value and commits what the user typed when editing finishes (Return or leaving the field).
@@ -25,6 +26,7 @@ public:
 
     [[nodiscard]] static Format money(const MoneyStyle &style);
     [[nodiscard]] static Format percent(const PercentStyle &style);
+    [[nodiscard]] static Format quantity(const QuantityStyle &style);
 
     explicit FormattedField(Format format, QWidget *parent = nullptr);
 

@@ -20,4 +20,34 @@ namespace Icons {
 // The bundled symbol alone; null for a name that isn't bundled.
 [[nodiscard]] QIcon bundled(const QString &name);
 
+// The symbols of buttons and menus, by what they show.
+enum class Symbol {
+    plus,
+    minusCircle,
+    catalog, // a box: items from the catalog
+    timer,
+    tag,
+    fee, // a box with an arrow: a charge such as shipping
+    dragHandle,
+    more, // an ellipsis in a circle
+    back, // a chevron to the left
+    upDown, // a chevron up over one down: a chooser
+    envelope,
+    preview, // a page of text
+    newDocument,
+    info,
+    play,
+    pause,
+    filter,
+};
+inline constexpr Symbol allSymbols[] = {Symbol::plus, Symbol::minusCircle, Symbol::catalog,
+    Symbol::timer, Symbol::tag, Symbol::fee, Symbol::dragHandle, Symbol::more, Symbol::back,
+    Symbol::upDown, Symbol::envelope, Symbol::preview, Symbol::newDocument, Symbol::info,
+    Symbol::play, Symbol::pause, Symbol::filter};
+
+// The theme's icon for the symbol where it has one, else the bundled drawing.
+[[nodiscard]] QIcon symbol(Symbol symbol);
+// The bundled drawing of the symbol.
+[[nodiscard]] QString bundledName(Symbol symbol);
+
 } // namespace Icons

@@ -1,6 +1,7 @@
 #include "ui/views/widgets/Appearance.h"
 
 #include <QFont>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@ struct FontRow
 
 const FontRow kFontRows[] = {
     {"callout", Appearance::calloutFont, 12, false},
+    {"subheadline", Appearance::subheadlineFont, 11, true},
+    {"caption", Appearance::captionFont, 10, false},
     {"heading", Appearance::headingFont, 15, true},
     {"title", Appearance::titleFont, 17, true},
 };
@@ -48,5 +51,23 @@ TEST_P(AppearanceFonts, scale_body_text_set_in_points_or_pixels)
 
 INSTANTIATE_TEST_SUITE_P(Table, AppearanceFonts, ::testing::ValuesIn(kFontRows),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Appearance, tints_have_a_variant_that_reads_on_light_and_on_dark_windows)
+{
+    QPalette light;
+    light.setColor(QPalette::Window, Qt::white);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+    using Appearance::Tint;
+
+    for (Tint tint : {Tint::blue, Tint::teal, Tint::red, Tint::green, Tint::orange}) {
+        SCOPED_TRACE(int(tint));
+        const QColor onLight = Appearance::tint(tint, light);
+        const QColor onDark = Appearance::tint(tint, dark);
+        EXPECT_NE(onLight, onDark);
+        EXPECT_GT(onDark.lightness(), onLight.lightness()) << "lighter where the window is dark";
+    }
+    EXPECT_EQ(Appearance::tint(Tint::secondary, light), light.color(QPalette::PlaceholderText));
+}
 
 } // namespace

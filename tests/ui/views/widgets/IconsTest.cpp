@@ -31,6 +31,15 @@ TEST(Icons, every_bundled_symbol_draws)
     EXPECT_TRUE(Icons::bundled(QStringLiteral("no-such-symbol")).isNull());
 }
 
+TEST(Icons, every_button_symbol_has_a_bundled_drawing)
+{
+    for (Icons::Symbol symbol : Icons::allSymbols) {
+        SCOPED_TRACE(Icons::bundledName(symbol).toStdString());
+        EXPECT_TRUE(drawsSomething(Icons::bundled(Icons::bundledName(symbol))));
+        EXPECT_TRUE(drawsSomething(Icons::symbol(symbol)));
+    }
+}
+
 TEST(Icons, the_bundled_symbol_stands_in_where_the_theme_has_none)
 {
     const QIcon icon = Icons::themedOrBundled(

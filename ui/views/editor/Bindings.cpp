@@ -1,0 +1,133 @@
+#include "ui/views/editor/Bindings.h"
+
+#include "ui/views/widgets/FormattedField.h"
+#include "ui/views/widgets/GrowingTextEdit.h"
+#include "ui/views/widgets/TaxRatePicker.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+
+#include <utility>
+
+Bindings::Bindings(QObject *parent)
+    : QObject(parent)
+{ }
+
+void Bindings::bind(QLineEdit *field, Binding<QString> binding)
+{
+    // Unconditional: also right after editing, while the field still has focus.
+    const auto show = [field, binding] {
+        const QString value = binding.get();
+        if (field->text() != value)
+            field->setText(value); // also clears `modified`
+    };
+    connect(field, &QLineEdit::editingFinished, this, [field, binding, show] {
+        // Text the user never touched may be older than the record: leave the record alone.
+        if (field->isModified()) {
+            field->setModified(false);
+            binding.set(field->text());
+        }
+        show();
+    });
+    add(field, [field, show] {
+        if (!field->hasFocus())
+            show();
+    });
+}
+
+void Bindings::bind(GrowingTextEdit *field, Binding<QString> binding)
+{
+    const auto show = [field, binding] {
+        const QString value = binding.get();
+        if (field->toPlainText() != value)
+            field->setPlainText(value);
+        field->document()->setModified(false);
+    };
+    connect(field, &GrowingTextEdit::editingFinished, this, [field, binding, show] {
+        if (field->document()->isModified()) {
+            field->document()->setModified(false);
+            binding.set(field->toPlainText());
+        }
+        show();
+    });
+    add(field, [field, show] {
+        if (!field->hasFocus())
+            show();
+    });
+}
+
+void Bindings::bind(QCheckBox *box, Binding<bool> binding)
+{
+    // `clicked` is the user's alone; showing a value sends only `toggled`.
+    connect(box, &QCheckBox::clicked, this, [binding](bool checked) { binding.set(checked); });
+    add(box, [box, binding] {
+        const bool value = binding.get();
+        if (box->isChecked() != value)
+            box->setChecked(value);
+    });
+}
+
+void Bindings::bind(TaxRatePicker *picker, Binding<int32_t> binding)
+{
+    connect(picker, &TaxRatePicker::basisPointsChanged, this, [this, binding](int32_t value) {
+        if (!m_showing)
+            binding.set(value);
+    });
+    add(picker, [this, picker, binding] {
+        const QScopedValueRollback showing(m_showing, true);
+        picker->setBasisPoints(binding.get());
+    });
+}
+
+void Bindings::bindFormatted(
+    FormattedField *field, std::function<qint64()> get, std::function<void(qint64)> set)
+{
+    const auto show = [this, field, get] {
+        const QScopedValueRollback showing(m_showing, true);
+        field->setValue(get());
+    };
+    connect(field, &FormattedField::valueChanged, this, [this, set](qint64 value) {
+        if (!m_showing)
+            set(value);
+    });
+    // After the field's own commit (connected first): show what the record holds now.
+    connect(field, &QLineEdit::editingFinished, this, show);
+    add(field, [field, show] {
+        if (!field->hasFocus())
+            show();
+    });
+}
+
+void Bindings::bindPicker(QComboBox *picker, std::function<QVariant()> get,
+    std::function<void(const QVariant &)> set, Compare same)
+{
+    connect(picker, &QComboBox::activated, this,
+        [picker, set](int index) { set(picker->itemData(index)); });
+    add(picker, [picker, get, same] {
+        const QVariant value = get();
+        int index = -1;
+        for (int i = 0; i < picker->count() && index < 0; ++i) {
+            if (same(picker->itemData(i), value))
+                index = i;
+        }
+        if (picker->currentIndex() != index) {
+            const QSignalBlocker blocker(picker);
+            picker->setCurrentIndex(index);
+        }
+    });
+}
+
+void Bindings::add(QObject *control, std::function<void()> show)
+{
+    show();
+    m_entries.append({control, std::move(show)});
+}
+
+void Bindings::refresh()
+{
+    m_entries.removeIf([](const Entry &entry) { return entry.control.isNull(); });
+    for (const Entry &entry : std::as_const(m_entries))
+        entry.show();
+}

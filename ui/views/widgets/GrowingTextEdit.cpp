@@ -1,0 +1,84 @@
+#include "ui/views/widgets/GrowingTextEdit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <algorithm>
+
+GrowingTextEdit::GrowingTextEdit(int minimumLines, int maximumLines, QWidget *parent)
+    : QPlainTextEdit(parent)
+    , m_minimumLines(std::max(1, minimumLines))
+    , m_maximumLines(std::max(m_minimumLines, maximumLines))
+{
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The layout knows the wrapped lines only after it ran, hence the size signal.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+        &GrowingTextEdit::fitHeight);
+    fitHeight();
+}
+
+int GrowingTextEdit::lineCount() const
+{
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        lines
+            += block.layout() && block.layout()->lineCount() > 0 ? block.layout()->lineCount() : 1;
+    return std::max(1, lines);
+}
+
+QSize GrowingTextEdit::sizeHint() const
+{
+    return {QPlainTextEdit::sizeHint().width(), m_height};
+}
+
+QSize GrowingTextEdit::minimumSizeHint() const
+{
+    return {QPlainTextEdit::minimumSizeHint().width(), m_height};
+}
+
+void GrowingTextEdit::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    // A popup (the context menu) takes focus only for a moment; editing goes on.
+    if (event->reason() != Qt::PopupFocusReason)
+        emit editingFinished();
+}
+
+void GrowingTextEdit::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    fitHeight();
+}
+
+void GrowingTextEdit::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitHeight();
+}
+
+int GrowingTextEdit::heightFor(int lines) const
+{
+    const QMargins margins = contentsMargins();
+    const qreal documentMargin = document()->documentMargin();
+    return lines * fontMetrics().lineSpacing() + int(2 * documentMargin) + margins.top()
+        + margins.bottom();
+}
+
+void GrowingTextEdit::fitHeight()
+{
+    const int lines = std::clamp(lineCount(), m_minimumLines, m_maximumLines);
+    const int height = heightFor(lines);
+    if (height == m_height)
+        return;
+    m_height = height;
+    setFixedHeight(height);
+    updateGeometry();
+}
