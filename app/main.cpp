@@ -12,6 +12,7 @@
 #include "ui/views/catalog/CatalogView.h"
 #include "ui/views/lock/PasswordDialogPrompt.h"
 #include "ui/views/main/RootView.h"
+#include "ui/views/onboarding/OnboardingView.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -65,6 +66,8 @@ int main(int argc, char **argv)
             new CatalogView(
                 catalog, window.presenter(), environment.navigator(), SettingsOpener::shared()));
     }
+    // The welcome waits behind the lock like every other sheet.
+    OnboardingView::present(environment.onboarding(), window.presenter());
     QObject::connect(&window, &RootView::quitRequested, &delegate, &AppDelegate::requestQuit);
     window.show();
     return QApplication::exec();
