@@ -66,9 +66,10 @@ int main(int argc, char **argv)
             new CatalogView(
                 catalog, window.presenter(), environment.navigator(), SettingsOpener::shared()));
     }
-    // The welcome waits behind the lock like every other sheet.
-    OnboardingView::present(environment.onboarding(), window.presenter());
     QObject::connect(&window, &RootView::quitRequested, &delegate, &AppDelegate::requestQuit);
     window.show();
+    // After show(), so that the sheet opens over the window; it waits behind the lock like every
+    // other sheet.
+    OnboardingView::present(environment.onboarding(), window.presenter());
     return QApplication::exec();
 }
