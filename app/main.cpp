@@ -13,9 +13,13 @@
 #include "ui/views/lock/PasswordDialogPrompt.h"
 #include "ui/views/main/RootView.h"
 #include "ui/views/onboarding/OnboardingView.h"
+#include "ui/views/settings/SettingsWindow.h"
+#include "ui/views/settings/SettingsWindowOpener.h"
 
 #include <QApplication>
 #include <QStringList>
+
+#include <memory>
 
 #include <cstdio>
 
@@ -56,6 +60,14 @@ int main(int argc, char **argv)
     // Launching installs the SIGTERM handler before the store opens, so the window is made
     // after it and shows the store's error, if any.
     delegate.launch();
+
+    // The settings window is made when first opened; screens reach it through the shared
+    // opener, which must exist before they are made.
+    SettingsWindowOpener settings([&environment] {
+        return std::make_unique<SettingsWindow>(
+            environment.navigator(), environment.business(), environment.businessError());
+    });
+    SettingsOpener::setShared(&settings);
 
     // When the store failed, the business error is the store's. Screens whose models are not
     // built yet show placeholders, and their menu items are disabled.

@@ -2,6 +2,7 @@
 
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
+#include "ui/models/navigation/SettingsOpener.h"
 
 MenuCommands::MenuCommands(Navigator *navigator, CommandTargets *targets, QObject *parent)
     : QObject(parent)
@@ -61,6 +62,14 @@ void MenuCommands::save()
     if (blocked() || !m_targets)
         return;
     m_targets->save();
+}
+
+void MenuCommands::openSettings()
+{
+    if (blocked())
+        return;
+    if (const QPointer<SettingsOpener> opener = SettingsOpener::shared())
+        opener->openSettings();
 }
 
 void MenuCommands::addItem()

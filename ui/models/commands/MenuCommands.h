@@ -12,7 +12,7 @@
 class Navigator;
 
 // The actions of the app's own menu items: new documents, clients and catalog items, saving,
-// the Document menu and the Go menu. Every action first consults the shared app lock and does
+// settings, the Document menu and the Go menu. Every action first consults the shared app lock and does
 // nothing while it is locked. Actions whose model is missing reach the targets' defaults and
 // have no effect. Main thread only.
 class MenuCommands : public QObject
@@ -34,6 +34,8 @@ public:
     void newCatalogItem();
     void importClients();
     void save();
+    // Shows the settings window or brings it forward; works without the store too.
+    void openSettings();
 
     // Document menu.
     void addItem();

@@ -1,30 +1,45 @@
 #include "ui/models/navigation/SettingsTab.h"
 
+#include <QCoreApplication>
+
 namespace {
 
-// Indexed by the enumeration's value.
-constexpr std::array<QStringView, 13> kRawValues {
-    u"general",
-    u"business",
-    u"payments",
-    u"taxes",
-    u"numbering",
-    u"units",
-    u"texts",
-    u"projects",
-    u"templates",
-    u"email",
-    u"icloud",
-    u"backups",
-    u"assistants",
+struct TabInfo
+{
+    QStringView rawValue;
+    const char *title;
+    QStringView systemImage;
 };
+
+// Indexed by the enumeration's value.
+constexpr std::array<TabInfo, 13> kTabs {{
+    {u"general", QT_TRANSLATE_NOOP("SettingsTab", "General"), u"gearshape"},
+    {u"business", QT_TRANSLATE_NOOP("SettingsTab", "Business"), u"building.2"},
+    {u"payments", QT_TRANSLATE_NOOP("SettingsTab", "Payments"), u"banknote"},
+    {u"taxes", QT_TRANSLATE_NOOP("SettingsTab", "Taxes"), u"percent"},
+    {u"numbering", QT_TRANSLATE_NOOP("SettingsTab", "Numbering"), u"number"},
+    {u"units", QT_TRANSLATE_NOOP("SettingsTab", "Units"), u"ruler"},
+    {u"texts", QT_TRANSLATE_NOOP("SettingsTab", "Texts"), u"text.alignleft"},
+    {u"projects", QT_TRANSLATE_NOOP("SettingsTab", "Projects"), u"folder"},
+    {u"templates", QT_TRANSLATE_NOOP("SettingsTab", "Templates"), u"doc.richtext"},
+    {u"email", QT_TRANSLATE_NOOP("SettingsTab", "Email"), u"envelope"},
+    // Synchronises through a folder here, so the tab is named after what it does.
+    {u"icloud", QT_TRANSLATE_NOOP("SettingsTab", "Sync"), u"icloud"},
+    {u"backups", QT_TRANSLATE_NOOP("SettingsTab", "Backups"), u"externaldrive"},
+    {u"assistants", QT_TRANSLATE_NOOP("SettingsTab", "AI"), u"sparkles"},
+}};
+
+const TabInfo &info(SettingsTab tab)
+{
+    return kTabs[static_cast<size_t>(tab)];
+}
 
 } // namespace
 
 std::optional<SettingsTab> settingsTabFromRawValue(QStringView rawValue)
 {
     for (SettingsTab tab : allSettingsTabs) {
-        if (kRawValues[static_cast<size_t>(tab)] == rawValue)
+        if (info(tab).rawValue == rawValue)
             return tab;
     }
     return std::nullopt;
@@ -32,5 +47,15 @@ std::optional<SettingsTab> settingsTabFromRawValue(QStringView rawValue)
 
 QString rawValue(SettingsTab tab)
 {
-    return kRawValues[static_cast<size_t>(tab)].toString();
+    return info(tab).rawValue.toString();
+}
+
+QString title(SettingsTab tab)
+{
+    return QCoreApplication::translate("SettingsTab", info(tab).title);
+}
+
+QString systemImage(SettingsTab tab)
+{
+    return info(tab).systemImage.toString();
 }

@@ -49,6 +49,12 @@ inline constexpr std::array<SettingsTab, 13> allSettingsTabs {
 // The stored id: the case name ("general").
 [[nodiscard]] QString rawValue(SettingsTab tab);
 
+// The tab's label ("General"; the `icloud` tab reads "Sync").
+[[nodiscard]] QString title(SettingsTab tab);
+
+// The symbol name of the tab's icon ("gearshape"); views map it to an icon.
+[[nodiscard]] QString systemImage(SettingsTab tab);
+
 [[nodiscard]] inline size_t qHash(SettingsTab tab, size_t seed = 0) noexcept
 {
     return ::qHash(static_cast<uint8_t>(tab), seed);

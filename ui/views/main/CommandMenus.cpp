@@ -45,6 +45,11 @@ CommandMenus::CommandMenus(
             QKeySequence(Qt::CTRL | Qt::Key_S), &MenuCommands::save);
         file->addSeparator();
     }
+    // The settings need no document, so the item is there even when the store failed.
+    QAction *settings = addAction(file, QStringLiteral("settings"), tr("Settings…"),
+        QKeySequence(Qt::CTRL | Qt::Key_Comma), &MenuCommands::openSettings);
+    settings->setMenuRole(QAction::PreferencesRole);
+    file->addSeparator();
     // Quitting hides nothing and changes no data, so it works on the lock screen too.
     QAction *quit = file->addAction(tr("Quit"));
     quit->setObjectName(QStringLiteral("quit"));

@@ -3,6 +3,7 @@
 #include "tests/ui/models/commands/RecordingTargets.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
+#include "ui/models/navigation/SettingsOpener.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -225,6 +226,28 @@ TEST_F(MenuCommandsTest, sidebar_toggle_asks_the_window_unless_locked)
     installLock(true);
     commands.toggleSidebar();
     EXPECT_EQ(asked.count(), 1);
+}
+
+class CountingOpener : public SettingsOpener
+{
+public:
+    void openSettings() override { ++opened; }
+    int opened = 0;
+};
+
+TEST_F(MenuCommandsTest, settings_open_without_models_unless_locked)
+{
+    CountingOpener opener;
+    SettingsOpener::setShared(&opener);
+    MenuCommands withoutModels(&navigator, nullptr);
+
+    withoutModels.openSettings();
+    EXPECT_EQ(opener.opened, 1);
+
+    installLock(true);
+    withoutModels.openSettings();
+    EXPECT_EQ(opener.opened, 1);
+    SettingsOpener::setShared(nullptr);
 }
 
 TEST(MenuCommandsWithoutModels, change_only_the_section)

@@ -31,6 +31,7 @@ const ShortcutRow kShortcutRows[] = {
     {"newCatalogItem", "New Catalog Item", "Ctrl+Alt+N"},
     {"importClients", "Import Clients…", ""},
     {"save", "Save", "Ctrl+S"},
+    {"settings", "Settings…", "Ctrl+,"},
     {"toggleSidebar", "Hide Sidebar", "Ctrl+Meta+S"},
     {"addItem", "Add Item", "Ctrl+I"},
     {"addItemFromCatalog", "Add Item from Catalog…", "Ctrl+Shift+K"},
@@ -102,7 +103,7 @@ TEST_F(CommandMenusTest, every_command_has_a_distinct_shortcut)
     EXPECT_EQ(menus.commandActions().size(), std::size(kShortcutRows));
 }
 
-TEST_F(CommandMenusTest, without_the_store_only_the_go_menu_and_quit_remain)
+TEST_F(CommandMenusTest, without_the_store_only_settings_the_go_menu_and_quit_remain)
 {
     CommandMenus menus(&menuBar, &commands, {.storeCommands = false, .quickOpen = false});
 
@@ -110,6 +111,7 @@ TEST_F(CommandMenusTest, without_the_store_only_the_go_menu_and_quit_remain)
     EXPECT_EQ(menus.action(QStringLiteral("save")), nullptr);
     EXPECT_EQ(menus.action(QStringLiteral("addItem")), nullptr);
     EXPECT_EQ(menus.action(QStringLiteral("quickOpen")), nullptr);
+    EXPECT_NE(menus.action(QStringLiteral("settings")), nullptr) << "settings need no store";
     // Without Quick Open the Go menu starts with the sections.
     const QMenu *go = menuBar.findChild<QMenu *>(QStringLiteral("goMenu"));
     ASSERT_NE(go, nullptr);

@@ -1,0 +1,207 @@
+#include "ui/views/settings/SettingsWindow.h"
+
+#include "tests/ui/views/settings/SettingsTesting.h"
+#include "ui/models/lock/AppLock.h"
+#include "ui/models/navigation/Navigator.h"
+#include "ui/views/lock/LockView.h"
+#include "ui/views/main/DialogPresenter.h"
+#include "ui/views/main/StoreErrorView.h"
+#include "ui/views/settings/BusinessSettings.h"
+#include "ui/views/settings/PaymentSettings.h"
+#include "ui/views/settings/SettingsWindowOpener.h"
+
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class SettingsWindowTest : public ::testing::Test
+{
+protected:
+    ~SettingsWindowTest() override { AppLock::setShared(nullptr); }
+
+    void installLock(bool locked)
+    {
+        settings.setValue(AppLock::Keys::enabled(), locked);
+        lock = std::make_unique<AppLock>(&settings, false);
+        // The lock screen asks at once when the app is active; only the test's answer counts.
+        lock->authenticate = [this](QString) -> QCoro::Task<AuthenticationResult> {
+            co_return answer;
+        };
+        AppLock::setShared(lock.get());
+    }
+
+    std::unique_ptr<SettingsWindow> makeWindow()
+    {
+        return std::make_unique<SettingsWindow>(&navigator, store.business());
+    }
+
+    QTemporaryDir dir;
+    QSettings settings {dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    std::unique_ptr<Navigator> ownNavigator = std::make_unique<Navigator>(&settings);
+    Navigator &navigator = *ownNavigator;
+    SettingsStore store;
+    std::unique_ptr<AppLock> lock;
+    AuthenticationResult answer
+        = AuthenticationResult::failure(AuthenticationResult::Error::Code::userCancel);
+};
+
+TEST_F(SettingsWindowTest, tabs_follow_the_navigator_both_ways_at_their_fixed_sizes)
+{
+    auto window = makeWindow();
+    window->show();
+
+    EXPECT_EQ(window->shownTab(), SettingsTab::general);
+    for (const SettingsTab tab : allSettingsTabs) {
+        SCOPED_TRACE(rawValue(tab).toStdString());
+        window->tabButton(tab)->click();
+
+        EXPECT_EQ(navigator.settingsTab(), tab);
+        EXPECT_TRUE(window->tabButton(tab)->isChecked());
+        EXPECT_EQ(window->pane(tab)->parentWidget()->size(), SettingsWindow::paneSize(tab));
+        EXPECT_EQ(window->width(), tab == SettingsTab::templates ? 940 : 840);
+        EXPECT_TRUE(window->pane(tab)->isVisible());
+    }
+
+    navigator.setSettingsTab(SettingsTab::payments);
+    EXPECT_TRUE(window->tabButton(SettingsTab::payments)->isChecked());
+    EXPECT_TRUE(window->pane(SettingsTab::payments)->isVisible());
+    EXPECT_EQ(window->pane(SettingsTab::payments)->size(), QSize(840, 680));
+    EXPECT_EQ(settings.value(Navigator::settingsTabKey), u"payments"_qs);
+}
+
+TEST_F(SettingsWindowTest, an_unknown_stored_tab_opens_general)
+{
+    settings.setValue(Navigator::settingsTabKey, u"AI"_qs);
+    ownNavigator = std::make_unique<Navigator>(&settings);
+    SettingsWindow window(ownNavigator.get(), store.business());
+
+    EXPECT_EQ(window.shownTab(), SettingsTab::general);
+    EXPECT_TRUE(window.tabButton(SettingsTab::general)->isChecked());
+}
+
+TEST_F(SettingsWindowTest, business_and_payments_have_panes_and_the_rest_placeholders)
+{
+    auto window = makeWindow();
+
+    EXPECT_TRUE(qobject_cast<BusinessSettings *>(window->pane(SettingsTab::business)));
+    EXPECT_TRUE(qobject_cast<PaymentSettings *>(window->pane(SettingsTab::payments)));
+    for (const SettingsTab tab : {SettingsTab::general, SettingsTab::numbering, SettingsTab::email}) {
+        SCOPED_TRACE(rawValue(tab).toStdString());
+        const auto *notYet = window->pane(tab)->findChild<QLabel *>(u"notAvailable"_qs);
+        ASSERT_TRUE(notYet);
+        EXPECT_EQ(notYet->text(), u"Not available in this version yet.");
+    }
+
+    auto *pane = new QLabel(u"Numbers"_qs);
+    window->setPane(SettingsTab::numbering, pane);
+
+    EXPECT_EQ(window->pane(SettingsTab::numbering), pane);
+    EXPECT_EQ(pane->parentWidget()->size(), SettingsWindow::paneSize(SettingsTab::numbering));
+}
+
+TEST_F(SettingsWindowTest, model_tabs_without_their_models)
+{
+    auto window = makeWindow();
+    navigator.setSettingsTab(SettingsTab::icloud);
+    EXPECT_TRUE(window->isTabShown(SettingsTab::icloud));
+
+    window->setModelPane(SettingsTab::backups, nullptr);
+    window->setModelPane(SettingsTab::assistants, nullptr);
+    window->setModelPane(SettingsTab::icloud, nullptr);
+
+    EXPECT_EQ(qobject_cast<QLabel *>(window->pane(SettingsTab::backups))->text(),
+        u"Backups need the database.");
+    EXPECT_EQ(qobject_cast<QLabel *>(window->pane(SettingsTab::assistants))->text(),
+        u"Assistants need the database.");
+    EXPECT_FALSE(window->isTabShown(SettingsTab::icloud));
+    EXPECT_TRUE(window->tabButton(SettingsTab::icloud)->isHidden());
+    EXPECT_EQ(window->shownTab(), SettingsTab::general);
+}
+
+TEST_F(SettingsWindowTest, sync_tab_needs_the_offer)
+{
+    auto window = makeWindow();
+    window->setModelPane(SettingsTab::icloud, new QLabel(u"Sync"_qs));
+    navigator.setSettingsTab(SettingsTab::icloud);
+
+    navigator.setOffersSync(false);
+
+    EXPECT_FALSE(window->isTabShown(SettingsTab::icloud));
+    EXPECT_EQ(navigator.settingsTab(), SettingsTab::general);
+    EXPECT_TRUE(window->tabButton(SettingsTab::general)->isChecked());
+
+    navigator.setOffersSync(true);
+    EXPECT_TRUE(window->isTabShown(SettingsTab::icloud));
+}
+
+TEST_F(SettingsWindowTest, locked_shows_only_the_lock_screen_and_then_the_same_tab)
+{
+    navigator.setSettingsTab(SettingsTab::business);
+    installLock(false);
+    auto window = makeWindow();
+    window->show();
+    ASSERT_EQ(window->currentContent(), window->tabsPage());
+
+    settings.setValue(AppLock::Keys::enabled(), true);
+    lock->lock();
+
+    ASSERT_TRUE(window->lockView());
+    EXPECT_EQ(window->currentContent(), window->lockView());
+    EXPECT_EQ(window->size(), SettingsWindow::lockSize);
+    EXPECT_FALSE(window->tabButton(SettingsTab::business)->isVisible());
+    EXPECT_TRUE(window->presenter()->isSuspended());
+
+    answer = AuthenticationResult::success();
+    lock->unlock();
+    ASSERT_FALSE(lock->isLocked());
+
+    EXPECT_EQ(window->currentContent(), window->tabsPage());
+    EXPECT_EQ(window->shownTab(), SettingsTab::business);
+    EXPECT_TRUE(window->pane(SettingsTab::business)->isVisible());
+    EXPECT_EQ(window->size().width(), 840);
+}
+
+TEST_F(SettingsWindowTest, without_a_business_shows_the_store_error)
+{
+    SettingsWindow window(&navigator, nullptr, u"The disk is full."_qs);
+
+    ASSERT_TRUE(window.storeErrorView());
+    EXPECT_EQ(window.currentContent(), window.storeErrorView());
+    EXPECT_EQ(window.storeErrorView()->messageLabel()->text(), u"The disk is full.");
+    EXPECT_TRUE(window.tabButton(SettingsTab::general)->parentWidget()->isHidden());
+}
+
+TEST_F(SettingsWindowTest, opener_makes_the_window_once)
+{
+    int made = 0;
+    SettingsWindowOpener opener([&] {
+        ++made;
+        return makeWindow();
+    });
+
+    opener.openSettings();
+    opener.openSettings();
+
+    EXPECT_EQ(made, 1);
+    ASSERT_TRUE(opener.window());
+    EXPECT_TRUE(opener.window()->isVisible());
+}
+
+TEST_F(SettingsWindowTest, grab)
+{
+    auto window = makeWindow();
+    window->show();
+    for (const SettingsTab tab : {SettingsTab::business, SettingsTab::payments, SettingsTab::general}) {
+        navigator.setSettingsTab(tab);
+        SettingsTesting::grab(*window, u"settings-window-"_qs + rawValue(tab));
+    }
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ui/models/navigation/SettingsTab.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+class AppLock;
+class Business;
+class DialogPresenter;
+class LockView;
+class Navigator;
+class QButtonGroup;
+class QStackedWidget;
+class QToolButton;
+class StoreErrorView;
+
+// The app's one settings window: a row of tabs over one pane at a time, the selection bound
+// both ways to the navigator's settings tab, and the window taking the selected pane's fixed
+// size. While the shared app lock is locked it shows only the lock screen; when the business
+// record couldn't be made it shows why. Questions and failures of the panes go through the
+// window's own presenter.
+//
+// Panes plug in through setPane(); until then a tab shows what it will hold.
+class SettingsWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr QSize lockSize {520, 320};
+
+    // `navigator` is not owned and must outlive the window; `business` (in the store's main
+    // context) is null exactly when `storeError` holds the reason. The window follows the
+    // shared app lock as it is when the window is made.
+    SettingsWindow(Navigator *navigator, Business *business,
+        std::optional<QString> storeError = std::nullopt, QWidget *parent = nullptr);
+    ~SettingsWindow() override;
+
+    // The fixed size of the tab's pane.
+    [[nodiscard]] static QSize paneSize(SettingsTab tab);
+
+    // The tab's pane in place of what it showed; the window takes ownership.
+    void setPane(SettingsTab tab, QWidget *pane);
+    // For the tabs over a model of their own (sync, backups, assistants): the pane, or
+    // without the model (null) Backups and AI say that they need the database and the Sync
+    // tab leaves the row. The Sync tab also shows only while the navigator offers sync.
+    void setModelPane(SettingsTab tab, QWidget *pane);
+    [[nodiscard]] QWidget *pane(SettingsTab tab) const;
+    [[nodiscard]] bool isTabShown(SettingsTab tab) const;
+    [[nodiscard]] QToolButton *tabButton(SettingsTab tab) const;
+    // The tab whose pane shows (the navigator's, or General when that one isn't shown).
+    [[nodiscard]] SettingsTab shownTab() const;
+
+    [[nodiscard]] DialogPresenter *presenter() const { return m_presenter; }
+    // What the window shows now: the tabs, the lock screen or the store error.
+    [[nodiscard]] QWidget *currentContent() const;
+    [[nodiscard]] QWidget *tabsPage() const { return m_tabsPage; }
+    // Null until the window was first locked.
+    [[nodiscard]] LockView *lockView() const { return m_lockView; }
+    [[nodiscard]] StoreErrorView *storeErrorView() const { return m_storeError; }
+
+private:
+    static constexpr size_t tabCount = allSettingsTabs.size();
+
+    void showContent();
+    void showTab();
+    void showTabButtons();
+    void fitToContent();
+
+    const QPointer<Navigator> m_navigator;
+    const QPointer<AppLock> m_lock;
+    QWidget *const m_tabBar;
+    QButtonGroup *const m_tabButtons;
+    QStackedWidget *const m_content;
+    QWidget *const m_tabsPage;
+    QStackedWidget *const m_panes;
+    // One fixed-size holder per tab, holding its pane.
+    std::array<QWidget *, tabCount> m_holders {};
+    std::array<QWidget *, tabCount> m_tabPanes {};
+    std::array<QToolButton *, tabCount> m_buttons {};
+    // Set once the Sync tab is told it has no model.
+    bool m_syncAbsent = false;
+    StoreErrorView *m_storeError = nullptr;
+    LockView *m_lockView = nullptr;
+    DialogPresenter *const m_presenter;
+};

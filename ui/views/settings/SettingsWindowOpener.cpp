@@ -1,0 +1,21 @@
+#include "ui/views/settings/SettingsWindowOpener.h"
+
+#include "ui/views/settings/SettingsWindow.h"
+
+SettingsWindowOpener::SettingsWindowOpener(Make make, QObject *parent)
+    : SettingsOpener(parent)
+    , m_make(std::move(make))
+{ }
+
+SettingsWindowOpener::~SettingsWindowOpener() = default;
+
+void SettingsWindowOpener::openSettings()
+{
+    if (!m_window)
+        m_window = m_make();
+    if (!m_window)
+        return;
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}

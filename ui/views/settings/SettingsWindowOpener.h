@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/models/navigation/SettingsOpener.h"
+
+#include <functional>
+#include <memory>
+
+class SettingsWindow;
+
+// Opens the settings window: makes it on first use, then shows it or brings it forward.
+// The window lives as long as the opener; closing it only hides it.
+class SettingsWindowOpener : public SettingsOpener
+{
+    Q_OBJECT
+
+public:
+    using Make = std::function<std::unique_ptr<SettingsWindow>()>;
+
+    explicit SettingsWindowOpener(Make make, QObject *parent = nullptr);
+    ~SettingsWindowOpener() override;
+
+    void openSettings() override;
+
+    // Null until first opened.
+    [[nodiscard]] SettingsWindow *window() const { return m_window.get(); }
+
+private:
+    const Make m_make;
+    std::unique_ptr<SettingsWindow> m_window;
+};
