@@ -1,12 +1,10 @@
 #include "ui/views/settings/SettingsForm.h"
 
+#include "ui/views/widgets/FormSection.h"
 #include "ui/views/widgets/Hint.h"
 
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 SettingsForm::SettingsForm(QWidget *parent)
     : QScrollArea(parent)
@@ -16,51 +14,33 @@ SettingsForm::SettingsForm(QWidget *parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_layout->setContentsMargins(24, 8, 24, 8);
-    m_layout->setSpacing(6);
+    m_layout->setContentsMargins(24, 10, 24, 10);
+    m_layout->setSpacing(12);
     m_layout->addStretch(1);
     setWidget(m_body);
 }
 
 QFormLayout *SettingsForm::addSection(const QString &header)
 {
-    auto *group = new QGroupBox(header, m_body);
-    group->setAccessibleName(header);
-    auto *form = new QFormLayout(group);
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->setLabelAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
-    form->setContentsMargins(16, 8, 16, 10);
-    form->setVerticalSpacing(6);
-    // Sections after the first keep a gap above them, before the stretch at the end.
-    if (m_layout->count() > 1)
-        m_layout->insertSpacing(m_layout->count() - 1, 4);
-    m_layout->insertWidget(m_layout->count() - 1, group);
-    m_sections.append(form);
-    return form;
+    auto *section = new FormSection(header, m_body);
+    section->setAccessibleName(header);
+    section->form()->setVerticalSpacing(6);
+    // Before the stretch that keeps short forms at the top.
+    m_layout->insertWidget(m_layout->count() - 1, section);
+    m_sections.append(section);
+    return section->form();
 }
 
 QLabel *SettingsForm::addFooter(const QString &text)
 {
-    auto *hint = new Hint(text, m_body);
+    Q_ASSERT(!m_sections.isEmpty());
+    auto *hint = new Hint(text);
     hint->setContentsMargins(4, 0, 4, 0);
-    m_layout->insertWidget(m_layout->count() - 1, hint);
+    m_sections.last()->addFooter(hint);
     return hint;
 }
 
 void SettingsForm::alignLabels()
 {
-    QList<QWidget *> labels;
-    int width = 0;
-    for (QFormLayout *form : std::as_const(m_sections)) {
-        for (int row = 0; row < form->rowCount(); ++row) {
-            QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
-            if (!item || !item->widget())
-                continue;
-            labels.append(item->widget());
-            width = std::max(width, item->widget()->sizeHint().width());
-        }
-    }
-    for (QWidget *label : std::as_const(labels))
-        label->setMinimumWidth(width);
+    FormSection::alignLabels(m_sections);
 }

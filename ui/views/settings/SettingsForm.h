@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QList>
 #include <QScrollArea>
 
+class FormSection;
 class QFormLayout;
 class QLabel;
 class QVBoxLayout;
 
-// The grouped form every settings pane is: sections with a short header, labelled rows and
-// an optional hint under the section, scrolling when the pane is taller than its tab.
+// The grouped form every settings pane is: FormSections one under the other, scrolling when
+// the pane is taller than its tab.
 class SettingsForm : public QScrollArea
 {
     Q_OBJECT
@@ -20,12 +22,11 @@ public:
     QFormLayout *addSection(const QString &header);
     // The hint under the last section; returns it so that panes can change its text.
     QLabel *addFooter(const QString &text);
-    // Gives every section's labels the width of the widest, so that fields line up across
-    // sections; call once the rows are in.
+    // Lines the fields of all sections up; call once the rows are in.
     void alignLabels();
 
 private:
-    QList<QFormLayout *> m_sections;
     QWidget *const m_body;
     QVBoxLayout *const m_layout;
+    QList<FormSection *> m_sections;
 };

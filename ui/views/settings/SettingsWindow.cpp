@@ -5,7 +5,7 @@
 #include "ui/views/main/StoreErrorView.h"
 #include "ui/views/settings/BusinessSettings.h"
 #include "ui/views/settings/PaymentSettings.h"
-#include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/ContentUnavailable.h"
 #include "ui/views/widgets/Icons.h"
 
 #include "ui/models/lock/AppLock.h"
@@ -128,28 +128,9 @@ QLabel *centredText(const QString &text, QWidget *parent)
 // plainly that it isn't available yet.
 QWidget *makePlaceholder(SettingsTab tab)
 {
-    auto *placeholder = new QWidget;
+    auto *placeholder = new ContentUnavailable(tabIcon(tab), title(tab),
+        comingText(tab) + u' ' + SettingsWindow::tr("Not available in this version yet."));
     placeholder->setObjectName(QStringLiteral("settingsPlaceholder-%1").arg(rawValue(tab)));
-    auto *icon = new QLabel(placeholder);
-    icon->setPixmap(tabIcon(tab).pixmap(QSize(48, 48), placeholder->devicePixelRatioF()));
-    icon->setAlignment(Qt::AlignCenter);
-    QLabel *title = centredText(::title(tab), placeholder);
-    title->setFont(Appearance::titleFont(title->font()));
-    QLabel *message = centredText(comingText(tab), placeholder);
-    QLabel *notYet = centredText(SettingsWindow::tr("Not available in this version yet."),
-        placeholder);
-    notYet->setObjectName(QStringLiteral("notAvailable"));
-    Appearance::setTextColor(*notYet, Appearance::secondaryTextColor(*placeholder));
-
-    auto *layout = new QVBoxLayout(placeholder);
-    layout->setContentsMargins(60, 40, 60, 40);
-    layout->setSpacing(10);
-    layout->addStretch(1);
-    layout->addWidget(icon);
-    layout->addWidget(title);
-    layout->addWidget(message);
-    layout->addWidget(notYet);
-    layout->addStretch(1);
     return placeholder;
 }
 

@@ -9,6 +9,7 @@
 #include "ui/views/settings/BusinessSettings.h"
 #include "ui/views/settings/PaymentSettings.h"
 #include "ui/views/settings/SettingsWindowOpener.h"
+#include "ui/views/widgets/ContentUnavailable.h"
 
 #include <QLabel>
 #include <QSettings>
@@ -94,9 +95,11 @@ TEST_F(SettingsWindowTest, business_and_payments_have_panes_and_the_rest_placeho
     EXPECT_TRUE(qobject_cast<PaymentSettings *>(window->pane(SettingsTab::payments)));
     for (const SettingsTab tab : {SettingsTab::general, SettingsTab::numbering, SettingsTab::email}) {
         SCOPED_TRACE(rawValue(tab).toStdString());
-        const auto *notYet = window->pane(tab)->findChild<QLabel *>(u"notAvailable"_qs);
-        ASSERT_TRUE(notYet);
-        EXPECT_EQ(notYet->text(), u"Not available in this version yet.");
+        const auto *placeholder = qobject_cast<ContentUnavailable *>(window->pane(tab));
+        ASSERT_TRUE(placeholder);
+        EXPECT_EQ(placeholder->titleLabel()->text(), title(tab));
+        EXPECT_TRUE(placeholder->descriptionLabel()->text().endsWith(
+            u"Not available in this version yet."));
     }
 
     auto *pane = new QLabel(u"Numbers"_qs);
