@@ -4,6 +4,7 @@
 #include "app/start/TerminationSignal.h"
 #include "core/store/Autosaver.h"
 #include "ui/models/catalog/CatalogModel.h"
+#include "ui/models/clients/ClientsModel.h"
 
 #include <QApplication>
 #include <QColor>
@@ -123,6 +124,9 @@ void AppDelegate::launch()
     // Items left blank when the app last quit or crashed; the autosaver writes the deletions.
     if (CatalogModel *catalog = m_environment->catalog())
         catalog->removeBlankItems();
+    // Clients left blank when the app last quit or crashed; the autosaver writes the deletions.
+    if (ClientsModel *clients = m_environment->clients())
+        clients->removeBlankClients();
     // Decides now, on the store as it was at start, whether the welcome opens.
     (void)m_environment->onboarding();
 

@@ -11,6 +11,7 @@
 #include "core/store/StoreError.h"
 #include "core/values/Identity.h"
 #include "ui/models/catalog/CatalogModel.h"
+#include "ui/models/clients/ClientsModel.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/onboarding/Onboarding.h"
@@ -86,6 +87,7 @@ AppEnvironment::~AppEnvironment()
     // The models, the autosaver and the records go before the store they point into.
     m_onboarding.reset();
     m_catalog.reset();
+    m_clients.reset();
     m_autosaver.reset();
     m_business = nullptr;
     m_store.reset();
@@ -370,6 +372,16 @@ Onboarding *AppEnvironment::onboarding()
         }
     }
     return m_onboarding.get();
+}
+
+ClientsModel *AppEnvironment::clients()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_clients) {
+        if (Business *const made = business())
+            m_clients = std::make_unique<ClientsModel>(store()->viewContext(), made);
+    }
+    return m_clients.get();
 }
 
 QString AppEnvironment::assistantSocketPath() const

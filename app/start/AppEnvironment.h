@@ -17,6 +17,7 @@ class AppUpdater;
 class Autosaver;
 class Business;
 class CatalogModel;
+class ClientsModel;
 class Navigator;
 class Onboarding;
 class QSettings;
@@ -131,6 +132,7 @@ public:
 
     // The screen models over the main context and the business; null without a business.
     [[nodiscard]] CatalogModel *catalog();
+    [[nodiscard]] ClientsModel *clients();
 
     // Where the assistant server listens.
     [[nodiscard]] QString assistantSocketPath() const;
@@ -163,4 +165,5 @@ private:
     std::unique_ptr<Autosaver> m_autosaver;
     std::unique_ptr<CatalogModel> m_catalog;
     std::unique_ptr<Onboarding> m_onboarding;
+    std::unique_ptr<ClientsModel> m_clients;
 };

@@ -388,13 +388,20 @@ bool Client::isBlank() const
 
 bool Client::matches(QStringView search) const
 {
+    return matches(SearchText::Words(search));
+}
+
+bool Client::matches(const SearchText::Words &words) const
+{
+    if (words.isEmpty())
+        return true;
     QStringList fields
         = {number(), name(), email(), phone(), city(), postalCode(), vatID(), taxID()};
     for (const ContactPerson *contact : contacts()) {
         fields.append(contact->name());
         fields.append(contact->email());
     }
-    return SearchText::matchesEveryWord(search, fields.join(u' '));
+    return words.allOccurIn(fields.join(u' '));
 }
 
 Client *Client::clientSharingNumber() const

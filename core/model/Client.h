@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/ClientKind.h"
+#include "core/model/SearchText.h"
 #include "core/store/Record.h"
 #include "core/values/DocumentLanguage.h"
 
@@ -56,6 +57,8 @@ public:
     // Whether every word of `search` occurs, ignoring case and diacritics, in the number,
     // name, e-mail, phone, city, postal code, tax identifiers or a contact's name or e-mail.
     [[nodiscard]] bool matches(QStringView search) const;
+    // The same, for a search already split and folded (lists that filter many clients).
+    [[nodiscard]] bool matches(const SearchText::Words &words) const;
     // Another client with exactly this client's (trimmed) number, or null. Throws
     // StoreError when the store fails.
     [[nodiscard]] Client *clientSharingNumber() const;

@@ -3,18 +3,29 @@
 #include "core/store/ValueCoding.h"
 
 #include <QRegularExpression>
-#include <QStringList>
 
 #include <algorithm>
 
-bool SearchText::matchesEveryWord(QStringView search, const QString &text)
+SearchText::Words::Words(QStringView search)
 {
     static const QRegularExpression whiteSpace(
         QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     const QStringList words = search.toString().split(whiteSpace, Qt::SkipEmptyParts);
-    if (words.isEmpty())
+    m_folded.reserve(words.size());
+    for (const QString &word : words)
+        m_folded.append(ValueCoding::fold(word));
+}
+
+bool SearchText::Words::allOccurIn(const QString &text) const
+{
+    if (m_folded.isEmpty())
         return true;
     const QString folded = ValueCoding::fold(text);
-    return std::all_of(words.begin(), words.end(),
-        [&](const QString &word) { return folded.contains(ValueCoding::fold(word)); });
+    return std::all_of(m_folded.cbegin(), m_folded.cend(),
+        [&](const QString &word) { return folded.contains(word); });
+}
+
+bool SearchText::matchesEveryWord(QStringView search, const QString &text)
+{
+    return Words(search).allOccurIn(text);
 }

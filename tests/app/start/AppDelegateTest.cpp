@@ -3,11 +3,13 @@
 #include "StartTesting.h"
 #include "core/model/Business.h"
 #include "core/model/CatalogItem.h"
+#include "core/model/Client.h"
 #include "core/model/DataModel.h"
 #include "core/store/Context.h"
 #include "core/store/Store.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/onboarding/Onboarding.h"
+#include "ui/models/clients/ClientsModel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -94,6 +96,25 @@ TEST_F(AppDelegateTest, launch_removes_catalog_items_left_blank_by_the_last_run)
     const QList<CatalogItem *> items = environment->catalog()->allItems();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items.first()->name(), u"Logo design");
+}
+
+TEST_F(AppDelegateTest, launch_removes_clients_left_blank_by_the_last_run)
+{
+    {
+        QDir().mkpath(sandbox.defaultDataDirectory());
+        Store earlier(
+            DataModel::model(), Store::Location::directory(sandbox.defaultDataDirectory()));
+        earlier.viewContext()->insertNew<Client>()->setNumber(QStringLiteral("C-0001"));
+        earlier.viewContext()->insertNew<Client>()->setName(QStringLiteral("Kept"));
+        earlier.save();
+    }
+
+    start();
+
+    ASSERT_NE(environment->clients(), nullptr);
+    const QList<Client *> clients = environment->clients()->allClients();
+    ASSERT_EQ(clients.size(), 1);
+    EXPECT_EQ(clients.first()->name(), u"Kept");
 }
 
 TEST_F(AppDelegateTest, sigterm_runs_the_quit_path_and_saves_pending_changes)

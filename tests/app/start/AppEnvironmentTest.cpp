@@ -280,6 +280,7 @@ TEST_P(StoreFailure, leaves_every_dependent_object_absent)
     EXPECT_EQ(environment.business(), nullptr);
     EXPECT_EQ(environment.autosaver(), nullptr);
     EXPECT_EQ(environment.onboarding(), nullptr);
+    EXPECT_EQ(environment.clients(), nullptr);
     ASSERT_TRUE(environment.storeError());
     EXPECT_FALSE(environment.storeError()->isEmpty());
     EXPECT_EQ(environment.businessError(), environment.storeError());
@@ -311,6 +312,8 @@ TEST_F(AppEnvironmentTest, a_new_business_is_filled_from_the_locale_and_saved_at
     EXPECT_FALSE(environment.store()->viewContext()->hasChanges());
     ASSERT_NE(environment.autosaver(), nullptr);
     EXPECT_EQ(environment.autosaver()->delay().count(), 600);
+    EXPECT_NE(environment.clients(), nullptr);
+    EXPECT_EQ(environment.clients(), environment.clients());
 }
 
 TEST_F(AppEnvironmentTest, the_welcome_opens_on_a_new_store_outside_automated_runs)

@@ -1,0 +1,410 @@
+#include "ui/models/clients/ClientsModel.h"
+
+#include "core/csv/CSV.h"
+#include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/ContactPerson.h"
+#include "core/model/Document.h"
+#include "tests/core/model/FailingStore.h"
+#include "tests/core/model/RecordTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+using ::PrintTo;
+
+// A file in the folder with these bytes; answers its path.
+QString written(
+    const QTemporaryDir &folder, const QByteArray &bytes, const QString &name = "file.csv")
+{
+    const QString path = folder.filePath(name);
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    return path;
+}
+
+QStringList displayNames(const QList<Client *> &clients)
+{
+    QStringList names;
+    for (const Client *client : clients)
+        names.append(client->displayName());
+    return names;
+}
+
+class ClientsModelTest : public ::testing::Test
+{
+protected:
+    ClientsModelTest()
+    {
+        m_business->setCountryCode(QStringLiteral("DE"));
+    }
+
+    Client *client(const QString &name, const QString &city = QString())
+    {
+        Client *client = m_store.insert<Client>();
+        client->setName(name);
+        client->setCity(city);
+        return client;
+    }
+
+    void giveDocument(Client *client)
+    {
+        m_store.insert<Document>()->setClient(client);
+    }
+
+    QString file(const QByteArray &bytes, const QString &name = QStringLiteral("clients.csv"))
+    {
+        return written(m_folder, bytes, name);
+    }
+
+    InMemoryStore m_store;
+    Business *const m_business = m_store.insert<Business>();
+    ClientsModel m_model {m_store.context(), m_business, QLocale(QLocale::English)};
+    QTemporaryDir m_folder;
+};
+
+} // namespace
+
+TEST_F(ClientsModelTest, new_client_is_numbered_in_the_business_country_and_selected_alone)
+{
+    m_model.setSearchText(QStringLiteral("acme"));
+    m_model.setShowsInspector(false);
+    m_model.setSelection({client(QStringLiteral("Acme"))->uuid()});
+    QSignalSpy focus(&m_model, &ClientsModel::focusNameRequestChanged);
+
+    const Client *made = m_model.newClient();
+
+    EXPECT_EQ(made->countryCode(), "DE");
+    EXPECT_FALSE(made->number().isEmpty());
+    EXPECT_EQ(m_model.searchText(), "");
+    EXPECT_EQ(m_model.selection(), QSet<QUuid>({made->uuid()}));
+    EXPECT_TRUE(m_model.showsInspector());
+    EXPECT_EQ(m_model.focusNameRequest(), 1);
+    EXPECT_EQ(focus.count(), 1);
+}
+
+TEST_F(ClientsModelTest, new_client_twice_without_typing_leaves_one)
+{
+    const Client *first = m_model.newClient();
+    const Client *second = m_model.newClient();
+
+    EXPECT_TRUE(first->isDeleted());
+    EXPECT_EQ(m_model.allClients(), QList<Client *>({const_cast<Client *>(second)}));
+}
+
+struct LeaveRow
+{
+    const char *name;
+    std::function<void(Client *)> edit;
+    bool kept;
+};
+
+class LeavingNewClient : public ClientsModelTest, public ::testing::WithParamInterface<LeaveRow>
+{ };
+
+TEST_P(LeavingNewClient, keeps_it_only_when_something_was_entered)
+{
+    Client *other = client(QStringLiteral("Other"));
+    Client *made = m_model.newClient();
+    GetParam().edit(made);
+
+    m_model.setSelection({other->uuid()});
+
+    EXPECT_EQ(!made->isDeleted(), GetParam().kept);
+}
+
+const LeaveRow kLeaveRows[] = {
+    {"nothing", [](Client *) {}, false},
+    {"one_letter_of_name", [](Client *c) { c->setName(QStringLiteral("A")); }, true},
+    {"one_letter_of_notes", [](Client *c) { c->setNotes(QStringLiteral("x")); }, true},
+    {"a_contact_person", [](Client *c) { c->addContact(); }, true},
+    {"number_only", [](Client *c) { c->setNumber(QStringLiteral("C-9999")); }, false},
+    {"country_only", [](Client *c) { c->setCountryCode(QStringLiteral("FR")); }, false},
+    {"spaces_only", [](Client *c) { c->setName(QStringLiteral("  \n")); }, false},
+};
+INSTANTIATE_TEST_SUITE_P(Table, LeavingNewClient, ::testing::ValuesIn(kLeaveRows),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ClientsModelTest, remove_blank_clients_keeps_entered_ones_and_ones_with_documents)
+{
+    Client *blank = client(QString());
+    blank->setNumber(QStringLiteral("C-0001"));
+    Client *named = client(QStringLiteral("Named"));
+    Client *billed = client(QString());
+    giveDocument(billed);
+
+    m_model.removeBlankClients();
+
+    EXPECT_TRUE(blank->isDeleted());
+    EXPECT_FALSE(named->isDeleted());
+    EXPECT_FALSE(billed->isDeleted());
+}
+
+TEST_F(ClientsModelTest, visible_clients_match_every_word_and_sort_stably)
+{
+    Client *berlin = client(QStringLiteral("Muller"), QStringLiteral("Berlin"));
+    Client *bern = client(QStringLiteral("Muller"), QStringLiteral("Bern"));
+    Client *other = client(QStringLiteral("Alpha"), QStringLiteral("Berlin"));
+    const QList<Client *> all = {berlin, bern, other};
+
+    m_model.setSearchText(QStringLiteral("müller berlin"));
+    EXPECT_EQ(m_model.visibleClients(all), QList<Client *>({berlin}));
+
+    m_model.setSearchText(QStringLiteral("   "));
+    EXPECT_EQ(m_model.visibleClients(all), QList<Client *>({other, berlin, bern}));
+
+    m_model.setSortOrder({{ClientSort::Key::city, false}});
+    EXPECT_EQ(m_model.visibleClients(all), QList<Client *>({bern, berlin, other}));
+}
+
+TEST_F(ClientsModelTest, sort_keys_compare_numbers_naturally_and_country_codes_plainly)
+{
+    Client *nine = client(QStringLiteral("b"));
+    nine->setNumber(QStringLiteral("C-9"));
+    nine->setCountryCode(QStringLiteral("de"));
+    Client *ten = client(QStringLiteral("a"));
+    ten->setNumber(QStringLiteral("C-10"));
+    ten->setCountryCode(QStringLiteral("DE"));
+
+    m_model.setSortOrder({{ClientSort::Key::number, true}});
+    EXPECT_EQ(m_model.visibleClients({ten, nine}), QList<Client *>({nine, ten}));
+    m_model.setSortOrder({{ClientSort::Key::countryCode, true}});
+    EXPECT_EQ(m_model.visibleClients({nine, ten}), QList<Client *>({ten, nine}));
+}
+
+TEST_F(ClientsModelTest, request_delete_sorts_by_display_name_and_drops_unknown_ids)
+{
+    const QSet<QUuid> ids = {client(QStringLiteral("Client 10"))->uuid(),
+        client(QStringLiteral("beta"))->uuid(), client(QStringLiteral("Client 9"))->uuid(),
+        client(QStringLiteral(" "))->uuid(), QUuid::createUuid()};
+
+    m_model.requestDelete(ids);
+    EXPECT_EQ(displayNames(m_model.pendingDeletion()),
+        QStringList({"beta", "Client 9", "Client 10", "Untitled Client"}));
+
+    m_model.requestDelete({});
+    EXPECT_TRUE(m_model.pendingDeletion().isEmpty());
+    m_model.requestDelete({QUuid::createUuid()});
+    EXPECT_TRUE(m_model.pendingDeletion().isEmpty());
+}
+
+TEST_F(ClientsModelTest, confirm_delete_keeps_clients_with_documents_selected)
+{
+    Client *a = client(QStringLiteral("A"));
+    Client *b = client(QStringLiteral("B"));
+    Client *billed = client(QStringLiteral("C"));
+    giveDocument(billed);
+    const QSet<QUuid> all = {a->uuid(), b->uuid(), billed->uuid()};
+    m_model.setSelection(all);
+    m_model.requestDelete(all);
+    EXPECT_EQ(m_model.deletionBlockedBy(), QList<Client *>({billed}));
+
+    m_model.confirmDelete();
+
+    EXPECT_TRUE(a->isDeleted());
+    EXPECT_TRUE(b->isDeleted());
+    EXPECT_FALSE(billed->isDeleted());
+    EXPECT_EQ(m_model.selection(), QSet<QUuid>({billed->uuid()}));
+    EXPECT_TRUE(m_model.pendingDeletion().isEmpty());
+}
+
+TEST_F(ClientsModelTest, confirm_delete_of_the_blank_new_client_deletes_it_once)
+{
+    Client *made = m_model.newClient();
+    m_model.requestDelete({made->uuid()});
+
+    m_model.confirmDelete();
+
+    EXPECT_TRUE(made->isDeleted());
+    EXPECT_TRUE(m_model.selection().isEmpty());
+    EXPECT_TRUE(m_model.allClients().isEmpty());
+}
+
+struct FailureRow
+{
+    const char *name;
+    // Makes the file and answers its path and the failure expected.
+    std::function<std::pair<QString, QString>(const QTemporaryDir &)> make;
+};
+
+class BeginImportFailure : public ClientsModelTest,
+                           public ::testing::WithParamInterface<FailureRow>
+{ };
+
+TEST_P(BeginImportFailure, sets_the_failure_and_opens_no_session)
+{
+    const auto [path, expected] = GetParam().make(m_folder);
+    QSignalSpy sessions(&m_model, &ClientsModel::importSessionChanged);
+
+    m_model.beginImport(path);
+
+    EXPECT_EQ(m_model.importFailure(), std::optional<QString>(expected));
+    EXPECT_EQ(m_model.importSession(), nullptr);
+    EXPECT_EQ(sessions.count(), 0);
+}
+
+const FailureRow kFailureRows[] = {
+    {"empty_file",
+        [](const QTemporaryDir &folder) {
+            return std::pair(written(folder, {}), QString("The file has no rows."));
+        }},
+    {"blank_lines_only",
+        [](const QTemporaryDir &folder) {
+            return std::pair(written(folder, " \n\n"), QString("The file has no rows."));
+        }},
+    {"binary_file",
+        [](const QTemporaryDir &folder) {
+            return std::pair(written(folder, QByteArray("\x01\x00\x80\x81\x00\x02", 6)),
+                QString("The file isn't readable text. Save it as CSV from your spreadsheet app "
+                        "and try again."));
+        }},
+    {"missing_file",
+        [](const QTemporaryDir &folder) {
+            const QString path = folder.filePath(QStringLiteral("missing.csv"));
+            QFile probe(path);
+            EXPECT_FALSE(probe.open(QIODevice::ReadOnly));
+            return std::pair(path, probe.errorString());
+        }},
+    {"a_folder",
+        [](const QTemporaryDir &folder) {
+            QFile probe(folder.path());
+            EXPECT_FALSE(probe.open(QIODevice::ReadOnly));
+            return std::pair(folder.path(), probe.errorString());
+        }},
+    {"over_50_MB_sparse",
+        [](const QTemporaryDir &folder) {
+            const QString path = written(folder, {});
+            // Sparse: nothing is written, and a read would take noticeable time and memory.
+            EXPECT_TRUE(QFile::resize(path, CSV::maximumSize + 1));
+            return std::pair(path, QString("That file is over 50 MB. Choose a smaller file."));
+        }},
+};
+INSTANTIATE_TEST_SUITE_P(Table, BeginImportFailure, ::testing::ValuesIn(kFailureRows),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ClientsModelTest, begin_import_opens_a_session_on_the_stored_clients)
+{
+    client(QStringLiteral("Acme"));
+    m_model.setChoosingImportFile(true);
+
+    m_model.beginImport(file("Name,City\nAcme,Bonn\nBeta,Bonn\n", "list.csv"));
+
+    ASSERT_NE(m_model.importSession(), nullptr);
+    EXPECT_EQ(m_model.importSession()->fileName(), "list.csv");
+    EXPECT_EQ(m_model.importSession()->existing().size(), 1);
+    EXPECT_EQ(m_model.importSession()->defaultCountry(), "DE");
+    EXPECT_EQ(m_model.importSession()->importCount(), 1);
+    EXPECT_FALSE(m_model.importFailure());
+    EXPECT_TRUE(m_model.choosingImportFile());
+}
+
+TEST_F(ClientsModelTest, finish_import_selects_exactly_the_new_clients)
+{
+    Client *acme = client(QStringLiteral("Acme"));
+    m_model.setSelection({acme->uuid()});
+    m_model.setSearchText(QStringLiteral("acme"));
+    m_model.beginImport(file("Name,City\nAcme,Bonn\nBeta,Bonn\nGamma,\n"));
+
+    m_model.finishImport();
+
+    QStringList selected;
+    for (const QUuid &uuid : m_model.selection())
+        selected.append(m_model.client(uuid)->name());
+    selected.sort();
+    EXPECT_EQ(selected, QStringList({"Beta", "Gamma"}));
+    EXPECT_EQ(m_model.searchText(), "");
+    EXPECT_EQ(m_model.importSession(), nullptr);
+    EXPECT_EQ(m_model.allClients().size(), 3);
+    EXPECT_FALSE(m_model.importNotice());
+}
+
+TEST_F(ClientsModelTest, finish_import_of_nothing_empties_the_selection)
+{
+    Client *acme = client(QStringLiteral("Acme"));
+    m_model.setSelection({acme->uuid()});
+    m_model.beginImport(file("Name\nAcme\n"));
+
+    m_model.finishImport();
+
+    EXPECT_TRUE(m_model.selection().isEmpty());
+    EXPECT_EQ(m_model.importSession(), nullptr);
+    EXPECT_EQ(m_model.allClients(), QList<Client *>({acme}));
+}
+
+TEST_F(ClientsModelTest, finish_import_without_a_session_does_nothing)
+{
+    m_model.setSearchText(QStringLiteral("x"));
+    QSignalSpy selection(&m_model, &ClientsModel::selectionChanged);
+
+    m_model.finishImport();
+
+    EXPECT_EQ(m_model.searchText(), "x");
+    EXPECT_EQ(selection.count(), 0);
+}
+
+TEST_F(ClientsModelTest, finish_import_reports_clients_left_without_a_number)
+{
+    // A pattern that can't be parsed numbers nobody.
+    m_business->setClientNumberFormat(QStringLiteral("{nope}"));
+    m_model.beginImport(file("Name\nAcme\nBeta\n"));
+
+    m_model.finishImport();
+
+    EXPECT_EQ(m_model.importNotice(),
+        std::optional<QString>("2 imported clients have no client number. Check the format in "
+                               "Settings › Numbering."));
+}
+
+namespace {
+
+// A business in a store whose tables can be broken, and the model over it.
+struct FailingClients
+{
+    FailingClients() { store.context()->save(); }
+
+    FailingStore store;
+    Business *const business = store.context()->insertNew<Business>();
+    ClientsModel model {store.context(), business};
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST(ClientsModelFailingStore, reads_of_a_broken_client_table_find_nothing_and_import_stops)
+{
+    FailingClients failing;
+    const QString path = written(failing.folder, "Name\nAcme\n");
+    failing.store.breakTable("Client");
+
+    failing.model.beginImport(path);
+
+    EXPECT_TRUE(failing.model.allClients().isEmpty());
+    EXPECT_EQ(failing.model.client(QUuid::createUuid()), nullptr);
+    EXPECT_EQ(failing.model.importSession(), nullptr);
+    ASSERT_TRUE(failing.model.importFailure());
+    EXPECT_FALSE(failing.model.importFailure()->isEmpty());
+}
+
+TEST(ClientsModelFailingStore, failing_apply_leaves_no_client_and_keeps_the_session_open)
+{
+    FailingClients failing;
+    failing.model.beginImport(written(failing.folder, "Name\nAcme\nBeta\n"));
+    ASSERT_NE(failing.model.importSession(), nullptr);
+    failing.store.breakTable("Client");
+
+    failing.model.finishImport();
+
+    EXPECT_NE(failing.model.importSession(), nullptr);
+    ASSERT_TRUE(failing.model.importError());
+    EXPECT_FALSE(failing.model.importError()->isEmpty());
+    EXPECT_TRUE(failing.store.context()->insertedObjects().isEmpty());
+    EXPECT_TRUE(failing.model.selection().isEmpty());
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "ui/models/clients/ClientImportSession.h"
+#include "ui/models/clients/ClientSort.h"
+
+#include "core/model/Client.h"
+#include "core/model/DocumentKind.h"
+
+#include <QList>
+#include <QLocale>
+#include <QMetaType>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class Business;
+class Context;
+
+// The state and operations of the client list over the store's main context: the selection,
+// the search, the sort order, whether the inspector shows, the running CSV import and its
+// failures, the clients waiting for a delete confirmation and the request to focus a new
+// client's name. Clients are known by their uuid. Nothing here saves; the autosaver writes
+// what changes.
+//
+// A client made by newClient() is "new" until the selection first leaves it; if it is still
+// blank then, it is deleted. Every change of the selection goes through setSelection() so that
+// this rule always runs. Clients with documents are never deleted here.
+//
+// Reads of the client list treat a failing store as "no clients"; the import does not, since
+// an empty list there would let every duplicate in. Main thread only.
+class ClientsModel final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QSet<QUuid> selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(ClientSortOrder sortOrder READ sortOrder WRITE setSortOrder NOTIFY sortOrderChanged)
+    Q_PROPERTY(bool showsInspector READ showsInspector WRITE setShowsInspector NOTIFY
+            showsInspectorChanged)
+    Q_PROPERTY(bool choosingImportFile READ choosingImportFile WRITE setChoosingImportFile NOTIFY
+            choosingImportFileChanged)
+    Q_PROPERTY(ClientImportSession *importSession READ importSession NOTIFY importSessionChanged)
+    Q_PROPERTY(std::optional<QString> importFailure READ importFailure WRITE setImportFailure
+            NOTIFY importFailureChanged)
+    Q_PROPERTY(std::optional<QString> importError READ importError NOTIFY importErrorChanged)
+    Q_PROPERTY(std::optional<QString> importNotice READ importNotice WRITE setImportNotice NOTIFY
+            importNoticeChanged)
+    Q_PROPERTY(QList<Client *> pendingDeletion READ pendingDeletion WRITE setPendingDeletion
+            NOTIFY pendingDeletionChanged)
+    Q_PROPERTY(qint64 focusNameRequest READ focusNameRequest NOTIFY focusNameRequestChanged)
+
+public:
+    // Opens a new document of the kind for the client; installed by the main window.
+    using StartDocument = std::function<void(DocumentKind kind, Client *client)>;
+
+    // Neither is owned; both must outlive the model. `locale` orders names.
+    ClientsModel(Context *context, Business *business, QLocale locale = QLocale(),
+        QObject *parent = nullptr);
+    ~ClientsModel() override;
+
+    [[nodiscard]] Context *context() const { return m_context; }
+    [[nodiscard]] Business *business() const { return m_business; }
+
+    [[nodiscard]] const QSet<QUuid> &selection() const { return m_selection; }
+    [[nodiscard]] const QString &searchText() const { return m_searchText; }
+    [[nodiscard]] const ClientSortOrder &sortOrder() const { return m_sortOrder; }
+    [[nodiscard]] bool showsInspector() const { return m_showsInspector; }
+    [[nodiscard]] bool choosingImportFile() const { return m_choosingImportFile; }
+    // The import whose sheet is open, or null. Owned by the model.
+    [[nodiscard]] ClientImportSession *importSession() const { return m_importSession; }
+    // Why the last import could not start (for an alert).
+    [[nodiscard]] const std::optional<QString> &importFailure() const { return m_importFailure; }
+    // Why applying the open import failed (for its sheet, which stays open).
+    [[nodiscard]] const std::optional<QString> &importError() const { return m_importError; }
+    // What the user should know after an import that did finish.
+    [[nodiscard]] const std::optional<QString> &importNotice() const { return m_importNotice; }
+    [[nodiscard]] const QList<Client *> &pendingDeletion() const { return m_pendingDeletion; }
+    // The pending clients that have documents and are therefore kept, in the same order.
+    [[nodiscard]] QList<Client *> deletionBlockedBy() const;
+    // Raised by newClient(); the client editor focuses its name field on every change.
+    [[nodiscard]] qint64 focusNameRequest() const { return m_focusNameRequest; }
+    [[nodiscard]] const StartDocument &startDocument() const { return m_startDocument; }
+
+    // Every client, unordered; empty when the store fails.
+    [[nodiscard]] QList<Client *> allClients() const;
+    // The client with this uuid, or null (none, or the store failed).
+    [[nodiscard]] Client *client(const QUuid &uuid) const;
+    // The clients that match the search, in the sort order; ties keep the given order.
+    [[nodiscard]] QList<Client *> visibleClients(const QList<Client *> &clients) const;
+
+    void setSelection(const QSet<QUuid> &selection);
+    void setSearchText(const QString &searchText);
+    void setSortOrder(const ClientSortOrder &sortOrder);
+    void setShowsInspector(bool showsInspector);
+    void setChoosingImportFile(bool choosingImportFile);
+    // The alert clears it when dismissed.
+    void setImportFailure(const std::optional<QString> &failure);
+    void setImportNotice(const std::optional<QString> &notice);
+    // The screen empties it to cancel a confirmation.
+    void setPendingDeletion(const QList<Client *> &clients);
+    void setStartDocument(StartDocument handler) { m_startDocument = std::move(handler); }
+
+    // Clears the search, makes a numbered client in the business's country, selects only it,
+    // shows the inspector and asks for its name to be focused.
+    Client *newClient();
+    // Deletes every blank client: those left blank when the app last quit.
+    void removeBlankClients();
+    // Puts the clients that exist into pendingDeletion, by display name; deletes nothing.
+    void requestDelete(const QSet<QUuid> &uuids);
+    // Deletes every pending client without documents, leaving the selection first; clients
+    // with documents stay selected. Then empties the list.
+    void confirmDelete();
+
+    // Reads and parses the file and opens an import session for it, or sets importFailure.
+    void beginImport(const QString &path);
+    // Inserts the clients of the open import, clears the search, selects exactly them and
+    // closes the session. When inserting fails nothing stays inserted, the session stays
+    // open and importError says why. Does nothing without a session.
+    void finishImport();
+    // Closes the import without importing (the sheet's cancel).
+    void cancelImport();
+
+signals:
+    void selectionChanged();
+    void searchTextChanged();
+    void sortOrderChanged();
+    void showsInspectorChanged();
+    void choosingImportFileChanged();
+    void importSessionChanged();
+    void importFailureChanged();
+    void importErrorChanged();
+    void importNoticeChanged();
+    void pendingDeletionChanged();
+    void focusNameRequestChanged();
+
+private:
+    void discardBlankNewClient(const QSet<QUuid> &keeping);
+    void setImportSession(ClientImportSession *session);
+    void setImportError(const std::optional<QString> &error);
+
+    Context *const m_context;
+    Business *const m_business;
+    const QLocale m_locale;
+    QSet<QUuid> m_selection;
+    QString m_searchText;
+    ClientSortOrder m_sortOrder {ClientSort {}};
+    bool m_showsInspector = true;
+    bool m_choosingImportFile = false;
+    ClientImportSession *m_importSession = nullptr; // a child of the model
+    std::optional<QString> m_importFailure;
+    std::optional<QString> m_importError;
+    std::optional<QString> m_importNotice;
+    QList<Client *> m_pendingDeletion; // records live as long as their context
+    qint64 m_focusNameRequest = 0;
+    StartDocument m_startDocument;
+    // The client made by the last newClient() while the selection still holds it.
+    std::optional<QUuid> m_newClientID;
+};
+
+Q_DECLARE_METATYPE(Client *)
