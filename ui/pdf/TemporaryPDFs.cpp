@@ -19,6 +19,9 @@ QString tr(const char *text)
     return QCoreApplication::translate("TemporaryPDFs", text);
 }
 
+// Marks a folder whose file went to another program; its own time is the hand-over's.
+const QString kHandedOver = QStringLiteral(".handed-over");
+
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -93,6 +96,22 @@ QString TemporaryPDFs::makeFolder()
     return folder;
 }
 
+void TemporaryPDFs::release(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString folder = info.absolutePath();
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.fileName().startsWith(QStringLiteral("pdf-"))
+        || QFileInfo(folderInfo.absolutePath()).absoluteFilePath()
+            != QFileInfo(m_root).absoluteFilePath())
+        return;
+    m_own.removeAll(folder);
+    // Written afresh, so a second hand-over starts the week again.
+    QFile marker(QDir(folder).filePath(kHandedOver));
+    if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        marker.close();
+}
+
 void TemporaryPDFs::removeOwn()
 {
     for (const QString &folder : std::as_const(m_own))
@@ -100,7 +119,7 @@ void TemporaryPDFs::removeOwn()
     m_own.clear();
 }
 
-void TemporaryPDFs::removeStale(const QDateTime &cutoff)
+void TemporaryPDFs::removeStale(const QDateTime &cutoff, const QDateTime &handedOverCutoff)
 {
     // Only a folder that passes the checks is ours to clean.
     try {
@@ -112,7 +131,12 @@ void TemporaryPDFs::removeStale(const QDateTime &cutoff)
     const QFileInfoList entries = root.entryInfoList({QStringLiteral("pdf-*")},
         QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
     for (const QFileInfo &entry : entries) {
-        if (entry.lastModified() < cutoff && !m_own.contains(entry.absoluteFilePath()))
+        if (m_own.contains(entry.absoluteFilePath()))
+            continue;
+        const QFileInfo marker(QDir(entry.absoluteFilePath()).filePath(kHandedOver));
+        const bool stale = marker.exists() ? marker.lastModified() < handedOverCutoff
+                                           : entry.lastModified() < cutoff;
+        if (stale)
             QDir(entry.absoluteFilePath()).removeRecursively();
     }
 }

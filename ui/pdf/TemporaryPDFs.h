@@ -14,7 +14,9 @@
 // link) owned by us with exactly that mode, so nobody else can read or swap the files.
 //
 // Folders made by this object are removed by removeOwn() (at quit); folders older than a day
-// are left-overs of earlier runs and removed by removeStale() (at start).
+// are left-overs of earlier runs and removed by removeStale() (at start). A folder whose file
+// was handed to another program (release()) survives the quit and stays a week, since a mail
+// app may read its attachments only when the mail is sent.
 class TemporaryPDFs
 {
 public:
@@ -32,6 +34,7 @@ public:
     };
 
     static constexpr std::chrono::hours staleAge {24};
+    static constexpr std::chrono::hours handedOverAge {24 * 7};
 
     // From the environment; see the class comment.
     [[nodiscard]] static QString defaultRoot();
@@ -53,11 +56,19 @@ public:
     // A new empty folder "pdf-<uuid>" (mode 0700) in the checked private folder. Throws Error.
     [[nodiscard]] QString makeFolder();
 
-    // Removes every folder this object made.
+    // The folder holding `file` was handed to another program: removeOwn() leaves it, and
+    // removeStale() only once it was handed over longer than handedOverAge ago. Files outside
+    // a "pdf-*" folder of the private folder are left alone.
+    void release(const QString &file);
+
+    // Removes every folder this object made and did not release.
     void removeOwn();
-    // Removes the "pdf-*" folders of the private folder last changed before `cutoff`.
+    // Removes the "pdf-*" folders of the private folder last changed before `cutoff`, and
+    // released ones handed over before `handedOverCutoff`.
     void removeStale(const QDateTime &cutoff
-        = QDateTime::currentDateTimeUtc().addSecs(-std::chrono::seconds(staleAge).count()));
+        = QDateTime::currentDateTimeUtc().addSecs(-std::chrono::seconds(staleAge).count()),
+        const QDateTime &handedOverCutoff = QDateTime::currentDateTimeUtc().addSecs(
+            -std::chrono::seconds(handedOverAge).count()));
 
 private:
     QString m_root;

@@ -1,5 +1,7 @@
 #include "ui/pdf/TemporaryPDFs.h"
 
+#include "tests/support/ScopedEnvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,34 +41,6 @@ bool refused(const QString &path)
         return true;
     }
 }
-
-// Sets an environment variable for one scope.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char *name, const QByteArray &value, bool set = true)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        if (set)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 } // namespace
 
@@ -150,6 +124,33 @@ TEST_F(TemporaryPDFsTest, removes_its_own_folders_and_stale_ones)
 
     EXPECT_FALSE(QFileInfo::exists(own));
     EXPECT_TRUE(QFileInfo::exists(fresh));
+}
+
+TEST_F(TemporaryPDFsTest, keeps_handed_over_folders_past_the_quit_for_a_week)
+{
+    const QString root = path(QStringLiteral("root"));
+    TemporaryPDFs earlier(root);
+    const QString recent = earlier.makeFolder();
+    const QString old = earlier.makeFolder();
+    const QString file = QDir(recent).filePath(QStringLiteral("a.pdf"));
+    QFile(file).open(QIODevice::WriteOnly);
+    earlier.release(file);
+    earlier.release(QDir(old).filePath(QStringLiteral("b.pdf")));
+    earlier.release(path(QStringLiteral("elsewhere.pdf")));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(backdate(recent, now.addDays(-3)));
+    ASSERT_TRUE(backdate(QDir(recent).filePath(QStringLiteral(".handed-over")), now.addDays(-3)));
+    ASSERT_TRUE(backdate(QDir(old).filePath(QStringLiteral(".handed-over")), now.addDays(-8)));
+
+    earlier.removeOwn();
+
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo::exists(old));
+
+    TemporaryPDFs(root).removeStale();
+
+    EXPECT_TRUE(QFileInfo::exists(file)) << "handed over three days ago";
+    EXPECT_FALSE(QFileInfo::exists(old)) << "handed over eight days ago";
 }
 
 TEST(TemporaryPDFsRoot, follows_the_runtime_folder_or_falls_back)

@@ -1,5 +1,7 @@
 #include "ui/models/lock/SystemLockWatcher.h"
 
+#include "tests/support/PrivateBus.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -30,15 +32,6 @@ class FakeLogin1 : public QObject
 public slots:
     QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(kSession); }
 };
-
-// Waits for events up to a generous bound; the bound only keeps a broken test from hanging.
-bool waitUntil(const std::function<bool()> &condition)
-{
-    const QDeadlineTimer deadline(20'000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return condition();
-}
 
 struct Row
 {
@@ -82,27 +75,20 @@ class SystemLockWatcherSignals : public ::testing::TestWithParam<Row>
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        if (!PrivateBus::isAvailable())
             GTEST_SKIP() << "dbus-daemon is not installed";
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                QStringLiteral("--print-address")});
-        ASSERT_TRUE(m_daemon.waitForStarted());
-        ASSERT_TRUE(waitUntil([this] { return m_daemon.canReadLine(); }));
-        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
+        ASSERT_TRUE(m_bus.start());
+        m_address = m_bus.address();
     }
 
     void TearDown() override
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
         QDBusConnection::disconnectFromBus(QStringLiteral("app"));
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.kill();
-            m_daemon.waitForFinished();
-        }
+        m_bus.stop();
     }
 
-    QProcess m_daemon;
+    PrivateBus m_bus;
     QString m_address;
 };
 

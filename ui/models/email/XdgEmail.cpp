@@ -1,0 +1,51 @@
+#include "ui/models/email/XdgEmail.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <qcoro/qcoroprocess.h>
+
+#include <memory>
+
+QString XdgEmail::program()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+}
+
+QStringList XdgEmail::arguments(const EmailMessage &message, const QStringList &files)
+{
+    QStringList arguments {QStringLiteral("--utf8"), QStringLiteral("--subject"), message.subject,
+        QStringLiteral("--body"), message.body};
+    for (const QString &file : files)
+        arguments << QStringLiteral("--attach") << file;
+    QStringList encoded;
+    // Only "@" stays as it is: "?", "&", ",", "%" and spaces would start or split fields.
+    for (const QString &address : message.recipients)
+        encoded.append(QString::fromLatin1(QUrl::toPercentEncoding(address, "@")));
+    arguments.append(QStringLiteral("mailto:") + encoded.join(u','));
+    return arguments;
+}
+
+QCoro::Task<bool> XdgEmail::compose(
+    QString program, QStringList arguments, std::chrono::milliseconds grace)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    const bool started = co_await qCoro(process.get()).start();
+    if (!started)
+        co_return false;
+    const bool finished = co_await qCoro(process.get()).waitForFinished(grace);
+    if (!finished && process->state() == QProcess::Running) {
+        // A client started in the foreground keeps the script running; destroying the
+        // QProcess would kill it, so it is let go and deletes itself when the script ends.
+        QProcess *running = process.release();
+        QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+        co_return true;
+    }
+    co_return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+}
