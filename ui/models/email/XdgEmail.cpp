@@ -36,8 +36,11 @@ QCoro::Task<bool> XdgEmail::compose(
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    const bool started = co_await qCoro(process.get()).start();
-    if (!started)
+    // The exec's outcome comes back within milliseconds; waiting for it here (no event loop)
+    // also catches a program that can't run, which QCoro's started-wait only sees after its
+    // time-out.
+    process->start();
+    if (!process->waitForStarted(5000))
         co_return false;
     const bool finished = co_await qCoro(process.get()).waitForFinished(grace);
     if (!finished && process->state() == QProcess::Running) {
