@@ -6,6 +6,7 @@
 #include "ui/views/widgets/FormattedField.h"
 #include "ui/views/widgets/Hint.h"
 #include "ui/views/widgets/MoneyStyle.h"
+#include "ui/views/widgets/PickerEntries.h"
 
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/catalog/CatalogPriceSummary.h"
@@ -38,45 +39,8 @@ namespace {
 constexpr int descriptionMinLines = 2;
 constexpr int descriptionMaxLines = 6;
 
-// One entry of a picker; a separator has no text.
-struct Entry
-{
-    QString text;
-    QVariant data;
-
-    [[nodiscard]] bool isSeparator() const { return text.isNull(); }
-};
-
-Entry separator()
-{
-    return {};
-}
-
-// Fills the picker only when its entries differ from what it shows, so an open or focused
-// picker is left alone by changes that don't concern it; then selects `current`, or the
-// entry at `fallback` when no entry holds it.
-void setEntries(
-    QComboBox &picker, const QList<Entry> &entries, const QVariant &current, int fallback = -1)
-{
-    QStringList signature;
-    for (const Entry &entry : entries)
-        signature.append(entry.text + u'\x1f' + entry.data.toString());
-    if (picker.property("entries").toStringList() != signature) {
-        picker.clear();
-        for (const Entry &entry : entries) {
-            if (entry.isSeparator())
-                picker.insertSeparator(picker.count());
-            else
-                picker.addItem(entry.text, entry.data);
-        }
-        picker.setProperty("entries", signature);
-    }
-    int index = picker.findData(current);
-    if (index < 0)
-        index = fallback;
-    if (picker.currentIndex() != index)
-        picker.setCurrentIndex(index);
-}
+using PickerEntries::Entry;
+using PickerEntries::separator;
 
 QPushButton *linkButton(const QString &text, QWidget *parent)
 {
@@ -371,7 +335,7 @@ void CatalogItemEditor::refreshPrice(const UnitLibrary &units)
     }
     if (!listed)
         unitEntries.append({unitTitle, unit});
-    setEntries(*m_unit, unitEntries, unit);
+    PickerEntries::set(*m_unit, unitEntries, unit);
 
     QList<Entry> currencyEntries {
         {tr("Default (%1)").arg(business.currencyCode()), QString()}, separator()};
@@ -385,7 +349,7 @@ void CatalogItemEditor::refreshPrice(const UnitLibrary &units)
     // A code from elsewhere (an import, another computer) stays visible as it is stored.
     if (!currencyListed)
         currencyEntries.append({ownCurrency, ownCurrency});
-    setEntries(*m_currency, currencyEntries, m_item->currencyCode());
+    PickerEntries::set(*m_currency, currencyEntries, m_item->currencyCode());
 }
 
 void CatalogItemEditor::refreshTax()
@@ -419,7 +383,7 @@ void CatalogItemEditor::refreshTax()
     for (const TaxRate *rate : rates)
         entries.append({rate->title(), rate->uuid()});
     // A chosen rate that was deleted falls back to the default, as the item's tax does.
-    setEntries(*m_taxRate, entries, m_item->taxRateID(), 0);
+    PickerEntries::set(*m_taxRate, entries, m_item->taxRateID(), 0);
 }
 
 void CatalogItemEditor::openSettings(SettingsTab tab)

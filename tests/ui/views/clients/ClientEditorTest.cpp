@@ -1,0 +1,205 @@
+#include "ui/views/clients/ClientEditor.h"
+
+#include "ui/views/clients/ContactPersonRow.h"
+#include "ui/views/widgets/CheckedField.h"
+#include "ui/views/widgets/CountryPicker.h"
+#include "ui/views/widgets/FormSection.h"
+#include "ui/views/widgets/FormattedField.h"
+#include "ui/views/widgets/Hint.h"
+
+#include "core/model/ContactPerson.h"
+#include "core/store/Context.h"
+#include "tests/ui/views/clients/ClientViewTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class ClientEditorTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<ClientEditor> editor(Client *client)
+    {
+        auto made = std::make_unique<ClientEditor>(client, clients.model.get());
+        made->resize(380, 1400);
+        made->show();
+        return made;
+    }
+
+    static void choose(QComboBox *picker, const QString &text)
+    {
+        const int index = picker->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        picker->setCurrentIndex(index);
+        emit picker->activated(index);
+    }
+
+    static QStringList contactNames(const ClientEditor &form)
+    {
+        QStringList names;
+        for (const ContactPersonRow *row : form.contactRows())
+            names.append(row->nameField()->text());
+        return names;
+    }
+
+    ClientStore clients;
+};
+
+} // namespace
+
+TEST_F(ClientEditorTest, a_new_client_takes_the_name_focus_and_an_existing_one_does_not)
+{
+    Client *existing = clients.client(QStringLiteral("Acme"));
+    Client *fresh = clients.model->newClient();
+
+    const auto forNew = editor(fresh);
+    EXPECT_EQ(forNew->focusWidget(), forNew->nameField());
+    EXPECT_EQ(forNew->nameField()->placeholderText(), u"Company name");
+
+    const auto forExisting = editor(existing);
+    EXPECT_NE(forExisting->focusWidget(), forExisting->nameField());
+
+    // A later request focuses the name of whatever client shows: a person's first name.
+    existing->setKind(ClientKind::person);
+    forExisting->kindSwitch()->button(int(ClientKind::person))->click();
+    clients.model->newClient();
+    EXPECT_EQ(forExisting->focusWidget(), forExisting->firstNameField());
+}
+
+TEST_F(ClientEditorTest, typing_writes_as_typed_and_keeps_focus_while_the_record_changes)
+{
+    Client *client = clients.client(QStringLiteral("Ac"));
+    const auto form = editor(client);
+    QApplication::setActiveWindow(form.get());
+    form->nameField()->setFocus();
+    form->nameField()->end(false);
+
+    QTest::keyClicks(form->nameField(), QStringLiteral("me "));
+    clients.store.context()->processPendingChanges();
+    // A change from elsewhere (sync) shows at once and leaves the typing alone.
+    client->setCity(QStringLiteral("Bonn"));
+    clients.store.context()->processPendingChanges();
+
+    EXPECT_EQ(client->name(), u"Acme ");
+    EXPECT_EQ(form->focusWidget(), form->nameField());
+    EXPECT_EQ(form->nameField()->cursorPosition(), 5);
+    EXPECT_EQ(form->addressPreview()->text(), u"Bonn");
+}
+
+TEST_F(ClientEditorTest, a_person_hides_the_contact_persons_and_they_return_in_order)
+{
+    Client *client = clients.client(QStringLiteral("Acme"));
+    for (const char *name : {"Ann", "Bob"})
+        client->addContact()->setName(QString::fromLatin1(name));
+    const auto form = editor(client);
+    ASSERT_EQ(contactNames(*form), QStringList({"Ann", "Bob"}));
+
+    form->kindSwitch()->button(int(ClientKind::person))->click();
+
+    EXPECT_FALSE(form->contactsSection()->isVisible());
+    EXPECT_EQ(client->firstName(), u"");
+    EXPECT_EQ(client->lastName(), u"Acme");
+    EXPECT_TRUE(form->firstNameField()->isVisible());
+    EXPECT_FALSE(form->nameField()->isVisible());
+
+    form->kindSwitch()->button(int(ClientKind::organization))->click();
+
+    EXPECT_TRUE(form->contactsSection()->isVisible());
+    EXPECT_EQ(contactNames(*form), QStringList({"Ann", "Bob"}));
+    EXPECT_EQ(client->contacts().size(), 2);
+}
+
+TEST_F(ClientEditorTest, contact_persons_are_added_after_the_last_and_removed_at_once)
+{
+    Client *client = clients.client(QStringLiteral("Acme"));
+    client->addContact()->setName(QStringLiteral("Ann"));
+    ContactPerson *later = client->addContact();
+    later->setName(QStringLiteral("Bob"));
+    later->setSortIndex(3);
+    const auto form = editor(client);
+
+    form->addContactButton()->click();
+
+    const QList<ContactPerson *> sorted = client->sortedContacts();
+    ASSERT_EQ(sorted.size(), 3);
+    EXPECT_EQ(sorted.last()->sortIndex(), 4);
+    EXPECT_EQ(contactNames(*form), QStringList({"Ann", "Bob", ""}));
+    const ContactPersonRow *first = form->contactRows().first();
+    EXPECT_EQ(first->removeButton()->accessibleName(), u"Remove contact person");
+    EXPECT_EQ(first->removeButton()->toolTip(), u"Remove this contact person");
+    EXPECT_LE(first->roleField()->maximumWidth(), 110);
+
+    form->contactRows().first()->removeButton()->click();
+
+    EXPECT_EQ(client->contacts().size(), 2);
+    EXPECT_EQ(contactNames(*form), QStringList({"Bob", ""}));
+}
+
+TEST_F(ClientEditorTest, the_default_currency_stores_empty_text_and_restyles_the_rate)
+{
+    Client *client = clients.client(QStringLiteral("Acme"));
+    client->setCurrencyCode(QStringLiteral("JPY"));
+    client->setHourlyRateMinorUnits(5000);
+    const auto form = editor(client);
+    EXPECT_EQ(form->rateField()->text(), u"5,000");
+
+    choose(form->currencyPicker(), QStringLiteral("Default (EUR)"));
+
+    EXPECT_EQ(client->currencyCode(), u"");
+    EXPECT_EQ(form->rateField()->text(), u"50.00");
+    EXPECT_EQ(form->rateHint()->text(),
+        u"Used for new invoices and quotes to this client, and their tracked time.");
+}
+
+TEST_F(ClientEditorTest, rows_and_lines_follow_the_record)
+{
+    Client *client = clients.client(QStringLiteral("Acme"));
+    client->setCountryCode(QString());
+    client->setCreatedAt(std::nullopt);
+    Client *other = clients.client(QStringLiteral("Other"));
+    other->setNumber(QStringLiteral("C-7"));
+    const auto form = editor(client);
+    EXPECT_FALSE(form->stateField()->isVisible());
+    EXPECT_FALSE(form->addedLabel()->isVisible());
+    EXPECT_FALSE(form->duplicateLine()->isVisible());
+    EXPECT_EQ(form->vatLabel()->text(), clients.business->taxLabelText() + QStringLiteral(" ID"));
+
+    form->countryPicker()->setCode(QStringLiteral("US"));
+    QTest::keyClicks(form->numberField(), QStringLiteral("C-7"));
+
+    EXPECT_EQ(client->countryCode(), u"US");
+    EXPECT_TRUE(form->stateField()->isVisible());
+    EXPECT_EQ(form->stateField()->placeholderText(), u"State, province or region");
+    EXPECT_TRUE(form->duplicateLine()->isVisible());
+    EXPECT_EQ(form->duplicateLine()->text(), u"\u201COther\u201D has this number too.");
+    EXPECT_EQ(form->duplicateLine()->textFormat(), Qt::PlainText);
+}
+
+TEST_F(ClientEditorTest, actions_call_the_model)
+{
+    Client *client = clients.client(QStringLiteral("Acme"));
+    const auto form = editor(client);
+    form->newInvoiceButton()->click(); // no handler installed: nothing happens
+
+    QList<DocumentKind> started;
+    clients.model->setStartDocument([&](DocumentKind kind, Client *for_) {
+        EXPECT_EQ(for_, client);
+        started.append(kind);
+    });
+    form->newInvoiceButton()->click();
+    form->newQuoteButton()->click();
+    form->deleteButton()->click();
+
+    EXPECT_EQ(started, QList<DocumentKind>({DocumentKind::invoice, DocumentKind::quote}));
+    EXPECT_EQ(clients.model->pendingDeletion(), QList<Client *>({client}));
+}
