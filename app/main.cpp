@@ -1,27 +1,32 @@
 #include "app/start/AppCommandTargets.h"
 #include "app/start/AppDelegate.h"
+#include "app/start/AppDocumentAlerts.h"
 #include "app/start/AppEnvironment.h"
 #include "app/start/ProgramEntry.h"
 #include "app/start/ProgramOptions.h"
 #include "core/values/Identity.h"
 #include "ui/models/catalog/CatalogModel.h"
+#include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/SettingsOpener.h"
 #include "ui/pdf/PDFRenderer.h"
 #include "ui/pdf/TemporaryPDFs.h"
 #include "ui/views/catalog/CatalogView.h"
 #include "ui/views/lock/PasswordDialogPrompt.h"
+#include "ui/views/main/DialogPresenter.h"
 #include "ui/views/main/RootView.h"
 #include "ui/views/onboarding/OnboardingView.h"
 #include "ui/views/settings/SettingsWindow.h"
 #include "ui/views/settings/SettingsWindowOpener.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char **argv)
 {
@@ -72,7 +77,25 @@ int main(int argc, char **argv)
     // When the store failed, the business error is the store's. Screens whose models are not
     // built yet show placeholders, and their menu items are disabled.
     AppCommandTargets targets(&environment);
+    std::optional<AppDocumentAlerts> documentAlerts;
+    if (DocumentsModel *documents = environment.documentsModel()) {
+        documentAlerts.emplace(documents);
+        delegate.setQuitQuestion(
+            [alerts = QPointer<AppDocumentAlerts>(&*documentAlerts)](auto answer) {
+                if (alerts)
+                    alerts->askToQuit(std::move(answer));
+                else
+                    answer(true);
+            });
+    }
     RootView window(environment.navigator(), &targets, environment.businessError());
+    if (documentAlerts) {
+        DialogPresenter *presenter = window.presenter();
+        for (const AppDocumentAlerts::Trigger &trigger : documentAlerts->alerts())
+            presenter->addAlert(trigger);
+        QObject::connect(&*documentAlerts, &AppDocumentAlerts::changed, presenter,
+            &DialogPresenter::refresh);
+    }
     if (CatalogModel *catalog = environment.catalog()) {
         window.setScreen(SidebarSection::catalog,
             new CatalogView(

@@ -1,12 +1,27 @@
 #include "app/start/AppCommandTargets.h"
 
 #include "app/start/AppEnvironment.h"
+#include "core/documents/DocumentSession.h"
+#include "core/model/Document.h"
 #include "ui/models/catalog/CatalogModel.h"
+#include "ui/models/documents/DocumentsModel.h"
 
 AppCommandTargets::AppCommandTargets(AppEnvironment *environment, QObject *parent)
     : CommandTargets(parent)
     , m_environment(environment)
-{ }
+{
+    if (DocumentsModel *model = documents()) {
+        for (const auto signal : {&DocumentsModel::sessionChanged,
+                 &DocumentsModel::hasUnsavedChangesChanged, &DocumentsModel::showsPreviewChanged}) {
+            connect(model, signal, this, &CommandTargets::openDocumentChanged);
+        }
+    }
+}
+
+DocumentsModel *AppCommandTargets::documents() const
+{
+    return m_environment ? m_environment->documentsModel() : nullptr;
+}
 
 bool AppCommandTargets::provides(Area area) const
 {
@@ -14,10 +29,121 @@ bool AppCommandTargets::provides(Area area) const
     case Area::catalog:
         return m_environment && m_environment->catalog();
     case Area::documents:
+        // The document commands stay disabled until the editor and the lists can show what
+        // they make; enabled, they would change a document nobody can see.
+        return false;
     case Area::clients:
         return false;
     }
     return false;
+}
+
+bool AppCommandTargets::hasOpenDocument() const
+{
+    const DocumentsModel *model = documents();
+    return model && model->session();
+}
+
+std::optional<DocumentKind> AppCommandTargets::openDocumentKind() const
+{
+    if (!hasOpenDocument())
+        return std::nullopt;
+    return documents()->session()->document()->kind();
+}
+
+std::optional<QUuid> AppCommandTargets::openDocumentID() const
+{
+    if (!hasOpenDocument())
+        return std::nullopt;
+    return documents()->session()->document()->uuid();
+}
+
+bool AppCommandTargets::openDocumentHasChanges() const
+{
+    const DocumentsModel *model = documents();
+    return model && model->hasUnsavedChanges();
+}
+
+bool AppCommandTargets::openDocumentIsNew() const
+{
+    return hasOpenDocument() && documents()->session()->isNew();
+}
+
+bool AppCommandTargets::showsPreviewWithOpenDocument() const
+{
+    return hasOpenDocument() && documents()->showsPreview();
+}
+
+std::optional<QUuid> AppCommandTargets::singleSelectedDocument() const
+{
+    const DocumentsModel *model = documents();
+    if (!model || model->selection().size() != 1)
+        return std::nullopt;
+    const QUuid id = *model->selection().constBegin();
+    if (!model->document(id))
+        return std::nullopt;
+    return id;
+}
+
+void AppCommandTargets::requestClose(Continuation then)
+{
+    if (DocumentsModel *model = documents())
+        model->requestClose(std::move(then));
+}
+
+void AppCommandTargets::closeDocument()
+{
+    if (DocumentsModel *model = documents())
+        model->close();
+}
+
+void AppCommandTargets::newDocument(DocumentKind kind, const QString &clientObjectID)
+{
+    DocumentsModel *model = documents();
+    if (model && clientObjectID.isEmpty())
+        model->newDocument(kind);
+}
+
+void AppCommandTargets::save()
+{
+    if (DocumentsModel *model = documents())
+        model->save();
+}
+
+void AppCommandTargets::addItem()
+{
+    if (DocumentsModel *model = documents())
+        model->addItem();
+}
+
+void AppCommandTargets::requestCatalogItem()
+{
+    if (DocumentsModel *model = documents())
+        model->requestCatalog();
+}
+
+void AppCommandTargets::addPercentageDiscount()
+{
+    if (hasOpenDocument())
+        documents()->session()->addDiscount(Totals::DiscountKind::percentage);
+}
+
+void AppCommandTargets::addFee()
+{
+    if (hasOpenDocument())
+        documents()->session()->addFee();
+}
+
+void AppCommandTargets::togglePreview()
+{
+    if (hasOpenDocument())
+        documents()->setShowsPreview(!documents()->showsPreview());
+}
+
+void AppCommandTargets::revertOpenDocument()
+{
+    if (hasOpenDocument())
+        documents()->session()->discard();
 }
 
 void AppCommandTargets::newCatalogItem()

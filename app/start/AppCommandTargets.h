@@ -5,10 +5,12 @@
 #include <QPointer>
 
 class AppEnvironment;
+class DocumentsModel;
 
 // The menu commands' targets over the environment's models. A command reaches the model
 // that exists for it; an area whose model isn't built in is reported missing, so its menu
-// items show disabled instead of doing nothing. Main thread only.
+// items show disabled instead of doing nothing. What the menus and the section guard ask of
+// the open document and the lists goes to the documents model. Main thread only.
 class AppCommandTargets final : public CommandTargets
 {
     Q_OBJECT
@@ -19,8 +21,30 @@ public:
 
     [[nodiscard]] bool provides(Area area) const override;
 
+    [[nodiscard]] bool hasOpenDocument() const override;
+    [[nodiscard]] std::optional<DocumentKind> openDocumentKind() const override;
+    [[nodiscard]] std::optional<QUuid> openDocumentID() const override;
+    [[nodiscard]] bool openDocumentHasChanges() const override;
+    [[nodiscard]] bool openDocumentIsNew() const override;
+    [[nodiscard]] bool showsPreviewWithOpenDocument() const override;
+    [[nodiscard]] std::optional<QUuid> singleSelectedDocument() const override;
+
+    void requestClose(Continuation then) override;
+    void closeDocument() override;
+    // Blank documents only for now: a document for a client starts nothing yet.
+    void newDocument(DocumentKind kind, const QString &clientObjectID) override;
+    void save() override;
+    void addItem() override;
+    void requestCatalogItem() override;
+    void addPercentageDiscount() override;
+    void addFee() override;
+    void togglePreview() override;
+    void revertOpenDocument() override;
+
     void newCatalogItem() override;
 
 private:
+    [[nodiscard]] DocumentsModel *documents() const;
+
     const QPointer<AppEnvironment> m_environment;
 };

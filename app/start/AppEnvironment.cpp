@@ -2,9 +2,11 @@
 
 #include "app/start/SystemLog.h"
 #include "app/update/AppUpdater.h"
+#include "core/documents/DayCalendar.h"
 #include "core/model/Business.h"
 #include "core/model/DataModel.h"
 #include "core/store/Autosaver.h"
+#include "core/store/ContinuousTimer.h"
 #include "core/store/Context.h"
 #include "core/store/DataMigration.h"
 #include "core/store/Store.h"
@@ -12,6 +14,7 @@
 #include "core/values/Identity.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
+#include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/onboarding/Onboarding.h"
@@ -84,7 +87,9 @@ AppEnvironment::AppEnvironment(Inputs inputs, QObject *parent)
 
 AppEnvironment::~AppEnvironment()
 {
-    // The models, the autosaver and the records go before the store they point into.
+    // The models (the documents model's session lives in a child of the main context), the
+    // autosaver and the records go before the store they point into.
+    m_documentsModel.reset();
     m_onboarding.reset();
     m_catalog.reset();
     m_clients.reset();
@@ -382,6 +387,20 @@ ClientsModel *AppEnvironment::clients()
             m_clients = std::make_unique<ClientsModel>(store()->viewContext(), made);
     }
     return m_clients.get();
+}
+
+DocumentsModel *AppEnvironment::documentsModel()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_documentsModel) {
+        Business *const made = business();
+        if (made && store()) {
+            m_documentsModel = std::make_unique<DocumentsModel>(store()->viewContext(), made,
+                navigator(), [] { return QDateTime::currentDateTimeUtc(); }, DayCalendar::system(),
+                std::make_unique<ContinuousTimer>());
+        }
+    }
+    return m_documentsModel.get();
 }
 
 QString AppEnvironment::assistantSocketPath() const

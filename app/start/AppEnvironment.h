@@ -18,6 +18,7 @@ class Autosaver;
 class Business;
 class CatalogModel;
 class ClientsModel;
+class DocumentsModel;
 class Navigator;
 class Onboarding;
 class QSettings;
@@ -129,6 +130,9 @@ public:
     // The first-run welcome; null without a business record. It opens by itself only outside
     // automated runs, and only on a new store.
     [[nodiscard]] Onboarding *onboarding();
+    // The one documents model over the store's main context; null when the store or the
+    // business failed.
+    [[nodiscard]] DocumentsModel *documentsModel();
 
     // The screen models over the main context and the business; null without a business.
     [[nodiscard]] CatalogModel *catalog();
@@ -166,4 +170,5 @@ private:
     std::unique_ptr<CatalogModel> m_catalog;
     std::unique_ptr<Onboarding> m_onboarding;
     std::unique_ptr<ClientsModel> m_clients;
+    std::unique_ptr<DocumentsModel> m_documentsModel;
 };

@@ -1,5 +1,6 @@
 #include "core/documents/DisplayStatus.h"
 
+#include "core/documents/DocumentRow.h"
 #include "core/model/Document.h"
 
 #include <QCoreApplication>
@@ -61,10 +62,22 @@ QString title(DisplayStatus status, DocumentKind kind)
     return {};
 }
 
-DisplayStatus displayStatus(
-    const Document &document, const QDateTime &today, const DayCalendar &calendar)
+namespace {
+
+// What the displayed status depends on, from a record or from a list's row.
+struct StatusFacts
 {
-    switch (document.status()) {
+    DocumentKind kind;
+    DocumentStatus status;
+    std::optional<QDateTime> dueDate;
+    std::optional<QDateTime> validUntil;
+    bool partlyPaid;
+};
+
+DisplayStatus decide(
+    const StatusFacts &facts, const QDateTime &startOfToday, const DayCalendar &calendar)
+{
+    switch (facts.status) {
     case DocumentStatus::draft:
         return DisplayStatus::draft;
     case DocumentStatus::paid:
@@ -76,20 +89,42 @@ DisplayStatus displayStatus(
     case DocumentStatus::sent:
         break;
     }
-    const QDateTime startOfToday = calendar.startOfDay(today);
-    const DocumentKind kind = document.kind();
-    if (kind == DocumentKind::invoice) {
+    if (facts.kind == DocumentKind::invoice) {
         // The due instant itself counts, not its day: due any time today is not late.
-        const std::optional<QDateTime> due = document.dueDate();
-        if (due && *due < startOfToday)
+        if (facts.dueDate && *facts.dueDate < startOfToday)
             return DisplayStatus::overdue;
-        if (document.isPartlyPaid())
+        if (facts.partlyPaid)
             return DisplayStatus::partlyPaid;
     }
-    if (kind == DocumentKind::quote) {
-        const std::optional<QDateTime> validUntil = document.validUntil();
-        if (validUntil && calendar.startOfDay(*validUntil) < startOfToday)
+    if (facts.kind == DocumentKind::quote) {
+        if (facts.validUntil && calendar.startOfDay(*facts.validUntil) < startOfToday)
             return DisplayStatus::expired;
     }
     return DisplayStatus::sent;
+}
+
+} // namespace
+
+DisplayStatus displayStatus(
+    const Document &document, const QDateTime &today, const DayCalendar &calendar)
+{
+    const DocumentStatus status = document.status();
+    if (status != DocumentStatus::sent)
+        return decide({document.kind(), status, {}, {}, false}, today, calendar);
+    return decide({document.kind(), status, document.dueDate(), document.validUntil(),
+                      document.isPartlyPaid()},
+        calendar.startOfDay(today), calendar);
+}
+
+DisplayStatus displayStatus(
+    const DocumentRow &row, const QDateTime &today, const DayCalendar &calendar)
+{
+    return displayStatusFromStartOfDay(row, calendar.startOfDay(today), calendar);
+}
+
+DisplayStatus displayStatusFromStartOfDay(
+    const DocumentRow &row, const QDateTime &startOfToday, const DayCalendar &calendar)
+{
+    return decide({row.kind(), row.status(), row.dueDate, row.validUntil, row.isPartlyPaid()},
+        startOfToday, calendar);
 }

@@ -13,6 +13,7 @@
 #include <optional>
 
 class Document;
+struct DocumentRow;
 
 // The status lists show: the stored status refined by today's date and the
 // payments received.
@@ -40,6 +41,13 @@ inline constexpr std::array<DisplayStatus, 8> allDisplayStatuses {DisplayStatus:
 // `calendar`.
 [[nodiscard]] DisplayStatus displayStatus(
     const Document &document, const QDateTime &today, const DayCalendar &calendar);
+// The same for a list's snapshot of a document.
+[[nodiscard]] DisplayStatus displayStatus(
+    const DocumentRow &row, const QDateTime &today, const DayCalendar &calendar);
+// The same for many rows on one day: `startOfToday` is calendar.startOfDay(today), worked
+// out once by the caller.
+[[nodiscard]] DisplayStatus displayStatusFromStartOfDay(
+    const DocumentRow &row, const QDateTime &startOfToday, const DayCalendar &calendar);
 
 [[nodiscard]] inline size_t qHash(DisplayStatus status, size_t seed = 0) noexcept
 {

@@ -1,6 +1,7 @@
 #include "core/documents/DocumentFilter.h"
 
 #include "core/documents/DisplayStatus.h"
+#include "core/documents/DocumentRow.h"
 #include "core/model/Document.h"
 #include "core/model/Project.h"
 #include "core/model/Saturating.h"
@@ -43,32 +44,97 @@ DocumentFilter::Range monthsFrom(QDate start, int months, const DayCalendar &cal
         calendar.startOfDay(start.addMonths(months, calendar.calendar()))};
 }
 
+// What the filter reads of a record or of a list's row.
+DisplayStatus shownStatus(
+    const Document &document, const QDateTime &startOfToday, const DayCalendar &calendar)
+{
+    // The record's rule cuts today itself; it gets the start of the day, which lies in it.
+    return displayStatus(document, startOfToday, calendar);
+}
+
+DisplayStatus shownStatus(
+    const DocumentRow &row, const QDateTime &startOfToday, const DayCalendar &calendar)
+{
+    return displayStatusFromStartOfDay(row, startOfToday, calendar);
+}
+
+std::optional<QDateTime> issueDateOf(const Document &document)
+{
+    return document.issueDate();
+}
+
+std::optional<QDateTime> issueDateOf(const DocumentRow &row)
+{
+    return row.issueDate;
+}
+
+QUuid projectIDOf(const Document &document)
+{
+    const Project *project = document.project();
+    return project ? project->uuid() : QUuid();
+}
+
+QUuid projectIDOf(const DocumentRow &row)
+{
+    return row.projectID;
+}
+
 } // namespace
 
-bool DocumentFilter::matches(
-    const Document &document, const QDateTime &today, const DayCalendar &calendar) const
+DocumentFilter::OnDay::OnDay(
+    const DocumentFilter &filter, const QDateTime &today, const DayCalendar &calendar)
+    : m_status(filter.status)
+    , m_projectID(filter.projectID)
+    , m_tag(filter.tag)
+    , m_calendar(calendar)
+    , m_startOfToday(calendar.startOfDay(today))
+    , m_range(range(filter.period, today, calendar))
+{ }
+
+bool DocumentFilter::OnDay::matches(const Document &document) const
 {
-    if (status != Status::all
-        && !passes(status, displayStatus(document, today, calendar), document.kind()))
+    return passes(document);
+}
+
+bool DocumentFilter::OnDay::matches(const DocumentRow &row) const
+{
+    return passes(row);
+}
+
+template<class Item>
+bool DocumentFilter::OnDay::passes(const Item &item) const
+{
+    if (m_status != Status::all
+        && !::passes(m_status, shownStatus(item, m_startOfToday, m_calendar), item.kind()))
         return false;
-    if (const std::optional<Range> dates = range(period, today, calendar)) {
-        const std::optional<QDateTime> issued = document.issueDate();
-        if (!issued || *issued < dates->start || *issued >= dates->end)
+    if (m_range) {
+        const std::optional<QDateTime> issued = issueDateOf(item);
+        if (!issued || *issued < m_range->start || *issued >= m_range->end)
             return false;
     }
-    if (!projectID.isNull()) {
-        const Project *project = document.project();
-        if (!project || project->uuid() != projectID)
-            return false;
-    }
-    if (!tag.isEmpty()) {
-        const QStringList tags = document.tagList();
-        const bool tagged = std::any_of(tags.begin(), tags.end(),
-            [this](const QString &own) { return own.compare(tag, Qt::CaseInsensitive) == 0; });
+    if (!m_projectID.isNull() && projectIDOf(item) != m_projectID)
+        return false;
+    if (!m_tag.isEmpty()) {
+        const QStringList tags = item.tagList();
+        const bool tagged = std::any_of(tags.begin(), tags.end(), [this](const QString &own) {
+            return own.compare(m_tag, Qt::CaseInsensitive) == 0;
+        });
         if (!tagged)
             return false;
     }
     return true;
+}
+
+bool DocumentFilter::matches(
+    const Document &document, const QDateTime &today, const DayCalendar &calendar) const
+{
+    return OnDay(*this, today, calendar).matches(document);
+}
+
+bool DocumentFilter::matches(
+    const DocumentRow &row, const QDateTime &today, const DayCalendar &calendar) const
+{
+    return OnDay(*this, today, calendar).matches(row);
 }
 
 QList<DocumentFilter::Status> DocumentFilter::choices(DocumentKind kind)

@@ -16,6 +16,7 @@
 
 class Document;
 class SavedView;
+struct DocumentRow;
 
 // The filter bar of a document list: display statuses, a period of the issue date,
 // a project and a tag. Saved views store it field by field.
@@ -54,9 +55,32 @@ struct DocumentFilter
 
     bool operator==(const DocumentFilter &) const = default;
 
+    // The filter on one day, with the day's bounds worked out once for a long list.
+    class OnDay
+    {
+    public:
+        OnDay(const DocumentFilter &filter, const QDateTime &today, const DayCalendar &calendar);
+
+        [[nodiscard]] bool matches(const Document &document) const;
+        [[nodiscard]] bool matches(const DocumentRow &row) const;
+
+    private:
+        template<class Item>
+        [[nodiscard]] bool passes(const Item &item) const;
+
+        Status m_status;
+        QUuid m_projectID;
+        QString m_tag;
+        DayCalendar m_calendar;
+        QDateTime m_startOfToday;
+        std::optional<Range> m_range;
+    };
+
     [[nodiscard]] bool isEmpty() const { return *this == DocumentFilter(); }
     [[nodiscard]] bool matches(
         const Document &document, const QDateTime &today, const DayCalendar &calendar) const;
+    [[nodiscard]] bool matches(
+        const DocumentRow &row, const QDateTime &today, const DayCalendar &calendar) const;
 
     // The status choices of a list: the quote list's, or the invoice list's for
     // every other kind.

@@ -306,10 +306,16 @@ QString Document::madeBy() const
 
 QDateTime Document::createdAtForSorting() const
 {
-    if (const std::optional<QDateTime> issued = issueDate())
-        return *issued;
-    if (const std::optional<QDateTime> created = createdAt())
-        return *created;
+    return sortingDate(issueDate(), createdAt());
+}
+
+QDateTime Document::sortingDate(
+    const std::optional<QDateTime> &issueDate, const std::optional<QDateTime> &createdAt)
+{
+    if (issueDate)
+        return *issueDate;
+    if (createdAt)
+        return *createdAt;
     return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
 }
 

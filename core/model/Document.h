@@ -78,6 +78,8 @@ public:
     // The issue date, else the creation date, else a date before any real one: the
     // key by which lists sort documents by date.
     [[nodiscard]] QDateTime createdAtForSorting() const;
+    [[nodiscard]] static QDateTime sortingDate(
+        const std::optional<QDateTime> &issueDate, const std::optional<QDateTime> &createdAt);
     [[nodiscard]] Client *client() const;
     [[nodiscard]] QList<LineItem *> items() const;
     [[nodiscard]] QList<Discount *> discounts() const;

@@ -18,11 +18,13 @@ SearchText::Words::Words(QStringView search)
 
 bool SearchText::Words::allOccurIn(const QString &text) const
 {
-    if (m_folded.isEmpty())
-        return true;
-    const QString folded = ValueCoding::fold(text);
+    return m_folded.isEmpty() || allOccurInFolded(ValueCoding::fold(text));
+}
+
+bool SearchText::Words::allOccurInFolded(const QString &foldedText) const
+{
     return std::all_of(m_folded.cbegin(), m_folded.cend(),
-        [&](const QString &word) { return folded.contains(word); });
+        [&](const QString &word) { return foldedText.contains(word); });
 }
 
 bool SearchText::matchesEveryWord(QStringView search, const QString &text)

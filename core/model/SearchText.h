@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QStringView>
 
-// The search rule of the client and catalog lists.
+// The search rule of the document, client and catalog lists.
 namespace SearchText {
 
 // A search split into words at whitespace and folded once, so that a list filters many
@@ -18,6 +18,9 @@ public:
     [[nodiscard]] bool isEmpty() const { return m_folded.isEmpty(); }
     // Whether every word occurs somewhere in `text`, ignoring case and diacritics.
     [[nodiscard]] bool allOccurIn(const QString &text) const;
+    // The same for a text already folded with ValueCoding::fold, for lists that fold their
+    // texts once and search them often.
+    [[nodiscard]] bool allOccurInFolded(const QString &foldedText) const;
 
 private:
     QStringList m_folded;

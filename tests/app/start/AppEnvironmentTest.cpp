@@ -7,6 +7,7 @@
 #include "core/store/Context.h"
 #include "core/store/Store.h"
 #include "core/values/Identity.h"
+#include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/onboarding/Onboarding.h"
 
@@ -281,6 +282,7 @@ TEST_P(StoreFailure, leaves_every_dependent_object_absent)
     EXPECT_EQ(environment.autosaver(), nullptr);
     EXPECT_EQ(environment.onboarding(), nullptr);
     EXPECT_EQ(environment.clients(), nullptr);
+    EXPECT_EQ(environment.documentsModel(), nullptr);
     ASSERT_TRUE(environment.storeError());
     EXPECT_FALSE(environment.storeError()->isEmpty());
     EXPECT_EQ(environment.businessError(), environment.storeError());
@@ -314,6 +316,9 @@ TEST_F(AppEnvironmentTest, a_new_business_is_filled_from_the_locale_and_saved_at
     EXPECT_EQ(environment.autosaver()->delay().count(), 600);
     EXPECT_NE(environment.clients(), nullptr);
     EXPECT_EQ(environment.clients(), environment.clients());
+    ASSERT_NE(environment.documentsModel(), nullptr);
+    EXPECT_EQ(environment.documentsModel()->business(), business);
+    EXPECT_EQ(environment.documentsModel(), environment.documentsModel());
 }
 
 TEST_F(AppEnvironmentTest, the_welcome_opens_on_a_new_store_outside_automated_runs)

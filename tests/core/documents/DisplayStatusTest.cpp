@@ -49,6 +49,10 @@ TEST_P(DisplayStatusTable, refines_the_stored_status_by_date_and_payments)
     document->setCachedLateFeesMinorUnits(row.lateFees);
 
     EXPECT_EQ(displayStatus(*document, row.today, DocumentTesting::berlinCalendar()), row.shown);
+    EXPECT_EQ(displayStatus(DocumentTesting::rowOf(*document), row.today,
+                  DocumentTesting::berlinCalendar()),
+        row.shown)
+        << "the list's row";
 }
 
 constexpr auto invoice = DocumentKind::invoice;

@@ -64,9 +64,14 @@ INSTANTIATE_TEST_SUITE_P(Table, DocumentFilterRange, ::testing::ValuesIn(kRangeR
 class DocumentFilterTest : public ::testing::Test
 {
 protected:
+    // The record's answer, after checking that the list's row of it gets the same one.
     [[nodiscard]] bool passes(const DocumentFilter &filter, const Document *document) const
     {
-        return filter.matches(*document, kToday, DocumentTesting::berlinCalendar());
+        const bool matches = filter.matches(*document, kToday, DocumentTesting::berlinCalendar());
+        EXPECT_EQ(filter.matches(DocumentTesting::rowOf(*document), kToday,
+                      DocumentTesting::berlinCalendar()),
+            matches);
+        return matches;
     }
 
     Document *sent(DocumentKind kind)

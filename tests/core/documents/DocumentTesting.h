@@ -1,14 +1,19 @@
 #pragma once
 
 #include "core/documents/DayCalendar.h"
+#include "core/documents/DocumentRow.h"
 #include "core/model/DataModel.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
 #include "core/store/Context.h"
 #include "core/store/Store.h"
+#include "core/values/LocalizedSort.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QTimeZone>
+
+#include <gtest/gtest.h>
 
 #include <optional>
 
@@ -66,6 +71,20 @@ inline const QTimeZone &berlin()
 inline DayCalendar berlinCalendar()
 {
     return DayCalendar(QCalendar(), berlin());
+}
+
+// The list's snapshot of a document, read through its context like a list reads it.
+inline DocumentRow rowOf(const Document &document)
+{
+    const QList<DocumentRow> rows
+        = DocumentRow::fetch(document.managedObjectContext(), {document.kind()},
+            LocalizedSort::standardCollator(QLocale(QLocale::English, QLocale::UnitedStates)));
+    for (const DocumentRow &row : rows) {
+        if (row.id == document.objectID())
+            return row;
+    }
+    ADD_FAILURE() << "no row for the document";
+    return {};
 }
 
 // An instant given as Berlin wall-clock time.

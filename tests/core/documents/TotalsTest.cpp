@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TotalsAmount,
 
 // ---- Whole documents ----
 
-struct DocumentRow
+struct WholeDocumentRow
 {
     const char *name;
     QList<Line> lines;
@@ -87,20 +87,20 @@ struct DocumentRow
     Result expected;
 };
 
-class TotalsCalculate : public ::testing::TestWithParam<DocumentRow>
+class TotalsCalculate : public ::testing::TestWithParam<WholeDocumentRow>
 {
 };
 
 TEST_P(TotalsCalculate, gives_expected_figures)
 {
-    const DocumentRow &row = GetParam();
+    const WholeDocumentRow &row = GetParam();
 
     const Result result = calculate(row.lines, row.discounts, row.fees, row.taxExempt);
 
     EXPECT_EQ(result, row.expected);
 }
 
-static const DocumentRow kDocuments[] = {
+static const WholeDocumentRow kDocuments[] = {
     {"empty_document", {}, {}, {}, false, {}},
     {"percentages_never_compound", {{1000, 10000, 1900}}, {percent(1000), percent(1000)}, {}, false,
         {{10000}, 10000, {1000, 1000}, 2000, 0, 8000, {{1900, 8000, 1520}}, 1520, 9520}},

@@ -30,6 +30,22 @@ public:
         sqlite3_close(db);
     }
 
+    // Makes the database refuse to insert or update a row of the entity for which the SQL
+    // condition over NEW holds, as a trigger refusing a write would.
+    void refuseWrites(const char *entity, const char *condition)
+    {
+        sqlite3 *db = nullptr;
+        const QString path = m_directory.path() + u'/' + Store::fileName.toString();
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        for (const char *event : {"INSERT", "UPDATE"}) {
+            const QByteArray sql = QByteArray("CREATE TRIGGER refuse_") + event + '_' + entity
+                + " BEFORE " + event + " ON " + entity + " WHEN " + condition
+                + " BEGIN SELECT RAISE(ABORT, 'refused'); END;";
+            ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        sqlite3_close(db);
+    }
+
 private:
     static Store::Options options()
     {

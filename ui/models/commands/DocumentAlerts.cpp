@@ -73,6 +73,23 @@ PendingAlert unsavedChanges(const std::optional<OpenDocument> &document,
     };
 }
 
+PendingAlert quitWithUnsavedChanges(const std::optional<OpenDocument> &document,
+    std::function<void()> save, std::function<void()> dontSave, std::function<void()> clear)
+{
+    using Role = PendingAlert::Button::Role;
+    return {
+        QStringLiteral("quitWithUnsavedChanges"),
+        unsavedTitle(document),
+        tr("Your changes are lost if you don't save them."),
+        {
+            {tr("Save"), Role::normal, std::move(save)},
+            {tr("Cancel"), Role::cancel, clear},
+            {tr("Don't Save"), Role::destructive, std::move(dontSave)},
+        },
+        clear,
+    };
+}
+
 PendingAlert markUnpaid(std::optional<int> documents, std::optional<int> payments,
     std::function<void()> confirm, std::function<void()> clear)
 {

@@ -32,6 +32,10 @@ struct OpenDocument
 // whether to save; `clear` drops the parked continuation.
 [[nodiscard]] PendingAlert unsavedChanges(const std::optional<OpenDocument> &document,
     std::function<void(bool save)> resolve, std::function<void()> clear);
+// Save, Cancel or Don't Save before quitting with unsaved changes, worded as the
+// unsaved-changes question. `clear` forgets the question (Cancel and dismissal).
+[[nodiscard]] PendingAlert quitWithUnsavedChanges(const std::optional<OpenDocument> &document,
+    std::function<void()> save, std::function<void()> dontSave, std::function<void()> clear);
 [[nodiscard]] PendingAlert markUnpaid(std::optional<int> documents, std::optional<int> payments,
     std::function<void()> confirm, std::function<void()> clear);
 [[nodiscard]] PendingAlert exportFailure(const QString &text, std::function<void()> clear);

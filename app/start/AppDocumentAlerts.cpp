@@ -1,0 +1,129 @@
+#include "app/start/AppDocumentAlerts.h"
+
+#include "core/documents/DocumentSession.h"
+#include "core/model/Document.h"
+#include "ui/models/commands/DocumentAlerts.h"
+#include "ui/models/documents/DocumentsModel.h"
+
+#include <utility>
+
+namespace {
+
+std::optional<DocumentAlerts::OpenDocument> openDocument(const DocumentsModel &documents)
+{
+    const DocumentSession *session = documents.session();
+    if (!session)
+        return std::nullopt;
+    return DocumentAlerts::OpenDocument {session->document()->kind(), session->document()->number()};
+}
+
+} // namespace
+
+AppDocumentAlerts::AppDocumentAlerts(DocumentsModel *documents, QObject *parent)
+    : QObject(parent)
+    , m_documents(documents)
+{
+    Q_ASSERT(documents);
+    // The session counts too: the questions name the open document.
+    for (const auto signal : {&DocumentsModel::pendingLeaveChanged,
+             &DocumentsModel::saveFailureChanged, &DocumentsModel::recurringFailureChanged,
+             &DocumentsModel::sessionChanged}) {
+        connect(documents, signal, this, &AppDocumentAlerts::changed);
+    }
+}
+
+QList<AppDocumentAlerts::Trigger> AppDocumentAlerts::alerts()
+{
+    const QPointer<AppDocumentAlerts> self(this);
+    return {
+        [self] { return self ? self->unsavedChanges() : std::nullopt; },
+        [self] { return self ? self->quitQuestion() : std::nullopt; },
+        [self] { return self ? self->saveFailure() : std::nullopt; },
+        [self] { return self ? self->recurringFailure() : std::nullopt; },
+    };
+}
+
+std::optional<PendingAlert> AppDocumentAlerts::unsavedChanges() const
+{
+    if (!m_documents || !m_documents->hasPendingLeave())
+        return std::nullopt;
+    const QPointer<DocumentsModel> documents = m_documents;
+    return DocumentAlerts::unsavedChanges(
+        openDocument(*m_documents),
+        [documents](bool save) {
+            if (documents)
+                documents->resolvePendingLeave(save);
+        },
+        [documents] {
+            if (documents)
+                documents->cancelPendingLeave();
+        });
+}
+
+void AppDocumentAlerts::askToQuit(QuitAnswer answer)
+{
+    if (!m_documents || !m_documents->hasUnsavedChanges()) {
+        answer(true);
+        return;
+    }
+    // A second request while the question is up replaces the first, which stays.
+    if (m_quitAnswer)
+        m_quitAnswer(false);
+    m_quitAnswer = std::move(answer);
+    emit changed();
+}
+
+void AppDocumentAlerts::answerQuit(bool mayQuit)
+{
+    if (const QuitAnswer answer = std::exchange(m_quitAnswer, {})) {
+        emit changed();
+        answer(mayQuit);
+    }
+}
+
+std::optional<PendingAlert> AppDocumentAlerts::quitQuestion()
+{
+    if (!m_quitAnswer || !m_documents)
+        return std::nullopt;
+    const QPointer<AppDocumentAlerts> self(this);
+    return DocumentAlerts::quitWithUnsavedChanges(
+        openDocument(*m_documents),
+        [self] {
+            // A failed save keeps the app running and shows "Couldn't save".
+            if (self)
+                self->answerQuit(self->m_documents && self->m_documents->save());
+        },
+        [self] {
+            if (!self)
+                return;
+            if (self->m_documents)
+                self->m_documents->close();
+            self->answerQuit(true);
+        },
+        [self] {
+            if (self)
+                self->answerQuit(false);
+        });
+}
+
+std::optional<PendingAlert> AppDocumentAlerts::saveFailure() const
+{
+    if (!m_documents || !m_documents->saveFailure())
+        return std::nullopt;
+    const QPointer<DocumentsModel> documents = m_documents;
+    return DocumentAlerts::saveFailure(*m_documents->saveFailure(), [documents] {
+        if (documents)
+            documents->clearSaveFailure();
+    });
+}
+
+std::optional<PendingAlert> AppDocumentAlerts::recurringFailure() const
+{
+    if (!m_documents || !m_documents->recurringFailure())
+        return std::nullopt;
+    const QPointer<DocumentsModel> documents = m_documents;
+    return DocumentAlerts::recurringFailure(*m_documents->recurringFailure(), [documents] {
+        if (documents)
+            documents->clearRecurringFailure();
+    });
+}

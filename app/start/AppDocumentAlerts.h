@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui/models/commands/PendingAlert.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class DocumentsModel;
+
+// The documents model's questions and failures as the main window's alerts, and the question
+// before quitting with unsaved changes. The window's presenter registers alerts() in their
+// order and evaluates them again on changed(). Main thread only.
+class AppDocumentAlerts final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Trigger = std::function<std::optional<PendingAlert>()>;
+    using QuitAnswer = std::function<void(bool mayQuit)>;
+
+    // `documents` is not owned and must outlive the alerts.
+    explicit AppDocumentAlerts(DocumentsModel *documents, QObject *parent = nullptr);
+
+    // In priority order: the unsaved-changes question, the quit question, "Couldn't save"
+    // and the failure of recurring invoices.
+    [[nodiscard]] QList<Trigger> alerts();
+
+    // Answers true at once when nothing is unsaved; otherwise asks Save, Cancel or Don't
+    // Save, and answers true only after a successful save or Don't Save.
+    void askToQuit(QuitAnswer answer);
+    [[nodiscard]] bool isAskingToQuit() const { return bool(m_quitAnswer); }
+
+signals:
+    // A pending value behind one of the alerts changed.
+    void changed();
+
+private:
+    [[nodiscard]] std::optional<PendingAlert> unsavedChanges() const;
+    [[nodiscard]] std::optional<PendingAlert> quitQuestion();
+    [[nodiscard]] std::optional<PendingAlert> saveFailure() const;
+    [[nodiscard]] std::optional<PendingAlert> recurringFailure() const;
+    void answerQuit(bool mayQuit);
+
+    const QPointer<DocumentsModel> m_documents;
+    QuitAnswer m_quitAnswer;
+};

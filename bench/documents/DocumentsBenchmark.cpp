@@ -1,0 +1,153 @@
+// The invoice list of a library of 50,000 documents through the documents model: the rows
+// fetched and made visible, then the same rows under a status filter and under a two-word
+// search. Targets (not asserted): rows ready under 150 ms, a filter or a search under 50 ms.
+
+#include "ui/models/documents/DocumentsModel.h"
+
+#include "core/documents/DayCalendar.h"
+#include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/DataModel.h"
+#include "core/model/Document.h"
+#include "core/model/Project.h"
+#include "core/store/Context.h"
+#include "core/store/DelayTimer.h"
+#include "core/store/Store.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int documentCount = 50'000;
+constexpr int clientCount = 500;
+constexpr int projectCount = 50;
+
+const QDateTime kToday(QDate(2025, 6, 15), QTime(12, 0), Qt::UTC);
+
+// The search applies at once: the quiet period is not what is measured.
+class ImmediateTimer : public DelayTimer
+{
+public:
+    void start(std::chrono::milliseconds, std::function<void()> elapsed) override { elapsed(); }
+    void cancel() override { }
+};
+
+Store::Options quiet()
+{
+    Store::Options options;
+    options.remoteChangePollIntervalMs = 0;
+    return options;
+}
+
+void fill(Context *context)
+{
+    context->insertNew<Business>()->setCurrencyCode(QStringLiteral("EUR"));
+    QList<Client *> clients;
+    for (int i = 0; i < clientCount; ++i) {
+        auto *client = context->insertNew<Client>();
+        client->setName(i % 10 == 0 ? QStringLiteral("Acme Müller %1").arg(i)
+                                    : QStringLiteral("Client %1").arg(i));
+        clients.append(client);
+    }
+    QList<Project *> projects;
+    for (int i = 0; i < projectCount; ++i) {
+        auto *project = context->insertNew<Project>();
+        project->setName(QStringLiteral("Project %1").arg(i));
+        projects.append(project);
+    }
+    const QDateTime start(QDate(2020, 1, 1), QTime(9, 0), Qt::UTC);
+    for (int i = 0; i < documentCount; ++i) {
+        auto *document = context->insertNew<Document>();
+        document->setKindRaw(qint16(i % 4 == 3 ? 1 : (i % 20 == 0 ? 2 : 0)));
+        document->setStatusRaw(qint16(i % 3));
+        document->setNumber(QStringLiteral("INV-%1-%2").arg(2020 + i % 6).arg(i));
+        document->setTitle(QStringLiteral("Work package %1").arg(i % 97));
+        const QDateTime issued = start.addSecs(qint64(i * 7919 % documentCount) * 3600);
+        document->setIssueDate(issued);
+        document->setDueDate(issued.addDays(14));
+        document->setClient(clients[i % clientCount]);
+        if (i % 3 == 0)
+            document->setProject(projects[i % projectCount]);
+        if (i % 5 == 0)
+            document->setTags(QStringLiteral("retainer, web"));
+        document->setCurrencyCode(QStringLiteral("EUR"));
+        document->setCachedTotalMinorUnits(10'000 + i);
+        document->setCachedPaidMinorUnits(i % 7 == 0 ? 5'000 : 0);
+    }
+}
+
+struct Library
+{
+    QTemporaryDir directory;
+    Store store {DataModel::model(), Store::Location::directory(directory.path()), quiet()};
+    std::unique_ptr<DocumentsModel> model;
+
+    Library()
+    {
+        fill(store.viewContext());
+        store.save();
+        const QList<Business *> businesses = store.viewContext()->fetchAs<Business>({});
+        model = std::make_unique<DocumentsModel>(store.viewContext(), businesses.first(), nullptr,
+            [] { return kToday; }, DayCalendar(), std::make_unique<ImmediateTimer>());
+    }
+
+    static Library &shared()
+    {
+        static Library library;
+        return library;
+    }
+};
+
+const QList<DocumentKind> invoiceList {DocumentKind::invoice, DocumentKind::creditNote};
+
+void BM_InvoiceRowsReady(benchmark::State &state)
+{
+    DocumentsModel &model = *Library::shared().model;
+    for (auto _ : state) {
+        const QList<DocumentRow> shown
+            = model.visible(model.rows(invoiceList), DocumentKind::invoice, kToday);
+        benchmark::DoNotOptimize(shown.size());
+    }
+    state.SetLabel("fetch and sort by number, target < 150 ms");
+}
+BENCHMARK(BM_InvoiceRowsReady)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_StatusFilter(benchmark::State &state)
+{
+    DocumentsModel &model = *Library::shared().model;
+    const QList<DocumentRow> rows = model.rows(invoiceList);
+    DocumentFilter open;
+    open.status = DocumentFilter::Status::open;
+    model.setFilter(open, DocumentKind::invoice);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(model.visible(rows, DocumentKind::invoice, kToday).size());
+    model.setFilter(DocumentFilter(), DocumentKind::invoice);
+    state.SetLabel("open invoices of the fetched rows, target < 50 ms");
+}
+BENCHMARK(BM_StatusFilter)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_TwoWordSearch(benchmark::State &state)
+{
+    DocumentsModel &model = *Library::shared().model;
+    const QList<DocumentRow> rows = model.rows(invoiceList);
+    model.setSearchText(QStringLiteral("muller 2024"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(model.visible(rows, DocumentKind::invoice, kToday).size());
+    model.setSearchText(QString());
+    state.SetLabel("two words over the fetched rows, target < 50 ms");
+}
+BENCHMARK(BM_TwoWordSearch)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/model/DocumentKind.h"
+#include "core/model/DocumentStatus.h"
+#include "core/model/ReminderLevel.h"
+#include "core/store/ObjectID.h"
+
+#include <QCollatorSortKey>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <cstdint>
+#include <optional>
+
+class Context;
+class QCollator;
+
+// What a document list shows of one document, read in one query without making records.
+// Lists only display, so they work on these snapshots; actions look the record up by `uuid`.
+struct DocumentRow
+{
+    ObjectID id;
+    QUuid uuid;
+    QString number;
+    qint16 kindRaw = 0;
+    qint16 statusRaw = 0;
+    QString title;
+    bool hasClient = false;
+    QString clientName;
+    QString projectName;
+    QUuid projectID;
+    QString tags;
+    std::optional<QDateTime> issueDate;
+    std::optional<QDateTime> dueDate;
+    std::optional<QDateTime> validUntil;
+    std::optional<QDateTime> createdAt;
+    qint64 cachedTotalMinorUnits = 0;
+    qint64 cachedPaidMinorUnits = 0;
+    qint64 cachedLateFeesMinorUnits = 0;
+    QString currencyCode;
+    QString madeBy;
+    std::optional<ReminderLevel> lastReminderLevel;
+
+    // Filled by fetch(), once per fetch, so that searching and sorting a long list does no
+    // per-row text work: number, client, title, project and tags joined by spaces, folded
+    // as the store folds text; and the number's key in the standard collator's order.
+    QString foldedSearchText;
+    std::optional<QCollatorSortKey> numberSortKey;
+
+    // Unknown codes read as a document does: an invoice, a draft.
+    [[nodiscard]] DocumentKind kind() const;
+    [[nodiscard]] DocumentStatus status() const;
+    // The issue date, else the creation date, else a date before any real one.
+    [[nodiscard]] QDateTime createdAtForSorting() const;
+    // Total + late fees - paid, saturating.
+    [[nodiscard]] qint64 cachedAmountDueMinorUnits() const;
+    [[nodiscard]] bool isPartlyPaid() const;
+    // `tags` split and cleaned as Document::tagList does.
+    [[nodiscard]] QStringList tagList() const;
+
+    // The derived fields are made from the others.
+    [[nodiscard]] bool operator==(const DocumentRow &other) const;
+
+    // The documents of `kinds` in the context (its pending changes included), in store
+    // order, with their derived fields made with `collator`. Throws StoreError.
+    [[nodiscard]] static QList<DocumentRow> fetch(
+        Context *context, const QList<DocumentKind> &kinds, const QCollator &collator);
+};

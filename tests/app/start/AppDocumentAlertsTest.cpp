@@ -1,0 +1,157 @@
+#include "app/start/AppDocumentAlerts.h"
+
+#include "core/documents/DocumentSession.h"
+#include "core/model/Document.h"
+#include "tests/app/start/DocumentsTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+namespace {
+
+// Shows what the window's presenter would: the first alert that is pending.
+class RecordingPresenter
+{
+public:
+    explicit RecordingPresenter(AppDocumentAlerts &alerts)
+        : m_triggers(alerts.alerts())
+    { }
+
+    [[nodiscard]] std::optional<PendingAlert> current() const
+    {
+        for (const AppDocumentAlerts::Trigger &trigger : m_triggers) {
+            if (std::optional<PendingAlert> alert = trigger())
+                return alert;
+        }
+        return std::nullopt;
+    }
+
+    // Picks the button as the presenter does: its action, then the dismissal.
+    void press(const QString &text) const
+    {
+        const std::optional<PendingAlert> alert = current();
+        ASSERT_TRUE(alert);
+        for (const PendingAlert::Button &button : alert->buttons) {
+            if (button.text != text)
+                continue;
+            if (button.action)
+                button.action();
+            if (alert->dismiss)
+                alert->dismiss();
+            return;
+        }
+        FAIL() << "no button " << text.toStdString();
+    }
+
+    [[nodiscard]] QStringList buttons() const
+    {
+        QStringList texts;
+        if (const std::optional<PendingAlert> alert = current()) {
+            for (const PendingAlert::Button &button : alert->buttons)
+                texts.append(button.text);
+        }
+        return texts;
+    }
+
+private:
+    QList<AppDocumentAlerts::Trigger> m_triggers;
+};
+
+class AppDocumentAlertsTest : public ::testing::Test
+{
+protected:
+    // An open invoice with the number and an unsaved title.
+    void openEditedInvoice()
+    {
+        DocumentSession *session = m_model.newDocument(DocumentKind::invoice);
+        session->document()->setNumber(QStringLiteral("2025-007"));
+        m_model.save();
+        session->document()->setTitle(QStringLiteral("Edited"));
+    }
+
+    void ask()
+    {
+        m_alerts.askToQuit([this](bool mayQuit) { m_answers.append(mayQuit); });
+    }
+
+    DocumentsFixture m_documents;
+    DocumentsModel &m_model = *m_documents.model;
+    AppDocumentAlerts m_alerts {&m_model};
+    RecordingPresenter m_presenter {m_alerts};
+    QList<bool> m_answers;
+};
+
+TEST_F(AppDocumentAlertsTest, quitting_without_unsaved_changes_asks_nothing)
+{
+    ask();
+    m_model.newDocument(DocumentKind::quote);
+    m_model.save();
+    ask();
+
+    EXPECT_EQ(m_answers, QList<bool>({true, true}));
+    EXPECT_FALSE(m_presenter.current());
+}
+
+struct QuitRow
+{
+    const char *name;
+    const char *button;
+    bool quits;
+    bool staysOpen;
+    const char *storedTitle;
+};
+
+class AppDocumentAlertsQuit : public AppDocumentAlertsTest,
+                              public ::testing::WithParamInterface<QuitRow>
+{
+};
+
+TEST_P(AppDocumentAlertsQuit, answers_after_the_user_chose)
+{
+    const QuitRow &row = GetParam();
+    openEditedInvoice();
+    QSignalSpy changed(&m_alerts, &AppDocumentAlerts::changed);
+
+    ask();
+
+    EXPECT_TRUE(m_answers.isEmpty());
+    EXPECT_EQ(changed.size(), 1);
+    ASSERT_TRUE(m_presenter.current());
+    EXPECT_EQ(m_presenter.current()->title, QStringLiteral("Save changes to Invoice 2025-007?"));
+    EXPECT_EQ(m_presenter.buttons(), QStringList({"Save", "Cancel", "Don't Save"}));
+    m_presenter.press(QString::fromUtf8(row.button));
+
+    EXPECT_EQ(m_answers, QList<bool>({row.quits}));
+    EXPECT_FALSE(m_alerts.isAskingToQuit());
+    EXPECT_EQ(m_model.session() != nullptr, row.staysOpen);
+    EXPECT_EQ(m_model.documents({DocumentKind::invoice}).first()->title(),
+        QString::fromUtf8(row.storedTitle));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AppDocumentAlertsQuit,
+    ::testing::Values(QuitRow {"save_saves_and_quits", "Save", true, true, "Edited"},
+        QuitRow {"cancel_stays", "Cancel", false, true, ""},
+        QuitRow {"dont_save_closes_and_quits", "Don't Save", true, false, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AppDocumentAlertsTest, the_unsaved_changes_question_comes_first_and_resolves_the_guard)
+{
+    openEditedInvoice();
+    int runs = 0;
+    m_model.requestClose([&runs] { ++runs; });
+    ask();
+
+    EXPECT_EQ(m_presenter.current()->id, QStringLiteral("pendingLeave"));
+    m_presenter.press(QStringLiteral("Cancel"));
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(m_model.hasPendingLeave());
+    EXPECT_EQ(m_presenter.current()->id, QStringLiteral("quitWithUnsavedChanges"));
+    m_presenter.press(QStringLiteral("Cancel"));
+    m_model.requestClose([&runs] { ++runs; });
+    m_presenter.press(QStringLiteral("Don't Save"));
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(m_presenter.current());
+}
+
+} // namespace

@@ -1,0 +1,524 @@
+#include "ui/models/documents/DocumentsModel.h"
+
+#include "core/documents/DocumentSession.h"
+#include "core/documents/RecurringTemplate.h"
+#include "core/documents/StatusAction.h"
+#include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/Document.h"
+#include "core/model/LineItem.h"
+#include "core/model/Project.h"
+#include "core/model/SavedView.h"
+#include "core/model/TimeEntry.h"
+#include "tests/core/documents/DocumentTesting.h"
+#include "tests/core/model/FailingStore.h"
+#include "tests/core/model/RecordTesting.h"
+#include "tests/support/ManualTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <memory>
+
+using DocumentTesting::at;
+
+namespace {
+
+const DayCalendar kCalendar = DocumentTesting::berlinCalendar();
+const QDateTime kNow = at(2025, 3, 15);
+
+// A documents model over a context with a business, and helpers to make saved documents.
+class Harness
+{
+public:
+    explicit Harness(Context *context)
+        : m_context(context)
+    {
+        Business *business = context->insertNew<Business>();
+        business->setCurrencyCode(QStringLiteral("EUR"));
+        business->setLanguageCode(QStringLiteral("en"));
+        business->setPaymentTermsDays(14);
+        context->save();
+        auto timer = std::make_unique<ManualTimer>();
+        this->timer = timer.get();
+        model = std::make_unique<DocumentsModel>(
+            context, business, nullptr, [] { return kNow; }, kCalendar, std::move(timer));
+    }
+
+    // What a session made, as the main context holds it.
+    Document *saved(DocumentKind kind, const QString &title, const QString &number = {})
+    {
+        auto session = DocumentSession::newDocument(kind, nullptr, m_context, kNow);
+        session->document()->setTitle(title);
+        if (!number.isNull())
+            session->document()->setNumber(number);
+        session->save();
+        return static_cast<Document *>(m_context->existingObject(session->document()->objectID()));
+    }
+
+    // A monthly template on the 1st with one priced line, next due on `next`.
+    Document *savedTemplate(const QString &title, const QDateTime &next, int64_t price = 5000)
+    {
+        auto session = DocumentSession::newDocument(DocumentKind::recurring, nullptr, m_context, kNow);
+        prepareTemplate(*session->document(), title, next, price);
+        session->save();
+        return static_cast<Document *>(m_context->existingObject(session->document()->objectID()));
+    }
+
+    static void prepareTemplate(
+        Document &draft, const QString &title, const QDateTime &next, int64_t price = 5000)
+    {
+        draft.setTitle(title);
+        draft.sortedItems().first()->setUnitPriceMinorUnits(price);
+        RecurringTemplate::setRecurrence(draft, Recurrence(RecurrenceUnit::month, 1, 1));
+        RecurringTemplate::setNextIssueDate(draft, next, kCalendar);
+    }
+
+    [[nodiscard]] QStringList storedTitles(DocumentKind kind) const
+    {
+        QStringList titles;
+        for (const Document *document : model->documents({kind}))
+            titles.append(document->title());
+        titles.sort();
+        return titles;
+    }
+
+    // The titles of the open document's lines in print order, sub-lines indented.
+    [[nodiscard]] QStringList lineTitles() const
+    {
+        QStringList titles;
+        for (const LineItem *line : model->session()->document()->linesInOrder())
+            titles.append(line->parent() ? QStringLiteral("  ") + line->title() : line->title());
+        return titles;
+    }
+
+    ManualTimer *timer = nullptr;
+    std::unique_ptr<DocumentsModel> model;
+
+private:
+    Context *m_context;
+};
+
+// ---------------------------------------------------------------- the unsaved-changes guard
+
+enum class Start { nothing, clean, changed, fresh };
+enum class Answer { none, save, dontSave };
+
+struct GuardRow
+{
+    const char *name;
+    Start start;
+    // The open document bills tracked time that the store then fails to read.
+    bool failingSave;
+    int requests;
+    Answer answer;
+    bool parks;
+    // How often the first and the last request's actions ran after the answer.
+    int firstRuns;
+    int lastRuns;
+    bool staysOpen;
+    bool failureShown;
+    // The invoices' stored titles afterwards.
+    QStringList stored;
+};
+
+class DocumentsModelGuard : public ::testing::TestWithParam<GuardRow>
+{
+protected:
+    FailingStore m_store;
+};
+
+TEST_P(DocumentsModelGuard, parks_runs_or_drops_the_action)
+{
+    const GuardRow &row = GetParam();
+    Harness harness(m_store.context());
+    DocumentsModel &model = *harness.model;
+    if (row.start == Start::clean || row.start == Start::changed)
+        model.open(*harness.saved(DocumentKind::invoice, QStringLiteral("Original")));
+    if (row.start == Start::fresh)
+        ASSERT_NE(model.newDocument(DocumentKind::invoice), nullptr);
+    if (row.start == Start::changed)
+        model.session()->document()->setTitle(QStringLiteral("Edited"));
+    if (row.failingSave) {
+        auto *entry = m_store.context()->insertNew<TimeEntry>();
+        entry->setStart(kNow.addSecs(-3600));
+        entry->setEnd(kNow);
+        entry->setIsBillable(true);
+        m_store.context()->save();
+        TimeInvoicing::Line line;
+        line.quantityThousandths = 1000;
+        line.entryIDs = {entry->uuid()};
+        model.session()->addTimeLines({line}, nullptr);
+        m_store.breakTable("TimeEntry");
+    }
+    int runs[2] = {0, 0};
+    QSignalSpy parked(&model, &DocumentsModel::pendingLeaveChanged);
+
+    for (int i = 0; i < row.requests; ++i)
+        model.requestClose([&runs, i, last = row.requests - 1] { ++runs[i == last ? 1 : 0]; });
+    EXPECT_EQ(model.hasPendingLeave(), row.parks);
+    EXPECT_EQ(parked.size(), row.parks ? row.requests : 0);
+    if (row.answer != Answer::none)
+        model.resolvePendingLeave(row.answer == Answer::save);
+
+    EXPECT_FALSE(model.hasPendingLeave());
+    EXPECT_EQ(runs[0], row.requests > 1 ? row.firstRuns : 0);
+    EXPECT_EQ(runs[1], row.lastRuns);
+    EXPECT_EQ(model.session() != nullptr, row.staysOpen);
+    EXPECT_EQ(model.hasUnsavedChanges(), row.staysOpen);
+    EXPECT_EQ(model.saveFailure().has_value(), row.failureShown);
+    EXPECT_EQ(harness.storedTitles(DocumentKind::invoice), row.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DocumentsModelGuard,
+    ::testing::Values(
+        GuardRow {"nothing_open_runs_at_once", Start::nothing, false, 1, Answer::none, false, 0, 1,
+            false, false, {}},
+        GuardRow {"clean_closes_and_runs", Start::clean, false, 1, Answer::none, false, 0, 1, false,
+            false, {"Original"}},
+        GuardRow {"changed_parks_and_save_runs", Start::changed, false, 1, Answer::save, true,
+            0, 1, false, false, {"Edited"}},
+        GuardRow {"new_and_untouched_parks_and_dont_save_leaves_no_trace", Start::fresh, false, 1,
+            Answer::dontSave, true, 0, 1, false, false, {}},
+        GuardRow {"second_request_replaces_the_first", Start::changed, false, 2, Answer::save,
+            true, 0, 1, false, false, {"Edited"}},
+        GuardRow {"failing_save_drops_the_action", Start::changed, true, 1, Answer::save,
+            true, 0, 0, true, true, {"Original"}},
+        GuardRow {"dont_save_discards_and_runs", Start::changed, false, 1, Answer::dontSave,
+            true, 0, 1, false, false, {"Original"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- saving and changing
+
+class DocumentsModelTest : public ::testing::Test
+{
+protected:
+    InMemoryStore m_store;
+    Harness m_harness {m_store.context()};
+    DocumentsModel &m_model = *m_harness.model;
+};
+
+TEST_F(DocumentsModelTest, saving_a_new_document_selects_it_alone)
+{
+    const Document *other = m_harness.saved(DocumentKind::invoice, QStringLiteral("Other"));
+    m_model.setSelection({other->uuid()});
+    DocumentSession *session = m_model.newDocument(DocumentKind::invoice);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(m_model.selection(), QSet<QUuid>({other->uuid()}));
+    QSignalSpy unsaved(&m_model, &DocumentsModel::hasUnsavedChangesChanged);
+
+    EXPECT_TRUE(m_model.save());
+
+    EXPECT_EQ(m_model.selection(), QSet<QUuid>({session->document()->uuid()}));
+    EXPECT_FALSE(m_model.hasUnsavedChanges());
+    EXPECT_EQ(unsaved.size(), 1);
+    EXPECT_TRUE(m_model.save()) << "nothing to save is no failure";
+    m_model.close();
+    EXPECT_TRUE(m_model.save()) << "nothing open is no failure";
+}
+
+TEST_F(DocumentsModelTest, a_saved_template_runs_what_is_due_and_shows_its_next_date)
+{
+    DocumentSession *session = m_model.newDocument(DocumentKind::recurring);
+    Harness::prepareTemplate(*session->document(), QStringLiteral("Hosting"), at(2025, 3, 1));
+
+    ASSERT_TRUE(m_model.save());
+
+    ASSERT_EQ(m_model.madeByRecurring().size(), 1);
+    EXPECT_EQ(m_model.document(m_model.madeByRecurring().first())->kind(), DocumentKind::invoice);
+    EXPECT_EQ(kCalendar.day(*session->document()->nextIssueDate()), QDate(2025, 4, 1));
+    EXPECT_FALSE(m_model.hasUnsavedChanges());
+}
+
+TEST_F(DocumentsModelTest, a_saved_template_with_nothing_due_makes_nothing)
+{
+    DocumentSession *session = m_model.newDocument(DocumentKind::recurring);
+    Harness::prepareTemplate(*session->document(), QStringLiteral("Hosting"), at(2025, 4, 1));
+
+    ASSERT_TRUE(m_model.save());
+
+    EXPECT_TRUE(m_model.madeByRecurring().isEmpty());
+    EXPECT_TRUE(m_harness.storedTitles(DocumentKind::invoice).isEmpty());
+    EXPECT_EQ(kCalendar.day(*session->document()->nextIssueDate()), QDate(2025, 4, 1));
+}
+
+TEST_F(DocumentsModelTest, a_change_to_the_open_document_saves_its_other_edits_too)
+{
+    Document *open = m_harness.saved(DocumentKind::invoice, QStringLiteral("Open"));
+    Document *listed = m_harness.saved(DocumentKind::invoice, QStringLiteral("Listed"));
+    m_model.open(*open);
+    m_model.session()->document()->setTitle(QStringLiteral("Edited"));
+
+    m_model.change(*open, [](Document &document) {
+        apply(document, StatusAction::markSent, kNow);
+    });
+    m_model.change(*listed, [](Document &document) {
+        apply(document, StatusAction::markSent, kNow);
+    });
+
+    EXPECT_FALSE(m_model.hasUnsavedChanges());
+    EXPECT_EQ(open->title(), QStringLiteral("Edited"));
+    EXPECT_EQ(open->status(), DocumentStatus::sent);
+    EXPECT_FALSE(open->hasChanges());
+    // The listed one waits in the main context for the autosaver.
+    EXPECT_EQ(listed->status(), DocumentStatus::sent);
+    EXPECT_TRUE(listed->hasChanges());
+}
+
+// ---------------------------------------------------------------- editor requests
+
+struct AddItemRow
+{
+    const char *name;
+    // Which line has the focus: "" none; "B deleted" focuses B, then deletes it.
+    const char *focused;
+    QStringList expected;
+};
+
+class DocumentsModelAddItem : public DocumentsModelTest,
+                              public ::testing::WithParamInterface<AddItemRow>
+{
+};
+
+TEST_P(DocumentsModelAddItem, adds_a_top_level_line_after_the_focused_one)
+{
+    const AddItemRow &row = GetParam();
+    DocumentSession *session = m_model.newDocument(DocumentKind::invoice);
+    LineItem *a = session->document()->sortedItems().first();
+    a->setTitle(QStringLiteral("A"));
+    LineItem *sub = session->addLine(nullptr, a);
+    sub->setTitle(QStringLiteral("S"));
+    LineItem *b = session->addLine(a, nullptr);
+    b->setTitle(QStringLiteral("B"));
+    const QString focused = QString::fromUtf8(row.focused);
+    if (focused.startsWith(u'S'))
+        m_model.setFocusedLine(sub);
+    if (focused.startsWith(u'B'))
+        m_model.setFocusedLine(b);
+    if (focused.endsWith(QStringLiteral("deleted")))
+        session->deleteLine(b);
+    const qint64 requests = m_model.focusRequest();
+
+    m_model.addItem();
+
+    EXPECT_EQ(m_harness.lineTitles(), row.expected);
+    EXPECT_EQ(m_model.focusRequest(), requests + 1);
+    const QList<LineItem *> lines = session->document()->linesInOrder();
+    const auto added = std::find_if(lines.begin(), lines.end(),
+        [](const LineItem *line) { return line->title().isEmpty(); });
+    ASSERT_NE(added, lines.end());
+    EXPECT_EQ(m_model.focusTarget(), (*added)->uuid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DocumentsModelAddItem,
+    ::testing::Values(AddItemRow {"sub_line_focused_goes_after_its_parent", "S",
+                          {"A", "  S", "", "B"}},
+        AddItemRow {"top_line_focused_goes_after_it", "B", {"A", "  S", "B", ""}},
+        AddItemRow {"deleted_line_focused_goes_last", "B deleted", {"A", "  S", ""}},
+        AddItemRow {"nothing_focused_goes_last", "", {"A", "  S", "B", ""}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DocumentsModelTest, focus_requests_and_the_focused_line_follow_the_open_session)
+{
+    m_model.addItem();
+    EXPECT_EQ(m_model.focusRequest(), 0) << "nothing open adds nothing";
+
+    m_model.focus(nullptr);
+    EXPECT_EQ(m_model.focusRequest(), 1);
+    EXPECT_FALSE(m_model.focusTarget());
+
+    DocumentSession *session = m_model.newDocument(DocumentKind::quote);
+    EXPECT_EQ(m_model.focusTarget(), session->document()->sortedItems().first()->uuid());
+    m_model.setFocusedLine(session->document()->sortedItems().first());
+    ASSERT_NE(m_model.focusedLine(), nullptr);
+    m_model.open(*m_harness.saved(DocumentKind::quote, QStringLiteral("Other")));
+    EXPECT_EQ(m_model.focusedLine(), nullptr) << "a line of another session is not found";
+}
+
+// ---------------------------------------------------------------- search, filters, sorting
+
+TEST_F(DocumentsModelTest, the_search_applies_the_last_text_after_the_quiet_period)
+{
+    QSignalSpy applied(&m_model, &DocumentsModel::appliedSearchTextChanged);
+
+    m_model.setSearchText(QStringLiteral("a"));
+    m_model.setSearchText(QStringLiteral("ab"));
+
+    EXPECT_EQ(m_model.appliedSearchText(), QString());
+    EXPECT_EQ(m_harness.timer->lastDelay, DocumentsModel::searchDelay);
+    m_harness.timer->fire();
+    EXPECT_EQ(m_model.appliedSearchText(), QStringLiteral("ab"));
+    EXPECT_EQ(applied.size(), 1);
+
+    m_model.setSearchText(QStringLiteral("abc"));
+    m_model.setSearchText(QString());
+    EXPECT_EQ(m_model.appliedSearchText(), QString()) << "clearing applies at once";
+    EXPECT_FALSE(m_harness.timer->isWaiting()) << "the pending search never lands";
+}
+
+struct SearchRow
+{
+    const char *name;
+    const char *search;
+    QStringList found;
+};
+
+class DocumentsModelSearch : public DocumentsModelTest,
+                             public ::testing::WithParamInterface<SearchRow>
+{
+};
+
+TEST_P(DocumentsModelSearch, keeps_documents_holding_every_word)
+{
+    const SearchRow &row = GetParam();
+    Context *context = m_store.context();
+    Client *acme = context->insertNew<Client>();
+    acme->setName(QStringLiteral("ACME GmbH"));
+    Client *muller = context->insertNew<Client>();
+    muller->setName(QStringLiteral("Müller AG"));
+    Project *relaunch = context->insertNew<Project>();
+    relaunch->setName(QStringLiteral("Relaunch"));
+    Document *first = m_harness.saved(
+        DocumentKind::invoice, QStringLiteral("Website"), QStringLiteral("INV-2024-001"));
+    first->setClient(acme);
+    first->setProject(relaunch);
+    first->setTags(QStringLiteral("web, urgent"));
+    m_harness.saved(DocumentKind::invoice, QStringLiteral("Logo"), QStringLiteral("INV-2023-007"))
+        ->setClient(muller);
+
+    m_model.setSearchText(QString::fromUtf8(row.search));
+    m_harness.timer->fire();
+    QStringList found;
+    for (const DocumentRow &shown :
+        m_model.visible(m_model.rows({DocumentKind::invoice}), DocumentKind::invoice, kNow))
+        found.append(shown.number);
+
+    EXPECT_EQ(found, row.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DocumentsModelSearch,
+    ::testing::Values(SearchRow {"client_and_number", "acme 2024", {"INV-2024-001"}},
+        SearchRow {"every_word_must_match", "acme 2023", {}},
+        SearchRow {"diacritics_ignored", "muller", {"INV-2023-007"}},
+        SearchRow {"diacritics_typed", "MÜLLER", {"INV-2023-007"}},
+        SearchRow {"project_and_tag", "relaunch urgent", {"INV-2024-001"}},
+        SearchRow {"inside_a_word", "ebsi", {"INV-2024-001"}},
+        SearchRow {"across_two_fields", "001acme", {}},
+        SearchRow {"only_spaces", "   ", {"INV-2024-001", "INV-2023-007"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DocumentsModelTest, quotes_have_their_own_filter_and_other_lists_share_one)
+{
+    m_harness.saved(DocumentKind::quote, QStringLiteral("Draft quote"), QStringLiteral("Q-1"));
+    Document *sent
+        = m_harness.saved(DocumentKind::quote, QStringLiteral("Sent quote"), QStringLiteral("Q-2"));
+    apply(*sent, StatusAction::markSent, kNow);
+    DocumentFilter drafts;
+    drafts.status = DocumentFilter::Status::drafts;
+    QSignalSpy invoiceFilter(&m_model, &DocumentsModel::invoiceFilterChanged);
+
+    m_model.setFilter(drafts, DocumentKind::creditNote);
+
+    EXPECT_EQ(invoiceFilter.size(), 1);
+    EXPECT_EQ(m_model.filter(DocumentKind::invoice), drafts);
+    EXPECT_EQ(m_model.filter(DocumentKind::recurring), drafts);
+    EXPECT_TRUE(m_model.filter(DocumentKind::quote).isEmpty());
+    EXPECT_EQ(m_model.visible(m_model.rows({DocumentKind::quote}), DocumentKind::quote, kNow)
+                  .size(),
+        2);
+    m_model.setFilter(drafts, DocumentKind::quote);
+    const QList<DocumentRow> shown
+        = m_model.visible(m_model.rows({DocumentKind::quote}), DocumentKind::quote, kNow);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().number, QStringLiteral("Q-1"));
+}
+
+TEST_F(DocumentsModelTest, numbers_sort_by_value_highest_first_by_default)
+{
+    for (const char *number : {"10", "9", "INV-9", "100", "inv-10"})
+        m_harness.saved(DocumentKind::invoice, QString(), QString::fromLatin1(number));
+
+    QStringList numbers;
+    for (const DocumentRow &row :
+        m_model.visible(m_model.rows({DocumentKind::invoice}), DocumentKind::invoice, kNow))
+        numbers.append(row.number);
+
+    EXPECT_EQ(numbers, QStringList({"inv-10", "INV-9", "100", "10", "9"}));
+}
+
+TEST_F(DocumentsModelTest, saved_views_come_last_in_their_list)
+{
+    DocumentFilter paid;
+    paid.status = DocumentFilter::Status::paid;
+    m_model.setFilter(paid, DocumentKind::invoice);
+
+    SavedView *first = m_model.saveView(QStringLiteral("  Paid \n"), DocumentKind::invoice);
+    m_model.saveView(QStringLiteral("Second"), DocumentKind::invoice);
+    SavedView *third = m_model.saveView(QStringLiteral("Third"), DocumentKind::invoice);
+    EXPECT_EQ(m_model.saveView(QStringLiteral("Quotes"), DocumentKind::quote)->sortIndex(), 0);
+    m_model.deleteView(third);
+    SavedView *fourth = m_model.saveView(QStringLiteral("Fourth"), DocumentKind::invoice);
+
+    EXPECT_EQ(first->sortIndex(), 0);
+    EXPECT_EQ(first->name(), QStringLiteral("Paid"));
+    EXPECT_EQ(DocumentFilter::reading(*first), paid);
+    EXPECT_EQ(third->sortIndex(), 2);
+    EXPECT_EQ(fourth->sortIndex(), 2);
+    EXPECT_EQ(SavedView::all(DocumentKind::invoice, m_store.context()).size(), 3);
+}
+
+TEST_F(DocumentsModelTest, document_lookups_skip_what_is_gone)
+{
+    Document *kept = m_harness.saved(DocumentKind::invoice, QStringLiteral("Kept"));
+    Document *gone = m_harness.saved(DocumentKind::quote, QStringLiteral("Gone"));
+    const QUuid goneID = gone->uuid();
+    m_store.context()->deleteObject(gone);
+
+    EXPECT_EQ(m_model.document(kept->uuid()), kept);
+    EXPECT_EQ(m_model.document(goneID), nullptr);
+    EXPECT_EQ(m_model.document(QUuid::createUuid()), nullptr);
+    EXPECT_TRUE(m_model.documents({DocumentKind::quote}).isEmpty());
+    EXPECT_EQ(m_model.rows({DocumentKind::invoice, DocumentKind::quote}).size(), 1);
+}
+
+// ---------------------------------------------------------------- recurring runs
+
+TEST_F(DocumentsModelTest, a_long_backlog_is_caught_up_over_two_runs)
+{
+    // Monthly from June 2019 to March 2025: 70 occurrences due.
+    m_harness.savedTemplate(QStringLiteral("Hosting"), at(2019, 6, 1));
+
+    EXPECT_EQ(m_model.runRecurring(kNow).size(), 60);
+    EXPECT_EQ(m_model.madeByRecurring().size(), 60);
+    EXPECT_EQ(m_model.runRecurring(kNow).size(), 10);
+
+    EXPECT_EQ(m_model.madeByRecurring().size(), 70);
+    EXPECT_TRUE(m_model.runRecurring(kNow).isEmpty());
+    EXPECT_EQ(m_model.madeByRecurring().size(), 70);
+    EXPECT_FALSE(m_model.recurringFailure());
+}
+
+TEST(DocumentsModelRecurringFailure, keeps_what_was_made_and_notes_nothing)
+{
+    FailingStore store;
+    Harness harness(store.context());
+    harness.savedTemplate(QStringLiteral("A"), at(2025, 3, 1));
+    harness.savedTemplate(QStringLiteral("B"), at(2025, 3, 1));
+    harness.savedTemplate(QStringLiteral("C"), at(2025, 3, 1), 666);
+    store.refuseWrites("LineItem", "NEW.unitPriceMinorUnits = 666");
+    QSignalSpy failure(harness.model.get(), &DocumentsModel::recurringFailureChanged);
+
+    EXPECT_TRUE(harness.model->runRecurring(kNow).isEmpty());
+
+    EXPECT_EQ(failure.size(), 1);
+    EXPECT_TRUE(harness.model->recurringFailure());
+    EXPECT_TRUE(harness.model->madeByRecurring().isEmpty());
+    // What reached the file, read by a context of its own.
+    const std::unique_ptr<Context> reader = store.context()->store()->newContext();
+    FetchRequest invoices;
+    invoices.predicate = Predicate::equal(QStringLiteral("kindRaw"), 0);
+    EXPECT_EQ(reader->fetchAs<Document>(invoices).size(), 2);
+}
+
+} // namespace

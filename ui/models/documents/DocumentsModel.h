@@ -1,0 +1,291 @@
+#pragma once
+
+#include "core/documents/DayCalendar.h"
+#include "core/documents/DocumentFilter.h"
+#include "core/documents/DocumentRow.h"
+#include "core/documents/DocumentSort.h"
+#include "core/model/DocumentKind.h"
+#include "core/model/SearchText.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Business;
+class Client;
+class Context;
+class DelayTimer;
+class Document;
+class DocumentSession;
+class LineItem;
+class Navigator;
+class SavedView;
+
+// The one object through which the document lists, the editor, the menu commands and the
+// app's other entry points reach documents. It keeps what the list screens and the editor
+// show (selection, search, sort order, filters, pending questions, failures, focus requests)
+// and owns the one open editing session. Every path that would replace or close the open
+// document passes the unsaved-changes guard, requestClose().
+//
+// Failures of the store and refused saves never leave the model: they become the text of
+// saveFailure or recurringFailure. Main thread only.
+class DocumentsModel final : public QObject
+{
+    Q_OBJECT
+    Q_MOC_INCLUDE("core/documents/DocumentSession.h")
+    Q_PROPERTY(QSet<QUuid> selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QString appliedSearchText READ appliedSearchText NOTIFY appliedSearchTextChanged)
+    Q_PROPERTY(QList<DocumentSort> sortOrder READ sortOrder WRITE setSortOrder NOTIFY
+            sortOrderChanged)
+    Q_PROPERTY(DocumentSession *session READ session NOTIFY sessionChanged)
+    Q_PROPERTY(bool hasUnsavedChanges READ hasUnsavedChanges NOTIFY hasUnsavedChangesChanged)
+    Q_PROPERTY(bool hasPendingLeave READ hasPendingLeave NOTIFY pendingLeaveChanged)
+    Q_PROPERTY(QString saveFailure READ saveFailureText NOTIFY saveFailureChanged)
+    Q_PROPERTY(qint64 focusRequest READ focusRequest NOTIFY focusRequestChanged)
+    Q_PROPERTY(QUuid focusTarget READ focusTargetID NOTIFY focusTargetChanged)
+    Q_PROPERTY(DocumentFilter invoiceFilter READ invoiceFilter NOTIFY invoiceFilterChanged)
+    Q_PROPERTY(DocumentFilter quoteFilter READ quoteFilter NOTIFY quoteFilterChanged)
+    Q_PROPERTY(bool showsPreview READ showsPreview WRITE setShowsPreview NOTIFY showsPreviewChanged)
+    Q_PROPERTY(QString exportFailure READ exportFailureText NOTIFY exportFailureChanged)
+    Q_PROPERTY(QList<QUuid> madeByRecurring READ madeByRecurring WRITE setMadeByRecurring NOTIFY
+            madeByRecurringChanged)
+    Q_PROPERTY(QString recurringFailure READ recurringFailureText NOTIFY recurringFailureChanged)
+    Q_PROPERTY(qint64 catalogRequest READ catalogRequest NOTIFY catalogRequestChanged)
+    Q_PROPERTY(QString remoteNoticeTitle READ remoteNoticeTitle NOTIFY remoteNoticeChanged)
+
+public:
+    using Clock = std::function<QDateTime()>;
+    using Action = std::function<void()>;
+
+    // A notice after a change from elsewhere touched the open document.
+    struct Notice
+    {
+        QString title;
+        QString text;
+
+        bool operator==(const Notice &) const = default;
+    };
+
+    static constexpr std::chrono::milliseconds searchDelay {250};
+    // Occurrences one recurring run makes at most; a longer backlog is caught up later.
+    static constexpr int64_t recurringLimit = 60;
+
+    // `context` (the store's main context) and `business` (a record of it) must outlive the
+    // model, and the model's session lives in a child of `context`, so destroy the model
+    // first. `navigator` may be null or go away. `clock` gives now, `calendar` cuts days and
+    // `timer` waits out the search's quiet period. Nothing is fetched here.
+    DocumentsModel(Context *context, Business *business, Navigator *navigator, Clock clock,
+        DayCalendar calendar, std::unique_ptr<DelayTimer> timer, QObject *parent = nullptr);
+    ~DocumentsModel() override;
+
+    [[nodiscard]] Context *context() const { return m_context; }
+    [[nodiscard]] Business *business() const { return m_business; }
+    [[nodiscard]] Navigator *navigator() const;
+    [[nodiscard]] const DayCalendar &calendar() const { return m_calendar; }
+    [[nodiscard]] QDateTime now() const { return m_clock(); }
+
+    // ---- The open document
+
+    [[nodiscard]] DocumentSession *session() const { return m_session.get(); }
+    // The open session's hasChanges(); false with nothing open. A new document that was
+    // never saved always counts as changed.
+    [[nodiscard]] bool hasUnsavedChanges() const;
+
+    // Makes a session over `document` (a record of the main context) the open one and selects
+    // it. Asks nothing: callers pass the guard first.
+    void open(const Document &document);
+    // A new document of `kind` for `client` (any context, or none) as the open one, the
+    // list search cleared and its first line focused; the selection stays. Neither asks nor
+    // switches the section: callers pass the guard and move first. When the store or the
+    // numbering fails nothing opens, saveFailure says why and the result is null.
+    DocumentSession *newDocument(DocumentKind kind, const Client *client = nullptr);
+    // Discards the open document's unsaved changes and closes it; harmless with nothing open.
+    void close();
+    // Saves the open document (true with nothing open). A failure keeps the document open
+    // with its changes, leaves the selection and sets saveFailure. Saving a recurring template
+    // runs the due recurring invoices.
+    bool save();
+
+    // The unsaved-changes guard. With unsaved changes, parks "close, then `then`" until
+    // resolvePendingLeave() (a later request replaces a parked one); otherwise closes and
+    // runs `then` at once.
+    void requestClose(Action then = {});
+    [[nodiscard]] bool hasPendingLeave() const { return bool(m_pendingLeave); }
+    // The answer to the unsaved-changes question. A failed save drops the parked action.
+    void resolvePendingLeave(bool save);
+    // Cancel: drops the parked action.
+    void cancelPendingLeave();
+
+    // Runs `body` on the open session's copy of `document` and saves the session, or, when
+    // the document isn't the open one, on `document` itself, leaving the writing to the
+    // autosaver.
+    void change(Document &document, const std::function<void(Document &)> &body);
+
+    [[nodiscard]] const std::optional<QString> &saveFailure() const { return m_saveFailure; }
+    [[nodiscard]] QString saveFailureText() const { return m_saveFailure.value_or(QString()); }
+    void clearSaveFailure();
+
+    // ---- Editor focus and requests
+
+    // The line whose field last had keyboard focus, looked up in the open session; null when
+    // nothing is open, none was set, or the line was deleted.
+    [[nodiscard]] LineItem *focusedLine() const;
+    void setFocusedLine(const LineItem *line);
+    [[nodiscard]] qint64 focusRequest() const { return m_focusRequest; }
+    [[nodiscard]] const std::optional<QUuid> &focusTarget() const { return m_focusTarget; }
+    [[nodiscard]] QUuid focusTargetID() const { return m_focusTarget.value_or(QUuid()); }
+    // Asks the editor to focus the line's title (none: still raises the request).
+    void focus(const LineItem *line);
+    // A new empty top-level line after the focused line (after its parent for a sub-line),
+    // focused. Nothing with nothing open.
+    void addItem();
+    [[nodiscard]] qint64 catalogRequest() const { return m_catalogRequest; }
+    void requestCatalog();
+
+    [[nodiscard]] bool showsPreview() const { return m_showsPreview; }
+    void setShowsPreview(bool shows);
+
+    // ---- Lists
+
+    [[nodiscard]] const QSet<QUuid> &selection() const { return m_selection; }
+    void setSelection(const QSet<QUuid> &selection);
+
+    [[nodiscard]] const QString &searchText() const { return m_searchText; }
+    // Stores the text; the search in force follows after the quiet period, or at once when
+    // the text is empty (cancelling a search still waiting).
+    void setSearchText(const QString &text);
+    [[nodiscard]] const QString &appliedSearchText() const { return m_appliedSearchText; }
+
+    [[nodiscard]] const QList<DocumentSort> &sortOrder() const { return m_sortOrder; }
+    void setSortOrder(const QList<DocumentSort> &order);
+
+    // The quote list has its own filter; every other list shares the invoices' one.
+    [[nodiscard]] const DocumentFilter &invoiceFilter() const { return m_invoiceFilter; }
+    [[nodiscard]] const DocumentFilter &quoteFilter() const { return m_quoteFilter; }
+    [[nodiscard]] const DocumentFilter &filter(DocumentKind listKind) const;
+    void setFilter(const DocumentFilter &filter, DocumentKind listKind);
+
+    // The document in the main context, or null (also when the fetch fails).
+    [[nodiscard]] Document *document(const QUuid &id) const;
+    // Every document of the kinds, in store order; nothing when the fetch fails.
+    [[nodiscard]] QList<Document *> documents(const QList<DocumentKind> &kinds) const;
+    // The same as rows for lists that only display; nothing when the fetch fails.
+    [[nodiscard]] QList<DocumentRow> rows(const QList<DocumentKind> &kinds) const;
+    // The rows a list shows: those passing its filter on `today` and every word of the
+    // applied search, in the sort order.
+    [[nodiscard]] QList<DocumentRow> visible(
+        QList<DocumentRow> rows, DocumentKind listKind, const QDateTime &today) const;
+
+    // Stores the list's current filter as a new saved view, last in its list (the
+    // autosaver writes it).
+    SavedView *saveView(const QString &name, DocumentKind listKind);
+    void deleteView(SavedView *view);
+
+    // ---- Recurring invoices
+
+    // Makes every invoice due by `today` (at most recurringLimit) and notes them in
+    // madeByRecurring. A failure sets recurringFailure and gives nothing; invoices made
+    // before it stay made but are not noted.
+    QList<Document *> runRecurring(const QDateTime &today);
+    [[nodiscard]] const QList<QUuid> &madeByRecurring() const { return m_madeByRecurring; }
+    void setMadeByRecurring(const QList<QUuid> &ids);
+    [[nodiscard]] const std::optional<QString> &recurringFailure() const
+    {
+        return m_recurringFailure;
+    }
+    [[nodiscard]] QString recurringFailureText() const
+    {
+        return m_recurringFailure.value_or(QString());
+    }
+    void clearRecurringFailure();
+
+    // ---- Failures of export and notices of changes from elsewhere
+
+    [[nodiscard]] const std::optional<QString> &exportFailure() const { return m_exportFailure; }
+    [[nodiscard]] QString exportFailureText() const { return m_exportFailure.value_or(QString()); }
+    void clearExportFailure();
+    [[nodiscard]] const std::optional<Notice> &remoteNotice() const { return m_remoteNotice; }
+    [[nodiscard]] QString remoteNoticeTitle() const
+    {
+        return m_remoteNotice ? m_remoteNotice->title : QString();
+    }
+    void clearRemoteNotice();
+
+signals:
+    void selectionChanged();
+    void searchTextChanged();
+    void appliedSearchTextChanged();
+    void sortOrderChanged();
+    void sessionChanged();
+    void hasUnsavedChangesChanged();
+    void pendingLeaveChanged();
+    void saveFailureChanged();
+    void focusedLineChanged();
+    void focusRequestChanged();
+    void focusTargetChanged();
+    void invoiceFilterChanged();
+    void quoteFilterChanged();
+    void showsPreviewChanged();
+    void exportFailureChanged();
+    void madeByRecurringChanged();
+    void recurringFailureChanged();
+    void catalogRequestChanged();
+    void remoteNoticeChanged();
+
+private:
+    // Replaces the open session (none closes); the old one goes only after the signal, so
+    // that nothing observing it meets a dangling session while it is told.
+    void setSession(std::unique_ptr<DocumentSession> session);
+    void sessionChangedItsState();
+    void updateUnsavedChanges();
+    void setPendingLeave(Action action);
+    void setSaveFailure(std::optional<QString> failure);
+    void setRecurringFailure(std::optional<QString> failure);
+    void setAppliedSearchText(const QString &text);
+    void setFocusTarget(std::optional<QUuid> target);
+
+    Context *const m_context;
+    Business *const m_business; // a record of m_context
+    const QPointer<Navigator> m_navigator;
+    const Clock m_clock;
+    const DayCalendar m_calendar;
+    const std::unique_ptr<DelayTimer> m_timer;
+
+    std::unique_ptr<DocumentSession> m_session;
+    bool m_hadUnsavedChanges = false;
+    Action m_pendingLeave;
+    std::optional<QString> m_saveFailure;
+    // By uuid, looked up in the open session, so nothing points into a session that
+    // open() replaced.
+    std::optional<QUuid> m_focusedLine;
+    qint64 m_focusRequest = 0;
+    std::optional<QUuid> m_focusTarget;
+    qint64 m_catalogRequest = 0;
+    bool m_showsPreview = false;
+
+    QSet<QUuid> m_selection;
+    QString m_searchText;
+    QString m_appliedSearchText;
+    // The applied search's words, folded once per search.
+    SearchText::Words m_searchWords {QStringView()};
+    QList<DocumentSort> m_sortOrder;
+    DocumentFilter m_invoiceFilter;
+    DocumentFilter m_quoteFilter;
+
+    QList<QUuid> m_madeByRecurring;
+    std::optional<QString> m_recurringFailure;
+    std::optional<QString> m_exportFailure;
+    std::optional<Notice> m_remoteNotice;
+};
