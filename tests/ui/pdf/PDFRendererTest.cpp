@@ -63,7 +63,13 @@ class PDFRendererTest : public ::testing::Test
 {
 protected:
     // One warm renderer for the whole suite, as in the app.
-    static void SetUpTestSuite() { renderer = new PDFRenderer(); }
+    // The limits are for a stuck page, not a busy machine: tests run many at once.
+    static void SetUpTestSuite()
+    {
+        renderer = new PDFRenderer();
+        renderer->setLoadTimeout(std::chrono::minutes(3));
+        renderer->setPrintTimeout(std::chrono::minutes(3));
+    }
     static void TearDownTestSuite()
     {
         delete renderer;
