@@ -5,47 +5,33 @@
 #include "core/model/Project.h"
 #include "core/model/Saturating.h"
 #include "core/model/TimeEntry.h"
-#include "core/values/IcuLocale.h"
+#include "core/values/DateText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QStringList>
 
-#include <unicode/datefmt.h>
-#include <unicode/simpletz.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
-#include <memory>
 
 namespace {
 
-// The abbreviated date of one locale and zone ("Mar 5, 2025"); made once per call
-// of lines().
-class DateText
+// The abbreviated date of one locale and zone ("Mar 5, 2025").
+class EntryDate
 {
 public:
-    DateText(const QLocale &locale, const QTimeZone &zone)
-        : m_format(icu::DateFormat::createDateInstance(
-            icu::DateFormat::kMedium, IcuLocale::fromQLocale(locale)))
-    {
-        if (m_format)
-            m_format->adoptTimeZone(IcuLocale::timeZone(zone).release());
-    }
+    EntryDate(const QLocale &locale, const QTimeZone &zone)
+        : m_locale(locale)
+        , m_zone(zone)
+    { }
 
     [[nodiscard]] QString operator()(const TimeEntry &entry) const
     {
-        const std::optional<QDateTime> start = entry.start();
-        if (!start || !start->isValid() || !m_format)
-            return {};
-        icu::UnicodeString text;
-        m_format->format(static_cast<UDate>(start->toMSecsSinceEpoch()), text);
-        return IcuLocale::toQString(text);
+        return DateText::abbreviatedDate(entry.start(), m_locale, m_zone);
     }
 
 private:
-    std::unique_ptr<icu::DateFormat> m_format;
+    QLocale m_locale;
+    QTimeZone m_zone;
 };
 
 QString projectName(const TimeEntry &entry)
@@ -59,7 +45,7 @@ struct Pricing
     int64_t hourlyRate = 0;
     int64_t roundingMinutes = 0;
     QString workTitle;
-    DateText dateText;
+    EntryDate dateText;
     QDateTime now;
 };
 
@@ -238,7 +224,7 @@ QList<Line> lines(const QList<TimeEntry *> &entries, Grouping grouping, int64_t 
     if (billable.isEmpty())
         return {};
     const Pricing context {hourlyRate, roundingMinutes, workTitle(language),
-        DateText(locale, timeZone), QDateTime::currentDateTimeUtc()};
+        EntryDate(locale, timeZone), QDateTime::currentDateTimeUtc()};
     switch (grouping) {
     case Grouping::eachEntry:
         return eachEntry(billable, context);

@@ -16,7 +16,7 @@
 #include "core/print/MarkdownLight.h"
 #include "core/print/PostalAddress.h"
 #include "core/store/StoreError.h"
-#include "core/values/IcuLocale.h"
+#include "core/values/DateText.h"
 #include "core/values/Money.h"
 #include "core/values/Percent.h"
 #include "core/values/Quantity.h"
@@ -26,11 +26,7 @@
 
 #include <QSet>
 
-#include <unicode/datefmt.h>
-#include <unicode/timezone.h>
-
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -42,29 +38,23 @@ int64_t negated(int64_t value)
     return Saturating::subtract(0, value);
 }
 
-// Formats long dates of one locale in one zone; made once per printed document.
+// Long dates of one locale in one zone.
 class DateFormatter
 {
 public:
     DateFormatter(const QLocale &locale, const QTimeZone &zone)
-    {
-        m_format.reset(icu::DateFormat::createDateInstance(
-            icu::DateFormat::kLong, IcuLocale::fromQLocale(locale)));
-        if (m_format)
-            m_format->adoptTimeZone(IcuLocale::timeZone(zone).release());
-    }
+        : m_locale(locale)
+        , m_zone(zone)
+    { }
 
     [[nodiscard]] QString operator()(const std::optional<QDateTime> &date) const
     {
-        if (!date || !date->isValid() || !m_format)
-            return {};
-        icu::UnicodeString text;
-        m_format->format(static_cast<UDate>(date->toMSecsSinceEpoch()), text);
-        return IcuLocale::toQString(text);
+        return DateText::longDate(date, m_locale, m_zone);
     }
 
 private:
-    std::unique_ptr<icu::DateFormat> m_format;
+    QLocale m_locale;
+    QTimeZone m_zone;
 };
 
 // What every builder needs: the language, locale and formats of one document.
@@ -144,7 +134,7 @@ QString PrintedDocument::localeName(DocumentLanguage language, const QString &co
 QString PrintedDocument::longDate(
     const std::optional<QDateTime> &date, const QLocale &locale, const QTimeZone &zone)
 {
-    return DateFormatter(locale, zone)(date);
+    return DateText::longDate(date, locale, zone);
 }
 
 QList<Row> PrintedDocument::bankRowsFor(
