@@ -3,6 +3,8 @@
 #include "core/documents/DocumentRow.h"
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -43,9 +45,14 @@ QList<DocumentSort> DocumentSort::defaultOrder()
 
 void DocumentSort::sort(QList<DocumentRow> &rows, const QList<DocumentSort> &order)
 {
-    if (order.isEmpty())
+    if (order.isEmpty() || rows.size() < 2)
         return;
-    std::stable_sort(rows.begin(), rows.end(), [&order](const DocumentRow &a, const DocumentRow &b) {
+    // Rows are large: sort their positions, then move each row once.
+    std::vector<qsizetype> positions(size_t(rows.size()));
+    std::iota(positions.begin(), positions.end(), qsizetype(0));
+    std::stable_sort(positions.begin(), positions.end(), [&](qsizetype left, qsizetype right) {
+        const DocumentRow &a = rows.at(left);
+        const DocumentRow &b = rows.at(right);
         for (const DocumentSort &comparator : order) {
             const int result = compare(a, b, comparator.key);
             if (result != 0)
@@ -53,4 +60,19 @@ void DocumentSort::sort(QList<DocumentRow> &rows, const QList<DocumentSort> &ord
         }
         return false;
     });
+    // Apply the order in place, one cycle at a time: no second list of rows.
+    for (qsizetype start = 0; start < rows.size(); ++start) {
+        if (positions[size_t(start)] == start)
+            continue;
+        DocumentRow held = std::move(rows[start]);
+        qsizetype at = start;
+        while (positions[size_t(at)] != start) {
+            const qsizetype from = positions[size_t(at)];
+            rows[at] = std::move(rows[from]);
+            positions[size_t(at)] = at;
+            at = from;
+        }
+        rows[at] = std::move(held);
+        positions[size_t(at)] = at;
+    }
 }

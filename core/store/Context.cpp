@@ -852,23 +852,25 @@ QList<RowSnapshot> Context::fetchRows(const FetchRequest &request, const QString
         attributes.append(query.finalAttribute(keyPath));
         destinations.append(query.finalDestination(keyPath));
     }
-    const QList<Entry> entries = matchingEntries(request, keyPaths, nullptr, true);
+    QList<Entry> entries = matchingEntries(request, keyPaths, nullptr, true);
     const qsizetype first = request.sortDescriptors.size();
     QList<RowSnapshot> rows;
     rows.reserve(entries.size());
-    for (const Entry &entry : entries) {
+    for (Entry &entry : entries) {
         RowSnapshot row;
         row.id = entry.id;
-        row.values.reserve(keyPaths.size());
+        // Decoded in place: a list per row is one allocation fewer on long lists.
+        row.values = std::move(entry.keys);
+        row.values.remove(0, first);
         for (qsizetype i = 0; i < keyPaths.size(); ++i) {
-            const QVariant &sqlValue = entry.keys.at(first + i);
+            QVariant &value = row.values[i];
             if (attributes[i])
-                row.values.append(ValueCoding::fromSql(attributes[i]->type, sqlValue));
-            else if (sqlValue.isValid() && destinations[i])
-                row.values.append(QVariant::fromValue(
-                    ObjectID::make(m_store->m_number, destinations[i], sqlValue.toLongLong())));
+                value = ValueCoding::fromSql(attributes[i]->type, value);
+            else if (value.isValid() && destinations[i])
+                value = QVariant::fromValue(
+                    ObjectID::make(m_store->m_number, destinations[i], value.toLongLong()));
             else
-                row.values.append(QVariant());
+                value = QVariant();
         }
         rows.append(std::move(row));
     }
