@@ -4,6 +4,7 @@
 #include "app/start/AppEnvironment.h"
 #include "app/start/ProgramEntry.h"
 #include "app/start/ProgramOptions.h"
+#include "core/model/Business.h"
 #include "core/values/Identity.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/documents/DocumentsModel.h"
@@ -16,6 +17,7 @@
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/main/RootView.h"
 #include "ui/views/onboarding/OnboardingView.h"
+#include "ui/views/settings/GeneralSettings.h"
 #include "ui/views/settings/SettingsWindow.h"
 #include "ui/views/settings/SettingsWindowOpener.h"
 
@@ -69,8 +71,13 @@ int main(int argc, char **argv)
     // The settings window is made when first opened; screens reach it through the shared
     // opener, which must exist before they are made.
     SettingsWindowOpener settings([&environment] {
-        return std::make_unique<SettingsWindow>(
+        auto window = std::make_unique<SettingsWindow>(
             environment.navigator(), environment.business(), environment.businessError());
+        if (Business *business = environment.business()) {
+            window->setPane(SettingsTab::general,
+                new GeneralSettings(business, environment.settings(), window->presenter()));
+        }
+        return window;
     });
     SettingsOpener::setShared(&settings);
 

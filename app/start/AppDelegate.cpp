@@ -2,9 +2,11 @@
 
 #include "app/start/AppEnvironment.h"
 #include "app/start/TerminationSignal.h"
+#include "app/update/AppUpdater.h"
 #include "core/store/Autosaver.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
+#include "ui/models/update/AppUpdates.h"
 
 #include <QApplication>
 #include <QColor>
@@ -112,7 +114,8 @@ void AppDelegate::launch()
         connect(gui, &QGuiApplication::commitDataRequest, this, &AppDelegate::commitData);
 
     // Made here so that automatic update checks run from the start; absent in automated runs.
-    (void)m_environment->updater();
+    // The menu item and the General pane reach it only through the shared slot.
+    AppUpdates::setShared(m_environment->updater());
 
     if (m_environment->isAutomatedRun())
         applyAppearance();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/update/AppUpdating.h"
-#include "app/update/UpdateCheckResult.h"
+#include "ui/models/update/AppUpdating.h"
+#include "ui/models/update/UpdateCheckResult.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/update/UpdateCheckResult.h"
+#include "ui/models/update/UpdateCheckResult.h"
 #include "app/update/UpdateConfiguration.h"
 
 #include <QObject>
