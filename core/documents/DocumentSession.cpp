@@ -169,8 +169,9 @@ void DocumentSession::startNew(DocumentKind kind, const Client *client, const QD
     if (kind != DocumentKind::recurring) {
         try {
             m_reservedNumber = reserveNumber();
-        } catch (const StoreError &) {
-            // Nothing reserved: the user fills the number in.
+        } catch (const StoreError &error) {
+            // Nothing reserved: the user fills the number in, told why it is empty.
+            m_numberingFailure = error.message();
         }
         m_document->setNumber(m_reservedNumber);
     }
@@ -279,13 +280,16 @@ QString DocumentSession::reserveNumber()
 {
     const QDateTime issueDate = m_document->issueDate().value_or(QDateTime::currentDateTimeUtc());
     try {
-        return Numbering::assign(numbered(m_document->kind()), issueDate, m_document->client(),
-            *m_business, Numbering::calendar());
+        QString number = Numbering::assign(numbered(m_document->kind()), issueDate,
+            m_document->client(), *m_business, Numbering::calendar());
+        m_numberingFailure.clear();
+        return number;
     } catch (const NumberingError &error) {
         // A number that could not be checked might be taken: that fails loudly.
         if (error.kind() == NumberingError::Kind::storeFailure)
             throw StoreError(error.storeMessage());
         // An unusable pattern or no free number leaves the number for the user.
+        m_numberingFailure = error.message();
         return QString();
     }
 }

@@ -48,6 +48,7 @@ class DocumentSession : public QObject
     Q_PROPERTY(bool isNew READ isNew NOTIFY changed)
     Q_PROPERTY(qint64 revision READ revision NOTIFY changed)
     Q_PROPERTY(QString suggestedCurrency READ suggestedCurrencyText NOTIFY changed)
+    Q_PROPERTY(QString numberingFailure READ numberingFailure NOTIFY changed)
 
 public:
     enum class Field : unsigned {
@@ -102,6 +103,10 @@ public:
     {
         return m_suggestedCurrency.value_or(QString());
     }
+    // Why the session could not give the document a number (an unusable pattern, no free
+    // number, a store that could not tell what is taken); empty when it gave one. The number
+    // is then left empty for the user.
+    [[nodiscard]] const QString &numberingFailure() const { return m_numberingFailure; }
     [[nodiscard]] bool hasChanges() const;
     [[nodiscard]] Totals::Result totals() const;
     // The saved records of the document and its parts (temporary ids left out).
@@ -167,7 +172,8 @@ private:
     void increment(Fields extra = {});
     void setSuggestedCurrency(std::optional<QString> code);
     // The next free number for the document, recorded in this context; empty when the
-    // pattern cannot make one. Throws StoreError when the store cannot tell what is taken.
+    // pattern cannot make one, with the reason in m_numberingFailure. Throws StoreError when
+    // the store cannot tell what is taken.
     [[nodiscard]] QString reserveNumber();
     // Replaces the reserved number when the parent already holds it; whether it did.
     bool renewTakenNumber();
@@ -188,6 +194,7 @@ private:
     std::optional<QUuid> m_acceptOnSave;
     // The number reserved here and not yet saved; empty when there is none.
     QString m_reservedNumber;
+    QString m_numberingFailure;
     // Line uuid → the time entries that line bills.
     QHash<QUuid, QList<QUuid>> m_timeOnSave;
 };

@@ -1,0 +1,180 @@
+#include "ui/views/editor/ClientChooser.h"
+
+#include "core/model/Client.h"
+#include "core/model/ContactPerson.h"
+#include "tests/core/model/RecordTesting.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QLocale kUS(QLocale::English, QLocale::UnitedStates);
+
+class ClientChooserTest : public ::testing::Test
+{
+protected:
+    Client *client(
+        const QString &name, const QString &number = QString(), const QString &city = QString())
+    {
+        auto *made = store.insert<Client>();
+        made->setName(name);
+        made->setNumber(number);
+        made->setCity(city);
+        return made;
+    }
+
+    [[nodiscard]] QStringList names(const QString &search) const
+    {
+        QStringList result;
+        for (const ClientChooser::Entry &entry :
+            ClientChooser::entries(store.context(), search, kUS))
+            result.append(entry.name);
+        return result;
+    }
+
+    InMemoryStore store;
+};
+
+TEST_F(ClientChooserTest, says_why_the_list_is_empty_from_the_search_as_typed)
+{
+    const struct
+    {
+        const char *name;
+        bool withClient;
+        QString search;
+        QString expected;
+    } rows[] = {
+        {"no_clients", false, QString(), QStringLiteral("No clients yet. Add them in Clients.")},
+        {"spaces_over_no_clients", false, QStringLiteral("  "),
+            QStringLiteral("No matching clients.")},
+        {"no_match", true, QStringLiteral("zzz"), QStringLiteral("No matching clients.")},
+    };
+
+    for (const auto &row : rows) {
+        InMemoryStore own;
+        if (row.withClient)
+            own.insert<Client>()->setName(QStringLiteral("Acme"));
+
+        EXPECT_TRUE(ClientChooser::entries(own.context(), row.search, kUS).isEmpty()) << row.name;
+        EXPECT_EQ(ClientChooser::emptyText(row.search), row.expected) << row.name;
+    }
+}
+
+TEST_F(ClientChooserTest, keeps_clients_that_every_word_finds)
+{
+    client(QStringLiteral("Anna Schmidt"), QString(), QStringLiteral("Berlin"));
+    client(QStringLiteral("Anna Weber"), QString(), QStringLiteral("Munich"));
+    client(QString::fromUtf16(u"Müller GmbH"));
+    Client *acme = client(QStringLiteral("Acme"));
+    acme->addContact()->setEmail(QStringLiteral("billing@acme-corp.example"));
+    client(QString()); // listed as "Untitled Client"
+
+    EXPECT_EQ(names(QStringLiteral("  ")).size(), 5);
+    EXPECT_EQ(names(QStringLiteral("berlin anna")), QStringList {QStringLiteral("Anna Schmidt")});
+    EXPECT_EQ(names(QStringLiteral("muller")), QStringList {QString::fromUtf16(u"Müller GmbH")});
+    EXPECT_EQ(names(QStringLiteral("billing@acme")), QStringList {QStringLiteral("Acme")});
+    // The name is the stored one: the stand-in is only shown.
+    EXPECT_EQ(names(QStringLiteral("Untitled")), QStringList());
+    EXPECT_TRUE(names(QString()).contains(QStringLiteral("Untitled Client")));
+}
+
+TEST_F(ClientChooserTest, sorts_by_name_as_people_read_it_and_keeps_ties_in_fetch_order)
+{
+    client(QStringLiteral("Studio 10"), QStringLiteral("C-1"));
+    client(QStringLiteral("studio 9"), QStringLiteral("C-2"));
+    client(QStringLiteral("Beta"), QStringLiteral("C-3"));
+    client(QStringLiteral("Studio 9"), QStringLiteral("C-4"));
+
+    const QList<ClientChooser::Entry> entries = ClientChooser::entries(store.context(), {}, kUS);
+
+    QStringList numbers;
+    for (const ClientChooser::Entry &entry : entries)
+        numbers.append(entry.client->number());
+    EXPECT_EQ(numbers,
+        (QStringList {QStringLiteral("C-3"), QStringLiteral("C-2"), QStringLiteral("C-4"),
+            QStringLiteral("C-1")}));
+}
+
+TEST_F(ClientChooserTest, shows_number_and_city_when_present)
+{
+    const struct
+    {
+        const char *name;
+        QString number;
+        QString city;
+        QString expected;
+    } rows[] = {
+        {"both", QStringLiteral("C-7"), QStringLiteral("Berlin"),
+            QStringLiteral("C-7 \u00B7 Berlin")},
+        {"number_only", QStringLiteral("C-7"), QString(), QStringLiteral("C-7")},
+        {"city_only", QString(), QStringLiteral("Berlin"), QStringLiteral("Berlin")},
+        {"neither", QString(), QString(), QString()},
+    };
+
+    for (const auto &row : rows) {
+        InMemoryStore own;
+        Client *made = own.insert<Client>();
+        made->setNumber(row.number);
+        made->setCity(row.city);
+
+        const QList<ClientChooser::Entry> entries = ClientChooser::entries(own.context(), {}, kUS);
+
+        ASSERT_EQ(entries.size(), 1) << row.name;
+        EXPECT_EQ(entries.first().detail, row.expected) << row.name;
+    }
+}
+
+TEST_F(ClientChooserTest, a_click_anywhere_in_a_row_chooses_once_and_closes)
+{
+    client(QStringLiteral("Acme"));
+    Client *beta = client(QStringLiteral("Beta"));
+    QList<Client *> chosen;
+    QPointer<ClientChooser> chooser
+        = new ClientChooser(store.context(), [&chosen](Client *client) { chosen.append(client); });
+    chooser->show();
+    QListView *list = chooser->list();
+    const QRect row = list->visualRect(list->model()->index(1, 0));
+
+    // Far right of the name, in the row's empty space.
+    QTest::mouseClick(
+        list->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 4, row.center().y()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(chosen, QList<Client *> {beta});
+    EXPECT_TRUE(chooser.isNull());
+}
+
+TEST_F(ClientChooserTest, narrows_as_the_user_types_and_closes_without_a_choice_outside)
+{
+    client(QStringLiteral("Acme"), QStringLiteral("C-1"), QStringLiteral("Berlin"));
+    client(QStringLiteral("Beta"), QStringLiteral("C-2"));
+    bool chose = false;
+    QPointer<ClientChooser> chooser
+        = new ClientChooser(store.context(), [&chose](Client *) { chose = true; });
+    chooser->show();
+    if (const QByteArray folder = qgetenv("QUILLMOOR_GRAB_DIR"); !folder.isEmpty())
+        chooser->grab().save(
+            QString::fromLocal8Bit(folder) + QStringLiteral("/client-chooser.png"));
+
+    QTest::keyClicks(chooser->searchField(), QStringLiteral("zz"));
+    EXPECT_EQ(chooser->emptyLabel()->text(), QStringLiteral("No matching clients."));
+    EXPECT_TRUE(chooser->emptyLabel()->isVisible());
+    chooser->searchField()->clear();
+    EXPECT_EQ(chooser->shown().size(), 2);
+    EXPECT_TRUE(chooser->list()->isVisible());
+
+    QTest::mouseClick(chooser, Qt::LeftButton, {}, QPoint(-20, -20));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_FALSE(chose);
+    EXPECT_TRUE(chooser.isNull());
+}
+
+} // namespace
