@@ -74,6 +74,10 @@ void FocusRelay::moveFocus(const QUuid &line)
 
 void FocusRelay::applicationFocusChanged(QWidget *now)
 {
+    // Focus in another window (a popup such as the catalog chooser, a dialog) or in none is
+    // no move inside the editor: its window keeps its focus widget and gives it back later.
+    if (!now || now->window() != m_editor->window())
+        return;
     const std::optional<EditorFocus> focus = focusOf(now);
     if (focus == m_focus)
         return;

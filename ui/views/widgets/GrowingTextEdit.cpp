@@ -74,7 +74,11 @@ int GrowingTextEdit::heightFor(int lines) const
 
 void GrowingTextEdit::fitHeight()
 {
-    const int lines = std::clamp(lineCount(), m_minimumLines, m_maximumLines);
+    const int count = lineCount();
+    // While every line shows, a scroll bar would only offer to scroll the last line up.
+    setVerticalScrollBarPolicy(
+        count > m_maximumLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int lines = std::clamp(count, m_minimumLines, m_maximumLines);
     const int height = heightFor(lines);
     if (height == m_height)
         return;

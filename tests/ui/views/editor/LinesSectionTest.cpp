@@ -1,0 +1,395 @@
+#include "ui/views/editor/LinesSection.h"
+
+#include "ui/views/editor/CatalogChooser.h"
+#include "ui/views/editor/FocusRelay.h"
+#include "ui/views/editor/LineColumns.h"
+#include "ui/views/editor/LineRow.h"
+#include "ui/views/editor/TimeSheet.h"
+#include "ui/views/widgets/FormattedField.h"
+#include "ui/views/widgets/GrowingTextEdit.h"
+#include "ui/views/widgets/TaxRatePicker.h"
+#include "tests/ui/views/editor/LinesTesting.h"
+
+#include "core/model/CatalogItem.h"
+#include "core/model/Client.h"
+#include "core/model/TimeEntry.h"
+#include "core/store/UndoManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Answers every request with all its candidates, grouped into one line.
+class AnsweringSheet : public TimeSheet
+{
+public:
+    explicit AnsweringSheet(QList<TimeSheetRequest> *requests)
+        : m_requests(requests)
+    { }
+
+    void show(const TimeSheetRequest &request, Answer answer) override
+    {
+        m_requests->append(request);
+        TimeSheetAnswer confirmed;
+        for (const TimeEntry *entry : request.candidates)
+            confirmed.chosen.insert(entry->id());
+        confirmed.grouping = TimeInvoicing::Grouping::oneLine;
+        confirmed.hourlyRate = request.hourlyRate;
+        confirmed.roundingMinutes = request.roundingMinutes;
+        answer(confirmed);
+    }
+
+private:
+    QList<TimeSheetRequest> *const m_requests;
+};
+
+// The line section of the open invoice A, B, C, D in a window with a focus relay.
+class LinesSectionTest : public ::testing::Test
+{
+protected:
+    LinesSectionTest()
+    {
+        window.resize(900, 420);
+        auto *layout = new QVBoxLayout(&window);
+        auto manual = std::make_unique<ManualTimer>();
+        timer = manual.get();
+        FocusRelay::Model relayModel;
+        relayModel.focusTarget = [this] { return open.model->focusTarget(); };
+        relayModel.linesInOrder = [this] { return open.document()->linesInOrder(); };
+        relayModel.setFocusedLine = [this](LineItem *line) { open.model->setFocusedLine(line); };
+        relay = new FocusRelay(&window, std::move(relayModel), std::move(manual));
+        QObject::connect(open.model.get(), &DocumentsModel::focusRequestChanged, relay,
+            &FocusRelay::requestFocus);
+        section = new LinesSection(open.session(), open.model.get(), relay, &window);
+        layout->addWidget(section);
+        layout->addStretch(1);
+    }
+
+    void show()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        settle();
+    }
+
+    // Direct edits of records reach the session in a posted event.
+    static void settle() { QCoreApplication::processEvents(); }
+
+    LineRow *row(const char *title) const
+    {
+        return section->row(open.line(QString::fromLatin1(title))->uuid());
+    }
+
+    // What the rows show, sub-lines indented by two spaces.
+    [[nodiscard]] QStringList shown() const
+    {
+        QStringList titles;
+        for (const LineRow *row : section->rows()) {
+            titles.append((row->line()->parent() ? QStringLiteral("  ") : QString())
+                + row->titleField()->text());
+        }
+        return titles;
+    }
+
+    void click(LinesSection::Button button) const
+    {
+        QTest::mouseClick(section->button(button), Qt::LeftButton);
+    }
+
+    CatalogItem *catalogItem(const QString &name) const
+    {
+        CatalogItem *item = CatalogItem::create(open.store.context());
+        item->setName(name);
+        item->setUnitPriceMinorUnits(12000);
+        open.store.context()->save();
+        return item;
+    }
+
+    OpenLines open;
+    QWidget window;
+    ManualTimer *timer = nullptr;
+    FocusRelay *relay = nullptr;
+    LinesSection *section = nullptr;
+};
+
+TEST_F(LinesSectionTest, rows_follow_the_lines_and_stay_in_place)
+{
+    show();
+    LineRow *a = row("A");
+    open.addSubLine(open.line("B"), QStringLiteral("B1"));
+    settle();
+    EXPECT_EQ(shown(), QStringList({"A", "B", "  B1", "C", "D"}));
+
+    a->titleField()->setFocus();
+    QTest::keyClicks(a->titleField(), QStringLiteral("x"));
+    open.session()->move(open.line("D"), 0);
+    open.line("C")->setTitle(QStringLiteral("C2"));
+    settle();
+
+    EXPECT_EQ(row("A"), a) << "kept, not rebuilt";
+    EXPECT_TRUE(a->titleField()->hasFocus());
+    EXPECT_EQ(a->titleField()->text(), "Ax") << "the field being edited is left alone";
+    EXPECT_EQ(shown(), QStringList({"D", "Ax", "B", "  B1", "C2"}));
+    EXPECT_TRUE(section->rows().last()->isLast());
+    EXPECT_FALSE(a->isLast());
+}
+
+TEST_F(LinesSectionTest, add_item_with_focus_in_a_sub_line_goes_after_its_parent_and_is_focused)
+{
+    show();
+    open.addSubLine(open.line("B"), QStringLiteral("B1"));
+    row("B1")->titleField()->setFocus();
+    EXPECT_EQ(open.model->focusedLine(), open.line("B1"));
+
+    click(LinesSection::Button::addItem);
+    timer->fire();
+
+    const QList<LineRow *> rows = section->rows();
+    ASSERT_EQ(rows.size(), 6);
+    LineRow *added = rows[3];
+    EXPECT_EQ(added->line()->parent(), nullptr);
+    EXPECT_EQ(open.order(), QStringList({"A", "B", "  B1", "", "C", "D"}));
+    EXPECT_TRUE(added->titleField()->hasFocus());
+    EXPECT_EQ(added->line()->quantityThousandths(), 1000);
+    EXPECT_EQ(added->line()->vatBasisPoints(), 1900);
+}
+
+TEST_F(LinesSectionTest, return_in_a_sub_line_title_adds_a_sub_line_after_it)
+{
+    show();
+    open.addSubLine(open.line("B"), QStringLiteral("B1"));
+    open.addSubLine(open.line("B"), QStringLiteral("B2"));
+    row("B1")->titleField()->setFocus();
+
+    QTest::keyClick(row("B1")->titleField(), Qt::Key_Return);
+    timer->fire();
+
+    EXPECT_EQ(open.order(), QStringList({"A", "B", "  B1", "  ", "  B2", "C", "D"}));
+    EXPECT_TRUE(section->rows()[3]->titleField()->hasFocus());
+}
+
+TEST_F(LinesSectionTest, only_a_new_catalog_request_opens_the_chooser)
+{
+    open.model->requestCatalog();
+    show();
+    EXPECT_EQ(section->catalogChooser(), nullptr) << "the value at first show opens nothing";
+
+    open.model->requestCatalog();
+
+    ASSERT_NE(section->catalogChooser(), nullptr);
+    EXPECT_TRUE(section->catalogChooser()->isVisible());
+    EXPECT_EQ(section->catalogChooser()->size(), CatalogChooser::fixedSize);
+}
+
+TEST_F(LinesSectionTest, a_catalog_choice_keeps_focus_and_the_next_item_follows_it)
+{
+    catalogItem(QStringLiteral("Logo design"));
+    show();
+    row("A")->titleField()->setFocus();
+
+    click(LinesSection::Button::addFromCatalog);
+    ASSERT_NE(section->catalogChooser(), nullptr);
+    QTest::mouseClick(section->catalogChooser()->row(0), Qt::LeftButton);
+    settle();
+
+    EXPECT_EQ(section->catalogChooser(), nullptr) << "closed";
+    EXPECT_EQ(open.order(), QStringList({"A", "Logo design", "B", "C", "D"}));
+    EXPECT_EQ(open.model->focusedLine(), open.line("Logo design"));
+    EXPECT_EQ(window.focusWidget(), row("A")->titleField()) << "focus did not move";
+    EXPECT_EQ(open.line("Logo design")->unitPriceMinorUnits(), 12000);
+
+    click(LinesSection::Button::addItem);
+    EXPECT_EQ(open.order(), QStringList({"A", "Logo design", "", "B", "C", "D"}));
+}
+
+TEST_F(LinesSectionTest, a_click_outside_the_chooser_adds_nothing)
+{
+    catalogItem(QStringLiteral("Logo design"));
+    show();
+    section->showCatalogChooser();
+    ASSERT_NE(section->catalogChooser(), nullptr);
+
+    section->catalogChooser()->close();
+    settle();
+
+    EXPECT_EQ(section->catalogChooser(), nullptr);
+    EXPECT_EQ(open.order(), QStringList({"A", "B", "C", "D"}));
+}
+
+TEST_F(LinesSectionTest, a_catalog_item_whose_rate_was_deleted_takes_the_default_or_none)
+{
+    CatalogItem *item = catalogItem(QStringLiteral("Logo design"));
+    item->setTaxRateID(QUuid::createUuid());
+    open.store.context()->save();
+    show();
+
+    for (const bool exempt : {false, true}) {
+        open.session()->setTaxExempt(exempt);
+        section->showCatalogChooser();
+        QTest::mouseClick(section->catalogChooser()->row(0), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(open.model->focusedLine()->vatBasisPoints(), exempt ? 0 : 1900)
+            << "exempt: " << exempt;
+    }
+}
+
+TEST_F(LinesSectionTest, a_tax_exempt_document_has_no_tax_column_and_keeps_the_other_widths)
+{
+    show();
+    LineRow *a = row("A");
+    const QRect amount = a->amountLabel()->geometry();
+    const int quantityWidth = a->quantityField()->width();
+    EXPECT_FALSE(a->taxPicker()->isHidden());
+
+    open.session()->setTaxExempt(true);
+    settle();
+
+    EXPECT_TRUE(a->taxPicker()->isHidden());
+    EXPECT_TRUE(section->columns()->isExempt());
+    const QList<QLabel *> headings = section->columns()->findChildren<QLabel *>();
+    for (const QLabel *heading : headings) {
+        if (heading->text() == "Tax") {
+            EXPECT_TRUE(heading->isHidden());
+        }
+    }
+    EXPECT_EQ(a->amountLabel()->geometry(), amount);
+    EXPECT_EQ(a->quantityField()->width(), quantityWidth);
+}
+
+TEST_F(LinesSectionTest, confirming_what_fields_show_leaves_the_session_clean)
+{
+    show();
+    LineRow *a = row("A");
+    a->titleField()->setFocus();
+    a->titleField()->selectAll();
+    QTest::keyClicks(a->titleField(), QStringLiteral("A"));
+    QTest::keyClick(a->titleField(), Qt::Key_Tab);
+    a->quantityField()->setFocus();
+    a->quantityField()->selectAll();
+    QTest::keyClicks(a->quantityField(), QStringLiteral("1"));
+    QTest::keyClick(a->quantityField(), Qt::Key_Return);
+    a->taxPicker()->activated(a->taxPicker()->findData(1900));
+    a->unitPicker()->activated(0);
+    EXPECT_FALSE(open.hasChanges());
+
+    a->quantityField()->selectAll();
+    QTest::keyClicks(a->quantityField(), QStringLiteral("2.5"));
+    QTest::keyClick(a->quantityField(), Qt::Key_Return);
+    settle();
+
+    EXPECT_EQ(open.line("A")->quantityThousandths(), 2500);
+    EXPECT_TRUE(open.hasChanges());
+    EXPECT_EQ(a->amountLabel()->text(), QLocale().toCurrencyString(0.0, QStringLiteral("€")));
+}
+
+TEST_F(LinesSectionTest, the_line_menu_deletes_and_undo_brings_the_row_back)
+{
+    UndoManager undo;
+    open.session()->attachUndoManager(&undo);
+    show();
+    QMenu *menu = row("C")->lineMenu();
+    EXPECT_EQ(row("C")->menuButton()->accessibleName(), "Line actions");
+
+    QAction *remove = menu->actions().last();
+    ASSERT_EQ(remove->text(), "Delete");
+    remove->trigger();
+    settle();
+    EXPECT_EQ(shown(), QStringList({"A", "B", "D"}));
+
+    undo.undo();
+    settle();
+    EXPECT_EQ(shown(), QStringList({"A", "B", "C", "D"}));
+    open.session()->attachUndoManager(nullptr);
+}
+
+TEST_F(LinesSectionTest, the_bar_names_its_shortcuts_and_adds_discounts_and_fees)
+{
+    EXPECT_EQ(section->button(LinesSection::Button::addItem)->toolTip(), "Add Item (Ctrl+I)");
+    EXPECT_EQ(section->button(LinesSection::Button::addFromCatalog)->text(), "Add from Catalog…");
+    EXPECT_EQ(section->button(LinesSection::Button::addFromCatalog)->toolTip(),
+        "Add Item from Catalog (Ctrl+Shift+K)");
+    EXPECT_FALSE(section->button(LinesSection::Button::addTime)->isEnabled())
+        << "until a sheet is installed";
+    show();
+
+    click(LinesSection::Button::addDiscount);
+    click(LinesSection::Button::addFee);
+
+    EXPECT_EQ(open.document()->sortedDiscounts().size(), 1);
+    EXPECT_EQ(open.document()->sortedFees().size(), 1);
+}
+
+TEST_F(LinesSectionTest, confirmed_time_replaces_a_blank_first_line_and_is_offered_once)
+{
+    Context *context = open.store.context();
+    Client *client = Client::create(context, *open.business);
+    client->setName(QStringLiteral("Acme"));
+    for (int hour : {9, 13}) {
+        TimeEntry *entry = context->insertNew<TimeEntry>();
+        entry->setUuid(QUuid::createUuid());
+        entry->setClient(client);
+        entry->setIsBillable(true);
+        entry->setStart(DocumentTesting::at(2025, 3, 3, hour));
+        entry->setEnd(DocumentTesting::at(2025, 3, 3, hour + 2));
+    }
+    context->save();
+    open.model->newDocument(DocumentKind::invoice, client);
+    auto *fresh = new LinesSection(open.session(), open.model.get(), nullptr, &window);
+    QList<TimeSheetRequest> requests;
+    fresh->setTimeSheet(std::make_unique<AnsweringSheet>(&requests));
+    EXPECT_TRUE(fresh->button(LinesSection::Button::addTime)->isEnabled());
+
+    fresh->addTime();
+    fresh->addTime();
+
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].title, "Add Time for Acme");
+    EXPECT_EQ(requests[0].candidates.size(), 2);
+    EXPECT_EQ(TimeSheet::actionTitle(requests[0].candidates.size()), "Add 2 Entries");
+    EXPECT_TRUE(requests[1].candidates.isEmpty()) << "added in this session already";
+    const QList<LineItem *> lines = open.document()->linesInOrder();
+    ASSERT_EQ(lines.size(), 1) << "the blank first line went";
+    EXPECT_EQ(lines[0]->quantityThousandths(), 4000);
+    EXPECT_EQ(lines[0]->unit(), "hour");
+    EXPECT_EQ(fresh->rows().size(), 1);
+}
+
+TEST_F(LinesSectionTest, a_section_with_sub_lines_draws_its_columns_rows_and_bar)
+{
+    LineItem *website = open.line("A");
+    website->setTitle(QStringLiteral("Website redesign"));
+    website->setDetails(QStringLiteral("Home page, about page and contact form"));
+    website->setUnitPriceMinorUnits(240000);
+    LineItem *sub = open.addSubLine(website, QStringLiteral("Wireframes"));
+    sub->setQuantityThousandths(6000);
+    sub->setUnit(QStringLiteral("hour"));
+    sub->setUnitPriceMinorUnits(9500);
+    open.addSubLine(website, QStringLiteral("Visual design"))
+        ->setVatBasisPoints(700);
+    open.line("B")->setTitle(QStringLiteral("Hosting"));
+    show();
+    settle();
+
+    const QImage image = section->grab().toImage();
+    const QString folder = qEnvironmentVariable("QUILLMOOR_SHOTS_DIR");
+    if (!folder.isEmpty())
+        image.save(QDir(folder).filePath(QStringLiteral("lines-section.png")), "PNG");
+
+    EXPECT_EQ(shown(),
+        QStringList({"Website redesign", "  Wireframes", "  Visual design", "Hosting", "C", "D"}));
+    EXPECT_FALSE(image.isNull());
+    EXPECT_GE(image.height(), section->rows().last()->geometry().bottom());
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+#include "ui/views/editor/CatalogChooser.h"
+
+#include "ui/views/widgets/Appearance.h"
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+QLabel *label(const QString &content, QWidget *parent)
+{
+    auto *label = new QLabel(content, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+// One listed item: the whole rectangle is the button.
+class ChoiceRow : public QAbstractButton
+{
+public:
+    ChoiceRow(const CatalogChoice &choice, QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("catalogChoice"));
+        setAccessibleName(choice.name);
+        setCursor(Qt::PointingHandCursor);
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(10, 6, 10, 6);
+        layout->setSpacing(8);
+
+        auto *leading = new QVBoxLayout;
+        leading->setSpacing(2);
+        leading->addWidget(label(choice.name, this));
+        if (!choice.details.isEmpty()) {
+            QLabel *details = label(choice.details, this);
+            details->setFont(Appearance::captionFont(font()));
+            Appearance::setTextColor(*details, Appearance::secondaryTextColor(*this));
+            // One line, cut off at the end.
+            details->setText(details->fontMetrics().elidedText(
+                QString(choice.details).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                Qt::ElideRight, 220));
+            leading->addWidget(details);
+        }
+        leading->addStretch(1);
+        layout->addLayout(leading, 1);
+
+        auto *trailing = new QVBoxLayout;
+        trailing->setSpacing(2);
+        QLabel *price = label(choice.price, this);
+        price->setAlignment(Qt::AlignRight);
+        trailing->addWidget(price);
+        if (choice.note != CatalogChoice::Note::none) {
+            QLabel *note = label(choice.noteText, this);
+            note->setObjectName(QStringLiteral("catalogChoiceNote"));
+            note->setFont(Appearance::captionFont(font()));
+            note->setAlignment(Qt::AlignRight);
+            Appearance::setTextColor(*note,
+                choice.note == CatalogChoice::Note::otherCurrency
+                    ? Appearance::tint(Appearance::Tint::orange, palette())
+                    : Appearance::secondaryTextColor(*this));
+            trailing->addWidget(note);
+        }
+        trailing->addStretch(1);
+        layout->addLayout(trailing);
+    }
+
+    [[nodiscard]] QSize sizeHint() const override { return layout()->sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!underMouse() && !hasFocus())
+            return;
+        QPainter painter(this);
+        QColor hover = palette().color(QPalette::Highlight);
+        hover.setAlphaF(0.12f);
+        painter.fillRect(rect(), hover);
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        update();
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        update();
+        QAbstractButton::leaveEvent(event);
+    }
+};
+
+} // namespace
+
+CatalogChooser::CatalogChooser(DocumentSession *session, Choose choose, QWidget *parent)
+    : QFrame(parent, Qt::Popup)
+    , m_session(session)
+    , m_choose(std::move(choose))
+    , m_search(new QLineEdit(this))
+    , m_stack(new QStackedWidget(this))
+    , m_message(new QLabel(this))
+{
+    setObjectName(QStringLiteral("catalogChooser"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFrameShape(QFrame::StyledPanel);
+    setFixedSize(fixedSize);
+
+    m_search->setObjectName(QStringLiteral("catalogSearch"));
+    m_search->setPlaceholderText(tr("Search catalog"));
+    m_search->setAccessibleName(tr("Search catalog"));
+    m_search->setClearButtonEnabled(true);
+
+    m_message->setObjectName(QStringLiteral("catalogMessage"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_message->setContentsMargins(20, 20, 20, 20);
+    Appearance::setTextColor(*m_message, Appearance::secondaryTextColor(*this));
+
+    auto *listed = new QWidget;
+    m_rows = new QVBoxLayout(listed);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(listed);
+    m_stack->addWidget(m_message);
+    m_stack->addWidget(scroll);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *searchBox = new QHBoxLayout;
+    searchBox->setContentsMargins(10, 10, 10, 10);
+    searchBox->addWidget(m_search);
+    layout->addLayout(searchBox);
+    layout->addWidget(divider);
+    layout->addWidget(m_stack, 1);
+
+    connect(m_search, &QLineEdit::textChanged, this, &CatalogChooser::list);
+    list();
+}
+
+QString CatalogChooser::message() const
+{
+    return m_stack->currentWidget() == m_message ? m_message->text() : QString();
+}
+
+QWidget *CatalogChooser::row(qsizetype index) const
+{
+    return index >= 0 && index < m_rowWidgets.size() ? m_rowWidgets[index] : nullptr;
+}
+
+void CatalogChooser::popUp(const QWidget &anchor)
+{
+    move(anchor.mapToGlobal(QPoint(0, anchor.height())));
+    show();
+    m_search->setFocus(Qt::PopupFocusReason);
+}
+
+void CatalogChooser::list()
+{
+    const QString search = m_search->text();
+    m_choices = CatalogChoice::shown(*m_session, search);
+    m_rowWidgets.clear();
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (m_choices.isEmpty()) {
+        m_message->setText(CatalogChoice::emptyMessage(search));
+        m_stack->setCurrentWidget(m_message);
+        return;
+    }
+    for (const CatalogChoice &choice : std::as_const(m_choices)) {
+        auto *row = new ChoiceRow(choice, m_rows->parentWidget());
+        CatalogItem *item = choice.item;
+        connect(row, &QAbstractButton::clicked, this, [this, item] { m_choose(*item); });
+        m_rows->addWidget(row);
+        m_rowWidgets.append(row);
+    }
+    m_rows->addStretch(1);
+    m_stack->setCurrentIndex(1);
+}

@@ -1,0 +1,236 @@
+#include "ui/views/editor/LinesSection.h"
+
+#include "ui/views/editor/CatalogChooser.h"
+#include "ui/views/editor/FocusRelay.h"
+#include "ui/views/editor/LineColumns.h"
+#include "ui/views/editor/LineRow.h"
+#include "ui/views/editor/LineRules.h"
+#include "ui/views/editor/TimeBilling.h"
+#include "ui/views/editor/TimeSheet.h"
+#include "ui/views/widgets/Card.h"
+#include "ui/views/widgets/Icons.h"
+#include "ui/models/documents/DocumentsModel.h"
+
+#include "core/documents/DocumentSession.h"
+#include "core/model/Document.h"
+#include "core/model/LineItem.h"
+#include "core/model/TaxRate.h"
+#include "core/store/StoreError.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+QString withShortcut(const QString &title, const QKeySequence &keys)
+{
+    return QStringLiteral("%1 (%2)").arg(title, keys.toString(QKeySequence::NativeText));
+}
+
+QToolButton *barButton(
+    const QString &title, Icons::Symbol symbol, const QString &toolTip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(title);
+    button->setAccessibleName(title);
+    button->setIcon(Icons::symbol(symbol));
+    button->setToolTip(toolTip);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+QList<int32_t> rateValues(Context *context)
+{
+    QList<int32_t> values;
+    try {
+        for (const TaxRate *rate : TaxRate::all(context))
+            values.append(rate->basisPoints());
+    } catch (const StoreError &) {
+        // The pickers then offer each line's own rate only.
+    }
+    return values;
+}
+
+} // namespace
+
+LinesSection::LinesSection(
+    DocumentSession *session, DocumentsModel *model, FocusRelay *relay, QWidget *parent)
+    : QWidget(parent)
+    , m_session(session)
+    , m_model(model)
+    , m_relay(relay)
+    , m_columns(new LineColumns(session->document()->taxExempt()))
+    , m_rowsLayout(new QVBoxLayout)
+{
+    setObjectName(QStringLiteral("linesSection"));
+    auto *card = new Card(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+
+    QVBoxLayout *content = card->contentLayout();
+    content->setSpacing(0);
+    content->addWidget(m_columns);
+    content->addSpacing(6);
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    content->addWidget(divider);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(0);
+    content->addLayout(m_rowsLayout);
+    content->addSpacing(12);
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(10);
+    m_buttons = {
+        barButton(tr("Add Item"), Icons::Symbol::plus,
+            withShortcut(tr("Add Item"), QKeySequence(Qt::CTRL | Qt::Key_I)), this),
+        barButton(tr("Add from Catalog…"), Icons::Symbol::catalog,
+            withShortcut(
+                tr("Add Item from Catalog"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)),
+            this),
+        barButton(tr("Add Time"), Icons::Symbol::timer,
+            tr("Add tracked time for this client as lines"), this),
+        barButton(tr("Add Discount"), Icons::Symbol::tag,
+            withShortcut(tr("Add Discount"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)),
+            this),
+        barButton(tr("Add Fee"), Icons::Symbol::fee, tr("Add a fee such as shipping"), this),
+    };
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        if (i == int(Button::addDiscount))
+            bar->addStretch(1);
+        bar->addWidget(m_buttons[i]);
+    }
+    content->addLayout(bar);
+    button(Button::addTime)->setEnabled(false);
+
+    connect(button(Button::addItem), &QToolButton::clicked, this, &LinesSection::addItem);
+    connect(button(Button::addFromCatalog), &QToolButton::clicked, this,
+        &LinesSection::showCatalogChooser);
+    connect(button(Button::addTime), &QToolButton::clicked, this, &LinesSection::addTime);
+    connect(button(Button::addDiscount), &QToolButton::clicked, this,
+        [this] { m_session->addDiscount(Totals::DiscountKind::percentage); });
+    connect(button(Button::addFee), &QToolButton::clicked, this, [this] { m_session->addFee(); });
+    // Only a new request opens the chooser, and only on screen.
+    connect(m_model, &DocumentsModel::catalogRequestChanged, this, [this] {
+        if (isVisible())
+            showCatalogChooser();
+    });
+    connect(m_session, &DocumentSession::changed, this, &LinesSection::sync);
+    sync();
+}
+
+LinesSection::~LinesSection() = default;
+
+QList<LineRow *> LinesSection::rows() const
+{
+    QList<LineRow *> ordered;
+    for (int i = 0; i < m_rowsLayout->count(); ++i) {
+        if (auto *row = qobject_cast<LineRow *>(m_rowsLayout->itemAt(i)->widget()))
+            ordered.append(row);
+    }
+    return ordered;
+}
+
+QToolButton *LinesSection::button(Button which) const
+{
+    return m_buttons.value(int(which));
+}
+
+void LinesSection::setTimeSheet(std::unique_ptr<TimeSheet> sheet)
+{
+    m_timeSheet = std::move(sheet);
+    button(Button::addTime)->setEnabled(m_timeSheet != nullptr);
+}
+
+void LinesSection::addItem()
+{
+    LineItem *after = LineRules::referenceLine(m_model->focusedLine());
+    m_model->focus(m_session->addLine(after, nullptr));
+}
+
+void LinesSection::showCatalogChooser()
+{
+    if (m_chooser)
+        return;
+    m_chooser = new CatalogChooser(
+        m_session, [this](CatalogItem &item) { choose(item); }, this);
+    m_chooser->popUp(*button(Button::addFromCatalog));
+}
+
+void LinesSection::choose(CatalogItem &item)
+{
+    LineItem *line = m_session->addLineFrom(
+        item, LineRules::referenceLine(m_model->focusedLine()), nullptr);
+    if (m_chooser)
+        m_chooser->close();
+    // The next addition follows the new line; keyboard focus stays where it is.
+    m_model->setFocusedLine(line);
+}
+
+void LinesSection::addTime()
+{
+    if (!m_timeSheet)
+        return;
+    const TimeSheetRequest request = TimeBilling::request(*m_session, *m_model);
+    m_timeSheet->show(request,
+        [self = QPointer<LinesSection>(this), request](
+            const std::optional<TimeSheetAnswer> &answer) {
+            if (self && answer)
+                TimeBilling::confirm(*self->m_session, *self->m_model, request, *answer);
+        });
+}
+
+void LinesSection::sync()
+{
+    const Document *document = m_session->document();
+    QList<LineItem *> lines;
+    for (LineItem *line : document->linesInOrder()) {
+        if (!line->isDeleted())
+            lines.append(line);
+    }
+
+    QHash<QUuid, LineRow *> kept;
+    for (LineItem *line : std::as_const(lines)) {
+        LineRow *row = m_rows.take(line->uuid());
+        if (row && row->line() != line) {
+            m_rows.insert(QUuid::createUuid(), row); // goes below with the others
+            row = nullptr;
+        }
+        if (!row) {
+            row = new LineRow(line, m_session, m_model, m_relay, this);
+        }
+        kept.insert(line->uuid(), row);
+    }
+    // Rows of lines that went: possibly the row whose menu deleted its line, so later.
+    for (LineRow *gone : std::as_const(m_rows)) {
+        m_rowsLayout->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_rows = kept;
+
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        LineRow *row = m_rows.value(lines[i]->uuid());
+        const QLayoutItem *item = m_rowsLayout->itemAt(int(i));
+        if (!item || item->widget() != row) {
+            m_rowsLayout->removeWidget(row);
+            m_rowsLayout->insertWidget(int(i), row);
+        }
+    }
+
+    const QList<int32_t> rates = rateValues(m_session->context());
+    const UnitLibrary units = m_session->units();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        m_rows.value(lines[i]->uuid())->refresh(rates, units, i == lines.size() - 1);
+    m_columns->setExempt(document->taxExempt());
+}
