@@ -160,7 +160,7 @@ void LinesSection::addItem()
 
 void LinesSection::showCatalogChooser()
 {
-    if (m_chooser)
+    if (m_chooser && m_chooser->isVisible())
         return;
     m_chooser = new CatalogChooser(
         m_session, [this](CatalogItem &item) { choose(item); }, this);

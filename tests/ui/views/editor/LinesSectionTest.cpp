@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -311,6 +312,32 @@ TEST_F(LinesSectionTest, the_line_menu_deletes_and_undo_brings_the_row_back)
     settle();
     EXPECT_EQ(shown(), QStringList({"A", "B", "C", "D"}));
     open.session()->attachUndoManager(nullptr);
+}
+
+TEST_F(LinesSectionTest, a_line_dropped_on_a_row_takes_its_place)
+{
+    show();
+    LineRow *c = row("C");
+    QMimeData payload;
+    payload.setText(open.line("A")->uuid().toString(QUuid::WithoutBraces));
+    const QPoint inside = c->rect().center();
+
+    QDragEnterEvent enter(inside, Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(c, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(c->isDropTargeted());
+    QDropEvent drop(inside, Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(c, &drop);
+
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(c->isDropTargeted());
+    EXPECT_EQ(shown(), QStringList({"B", "C", "A", "D"}));
+
+    payload.setText(QStringLiteral("not a line"));
+    QDropEvent refused(inside, Qt::MoveAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(c, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_EQ(shown(), QStringList({"B", "C", "A", "D"}));
 }
 
 TEST_F(LinesSectionTest, the_bar_names_its_shortcuts_and_adds_discounts_and_fees)
