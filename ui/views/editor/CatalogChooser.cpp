@@ -24,6 +24,17 @@ QLabel *label(const QString &content, QWidget *parent)
     return label;
 }
 
+// A colour set through the palette doesn't survive the row's polish inside the popup; a style
+// sheet does.
+void colour(QLabel &label, const QColor &color)
+{
+    label.setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4)")
+                            .arg(color.red())
+                            .arg(color.green())
+                            .arg(color.blue())
+                            .arg(color.alpha()));
+}
+
 // One listed item: the whole rectangle is the button.
 class ChoiceRow : public QAbstractButton
 {
@@ -44,7 +55,7 @@ public:
         if (!choice.details.isEmpty()) {
             QLabel *details = label(choice.details, this);
             details->setFont(Appearance::captionFont(font()));
-            Appearance::setTextColor(*details, Appearance::secondaryTextColor(*this));
+            colour(*details, Appearance::secondaryTextColor(*this));
             // One line, cut off at the end.
             details->setText(details->fontMetrics().elidedText(
                 QString(choice.details).replace(QLatin1Char('\n'), QLatin1Char(' ')),
@@ -64,7 +75,7 @@ public:
             note->setObjectName(QStringLiteral("catalogChoiceNote"));
             note->setFont(Appearance::captionFont(font()));
             note->setAlignment(Qt::AlignRight);
-            Appearance::setTextColor(*note,
+            colour(*note,
                 choice.note == CatalogChoice::Note::otherCurrency
                     ? Appearance::tint(Appearance::Tint::orange, palette())
                     : Appearance::secondaryTextColor(*this));
