@@ -7,9 +7,12 @@
 #include "core/model/Business.h"
 #include "core/values/Identity.h"
 #include "ui/models/catalog/CatalogModel.h"
+#include "ui/models/commands/UpdateResultAlert.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/SettingsOpener.h"
+#include "ui/models/update/AppUpdates.h"
+#include "ui/models/update/AppUpdating.h"
 #include "ui/pdf/PDFRenderer.h"
 #include "ui/pdf/TemporaryPDFs.h"
 #include "ui/views/catalog/CatalogView.h"
@@ -20,8 +23,10 @@
 #include "ui/views/settings/GeneralSettings.h"
 #include "ui/views/settings/SettingsWindow.h"
 #include "ui/views/settings/SettingsWindowOpener.h"
+#include "ui/views/settings/TemplateSettingsView.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QPointer>
 #include <QStringList>
 
@@ -76,6 +81,7 @@ int main(int argc, char **argv)
         if (Business *business = environment.business()) {
             window->setPane(SettingsTab::general,
                 new GeneralSettings(business, environment.settings(), window->presenter()));
+            window->setPane(SettingsTab::templates, new TemplateSettingsView(business));
         }
         return window;
     });
@@ -108,6 +114,12 @@ int main(int argc, char **argv)
             new CatalogView(
                 catalog, window.presenter(), environment.navigator(), SettingsOpener::shared()));
     }
+    // What an update check found, over the main window; the page opens in the user's browser.
+    UpdateResultAlert updateResults(
+        AppUpdates::shared(), [](const QUrl &page) { QDesktopServices::openUrl(page); });
+    window.presenter()->addAlert([&updateResults] { return updateResults.alert(); });
+    QObject::connect(&updateResults, &UpdateResultAlert::changed, window.presenter(),
+        &DialogPresenter::refresh);
     QObject::connect(&window, &RootView::quitRequested, &delegate, &AppDelegate::requestQuit);
     window.show();
     // After show(), so that the sheet opens over the window; it waits behind the lock like every

@@ -3,6 +3,7 @@
 #include "app/start/ProgramOptions.h"
 #include "app/update/AppUpdater.h"
 #include "core/values/JSON.h"
+#include "ui/models/update/AppUpdates.h"
 
 namespace {
 
@@ -31,14 +32,6 @@ QByteArray ProgramEntry::toolListText(const QList<Tool> &tools)
     return JSON(std::move(array)).encoded() + '\n';
 }
 
-QString ProgramEntry::version(const QString &shortVersion, const QString &buildNumber)
-{
-    const auto orMissing = [](const QString &part) {
-        return part.isEmpty() ? QStringLiteral("?") : part;
-    };
-    return QStringLiteral("%1 (%2)").arg(orMissing(shortVersion), orMissing(buildNumber));
-}
-
 std::optional<int> ProgramEntry::answerPrintOptions(const ProgramOptions &options, std::FILE *out)
 {
     if (options.printAssistantTools()) {
@@ -46,9 +39,7 @@ std::optional<int> ProgramEntry::answerPrintOptions(const ProgramOptions &option
         return 0;
     }
     if (options.printBuildInfo()) {
-        const QString versionText
-            = version(QStringLiteral(QUILLMOOR_VERSION), QStringLiteral(QUILLMOOR_BUILD_NUMBER));
-        writeAll(out, AppUpdater::buildInfo(versionText).toUtf8());
+        writeAll(out, AppUpdater::buildInfo(AppUpdates::version()).toUtf8());
         return AppUpdater::isBuiltIn() ? 0 : 1;
     }
     return std::nullopt;

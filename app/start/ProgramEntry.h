@@ -30,9 +30,6 @@ public:
     // One line of JSON: an array with an object of "description" and "name" per tool.
     [[nodiscard]] static QByteArray toolListText(const QList<Tool> &tools);
 
-    // The version as the about box and the update check show it: the short version, a blank
-    // and the build number in parentheses, "?" in place of a missing part.
-    [[nodiscard]] static QString version(const QString &shortVersion, const QString &buildNumber);
     // Answers "--print-assistant-tools" (first) or "--print-build-info" on `out` and gives
     // the exit code (build information: 1 when the update checker is not built in); nothing
     // when neither is given.

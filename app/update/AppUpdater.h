@@ -55,10 +55,8 @@ public:
     [[nodiscard]] std::optional<QDateTime> nextAutomaticCheck() const;
     [[nodiscard]] std::optional<UpdateCheckResult> lastResult() const { return m_lastResult; }
 
-signals:
-    // A result the user should see: every outcome of a check they asked for, and a new release
+    // resultReady() carries every outcome of a check the user asked for, and a new release
     // found by an automatic check.
-    void resultReady(const UpdateCheckResult &result);
 
 private:
     [[nodiscard]] bool canCheckAutomatically() const;

@@ -16,10 +16,12 @@ QString messageOf(const std::exception &failure)
 
 } // namespace
 
-DocumentPreview::DocumentPreview(Render render, std::unique_ptr<DelayTimer> timer, QObject *parent)
+DocumentPreview::DocumentPreview(
+    Render render, std::unique_ptr<DelayTimer> timer, Options options, QObject *parent)
     : QObject(parent)
     , m_render(std::move(render))
     , m_timer(timer ? std::move(timer) : std::make_unique<ContinuousTimer>())
+    , m_options(options)
 { }
 
 DocumentPreview::~DocumentPreview()
@@ -37,7 +39,7 @@ void DocumentPreview::setIdentity(const QString &identity)
     if (m_identity == identity)
         return;
     m_identity = identity;
-    m_timer->start(delay, [this] { startRender(); });
+    m_timer->start(m_options.delay, [this] { startRender(); });
 }
 
 void DocumentPreview::startRender()
@@ -77,6 +79,11 @@ void DocumentPreview::store(
         if (m_failure) {
             m_failure.reset();
             emit failureChanged();
+        }
+    } else if (m_options.clearsOnFailure) {
+        if (m_data) {
+            m_data.reset();
+            emit dataChanged();
         }
     } else if (m_failure != failure) {
         m_failure = std::move(failure);

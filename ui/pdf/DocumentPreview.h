@@ -15,10 +15,18 @@
 class DelayTimer;
 struct TemplateSettings;
 
+// How a preview waits and what a failed render leaves.
+struct DocumentPreviewOptions
+{
+    std::chrono::milliseconds delay {250};
+    // A failed render clears the PDF and keeps no message, so the progress shows again.
+    bool clearsOnFailure = false;
+};
+
 // The live PDF preview of the document being edited. Every change of its identity (the
-// editing session's revision and the template settings) restarts a quiet period of 0.25 s;
-// only when that passes without a further change is the document rendered. The last good PDF
-// stays while a later render fails.
+// editing session's revision and the template settings) restarts a quiet period (0.25 s by
+// default); only when that passes without a further change is the document rendered. The last
+// good PDF stays while a later render fails, unless the options clear it.
 class DocumentPreview : public QObject
 {
     Q_OBJECT
@@ -34,9 +42,11 @@ public:
 
     static constexpr std::chrono::milliseconds delay {250};
 
+    using Options = DocumentPreviewOptions;
+
     // Without a timer, a ContinuousTimer.
-    explicit DocumentPreview(
-        Render render, std::unique_ptr<DelayTimer> timer = nullptr, QObject *parent = nullptr);
+    explicit DocumentPreview(Render render, std::unique_ptr<DelayTimer> timer = nullptr,
+        Options options = {}, QObject *parent = nullptr);
     ~DocumentPreview() override;
 
     // "<revision>|<hash of the template settings>".
@@ -68,6 +78,7 @@ private:
 
     const Render m_render;
     const std::unique_ptr<DelayTimer> m_timer;
+    const Options m_options;
     std::optional<QString> m_identity;
     std::optional<QByteArray> m_data;
     std::optional<QString> m_failure;

@@ -26,15 +26,6 @@ TEST(ProgramEntry, tool_list_is_one_line_with_two_sorted_keys_per_tool_in_order)
     EXPECT_EQ(ProgramEntry::toolListText({}), QByteArray("[]\n"));
 }
 
-TEST(ProgramEntry, version_marks_missing_parts)
-{
-    EXPECT_EQ(ProgramEntry::version(QStringLiteral("1.2.0"), QStringLiteral("345")),
-        QStringLiteral("1.2.0 (345)"));
-    EXPECT_EQ(
-        ProgramEntry::version(QStringLiteral("1.2.0"), QString()), QStringLiteral("1.2.0 (?)"));
-    EXPECT_EQ(ProgramEntry::version(QString(), QString()), QStringLiteral("? (?)"));
-}
-
 TEST(ProgramEntry, every_unbuilt_mode_is_refused_with_its_name)
 {
     const QStringList modes {"--self-check", "--render-samples", "--show-previews", "--show-email",

@@ -1,6 +1,8 @@
 #include "ui/models/commands/MenuCommands.h"
 
 #include "ui/models/lock/AppLock.h"
+#include "ui/models/update/AppUpdates.h"
+#include "ui/models/update/AppUpdating.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/navigation/SettingsOpener.h"
 
@@ -176,6 +178,14 @@ void MenuCommands::goTo(SidebarSection section)
     if (blocked() || !m_navigator)
         return;
     m_navigator->setSection(section);
+}
+
+void MenuCommands::checkForUpdates()
+{
+    if (blocked())
+        return;
+    if (const QPointer<AppUpdating> updates = AppUpdates::shared())
+        updates->checkForUpdates();
 }
 
 void MenuCommands::lockApp()

@@ -56,6 +56,8 @@ public:
     void toggleQuickOpen();
     void goTo(SidebarSection section);
     void lockApp();
+    // Help menu: asks the app's updater for a check; nothing without one (automated runs).
+    void checkForUpdates();
 
 signals:
     void sidebarToggleRequested();

@@ -21,3 +21,16 @@ void AppUpdates::setShared(AppUpdating *updates)
 {
     slot() = updates;
 }
+
+QString AppUpdates::version()
+{
+    return version(QStringLiteral(QUILLMOOR_VERSION), QStringLiteral(QUILLMOOR_BUILD_NUMBER));
+}
+
+QString AppUpdates::version(const QString &shortVersion, const QString &buildNumber)
+{
+    const auto orMissing = [](const QString &part) {
+        return part.isEmpty() ? QStringLiteral("?") : part;
+    };
+    return QStringLiteral("%1 (%2)").arg(orMissing(shortVersion), orMissing(buildNumber));
+}

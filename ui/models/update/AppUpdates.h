@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 
 class AppUpdating;
 
@@ -14,4 +15,10 @@ public:
 
     [[nodiscard]] static QPointer<AppUpdating> shared();
     static void setShared(AppUpdating *updates);
+
+    // This build's version as the about box, the update check and the build information show
+    // it: "1.4 (27)".
+    [[nodiscard]] static QString version();
+    // The short version, a blank and the build number in parentheses, "?" for a missing part.
+    [[nodiscard]] static QString version(const QString &shortVersion, const QString &buildNumber);
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/models/update/UpdateCheckResult.h"
+
 #include <QObject>
 
 // What the update menu item and the update settings need of the app's updater, so that they
@@ -25,4 +27,6 @@ public:
 signals:
     void checksAutomaticallyChanged();
     void canCheckForUpdatesChanged();
+    // A result the user should see; a presenter shows it.
+    void resultReady(const UpdateCheckResult &result);
 };

@@ -109,6 +109,12 @@ CommandMenus::CommandMenus(
     go->addSeparator();
     addAction(go, QStringLiteral("lock"), tr("Lock %1").arg(Identity::productName()),
         QKeySequence(Qt::CTRL | Qt::META | Qt::Key_L), &MenuCommands::lockApp);
+
+    // Always enabled; without an updater (automated runs) the command does nothing.
+    QMenu *help = menuBar->addMenu(tr("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    addAction(help, QStringLiteral("checkForUpdates"), tr("Check for Updates…"), {},
+        &MenuCommands::checkForUpdates);
 }
 
 QAction *CommandMenus::action(const QString &objectName) const

@@ -14,8 +14,8 @@ class QAction;
 class QMenu;
 class QMenuBar;
 
-// The app's own menus over the menu commands: File (new items, Save, Quit), View, Document and
-// Go. Items are never disabled or hidden by state: the commands decide whether to act. Only an
+// The app's own menus over the menu commands: File (new items, Save, Quit), View, Document, Go
+// and Help. Items are never disabled or hidden by state: the commands decide whether to act. Only an
 // item whose model isn't built in yet is shown disabled.
 class CommandMenus : public QObject
 {

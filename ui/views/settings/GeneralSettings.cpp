@@ -3,6 +3,7 @@
 #include "ui/views/settings/RecordBindings.h"
 #include "ui/views/settings/SampleDataSection.h"
 #include "ui/views/settings/SettingsForm.h"
+#include "ui/views/settings/UpdatesSection.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Choices.h"
 #include "ui/views/widgets/FormSection.h"
@@ -15,6 +16,8 @@
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/models/settings/BusinessForm.h"
 #include "ui/models/settings/GeneralForm.h"
+#include "ui/models/update/AppUpdates.h"
+#include "ui/models/update/AppUpdating.h"
 
 #include "core/documents/TimeMath.h"
 #include "core/model/Business.h"
@@ -91,6 +94,7 @@ GeneralSettings::GeneralSettings(
     addNewDocuments();
     addTimeTracking();
     addNotifications();
+    addUpdates();
     addSampleData(presenter);
     addPrivacy();
     m_form->alignLabels();
@@ -209,6 +213,11 @@ QCheckBox *GeneralSettings::addSwitch(QWidget *section, const char *key, const c
     return box;
 }
 
+void GeneralSettings::addUpdates()
+{
+    m_updatesForm = m_form->addSection(tr("Updates"));
+}
+
 void GeneralSettings::addSampleData(DialogPresenter *presenter)
 {
     QFormLayout *section = m_form->addSection(tr("Sample data"));
@@ -305,6 +314,18 @@ void GeneralSettings::recordChanged(const ObjectChanges &changes)
 
 void GeneralSettings::showSections()
 {
+    // The section is made for the updater in the slot, and again when the slot changes.
+    AppUpdating *const updates = AppUpdates::shared();
+    if ((m_updates ? m_updates->updates() : nullptr) != updates) {
+        if (m_updates)
+            m_updatesForm->removeRow(m_updates);
+        m_updates = updates ? new UpdatesSection(updates) : nullptr;
+        if (m_updates)
+            m_updatesForm->addRow(m_updates);
+    }
+    if (QWidget *section = sectionOf(m_updatesForm); section->isHidden() == bool(m_updates))
+        section->setHidden(!m_updates);
+
     const Onboarding *onboarding = Onboarding::shared();
     const bool showsSample = onboarding && onboarding->hasSampleData();
     if (m_sampleSection->isHidden() == showsSample)

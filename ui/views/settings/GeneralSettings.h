@@ -14,11 +14,13 @@ class FormattedField;
 class PaymentTermsPicker;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QSettings;
 class RecordBindings;
 class SampleDataSection;
 class SettingsForm;
+class UpdatesSection;
 struct ObjectChanges;
 
 // The General tab: the business's defaults for new documents and time tracking, the app-wide
@@ -49,6 +51,8 @@ public:
     [[nodiscard]] QComboBox *lockAfterPicker() const { return m_lockAfter; }
     [[nodiscard]] QLabel *lockFailure() const { return m_lockFailure; }
     [[nodiscard]] SampleDataSection *sampleDataSection() const { return m_sample; }
+    // Null while there is no updater.
+    [[nodiscard]] UpdatesSection *updatesSection() const { return m_updates; }
     // Whether the section with this header is part of the pane now.
     [[nodiscard]] bool showsSection(const QString &header) const;
     [[nodiscard]] bool showsLockAfter() const;
@@ -63,6 +67,7 @@ private:
     void addNewDocuments();
     void addTimeTracking();
     void addNotifications();
+    void addUpdates();
     void addSampleData(DialogPresenter *presenter);
     void addPrivacy();
     QCheckBox *addSwitch(QWidget *section, const char *key, const char *title);
@@ -82,6 +87,8 @@ private:
     FormattedField *m_rate = nullptr;
     QComboBox *m_rounding = nullptr;
     QList<QCheckBox *> m_switches;
+    QFormLayout *m_updatesForm = nullptr;
+    UpdatesSection *m_updates = nullptr;
     QWidget *m_sampleSection = nullptr;
     SampleDataSection *m_sample = nullptr;
     QWidget *m_privacySection = nullptr;

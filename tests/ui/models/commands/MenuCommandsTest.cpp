@@ -4,6 +4,8 @@
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/navigation/SettingsOpener.h"
+#include "ui/models/update/AppUpdates.h"
+#include "tests/ui/models/update/FakeUpdater.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -266,6 +268,22 @@ TEST(MenuCommandsWithoutModels, change_only_the_section)
 
     commands.goTo(SidebarSection::time);
     EXPECT_EQ(navigator.section(), SidebarSection::time);
+}
+
+TEST_F(MenuCommandsTest, check_for_updates_asks_the_shared_updater_once_unless_locked)
+{
+    commands.checkForUpdates(); // no updater: nothing happens
+
+    FakeUpdater updater;
+    AppUpdates::setShared(&updater);
+    commands.checkForUpdates();
+    EXPECT_EQ(updater.checks, 1);
+
+    installLock(true);
+    lock->lock();
+    commands.checkForUpdates();
+    EXPECT_EQ(updater.checks, 1);
+    AppUpdates::setShared(nullptr);
 }
 
 } // namespace

@@ -53,6 +53,7 @@ const ShortcutRow kShortcutRows[] = {
     {"go-time", "Time", "Ctrl+7"},
     {"go-reports", "Reports", "Ctrl+8"},
     {"lock", "Lock Quillmoor", "Ctrl+Meta+L"},
+    {"checkForUpdates", "Check for Updates…", ""},
 };
 
 class CommandMenusTest : public ::testing::Test

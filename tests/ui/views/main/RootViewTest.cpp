@@ -204,7 +204,7 @@ TEST_F(RootViewTest, every_menu_command_does_nothing_while_locked)
     settings.remove(Navigator::defaultsKey);
     auto view = makeView();
     const QList<QAction *> actions = view->menus()->commandActions();
-    ASSERT_EQ(actions.size(), 29);
+    ASSERT_EQ(actions.size(), 30);
 
     for (QAction *action : actions)
         action->trigger();

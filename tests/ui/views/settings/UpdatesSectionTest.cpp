@@ -1,0 +1,75 @@
+#include "ui/views/settings/UpdatesSection.h"
+
+#include "core/model/Business.h"
+#include "tests/ui/models/update/FakeUpdater.h"
+#include "tests/ui/views/settings/SettingsTesting.h"
+#include "ui/models/update/AppUpdates.h"
+#include "ui/views/main/DialogPresenter.h"
+#include "ui/views/settings/GeneralSettings.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class UpdatesSectionTest : public ::testing::Test
+{
+protected:
+    ~UpdatesSectionTest() override { AppUpdates::setShared(nullptr); }
+
+    FakeUpdater updater;
+};
+
+TEST_F(UpdatesSectionTest, drives_the_updater_it_was_made_with)
+{
+    UpdatesSection section(&updater);
+    EXPECT_TRUE(section.automaticSwitch()->isChecked());
+    EXPECT_EQ(section.versionLabel()->text(), u"Quillmoor "_qs + AppUpdates::version());
+
+    section.checkButton()->click();
+    section.automaticSwitch()->click();
+
+    EXPECT_EQ(updater.checks, 1);
+    EXPECT_FALSE(updater.automatic);
+    EXPECT_FALSE(section.automaticSwitch()->isChecked());
+}
+
+TEST_F(UpdatesSectionTest, check_now_is_dimmed_while_no_check_can_start)
+{
+    UpdatesSection section(&updater);
+
+    updater.setCanCheck(false);
+    EXPECT_FALSE(section.checkButton()->isEnabled());
+
+    updater.setCanCheck(true);
+    EXPECT_TRUE(section.checkButton()->isEnabled());
+}
+
+TEST_F(UpdatesSectionTest, the_general_pane_shows_it_only_with_an_updater)
+{
+    SettingsStore store;
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(u"settings.ini"_qs), QSettings::IniFormat);
+    QWidget window;
+    DialogPresenter presenter(&window);
+    GeneralSettings without(store.business(), &settings, &presenter);
+    EXPECT_FALSE(without.showsSection(u"Updates"_qs));
+    EXPECT_EQ(without.updatesSection(), nullptr);
+
+    AppUpdates::setShared(&updater);
+    GeneralSettings with(store.business(), &settings, &presenter);
+    with.resize(840, 680);
+
+    EXPECT_TRUE(with.showsSection(u"Updates"_qs));
+    ASSERT_NE(with.updatesSection(), nullptr);
+    with.updatesSection()->checkButton()->click();
+    EXPECT_EQ(updater.checks, 1);
+    SettingsTesting::grab(with, u"general-updates"_qs);
+}
+
+} // namespace
