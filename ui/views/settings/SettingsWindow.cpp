@@ -5,6 +5,9 @@
 #include "ui/views/main/StoreErrorView.h"
 #include "ui/views/settings/BusinessSettings.h"
 #include "ui/views/settings/PaymentSettings.h"
+#include "ui/views/settings/TaxSettings.h"
+#include "ui/views/settings/TextSettings.h"
+#include "ui/views/settings/UnitSettings.h"
 #include "ui/views/widgets/ContentUnavailable.h"
 #include "ui/views/widgets/Icons.h"
 
@@ -86,15 +89,9 @@ QString comingText(SettingsTab tab)
     case SettingsTab::general:
         return SettingsWindow::tr(
             "Defaults for new documents, time tracking, notifications and the app lock.");
-    case SettingsTab::taxes:
-        return SettingsWindow::tr("Tax rates, the tax name and tax exemption.");
     case SettingsTab::numbering:
         return SettingsWindow::tr("Number formats and counters of invoices, quotes, credit "
                                   "notes and clients, and the names of PDF files.");
-    case SettingsTab::units:
-        return SettingsWindow::tr("Your own units and which built-in units the pickers offer.");
-    case SettingsTab::texts:
-        return SettingsWindow::tr("Saved introductions and closing notes for documents.");
     case SettingsTab::projects:
         return SettingsWindow::tr("Projects for documents and time: rename, archive, delete.");
     case SettingsTab::templates:
@@ -109,6 +106,9 @@ QString comingText(SettingsTab tab)
         return SettingsWindow::tr("Connecting AI assistants to %1.").arg(Identity::productName());
     case SettingsTab::business:
     case SettingsTab::payments:
+    case SettingsTab::taxes:
+    case SettingsTab::units:
+    case SettingsTab::texts:
         break;
     }
     return {};
@@ -205,6 +205,9 @@ SettingsWindow::SettingsWindow(
     if (business) {
         setPane(SettingsTab::business, new BusinessSettings(business, m_presenter));
         setPane(SettingsTab::payments, new PaymentSettings(business));
+        setPane(SettingsTab::taxes, new TaxSettings(business, m_presenter));
+        setPane(SettingsTab::units, new UnitSettings(business, m_presenter));
+        setPane(SettingsTab::texts, new TextSettings(business, m_presenter));
     } else {
         m_storeError = new StoreErrorView(storeError.value_or(QString()), m_content);
         m_storeError->setMinimumSize(lockSize);

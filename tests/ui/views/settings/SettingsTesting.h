@@ -2,6 +2,7 @@
 
 #include "core/model/Business.h"
 #include "tests/core/documents/DocumentTesting.h"
+#include "ui/views/main/DialogPresenter.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -18,6 +19,16 @@ public:
 
 private:
     Business *m_business = context()->insertNew<Business>();
+};
+
+// A pane's test: the store with its business, and a window whose presenter shows alerts.
+class PaneTest : public ::testing::Test
+{
+protected:
+    SettingsStore store;
+    Business *business = store.business();
+    QWidget window;
+    DialogPresenter presenter {&window};
 };
 
 namespace SettingsTesting {

@@ -9,6 +9,9 @@
 #include "ui/views/settings/BusinessSettings.h"
 #include "ui/views/settings/PaymentSettings.h"
 #include "ui/views/settings/SettingsWindowOpener.h"
+#include "ui/views/settings/TaxSettings.h"
+#include "ui/views/settings/TextSettings.h"
+#include "ui/views/settings/UnitSettings.h"
 #include "ui/views/widgets/ContentUnavailable.h"
 
 #include <QLabel>
@@ -93,6 +96,9 @@ TEST_F(SettingsWindowTest, business_and_payments_have_panes_and_the_rest_placeho
 
     EXPECT_TRUE(qobject_cast<BusinessSettings *>(window->pane(SettingsTab::business)));
     EXPECT_TRUE(qobject_cast<PaymentSettings *>(window->pane(SettingsTab::payments)));
+    EXPECT_TRUE(qobject_cast<TaxSettings *>(window->pane(SettingsTab::taxes)));
+    EXPECT_TRUE(qobject_cast<UnitSettings *>(window->pane(SettingsTab::units)));
+    EXPECT_TRUE(qobject_cast<TextSettings *>(window->pane(SettingsTab::texts)));
     for (const SettingsTab tab : {SettingsTab::general, SettingsTab::numbering, SettingsTab::email}) {
         SCOPED_TRACE(rawValue(tab).toStdString());
         const auto *placeholder = qobject_cast<ContentUnavailable *>(window->pane(tab));

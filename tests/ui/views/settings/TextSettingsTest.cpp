@@ -1,0 +1,80 @@
+#include "ui/views/settings/TextSettings.h"
+
+#include "core/model/TextPreset.h"
+#include "tests/ui/views/settings/SettingsTesting.h"
+#include "ui/models/settings/TextSettingsModel.h"
+#include "ui/views/main/DialogPresenter.h"
+#include "ui/views/settings/SettingsWindow.h"
+#include "ui/views/settings/TextPresetRow.h"
+#include "ui/views/widgets/GrowingTextEdit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using SettingsTesting::settle;
+
+using TextSettingsTest = PaneTest;
+
+TEST_F(TextSettingsTest, presets_get_rows_under_the_empty_text)
+{
+    TextSettings pane(business, &presenter);
+    EXPECT_FALSE(pane.emptyText()->isHidden());
+    EXPECT_EQ(pane.emptyText()->text(),
+        u"No presets yet. Use Presets › Save as Preset in a document, or add one here.");
+
+    pane.addOutroButton()->click();
+    pane.addIntroButton()->click();
+    settle();
+
+    ASSERT_EQ(pane.rows().size(), 2);
+    EXPECT_TRUE(pane.emptyText()->isHidden());
+    EXPECT_EQ(pane.rows().at(0)->kindLabel()->text(), u"Intro");
+    EXPECT_EQ(pane.rows().at(1)->kindLabel()->text(), u"Closing");
+    EXPECT_EQ(pane.rows().at(1)->deleteButton()->accessibleName(), u"Delete preset");
+
+    pane.rows().at(0)->deleteButton()->click();
+    settle();
+    ASSERT_EQ(pane.rows().size(), 1);
+    EXPECT_EQ(pane.rows().at(0)->preset()->kind(), TextPresetKind::outro);
+}
+
+TEST_F(TextSettingsTest, fields_write_the_business_and_follow_it)
+{
+    auto *pane = new TextSettings(business, &presenter, &window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    pane->invoiceIntroField()->setFocus();
+    QTest::keyClicks(pane->invoiceIntroField(), u"Thank you"_qs);
+    pane->quoteOutroField()->setFocus();
+    business->setQuoteIntroText(u"As discussed"_qs);
+    settle();
+
+    EXPECT_EQ(business->invoiceIntroText(), u"Thank you");
+    EXPECT_EQ(pane->quoteIntroField()->toPlainText(), u"As discussed");
+    EXPECT_EQ(pane->invoiceIntroField()->placeholderText(), u"None");
+}
+
+TEST_F(TextSettingsTest, grab_at_the_tab_size)
+{
+    business->setInvoiceIntroText(u"Thank you for your order. We invoice as follows:"_qs);
+    TextSettings pane(business, &presenter);
+    TextPreset *preset = pane.model()->add(TextPresetKind::outro);
+    preset->setTitle(u"Thanks"_qs);
+    preset->setText(u"Thank you for your business.\n- Payable within 14 days"_qs);
+    settle();
+    pane.resize(SettingsWindow::paneSize(SettingsTab::texts));
+    pane.show();
+    SettingsTesting::grab(pane, u"texts"_qs);
+    EXPECT_EQ(pane.rows().size(), 1);
+}
+
+} // namespace
