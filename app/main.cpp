@@ -7,6 +7,7 @@
 #include "core/model/Business.h"
 #include "core/values/Identity.h"
 #include "ui/models/catalog/CatalogModel.h"
+#include "ui/models/clients/ClientsModel.h"
 #include "ui/models/commands/UpdateResultAlert.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/lock/AppLock.h"
@@ -16,6 +17,7 @@
 #include "ui/pdf/PDFRenderer.h"
 #include "ui/pdf/TemporaryPDFs.h"
 #include "ui/views/catalog/CatalogView.h"
+#include "ui/views/clients/ClientsView.h"
 #include "ui/views/lock/PasswordDialogPrompt.h"
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/main/RootView.h"
@@ -113,6 +115,10 @@ int main(int argc, char **argv)
         window.setScreen(SidebarSection::catalog,
             new CatalogView(
                 catalog, window.presenter(), environment.navigator(), SettingsOpener::shared()));
+    }
+    if (ClientsModel *clients = environment.clients()) {
+        auto *view = new ClientsView(clients, window.presenter());
+        window.setScreen(SidebarSection::clients, view, view->header());
     }
     // What an update check found, over the main window; the page opens in the user's browser.
     UpdateResultAlert updateResults(

@@ -2,8 +2,12 @@
 
 #include "app/start/AppEnvironment.h"
 #include "core/documents/DocumentSession.h"
+#include "core/model/Client.h"
 #include "core/model/Document.h"
+#include "core/model/QuietFetch.h"
+#include "core/store/Context.h"
 #include "ui/models/catalog/CatalogModel.h"
+#include "ui/models/clients/ClientsModel.h"
 #include "ui/models/documents/DocumentsModel.h"
 
 AppCommandTargets::AppCommandTargets(AppEnvironment *environment, QObject *parent)
@@ -23,6 +27,11 @@ DocumentsModel *AppCommandTargets::documents() const
     return m_environment ? m_environment->documentsModel() : nullptr;
 }
 
+ClientsModel *AppCommandTargets::clients() const
+{
+    return m_environment ? m_environment->clients() : nullptr;
+}
+
 bool AppCommandTargets::provides(Area area) const
 {
     switch (area) {
@@ -33,7 +42,7 @@ bool AppCommandTargets::provides(Area area) const
         // they make; enabled, they would change a document nobody can see.
         return false;
     case Area::clients:
-        return false;
+        return clients() != nullptr;
     }
     return false;
 }
@@ -100,8 +109,17 @@ void AppCommandTargets::closeDocument()
 void AppCommandTargets::newDocument(DocumentKind kind, const QString &clientObjectID)
 {
     DocumentsModel *model = documents();
-    if (model && clientObjectID.isEmpty())
-        model->newDocument(kind);
+    if (!model)
+        return;
+    const Client *client = nullptr;
+    if (!clientObjectID.isEmpty()) {
+        // The same client in the documents model's context, found by its identity.
+        for (const Client *candidate : QuietFetch::all<Client>(model->context(), FetchRequest {})) {
+            if (candidate->objectID().uriRepresentation() == clientObjectID)
+                client = candidate;
+        }
+    }
+    model->newDocument(kind, client);
 }
 
 void AppCommandTargets::save()
@@ -144,6 +162,33 @@ void AppCommandTargets::revertOpenDocument()
 {
     if (hasOpenDocument())
         documents()->session()->discard();
+}
+
+void AppCommandTargets::newClient()
+{
+    // The menu command has switched to the clients section already.
+    if (ClientsModel *model = clients())
+        model->newClient();
+}
+
+void AppCommandTargets::chooseClientImportFile()
+{
+    if (ClientsModel *model = clients())
+        model->setChoosingImportFile(true);
+}
+
+void AppCommandTargets::installStartDocument(StartDocument start)
+{
+    ClientsModel *model = clients();
+    if (!model)
+        return;
+    if (!start || !provides(Area::documents)) {
+        model->setStartDocument({});
+        return;
+    }
+    model->setStartDocument([start = std::move(start)](DocumentKind kind, Client *client) {
+        start(kind, client ? client->objectID().uriRepresentation() : QString());
+    });
 }
 
 void AppCommandTargets::newCatalogItem()

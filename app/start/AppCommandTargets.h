@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class AppEnvironment;
+class ClientsModel;
 class DocumentsModel;
 
 // The menu commands' targets over the environment's models. A command reaches the model
@@ -31,7 +32,7 @@ public:
 
     void requestClose(Continuation then) override;
     void closeDocument() override;
-    // Blank documents only for now: a document for a client starts nothing yet.
+    // For a client that no longer exists the document has none.
     void newDocument(DocumentKind kind, const QString &clientObjectID) override;
     void save() override;
     void addItem() override;
@@ -41,10 +42,16 @@ public:
     void togglePreview() override;
     void revertOpenDocument() override;
 
+    void newClient() override;
+    void chooseClientImportFile() override;
     void newCatalogItem() override;
+    // The clients screen gets the hook only while documents can be opened where they are
+    // made; until then its "New Invoice" and "New Quote" show disabled.
+    void installStartDocument(StartDocument start) override;
 
 private:
     [[nodiscard]] DocumentsModel *documents() const;
+    [[nodiscard]] ClientsModel *clients() const;
 
     const QPointer<AppEnvironment> m_environment;
 };

@@ -4,7 +4,9 @@
 #include "core/documents/DocumentSession.h"
 #include "core/model/Document.h"
 #include "core/store/Store.h"
+#include "core/model/Client.h"
 #include "ui/models/catalog/CatalogModel.h"
+#include "ui/models/clients/ClientsModel.h"
 #include "ui/models/documents/DocumentsModel.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +37,26 @@ TEST(AppCommandTargets, only_areas_with_a_screen_are_provided)
 
     EXPECT_TRUE(targets.provides(CommandTargets::Area::catalog));
     EXPECT_FALSE(targets.provides(CommandTargets::Area::documents));
-    EXPECT_FALSE(targets.provides(CommandTargets::Area::clients));
+    EXPECT_TRUE(targets.provides(CommandTargets::Area::clients));
+}
+
+TEST(AppCommandTargets, client_commands_reach_the_clients_model)
+{
+    StartSandbox sandbox;
+    AppEnvironment environment(sandbox.inputs({}));
+    AppCommandTargets targets(&environment);
+    ClientsModel *clients = environment.clients();
+    ASSERT_NE(clients, nullptr);
+
+    targets.newClient();
+    targets.chooseClientImportFile();
+
+    EXPECT_EQ(clients->allClients().size(), 1);
+    EXPECT_EQ(clients->focusNameRequest(), 1);
+    EXPECT_TRUE(clients->choosingImportFile());
+    // Documents can't be shown where they'd be made yet, so the screen gets no hook.
+    targets.installStartDocument([](DocumentKind, const QString &) {});
+    EXPECT_FALSE(clients->startDocument());
 }
 
 class AppCommandTargetsTest : public ::testing::Test
@@ -70,6 +91,22 @@ TEST_F(AppCommandTargetsTest, describe_the_open_document_and_follow_it)
     m_targets.closeDocument();
     EXPECT_FALSE(m_targets.hasOpenDocument());
     EXPECT_FALSE(m_targets.showsPreviewWithOpenDocument());
+}
+
+TEST_F(AppCommandTargetsTest, a_document_for_a_client_finds_it_by_its_object_id)
+{
+    Client *client = m_environment.clients()->newClient();
+    client->setName(QStringLiteral("Acme"));
+
+    m_targets.newDocument(DocumentKind::invoice, client->objectID().uriRepresentation());
+    ASSERT_NE(m_model.session(), nullptr);
+    ASSERT_NE(m_model.session()->document()->client(), nullptr);
+    EXPECT_EQ(m_model.session()->document()->client()->uuid(), client->uuid());
+
+    m_targets.closeDocument();
+    m_targets.newDocument(DocumentKind::quote, QStringLiteral("x-quillmoor://gone/Client/p99"));
+    ASSERT_NE(m_model.session(), nullptr);
+    EXPECT_EQ(m_model.session()->document()->client(), nullptr);
 }
 
 TEST_F(AppCommandTargetsTest, editing_commands_reach_the_open_session)

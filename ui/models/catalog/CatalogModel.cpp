@@ -4,6 +4,7 @@
 #include "core/model/CustomUnit.h"
 #include "core/model/QuietFetch.h"
 #include "core/model/TaxRate.h"
+#include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
 #include "core/values/LocalizedSort.h"
 
@@ -44,19 +45,9 @@ CatalogModel::CatalogModel(Context *context, Business *business, QLocale locale,
 
 bool CatalogModel::concernsCatalog(const ObjectChanges &changes)
 {
-    const auto shown = [](const Record *record) {
-        const QString &entity = record->entity().name;
-        return entity == QLatin1String(CatalogItem::entityName)
-            || entity == QLatin1String(TaxRate::entityName)
-            || entity == QLatin1String(CustomUnit::entityName)
-            || entity == QLatin1String(Business::entityName);
-    };
-    for (const QList<Record *> *records :
-        {&changes.inserted, &changes.updated, &changes.deleted, &changes.refreshed}) {
-        if (std::any_of(records->cbegin(), records->cend(), shown))
-            return true;
-    }
-    return false;
+    return touchesEntities(changes,
+        {CatalogItem::entityName, TaxRate::entityName, CustomUnit::entityName,
+            Business::entityName});
 }
 
 UnitLibrary CatalogModel::units() const

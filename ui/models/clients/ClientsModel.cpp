@@ -7,7 +7,10 @@
 #include "core/documents/Numbering.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
+#include "core/model/ContactPerson.h"
+#include "core/model/Document.h"
 #include "core/model/QuietFetch.h"
+#include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
 #include "core/values/LocalizedSort.h"
@@ -60,6 +63,13 @@ ClientsModel::ClientsModel(Context *context, Business *business, QLocale locale,
 }
 
 ClientsModel::~ClientsModel() = default;
+
+bool ClientsModel::concernsClients(const ObjectChanges &changes)
+{
+    return touchesEntities(changes,
+        {Client::entityName, ContactPerson::entityName, Document::entityName,
+            Business::entityName});
+}
 
 QList<Client *> ClientsModel::deletionBlockedBy() const
 {

@@ -19,6 +19,7 @@
 
 class Business;
 class Context;
+struct ObjectChanges;
 
 // The state and operations of the client list over the store's main context: the selection,
 // the search, the sort order, whether the inspector shows, the running CSV import and its
@@ -83,6 +84,10 @@ public:
     // Raised by newClient(); the client editor focuses its name field on every change.
     [[nodiscard]] qint64 focusNameRequest() const { return m_focusNameRequest; }
     [[nodiscard]] const StartDocument &startDocument() const { return m_startDocument; }
+
+    // Whether the changes touch what client screens show: clients, contact persons, documents
+    // (they keep clients from being deleted) or the business (its defaults).
+    [[nodiscard]] static bool concernsClients(const ObjectChanges &changes);
 
     // Every client, unordered; empty when the store fails.
     [[nodiscard]] QList<Client *> allClients() const;

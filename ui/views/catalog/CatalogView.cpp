@@ -7,6 +7,7 @@
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/ContentUnavailable.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/TableSelection.h"
 
 #include "ui/models/catalog/CatalogDeleteConfirmation.h"
 #include "ui/models/catalog/CatalogModel.h"
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,7 +109,6 @@ CatalogView::CatalogView(CatalogModel *model, DialogPresenter *presenter, Naviga
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->setShowGrid(false);
     m_table->setAlternatingRowColors(true);
     m_table->setWordWrap(false);
@@ -158,29 +157,26 @@ CatalogView::CatalogView(CatalogModel *model, DialogPresenter *presenter, Naviga
     connect(columns, &QHeaderView::sectionClicked, m_rows, &CatalogTableModel::sortByColumn);
     // The header moves its indicator on any click; Tax doesn't sort, so put it back.
     connect(columns, &QHeaderView::sectionClicked, this, &CatalogView::showSortIndicator);
-    connect(
-        m_table, &QTableView::doubleClicked, m_model, [this] { m_model->setShowsInspector(true); });
-    m_table->installEventFilter(this);
     auto *find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WidgetWithChildrenShortcut);
     connect(find, &QShortcut::activated, m_search,
         [this] { m_search->setFocus(Qt::ShortcutFocusReason); });
-    connect(m_table, &QTableView::customContextMenuRequested, this, [this](const QPoint &position) {
-        const int row = m_table->indexAt(position).row();
-        if (QMenu *menu = contextMenu(row)) {
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(m_table->viewport()->mapToGlobal(position));
-        }
-    });
 
     // Following the models.
-    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-        &CatalogView::takeSelectionFromTable);
-    connect(m_rows, &QAbstractItemModel::modelReset, this, &CatalogView::showSelectionInTable);
+    m_tableSelection = new TableSelection(m_table,
+        {[this](int row) { return m_rows->uuid(row); },
+            [this](const QUuid &uuid) { return m_rows->row(uuid); },
+            [this] { return m_model->selection(); },
+            [this](const QSet<QUuid> &selection) { m_model->setSelection(selection); },
+            [this] { m_model->setShowsInspector(true); },
+            [this] { m_model->requestDelete(m_model->selection()); },
+            [this](int row) { return contextMenu(row); }});
+    connect(m_rows, &QAbstractItemModel::modelReset, m_tableSelection,
+        &TableSelection::showInTable);
     connect(m_rows, &QAbstractItemModel::modelReset, this, &CatalogView::showState);
     connect(m_rows, &CatalogTableModel::countsChanged, this, &CatalogView::showState);
     connect(m_rows, &CatalogTableModel::errorMessageChanged, this, &CatalogView::showState);
-    connect(m_model, &CatalogModel::selectionChanged, this, &CatalogView::showSelectionInTable);
+    connect(m_model, &CatalogModel::selectionChanged, m_tableSelection, &TableSelection::showInTable);
     connect(m_model, &CatalogModel::showsInspectorChanged, this, &CatalogView::showState);
     connect(m_model, &CatalogModel::sortOrderChanged, this, &CatalogView::showSortIndicator);
     connect(m_model, &CatalogModel::searchTextChanged, this, [this] {
@@ -198,30 +194,8 @@ CatalogView::CatalogView(CatalogModel *model, DialogPresenter *presenter, Naviga
 
     m_search->setText(m_model->searchText());
     showSortIndicator();
-    showSelectionInTable();
+    m_tableSelection->showInTable();
     showState();
-}
-
-bool CatalogView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_table || event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
-    if (key->modifiers() & ~Qt::KeypadModifier)
-        return QWidget::eventFilter(watched, event);
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!m_model->selection().isEmpty())
-            m_model->setShowsInspector(true);
-        return true;
-    case Qt::Key_Delete:
-    case Qt::Key_Backspace:
-        m_model->requestDelete(m_model->selection());
-        return true;
-    default:
-        return QWidget::eventFilter(watched, event);
-    }
 }
 
 QWidget *CatalogView::currentContent() const
@@ -229,18 +203,9 @@ QWidget *CatalogView::currentContent() const
     return m_content->currentWidget();
 }
 
-QSet<QUuid> CatalogView::clickedRows(int row) const
-{
-    const QUuid clicked = m_rows->uuid(row);
-    if (clicked.isNull())
-        return {};
-    // A click on a selected row acts on the whole selection, elsewhere on that row alone.
-    return m_model->selection().contains(clicked) ? m_model->selection() : QSet<QUuid> {clicked};
-}
-
 QMenu *CatalogView::contextMenu(int row)
 {
-    const QSet<QUuid> rows = clickedRows(row);
+    const QSet<QUuid> rows = m_tableSelection->clickedRows(row);
     if (rows.isEmpty())
         return nullptr;
     const auto count = rows.size();
@@ -293,45 +258,6 @@ void CatalogView::showState()
         = m_model->showsInspector() ? tr("Hide the item details") : tr("Show the item details");
     if (m_inspectorButton->toolTip() != help)
         m_inspectorButton->setToolTip(help);
-}
-
-void CatalogView::showSelectionInTable()
-{
-    QItemSelectionModel *selected = m_table->selectionModel();
-    QSet<int> rows;
-    for (const QUuid &uuid : m_model->selection()) {
-        if (const int row = m_rows->row(uuid); row >= 0)
-            rows.insert(row);
-    }
-    QSet<int> shown;
-    for (const QModelIndex &index : selected->selectedRows())
-        shown.insert(index.row());
-    // The user's own click comes back here; leave the current row and anchor alone then.
-    if (rows == shown)
-        return;
-
-    QItemSelection selection;
-    for (const int row : rows)
-        selection.select(
-            m_rows->index(row, 0), m_rows->index(row, CatalogTableModel::columnCount_ - 1));
-    m_syncingSelection = true;
-    selected->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (!rows.isEmpty()) {
-        const QModelIndex first = m_rows->index(*std::min_element(rows.cbegin(), rows.cend()), 0);
-        selected->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-        m_table->scrollTo(first);
-    }
-    m_syncingSelection = false;
-}
-
-void CatalogView::takeSelectionFromTable()
-{
-    if (m_syncingSelection)
-        return;
-    QSet<QUuid> selection;
-    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
-        selection.insert(m_rows->uuid(index.row()));
-    m_model->setSelection(selection);
 }
 
 void CatalogView::showSortIndicator()

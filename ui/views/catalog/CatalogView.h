@@ -19,6 +19,7 @@ class QSplitter;
 class QStackedWidget;
 class QTableView;
 class QToolButton;
+class TableSelection;
 class SettingsOpener;
 
 // The catalog section's screen: a header with the count, the search field, "New Item" and
@@ -56,16 +57,9 @@ public:
     // caller owns it.
     [[nodiscard]] QMenu *contextMenu(int row);
 
-protected:
-    // Return shows the inspector and Delete asks to delete the selected rows.
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void showState();
-    void showSelectionInTable();
-    void takeSelectionFromTable();
     void showSortIndicator();
-    [[nodiscard]] QSet<QUuid> clickedRows(int row) const;
 
     CatalogModel *const m_model;
     const QPointer<DialogPresenter> m_presenter;
@@ -81,6 +75,5 @@ private:
     ContentUnavailable *const m_noResults;
     ContentUnavailable *const m_failure;
     CatalogInspector *const m_inspector;
-    // Set while the table's selection is written from the model, so it isn't read back.
-    bool m_syncingSelection = false;
+    TableSelection *m_tableSelection = nullptr; // a child of the table
 };

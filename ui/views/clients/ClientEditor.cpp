@@ -78,22 +78,6 @@ void setRowVisible(QWidget *field, bool visible)
         form->setRowVisible(field, visible);
 }
 
-bool concerns(const ObjectChanges &changes)
-{
-    const auto shown = [](const Record *record) {
-        const QString &entity = record->entity().name;
-        return entity == QLatin1String(Client::entityName)
-            || entity == QLatin1String(ContactPerson::entityName)
-            || entity == QLatin1String(Business::entityName);
-    };
-    for (const QList<Record *> *records :
-        {&changes.inserted, &changes.updated, &changes.deleted, &changes.refreshed}) {
-        if (std::any_of(records->cbegin(), records->cend(), shown))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 ClientEditor::ClientEditor(Client *client, ClientsModel *model, QWidget *parent)
@@ -414,7 +398,7 @@ void ClientEditor::edit(const std::function<void(Client &)> &write)
 
 void ClientEditor::follow(const ObjectChanges &changes)
 {
-    if (!m_client->isDeleted() && concerns(changes))
+    if (!m_client->isDeleted() && ClientsModel::concernsClients(changes))
         refresh();
 }
 

@@ -3,6 +3,7 @@
 #include "ui/views/lock/LockView.h"
 #include "ui/views/main/CommandMenus.h"
 #include "ui/views/main/DialogPresenter.h"
+#include "ui/views/main/ScreenHeader.h"
 #include "ui/views/main/SectionPlaceholder.h"
 #include "ui/views/main/Sidebar.h"
 #include "ui/views/main/StoreErrorView.h"
@@ -62,6 +63,8 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
     , m_split(new QSplitter(Qt::Horizontal, m_splitPage))
     , m_sidebar(new Sidebar(navigator, m_split))
     , m_detailTitle(new QLabel)
+    , m_plainTitle(new QWidget)
+    , m_titleRow(new QVBoxLayout)
     , m_screens(new QStackedWidget)
     , m_presenter(new DialogPresenter(this))
     , m_commands(new MenuCommands(navigator, storeError ? nullptr : targets, this))
@@ -80,10 +83,14 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
     auto *detailLayout = new QVBoxLayout(detail);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(16, 10, 16, 10);
-    titleRow->addWidget(m_detailTitle);
-    detailLayout->addLayout(titleRow);
+    // The title row holds the plain title, or the current screen's header in its place.
+    auto *plainLayout = new QHBoxLayout(m_plainTitle);
+    plainLayout->setContentsMargins(16, 10, 16, 10);
+    plainLayout->addWidget(m_detailTitle);
+    m_titleRow->setContentsMargins(0, 0, 0, 0);
+    m_titleRow->setSpacing(0);
+    m_titleRow->addWidget(m_plainTitle);
+    detailLayout->addLayout(m_titleRow);
     detailLayout->addWidget(m_screens, 1);
     m_screens->setObjectName(QStringLiteral("screens"));
     for (const SidebarSection section : allSidebarSections) {
@@ -153,9 +160,19 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
 
 RootView::~RootView() = default;
 
-void RootView::setScreen(SidebarSection section, QWidget *screen)
+void RootView::setScreen(SidebarSection section, QWidget *screen, ScreenHeader *header)
 {
     const auto index = static_cast<size_t>(section);
+    if (ScreenHeader *oldHeader = m_sectionHeaders[index]; oldHeader != header) {
+        if (oldHeader) {
+            m_titleRow->removeWidget(oldHeader);
+            oldHeader->hide();
+            oldHeader->deleteLater();
+        }
+        if (header)
+            m_titleRow->addWidget(header);
+        m_sectionHeaders[index] = header;
+    }
     QWidget *old = m_sectionScreens[index];
     const bool wasCurrent = m_screens->currentWidget() == old;
     m_screens->insertWidget(static_cast<int>(index), screen);
@@ -164,11 +181,17 @@ void RootView::setScreen(SidebarSection section, QWidget *screen)
     m_sectionScreens[index] = screen;
     if (wasCurrent)
         m_screens->setCurrentWidget(screen);
+    showSection();
 }
 
 QWidget *RootView::screen(SidebarSection section) const
 {
     return m_sectionScreens[static_cast<size_t>(section)];
+}
+
+ScreenHeader *RootView::header(SidebarSection section) const
+{
+    return m_sectionHeaders[static_cast<size_t>(section)];
 }
 
 QWidget *RootView::currentScreen() const
@@ -234,6 +257,14 @@ void RootView::showSection()
 {
     const SidebarSection section = m_navigator ? m_navigator->section() : SidebarSection::overview;
     m_screens->setCurrentWidget(screen(section));
+    ScreenHeader *const shown = header(section);
+    for (ScreenHeader *header : m_sectionHeaders) {
+        if (header && header != shown)
+            header->hide();
+    }
+    if (shown)
+        shown->show();
+    m_plainTitle->setVisible(!shown);
     const QString text = title(section);
     if (m_detailTitle->text() != text) {
         m_detailTitle->setText(text);

@@ -18,6 +18,8 @@ class Navigator;
 class QLabel;
 class QSplitter;
 class QStackedWidget;
+class QVBoxLayout;
+class ScreenHeader;
 class Sidebar;
 class StoreErrorView;
 
@@ -46,9 +48,12 @@ public:
     static constexpr QSize minimumContentSize {900, 560};
     static constexpr QSize defaultSize {1180, 760};
 
-    // The section's screen in place of its placeholder; the window takes ownership.
-    void setScreen(SidebarSection section, QWidget *screen);
+    // The section's screen in place of its placeholder; the window takes ownership of both.
+    // While the section is shown, its `header` (when given) takes the title row's place.
+    void setScreen(SidebarSection section, QWidget *screen, ScreenHeader *header = nullptr);
     [[nodiscard]] QWidget *screen(SidebarSection section) const;
+    // Null for a section whose screen has no header.
+    [[nodiscard]] ScreenHeader *header(SidebarSection section) const;
     // The screen of the navigator's section.
     [[nodiscard]] QWidget *currentScreen() const;
     // The sync status line at the bottom of the sidebar; the window takes ownership.
@@ -68,6 +73,7 @@ public:
     [[nodiscard]] LockView *lockView() const { return m_lockView; }
     // Null without a store error.
     [[nodiscard]] StoreErrorView *storeErrorView() const { return m_storeError; }
+    // The plain title row of sections without a header of their own.
     [[nodiscard]] QLabel *detailTitle() const { return m_detailTitle; }
     // Whether the sidebar column shows: not hidden by the View menu or the preview, and not
     // collapsed by dragging the divider.
@@ -97,8 +103,11 @@ private:
     QSplitter *const m_split;
     Sidebar *const m_sidebar;
     QLabel *const m_detailTitle;
+    QWidget *const m_plainTitle;
+    QVBoxLayout *const m_titleRow;
     QStackedWidget *const m_screens;
     std::array<QWidget *, allSidebarSections.size()> m_sectionScreens {};
+    std::array<ScreenHeader *, allSidebarSections.size()> m_sectionHeaders {};
     StoreErrorView *m_storeError = nullptr;
     LockView *m_lockView = nullptr;
     QPointer<QWidget> m_quickOpenPanel;

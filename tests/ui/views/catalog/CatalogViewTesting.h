@@ -3,9 +3,8 @@
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/navigation/SettingsOpener.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QImage>
+#include "tests/support/ScreenGrab.h"
+
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -35,29 +34,7 @@ public:
 
 namespace CatalogViewTesting {
 
-// Grabs the widget; saves it as `name` into $QUILLMOOR_SHOTS_DIR when that is set, so the
-// picture can be looked at.
-inline QImage grab(QWidget &widget, const QString &name)
-{
-    // Layouts settle in posted events; the picture should show them settled.
-    QCoreApplication::processEvents();
-    const QImage image = widget.grab().toImage();
-    const QString folder = qEnvironmentVariable("QUILLMOOR_SHOTS_DIR");
-    if (!folder.isEmpty())
-        image.save(QDir(folder).filePath(name), "PNG");
-    return image;
-}
-
-inline bool hasSeveralColours(const QImage &image)
-{
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 4) {
-        for (int x = 0; x < image.width(); x += 4) {
-            if (image.pixel(x, y) != first)
-                return true;
-        }
-    }
-    return false;
-}
+using ScreenGrab::grab;
+using ScreenGrab::hasSeveralColours;
 
 } // namespace CatalogViewTesting

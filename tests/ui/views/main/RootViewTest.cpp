@@ -9,6 +9,7 @@
 #include "ui/views/lock/LockView.h"
 #include "ui/views/main/CommandMenus.h"
 #include "ui/views/main/DialogPresenter.h"
+#include "ui/views/main/ScreenHeader.h"
 #include "ui/views/main/SectionPlaceholder.h"
 #include "ui/views/main/Sidebar.h"
 #include "ui/views/main/StoreErrorView.h"
@@ -23,11 +24,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +147,38 @@ TEST_F(RootViewTest, a_screen_replaces_its_placeholder)
 
     EXPECT_EQ(view->screen(SidebarSection::time), screen);
     EXPECT_EQ(view->currentScreen(), screen);
+}
+
+TEST_F(RootViewTest, a_screen_header_takes_the_title_row_only_in_its_section)
+{
+    navigator.setSection(SidebarSection::clients);
+    auto view = makeView();
+    auto *screen = new QWidget;
+    auto *layout = new QVBoxLayout(screen);
+    auto *header = new ScreenHeader(QStringLiteral("Clients"), screen);
+    layout->addWidget(header);
+    header->setSubtitle(QStringLiteral("2 clients"));
+
+    view->setScreen(SidebarSection::clients, screen, header);
+
+    EXPECT_EQ(view->header(SidebarSection::clients), header);
+    EXPECT_NE(header->parentWidget(), screen);
+    EXPECT_EQ(layout->indexOf(header), -1);
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_FALSE(view->detailTitle()->isVisible());
+    EXPECT_EQ(header->subtitleLabel()->accessibleName(), u"2 clients");
+
+    navigator.setSection(SidebarSection::catalog);
+    EXPECT_FALSE(header->isVisible());
+    EXPECT_TRUE(view->detailTitle()->isVisible());
+    EXPECT_EQ(view->detailTitle()->text(), u"Catalog");
+
+    // A new screen for the section takes its header with it.
+    const QPointer<ScreenHeader> old = header;
+    view->setScreen(SidebarSection::clients, new QLabel(QStringLiteral("other")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(view->header(SidebarSection::clients), nullptr);
 }
 
 TEST_F(RootViewTest, leaving_an_unsaved_document_returns_to_it_and_asks)

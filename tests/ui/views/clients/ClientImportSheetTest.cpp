@@ -1,0 +1,154 @@
+#include "ui/views/clients/ClientImportSheet.h"
+
+#include "ui/models/clients/ClientImportRowsModel.h"
+#include "ui/models/clients/ClientImportSession.h"
+
+#include "tests/support/ScreenGrab.h"
+#include "tests/ui/views/clients/ClientViewTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class ClientImportSheetTest : public ::testing::Test
+{
+protected:
+    // Opens an import of the bytes and a sheet for it.
+    ClientImportSheet &open(const QByteArray &bytes)
+    {
+        const QString path = folder.filePath(QStringLiteral("clients.csv"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        clients.model->beginImport(path);
+        EXPECT_NE(clients.model->importSession(), nullptr);
+        sheet = std::make_unique<ClientImportSheet>(
+            clients.model.get(), clients.model->importSession());
+        sheet->show();
+        return *sheet;
+    }
+
+    ClientImportSession &session() { return *clients.model->importSession(); }
+
+    ClientStore clients;
+    QTemporaryDir folder;
+    std::unique_ptr<ClientImportSheet> sheet;
+};
+
+} // namespace
+
+TEST_F(ClientImportSheetTest, nothing_recognised_dims_every_column_and_imports_nothing)
+{
+    ClientImportSheet &shown = open("Foo,Bar\n1,2\n");
+
+    EXPECT_EQ(shown.size(), ClientImportSheet::fixedSize);
+    EXPECT_TRUE(shown.isDimmed(0));
+    EXPECT_TRUE(shown.isDimmed(1));
+    EXPECT_EQ(shown.fieldMenus().at(0)->currentText(), u"Don't import");
+    EXPECT_EQ(shown.importButton()->text(), u"Import 0 Clients");
+    EXPECT_FALSE(shown.importButton()->isEnabled());
+    EXPECT_EQ(shown.countLabels().size(), 2); // "0 new" and the rows without a name
+    EXPECT_EQ(shown.countLabels().first()->text(), u"0 new");
+
+    // Return does nothing while nothing would be imported.
+    QTest::keyClick(&shown, Qt::Key_Return);
+    EXPECT_NE(clients.model->importSession(), nullptr);
+}
+
+TEST_F(ClientImportSheetTest, choosing_a_field_takes_it_from_the_other_column)
+{
+    ClientImportSheet &shown = open("Name,Email,Notes\nAcme,a@acme.test,x@y.test\n");
+    ASSERT_FALSE(shown.isDimmed(1));
+    ASSERT_TRUE(shown.isDimmed(2) == false);
+
+    QComboBox *notes = shown.fieldMenus().at(2);
+    notes->setCurrentIndex(notes->findData(int(ClientField::email)));
+    emit notes->activated(notes->currentIndex());
+
+    EXPECT_EQ(session().plan().mapping().at(1), ClientField::ignore);
+    EXPECT_EQ(shown.fieldMenus().at(1)->currentText(), u"Don't import");
+    EXPECT_TRUE(shown.isDimmed(1));
+    EXPECT_FALSE(shown.isDimmed(2));
+    // "Don't import" stands apart from the fields.
+    EXPECT_EQ(notes->itemText(0), u"Don't import");
+    EXPECT_TRUE(notes->itemText(1).isEmpty());
+    EXPECT_EQ(notes->itemText(2), u"Client number");
+}
+
+TEST_F(ClientImportSheetTest, skip_box_only_with_duplicates_and_it_changes_the_count)
+{
+    ClientImportSheet &plain = open("Name\nAcme\nBolt\n");
+    EXPECT_FALSE(plain.skipBox()->isVisibleTo(&plain));
+    EXPECT_EQ(plain.importButton()->text(), u"Import 2 Clients");
+    sheet.reset();
+    clients.model->cancelImport();
+
+    clients.client(QStringLiteral("Acme"));
+    ClientImportSheet &twice = open("Name\nAcme\nBolt\n");
+    EXPECT_TRUE(twice.skipBox()->isVisibleTo(&twice));
+    EXPECT_TRUE(twice.skipBox()->isChecked());
+    EXPECT_EQ(twice.importButton()->text(), u"Import 1 Client");
+    EXPECT_EQ(twice.rows()->index(0, ClientImportRowsModel::name)
+                  .data(ClientImportRowsModel::noteRole)
+                  .toString(),
+        u"Skipped: Acme is already there");
+
+    twice.skipBox()->click();
+    EXPECT_EQ(twice.importButton()->text(), u"Import 2 Clients");
+    EXPECT_EQ(twice.rows()->index(0, ClientImportRowsModel::name)
+                  .data(ClientImportRowsModel::noteRole)
+                  .toString(),
+        u"Acme is already there");
+}
+
+TEST_F(ClientImportSheetTest, header_switch_renames_columns_and_recounts)
+{
+    ClientImportSheet &shown = open("Name,City\nAcme,Bonn\n");
+    EXPECT_TRUE(shown.headerRowBox()->isChecked());
+    EXPECT_TRUE(shown.fileLabel()->text().startsWith(u"clients.csv \u00B7 1 row"));
+
+    shown.headerRowBox()->click();
+
+    EXPECT_FALSE(session().hasHeaderRow());
+    EXPECT_TRUE(shown.fileLabel()->text().startsWith(u"clients.csv \u00B7 2 rows"));
+    EXPECT_EQ(shown.rows()->rowCount(), 2);
+}
+
+TEST_F(ClientImportSheetTest, escape_cancels_and_return_imports)
+{
+    ClientImportSheet &first = open("Name\nAcme\n");
+    QTest::keyClick(&first, Qt::Key_Escape);
+    EXPECT_EQ(first.result(), QDialog::Rejected);
+    EXPECT_TRUE(clients.model->allClients().isEmpty());
+
+    sheet.reset();
+    clients.model->cancelImport();
+    ClientImportSheet &second = open("Name\nAcme\n");
+    QTest::keyClick(&second, Qt::Key_Return);
+    EXPECT_EQ(clients.model->importSession(), nullptr);
+    EXPECT_EQ(clients.model->allClients().size(), 1);
+}
+
+TEST_F(ClientImportSheetTest, sheet_is_drawn)
+{
+    clients.client(QStringLiteral("Acme GmbH"))->setEmail(QStringLiteral("jana@acme.example"));
+    ClientImportSheet &shown = open(
+        "Company,First name,Last name,Email,City,Country,Website\n"
+        "Acme GmbH,Jana,Berger,jana@acme.example,Berlin,DE,\n"
+        "Nordlicht ApS,,,hej@nordlicht.example,Aarhus,DK,\n"
+        "Bolt & Co,Sam,Reed,not-an-email,Leeds,QQ,\n"
+        ",,,,,,\n");
+    EXPECT_TRUE(ScreenGrab::hasSeveralColours(
+        ScreenGrab::grab(shown, QStringLiteral("clients-import-sheet-warnings.png"))));
+}

@@ -1,0 +1,338 @@
+#include "ui/views/clients/ClientsView.h"
+
+#include "ui/views/clients/ClientImportSheet.h"
+#include "ui/views/clients/ClientInspector.h"
+#include "ui/views/main/DialogPresenter.h"
+#include "ui/views/main/RootView.h"
+#include "ui/views/main/ScreenHeader.h"
+#include "ui/views/widgets/ContentUnavailable.h"
+
+#include "ui/models/clients/ClientsTableModel.h"
+#include "ui/models/navigation/Navigator.h"
+
+#include "core/model/Document.h"
+#include "tests/support/ScreenGrab.h"
+#include "tests/ui/views/clients/ClientViewTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("---") : action->text());
+    return texts;
+}
+
+void clickButton(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == text)
+            button->click();
+    }
+}
+
+class ClientsViewTest : public ::testing::Test
+{
+protected:
+    ClientsViewTest()
+    {
+        host.resize(1100, 640);
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new ClientsView(clients.model.get(), &presenter);
+        layout->addWidget(view);
+        host.show();
+    }
+
+    // Clients made in the store reach the screen when the context reports them.
+    void settle() { clients.store.context()->processPendingChanges(); }
+
+    Client *client(const QString &name, const QString &email = QString())
+    {
+        Client *made = clients.client(name);
+        made->setEmail(email);
+        return made;
+    }
+
+    ClientStore clients;
+    QWidget host;
+    DialogPresenter presenter {&host};
+    ClientsView *view = nullptr;
+};
+
+} // namespace
+
+TEST_F(ClientsViewTest, an_empty_store_shows_the_empty_state_and_its_buttons_work)
+{
+    EXPECT_EQ(view->currentContent(), view->emptyState());
+    EXPECT_TRUE(view->header()->subtitle().isEmpty());
+    EXPECT_FALSE(view->inspector()->isVisible());
+    EXPECT_FALSE(view->inspectorButton()->isEnabled());
+    EXPECT_EQ(view->emptyState()->titleLabel()->text(), u"No Clients Yet");
+
+    view->emptyState()->findChild<QPushButton *>(QStringLiteral("emptyImport"))->click();
+    EXPECT_TRUE(clients.model->choosingImportFile());
+    auto *chooser = qobject_cast<QFileDialog *>(presenter.current());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile);
+    chooser->reject();
+    EXPECT_FALSE(clients.model->choosingImportFile());
+    EXPECT_EQ(clients.model->importSession(), nullptr);
+    EXPECT_EQ(presenter.current(), nullptr);
+
+    view->emptyState()->findChild<QPushButton *>(QStringLiteral("emptyNewClient"))->click();
+    settle();
+    EXPECT_EQ(view->currentContent(), view->table());
+    EXPECT_EQ(view->header()->subtitle(), u"1 client");
+    EXPECT_TRUE(view->inspector()->isVisible());
+    EXPECT_TRUE(view->inspectorButton()->isEnabled());
+    EXPECT_EQ(view->table()->selectionModel()->selectedRows().size(), 1);
+}
+
+TEST_F(ClientsViewTest, a_search_without_matches_shows_no_results_and_counts)
+{
+    for (int i = 1; i <= 12; ++i)
+        client(QStringLiteral("Client %1").arg(i));
+    settle();
+    EXPECT_EQ(view->header()->subtitle(), u"12 clients");
+
+    QTest::keyClicks(view->searchField(), QStringLiteral("zzz"));
+    EXPECT_EQ(view->currentContent(), view->noResults());
+    EXPECT_EQ(view->header()->subtitle(), u"0 of 12");
+
+    view->searchField()->setText(QStringLiteral("  "));
+    EXPECT_EQ(view->currentContent(), view->table());
+    EXPECT_EQ(view->header()->subtitle(), u"12 of 12");
+    EXPECT_EQ(view->header()->subtitleLabel()->accessibleName(), u"12 of 12");
+}
+
+TEST_F(ClientsViewTest, header_clicks_sort_country_by_code)
+{
+    client(QStringLiteral("Dansk"))->setCountryCode(QStringLiteral("DK"));
+    client(QStringLiteral("Deutsch"))->setCountryCode(QStringLiteral("DE"));
+    settle();
+
+    QHeaderView *columns = view->table()->horizontalHeader();
+    QTest::mouseClick(columns->viewport(), Qt::LeftButton, {},
+        QPoint(columns->sectionViewportPosition(ClientsTableModel::country) + 10, 5));
+
+    EXPECT_EQ(view->table()->model()->index(0, ClientsTableModel::name).data().toString(), u"Deutsch");
+    EXPECT_EQ(columns->sortIndicatorSection(), int(ClientsTableModel::country));
+}
+
+TEST_F(ClientsViewTest, the_context_menu_offers_by_rows_and_email)
+{
+    client(QStringLiteral("Acme"), QStringLiteral("hi@acme.test"));
+    client(QStringLiteral("Bolt"));
+    client(QStringLiteral("Cobalt"));
+    settle();
+
+    const std::unique_ptr<QMenu> withEmail(view->contextMenu(0));
+    EXPECT_EQ(menuTexts(withEmail.get()),
+        QStringList({"New Invoice", "New Quote", "---", "Copy Email Address", "---",
+            "Delete Client…"}));
+    // Nothing can show a new document yet: present, but disabled.
+    EXPECT_FALSE(withEmail->actions().at(0)->isEnabled());
+    withEmail->actions().at(3)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), u"hi@acme.test");
+
+    const std::unique_ptr<QMenu> without(view->contextMenu(1));
+    EXPECT_EQ(menuTexts(without.get()),
+        QStringList({"New Invoice", "New Quote", "---", "Delete Client…"}));
+
+    view->table()->selectAll();
+    const std::unique_ptr<QMenu> three(view->contextMenu(2));
+    EXPECT_EQ(menuTexts(three.get()), QStringList({"Delete 3 Clients…"}));
+    EXPECT_EQ(view->contextMenu(-1), nullptr);
+}
+
+TEST_F(ClientsViewTest, new_invoice_goes_to_the_installed_hook)
+{
+    Client *acme = client(QStringLiteral("Acme"));
+    settle();
+    std::optional<std::pair<DocumentKind, Client *>> started;
+    clients.model->setStartDocument(
+        [&](DocumentKind kind, Client *made) { started.emplace(kind, made); });
+
+    const std::unique_ptr<QMenu> menu(view->contextMenu(0));
+    ASSERT_TRUE(menu->actions().at(1)->isEnabled());
+    menu->actions().at(1)->trigger();
+
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->first, DocumentKind::quote);
+    EXPECT_EQ(started->second, acme);
+}
+
+TEST_F(ClientsViewTest, delete_asks_and_cancel_keeps_a_client_with_documents)
+{
+    Client *kept = client(QStringLiteral("Kept"));
+    clients.store.insert<Document>()->setClient(kept);
+    Client *gone = client(QStringLiteral("Gone"));
+    settle();
+
+    view->table()->selectAll();
+    view->table()->setFocus();
+    QTest::keyClick(view->table(), Qt::Key_Delete);
+    auto *box = qobject_cast<QMessageBox *>(presenter.current());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), u"Delete 2 clients?");
+    clickButton(box, QStringLiteral("Delete"));
+    settle();
+
+    EXPECT_TRUE(gone->isDeleted());
+    EXPECT_FALSE(kept->isDeleted());
+    EXPECT_TRUE(clients.model->pendingDeletion().isEmpty());
+
+    clients.model->requestDelete({kept->uuid()});
+    box = qobject_cast<QMessageBox *>(presenter.current());
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->buttons().size(), 1);
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_TRUE(clients.model->pendingDeletion().isEmpty());
+    EXPECT_EQ(presenter.current(), nullptr);
+
+    // Nothing selected: an empty request, no dialog.
+    clients.model->setSelection({});
+    QTest::keyClick(view->table(), Qt::Key_Delete);
+    EXPECT_EQ(presenter.current(), nullptr);
+}
+
+TEST_F(ClientsViewTest, inspector_follows_the_toggle_double_click_and_return)
+{
+    client(QStringLiteral("Acme"));
+    settle();
+    EXPECT_EQ(view->inspectorButton()->toolTip(), u"Hide the client details");
+
+    view->inspectorButton()->click();
+    EXPECT_FALSE(clients.model->showsInspector());
+    EXPECT_FALSE(view->inspector()->isVisible());
+    EXPECT_EQ(view->inspectorButton()->toolTip(), u"Show the client details");
+
+    const QRect cell = view->table()->visualRect(view->table()->model()->index(0, 1));
+    QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(view->table()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(view->inspector()->isVisible());
+
+    view->inspectorButton()->click();
+    QTest::keyClick(view->table(), Qt::Key_Return);
+    EXPECT_TRUE(clients.model->showsInspector());
+    EXPECT_GE(view->inspector()->width(), ClientsView::inspectorMinimumWidth);
+    EXPECT_LE(view->inspector()->width(), ClientsView::inspectorMaximumWidth);
+}
+
+TEST_F(ClientsViewTest, toolbar_texts_and_help)
+{
+    EXPECT_EQ(view->header()->title(), u"Clients");
+    EXPECT_EQ(view->searchField()->placeholderText(), u"Search Clients");
+    EXPECT_EQ(view->importButton()->toolTip(), u"Import clients from a CSV file");
+    EXPECT_EQ(view->newClientButton()->toolTip(),
+        QStringLiteral("New Client (%1)")
+            .arg(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N).toString(QKeySequence::NativeText)));
+}
+
+TEST_F(ClientsViewTest, ok_clears_the_read_failure_for_good)
+{
+    clients.model->beginImport(QStringLiteral("/nonexistent/clients.csv"));
+    auto *box = qobject_cast<QMessageBox *>(presenter.current());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), u"Couldn't read that file");
+
+    clickButton(box, QStringLiteral("OK"));
+
+    EXPECT_FALSE(clients.model->importFailure());
+    EXPECT_EQ(presenter.current(), nullptr);
+}
+
+TEST_F(ClientsViewTest, importing_a_file_selects_the_new_clients)
+{
+    client(QStringLiteral("Existing Studio"), QStringLiteral("studio@existing.example"));
+    settle();
+
+    view->importButton()->click();
+    auto *chooser = qobject_cast<QFileDialog *>(presenter.current());
+    ASSERT_NE(chooser, nullptr);
+    chooser->selectFile(QStringLiteral(QUILLMOOR_FIXTURES "/clients/clients.csv"));
+    static_cast<QDialog *>(chooser)->accept();
+
+    auto *sheet = qobject_cast<ClientImportSheet *>(presenter.current());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(clients.model->choosingImportFile());
+    EXPECT_EQ(sheet->importButton()->text(), u"Import 3 Clients");
+    ScreenGrab::grab(*sheet, QStringLiteral("clients-import-sheet.png"));
+
+    sheet->importButton()->click();
+    settle();
+
+    EXPECT_EQ(clients.model->importSession(), nullptr);
+    EXPECT_EQ(presenter.current(), nullptr);
+    EXPECT_EQ(clients.model->selection().size(), 3);
+    EXPECT_EQ(view->table()->selectionModel()->selectedRows().size(), 3);
+    EXPECT_EQ(view->header()->subtitle(), u"4 clients");
+}
+
+TEST_F(ClientsViewTest, screen_is_drawn)
+{
+    Client *acme = client(QStringLiteral("Acme GmbH"), QStringLiteral("jana@acme.example"));
+    acme->setNumber(QStringLiteral("C-0001"));
+    acme->setCity(QStringLiteral("Berlin"));
+    acme->setCountryCode(QStringLiteral("DE"));
+    Client *ada = client(QString(), QStringLiteral("ada@example.org"));
+    ada->setKind(ClientKind::person);
+    ada->setNumber(QStringLiteral("C-0002"));
+    ada->setCity(QStringLiteral("London"));
+    ada->setCountryCode(QStringLiteral("GB"));
+    Client *nord = client(QStringLiteral("Nordlicht ApS"), QStringLiteral("hej@nordlicht.example"));
+    nord->setNumber(QStringLiteral("C-0010"));
+    nord->setCity(QStringLiteral("Aarhus"));
+    nord->setCountryCode(QStringLiteral("DK"));
+    settle();
+    clients.model->setSelection({acme->uuid()});
+
+    EXPECT_TRUE(ScreenGrab::hasSeveralColours(
+        ScreenGrab::grab(host, QStringLiteral("clients-screen.png"))));
+}
+
+TEST(ClientsViewEmpty, screen_is_drawn_empty_in_the_window)
+{
+    ClientStore clients;
+    QTemporaryDir folder;
+    QSettings settings(folder.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+    Navigator navigator(&settings);
+    navigator.setSection(SidebarSection::clients);
+    RootView window(&navigator, nullptr);
+    auto *view = new ClientsView(clients.model.get(), window.presenter());
+    window.setScreen(SidebarSection::clients, view, view->header());
+    window.show();
+
+    EXPECT_EQ(window.currentScreen(), view);
+    EXPECT_TRUE(ScreenGrab::hasSeveralColours(
+        ScreenGrab::grab(window, QStringLiteral("clients-empty-window.png"))));
+
+    clients.client(QStringLiteral("Acme GmbH"))->setCity(QStringLiteral("Berlin"));
+    clients.store.context()->processPendingChanges();
+    ScreenGrab::grab(window, QStringLiteral("clients-window.png"));
+    EXPECT_EQ(view->header()->subtitle(), u"1 client");
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+
+class ClientImportRowsModel;
+class ClientImportSession;
+class ClientsModel;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+// The sheet in which the user checks a CSV import of clients before anything is written: the
+// file and how it was read, whether the first row holds column names, the client field of each
+// column, and row by row what the import will make of the file. It keeps no state of its own:
+// every control changes the session's plan, which recomputes the preview at once. "Cancel"
+// (and Escape) closes it without importing; the import button asks the model to import, and
+// the model closes the sheet by ending the session, or keeps it open with its error.
+class ClientImportSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr QSize fixedSize {860, 600};
+    static constexpr int columnListWidth = 300;
+
+    // Neither is owned; the window's presenter closes the sheet before the session goes.
+    ClientImportSheet(ClientsModel *model, ClientImportSession *session, QWidget *parent = nullptr);
+
+    [[nodiscard]] QLabel *fileLabel() const { return m_file; }
+    [[nodiscard]] QCheckBox *headerRowBox() const { return m_headerRow; }
+    // One per column, in column order.
+    [[nodiscard]] QList<QComboBox *> fieldMenus() const;
+    [[nodiscard]] QWidget *columnEntry(int column) const;
+    // Whether the column's entry is drawn dimmed ("Don't import").
+    [[nodiscard]] bool isDimmed(int column) const;
+    [[nodiscard]] QList<QLabel *> countLabels() const;
+    [[nodiscard]] QTableView *table() const { return m_table; }
+    [[nodiscard]] ClientImportRowsModel *rows() const { return m_rows; }
+    [[nodiscard]] QCheckBox *skipBox() const { return m_skip; }
+    [[nodiscard]] QPushButton *cancelButton() const { return m_cancel; }
+    [[nodiscard]] QPushButton *importButton() const { return m_import; }
+    [[nodiscard]] QLabel *errorLabel() const { return m_error; }
+
+private:
+    struct ColumnEntry
+    {
+        QWidget *entry = nullptr;
+        QLabel *heading = nullptr;
+        QComboBox *field = nullptr;
+        QLabel *sample = nullptr;
+    };
+    struct Count
+    {
+        QWidget *row = nullptr;
+        QLabel *text = nullptr;
+    };
+
+    [[nodiscard]] QWidget *makeHeader();
+    [[nodiscard]] QWidget *makeColumns();
+    [[nodiscard]] QWidget *makePreview();
+    [[nodiscard]] QWidget *makeFooter();
+    void showPlan();
+    void showCounts();
+    void showError();
+
+    const QPointer<ClientsModel> m_model;
+    const QPointer<ClientImportSession> m_session;
+    ClientImportRowsModel *const m_rows;
+    QLabel *m_file = nullptr;
+    QCheckBox *m_headerRow = nullptr;
+    QList<ColumnEntry> m_columns;
+    QList<Count> m_counts; // new, already there, without a name, to check
+    QTableView *m_table = nullptr;
+    QCheckBox *m_skip = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_import = nullptr;
+    QLabel *m_error = nullptr;
+};

@@ -1,0 +1,441 @@
+#include "ui/views/clients/ClientsView.h"
+
+#include "ui/views/clients/ClientImportSheet.h"
+#include "ui/views/clients/ClientInspector.h"
+#include "ui/views/main/DialogPresenter.h"
+#include "ui/views/main/ScreenHeader.h"
+#include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/ContentUnavailable.h"
+#include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/TableSelection.h"
+
+#include "ui/models/clients/ClientAlerts.h"
+#include "ui/models/clients/ClientImportSession.h"
+#include "ui/models/clients/ClientsModel.h"
+#include "ui/models/clients/ClientsTableModel.h"
+#include "ui/models/navigation/SidebarSection.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+#include <tuple>
+
+namespace {
+
+struct ColumnWidth
+{
+    int minimum;
+    int ideal;
+    int maximum; // 0: none
+};
+
+// No., Name, Email, City, Country.
+constexpr ColumnWidth columnWidths[] = {
+    {60, 80, 140}, {140, 220, 0}, {120, 200, 0}, {80, 120, 0}, {80, 120, 0}};
+
+// Draws secondary cells dimmed and puts the kind's symbol before a client's name.
+class ClientCellDelegate final : public QStyledItemDelegate
+{
+public:
+    explicit ClientCellDelegate(QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_person(Icons::bundled(QStringLiteral("person")))
+        , m_organization(Icons::bundled(QStringLiteral("building")))
+    { }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(ClientsTableModel::secondaryRole).toBool()) {
+            const QColor secondary = Appearance::secondaryTextColor(option->palette);
+            // The selection keeps its own text colour, so the text stays readable on it.
+            option->palette.setColor(QPalette::Text, secondary);
+        }
+        const QVariant kind = index.data(ClientsTableModel::kindRole);
+        if (kind.isValid()) {
+            option->icon
+                = kind.toInt() == rawValue(ClientKind::person) ? m_person : m_organization;
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            option->decorationSize = QSize(16, 16);
+        }
+    }
+
+private:
+    const QIcon m_person;
+    const QIcon m_organization;
+};
+
+} // namespace
+
+ClientsView::ClientsView(ClientsModel *model, DialogPresenter *presenter, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_presenter(presenter)
+    , m_rows(new ClientsTableModel(model, QLocale(), this))
+    , m_header(new ScreenHeader(title(SidebarSection::clients), this))
+    , m_search(new QLineEdit(m_header))
+    , m_import(new QPushButton(tr("Import"), m_header))
+    , m_newClient(new QPushButton(tr("New Client"), m_header))
+    , m_inspectorButton(new QToolButton(m_header))
+    , m_split(new QSplitter(Qt::Horizontal, this))
+    , m_content(new QStackedWidget(m_split))
+    , m_empty(new ContentUnavailable(Icons::bundled(QStringLiteral("clients")),
+          tr("No Clients Yet"),
+          tr("Add the people and companies you bill, or bring them over from a spreadsheet."),
+          m_content))
+    , m_table(new QTableView(m_content))
+    , m_noResults(new ContentUnavailable(
+          Icons::bundled(QStringLiteral("find")), QString(), QString(), m_content))
+    , m_inspector(new ClientInspector(model, m_split))
+{
+    setObjectName(QStringLiteral("clientsView"));
+
+    // Header: the count, then the search and the screen's commands.
+    m_search->setObjectName(QStringLiteral("search"));
+    m_search->setPlaceholderText(tr("Search Clients"));
+    m_search->setAccessibleName(tr("Search Clients"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(220);
+    m_import->setObjectName(QStringLiteral("import"));
+    m_import->setAccessibleName(tr("Import"));
+    m_import->setIcon(Icons::themedOrBundled({QStringLiteral("document-import")}, QString()));
+    m_import->setToolTip(tr("Import clients from a CSV file"));
+    m_newClient->setObjectName(QStringLiteral("newClient"));
+    m_newClient->setAccessibleName(tr("New Client"));
+    m_newClient->setIcon(Icons::symbol(Icons::Symbol::plus));
+    // The menu command owns the shortcut; the help names it.
+    m_newClient->setToolTip(tr("New Client (%1)")
+            .arg(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)
+                    .toString(QKeySequence::NativeText)));
+    m_inspectorButton->setObjectName(QStringLiteral("inspectorToggle"));
+    m_inspectorButton->setText(tr("Inspector"));
+    m_inspectorButton->setAccessibleName(tr("Inspector"));
+    m_inspectorButton->setIcon(Icons::themedOrBundled(
+        {QStringLiteral("sidebar-show-right"), QStringLiteral("view-right-pane")}, QString()));
+    m_inspectorButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_inspectorButton->setCheckable(true);
+    m_header->addToolbarWidget(m_search);
+    m_header->addToolbarWidget(m_import);
+    m_header->addToolbarWidget(m_newClient);
+    m_header->addToolbarWidget(m_inspectorButton);
+
+    // The table.
+    m_table->setObjectName(QStringLiteral("clientsTable"));
+    m_table->setAccessibleName(tr("Clients"));
+    m_table->setModel(m_rows);
+    m_table->setItemDelegate(new ClientCellDelegate(m_table));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setShowGrid(false);
+    m_table->setAlternatingRowColors(true);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 12);
+    QHeaderView *columns = m_table->horizontalHeader();
+    columns->setSectionsClickable(true);
+    columns->setSortIndicatorShown(true);
+    columns->setHighlightSections(false);
+    columns->setMinimumSectionSize(columnWidths[0].minimum);
+    for (int column = 0; column < ClientsTableModel::columnCount_; ++column)
+        columns->resizeSection(column, columnWidths[column].ideal);
+
+    m_empty->setObjectName(QStringLiteral("emptyState"));
+    QPushButton *create = m_empty->addButton(tr("New Client"));
+    create->setObjectName(QStringLiteral("emptyNewClient"));
+    create->setDefault(true);
+    QPushButton *importFromCSV = m_empty->addButton(tr("Import from CSV…"));
+    importFromCSV->setObjectName(QStringLiteral("emptyImport"));
+    m_noResults->setObjectName(QStringLiteral("noResults"));
+    m_content->addWidget(m_empty);
+    m_content->addWidget(m_table);
+    m_content->addWidget(m_noResults);
+
+    m_inspector->setMinimumWidth(inspectorMinimumWidth);
+    m_inspector->setMaximumWidth(inspectorMaximumWidth);
+    m_split->setObjectName(QStringLiteral("clientsSplit"));
+    m_split->setChildrenCollapsible(false);
+    m_split->setStretchFactor(0, 1);
+    m_split->setStretchFactor(1, 0);
+    m_split->setSizes({600, inspectorIdealWidth});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Until a window takes the header into its title row.
+    layout->addWidget(m_header);
+    layout->addWidget(m_split, 1);
+
+    // Commands.
+    const auto chooseFile = [this] { m_model->setChoosingImportFile(true); };
+    connect(m_newClient, &QPushButton::clicked, m_model, [this] { m_model->newClient(); });
+    connect(create, &QPushButton::clicked, m_model, [this] { m_model->newClient(); });
+    connect(m_import, &QPushButton::clicked, m_model, chooseFile);
+    connect(importFromCSV, &QPushButton::clicked, m_model, chooseFile);
+    connect(m_inspectorButton, &QToolButton::clicked, m_model,
+        [this] { m_model->setShowsInspector(!m_model->showsInspector()); });
+    connect(m_search, &QLineEdit::textChanged, m_model, &ClientsModel::setSearchText);
+    connect(columns, &QHeaderView::sectionClicked, m_rows, &ClientsTableModel::sortByColumn);
+    connect(columns, &QHeaderView::sectionResized, this,
+        [this](int column, int, int size) { keepColumnWidth(column, size); });
+    m_table->viewport()->installEventFilter(this);
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, m_search,
+        [this] { m_search->setFocus(Qt::ShortcutFocusReason); });
+
+    // Following the models.
+    m_tableSelection = new TableSelection(m_table,
+        {[this](int row) { return m_rows->uuid(row); },
+            [this](const QUuid &uuid) { return m_rows->row(uuid); },
+            [this] { return m_model->selection(); },
+            [this](const QSet<QUuid> &selection) { m_model->setSelection(selection); },
+            [this] { m_model->setShowsInspector(true); },
+            [this] { m_model->requestDelete(m_model->selection()); },
+            [this](int row) { return contextMenu(row); }});
+    connect(m_rows, &QAbstractItemModel::modelReset, m_tableSelection,
+        &TableSelection::showInTable);
+    connect(m_rows, &QAbstractItemModel::modelReset, this, &ClientsView::showState);
+    connect(m_rows, &ClientsTableModel::countsChanged, this, &ClientsView::showState);
+    connect(m_model, &ClientsModel::selectionChanged, m_tableSelection, &TableSelection::showInTable);
+    connect(m_model, &ClientsModel::showsInspectorChanged, this, &ClientsView::showState);
+    connect(m_model, &ClientsModel::sortOrderChanged, this, &ClientsView::showSortIndicator);
+    connect(m_model, &ClientsModel::searchTextChanged, this, [this] {
+        if (m_search->text() != m_model->searchText())
+            m_search->setText(m_model->searchText());
+        showState();
+    });
+    present();
+
+    m_search->setText(m_model->searchText());
+    showSortIndicator();
+    m_tableSelection->showInTable();
+    showState();
+}
+
+void ClientsView::present()
+{
+    if (!m_presenter)
+        return;
+    const QPointer<ClientsModel> model = m_model;
+    m_presenter->addAlert([model] { return ClientAlerts::deleteConfirmation(model); });
+    m_presenter->addAlert([model] { return ClientAlerts::importFailure(model); });
+    m_presenter->addAlert([model] { return ClientAlerts::importNotice(model); });
+    m_presenter->addSheet([model]() -> std::optional<DialogPresenter::PendingSheet> {
+        if (!model || !model->choosingImportFile())
+            return std::nullopt;
+        // The choice is read once the chooser has closed, so the import starts after it.
+        auto chosen = std::make_shared<QString>();
+        DialogPresenter::PendingSheet sheet;
+        sheet.id = QStringLiteral("clients-import-file");
+        sheet.make = [chosen](QWidget *parent) {
+            auto *chooser = new QFileDialog(parent, tr("Import Clients"));
+            chooser->setObjectName(QStringLiteral("importFileChooser"));
+            chooser->setFileMode(QFileDialog::ExistingFile);
+            chooser->setAcceptMode(QFileDialog::AcceptOpen);
+            chooser->setMimeTypeFilters({QStringLiteral("text/csv"),
+                QStringLiteral("text/tab-separated-values"), QStringLiteral("text/plain")});
+            connect(chooser, &QFileDialog::fileSelected, chooser,
+                [chosen](const QString &path) { *chosen = path; });
+            return chooser;
+        };
+        sheet.dismiss = [model, chosen] {
+            if (!model)
+                return;
+            model->setChoosingImportFile(false);
+            if (!chosen->isEmpty())
+                model->beginImport(*chosen);
+        };
+        return sheet;
+    });
+    m_presenter->addSheet([model]() -> std::optional<DialogPresenter::PendingSheet> {
+        ClientImportSession *session = model ? model->importSession() : nullptr;
+        if (!session)
+            return std::nullopt;
+        DialogPresenter::PendingSheet sheet;
+        sheet.id = QStringLiteral("clients-import:") + session->id().toString(QUuid::WithoutBraces);
+        sheet.make = [model, session = QPointer<ClientImportSession>(session)](
+                         QWidget *parent) -> QDialog * {
+            if (!model || !session)
+                return nullptr;
+            return new ClientImportSheet(model, session, parent);
+        };
+        // Closing the sheet any other way than by importing cancels the import.
+        sheet.dismiss = [model] {
+            if (model)
+                model->cancelImport();
+        };
+        return sheet;
+    });
+    for (const auto signal :
+        {&ClientsModel::pendingDeletionChanged, &ClientsModel::importFailureChanged,
+            &ClientsModel::importNoticeChanged, &ClientsModel::choosingImportFileChanged,
+            &ClientsModel::importSessionChanged}) {
+        connect(m_model, signal, m_presenter, &DialogPresenter::refresh);
+    }
+}
+
+bool ClientsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget *ClientsView::currentContent() const
+{
+    return m_content->currentWidget();
+}
+
+QMenu *ClientsView::contextMenu(int row)
+{
+    const QSet<QUuid> rows = m_tableSelection->clickedRows(row);
+    if (rows.isEmpty())
+        return nullptr;
+    const auto count = rows.size();
+    auto menu = std::make_unique<QMenu>(m_table);
+    menu->setObjectName(QStringLiteral("clientsContextMenu"));
+    Client *const client = count == 1 ? m_model->client(*rows.cbegin()) : nullptr;
+    if (client) {
+        const QPointer<ClientsModel> model = m_model;
+        const QUuid uuid = client->uuid();
+        // Disabled, not hidden, while nothing can open what they start.
+        const bool canStart = bool(m_model->startDocument());
+        for (const auto &[text, name, kind] :
+            {std::tuple {tr("New Invoice"), "newInvoice", DocumentKind::invoice},
+                std::tuple {tr("New Quote"), "newQuote", DocumentKind::quote}}) {
+            QAction *action = menu->addAction(text);
+            action->setObjectName(QString::fromLatin1(name));
+            action->setEnabled(canStart);
+            connect(action, &QAction::triggered, m_model, [model, uuid, kind = kind] {
+                Client *found = model ? model->client(uuid) : nullptr;
+                if (found && model->startDocument())
+                    model->startDocument()(kind, found);
+            });
+        }
+        menu->addSeparator();
+        if (!client->email().isEmpty()) {
+            QAction *copy = menu->addAction(tr("Copy Email Address"));
+            copy->setObjectName(QStringLiteral("copyEmail"));
+            connect(copy, &QAction::triggered, m_model, [email = client->email()] {
+                // Plain text only: an address is no markup and no link.
+                auto *data = new QMimeData;
+                data->setText(email);
+                QGuiApplication::clipboard()->setMimeData(data);
+            });
+            menu->addSeparator();
+        }
+    }
+    QAction *remove
+        = menu->addAction(count == 1 ? tr("Delete Client…") : tr("Delete %1 Clients…").arg(count));
+    remove->setObjectName(QStringLiteral("delete"));
+    connect(remove, &QAction::triggered, m_model,
+        [model = m_model, rows] { model->requestDelete(rows); });
+    return menu.release();
+}
+
+void ClientsView::showState()
+{
+    const int total = m_rows->totalCount();
+    m_header->setSubtitle(m_rows->subtitle());
+
+    // A client that only the search hides never brings back the empty state.
+    QWidget *content = m_table;
+    if (total == 0) {
+        content = m_empty;
+    } else if (m_rows->rowCount() == 0) {
+        m_noResults->setTitle(tr("No Results for “%1”").arg(m_model->searchText()));
+        m_noResults->setDescription(tr("Check the spelling or try a new search."));
+        content = m_noResults;
+    }
+    if (m_content->currentWidget() != content)
+        m_content->setCurrentWidget(content);
+
+    const bool hasClients = total > 0;
+    m_inspector->setVisible(m_model->showsInspector() && hasClients);
+    m_inspectorButton->setEnabled(hasClients);
+    m_inspectorButton->setChecked(m_model->showsInspector());
+    const QString help = m_model->showsInspector() ? tr("Hide the client details")
+                                                   : tr("Show the client details");
+    if (m_inspectorButton->toolTip() != help)
+        m_inspectorButton->setToolTip(help);
+}
+
+void ClientsView::showSortIndicator()
+{
+    const ClientSortOrder &order = m_model->sortOrder();
+    if (order.isEmpty()) {
+        m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        return;
+    }
+    int column = ClientsTableModel::name;
+    for (int candidate = 0; candidate < ClientsTableModel::columnCount_; ++candidate) {
+        if (ClientsTableModel::sortKey(candidate) == order.first().key)
+            column = candidate;
+    }
+    m_table->horizontalHeader()->setSortIndicator(
+        column, order.first().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void ClientsView::keepColumnWidth(int column, int size)
+{
+    if (m_fittingColumns || column < 0 || column >= ClientsTableModel::columnCount_)
+        return;
+    const ColumnWidth &width = columnWidths[column];
+    int kept = std::max(size, width.minimum);
+    if (width.maximum > 0)
+        kept = std::min(kept, width.maximum);
+    if (kept != size)
+        m_table->horizontalHeader()->resizeSection(column, kept);
+}
+
+void ClientsView::fitColumns()
+{
+    // Ideal widths when they fit, the name taking the rest; in a narrower table every column
+    // gives up the same share of what it has above its minimum.
+    const int available = m_table->viewport()->width();
+    int ideal = 0;
+    int minimum = 0;
+    for (const ColumnWidth &width : columnWidths) {
+        ideal += width.ideal;
+        minimum += width.minimum;
+    }
+    const double share = available >= ideal ? 1.0
+        : available <= minimum              ? 0.0
+                                            : double(available - minimum) / (ideal - minimum);
+    m_fittingColumns = true;
+    int used = 0;
+    for (int column = 0; column < ClientsTableModel::columnCount_; ++column) {
+        const ColumnWidth &width = columnWidths[column];
+        int size = width.minimum + int((width.ideal - width.minimum) * share);
+        if (column == ClientsTableModel::columnCount_ - 1 && share > 0.0 && share < 1.0)
+            size = std::max(available - used, width.minimum);
+        used += size;
+        m_table->horizontalHeader()->resizeSection(column, size);
+    }
+    if (available > ideal) {
+        m_table->horizontalHeader()->resizeSection(
+            ClientsTableModel::name, columnWidths[ClientsTableModel::name].ideal + available - ideal);
+    }
+    m_fittingColumns = false;
+}

@@ -1,0 +1,106 @@
+#include "ui/views/widgets/TableSelection.h"
+
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTableView>
+
+#include <algorithm>
+
+TableSelection::TableSelection(QTableView *table, Access access)
+    : QObject(table)
+    , m_table(table)
+    , m_access(std::move(access))
+{
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &TableSelection::takeFromTable);
+    if (m_access.activate)
+        connect(m_table, &QTableView::doubleClicked, this, [this] { m_access.activate(); });
+    if (m_access.menu) {
+        m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_table, &QTableView::customContextMenuRequested, this,
+            [this](const QPoint &position) {
+                if (QMenu *menu = m_access.menu(m_table->indexAt(position).row())) {
+                    menu->setAttribute(Qt::WA_DeleteOnClose);
+                    menu->popup(m_table->viewport()->mapToGlobal(position));
+                }
+            });
+    }
+    m_table->installEventFilter(this);
+}
+
+bool TableSelection::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_table || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return QObject::eventFilter(watched, event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!m_access.activate)
+            break;
+        if (!m_access.selection().isEmpty())
+            m_access.activate();
+        return true;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (!m_access.remove)
+            break;
+        m_access.remove();
+        return true;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QSet<QUuid> TableSelection::clickedRows(int row) const
+{
+    const QUuid clicked = m_access.uuid(row);
+    if (clicked.isNull())
+        return {};
+    const QSet<QUuid> selection = m_access.selection();
+    return selection.contains(clicked) ? selection : QSet<QUuid> {clicked};
+}
+
+void TableSelection::showInTable()
+{
+    QItemSelectionModel *selected = m_table->selectionModel();
+    const QAbstractItemModel *rowsModel = m_table->model();
+    QSet<int> rows;
+    for (const QUuid &uuid : m_access.selection()) {
+        if (const int row = m_access.row(uuid); row >= 0)
+            rows.insert(row);
+    }
+    QSet<int> shown;
+    for (const QModelIndex &index : selected->selectedRows())
+        shown.insert(index.row());
+    // The user's own click comes back here; leave the current row and anchor alone then.
+    if (rows == shown)
+        return;
+
+    const int lastColumn = rowsModel->columnCount() - 1;
+    QItemSelection selection;
+    for (const int row : rows)
+        selection.select(rowsModel->index(row, 0), rowsModel->index(row, lastColumn));
+    m_syncing = true;
+    selected->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!rows.isEmpty()) {
+        const QModelIndex first = rowsModel->index(*std::min_element(rows.cbegin(), rows.cend()), 0);
+        selected->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        m_table->scrollTo(first);
+    }
+    m_syncing = false;
+}
+
+void TableSelection::takeFromTable()
+{
+    if (m_syncing)
+        return;
+    QSet<QUuid> selection;
+    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
+        selection.insert(m_access.uuid(index.row()));
+    m_access.setSelection(selection);
+}

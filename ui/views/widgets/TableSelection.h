@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+
+#include <functional>
+
+class QMenu;
+class QTableView;
+
+// Keeps the selected rows of a table and a screen model's selection of record uuids in step,
+// both ways: the user's clicks write the model, and a selection set elsewhere (a new record,
+// an import) shows in the table and scrolls to its first row. The model keeps the truth; rows
+// of uuids the table doesn't show stay selected in the model. Also carries the table's
+// actions on the selection: Return and double-click, Delete, and the context menu.
+class TableSelection : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Access
+    {
+        // The uuid shown in a row, null outside the rows.
+        std::function<QUuid(int row)> uuid;
+        // The row of a uuid, or -1.
+        std::function<int(const QUuid &uuid)> row;
+        std::function<QSet<QUuid>()> selection;
+        std::function<void(const QSet<QUuid> &selection)> setSelection;
+        // Return or Enter with a selection, and a double-click on a row; may be empty.
+        std::function<void()> activate;
+        // Delete or Backspace; may be empty.
+        std::function<void()> remove;
+        // The menu for a right click on a row (-1: no row), or null for none; the helper
+        // shows it and frees it when it closes. May be empty.
+        std::function<QMenu *(int row)> menu;
+    };
+
+    // `table` is not owned; the helper is its child. Call showInTable() whenever the model's
+    // selection changes or the table's rows are reset.
+    TableSelection(QTableView *table, Access access);
+
+    // The rows a context menu on `row` acts on: the whole selection when the row is selected,
+    // else that row alone; nothing for a click on no row.
+    [[nodiscard]] QSet<QUuid> clickedRows(int row) const;
+
+    void showInTable();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void takeFromTable();
+
+    QTableView *const m_table;
+    const Access m_access;
+    // Set while the table's selection is written from the model, so it isn't read back.
+    bool m_syncing = false;
+};
