@@ -108,6 +108,7 @@ int main(int argc, char **argv)
         DialogPresenter *presenter = window.presenter();
         for (const AppDocumentAlerts::Trigger &trigger : documentAlerts->alerts())
             presenter->addAlert(trigger);
+        presenter->addSheet(documentAlerts->paymentSheet());
         QObject::connect(&*documentAlerts, &AppDocumentAlerts::changed, presenter,
             &DialogPresenter::refresh);
     }

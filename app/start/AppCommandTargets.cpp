@@ -1,11 +1,13 @@
 #include "app/start/AppCommandTargets.h"
 
+#include "app/start/AppDocumentAlerts.h"
 #include "app/start/AppEnvironment.h"
 #include "core/documents/DocumentSession.h"
 #include "core/model/Client.h"
 #include "core/model/Document.h"
-#include "core/model/QuietFetch.h"
 #include "core/store/Context.h"
+#include "core/store/Store.h"
+#include "core/store/StoreError.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
 #include "ui/models/documents/DocumentsModel.h"
@@ -38,8 +40,14 @@ bool AppCommandTargets::provides(Area area) const
     case Area::catalog:
         return m_environment && m_environment->catalog();
     case Area::documents:
-        // The document commands stay disabled until the editor and the lists can show what
-        // they make; enabled, they would change a document nobody can see.
+        return documents() != nullptr;
+    case Area::payments:
+        return documents() && AppDocumentAlerts::hasPaymentSheet();
+    case Area::editor:
+    case Area::pdf:
+    case Area::email:
+        // Disabled until the editor and the e-mail sheet can show what these commands change;
+        // enabled, they would change a document nobody can see.
         return false;
     case Area::clients:
         return clients() != nullptr;
@@ -111,15 +119,20 @@ void AppCommandTargets::newDocument(DocumentKind kind, const QString &clientObje
     DocumentsModel *model = documents();
     if (!model)
         return;
-    const Client *client = nullptr;
-    if (!clientObjectID.isEmpty()) {
-        // The same client in the documents model's context, found by its identity.
-        for (const Client *candidate : QuietFetch::all<Client>(model->context(), FetchRequest {})) {
-            if (candidate->objectID().uriRepresentation() == clientObjectID)
-                client = candidate;
-        }
+    if (clientObjectID.isEmpty()) {
+        model->newDocument(kind);
+        return;
     }
-    model->newDocument(kind, client);
+    Context *context = model->context();
+    const std::optional<ObjectID> id = context->store()->managedObjectID(clientObjectID);
+    Client *client = nullptr;
+    try {
+        client = id ? dynamic_cast<Client *>(context->existingObject(*id)) : nullptr;
+    } catch (const StoreError &) {
+        // Unreadable counts as gone.
+    }
+    if (client && !client->isDeleted())
+        model->newDocument(kind, client);
 }
 
 void AppCommandTargets::save()
@@ -156,6 +169,13 @@ void AppCommandTargets::togglePreview()
 {
     if (hasOpenDocument())
         documents()->setShowsPreview(!documents()->showsPreview());
+}
+
+void AppCommandTargets::recordPayment(const QUuid &document, const QDate &today)
+{
+    DocumentsModel *model = documents();
+    if (model && AppDocumentAlerts::hasPaymentSheet())
+        model->recordPayment(document, model->calendar().startOfDay(today));
 }
 
 void AppCommandTargets::revertOpenDocument()

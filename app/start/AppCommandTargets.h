@@ -32,7 +32,7 @@ public:
 
     void requestClose(Continuation then) override;
     void closeDocument() override;
-    // For a client that no longer exists the document has none.
+    // A client given by an ID text that no longer names a client starts nothing.
     void newDocument(DocumentKind kind, const QString &clientObjectID) override;
     void save() override;
     void addItem() override;
@@ -40,6 +40,8 @@ public:
     void addPercentageDiscount() override;
     void addFee() override;
     void togglePreview() override;
+    // Only while the record-payment sheet can show the draft.
+    void recordPayment(const QUuid &document, const QDate &today) override;
     void revertOpenDocument() override;
 
     void newClient() override;

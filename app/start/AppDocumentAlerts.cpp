@@ -4,10 +4,17 @@
 #include "core/model/Document.h"
 #include "ui/models/commands/DocumentAlerts.h"
 #include "ui/models/documents/DocumentsModel.h"
+#include "ui/models/documents/PaymentDraft.h"
 
 #include <utility>
 
 namespace {
+
+AppDocumentAlerts::PaymentSheet &installedPaymentSheet()
+{
+    static AppDocumentAlerts::PaymentSheet make;
+    return make;
+}
 
 std::optional<DocumentAlerts::OpenDocument> openDocument(const DocumentsModel &documents)
 {
@@ -27,7 +34,8 @@ AppDocumentAlerts::AppDocumentAlerts(DocumentsModel *documents, QObject *parent)
     // The session counts too: the questions name the open document.
     for (const auto signal : {&DocumentsModel::pendingLeaveChanged,
              &DocumentsModel::saveFailureChanged, &DocumentsModel::recurringFailureChanged,
-             &DocumentsModel::sessionChanged}) {
+             &DocumentsModel::sessionChanged, &DocumentsModel::pendingUnpaidChanged,
+             &DocumentsModel::paymentDraftChanged}) {
         connect(documents, signal, this, &AppDocumentAlerts::changed);
     }
 }
@@ -39,8 +47,59 @@ QList<AppDocumentAlerts::Trigger> AppDocumentAlerts::alerts()
         [self] { return self ? self->unsavedChanges() : std::nullopt; },
         [self] { return self ? self->quitQuestion() : std::nullopt; },
         [self] { return self ? self->saveFailure() : std::nullopt; },
+        [self] { return self ? self->unpaidQuestion() : std::nullopt; },
         [self] { return self ? self->recurringFailure() : std::nullopt; },
     };
+}
+
+void AppDocumentAlerts::installPaymentSheet(PaymentSheet make)
+{
+    installedPaymentSheet() = std::move(make);
+}
+
+bool AppDocumentAlerts::hasPaymentSheet()
+{
+    return bool(installedPaymentSheet());
+}
+
+DialogPresenter::SheetTrigger AppDocumentAlerts::paymentSheet()
+{
+    return [documents = m_documents]() -> std::optional<DialogPresenter::PendingSheet> {
+        PaymentDraft *draft = documents ? documents->paymentDraft() : nullptr;
+        if (!draft || !hasPaymentSheet())
+            return std::nullopt;
+        return DialogPresenter::PendingSheet {
+            draft->id().toString(),
+            [documents, draft = QPointer<PaymentDraft>(draft)](QWidget *parent) -> QDialog * {
+                if (!documents || !draft)
+                    return nullptr;
+                return installedPaymentSheet()(parent, draft, documents);
+            },
+            // Only this sheet's own draft: a newer one keeps its sheet.
+            [documents, id = draft->id()] {
+                if (documents && documents->paymentDraft() && documents->paymentDraft()->id() == id)
+                    documents->cancelPayment();
+            },
+        };
+    };
+}
+
+std::optional<PendingAlert> AppDocumentAlerts::unpaidQuestion() const
+{
+    if (!m_documents || !m_documents->pendingUnpaid())
+        return std::nullopt;
+    const UnpaidConfirmation &pending = *m_documents->pendingUnpaid();
+    const QPointer<DocumentsModel> documents = m_documents;
+    return DocumentAlerts::markUnpaid(
+        int(pending.ids.size()), int(pending.payments),
+        [documents] {
+            if (documents)
+                documents->confirmUnpaid();
+        },
+        [documents] {
+            if (documents)
+                documents->cancelUnpaid();
+        });
 }
 
 std::optional<PendingAlert> AppDocumentAlerts::unsavedChanges() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/models/commands/PendingAlert.h"
+#include "ui/views/main/DialogPresenter.h"
 
 #include <QList>
 #include <QObject>
@@ -10,6 +11,9 @@
 #include <optional>
 
 class DocumentsModel;
+class PaymentDraft;
+class QDialog;
+class QWidget;
 
 // The documents model's questions and failures as the main window's alerts, and the question
 // before quitting with unsaved changes. The window's presenter registers alerts() in their
@@ -21,13 +25,24 @@ class AppDocumentAlerts final : public QObject
 public:
     using Trigger = std::function<std::optional<PendingAlert>()>;
     using QuitAnswer = std::function<void(bool mayQuit)>;
+    // Makes the record-payment sheet over a draft of the model, with `parent` as its parent.
+    using PaymentSheet
+        = std::function<QDialog *(QWidget *parent, PaymentDraft *draft, DocumentsModel *model)>;
 
     // `documents` is not owned and must outlive the alerts.
     explicit AppDocumentAlerts(DocumentsModel *documents, QObject *parent = nullptr);
 
-    // In priority order: the unsaved-changes question, the quit question, "Couldn't save"
-    // and the failure of recurring invoices.
+    // In priority order: the unsaved-changes question, the quit question, "Couldn't save",
+    // the unpaid question and the failure of recurring invoices.
     [[nodiscard]] QList<Trigger> alerts();
+    // The record-payment sheet while the model holds a payment draft; it shows only once a
+    // sheet is installed.
+    [[nodiscard]] DialogPresenter::SheetTrigger paymentSheet();
+
+    // The sheet that the payments screen provides; until one is installed, recording a payment
+    // is not offered. Installed once, before the window is made.
+    static void installPaymentSheet(PaymentSheet make);
+    [[nodiscard]] static bool hasPaymentSheet();
 
     // Answers true at once when nothing is unsaved; otherwise asks Save, Cancel or Don't
     // Save, and answers true only after a successful save or Don't Save.
@@ -43,6 +58,7 @@ private:
     [[nodiscard]] std::optional<PendingAlert> quitQuestion();
     [[nodiscard]] std::optional<PendingAlert> saveFailure() const;
     [[nodiscard]] std::optional<PendingAlert> recurringFailure() const;
+    [[nodiscard]] std::optional<PendingAlert> unpaidQuestion() const;
     void answerQuit(bool mayQuit);
 
     const QPointer<DocumentsModel> m_documents;

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <sqlite3.h>
@@ -389,6 +390,27 @@ ObjectID Store::canonical(const ObjectID &id) const
     if (it == m_permanentKeys.constEnd())
         return id;
     return ObjectID::make(m_number, id.entity(), *it);
+}
+
+std::optional<ObjectID> Store::managedObjectID(QStringView uri) const
+{
+    constexpr QStringView scheme = u"x-quillmoor://";
+    if (!uri.startsWith(scheme))
+        return std::nullopt;
+    const QList<QStringView> parts = uri.mid(scheme.size()).split(u'/');
+    if (parts.size() != 3 || parts[0] != m_identifier || parts[2].size() < 2)
+        return std::nullopt;
+    const EntityDescription *entity = m_model->entity(parts[1]);
+    const QChar kind = parts[2].front();
+    const QStringView digits = parts[2].mid(1);
+    // Digits only: toLongLong() would also take a sign or surrounding spaces.
+    const bool onlyDigits = std::all_of(
+        digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    bool ok = false;
+    const qint64 key = digits.toLongLong(&ok);
+    if (!entity || !onlyDigits || !ok || key <= 0 || (kind != u'p' && kind != u't'))
+        return std::nullopt;
+    return ObjectID::make(m_number, entity, kind == u'p' ? key : -key);
 }
 
 ObjectID Store::temporaryID(const EntityDescription &entity)

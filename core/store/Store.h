@@ -106,6 +106,10 @@ public:
     // The current form of an ID: a temporary ID whose object was saved since
     // becomes its permanent ID.
     [[nodiscard]] ObjectID canonical(const ObjectID &id) const;
+    // The ID that ObjectID::uriRepresentation() gave as text; nothing for text of another
+    // store, an unknown entity or a malformed key. Whether the object still exists is the
+    // context's question (Context::existingObject).
+    [[nodiscard]] std::optional<ObjectID> managedObjectID(QStringView uri) const;
 
 signals:
     // Another Store object or process committed to the same file.

@@ -1,13 +1,19 @@
 #include "app/start/AppCommandTargets.h"
 
 #include "StartTesting.h"
+#include "app/start/AppDocumentAlerts.h"
 #include "core/documents/DocumentSession.h"
-#include "core/model/Document.h"
-#include "core/store/Store.h"
 #include "core/model/Client.h"
+#include "core/model/Document.h"
+#include "core/store/Context.h"
+#include "core/store/Store.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
+#include "ui/models/commands/MenuCommands.h"
+#include "ui/models/commands/SectionGuard.h"
 #include "ui/models/documents/DocumentsModel.h"
+#include "ui/models/documents/PaymentDraft.h"
+#include "ui/models/navigation/Navigator.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +35,30 @@ TEST(AppCommandTargets, new_catalog_item_reaches_the_catalog_model)
     EXPECT_EQ(environment.catalog()->focusNameRequest(), 1);
 }
 
-TEST(AppCommandTargets, only_areas_with_a_screen_are_provided)
+// Installs a record-payment sheet for the test's length.
+class InstalledPaymentSheet
 {
+public:
+    InstalledPaymentSheet()
+    {
+        AppDocumentAlerts::installPaymentSheet([](auto *, auto *, auto *) { return nullptr; });
+    }
+    ~InstalledPaymentSheet() { AppDocumentAlerts::installPaymentSheet({}); }
+};
+
+TEST(AppCommandTargets, only_commands_whose_result_shows_are_provided)
+{
+    using Area = CommandTargets::Area;
     StartSandbox sandbox;
     AppEnvironment environment(sandbox.inputs({}));
     const AppCommandTargets targets(&environment);
 
-    EXPECT_TRUE(targets.provides(CommandTargets::Area::catalog));
-    EXPECT_FALSE(targets.provides(CommandTargets::Area::documents));
-    EXPECT_TRUE(targets.provides(CommandTargets::Area::clients));
+    for (const Area area : {Area::catalog, Area::documents, Area::clients})
+        EXPECT_TRUE(targets.provides(area)) << int(area);
+    for (const Area area : {Area::editor, Area::pdf, Area::email, Area::payments})
+        EXPECT_FALSE(targets.provides(area)) << int(area);
+    const InstalledPaymentSheet sheet;
+    EXPECT_TRUE(targets.provides(Area::payments));
 }
 
 TEST(AppCommandTargets, client_commands_reach_the_clients_model)
@@ -54,9 +75,8 @@ TEST(AppCommandTargets, client_commands_reach_the_clients_model)
     EXPECT_EQ(clients->allClients().size(), 1);
     EXPECT_EQ(clients->focusNameRequest(), 1);
     EXPECT_TRUE(clients->choosingImportFile());
-    // Documents can't be shown where they'd be made yet, so the screen gets no hook.
     targets.installStartDocument([](DocumentKind, const QString &) {});
-    EXPECT_FALSE(clients->startDocument());
+    EXPECT_TRUE(clients->startDocument());
 }
 
 class AppCommandTargetsTest : public ::testing::Test
@@ -93,7 +113,7 @@ TEST_F(AppCommandTargetsTest, describe_the_open_document_and_follow_it)
     EXPECT_FALSE(m_targets.showsPreviewWithOpenDocument());
 }
 
-TEST_F(AppCommandTargetsTest, a_document_for_a_client_finds_it_by_its_object_id)
+TEST_F(AppCommandTargetsTest, a_document_for_a_client_not_yet_saved_finds_it_by_its_object_id)
 {
     Client *client = m_environment.clients()->newClient();
     client->setName(QStringLiteral("Acme"));
@@ -104,9 +124,6 @@ TEST_F(AppCommandTargetsTest, a_document_for_a_client_finds_it_by_its_object_id)
     EXPECT_EQ(m_model.session()->document()->client()->uuid(), client->uuid());
 
     m_targets.closeDocument();
-    m_targets.newDocument(DocumentKind::quote, QStringLiteral("x-quillmoor://gone/Client/p99"));
-    ASSERT_NE(m_model.session(), nullptr);
-    EXPECT_EQ(m_model.session()->document()->client(), nullptr);
 }
 
 TEST_F(AppCommandTargetsTest, editing_commands_reach_the_open_session)
@@ -144,6 +161,61 @@ TEST_F(AppCommandTargetsTest, the_guard_parks_behind_unsaved_changes)
     m_model.resolvePendingLeave(false);
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(m_targets.hasOpenDocument());
+}
+
+TEST_F(AppCommandTargetsTest, file_new_invoice_starts_an_invoice_and_leaving_its_section_asks)
+{
+    Navigator *navigator = m_environment.navigator();
+    navigator->setSection(SidebarSection::overview);
+    SectionGuard guard(navigator, &m_targets);
+    MenuCommands commands(navigator, &m_targets);
+    AppDocumentAlerts alerts(&m_model);
+
+    commands.newDocument(DocumentKind::invoice);
+    ASSERT_TRUE(m_targets.hasOpenDocument());
+    EXPECT_EQ(navigator->section(), SidebarSection::invoices);
+    const QString number = m_model.session()->document()->number();
+    navigator->setSection(SidebarSection::clients);
+
+    EXPECT_EQ(navigator->section(), SidebarSection::invoices) << "back until answered";
+    const std::optional<PendingAlert> question = alerts.alerts().first()();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->title, "Save changes to Invoice " + number + "?");
+}
+
+TEST_F(AppCommandTargetsTest, a_client_id_text_starts_a_document_only_while_it_names_a_client)
+{
+    Context *context = m_environment.store()->viewContext();
+    auto *client = context->insertNew<Client>();
+    context->save();
+    const QString text = client->objectID().uriRepresentation();
+
+    m_targets.newDocument(DocumentKind::quote, text);
+    ASSERT_TRUE(m_targets.hasOpenDocument());
+    EXPECT_EQ(m_model.session()->document()->client()->uuid(), client->uuid());
+    m_model.close();
+    context->deleteObject(client);
+    context->save();
+    m_targets.newDocument(DocumentKind::quote, text);
+    m_targets.newDocument(DocumentKind::quote, QStringLiteral("x-quillmoor://other/Client/p1"));
+
+    EXPECT_FALSE(m_targets.hasOpenDocument());
+}
+
+TEST_F(AppCommandTargetsTest, recording_a_payment_waits_for_its_sheet)
+{
+    auto session = DocumentSession::newDocument(
+        DocumentKind::invoice, nullptr, m_environment.store()->viewContext(), m_model.now());
+    session->save();
+    const QUuid invoice = session->document()->uuid();
+
+    m_targets.recordPayment(invoice, QDate(2025, 3, 15));
+    EXPECT_EQ(m_model.paymentDraft(), nullptr);
+    const InstalledPaymentSheet sheet;
+    m_targets.recordPayment(invoice, QDate(2025, 3, 15));
+
+    ASSERT_NE(m_model.paymentDraft(), nullptr);
+    EXPECT_EQ(m_model.paymentDraft()->date(), m_model.calendar().startOfDay(QDate(2025, 3, 15)));
 }
 
 TEST_F(AppCommandTargetsTest, a_single_selection_counts_only_while_its_document_exists)

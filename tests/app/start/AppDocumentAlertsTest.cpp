@@ -1,7 +1,9 @@
 #include "app/start/AppDocumentAlerts.h"
 
 #include "core/documents/DocumentSession.h"
+#include "core/documents/Payments.h"
 #include "core/model/Document.h"
+#include "ui/models/documents/PaymentDraft.h"
 #include "tests/app/start/DocumentsTesting.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +154,55 @@ TEST_F(AppDocumentAlertsTest, the_unsaved_changes_question_comes_first_and_resol
     m_presenter.press(QStringLiteral("Don't Save"));
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(m_presenter.current());
+}
+
+TEST_F(AppDocumentAlertsTest, the_unpaid_question_names_the_payments_and_confirms)
+{
+    DocumentSession *session = m_model.newDocument(DocumentKind::invoice);
+    for (const int64_t amount : {100, 200})
+        Payments::recordPayment(*session->document(), amount, m_model.now(), PaymentMethod::cash, {});
+    session->apply(StatusAction::markPaid, m_model.now());
+    ASSERT_TRUE(m_model.save());
+
+    m_model.applyToOpenDocument(StatusAction::markUnpaid);
+    ASSERT_TRUE(m_presenter.current());
+    EXPECT_EQ(m_presenter.current()->title, QStringLiteral("Mark as unpaid?"));
+    EXPECT_EQ(m_presenter.current()->message, QStringLiteral("The 2 recorded payments are removed."));
+    m_presenter.press(QStringLiteral("Cancel"));
+    EXPECT_EQ(session->document()->sortedPayments().size(), 2);
+    m_model.applyToOpenDocument(StatusAction::markUnpaid);
+    m_presenter.press(QStringLiteral("Mark as Unpaid"));
+
+    EXPECT_FALSE(m_presenter.current());
+    EXPECT_TRUE(session->document()->sortedPayments().isEmpty());
+    EXPECT_FALSE(m_model.hasUnsavedChanges());
+}
+
+TEST_F(AppDocumentAlertsTest, the_payment_sheet_shows_once_installed_and_closes_only_its_draft)
+{
+    DocumentSession *session = m_model.newDocument(DocumentKind::invoice);
+    ASSERT_TRUE(m_model.save());
+    const QUuid invoice = session->document()->uuid();
+    m_model.recordPayment(invoice, m_model.now());
+    const DialogPresenter::SheetTrigger trigger = m_alerts.paymentSheet();
+    EXPECT_FALSE(trigger()) << "nothing to show it with";
+    PaymentDraft *shown = nullptr;
+    AppDocumentAlerts::installPaymentSheet([&shown](QWidget *, PaymentDraft *draft, auto *) {
+        shown = draft;
+        return nullptr;
+    });
+
+    const std::optional<DialogPresenter::PendingSheet> first = trigger();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->id, m_model.paymentDraft()->id().toString());
+    first->make(nullptr);
+    EXPECT_EQ(shown, m_model.paymentDraft());
+    m_model.recordPayment(invoice, m_model.now());
+    first->dismiss();
+    EXPECT_NE(m_model.paymentDraft(), nullptr) << "a newer draft keeps its sheet";
+    trigger()->dismiss();
+    EXPECT_EQ(m_model.paymentDraft(), nullptr);
+    AppDocumentAlerts::installPaymentSheet({});
 }
 
 } // namespace

@@ -99,6 +99,27 @@ TEST_F(StoreTest, in_memory_store_starts_empty_and_writes_no_file)
     EXPECT_FALSE(QFile::exists(QDir(before).filePath("Library.sqlite")));
 }
 
+TEST_F(StoreTest, object_ids_come_back_from_their_uri_text_of_this_store_only)
+{
+    Store store(TestModel::model(), Store::Location::inMemory());
+    Store other(TestModel::model(), Store::Location::inMemory());
+    Record *pending = store.viewContext()->insertNewObject("Client");
+    const ObjectID temporary = pending->objectID();
+    store.save();
+    const ObjectID permanent = pending->objectID();
+    const QString text = permanent.uriRepresentation();
+
+    EXPECT_EQ(store.managedObjectID(text), permanent);
+    EXPECT_EQ(store.canonical(*store.managedObjectID(temporary.uriRepresentation())), permanent);
+    EXPECT_EQ(store.viewContext()->existingObject(*store.managedObjectID(text)), pending);
+    EXPECT_FALSE(other.managedObjectID(text)) << "another store's object";
+    const QString prefix = text.left(text.lastIndexOf(u'/') + 1);
+    for (const QString &bad : {QString(), prefix + "p", prefix + "p-1", prefix + "p+1",
+             prefix + "q1", prefix + "p 1", QString(text).replace("Client", "Nothing"),
+             text + "/extra"})
+        EXPECT_FALSE(store.managedObjectID(bad)) << qPrintable(bad);
+}
+
 struct RefusedRow
 {
     const char *name;

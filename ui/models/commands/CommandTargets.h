@@ -26,8 +26,11 @@ public:
     // Starts a new document of a kind for a client, given by its object identifier's text.
     using StartDocument = std::function<void(DocumentKind kind, const QString &clientObjectID)>;
 
-    // The models that commands reach, one per group of menu items.
-    enum class Area : uint8_t { documents, clients, catalog };
+    // What commands need in order to work, one per group of menu items: `documents` starts,
+    // saves and closes documents; `editor` changes or shows the open document's content;
+    // `pdf` exports; `email` writes e-mails and reminders; `payments` opens the record-payment
+    // sheet; `clients` and `catalog` are their screens.
+    enum class Area : uint8_t { documents, editor, pdf, email, payments, clients, catalog };
 
     using QObject::QObject;
 

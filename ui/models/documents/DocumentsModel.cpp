@@ -1,22 +1,32 @@
 #include "ui/models/documents/DocumentsModel.h"
 
+#include "ui/models/documents/PaymentDraft.h"
+
+#include "ui/models/commands/CommandTargets.h"
 #include "ui/models/navigation/Navigator.h"
 
 #include "core/documents/DocumentSession.h"
 #include "core/documents/DocumentSessionError.h"
 #include "core/documents/NumberingError.h"
+#include "core/documents/Payments.h"
 #include "core/documents/RecurringInvoices.h"
+#include "core/documents/RecurringTemplate.h"
+#include "core/model/Client.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
+#include "core/model/Payment.h"
+#include "core/model/Reminder.h"
 #include "core/model/QuietFetch.h"
 #include "core/model/SavedView.h"
 #include "core/model/SearchText.h"
+#include "core/model/TimeEntry.h"
 #include "core/store/Context.h"
 #include "core/store/DelayTimer.h"
 #include "core/store/StoreError.h"
 #include "core/values/LocalizedSort.h"
 #include "core/values/TextTrim.h"
 
+#include <QCollator>
 #include <QLocale>
 
 #include <algorithm>
@@ -217,6 +227,320 @@ void DocumentsModel::setSaveFailure(std::optional<QString> failure)
 void DocumentsModel::clearSaveFailure()
 {
     setSaveFailure(std::nullopt);
+}
+
+// ---------------------------------------------------------------- new and derived documents
+
+void DocumentsModel::showSection(DocumentKind kind)
+{
+    if (m_navigator)
+        m_navigator->setSection(CommandTargets::section(kind));
+}
+
+void DocumentsModel::newInvoice(const Client &client, const QList<TimeInvoicing::Line> &timeLines)
+{
+    const ObjectID clientID = client.objectID();
+    requestClose([model = QPointer<DocumentsModel>(this), clientID, timeLines] {
+        if (!model)
+            return;
+        Client *found = nullptr;
+        try {
+            found = dynamic_cast<Client *>(model->m_context->existingObject(clientID));
+        } catch (const StoreError &) {
+            // Unreadable counts as gone: nothing starts.
+        }
+        if (!found || found->isDeleted())
+            return;
+        model->showSection(DocumentKind::invoice);
+        DocumentSession *session = model->newDocument(DocumentKind::invoice, found);
+        if (!session || timeLines.isEmpty())
+            return;
+        session->addTimeLines(timeLines, nullptr);
+        // The blank line that had the focus may have made way for the time lines.
+        const QList<LineItem *> lines = session->document()->sortedItems();
+        model->focus(lines.isEmpty() ? nullptr : lines.first());
+    });
+}
+
+void DocumentsModel::derive(const QUuid &id, Maker maker)
+{
+    requestClose([model = QPointer<DocumentsModel>(this), id, maker = std::move(maker)] {
+        if (!model)
+            return;
+        const Document *source = model->document(id);
+        if (!source)
+            return;
+        std::unique_ptr<DocumentSession> made;
+        if (std::optional<QString> failure
+            = failureOf([&] { made = maker(*source, model->m_clock()); })) {
+            model->setSaveFailure(std::move(failure));
+            return;
+        }
+        model->showSection(made->document()->kind());
+        model->setSession(std::move(made));
+        model->setSearchText(QString());
+    });
+}
+
+void DocumentsModel::duplicate(const Document &document)
+{
+    derive(document.uuid(), &DocumentSession::duplicateOf);
+}
+
+void DocumentsModel::convertToInvoice(const Document &quote)
+{
+    derive(quote.uuid(), &DocumentSession::invoiceFrom);
+}
+
+void DocumentsModel::createCreditNote(const Document &invoice)
+{
+    derive(invoice.uuid(), &DocumentSession::creditNoteFor);
+}
+
+void DocumentsModel::openRelated(const Document &document)
+{
+    requestClose([model = QPointer<DocumentsModel>(this), id = document.uuid()] {
+        if (!model)
+            return;
+        Document *found = model->document(id);
+        if (!found)
+            return;
+        model->showSection(found->kind());
+        model->open(*found);
+    });
+}
+
+// ---------------------------------------------------------------- deletion
+
+void DocumentsModel::requestDelete(const QSet<QUuid> &ids)
+{
+    QList<Document *> found;
+    for (const QUuid &id : ids) {
+        if (Document *document = this->document(id))
+            found.append(document);
+    }
+    const QCollator collator = LocalizedSort::standardCollator(QLocale());
+    std::stable_sort(found.begin(), found.end(), [&collator](const Document *a, const Document *b) {
+        return collator.compare(a->number(), b->number()) < 0;
+    });
+    QList<QUuid> pending;
+    for (const Document *document : std::as_const(found))
+        pending.append(document->uuid());
+    setPendingDeletion(std::move(pending));
+}
+
+void DocumentsModel::confirmDelete()
+{
+    QSet<QUuid> selection = m_selection;
+    for (const QUuid &id : std::as_const(m_pendingDeletion)) {
+        selection.remove(id);
+        TimeEntry::unbill(id, m_context);
+        if (Document *document = this->document(id))
+            m_context->deleteObject(document);
+    }
+    if (selection != m_selection)
+        setSelection(selection);
+    setPendingDeletion({});
+}
+
+void DocumentsModel::cancelDelete()
+{
+    setPendingDeletion({});
+}
+
+void DocumentsModel::setPendingDeletion(QList<QUuid> ids)
+{
+    if (m_pendingDeletion == ids)
+        return;
+    m_pendingDeletion = std::move(ids);
+    emit pendingDeletionChanged();
+}
+
+// ---------------------------------------------------------------- status changes
+
+Document *DocumentsModel::openCopy(const QUuid &id) const
+{
+    if (!m_session || m_session->document()->uuid() != id)
+        return nullptr;
+    return m_session->document();
+}
+
+void DocumentsModel::applyToOpenDocument(StatusAction action)
+{
+    if (action == StatusAction::markUnpaid && m_session) {
+        const Document &open = *m_session->document();
+        if (const qsizetype payments = open.sortedPayments().size(); payments > 0) {
+            setPendingUnpaid(UnpaidConfirmation {{open.uuid()}, true, int64_t(payments)});
+            return;
+        }
+    }
+    if (m_session)
+        m_session->apply(action, m_clock());
+    save();
+}
+
+void DocumentsModel::apply(StatusAction action, const QSet<QUuid> &ids)
+{
+    QList<Document *> allowed;
+    int64_t payments = 0;
+    for (const QUuid &id : ids) {
+        Document *found = document(id);
+        if (!found || !statusActions(*found).contains(action))
+            continue;
+        allowed.append(found);
+        payments += found->sortedPayments().size();
+    }
+    if (action == StatusAction::markUnpaid && payments > 0) {
+        UnpaidConfirmation pending {{}, false, payments};
+        for (const Document *found : std::as_const(allowed))
+            pending.ids.insert(found->uuid());
+        setPendingUnpaid(std::move(pending));
+        return;
+    }
+    const QDateTime now = m_clock();
+    for (Document *found : std::as_const(allowed))
+        ::apply(*found, action, now);
+}
+
+void DocumentsModel::confirmUnpaid()
+{
+    if (!m_pendingUnpaid)
+        return;
+    const UnpaidConfirmation pending = *m_pendingUnpaid;
+    setPendingUnpaid(std::nullopt);
+    const QDateTime now = m_clock();
+    if (!pending.openDocument) {
+        for (const QUuid &id : pending.ids) {
+            Document *found = document(id);
+            if (found && statusActions(*found).contains(StatusAction::markUnpaid))
+                ::apply(*found, StatusAction::markUnpaid, now);
+        }
+        return;
+    }
+    // Another document opened meanwhile keeps its payments.
+    if (!m_session || !pending.ids.contains(m_session->document()->uuid()))
+        return;
+    m_session->apply(StatusAction::markUnpaid, now);
+    save();
+}
+
+void DocumentsModel::cancelUnpaid()
+{
+    setPendingUnpaid(std::nullopt);
+}
+
+void DocumentsModel::setPendingUnpaid(std::optional<UnpaidConfirmation> pending)
+{
+    if (m_pendingUnpaid == pending)
+        return;
+    m_pendingUnpaid = std::move(pending);
+    emit pendingUnpaidChanged();
+}
+
+// ---------------------------------------------------------------- payments
+
+void DocumentsModel::recordPayment(const QUuid &id, const QDateTime &today)
+{
+    Document *target = openCopy(id);
+    if (target && m_session->isNew())
+        return; // its payment would have no saved document to go to
+    if (!target)
+        target = document(id);
+    if (!target || !target->acceptsPayments())
+        return;
+    setPaymentDraft(std::make_unique<PaymentDraft>(*target, m_calendar.startOfDay(today)));
+}
+
+void DocumentsModel::recordPaymentForOpenDocument()
+{
+    if (m_session)
+        recordPayment(m_session->document()->uuid(), m_clock());
+}
+
+bool DocumentsModel::confirmPayment()
+{
+    if (!m_paymentDraft || m_paymentDraft->amount() < 1)
+        return false;
+    Document *found = document(m_paymentDraft->documentID());
+    if (!found)
+        return false;
+    const PaymentDraft &draft = *m_paymentDraft;
+    change(*found, [&draft](Document &paid) {
+        Payments::recordPayment(paid, draft.amount(), draft.date(), draft.method(), draft.note());
+    });
+    setPaymentDraft(nullptr);
+    return true;
+}
+
+void DocumentsModel::cancelPayment()
+{
+    setPaymentDraft(nullptr);
+}
+
+void DocumentsModel::setPaymentDraft(std::unique_ptr<PaymentDraft> draft)
+{
+    if (!draft && !m_paymentDraft)
+        return;
+    std::unique_ptr<PaymentDraft> old = std::exchange(m_paymentDraft, std::move(draft));
+    emit paymentDraftChanged();
+    // A sheet may still be closing over the old draft.
+    if (old)
+        old.release()->deleteLater();
+}
+
+void DocumentsModel::deletePayment(Payment *payment)
+{
+    if (!payment || !m_session || payment->document() != m_session->document())
+        return;
+    Payments::deletePayment(*m_session->document(), payment);
+    save();
+}
+
+void DocumentsModel::deleteReminder(Reminder *reminder)
+{
+    if (!reminder || !m_session || reminder->document() != m_session->document())
+        return;
+    Payments::deleteReminder(*m_session->document(), reminder);
+    save();
+}
+
+// ---------------------------------------------------------------- recurring templates
+
+Document *DocumentsModel::createInvoiceNow(const QUuid &templateID, const QDateTime &today)
+{
+    if (openCopy(templateID) && m_session->hasChanges() && !save())
+        return nullptr;
+    Document *recurring = document(templateID);
+    if (!recurring || recurring->kind() != DocumentKind::recurring
+        || RecurringTemplate::schedule(*recurring).recurringState(m_calendar)
+            == RecurringState::ended)
+        return nullptr;
+    Document *invoice = nullptr;
+    if (std::optional<QString> failure = failureOf([&] {
+            invoice = RecurringInvoices::makeInvoice(
+                *recurring, m_calendar.startOfDay(today), m_calendar);
+        })) {
+        setRecurringFailure(std::move(failure));
+        return nullptr;
+    }
+    requestClose([model = QPointer<DocumentsModel>(this), id = invoice->uuid()] {
+        if (!model)
+            return;
+        Document *found = model->document(id);
+        if (!found)
+            return;
+        model->showSection(DocumentKind::invoice);
+        model->open(*found);
+    });
+    return invoice;
+}
+
+void DocumentsModel::togglePause(const QUuid &templateID)
+{
+    Document *found = document(templateID);
+    if (!found || found->kind() != DocumentKind::recurring)
+        return;
+    change(*found, [](Document &recurring) { recurring.setIsPaused(!recurring.isPaused()); });
 }
 
 // ---------------------------------------------------------------- editor focus and requests

@@ -4,8 +4,11 @@
 #include "core/documents/DocumentFilter.h"
 #include "core/documents/DocumentRow.h"
 #include "core/documents/DocumentSort.h"
+#include "core/documents/StatusAction.h"
+#include "core/documents/TimeInvoicing.h"
 #include "core/model/DocumentKind.h"
 #include "core/model/SearchText.h"
+#include "ui/models/documents/UnpaidConfirmation.h"
 
 #include <QDateTime>
 #include <QList>
@@ -30,6 +33,9 @@ class Document;
 class DocumentSession;
 class LineItem;
 class Navigator;
+class Payment;
+class PaymentDraft;
+class Reminder;
 class SavedView;
 
 // The one object through which the document lists, the editor, the menu commands and the
@@ -44,6 +50,7 @@ class DocumentsModel final : public QObject
 {
     Q_OBJECT
     Q_MOC_INCLUDE("core/documents/DocumentSession.h")
+    Q_MOC_INCLUDE("ui/models/documents/PaymentDraft.h")
     Q_PROPERTY(QSet<QUuid> selection READ selection WRITE setSelection NOTIFY selectionChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(QString appliedSearchText READ appliedSearchText NOTIFY appliedSearchTextChanged)
@@ -64,6 +71,9 @@ class DocumentsModel final : public QObject
     Q_PROPERTY(QString recurringFailure READ recurringFailureText NOTIFY recurringFailureChanged)
     Q_PROPERTY(qint64 catalogRequest READ catalogRequest NOTIFY catalogRequestChanged)
     Q_PROPERTY(QString remoteNoticeTitle READ remoteNoticeTitle NOTIFY remoteNoticeChanged)
+    Q_PROPERTY(QList<QUuid> pendingDeletion READ pendingDeletion NOTIFY pendingDeletionChanged)
+    Q_PROPERTY(bool hasPendingUnpaid READ hasPendingUnpaid NOTIFY pendingUnpaidChanged)
+    Q_PROPERTY(PaymentDraft *paymentDraft READ paymentDraft NOTIFY paymentDraftChanged)
 
 public:
     using Clock = std::function<QDateTime()>;
@@ -136,6 +146,83 @@ public:
     [[nodiscard]] const std::optional<QString> &saveFailure() const { return m_saveFailure; }
     [[nodiscard]] QString saveFailureText() const { return m_saveFailure.value_or(QString()); }
     void clearSaveFailure();
+
+    // ---- New and derived documents
+    //
+    // Each passes the guard itself, then shows the new document's section (through the
+    // navigator, when there is one), makes it the open one and clears the list search. The
+    // step parked behind the guard holds ids, not records, so a client or document deleted
+    // while the question was up makes it start nothing. A failing store or numbering sets
+    // saveFailure.
+
+    // A new invoice for `client` (a record of the main context) with lines made from tracked
+    // time in place of the blank first line; its first line is focused.
+    void newInvoice(const Client &client, const QList<TimeInvoicing::Line> &timeLines);
+    // A draft copy of the same kind and client.
+    void duplicate(const Document &document);
+    void convertToInvoice(const Document &quote);
+    void createCreditNote(const Document &invoice);
+    // Opens and selects another saved document.
+    void openRelated(const Document &document);
+
+    // ---- Deletion
+
+    // Documents waiting for the delete confirmation, by number as the file manager sorts
+    // names ("INV-9" before "INV-10").
+    [[nodiscard]] const QList<QUuid> &pendingDeletion() const { return m_pendingDeletion; }
+    // Ids without a document are left out.
+    void requestDelete(const QSet<QUuid> &ids);
+    // Deletes the pending documents from the main context (the autosaver writes), releases
+    // the time billed on them and takes them out of the selection. The open session is not
+    // touched.
+    void confirmDelete();
+    void cancelDelete();
+
+    // ---- Status changes
+
+    // A mark-unpaid that would remove recorded payments, waiting for the user's answer.
+    [[nodiscard]] const std::optional<UnpaidConfirmation> &pendingUnpaid() const
+    {
+        return m_pendingUnpaid;
+    }
+    [[nodiscard]] bool hasPendingUnpaid() const { return m_pendingUnpaid.has_value(); }
+    // Applies to the open session and saves it (true with nothing open). Marking unpaid
+    // asks first when payments would go.
+    void applyToOpenDocument(StatusAction action);
+    // Applies to the listed documents that offer the action, leaving the writing to the
+    // autosaver. Marking unpaid asks first when any of them has payments.
+    void apply(StatusAction action, const QSet<QUuid> &ids);
+    // The answer "Mark as Unpaid". An answer about the open document applies only while the
+    // open document is still one it asked about; otherwise it is dropped, so a document
+    // opened while the question was up keeps its payments.
+    void confirmUnpaid();
+    void cancelUnpaid();
+
+    // ---- Payments
+
+    // The payment the record-payment sheet edits; owned by the model.
+    [[nodiscard]] PaymentDraft *paymentDraft() const { return m_paymentDraft.get(); }
+    // A draft for the document (the open session's copy when it is the open one) on the
+    // start of `today`'s day. Nothing for documents that take no payments, unknown ids and an
+    // open document that was never saved.
+    void recordPayment(const QUuid &id, const QDateTime &today);
+    void recordPaymentForOpenDocument();
+    // Records the draft through change(); false, keeping the draft, when its amount is below
+    // 1 or its document is not in the main context.
+    bool confirmPayment();
+    void cancelPayment();
+    // Only records of the open session's document are deleted; the session is saved.
+    void deletePayment(Payment *payment);
+    void deleteReminder(Reminder *reminder);
+
+    // ---- Recurring templates
+
+    // Makes the template's invoice for `today` at once (a paused template too; an ended one
+    // makes none), saving the open template first, and shows it behind the guard. A failure
+    // sets recurringFailure. The invoice made, or null.
+    Document *createInvoiceNow(const QUuid &templateID, const QDateTime &today);
+    // Pauses or resumes a template: the open one is saved, a listed one left to the autosaver.
+    void togglePause(const QUuid &templateID);
 
     // ---- Editor focus and requests
 
@@ -243,8 +330,22 @@ signals:
     void recurringFailureChanged();
     void catalogRequestChanged();
     void remoteNoticeChanged();
+    void pendingDeletionChanged();
+    void pendingUnpaidChanged();
+    void paymentDraftChanged();
 
 private:
+    using Maker = std::function<std::unique_ptr<DocumentSession>(const Document &, const QDateTime &)>;
+
+    // Shows the section of documents of `kind` when a navigator is there.
+    void showSection(DocumentKind kind);
+    // Passes the guard, then opens what `maker` derives from the saved document `id`.
+    void derive(const QUuid &id, Maker maker);
+    void setPendingDeletion(QList<QUuid> ids);
+    void setPendingUnpaid(std::optional<UnpaidConfirmation> pending);
+    void setPaymentDraft(std::unique_ptr<PaymentDraft> draft);
+    // The open session's copy of the document `id`, or null when another or none is open.
+    [[nodiscard]] Document *openCopy(const QUuid &id) const;
     // Replaces the open session (none closes); the old one goes only after the signal, so
     // that nothing observing it meets a dangling session while it is told.
     void setSession(std::unique_ptr<DocumentSession> session);
@@ -288,4 +389,8 @@ private:
     std::optional<QString> m_recurringFailure;
     std::optional<QString> m_exportFailure;
     std::optional<Notice> m_remoteNotice;
+
+    QList<QUuid> m_pendingDeletion;
+    std::optional<UnpaidConfirmation> m_pendingUnpaid;
+    std::unique_ptr<PaymentDraft> m_paymentDraft;
 };

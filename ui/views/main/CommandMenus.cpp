@@ -66,29 +66,29 @@ CommandMenus::CommandMenus(
     if (options.storeCommands) {
         QMenu *document = menuBar->addMenu(tr("&Document"));
         document->setObjectName(QStringLiteral("documentMenu"));
-        addAction(document, Area::documents, QStringLiteral("addItem"), tr("Add Item"),
+        addAction(document, Area::editor, QStringLiteral("addItem"), tr("Add Item"),
             QKeySequence(Qt::CTRL | Qt::Key_I), &MenuCommands::addItem);
-        addAction(document, Area::documents, QStringLiteral("addItemFromCatalog"),
+        addAction(document, Area::editor, QStringLiteral("addItemFromCatalog"),
             tr("Add Item from Catalog…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
             &MenuCommands::addItemFromCatalog);
-        addAction(document, Area::documents, QStringLiteral("addDiscount"), tr("Add Discount"),
+        addAction(document, Area::editor, QStringLiteral("addDiscount"), tr("Add Discount"),
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), &MenuCommands::addDiscount);
-        addAction(document, Area::documents, QStringLiteral("addFee"), tr("Add Fee"), {},
+        addAction(document, Area::editor, QStringLiteral("addFee"), tr("Add Fee"), {},
             &MenuCommands::addFee);
         document->addSeparator();
-        addAction(document, Area::documents, QStringLiteral("showPreview"), tr("Show Preview"),
+        addAction(document, Area::editor, QStringLiteral("showPreview"), tr("Show Preview"),
             QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), &MenuCommands::togglePreview);
-        addAction(document, Area::documents, QStringLiteral("exportPDF"), tr("Export PDF…"),
+        addAction(document, Area::pdf, QStringLiteral("exportPDF"), tr("Export PDF…"),
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), &MenuCommands::exportPDF);
-        addAction(document, Area::documents, QStringLiteral("email"), tr("Email…"),
+        addAction(document, Area::email, QStringLiteral("email"), tr("Email…"),
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), &MenuCommands::email);
         document->addSeparator();
-        addAction(document, Area::documents, QStringLiteral("recordPayment"), tr("Record Payment…"),
+        addAction(document, Area::payments, QStringLiteral("recordPayment"), tr("Record Payment…"),
             {}, &MenuCommands::recordPayment);
-        addAction(document, Area::documents, QStringLiteral("sendReminder"), tr("Send Reminder…"),
+        addAction(document, Area::email, QStringLiteral("sendReminder"), tr("Send Reminder…"),
             {}, &MenuCommands::sendReminder);
         document->addSeparator();
-        addAction(document, Area::documents, QStringLiteral("revertToSaved"), tr("Revert to Saved"),
+        addAction(document, Area::editor, QStringLiteral("revertToSaved"), tr("Revert to Saved"),
             {}, &MenuCommands::revertToSaved);
     }
 

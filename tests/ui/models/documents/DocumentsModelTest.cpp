@@ -1,15 +1,23 @@
 #include "ui/models/documents/DocumentsModel.h"
 
+#include "ui/models/commands/DocumentAlerts.h"
+#include "ui/models/documents/PaymentDraft.h"
+#include "ui/models/navigation/Navigator.h"
+
 #include "core/documents/DocumentSession.h"
+#include "core/documents/Payments.h"
 #include "core/documents/RecurringTemplate.h"
 #include "core/documents/StatusAction.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
+#include "core/model/Payment.h"
 #include "core/model/Project.h"
 #include "core/model/SavedView.h"
 #include "core/model/TimeEntry.h"
+#include "core/store/Autosaver.h"
+#include "core/store/Store.h"
 #include "tests/core/documents/DocumentTesting.h"
 #include "tests/core/model/FailingStore.h"
 #include "tests/core/model/RecordTesting.h"
@@ -17,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -32,7 +42,7 @@ const QDateTime kNow = at(2025, 3, 15);
 class Harness
 {
 public:
-    explicit Harness(Context *context)
+    explicit Harness(Context *context, Navigator *navigator = nullptr)
         : m_context(context)
     {
         Business *business = context->insertNew<Business>();
@@ -43,7 +53,7 @@ public:
         auto timer = std::make_unique<ManualTimer>();
         this->timer = timer.get();
         model = std::make_unique<DocumentsModel>(
-            context, business, nullptr, [] { return kNow; }, kCalendar, std::move(timer));
+            context, business, navigator, [] { return kNow; }, kCalendar, std::move(timer));
     }
 
     // What a session made, as the main context holds it.
@@ -55,6 +65,23 @@ public:
             session->document()->setNumber(number);
         session->save();
         return static_cast<Document *>(m_context->existingObject(session->document()->objectID()));
+    }
+
+    // A saved invoice owing `price` from one line, with payments of the amounts recorded.
+    Document *savedInvoice(
+        const QString &number, int64_t price = 0, const QList<int64_t> &payments = {})
+    {
+        auto session = DocumentSession::newDocument(DocumentKind::invoice, nullptr, m_context, kNow);
+        session->document()->setNumber(number);
+        session->document()->sortedItems().first()->setUnitPriceMinorUnits(price);
+        session->document()->sortedItems().first()->setVatBasisPoints(0);
+        session->save();
+        auto *invoice
+            = static_cast<Document *>(m_context->existingObject(session->document()->objectID()));
+        for (const int64_t amount : payments)
+            Payments::recordPayment(*invoice, amount, kNow, PaymentMethod::cash, QString());
+        m_context->save();
+        return invoice;
     }
 
     // A monthly template on the 1st with one priced line, next due on `next`.
@@ -519,6 +546,463 @@ TEST(DocumentsModelRecurringFailure, keeps_what_was_made_and_notes_nothing)
     FetchRequest invoices;
     invoices.predicate = Predicate::equal(QStringLiteral("kindRaw"), 0);
     EXPECT_EQ(reader->fetchAs<Document>(invoices).size(), 2);
+}
+
+// ---------------------------------------------------------------- new and derived documents
+
+// A model with a navigator, so that the sections it opens show.
+class DocumentsModelNavigation : public ::testing::Test
+{
+protected:
+    DocumentsModelNavigation() { m_navigator.setSection(SidebarSection::clients); }
+
+    QTemporaryDir m_directory;
+    QSettings m_settings {m_directory.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    Navigator m_navigator {&m_settings};
+    InMemoryStore m_store;
+    Harness m_harness {m_store.context(), &m_navigator};
+    DocumentsModel &m_model = *m_harness.model;
+};
+
+enum class Derivation { duplicate, convert, creditNote, related };
+
+struct DerivationRow
+{
+    const char *name;
+    DocumentKind source;
+    Derivation derivation;
+    SidebarSection section;
+    DocumentKind made;
+};
+
+class DocumentsModelDerivation : public DocumentsModelNavigation,
+                                 public ::testing::WithParamInterface<DerivationRow>
+{
+};
+
+TEST_P(DocumentsModelDerivation, opens_in_its_section_with_the_search_cleared)
+{
+    const DerivationRow &row = GetParam();
+    Document *source = row.source == DocumentKind::recurring
+        ? m_harness.savedTemplate(QStringLiteral("Source"), at(2025, 4, 1))
+        : m_harness.saved(row.source, QStringLiteral("Source"));
+    m_model.setSearchText(QStringLiteral("something"));
+    const qint64 focusRequests = m_model.focusRequest();
+
+    switch (row.derivation) {
+    case Derivation::duplicate:
+        m_model.duplicate(*source);
+        break;
+    case Derivation::convert:
+        m_model.convertToInvoice(*source);
+        break;
+    case Derivation::creditNote:
+        m_model.createCreditNote(*source);
+        break;
+    case Derivation::related:
+        m_model.openRelated(*source);
+        break;
+    }
+
+    ASSERT_NE(m_model.session(), nullptr);
+    EXPECT_EQ(m_model.session()->document()->kind(), row.made);
+    EXPECT_EQ(m_model.session()->isNew(), row.derivation != Derivation::related);
+    EXPECT_EQ(m_navigator.section(), row.section);
+    EXPECT_EQ(m_model.focusRequest(), focusRequests) << "only new blank documents take focus";
+    if (row.derivation == Derivation::related) {
+        EXPECT_EQ(m_model.selection(), QSet<QUuid>({source->uuid()}));
+        EXPECT_EQ(m_model.searchText(), QStringLiteral("something"));
+    } else {
+        EXPECT_EQ(m_model.searchText(), QString());
+        EXPECT_EQ(m_model.appliedSearchText(), QString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DocumentsModelDerivation,
+    ::testing::Values(DerivationRow {"quote_converted_to_an_invoice", DocumentKind::quote,
+                          Derivation::convert, SidebarSection::invoices, DocumentKind::invoice},
+        DerivationRow {"template_duplicated", DocumentKind::recurring, Derivation::duplicate,
+            SidebarSection::recurring, DocumentKind::recurring},
+        DerivationRow {"quote_duplicated", DocumentKind::quote, Derivation::duplicate,
+            SidebarSection::quotes, DocumentKind::quote},
+        DerivationRow {"credit_note_for_an_invoice", DocumentKind::invoice,
+            Derivation::creditNote, SidebarSection::invoices, DocumentKind::creditNote},
+        DerivationRow {"related_quote_opened", DocumentKind::quote, Derivation::related,
+            SidebarSection::quotes, DocumentKind::quote}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DocumentsModelNavigation, a_new_document_focuses_its_first_line_and_keeps_the_selection)
+{
+    const Document *other = m_harness.saved(DocumentKind::invoice, QStringLiteral("Other"));
+    m_model.setSelection({other->uuid()});
+    m_model.setSearchText(QStringLiteral("x"));
+
+    DocumentSession *session = m_model.newDocument(DocumentKind::quote);
+
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(m_model.focusTarget(), session->document()->sortedItems().first()->uuid());
+    EXPECT_EQ(m_model.selection(), QSet<QUuid>({other->uuid()}));
+    EXPECT_EQ(m_model.searchText(), QString());
+    EXPECT_EQ(m_navigator.section(), SidebarSection::clients) << "the caller switches";
+}
+
+TEST_F(DocumentsModelNavigation, behind_a_changed_document_cancel_makes_nothing)
+{
+    Document *quote = m_harness.saved(DocumentKind::quote, QStringLiteral("Quote"));
+    Document *open = m_harness.saved(DocumentKind::invoice, QStringLiteral("Open"));
+    m_model.open(*open);
+    m_model.session()->document()->setTitle(QStringLiteral("Edited"));
+    DocumentSession *before = m_model.session();
+
+    m_model.convertToInvoice(*quote);
+    ASSERT_TRUE(m_model.hasPendingLeave());
+    m_model.cancelPendingLeave();
+
+    EXPECT_EQ(m_model.session(), before);
+    EXPECT_EQ(m_model.session()->document()->title(), QStringLiteral("Edited"));
+    EXPECT_EQ(m_harness.storedTitles(DocumentKind::invoice), QStringList({"Open"}));
+    EXPECT_EQ(m_navigator.section(), SidebarSection::clients);
+
+    m_model.openRelated(*quote);
+    m_store.context()->deleteObject(quote);
+    m_model.resolvePendingLeave(false);
+    EXPECT_EQ(m_model.session(), nullptr) << "a related document gone meanwhile opens nothing";
+    EXPECT_EQ(m_navigator.section(), SidebarSection::clients);
+}
+
+TEST_F(DocumentsModelNavigation, a_new_invoice_from_time_takes_the_client_and_its_lines)
+{
+    auto *client = m_store.context()->insertNew<Client>();
+    client->setName(QStringLiteral("ACME"));
+    auto *entry = m_store.context()->insertNew<TimeEntry>();
+    entry->setStart(kNow.addSecs(-7200));
+    entry->setEnd(kNow);
+    entry->setIsBillable(true);
+    m_store.context()->save();
+    TimeInvoicing::Line line;
+    line.title = QStringLiteral("Design");
+    line.quantityThousandths = 2000;
+    line.entryIDs = {entry->uuid()};
+
+    m_model.newInvoice(*client, {});
+    ASSERT_NE(m_model.session(), nullptr) << "no lines still opens";
+    EXPECT_EQ(m_model.session()->document()->client()->uuid(), client->uuid());
+    EXPECT_EQ(m_navigator.section(), SidebarSection::invoices);
+    m_model.close();
+
+    m_model.newInvoice(*client, {line});
+    ASSERT_NE(m_model.session(), nullptr);
+    EXPECT_EQ(m_harness.lineTitles(), QStringList({"Design"})) << "the blank line made way";
+    EXPECT_EQ(m_model.focusTarget(), m_model.session()->document()->sortedItems().first()->uuid());
+    EXPECT_EQ(m_model.session()->pendingTimeEntryIDs(), QList<QUuid>({entry->uuid()}));
+
+    // Parked behind the unsaved new invoice while the client goes.
+    m_model.newInvoice(*client, {});
+    m_store.context()->deleteObject(client);
+    m_model.resolvePendingLeave(false);
+    EXPECT_EQ(m_model.session(), nullptr);
+}
+
+// ---------------------------------------------------------------- deletion
+
+TEST_F(DocumentsModelTest, deletion_lists_what_exists_in_number_order_and_releases_time)
+{
+    Document *ten = m_harness.saved(DocumentKind::invoice, QString(), QStringLiteral("INV-10"));
+    Document *nine = m_harness.saved(DocumentKind::invoice, QString(), QStringLiteral("inv-9"));
+    Document *gone = m_harness.saved(DocumentKind::invoice, QString(), QStringLiteral("INV-1"));
+    Document *kept = m_harness.saved(DocumentKind::invoice, QString(), QStringLiteral("INV-2"));
+    const QUuid goneID = gone->uuid();
+    const QUuid tenID = ten->uuid();
+    auto *billed = m_store.context()->insertNew<TimeEntry>();
+    billed->setInvoiceID(tenID);
+    m_store.context()->deleteObject(gone);
+    m_model.setSelection({tenID, nine->uuid(), kept->uuid()});
+
+    m_model.requestDelete({tenID, nine->uuid(), goneID});
+
+    EXPECT_EQ(m_model.pendingDeletion(), QList<QUuid>({nine->uuid(), tenID}));
+    m_model.confirmDelete();
+    EXPECT_TRUE(m_model.pendingDeletion().isEmpty());
+    EXPECT_EQ(m_model.selection(), QSet<QUuid>({kept->uuid()}));
+    EXPECT_TRUE(billed->invoiceID().isNull());
+    EXPECT_EQ(m_model.document(tenID), nullptr);
+    EXPECT_EQ(m_harness.storedTitles(DocumentKind::invoice).size(), 1);
+}
+
+// ---------------------------------------------------------------- status changes
+
+struct UnpaidRow
+{
+    const char *name;
+    bool open;
+    // Payments of each paid invoice; -1 makes a draft.
+    QList<int> invoices;
+    bool confirm;
+    // The question, when one is asked: how many documents and payments.
+    int askedDocuments;
+    int askedPayments;
+    const char *message;
+    int sentAfter;
+    int paymentsAfter;
+};
+
+class DocumentsModelUnpaid : public DocumentsModelTest,
+                             public ::testing::WithParamInterface<UnpaidRow>
+{
+};
+
+TEST_P(DocumentsModelUnpaid, asks_before_payments_go)
+{
+    const UnpaidRow &row = GetParam();
+    QList<Document *> invoices;
+    QSet<QUuid> ids;
+    for (const int payments : row.invoices) {
+        Document *invoice = m_harness.savedInvoice(
+            QStringLiteral("INV"), 0, QList<int64_t>(std::max(payments, 0), 100));
+        if (payments >= 0)
+            apply(*invoice, StatusAction::markPaid, kNow);
+        m_store.context()->save();
+        invoices.append(invoice);
+        ids.insert(invoice->uuid());
+    }
+    QSignalSpy pending(&m_model, &DocumentsModel::pendingUnpaidChanged);
+
+    if (row.open) {
+        m_model.open(*invoices.first());
+        m_model.applyToOpenDocument(StatusAction::markUnpaid);
+    } else {
+        m_model.apply(StatusAction::markUnpaid, ids);
+    }
+
+    EXPECT_EQ(m_model.hasPendingUnpaid(), row.askedDocuments > 0);
+    if (m_model.hasPendingUnpaid()) {
+        EXPECT_EQ(m_model.pendingUnpaid()->ids.size(), row.askedDocuments);
+        EXPECT_EQ(m_model.pendingUnpaid()->openDocument, row.open);
+        EXPECT_EQ(m_model.pendingUnpaid()->payments, row.askedPayments);
+        EXPECT_EQ(DocumentAlerts::unpaidMessage(m_model.pendingUnpaid()->payments),
+            QString::fromUtf8(row.message));
+        if (row.confirm)
+            m_model.confirmUnpaid();
+        else
+            m_model.cancelUnpaid();
+        EXPECT_FALSE(m_model.hasPendingUnpaid());
+        EXPECT_EQ(pending.size(), 2);
+    }
+    int sent = 0;
+    int payments = 0;
+    for (const Document *invoice : std::as_const(invoices)) {
+        sent += invoice->status() == DocumentStatus::sent ? 1 : 0;
+        payments += int(invoice->sortedPayments().size());
+    }
+    EXPECT_EQ(sent, row.sentAfter);
+    EXPECT_EQ(payments, row.paymentsAfter);
+    EXPECT_FALSE(m_model.hasUnsavedChanges()) << "the open document is saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DocumentsModelUnpaid,
+    ::testing::Values(
+        UnpaidRow {"open_without_payments_applies_at_once", true, {0}, true, 0, 0, "", 1, 0},
+        UnpaidRow {"open_with_two_asks", true, {2}, true, 1, 2,
+            "The 2 recorded payments are removed.", 1, 0},
+        UnpaidRow {"three_listed_one_payment", false, {1, 0, 0}, true, 3, 1,
+            "Its recorded payment is removed.", 3, 0},
+        UnpaidRow {"a_draft_among_them_is_skipped", false, {1, -1}, true, 1, 1,
+            "Its recorded payment is removed.", 1, 0},
+        UnpaidRow {"cancel_changes_nothing", false, {2, 1}, false, 2, 3,
+            "The 3 recorded payments are removed.", 0, 3}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DocumentsModelTest, an_open_document_question_is_dropped_when_another_is_open)
+{
+    Document *asked = m_harness.savedInvoice(QStringLiteral("A"), 0, {100});
+    Document *other = m_harness.savedInvoice(QStringLiteral("B"), 0, {100});
+    for (Document *invoice : {asked, other})
+        apply(*invoice, StatusAction::markPaid, kNow);
+    m_store.context()->save();
+    m_model.open(*asked);
+    m_model.applyToOpenDocument(StatusAction::markUnpaid);
+    ASSERT_TRUE(m_model.hasPendingUnpaid());
+
+    m_model.open(*other);
+    m_model.confirmUnpaid();
+
+    EXPECT_FALSE(m_model.hasPendingUnpaid());
+    EXPECT_EQ(other->sortedPayments().size(), 1);
+    EXPECT_EQ(m_model.session()->document()->sortedPayments().size(), 1);
+    EXPECT_EQ(asked->sortedPayments().size(), 1);
+}
+
+TEST(DocumentsModelStatus, a_listed_change_reaches_the_file_when_the_autosaver_runs)
+{
+    FailingStore store;
+    Harness harness(store.context());
+    Document *invoice = harness.saved(DocumentKind::invoice, QStringLiteral("Listed"));
+    auto timer = std::make_unique<ManualTimer>();
+    ManualTimer *autosave = timer.get();
+    Autosaver autosaver(store.context()->store(), std::chrono::milliseconds(600), std::move(timer));
+    const auto storedStatus = [&] {
+        const std::unique_ptr<Context> reader = store.context()->store()->newContext();
+        FetchRequest request;
+        request.predicate = Predicate::equal(QStringLiteral("uuid"), invoice->uuid());
+        return reader->fetchAs<Document>(request).first()->status();
+    };
+
+    harness.model->apply(StatusAction::markSent, {invoice->uuid()});
+    store.context()->processPendingChanges();
+
+    EXPECT_EQ(invoice->status(), DocumentStatus::sent);
+    EXPECT_EQ(storedStatus(), DocumentStatus::draft);
+    ASSERT_TRUE(autosave->isWaiting());
+    autosave->fire();
+    EXPECT_EQ(storedStatus(), DocumentStatus::sent);
+}
+
+// ---------------------------------------------------------------- payments
+
+TEST_F(DocumentsModelTest, a_payment_draft_starts_at_what_is_still_owed)
+{
+    Document *invoice = m_harness.savedInvoice(QStringLiteral("2024-007"), 11900, {1900});
+    Document *overpaid = m_harness.savedInvoice(QStringLiteral("2024-008"), 1000, {1500});
+    QSignalSpy drafts(&m_model, &DocumentsModel::paymentDraftChanged);
+
+    m_model.recordPayment(invoice->uuid(), kNow);
+
+    ASSERT_NE(m_model.paymentDraft(), nullptr);
+    const PaymentDraft &draft = *m_model.paymentDraft();
+    EXPECT_EQ(draft.amountDue(), 10000);
+    EXPECT_EQ(draft.amount(), 10000);
+    EXPECT_EQ(draft.method(), PaymentMethod::bankTransfer);
+    EXPECT_EQ(draft.note(), QString());
+    EXPECT_EQ(draft.date(), kCalendar.startOfDay(kNow));
+    EXPECT_EQ(draft.title(), QStringLiteral("Record Payment for Invoice 2024-007"));
+    EXPECT_TRUE(draft.isValid());
+
+    m_model.recordPayment(overpaid->uuid(), kNow);
+    EXPECT_EQ(m_model.paymentDraft()->amountDue(), -500);
+    EXPECT_EQ(m_model.paymentDraft()->amount(), 0);
+    EXPECT_FALSE(m_model.paymentDraft()->isValid());
+    EXPECT_FALSE(m_model.confirmPayment()) << "nothing received";
+    EXPECT_NE(m_model.paymentDraft(), nullptr) << "the sheet stays";
+    EXPECT_EQ(drafts.size(), 2);
+}
+
+TEST_F(DocumentsModelTest, only_saved_documents_that_take_payments_get_a_draft)
+{
+    for (const DocumentKind kind : {DocumentKind::quote, DocumentKind::creditNote}) {
+        m_model.recordPayment(m_harness.saved(kind, QStringLiteral("No"))->uuid(), kNow);
+        EXPECT_EQ(m_model.paymentDraft(), nullptr) << qPrintable(title(kind));
+    }
+    m_model.recordPayment(QUuid::createUuid(), kNow);
+    m_model.newDocument(DocumentKind::invoice);
+    m_model.recordPaymentForOpenDocument();
+    EXPECT_EQ(m_model.paymentDraft(), nullptr) << "a never-saved invoice";
+}
+
+TEST_F(DocumentsModelTest, confirming_a_payment_routes_by_the_open_document)
+{
+    Document *open = m_harness.savedInvoice(QStringLiteral("1"), 5000);
+    Document *listed = m_harness.savedInvoice(QStringLiteral("2"), 5000);
+    m_model.open(*open);
+    m_model.session()->document()->setTitle(QStringLiteral("Edited"));
+
+    m_model.recordPaymentForOpenDocument();
+    m_model.paymentDraft()->setAmount(1200);
+    m_model.paymentDraft()->setNote(QStringLiteral("  ref 7 \n"));
+    EXPECT_TRUE(m_model.confirmPayment());
+    m_model.recordPayment(listed->uuid(), kNow);
+    EXPECT_TRUE(m_model.confirmPayment());
+
+    EXPECT_EQ(m_model.paymentDraft(), nullptr);
+    EXPECT_FALSE(m_model.hasUnsavedChanges());
+    EXPECT_EQ(open->title(), QStringLiteral("Edited")) << "its other edits are saved too";
+    ASSERT_EQ(open->sortedPayments().size(), 1);
+    EXPECT_EQ(open->sortedPayments().first()->amountMinorUnits(), 1200);
+    EXPECT_EQ(open->sortedPayments().first()->note(), QStringLiteral("ref 7"));
+    EXPECT_EQ(listed->sortedPayments().size(), 1);
+    EXPECT_TRUE(listed->hasChanges()) << "left to the autosaver";
+}
+
+TEST_F(DocumentsModelTest, payments_are_deleted_only_from_the_open_document)
+{
+    Document *open = m_harness.savedInvoice(QStringLiteral("1"), 5000, {100});
+    Document *other = m_harness.savedInvoice(QStringLiteral("2"), 5000, {100});
+    m_model.open(*open);
+
+    m_model.deletePayment(other->sortedPayments().first());
+    // The main context's record of the open document is not the session's.
+    m_model.deletePayment(open->sortedPayments().first());
+    EXPECT_EQ(other->sortedPayments().size(), 1);
+    EXPECT_EQ(open->sortedPayments().size(), 1);
+
+    m_model.deletePayment(m_model.session()->document()->sortedPayments().first());
+    EXPECT_TRUE(open->sortedPayments().isEmpty());
+    EXPECT_FALSE(m_model.hasUnsavedChanges());
+}
+
+// ---------------------------------------------------------------- recurring templates
+
+TEST_F(DocumentsModelNavigation, an_invoice_made_now_opens_in_the_invoices)
+{
+    Document *paused = m_harness.savedTemplate(QStringLiteral("Paused"), at(2025, 6, 1));
+    paused->setIsPaused(true);
+    Document *ended = m_harness.savedTemplate(QStringLiteral("Ended"), at(2025, 6, 1));
+    ended->setNextIssueDate(std::nullopt);
+    m_store.context()->save();
+
+    EXPECT_EQ(m_model.createInvoiceNow(ended->uuid(), kNow), nullptr);
+    EXPECT_EQ(m_model.createInvoiceNow(QUuid::createUuid(), kNow), nullptr);
+    Document *made = m_model.createInvoiceNow(paused->uuid(), kNow);
+
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->kind(), DocumentKind::invoice);
+    EXPECT_EQ(m_harness.storedTitles(DocumentKind::invoice).size(), 1);
+    ASSERT_NE(m_model.session(), nullptr);
+    EXPECT_EQ(m_model.session()->document()->uuid(), made->uuid());
+    EXPECT_EQ(m_navigator.section(), SidebarSection::invoices);
+    EXPECT_TRUE(m_model.madeByRecurring().isEmpty());
+}
+
+TEST_F(DocumentsModelNavigation, an_invoice_made_now_saves_the_open_template_or_waits_for_another)
+{
+    Document *recurring = m_harness.savedTemplate(QStringLiteral("Hosting"), at(2025, 6, 1));
+    m_model.open(*recurring);
+    m_model.session()->document()->setTitle(QStringLiteral("Edited"));
+
+    ASSERT_NE(m_model.createInvoiceNow(recurring->uuid(), kNow), nullptr);
+    EXPECT_EQ(recurring->title(), QStringLiteral("Edited"));
+    EXPECT_EQ(m_model.session()->document()->kind(), DocumentKind::invoice);
+
+    m_model.session()->document()->setTitle(QStringLiteral("Changed invoice"));
+    m_navigator.setSection(SidebarSection::recurring);
+    Document *second = m_model.createInvoiceNow(recurring->uuid(), kNow);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(m_model.hasPendingLeave()) << "made, then shown after the answer";
+    EXPECT_EQ(m_model.session()->document()->title(), QStringLiteral("Changed invoice"));
+    m_model.resolvePendingLeave(false);
+    EXPECT_EQ(m_model.session()->document()->uuid(), second->uuid());
+    EXPECT_EQ(m_navigator.section(), SidebarSection::invoices);
+}
+
+TEST_F(DocumentsModelTest, pausing_saves_the_open_template_and_leaves_a_listed_one_to_the_autosaver)
+{
+    Document *open = m_harness.savedTemplate(QStringLiteral("Open"), at(2025, 6, 1));
+    Document *listed = m_harness.savedTemplate(QStringLiteral("Listed"), at(2025, 6, 1));
+    Document *invoice = m_harness.saved(DocumentKind::invoice, QStringLiteral("Invoice"));
+    m_model.open(*open);
+    m_model.session()->document()->setTitle(QStringLiteral("Edited"));
+
+    m_model.togglePause(open->uuid());
+    m_model.togglePause(listed->uuid());
+    m_model.togglePause(invoice->uuid());
+
+    EXPECT_TRUE(open->isPaused());
+    EXPECT_EQ(open->title(), QStringLiteral("Edited"));
+    EXPECT_FALSE(m_model.hasUnsavedChanges());
+    EXPECT_TRUE(listed->isPaused());
+    EXPECT_TRUE(listed->hasChanges());
+    EXPECT_FALSE(invoice->isPaused());
+    m_model.togglePause(listed->uuid());
+    EXPECT_FALSE(listed->isPaused());
 }
 
 } // namespace

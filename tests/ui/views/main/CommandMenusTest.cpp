@@ -125,13 +125,15 @@ TEST_F(CommandMenusTest, items_of_a_model_not_built_in_show_disabled)
 {
     CommandMenus::Options options {.storeCommands = true, .quickOpen = false};
     options.provides = [](CommandTargets::Area area) {
-        return area == CommandTargets::Area::catalog;
+        return area == CommandTargets::Area::catalog || area == CommandTargets::Area::documents;
     };
     CommandMenus menus(&menuBar, &commands, options);
 
-    EXPECT_TRUE(menus.action(QStringLiteral("newCatalogItem"))->isEnabled());
-    for (const char *name :
-        {"newInvoice", "save", "addItem", "revertToSaved", "newClient", "importClients"})
+    for (const char *name : {"newCatalogItem", "newInvoice", "newQuote", "save"})
+        EXPECT_TRUE(menus.action(QString::fromUtf8(name))->isEnabled()) << name;
+    for (const char *name : {"addItem", "addItemFromCatalog", "addDiscount", "addFee",
+             "showPreview", "exportPDF", "email", "recordPayment", "sendReminder",
+             "revertToSaved", "newClient", "importClients"})
         EXPECT_FALSE(menus.action(QString::fromUtf8(name))->isEnabled()) << name;
     EXPECT_TRUE(menus.action(QStringLiteral("go-catalog"))->isEnabled());
     EXPECT_TRUE(menus.action(QStringLiteral("lock"))->isEnabled());
