@@ -25,6 +25,8 @@
 #include "ui/views/settings/GeneralSettings.h"
 #include "ui/views/settings/SettingsWindow.h"
 #include "ui/views/settings/SettingsWindowOpener.h"
+#include "ui/views/pdf/PDFDocumentExporter.h"
+#include "ui/views/pdf/PreviewPresenter.h"
 #include "ui/views/settings/TemplateSettingsView.h"
 
 #include <QApplication>
@@ -109,8 +111,16 @@ int main(int argc, char **argv)
         for (const AppDocumentAlerts::Trigger &trigger : documentAlerts->alerts())
             presenter->addAlert(trigger);
         presenter->addSheet(documentAlerts->paymentSheet());
+        presenter->addSheet(documentAlerts->emailSheet());
         QObject::connect(&*documentAlerts, &AppDocumentAlerts::changed, presenter,
             &DialogPresenter::refresh);
+    }
+    // The documents model exports and previews through the window; both go before it.
+    PDFDocumentExporter exporter(&window);
+    PreviewPresenter preview(&window);
+    if (DocumentsModel *documents = environment.documentsModel()) {
+        documents->setExporting(&exporter);
+        documents->setPreviewPresenting(&preview);
     }
     if (CatalogModel *catalog = environment.catalog()) {
         window.setScreen(SidebarSection::catalog,

@@ -43,11 +43,12 @@ bool AppCommandTargets::provides(Area area) const
         return documents() != nullptr;
     case Area::payments:
         return documents() && AppDocumentAlerts::hasPaymentSheet();
+    case Area::email:
+        return documents() && documents()->canEmail() && AppDocumentAlerts::hasEmailSheet();
     case Area::editor:
     case Area::pdf:
-    case Area::email:
-        // Disabled until the editor and the e-mail sheet can show what these commands change;
-        // enabled, they would change a document nobody can see.
+        // Disabled until the editor shows the document these commands change or export;
+        // enabled, they would act on a document nobody can see.
         return false;
     case Area::clients:
         return clients() != nullptr;
@@ -169,6 +170,40 @@ void AppCommandTargets::togglePreview()
 {
     if (hasOpenDocument())
         documents()->setShowsPreview(!documents()->showsPreview());
+}
+
+void AppCommandTargets::exportOpenDocument()
+{
+    if (DocumentsModel *model = documents())
+        model->exportOpenDocument();
+}
+
+void AppCommandTargets::emailOpenDocument()
+{
+    DocumentsModel *model = documents();
+    if (model && AppDocumentAlerts::hasEmailSheet())
+        model->emailOpenDocument();
+}
+
+void AppCommandTargets::startEmail(const QUuid &document)
+{
+    DocumentsModel *model = documents();
+    if (model && AppDocumentAlerts::hasEmailSheet())
+        model->email(document);
+}
+
+void AppCommandTargets::remindOpenDocument()
+{
+    DocumentsModel *model = documents();
+    if (model && AppDocumentAlerts::hasEmailSheet())
+        model->remindOpenDocument();
+}
+
+void AppCommandTargets::remind(const QUuid &document, const QDate &today)
+{
+    DocumentsModel *model = documents();
+    if (model && AppDocumentAlerts::hasEmailSheet())
+        model->remind(document, model->calendar().startOfDay(today));
 }
 
 void AppCommandTargets::recordPayment(const QUuid &document, const QDate &today)

@@ -40,6 +40,12 @@ public:
     void addPercentageDiscount() override;
     void addFee() override;
     void togglePreview() override;
+    void exportOpenDocument() override;
+    // E-mail and reminders only while the e-mail sheet can show them.
+    void emailOpenDocument() override;
+    void startEmail(const QUuid &document) override;
+    void remindOpenDocument() override;
+    void remind(const QUuid &document, const QDate &today) override;
     // Only while the record-payment sheet can show the draft.
     void recordPayment(const QUuid &document, const QDate &today) override;
     void revertOpenDocument() override;

@@ -16,6 +16,12 @@ AppDocumentAlerts::PaymentSheet &installedPaymentSheet()
     return make;
 }
 
+AppDocumentAlerts::EmailSheet &installedEmailSheet()
+{
+    static AppDocumentAlerts::EmailSheet make;
+    return make;
+}
+
 std::optional<DocumentAlerts::OpenDocument> openDocument(const DocumentsModel &documents)
 {
     const DocumentSession *session = documents.session();
@@ -35,7 +41,8 @@ AppDocumentAlerts::AppDocumentAlerts(DocumentsModel *documents, QObject *parent)
     for (const auto signal : {&DocumentsModel::pendingLeaveChanged,
              &DocumentsModel::saveFailureChanged, &DocumentsModel::recurringFailureChanged,
              &DocumentsModel::sessionChanged, &DocumentsModel::pendingUnpaidChanged,
-             &DocumentsModel::paymentDraftChanged}) {
+             &DocumentsModel::paymentDraftChanged, &DocumentsModel::compositionChanged,
+             &DocumentsModel::exportFailureChanged, &DocumentsModel::remoteNoticeChanged}) {
         connect(documents, signal, this, &AppDocumentAlerts::changed);
     }
 }
@@ -49,6 +56,67 @@ QList<AppDocumentAlerts::Trigger> AppDocumentAlerts::alerts()
         [self] { return self ? self->saveFailure() : std::nullopt; },
         [self] { return self ? self->unpaidQuestion() : std::nullopt; },
         [self] { return self ? self->recurringFailure() : std::nullopt; },
+        [self] { return self ? self->exportFailure() : std::nullopt; },
+        [self] { return self ? self->remoteNotice() : std::nullopt; },
+    };
+}
+
+std::optional<PendingAlert> AppDocumentAlerts::exportFailure() const
+{
+    if (!m_documents || !m_documents->exportFailure())
+        return std::nullopt;
+    const QPointer<DocumentsModel> documents = m_documents;
+    return DocumentAlerts::exportFailure(*m_documents->exportFailure(), [documents] {
+        if (documents)
+            documents->clearExportFailure();
+    });
+}
+
+std::optional<PendingAlert> AppDocumentAlerts::remoteNotice() const
+{
+    if (!m_documents || !m_documents->remoteNotice())
+        return std::nullopt;
+    const QPointer<DocumentsModel> documents = m_documents;
+    const DocumentsModel::Notice &notice = *m_documents->remoteNotice();
+    return DocumentAlerts::remoteNotice(notice.title, notice.text, [documents] {
+        if (documents)
+            documents->clearRemoteNotice();
+    });
+}
+
+void AppDocumentAlerts::installEmailSheet(EmailSheet make)
+{
+    installedEmailSheet() = std::move(make);
+}
+
+bool AppDocumentAlerts::hasEmailSheet()
+{
+    return bool(installedEmailSheet());
+}
+
+DialogPresenter::SheetTrigger AppDocumentAlerts::emailSheet()
+{
+    return [documents = m_documents]() -> std::optional<DialogPresenter::PendingSheet> {
+        const std::shared_ptr<EmailComposing> composition
+            = documents ? documents->sharedComposition() : nullptr;
+        if (!composition || !hasEmailSheet())
+            return std::nullopt;
+        const std::weak_ptr<EmailComposing> shown = composition;
+        return DialogPresenter::PendingSheet {
+            composition->id().toString(),
+            [documents, shown](QWidget *parent) -> QDialog * {
+                const std::shared_ptr<EmailComposing> held = shown.lock();
+                if (!documents || !held)
+                    return nullptr;
+                return installedEmailSheet()(parent, held, documents);
+            },
+            // Only this sheet's own composition: a newer one keeps its sheet.
+            [documents, shown] {
+                if (documents && !shown.expired()
+                    && documents->sharedComposition() == shown.lock())
+                    documents->cancelEmail();
+            },
+        };
     };
 }
 

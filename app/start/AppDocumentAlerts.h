@@ -8,9 +8,11 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DocumentsModel;
+class EmailComposing;
 class PaymentDraft;
 class QDialog;
 class QWidget;
@@ -28,12 +30,16 @@ public:
     // Makes the record-payment sheet over a draft of the model, with `parent` as its parent.
     using PaymentSheet
         = std::function<QDialog *(QWidget *parent, PaymentDraft *draft, DocumentsModel *model)>;
+    // Makes the e-mail sheet over the model's composition, with `parent` as its parent.
+    using EmailSheet = std::function<QDialog *(
+        QWidget *parent, std::shared_ptr<EmailComposing> composition, DocumentsModel *model)>;
 
     // `documents` is not owned and must outlive the alerts.
     explicit AppDocumentAlerts(DocumentsModel *documents, QObject *parent = nullptr);
 
     // In priority order: the unsaved-changes question, the quit question, "Couldn't save",
-    // the unpaid question and the failure of recurring invoices.
+    // the unpaid question, the failure of recurring invoices, "Couldn't make the PDF" and the
+    // notice of changes from another computer.
     [[nodiscard]] QList<Trigger> alerts();
     // The record-payment sheet while the model holds a payment draft; it shows only once a
     // sheet is installed.
@@ -43,6 +49,12 @@ public:
     // is not offered. Installed once, before the window is made.
     static void installPaymentSheet(PaymentSheet make);
     [[nodiscard]] static bool hasPaymentSheet();
+    // The e-mail sheet while the model holds a composition, once a sheet is installed.
+    [[nodiscard]] DialogPresenter::SheetTrigger emailSheet();
+    // The sheet of the e-mail screen, which also gives the model its composition factory;
+    // until then e-mail and reminders are not offered.
+    static void installEmailSheet(EmailSheet make);
+    [[nodiscard]] static bool hasEmailSheet();
 
     // Answers true at once when nothing is unsaved; otherwise asks Save, Cancel or Don't
     // Save, and answers true only after a successful save or Don't Save.
@@ -59,6 +71,8 @@ private:
     [[nodiscard]] std::optional<PendingAlert> saveFailure() const;
     [[nodiscard]] std::optional<PendingAlert> recurringFailure() const;
     [[nodiscard]] std::optional<PendingAlert> unpaidQuestion() const;
+    [[nodiscard]] std::optional<PendingAlert> exportFailure() const;
+    [[nodiscard]] std::optional<PendingAlert> remoteNotice() const;
     void answerQuit(bool mayQuit);
 
     const QPointer<DocumentsModel> m_documents;

@@ -59,6 +59,12 @@ TEST(AppCommandTargets, only_commands_whose_result_shows_are_provided)
         EXPECT_FALSE(targets.provides(area)) << int(area);
     const InstalledPaymentSheet sheet;
     EXPECT_TRUE(targets.provides(Area::payments));
+    environment.documentsModel()->setEmailComposing(
+        [](Document &, Business &, std::optional<ReminderDetails>) { return nullptr; });
+    EXPECT_FALSE(targets.provides(Area::email)) << "no sheet to show the e-mail";
+    AppDocumentAlerts::installEmailSheet([](auto *, auto, auto *) { return nullptr; });
+    EXPECT_TRUE(targets.provides(Area::email));
+    AppDocumentAlerts::installEmailSheet({});
 }
 
 TEST(AppCommandTargets, client_commands_reach_the_clients_model)

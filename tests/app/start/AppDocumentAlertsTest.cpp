@@ -3,6 +3,7 @@
 #include "core/documents/DocumentSession.h"
 #include "core/documents/Payments.h"
 #include "core/model/Document.h"
+#include "ui/models/documents/DocumentExporting.h"
 #include "ui/models/documents/PaymentDraft.h"
 #include "tests/app/start/DocumentsTesting.h"
 
@@ -203,6 +204,49 @@ TEST_F(AppDocumentAlertsTest, the_payment_sheet_shows_once_installed_and_closes_
     trigger()->dismiss();
     EXPECT_EQ(m_model.paymentDraft(), nullptr);
     AppDocumentAlerts::installPaymentSheet({});
+}
+
+// An export whose PDF can't be made.
+class FailingExporter final : public DocumentExporting
+{
+public:
+    QCoro::Task<> exportOne(const Document &, const Business &) override
+    {
+        throw Failure(QStringLiteral("The page couldn't be laid out."));
+        co_return;
+    }
+    QCoro::Task<> exportMany(QList<const Document *>, const Business &) override { co_return; }
+    QCoro::Task<QString> temporaryFile(const Document &, const Business &) override
+    {
+        co_return QString();
+    }
+};
+
+TEST_F(AppDocumentAlertsTest, pdf_failures_and_notices_from_elsewhere_show_until_ok)
+{
+    FailingExporter exporter;
+    m_model.setExporting(&exporter);
+    DocumentSession *session = m_model.newDocument(DocumentKind::invoice);
+    session->document()->setNumber(QStringLiteral("2025-009"));
+    ASSERT_TRUE(m_model.save());
+    Document *saved = m_model.document(session->document()->uuid());
+    const ObjectID id = saved->objectID();
+
+    m_model.exportOpenDocument();
+    ASSERT_TRUE(m_presenter.current());
+    EXPECT_EQ(m_presenter.current()->title, QStringLiteral("Couldn't make the PDF"));
+    EXPECT_EQ(m_presenter.current()->message, QStringLiteral("The page couldn't be laid out."));
+    m_presenter.press(QStringLiteral("OK"));
+    m_documents.context()->deleteObject(saved);
+    m_documents.context()->save();
+    m_model.applyRemoteChanges({{}, {}, {id}});
+
+    ASSERT_TRUE(m_presenter.current());
+    EXPECT_EQ(m_presenter.current()->title, QStringLiteral("Invoice 2025-009 Was Deleted"));
+    EXPECT_EQ(m_presenter.buttons(), QStringList({"OK"}));
+    m_presenter.press(QStringLiteral("OK"));
+    EXPECT_FALSE(m_presenter.current());
+    m_model.setExporting(nullptr);
 }
 
 } // namespace

@@ -1,17 +1,21 @@
 #include "ui/models/documents/DocumentsModel.h"
 
+#include "ui/models/documents/DocumentExporting.h"
 #include "ui/models/documents/PaymentDraft.h"
+#include "ui/models/documents/PreviewPresenting.h"
 
 #include "ui/models/commands/CommandTargets.h"
 #include "ui/models/navigation/Navigator.h"
 
 #include "core/documents/DocumentSession.h"
 #include "core/documents/DocumentSessionError.h"
+#include "core/documents/LateFees.h"
 #include "core/documents/NumberingError.h"
 #include "core/documents/Payments.h"
 #include "core/documents/RecurringInvoices.h"
 #include "core/documents/RecurringTemplate.h"
 #include "core/model/Client.h"
+#include "core/model/Business.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
 #include "core/model/Payment.h"
@@ -742,12 +746,332 @@ void DocumentsModel::clearRecurringFailure()
     setRecurringFailure(std::nullopt);
 }
 
+// ---------------------------------------------------------------- changes from elsewhere
+
+QString DocumentsModel::nameOf(const Document &document)
+{
+    const QString kind = title(document.kind());
+    const QString number = TextTrim::spacesAndTabs(document.number());
+    return number.isEmpty() ? kind : kind + u' ' + number;
+}
+
+void DocumentsModel::reopen(const ObjectID &id)
+{
+    if (m_session)
+        m_session->discard();
+    Document *found = nullptr;
+    try {
+        found = dynamic_cast<Document *>(m_context->existingObject(id));
+    } catch (const StoreError &) {
+        // Unreadable counts as gone: the editor closes.
+    }
+    if (found && !found->isDeleted())
+        open(*found);
+    else
+        close();
+}
+
+void DocumentsModel::applyRemoteChanges(const RemoteChanges::Batch &batch)
+{
+    if (!m_session || m_session->isNew())
+        return;
+    const Document &open = *m_session->document();
+    const ObjectID id = open.objectID();
+    const QString name = nameOf(open);
+    const bool edited = m_session->hasChanges();
+    if (batch.deleted.contains(id)) {
+        close();
+        setRemoteNotice(tr("%1 Was Deleted").arg(name),
+            edited ? tr("It was deleted on another computer, so your unsaved changes to it "
+                        "couldn't be kept.")
+                   : tr("It was deleted on another computer."));
+        return;
+    }
+    // Payments and reminders are no parts here: changes to them elsewhere leave the open
+    // document alone; only new ones count, below.
+    QSet<ObjectID> parts = m_session->partIDs();
+    parts.removeIf([](const ObjectID &part) {
+        return part.entity()->name == u"Payment" || part.entity()->name == u"Reminder";
+    });
+    bool partDeleted = parts.intersects(batch.deleted);
+    // A line the editor has read is registered in the session even when the document's lines,
+    // read again now, no longer list it.
+    for (const ObjectID &gone : batch.deleted) {
+        const QString &entity = gone.entity()->name;
+        if ((entity == u"LineItem" || entity == u"Discount" || entity == u"Fee")
+            && m_session->context()->registeredObject(gone))
+            partDeleted = true;
+    }
+    const bool partUpdated = parts.intersects(batch.updated);
+    bool childInserted = false;
+    for (const QString &entity : {QStringLiteral("LineItem"), QStringLiteral("Discount"),
+             QStringLiteral("Fee"), QStringLiteral("Payment"), QStringLiteral("Reminder")}) {
+        for (const ObjectID &inserted : batch.inserted.value(entity)) {
+            try {
+                const Record *record = m_context->existingObject(inserted);
+                childInserted = childInserted
+                    || (record && record->toOneID(u"document") == id);
+            } catch (const StoreError &) {
+                // Unreadable: not counted.
+            }
+        }
+    }
+    if (partDeleted) {
+        reopen(id);
+        if (edited) {
+            setRemoteNotice(tr("%1 Changed on Another Computer").arg(name),
+                tr("Lines were removed from it on another computer while you were editing, so "
+                   "your unsaved changes couldn't be kept."));
+        }
+        return;
+    }
+    if (!childInserted && !partUpdated)
+        return;
+    if (edited)
+        m_session->mergeChangesFromParent();
+    else
+        reopen(id);
+}
+
+void DocumentsModel::applyCleanup(const Deduplicator::Report &report)
+{
+    if (!m_session || m_session->isNew())
+        return;
+    const auto kept = report.replaced.constFind(m_session->document()->objectID());
+    if (kept == report.replaced.constEnd())
+        return;
+    const bool edited = m_session->hasChanges();
+    const QString name = nameOf(*m_session->document());
+    reopen(*kept);
+    if (edited) {
+        setRemoteNotice(tr("%1 Was Merged").arg(name),
+            tr("It was also made on another computer, and the two copies were combined into one. "
+               "Your unsaved changes couldn't be kept."));
+    }
+}
+
+void DocumentsModel::setRemoteNotice(const QString &title, const QString &text)
+{
+    m_remoteNotice = Notice {title, text};
+    emit remoteNoticeChanged();
+}
+
+// ---------------------------------------------------------------- e-mail and reminders
+
+void DocumentsModel::setEmailComposing(EmailComposing::Factory factory)
+{
+    m_emailComposing = std::move(factory);
+}
+
+void DocumentsModel::startEmail(Document &document, std::optional<ReminderDetails> reminder)
+{
+    if (!m_emailComposing)
+        return;
+    std::shared_ptr<EmailComposing> made
+        = m_emailComposing(document, *m_business, std::move(reminder));
+    if (!made)
+        return;
+    setComposition(made);
+    // The task holds the composition, so one replaced or cancelled meanwhile finishes on its
+    // own object.
+    [](std::shared_ptr<EmailComposing> composition) -> QCoro::Task<> {
+        co_await composition->prepareAttachments();
+    }(std::move(made));
+}
+
+void DocumentsModel::email(const QUuid &id)
+{
+    if (Document *found = document(id))
+        startEmail(*found, std::nullopt);
+}
+
+void DocumentsModel::emailOpenDocument()
+{
+    if (!m_session || m_session->document()->kind() == DocumentKind::recurring || !canEmail())
+        return;
+    if (m_session->hasChanges() && !save())
+        return;
+    email(m_session->document()->uuid());
+}
+
+void DocumentsModel::remind(const QUuid &id, const QDateTime &today)
+{
+    Document *found = document(id);
+    if (!found || !Payments::canSendReminder(*found) || !canEmail())
+        return;
+    ReminderDetails details;
+    details.level = found->nextReminderLevel();
+    details.fee = LateFees::lateFee(*m_business, details.level,
+        Payments::amountDueMinorUnits(*found), found->currencyCode());
+    const QDateTime start = m_calendar.startOfDay(today);
+    const int64_t days = std::max<int64_t>(m_business->reminderPaymentDays(), 1);
+    details.payBy = m_calendar.addingDays(days, start).value_or(start);
+    startEmail(*found, details);
+}
+
+void DocumentsModel::remindOpenDocument()
+{
+    if (!m_session || !canEmail())
+        return;
+    if (m_session->hasChanges() && !save())
+        return;
+    remind(m_session->document()->uuid(), m_clock());
+}
+
+QCoro::Task<bool> DocumentsModel::sendEmail()
+{
+    const std::shared_ptr<EmailComposing> composition = m_composition;
+    if (!composition || !composition->canSend())
+        co_return false;
+    const QPointer<DocumentsModel> self(this);
+    try {
+        co_await composition->handOff();
+    } catch (const EmailComposing::Failure &failure) {
+        composition->setFailure(failure.message());
+        co_return false;
+    }
+    // Gone with the app: what the e-mail sent can no longer be recorded.
+    if (!self)
+        co_return false;
+    self->recordSent(*composition);
+    if (self->m_composition == composition)
+        self->setComposition(nullptr);
+    co_return true;
+}
+
+void DocumentsModel::recordSent(const EmailComposing &composition)
+{
+    Document *found = document(composition.documentID());
+    if (!found)
+        return;
+    const QDateTime now = m_clock();
+    if (const std::optional<ReminderDetails> reminder = composition.reminder()) {
+        change(*found, [&reminder, &now](Document &reminded) {
+            Payments::addReminder(reminded, reminder->level, reminder->fee, now, reminder->payBy);
+        });
+        return;
+    }
+    if (!composition.canMarkAsSent() || !composition.markAsSent()
+        || !statusActions(*found).contains(StatusAction::markSent))
+        return;
+    if (openCopy(found->uuid()))
+        applyToOpenDocument(StatusAction::markSent);
+    else
+        ::apply(*found, StatusAction::markSent, now);
+}
+
+void DocumentsModel::cancelEmail()
+{
+    setComposition(nullptr);
+}
+
+void DocumentsModel::setComposition(std::shared_ptr<EmailComposing> composition)
+{
+    if (m_composition == composition)
+        return;
+    m_composition = std::move(composition);
+    emit compositionChanged();
+}
+
+// ---------------------------------------------------------------- PDF export and preview
+
+void DocumentsModel::setExporting(DocumentExporting *exporting)
+{
+    m_exporting = exporting;
+}
+
+void DocumentsModel::setPreviewPresenting(PreviewPresenting *presenting)
+{
+    m_previewPresenting = presenting;
+}
+
+void DocumentsModel::exportDocuments(const QSet<QUuid> &ids)
+{
+    if (!m_exporting)
+        return;
+    QList<const Document *> found;
+    for (const QUuid &id : ids) {
+        if (const Document *document = this->document(id))
+            found.append(document);
+    }
+    if (found.isEmpty())
+        return;
+    const QCollator collator = LocalizedSort::standardCollator(QLocale());
+    std::stable_sort(found.begin(), found.end(), [&collator](const Document *a, const Document *b) {
+        return collator.compare(a->number(), b->number()) < 0;
+    });
+    exporting(this, m_exporting, std::move(found), m_business);
+}
+
+void DocumentsModel::exportOpenDocument()
+{
+    if (!m_exporting || !m_session || m_session->document()->kind() == DocumentKind::recurring)
+        return;
+    // The file-name pattern and template settings may have been saved meanwhile.
+    m_session->context()->refresh(m_session->business(), true);
+    exporting(this, m_exporting, {m_session->document()}, m_session->business());
+}
+
+QCoro::Task<> DocumentsModel::exporting(QPointer<DocumentsModel> model,
+    DocumentExporting *exporter, QList<const Document *> documents, const Business *business)
+{
+    try {
+        if (documents.size() == 1)
+            co_await exporter->exportOne(*documents.first(), *business);
+        else
+            co_await exporter->exportMany(documents, *business);
+    } catch (const DocumentExporting::Failure &failure) {
+        if (model)
+            model->setExportFailure(failure.message());
+    }
+}
+
+void DocumentsModel::quickLook(const QUuid &id)
+{
+    const Document *found = document(id);
+    if (!found || !m_exporting || !m_previewPresenting)
+        return;
+    // Taken before any work, so that a later request wins over this one.
+    const int64_t ticket = m_previewPresenting->request();
+    previewing(this, m_exporting, found, m_business, ticket);
+}
+
+QCoro::Task<> DocumentsModel::previewing(QPointer<DocumentsModel> model,
+    DocumentExporting *exporter, const Document *document, const Business *business,
+    int64_t ticket)
+{
+    QString path;
+    try {
+        path = co_await exporter->temporaryFile(*document, *business);
+    } catch (const DocumentExporting::Failure &failure) {
+        if (model)
+            model->setExportFailure(failure.message());
+        co_return;
+    }
+    if (!model)
+        co_return;
+    model->setQuickLookPath(path);
+    if (model->m_previewPresenting)
+        model->m_previewPresenting->show(path, ticket);
+}
+
+void DocumentsModel::setQuickLookPath(const QString &path)
+{
+    m_quickLookPath = path;
+    emit quickLookPathChanged();
+}
+
 // ---------------------------------------------------------------- failures and notices
+
+void DocumentsModel::setExportFailure(std::optional<QString> failure)
+{
+    m_exportFailure = std::move(failure);
+    emit exportFailureChanged();
+}
 
 void DocumentsModel::clearExportFailure()
 {
-    m_exportFailure.reset();
-    emit exportFailureChanged();
+    setExportFailure(std::nullopt);
 }
 
 void DocumentsModel::clearRemoteNotice()

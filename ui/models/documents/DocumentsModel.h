@@ -8,6 +8,10 @@
 #include "core/documents/TimeInvoicing.h"
 #include "core/model/DocumentKind.h"
 #include "core/model/SearchText.h"
+#include "core/store/ObjectID.h"
+#include "core/sync/Deduplicator.h"
+#include "core/sync/RemoteChanges.h"
+#include "ui/models/documents/EmailComposing.h"
 #include "ui/models/documents/UnpaidConfirmation.h"
 
 #include <QDateTime>
@@ -25,16 +29,20 @@
 #include <memory>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 class Business;
 class Client;
 class Context;
 class DelayTimer;
 class Document;
+class DocumentExporting;
 class DocumentSession;
 class LineItem;
 class Navigator;
 class Payment;
 class PaymentDraft;
+class PreviewPresenting;
 class Reminder;
 class SavedView;
 
@@ -74,6 +82,8 @@ class DocumentsModel final : public QObject
     Q_PROPERTY(QList<QUuid> pendingDeletion READ pendingDeletion NOTIFY pendingDeletionChanged)
     Q_PROPERTY(bool hasPendingUnpaid READ hasPendingUnpaid NOTIFY pendingUnpaidChanged)
     Q_PROPERTY(PaymentDraft *paymentDraft READ paymentDraft NOTIFY paymentDraftChanged)
+    Q_PROPERTY(EmailComposing *composition READ composition NOTIFY compositionChanged)
+    Q_PROPERTY(QString quickLookPath READ quickLookPath NOTIFY quickLookPathChanged)
 
 public:
     using Clock = std::function<QDateTime()>;
@@ -224,6 +234,62 @@ public:
     // Pauses or resumes a template: the open one is saved, a listed one left to the autosaver.
     void togglePause(const QUuid &templateID);
 
+    // ---- Changes from elsewhere
+    //
+    // Both act only on a saved open document: it is left alone, refreshed keeping the user's
+    // edits, reopened from the main context or closed, with remoteNotice saying what edits
+    // were lost. A parked unsaved-changes step stays parked.
+
+    // After changes of another computer or an assistant tool were merged into the main context.
+    void applyRemoteChanges(const RemoteChanges::Batch &batch);
+    // After records made twice were merged: an open duplicate gives way to the kept record.
+    void applyCleanup(const Deduplicator::Report &report);
+
+    // ---- E-mail and reminders
+
+    // Installed by the e-mail screen; without it nothing is composed and canEmail() is false.
+    void setEmailComposing(EmailComposing::Factory factory);
+    [[nodiscard]] bool canEmail() const { return bool(m_emailComposing); }
+    // The e-mail the sheet shows, shared with its preparation.
+    [[nodiscard]] EmailComposing *composition() const { return m_composition.get(); }
+    [[nodiscard]] const std::shared_ptr<EmailComposing> &sharedComposition() const
+    {
+        return m_composition;
+    }
+    // An e-mail of the saved document; its attachments are made in the background.
+    void email(const QUuid &id);
+    // Saves the open document first (a failure stops here); nothing for a template.
+    void emailOpenDocument();
+    // A payment reminder for a sent invoice that still owes: the next level, its late fee and
+    // pay-by the start of `today`'s day plus the business's reminder days (at least one).
+    void remind(const QUuid &id, const QDateTime &today);
+    void remindOpenDocument();
+    // Hands the e-mail to the user's email app. Only once that succeeded is a reminder
+    // recorded, or the document marked sent when asked, and the composition cleared; a
+    // failure stays in the composition. False when nothing went.
+    QCoro::Task<bool> sendEmail();
+    void cancelEmail();
+
+    // ---- PDF export and preview
+    //
+    // Both are installed by the window and must outlive the model's use of them; without an
+    // exporter nothing is exported or previewed, without a presenter nothing is previewed.
+
+    void setExporting(DocumentExporting *exporting);
+    void setPreviewPresenting(PreviewPresenting *presenting);
+    [[nodiscard]] bool canExport() const { return m_exporting != nullptr; }
+    // The saved documents, in number order as the file manager sorts names; one goes through
+    // a save dialog, several into a folder. A failure sets exportFailure; cancelling is none.
+    void exportDocuments(const QSet<QUuid> &ids);
+    // The open document as the editor shows it, unsaved edits included, with the business as
+    // saved meanwhile; nothing is saved. Nothing for a template.
+    void exportOpenDocument();
+    // The saved document in the preview; of overlapping previews only the last requested
+    // shows.
+    void quickLook(const QUuid &id);
+    // The temporary PDF of the preview made last.
+    [[nodiscard]] const QString &quickLookPath() const { return m_quickLookPath; }
+
     // ---- Editor focus and requests
 
     // The line whose field last had keyboard focus, looked up in the open session; null when
@@ -333,6 +399,8 @@ signals:
     void pendingDeletionChanged();
     void pendingUnpaidChanged();
     void paymentDraftChanged();
+    void compositionChanged();
+    void quickLookPathChanged();
 
 private:
     using Maker = std::function<std::unique_ptr<DocumentSession>(const Document &, const QDateTime &)>;
@@ -344,6 +412,21 @@ private:
     void setPendingDeletion(QList<QUuid> ids);
     void setPendingUnpaid(std::optional<UnpaidConfirmation> pending);
     void setPaymentDraft(std::unique_ptr<PaymentDraft> draft);
+    // The open document again from the main context, or closed when it is gone there.
+    void reopen(const ObjectID &id);
+    // "Invoice 2024-007"; the kind alone without a number.
+    [[nodiscard]] static QString nameOf(const Document &document);
+    void setRemoteNotice(const QString &title, const QString &text);
+    void setExportFailure(std::optional<QString> failure);
+    void setQuickLookPath(const QString &path);
+    void startEmail(Document &document, std::optional<ReminderDetails> reminder);
+    void setComposition(std::shared_ptr<EmailComposing> composition);
+    // Records what the handed-off e-mail sent: its reminder, or the sent status.
+    void recordSent(const EmailComposing &composition);
+    static QCoro::Task<> exporting(QPointer<DocumentsModel> model, DocumentExporting *exporter,
+        QList<const Document *> documents, const Business *business);
+    static QCoro::Task<> previewing(QPointer<DocumentsModel> model, DocumentExporting *exporter,
+        const Document *document, const Business *business, int64_t ticket);
     // The open session's copy of the document `id`, or null when another or none is open.
     [[nodiscard]] Document *openCopy(const QUuid &id) const;
     // Replaces the open session (none closes); the old one goes only after the signal, so
@@ -393,4 +476,10 @@ private:
     QList<QUuid> m_pendingDeletion;
     std::optional<UnpaidConfirmation> m_pendingUnpaid;
     std::unique_ptr<PaymentDraft> m_paymentDraft;
+
+    EmailComposing::Factory m_emailComposing;
+    std::shared_ptr<EmailComposing> m_composition;
+    DocumentExporting *m_exporting = nullptr; // not owned
+    PreviewPresenting *m_previewPresenting = nullptr; // not owned
+    QString m_quickLookPath;
 };

@@ -1,7 +1,9 @@
 #include "ui/models/documents/DocumentsModel.h"
 
 #include "ui/models/commands/DocumentAlerts.h"
+#include "ui/models/documents/DocumentExporting.h"
 #include "ui/models/documents/PaymentDraft.h"
+#include "ui/models/documents/PreviewPresenting.h"
 #include "ui/models/navigation/Navigator.h"
 
 #include "core/documents/DocumentSession.h"
@@ -13,6 +15,7 @@
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
 #include "core/model/Payment.h"
+#include "core/model/Reminder.h"
 #include "core/model/Project.h"
 #include "core/model/SavedView.h"
 #include "core/model/TimeEntry.h"
@@ -27,6 +30,8 @@
 
 #include <QSettings>
 #include <QSignalSpy>
+
+#include <qcoro/qcorosignal.h>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -1005,4 +1010,541 @@ TEST_F(DocumentsModelTest, pausing_saves_the_open_template_and_leaves_a_listed_o
     EXPECT_FALSE(listed->isPaused());
 }
 
+// ---------------------------------------------------------------- changes from elsewhere
+
+enum class Remote { deleted, partDeleted, childInserted, partUpdated, paymentUpdated, none };
+
+struct RemoteRow
+{
+    const char *name;
+    Remote change;
+    bool edited;
+    bool staysOpen;
+    bool reopened;
+    const char *notice;
+};
+
+class DocumentsModelRemote : public DocumentsModelTest,
+                             public ::testing::WithParamInterface<RemoteRow>
+{
+};
+
+TEST_P(DocumentsModelRemote, keeps_refreshes_reopens_or_closes_the_open_document)
+{
+    const RemoteRow &row = GetParam();
+    Context *context = m_store.context();
+    Document *invoice = m_harness.savedInvoice(QStringLiteral(" 7\t"), 1000, {100});
+    Document *other = m_harness.savedInvoice(QStringLiteral("8"), 1000);
+    m_model.open(*invoice);
+    // The editor has read the lines.
+    ASSERT_EQ(m_model.session()->document()->sortedItems().size(), 1);
+    if (row.edited)
+        m_model.session()->document()->setTitle(QStringLiteral("Mine"));
+    const DocumentSession *before = m_model.session();
+    LineItem *line = invoice->sortedItems().first();
+    Payment *payment = invoice->sortedPayments().first();
+    RemoteChanges::Batch batch;
+    switch (row.change) {
+    case Remote::deleted:
+        batch.deleted = {invoice->objectID()};
+        context->deleteObject(invoice);
+        break;
+    case Remote::partDeleted:
+        batch.deleted = {line->objectID()};
+        context->deleteObject(line);
+        break;
+    case Remote::childInserted: {
+        Payment *added
+            = Payments::recordPayment(*invoice, 50, kNow, PaymentMethod::cash, QString());
+        context->save();
+        batch.inserted[QStringLiteral("Payment")] = {added->objectID()};
+        break;
+    }
+    case Remote::partUpdated:
+        line->setTitle(QStringLiteral("Remote"));
+        batch.updated = {line->objectID()};
+        break;
+    case Remote::paymentUpdated:
+        payment->setNote(QStringLiteral("Remote"));
+        batch.updated = {payment->objectID()};
+        break;
+    case Remote::none:
+        other->setTitle(QStringLiteral("Remote"));
+        batch.updated = {other->objectID()};
+        break;
+    }
+    context->save();
+
+    m_model.applyRemoteChanges(batch);
+
+    ASSERT_EQ(m_model.session() != nullptr, row.staysOpen);
+    const QString notice = QString::fromUtf8(row.notice);
+    EXPECT_EQ(m_model.remoteNotice().has_value(), !notice.isEmpty());
+    if (m_model.remoteNotice()) {
+        EXPECT_EQ(m_model.remoteNotice()->title, notice);
+    }
+    if (!m_model.session())
+        return;
+    EXPECT_EQ(m_model.session() != before, row.reopened);
+    const Document &shown = *m_model.session()->document();
+    const bool keepsEdit = row.edited && !row.reopened;
+    EXPECT_EQ(shown.title(), keepsEdit ? QStringLiteral("Mine") : QString());
+    EXPECT_EQ(m_model.hasUnsavedChanges(), keepsEdit);
+    if (row.change == Remote::childInserted) {
+        EXPECT_EQ(shown.sortedPayments().size(), 2) << "the new payment shows";
+    }
+    if (row.change == Remote::partUpdated) {
+        EXPECT_EQ(shown.sortedItems().first()->title(), QStringLiteral("Remote"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DocumentsModelRemote,
+    ::testing::Values(
+        RemoteRow {"deleted_clean", Remote::deleted, false, false, false, "Invoice 7 Was Deleted"},
+        RemoteRow {"deleted_changed", Remote::deleted, true, false, false, "Invoice 7 Was Deleted"},
+        RemoteRow {"part_deleted_clean", Remote::partDeleted, false, true, true, ""},
+        RemoteRow {"part_deleted_changed", Remote::partDeleted, true, true, true,
+            "Invoice 7 Changed on Another Computer"},
+        RemoteRow {"child_inserted_clean", Remote::childInserted, false, true, true, ""},
+        RemoteRow {"child_inserted_changed", Remote::childInserted, true, true, false, ""},
+        RemoteRow {"part_updated_clean", Remote::partUpdated, false, true, true, ""},
+        RemoteRow {"part_updated_changed", Remote::partUpdated, true, true, false, ""},
+        RemoteRow {"payment_updated_clean", Remote::paymentUpdated, false, true, false, ""},
+        RemoteRow {"payment_updated_changed", Remote::paymentUpdated, true, true, false, ""},
+        RemoteRow {"none_clean", Remote::none, false, true, false, ""},
+        RemoteRow {"none_changed", Remote::none, true, true, false, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DocumentsModelTest, a_deleted_document_notice_says_whether_edits_were_lost)
+{
+    for (const bool edited : {false, true}) {
+        Document *quote = m_harness.saved(DocumentKind::quote, QString(), QStringLiteral("  "));
+        m_model.open(*quote);
+        if (edited)
+            m_model.session()->document()->setTitle(QStringLiteral("Mine"));
+        const ObjectID id = quote->objectID();
+        m_store.context()->deleteObject(quote);
+        m_store.context()->save();
+
+        m_model.applyRemoteChanges({{}, {}, {id}});
+
+        ASSERT_TRUE(m_model.remoteNotice());
+        EXPECT_EQ(m_model.remoteNotice()->title, QStringLiteral("Quote Was Deleted"));
+        EXPECT_EQ(m_model.remoteNotice()->text,
+            edited ? QStringLiteral("It was deleted on another computer, so your unsaved "
+                                    "changes to it couldn't be kept.")
+                   : QStringLiteral("It was deleted on another computer."));
+    }
+}
+
+TEST_F(DocumentsModelTest, a_never_saved_document_is_left_alone)
+{
+    DocumentSession *session = m_model.newDocument(DocumentKind::invoice);
+    const ObjectID id = session->document()->objectID();
+
+    m_model.applyRemoteChanges({{}, {id}, {id}});
+    m_model.applyCleanup({{}, {{id, id}}});
+
+    EXPECT_EQ(m_model.session(), session);
+    EXPECT_FALSE(m_model.remoteNotice());
+}
+
+TEST_F(DocumentsModelTest, a_clean_up_reopens_the_kept_copy_and_tells_only_of_lost_edits)
+{
+    for (const bool edited : {false, true}) {
+        m_model.clearRemoteNotice();
+        Document *removed = m_harness.savedInvoice(QStringLiteral("A"));
+        Document *kept = m_harness.savedInvoice(QStringLiteral("A"));
+        Document *unrelated = m_harness.savedInvoice(QStringLiteral("B"));
+        m_model.open(*removed);
+        if (edited)
+            m_model.session()->document()->setTitle(QStringLiteral("Mine"));
+        DocumentSession *before = m_model.session();
+
+        m_model.applyCleanup({{}, {{unrelated->objectID(), kept->objectID()}}});
+        EXPECT_EQ(m_model.session(), before);
+        m_model.applyCleanup({{{QStringLiteral("Document"), 1}},
+            {{removed->objectID(), kept->objectID()}}});
+
+        ASSERT_NE(m_model.session(), nullptr);
+        EXPECT_EQ(m_model.session()->document()->uuid(), kept->uuid());
+        EXPECT_FALSE(m_model.hasUnsavedChanges());
+        EXPECT_EQ(m_model.remoteNotice().has_value(), edited);
+        if (edited) {
+            EXPECT_EQ(m_model.remoteNotice()->title, QStringLiteral("Invoice A Was Merged"));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- e-mail and reminders
+
+// Lets preparations finish when the test says so.
+class Gate : public QObject
+{
+    Q_OBJECT
+
+public:
+    void open()
+    {
+        isOpen = true;
+        emit opened();
+    }
+    bool isOpen = false;
+
+signals:
+    void opened();
+};
+
+// The e-mail screen's composition: prepared once the gate opens, handing off or failing.
+class FakeComposition final : public EmailComposing
+{
+public:
+    FakeComposition(const Document &document, std::optional<ReminderDetails> reminder, Gate *gate)
+        : m_documentID(document.uuid())
+        , m_reminder(std::move(reminder))
+        , m_gate(gate)
+    { }
+
+    QUuid id() const override { return m_id; }
+    QUuid documentID() const override { return m_documentID; }
+    std::optional<ReminderDetails> reminder() const override { return m_reminder; }
+    bool canMarkAsSent() const override { return !m_reminder; }
+    bool markAsSent() const override { return markAs; }
+    bool canSend() const override { return prepared; }
+    QString failure() const override { return m_failure; }
+    void setFailure(const QString &failure) override { m_failure = failure; }
+
+    QCoro::Task<> prepareAttachments() override
+    {
+        if (!m_gate->isOpen)
+            co_await qCoro(m_gate, &Gate::opened);
+        prepared = true;
+    }
+
+    QCoro::Task<> handOff() override
+    {
+        ++handOffs;
+        if (!handOffFailure.isEmpty())
+            throw Failure(handOffFailure);
+        co_return;
+    }
+
+    bool markAs = true;
+    bool prepared = false;
+    int handOffs = 0;
+    QString handOffFailure;
+
+private:
+    const QUuid m_id = QUuid::createUuid();
+    const QUuid m_documentID;
+    const std::optional<ReminderDetails> m_reminder;
+    Gate *const m_gate;
+    QString m_failure;
+};
+
+// A model with the e-mail screen's factory installed.
+class DocumentsModelEmail : public DocumentsModelTest
+{
+protected:
+    DocumentsModelEmail()
+    {
+        m_gate.open();
+        m_model.setEmailComposing(
+            [this](Document &document, Business &, std::optional<ReminderDetails> reminder) {
+                return std::make_shared<FakeComposition>(document, std::move(reminder), &m_gate);
+            });
+    }
+
+    [[nodiscard]] FakeComposition &composition() const
+    {
+        return *static_cast<FakeComposition *>(m_model.composition());
+    }
+
+    // A sent invoice still owing.
+    Document *sentInvoice(const QString &number)
+    {
+        Document *invoice = m_harness.savedInvoice(number, 10000);
+        apply(*invoice, StatusAction::markSent, kNow);
+        m_store.context()->save();
+        return invoice;
+    }
+
+    Gate m_gate;
+};
+
+TEST_F(DocumentsModelEmail, marks_sent_only_after_the_hand_off_and_when_asked)
+{
+    Document *asked = m_harness.savedInvoice(QStringLiteral("1"));
+    Document *notAsked = m_harness.savedInvoice(QStringLiteral("2"));
+
+    m_model.email(asked->uuid());
+    composition().handOffFailure = QStringLiteral("No email app.");
+    EXPECT_FALSE(QCoro::waitFor(m_model.sendEmail()));
+    EXPECT_EQ(composition().failure(), QStringLiteral("No email app."));
+    EXPECT_EQ(asked->status(), DocumentStatus::draft);
+    composition().handOffFailure.clear();
+    EXPECT_TRUE(QCoro::waitFor(m_model.sendEmail()));
+    EXPECT_EQ(m_model.composition(), nullptr);
+    m_model.email(notAsked->uuid());
+    composition().markAs = false;
+    EXPECT_TRUE(QCoro::waitFor(m_model.sendEmail()));
+
+    EXPECT_EQ(asked->status(), DocumentStatus::sent);
+    EXPECT_EQ(notAsked->status(), DocumentStatus::draft);
+    EXPECT_FALSE(QCoro::waitFor(m_model.sendEmail())) << "nothing to send";
+}
+
+TEST_F(DocumentsModelEmail, reminders_climb_to_the_final_notice)
+{
+    Document *invoice = sentInvoice(QStringLiteral("1"));
+    QList<ReminderLevel> levels;
+
+    for (int i = 0; i < 4; ++i) {
+        m_model.remind(invoice->uuid(), kNow);
+        ASSERT_TRUE(m_model.composition() && composition().reminder());
+        levels.append(composition().reminder()->level);
+        ASSERT_TRUE(QCoro::waitFor(m_model.sendEmail()));
+    }
+
+    EXPECT_EQ(levels,
+        QList<ReminderLevel>({ReminderLevel::first, ReminderLevel::second, ReminderLevel::final,
+            ReminderLevel::final}));
+    EXPECT_EQ(invoice->sortedReminders().size(), 4);
+    m_model.remind(m_harness.savedInvoice(QStringLiteral("draft"), 100)->uuid(), kNow);
+    EXPECT_EQ(m_model.composition(), nullptr) << "no reminder for a draft";
+}
+
+TEST_F(DocumentsModelEmail, pay_by_counts_days_in_the_calendar_and_at_least_one)
+{
+    Document *invoice = sentInvoice(QStringLiteral("1"));
+    // Summer time starts in Berlin on 30 March 2025.
+    const QDateTime today = at(2025, 3, 25, 18);
+
+    for (const auto &[days, expected] :
+        {std::pair {0, QDate(2025, 3, 26)}, std::pair {-3, QDate(2025, 3, 26)},
+            std::pair {14, QDate(2025, 4, 8)}}) {
+        m_model.business()->setReminderPaymentDays(qint16(days));
+        m_model.remind(invoice->uuid(), today);
+        ASSERT_TRUE(m_model.composition());
+        EXPECT_EQ(composition().reminder()->payBy, kCalendar.startOfDay(expected)) << days;
+    }
+}
+
+TEST_F(DocumentsModelEmail, a_reminder_of_the_open_invoice_saves_it_and_a_listed_one_waits)
+{
+    Document *open = sentInvoice(QStringLiteral("1"));
+    Document *listed = sentInvoice(QStringLiteral("2"));
+    m_model.open(*open);
+    m_model.session()->document()->setTitle(QStringLiteral("Edited"));
+
+    m_model.remindOpenDocument();
+    ASSERT_TRUE(QCoro::waitFor(m_model.sendEmail()));
+    m_model.remind(listed->uuid(), kNow);
+    ASSERT_TRUE(QCoro::waitFor(m_model.sendEmail()));
+
+    EXPECT_FALSE(m_model.hasUnsavedChanges());
+    EXPECT_EQ(open->title(), QStringLiteral("Edited"));
+    EXPECT_EQ(open->sortedReminders().size(), 1);
+    EXPECT_EQ(listed->sortedReminders().size(), 1);
+    EXPECT_TRUE(listed->hasChanges()) << "left to the autosaver";
+}
+
+TEST_F(DocumentsModelEmail, two_quick_emails_keep_the_second_and_both_preparations_end)
+{
+    m_gate.isOpen = false;
+    m_model.email(m_harness.savedInvoice(QStringLiteral("1"))->uuid());
+    const std::shared_ptr<EmailComposing> first = m_model.sharedComposition();
+    m_model.email(m_harness.savedInvoice(QStringLiteral("2"))->uuid());
+    EXPECT_FALSE(QCoro::waitFor(m_model.sendEmail())) << "still preparing";
+
+    m_gate.open();
+    QCoreApplication::processEvents();
+
+    EXPECT_NE(m_model.composition(), first.get());
+    EXPECT_TRUE(static_cast<FakeComposition &>(*first).prepared);
+    EXPECT_TRUE(composition().prepared);
+}
+
+TEST_F(DocumentsModelEmail, the_open_document_is_saved_first_and_templates_are_not_sent)
+{
+    m_model.open(*m_harness.savedTemplate(QStringLiteral("Hosting"), at(2025, 6, 1)));
+    m_model.emailOpenDocument();
+    EXPECT_EQ(m_model.composition(), nullptr);
+
+    DocumentSession *session = m_model.newDocument(DocumentKind::invoice);
+    m_model.emailOpenDocument();
+    EXPECT_FALSE(session->isNew());
+    ASSERT_NE(m_model.composition(), nullptr);
+    EXPECT_EQ(composition().documentID(), session->document()->uuid());
+}
+
+TEST(DocumentsModelEmailFailure, a_failed_save_stops_the_email)
+{
+    FailingStore store;
+    Harness harness(store.context());
+    Gate gate;
+    int made = 0;
+    harness.model->setEmailComposing(
+        [&](Document &document, Business &, std::optional<ReminderDetails> reminder) {
+            ++made;
+            return std::make_shared<FakeComposition>(document, std::move(reminder), &gate);
+        });
+    harness.model->newDocument(DocumentKind::invoice)->document()->setTitle(QStringLiteral("x"));
+    store.refuseWrites("Document", "NEW.title = 'x'");
+
+    harness.model->emailOpenDocument();
+    harness.model->remindOpenDocument();
+
+    EXPECT_EQ(made, 0);
+    EXPECT_TRUE(harness.model->saveFailure());
+}
+
+TEST_F(DocumentsModelTest, without_an_email_screen_nothing_is_composed)
+{
+    Document *invoice = m_harness.savedInvoice(QStringLiteral("1"), 100);
+    apply(*invoice, StatusAction::markSent, kNow);
+
+    m_model.email(invoice->uuid());
+    m_model.remind(invoice->uuid(), kNow);
+
+    EXPECT_FALSE(m_model.canEmail());
+    EXPECT_EQ(m_model.composition(), nullptr);
+}
+
+// ---------------------------------------------------------------- PDF export and preview
+
+// The window's part: records what it was asked, fails when told, and makes preview files that
+// are ready when their gate opens.
+class FakeExporter final : public DocumentExporting
+{
+public:
+    QCoro::Task<> exportOne(const Document &document, const Business &) override
+    {
+        calls.append(QStringLiteral("one %1 %2").arg(document.number(), document.title()));
+        if (!failure.isEmpty())
+            throw Failure(failure);
+        co_return;
+    }
+
+    QCoro::Task<> exportMany(QList<const Document *> documents, const Business &) override
+    {
+        QStringList numbers;
+        for (const Document *document : documents)
+            numbers.append(document->number());
+        calls.append(QStringLiteral("many ") + numbers.join(u','));
+        co_return;
+    }
+
+    QCoro::Task<QString> temporaryFile(const Document &document, const Business &) override
+    {
+        const QString path = QStringLiteral("/tmp/%1.pdf").arg(document.number());
+        if (!failure.isEmpty())
+            throw Failure(failure);
+        auto gate = std::make_shared<Gate>();
+        gates.append(gate);
+        co_await qCoro(gate.get(), &Gate::opened);
+        co_return path;
+    }
+
+    QStringList calls;
+    QString failure;
+    QList<std::shared_ptr<Gate>> gates;
+};
+
+// Shows a file only for the latest ticket.
+class FakePresenter final : public PreviewPresenting
+{
+public:
+    int64_t request() override { return ++ticket; }
+    void show(const QString &path, int64_t shownTicket) override
+    {
+        if (shownTicket == ticket)
+            shown = path;
+    }
+    void close() override { ++ticket; }
+    bool isShowing() const override { return !shown.isEmpty(); }
+
+    int64_t ticket = 0;
+    QString shown;
+};
+
+class DocumentsModelExport : public DocumentsModelTest
+{
+protected:
+    DocumentsModelExport()
+    {
+        m_model.setExporting(&m_exporter);
+        m_model.setPreviewPresenting(&m_presenter);
+    }
+
+    FakeExporter m_exporter;
+    FakePresenter m_presenter;
+};
+
+TEST_F(DocumentsModelExport, exports_what_exists_in_number_order)
+{
+    QSet<QUuid> ids;
+    for (const char *number : {"INV-10", "INV-2", "inv-3"})
+        ids.insert(m_harness.savedInvoice(QString::fromLatin1(number))->uuid());
+    Document *gone = m_harness.savedInvoice(QStringLiteral("INV-1"));
+    const QUuid goneID = gone->uuid();
+    m_store.context()->deleteObject(gone);
+
+    m_model.exportDocuments(ids + QSet<QUuid>({goneID}));
+    m_model.exportDocuments({*ids.constBegin()});
+    m_model.exportDocuments({goneID, QUuid::createUuid()});
+
+    ASSERT_EQ(m_exporter.calls.size(), 2);
+    EXPECT_EQ(m_exporter.calls[0], QStringLiteral("many INV-2,inv-3,INV-10"));
+    EXPECT_TRUE(m_exporter.calls[1].startsWith(QStringLiteral("one "))) << "one goes alone";
+}
+
+TEST_F(DocumentsModelExport, the_open_document_exports_as_edited_and_stays_unsaved)
+{
+    Document *invoice = m_harness.savedInvoice(QStringLiteral("7"));
+    m_model.open(*invoice);
+    m_model.session()->document()->setTitle(QStringLiteral("Unsaved"));
+
+    m_model.exportOpenDocument();
+    m_model.open(*m_harness.savedTemplate(QStringLiteral("Hosting"), at(2025, 6, 1)));
+    m_model.exportOpenDocument();
+
+    EXPECT_EQ(m_exporter.calls, QStringList({"one 7 Unsaved"}));
+    EXPECT_EQ(invoice->title(), QString());
+}
+
+TEST_F(DocumentsModelExport, a_failure_is_shown_and_a_cancelled_dialog_is_none)
+{
+    Document *invoice = m_harness.savedInvoice(QStringLiteral("7"));
+
+    m_model.exportDocuments({invoice->uuid()});
+    EXPECT_FALSE(m_model.exportFailure());
+    m_exporter.failure = QStringLiteral("The disk is full.");
+    m_model.exportDocuments({invoice->uuid()});
+    EXPECT_EQ(m_model.exportFailure(), QStringLiteral("The disk is full."));
+    m_model.clearExportFailure();
+    m_model.quickLook(invoice->uuid());
+
+    EXPECT_EQ(m_model.exportFailure(), QStringLiteral("The disk is full."));
+    EXPECT_FALSE(m_presenter.isShowing());
+}
+
+TEST_F(DocumentsModelExport, of_two_overlapping_previews_only_the_newer_shows)
+{
+    m_model.quickLook(m_harness.savedInvoice(QStringLiteral("A"))->uuid());
+    m_model.quickLook(m_harness.savedInvoice(QStringLiteral("B"))->uuid());
+    ASSERT_EQ(m_exporter.gates.size(), 2);
+
+    m_exporter.gates[1]->open();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_presenter.shown, QStringLiteral("/tmp/B.pdf"));
+    m_exporter.gates[0]->open();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(m_presenter.shown, QStringLiteral("/tmp/B.pdf"));
+    EXPECT_EQ(m_model.quickLookPath(), QStringLiteral("/tmp/A.pdf")) << "the one made last";
+}
+
 } // namespace
+
+#include "DocumentsModelTest.moc"

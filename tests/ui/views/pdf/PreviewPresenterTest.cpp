@@ -1,0 +1,96 @@
+#include "ui/views/pdf/PreviewPresenter.h"
+
+#include "ui/views/pdf/PDFView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PreviewPresenterTest : public ::testing::Test
+{
+protected:
+    // A one-page PDF reading `text`.
+    QString pdf(const QString &name, const QString &text)
+    {
+        const QString path = m_directory.filePath(name);
+        QPdfWriter writer(path);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&writer);
+        QFont font = painter.font();
+        font.setPointSize(28);
+        painter.setFont(font);
+        painter.drawText(QRect(0, 0, writer.width(), writer.height() / 4), Qt::AlignCenter, text);
+        return path;
+    }
+
+    QTemporaryDir m_directory;
+    QWidget m_window;
+    PreviewPresenter m_presenter {&m_window};
+};
+
+TEST_F(PreviewPresenterTest, only_the_latest_ticket_shows)
+{
+    const QString a = pdf(QStringLiteral("A.pdf"), QStringLiteral("A"));
+    const QString b = pdf(QStringLiteral("B.pdf"), QStringLiteral("B"));
+    const int64_t ticketA = m_presenter.request();
+    const int64_t ticketB = m_presenter.request();
+
+    m_presenter.show(a, ticketA);
+    EXPECT_FALSE(m_presenter.isShowing());
+    EXPECT_EQ(m_presenter.previewWindow(), nullptr) << "a stale ticket makes no window";
+    m_presenter.show(b, ticketB);
+
+    ASSERT_TRUE(m_presenter.isShowing());
+    EXPECT_EQ(m_presenter.path(), b);
+    ASSERT_NE(m_presenter.view()->document(), nullptr);
+    EXPECT_EQ(m_presenter.view()->document()->pageCount(), 1);
+    EXPECT_TRUE(m_presenter.previewWindow()->windowTitle().contains(QStringLiteral("B.pdf")));
+    m_presenter.show(a, ticketA);
+    EXPECT_EQ(m_presenter.path(), b);
+
+    m_presenter.previewWindow()->resize(520, 700);
+    // Pages render in the background.
+    QTest::qWait(600);
+    m_presenter.previewWindow()->grab().save(
+        QDir::temp().filePath(QStringLiteral("quillmoor-preview-presenter.png")));
+}
+
+TEST_F(PreviewPresenterTest, closing_makes_every_ticket_stale_and_creates_nothing)
+{
+    const QString a = pdf(QStringLiteral("A.pdf"), QStringLiteral("A"));
+
+    m_presenter.close();
+    EXPECT_FALSE(m_presenter.isShowing());
+    EXPECT_EQ(m_presenter.previewWindow(), nullptr);
+    const int64_t ticket = m_presenter.request();
+    m_presenter.close();
+    m_presenter.show(a, ticket);
+
+    EXPECT_FALSE(m_presenter.isShowing());
+    EXPECT_EQ(m_presenter.previewWindow(), nullptr);
+}
+
+TEST_F(PreviewPresenterTest, space_or_escape_closes_the_window)
+{
+    const QString a = pdf(QStringLiteral("A.pdf"), QStringLiteral("A"));
+
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Escape}) {
+        m_presenter.show(a, m_presenter.request());
+        ASSERT_TRUE(m_presenter.isShowing());
+        QWidget *window = m_presenter.previewWindow();
+        QTest::keyClick(window, key);
+        EXPECT_FALSE(m_presenter.isShowing()) << key;
+    }
+}
+
+} // namespace

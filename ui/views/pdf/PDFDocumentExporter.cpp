@@ -1,0 +1,52 @@
+#include "ui/views/pdf/PDFDocumentExporter.h"
+
+#include "ui/views/pdf/PDFExportDialogs.h"
+
+#include "ui/pdf/PDFExport.h"
+#include "ui/pdf/PDFRenderer.h"
+#include "ui/pdf/PDFSaving.h"
+#include "ui/pdf/TemporaryPDFs.h"
+
+#include <QWidget>
+
+#include <utility>
+
+namespace {
+
+// Awaits `task`, rethrowing the PDF layer's failures as the one the model shows.
+template<class T>
+QCoro::Task<T> translated(QCoro::Task<T> task)
+{
+    try {
+        co_return co_await std::move(task);
+    } catch (const PDFRenderer::Failure &failure) {
+        throw DocumentExporting::Failure(failure.message());
+    } catch (const PDFExport::FileError &error) {
+        throw DocumentExporting::Failure(error.message());
+    } catch (const TemporaryPDFs::Error &error) {
+        throw DocumentExporting::Failure(error.message());
+    }
+}
+
+} // namespace
+
+PDFDocumentExporter::PDFDocumentExporter(QWidget *window)
+    : m_window(window)
+{ }
+
+QCoro::Task<> PDFDocumentExporter::exportOne(const Document &document, const Business &business)
+{
+    return translated(PDFExportDialogs::exportOne(m_window, &document, &business));
+}
+
+QCoro::Task<> PDFDocumentExporter::exportMany(
+    QList<const Document *> documents, const Business &business)
+{
+    return translated(PDFExportDialogs::exportMany(m_window, std::move(documents), &business));
+}
+
+QCoro::Task<QString> PDFDocumentExporter::temporaryFile(
+    const Document &document, const Business &business)
+{
+    return translated(PDFSaving::temporaryFile(document, business));
+}
