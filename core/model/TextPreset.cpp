@@ -2,11 +2,17 @@
 
 #include "core/model/QuietFetch.h"
 #include "core/model/RecordValues.h"
+#include "core/model/SortedParts.h"
 #include "core/store/Context.h"
+#include "core/values/Graphemes.h"
+
+#include <QStringList>
 
 namespace {
 
 // Positions in the entity's attribute list of the current model.
+constexpr qsizetype titleLength = 40;
+
 enum class Attribute : int {
     uuid,
     kindRaw,
@@ -90,4 +96,29 @@ QList<TextPreset *> TextPreset::all(TextPresetKind kind, Context *context)
     request.predicate = Predicate::equal(QStringLiteral("kindRaw"), int(rawValue(kind)));
     request.sortDescriptors = {{QStringLiteral("sortIndex"), true}};
     return QuietFetch::all<TextPreset>(context, request);
+}
+
+QString TextPreset::titleFor(const QString &text)
+{
+    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return QString();
+    const QString &first = lines.first();
+    if (Graphemes::split(first).size() <= titleLength)
+        return first;
+    return Graphemes::left(first, titleLength) + u'…';
+}
+
+TextPreset *TextPreset::saveNew(TextPresetKind kind, const QString &text, Context *context)
+{
+    Q_ASSERT(context);
+    // Read before inserting, so the new preset is not among them; a failing fetch puts it first.
+    const QList<TextPreset *> others = all(kind, context);
+    auto *preset = context->insertNew<TextPreset>();
+    preset->setKind(kind);
+    preset->setText(text);
+    preset->setTitle(titleFor(text));
+    preset->setSortIndex(SortedParts::indexAfterAll(others));
+    context->save();
+    return preset;
 }

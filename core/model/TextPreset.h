@@ -34,4 +34,12 @@ public:
 
     // The presets of one kind by sort index; empty when the fetch fails.
     [[nodiscard]] static QList<TextPreset *> all(TextPresetKind kind, Context *context);
+
+    // The title a text gets as a new preset: its first line that is not empty (a line of
+    // spaces counts), cut to 40 user-perceived characters plus "…" when longer.
+    [[nodiscard]] static QString titleFor(const QString &text);
+    // Stores `text` (untrimmed) as a new preset of `kind` in `context`, after the kind's
+    // others, and saves the context at once. A failing save throws StoreError and leaves the
+    // preset inserted, for a later save to write.
+    static TextPreset *saveNew(TextPresetKind kind, const QString &text, Context *context);
 };

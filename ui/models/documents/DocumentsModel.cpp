@@ -24,6 +24,7 @@
 #include "core/model/SavedView.h"
 #include "core/model/SearchText.h"
 #include "core/model/TimeEntry.h"
+#include "core/model/TextPreset.h"
 #include "core/store/Context.h"
 #include "core/store/DelayTimer.h"
 #include "core/store/StoreError.h"
@@ -226,6 +227,14 @@ void DocumentsModel::setSaveFailure(std::optional<QString> failure)
 {
     m_saveFailure = std::move(failure);
     emit saveFailureChanged();
+}
+
+void DocumentsModel::savePreset(TextPresetKind kind, const QString &text)
+{
+    // A failed save leaves the preset inserted, for the autosaver to write.
+    if (std::optional<QString> failure
+        = failureOf([&] { TextPreset::saveNew(kind, text, m_context); }))
+        setSaveFailure(std::move(failure));
 }
 
 void DocumentsModel::clearSaveFailure()

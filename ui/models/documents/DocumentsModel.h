@@ -8,6 +8,7 @@
 #include "core/documents/TimeInvoicing.h"
 #include "core/model/DocumentKind.h"
 #include "core/model/SearchText.h"
+#include "core/model/TextPresetKind.h"
 #include "core/store/ObjectID.h"
 #include "core/sync/Deduplicator.h"
 #include "core/sync/RemoteChanges.h"
@@ -152,6 +153,11 @@ public:
     // the document isn't the open one, on `document` itself, leaving the writing to the
     // autosaver.
     void change(Document &document, const std::function<void(Document &)> &body);
+
+    // Stores `text` as a new preset of `kind` in the main context and saves it at once, apart
+    // from the open document. When the save fails, saveFailure says why and the preset stays
+    // for the autosaver.
+    void savePreset(TextPresetKind kind, const QString &text);
 
     [[nodiscard]] const std::optional<QString> &saveFailure() const { return m_saveFailure; }
     [[nodiscard]] QString saveFailureText() const { return m_saveFailure.value_or(QString()); }

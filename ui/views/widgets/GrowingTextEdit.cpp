@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QtMath>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -67,8 +68,11 @@ void GrowingTextEdit::changeEvent(QEvent *event)
 int GrowingTextEdit::heightFor(int lines) const
 {
     const QMargins margins = contentsMargins();
-    const qreal documentMargin = document()->documentMargin();
-    return lines * fontMetrics().lineSpacing() + int(2 * documentMargin) + margins.top()
+    const int documentMargin = qCeil(document()->documentMargin());
+    // The plain text layout counts the first block with both margins, and the scroll range
+    // treats only what lies above the viewport's height less one margin and a pixel as shown:
+    // without that room, text that fits would still scroll by a line.
+    return lines * fontMetrics().lineSpacing() + 3 * documentMargin + 1 + margins.top()
         + margins.bottom();
 }
 

@@ -18,6 +18,7 @@
 #include "core/model/Reminder.h"
 #include "core/model/Project.h"
 #include "core/model/SavedView.h"
+#include "core/model/TextPreset.h"
 #include "core/model/TimeEntry.h"
 #include "core/store/Autosaver.h"
 #include "core/store/Store.h"
@@ -1543,6 +1544,24 @@ TEST_F(DocumentsModelExport, of_two_overlapping_previews_only_the_newer_shows)
 
     EXPECT_EQ(m_presenter.shown, QStringLiteral("/tmp/B.pdf"));
     EXPECT_EQ(m_model.quickLookPath(), QStringLiteral("/tmp/A.pdf")) << "the one made last";
+}
+
+// ---------------------------------------------------------------- text presets
+
+TEST(DocumentsModelPresets, a_failed_preset_save_is_shown_and_the_preset_waits_for_the_autosaver)
+{
+    FailingStore store;
+    Harness harness(store.context());
+    store.refuseWrites("TextPreset", "1");
+    QSignalSpy failure(harness.model.get(), &DocumentsModel::saveFailureChanged);
+
+    harness.model->savePreset(TextPresetKind::outro, QStringLiteral("Thank you!"));
+
+    EXPECT_EQ(failure.size(), 1);
+    EXPECT_TRUE(harness.model->saveFailure());
+    const QList<TextPreset *> pending = TextPreset::all(TextPresetKind::outro, store.context());
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_TRUE(pending.first()->isInserted());
 }
 
 } // namespace

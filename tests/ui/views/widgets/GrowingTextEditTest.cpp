@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -31,15 +32,22 @@ TEST(GrowingTextEdit, grows_with_its_lines_up_to_the_maximum)
     GrowingTextEdit *field = shown.field;
     const int oneLine = field->height();
 
+    field->setPlainText(QStringLiteral("a"));
+    const int oneLineScroll = field->verticalScrollBar()->maximum();
     field->setPlainText(QStringLiteral("a\nb"));
     const int twoLines = field->height();
+    const int twoLinesScroll = field->verticalScrollBar()->maximum();
     field->setPlainText(QStringLiteral("a\nb\nc\nd\ne"));
     const int many = field->height();
+    const int manyScroll = field->verticalScrollBar()->maximum();
     field->setPlainText(QString());
 
     EXPECT_GT(twoLines, oneLine);
     EXPECT_EQ(many - oneLine, 2 * (twoLines - oneLine)) << "stops at three lines";
     EXPECT_EQ(field->height(), oneLine);
+    EXPECT_EQ(oneLineScroll, 0) << "text that fits doesn't scroll";
+    EXPECT_EQ(twoLinesScroll, 0);
+    EXPECT_GT(manyScroll, 0);
 }
 
 TEST(GrowingTextEdit, long_text_wraps_into_more_lines)

@@ -1,0 +1,50 @@
+#include "ui/views/editor/RowControls.h"
+
+#include "ui/views/widgets/FormattedField.h"
+#include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/MoneyStyle.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QToolButton>
+
+namespace RowControls {
+
+QLineEdit *titleField(const QString &name, const QString &placeholder, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(QStringLiteral("title"));
+    field->setAccessibleName(name);
+    field->setPlaceholderText(placeholder);
+    return field;
+}
+
+FormattedField *moneyField(const QString &currencyCode, int width, QWidget *parent)
+{
+    auto *field = new FormattedField(FormattedField::money(MoneyStyle(currencyCode)), parent);
+    field->setObjectName(QStringLiteral("amount"));
+    field->setAccessibleName(QCoreApplication::translate("RowControls", "Amount"));
+    field->setAlignment(Qt::AlignRight);
+    field->setFixedWidth(width);
+    return field;
+}
+
+void setCurrency(FormattedField *field, const QString &currencyCode)
+{
+    field->setFormat(FormattedField::money(MoneyStyle(currencyCode)));
+}
+
+QToolButton *removeButton(const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("remove"));
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setIcon(Icons::symbol(Icons::Symbol::minusCircle));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+} // namespace RowControls
