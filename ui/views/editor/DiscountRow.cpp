@@ -87,6 +87,13 @@ DiscountRow::DiscountRow(Discount *discount, const QString &currencyCode, QWidge
         m_percent, changes(discount, &Discount::basisPoints, &Discount::setBasisPoints));
     m_bindings->bind(m_fixedAmount,
         changes(discount, &Discount::amountMinorUnits, &Discount::setAmountMinorUnits));
+    // Left to right, whatever order the controls were made in.
+    setTabOrder(m_title, percentSegment);
+    setTabOrder(percentSegment, m_fixedSegment);
+    setTabOrder(m_fixedSegment, m_percent);
+    setTabOrder(m_percent, m_fixedAmount);
+    setTabOrder(m_fixedAmount, m_remove);
+
     connect(m_kind, &QButtonGroup::idClicked, this, [this](int id) { setKind(int16_t(id)); });
     connect(m_remove, &QToolButton::clicked, this, &DiscountRow::removeRequested);
     showKind();
