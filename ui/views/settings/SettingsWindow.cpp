@@ -4,7 +4,9 @@
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/main/StoreErrorView.h"
 #include "ui/views/settings/BusinessSettings.h"
+#include "ui/views/settings/NumberingSettings.h"
 #include "ui/views/settings/PaymentSettings.h"
+#include "ui/views/settings/ProjectSettings.h"
 #include "ui/views/settings/TaxSettings.h"
 #include "ui/views/settings/TextSettings.h"
 #include "ui/views/settings/UnitSettings.h"
@@ -14,6 +16,7 @@
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
 
+#include "core/model/Business.h"
 #include "core/values/Identity.h"
 
 #include <QButtonGroup>
@@ -89,11 +92,6 @@ QString comingText(SettingsTab tab)
     case SettingsTab::general:
         return SettingsWindow::tr(
             "Defaults for new documents, time tracking, notifications and the app lock.");
-    case SettingsTab::numbering:
-        return SettingsWindow::tr("Number formats and counters of invoices, quotes, credit "
-                                  "notes and clients, and the names of PDF files.");
-    case SettingsTab::projects:
-        return SettingsWindow::tr("Projects for documents and time: rename, archive, delete.");
     case SettingsTab::templates:
         return SettingsWindow::tr("The look of printed documents: layout, colour, font and logo.");
     case SettingsTab::email:
@@ -109,6 +107,8 @@ QString comingText(SettingsTab tab)
     case SettingsTab::taxes:
     case SettingsTab::units:
     case SettingsTab::texts:
+    case SettingsTab::numbering:
+    case SettingsTab::projects:
         break;
     }
     return {};
@@ -208,6 +208,9 @@ SettingsWindow::SettingsWindow(
         setPane(SettingsTab::taxes, new TaxSettings(business, m_presenter));
         setPane(SettingsTab::units, new UnitSettings(business, m_presenter));
         setPane(SettingsTab::texts, new TextSettings(business, m_presenter));
+        setPane(SettingsTab::numbering, new NumberingSettings(business));
+        setPane(SettingsTab::projects,
+            new ProjectSettings(business->managedObjectContext(), m_presenter));
     } else {
         m_storeError = new StoreErrorView(storeError.value_or(QString()), m_content);
         m_storeError->setMinimumSize(lockSize);

@@ -1,5 +1,6 @@
 #include "ui/views/widgets/Appearance.h"
 
+#include <QFontDatabase>
 #include <QPalette>
 #include <QWidget>
 
@@ -51,6 +52,13 @@ QFont subheadlineFont(const QFont &base)
 QFont captionFont(const QFont &base)
 {
     return scaled(base, 10);
+}
+
+QFont monospacedFont(const QFont &base)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(base.pointSizeF());
+    return font;
 }
 
 QColor secondaryTextColor(const QWidget &widget)

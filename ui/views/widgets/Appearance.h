@@ -19,6 +19,8 @@ namespace Appearance {
 [[nodiscard]] QFont subheadlineFont(const QFont &base);
 // The smallest text: captions, badges.
 [[nodiscard]] QFont captionFont(const QFont &base);
+// The system's fixed-pitch font at the size of `base`: patterns, codes, sample numbers.
+[[nodiscard]] QFont monospacedFont(const QFont &base);
 // The dimmed colour of secondary text.
 [[nodiscard]] QColor secondaryTextColor(const QWidget &widget);
 [[nodiscard]] QColor secondaryTextColor(const QPalette &palette);

@@ -7,7 +7,9 @@
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/main/StoreErrorView.h"
 #include "ui/views/settings/BusinessSettings.h"
+#include "ui/views/settings/NumberingSettings.h"
 #include "ui/views/settings/PaymentSettings.h"
+#include "ui/views/settings/ProjectSettings.h"
 #include "ui/views/settings/SettingsWindowOpener.h"
 #include "ui/views/settings/TaxSettings.h"
 #include "ui/views/settings/TextSettings.h"
@@ -99,7 +101,9 @@ TEST_F(SettingsWindowTest, business_and_payments_have_panes_and_the_rest_placeho
     EXPECT_TRUE(qobject_cast<TaxSettings *>(window->pane(SettingsTab::taxes)));
     EXPECT_TRUE(qobject_cast<UnitSettings *>(window->pane(SettingsTab::units)));
     EXPECT_TRUE(qobject_cast<TextSettings *>(window->pane(SettingsTab::texts)));
-    for (const SettingsTab tab : {SettingsTab::general, SettingsTab::numbering, SettingsTab::email}) {
+    EXPECT_TRUE(qobject_cast<NumberingSettings *>(window->pane(SettingsTab::numbering)));
+    EXPECT_TRUE(qobject_cast<ProjectSettings *>(window->pane(SettingsTab::projects)));
+    for (const SettingsTab tab : {SettingsTab::general, SettingsTab::templates, SettingsTab::email}) {
         SCOPED_TRACE(rawValue(tab).toStdString());
         const auto *placeholder = qobject_cast<ContentUnavailable *>(window->pane(tab));
         ASSERT_TRUE(placeholder);

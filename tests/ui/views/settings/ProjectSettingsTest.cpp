@@ -1,0 +1,177 @@
+#include "ui/views/settings/ProjectSettings.h"
+
+#include "core/model/Project.h"
+#include "core/model/TimeEntry.h"
+#include "tests/ui/views/settings/SettingsTesting.h"
+#include "ui/views/main/DialogPresenter.h"
+#include "ui/views/settings/ProjectRow.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProjectSettingsTest : public ::testing::Test
+{
+protected:
+    ProjectSettingsTest()
+    {
+        (new QVBoxLayout(&window))->addWidget(pane);
+        window.resize(840, 480);
+        window.show();
+    }
+
+    Project *project(const QString &name)
+    {
+        auto *made = store.context()->insertNew<Project>();
+        made->setName(name);
+        return made;
+    }
+
+    QStringList names() const
+    {
+        QStringList result;
+        for (const ProjectRow *row : pane->rows())
+            result.append(row->nameField()->text());
+        return result;
+    }
+
+    ProjectRow *rowOf(const Project *wanted) const
+    {
+        for (ProjectRow *row : pane->rows()) {
+            if (row->project() == wanted)
+                return row;
+        }
+        return nullptr;
+    }
+
+    QMessageBox *alert() const { return qobject_cast<QMessageBox *>(presenter->current()); }
+
+    static void press(QMessageBox *box, const QString &text)
+    {
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == text)
+                button->click();
+        }
+        SettingsTesting::settle();
+    }
+
+    SettingsStore store;
+    QWidget window;
+    DialogPresenter *presenter = new DialogPresenter(&window);
+    ProjectSettings *pane = new ProjectSettings(store.context(), presenter, &window);
+};
+
+TEST_F(ProjectSettingsTest, an_empty_store_shows_the_text_the_button_and_the_hint)
+{
+    EXPECT_TRUE(pane->showsEmptyText());
+    EXPECT_TRUE(pane->rows().isEmpty());
+    EXPECT_EQ(pane->emptyText()->text(),
+        u"No projects yet. Make one from a document's Project menu, or here.");
+    EXPECT_TRUE(pane->addButton()->isVisible());
+    SettingsTesting::grab(window, u"projects-empty"_qs);
+}
+
+TEST_F(ProjectSettingsTest, added_projects_are_blank_rows_with_the_prompt)
+{
+    pane->addButton()->click();
+    pane->addButton()->click();
+
+    ASSERT_EQ(pane->rows().size(), 2);
+    EXPECT_FALSE(pane->showsEmptyText());
+    for (const ProjectRow *row : pane->rows()) {
+        EXPECT_EQ(row->nameField()->placeholderText(), u"Project name");
+        EXPECT_EQ(ProjectSettings::deletionTitle(*row->project()), u"Delete “Untitled Project”?");
+    }
+    EXPECT_EQ(ProjectSettings::deletionTitle(*project(u"   "_qs)), u"Delete “Untitled Project”?");
+}
+
+TEST_F(ProjectSettingsTest, rows_follow_names_and_archiving_in_place)
+{
+    Project *website = project(u"Website"_qs);
+    project(u"Brochure"_qs);
+    SettingsTesting::settle();
+    ProjectRow *row = rowOf(website);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(names(), (QStringList {u"Brochure"_qs, u"Website"_qs}));
+
+    row->nameField()->setFocus();
+    row->nameField()->selectAll();
+    QTest::keyClicks(row->nameField(), u"Ads"_qs);
+    SettingsTesting::settle();
+
+    EXPECT_EQ(website->name(), u"Ads");
+    EXPECT_EQ(names(), (QStringList {u"Ads"_qs, u"Brochure"_qs}));
+    EXPECT_EQ(rowOf(website), row);
+    EXPECT_TRUE(row->nameField()->hasFocus());
+
+    row->archivedBox()->click();
+    SettingsTesting::settle();
+
+    EXPECT_TRUE(website->isArchived());
+    EXPECT_EQ(names(), (QStringList {u"Brochure"_qs, u"Ads"_qs}));
+    EXPECT_DOUBLE_EQ(row->nameOpacity(), 0.6);
+    SettingsTesting::grab(window, u"projects"_qs);
+
+    row->archivedBox()->click();
+    SettingsTesting::settle();
+
+    EXPECT_EQ(names(), (QStringList {u"Ads"_qs, u"Brochure"_qs}));
+    EXPECT_DOUBLE_EQ(row->nameOpacity(), 1.0);
+}
+
+TEST_F(ProjectSettingsTest, a_project_without_documents_goes_at_once_and_its_time_stays)
+{
+    Project *website = project(u"Website"_qs);
+    TimeEntry *entry = TimeEntry::start(store.context(), nullptr, website, QString(),
+        DocumentTesting::at(2026, 3, 7));
+    SettingsTesting::settle();
+
+    rowOf(website)->deleteButton()->click();
+    SettingsTesting::settle();
+
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_TRUE(pane->rows().isEmpty());
+    EXPECT_FALSE(entry->isDeleted());
+    EXPECT_EQ(entry->project(), nullptr);
+}
+
+TEST_F(ProjectSettingsTest, a_project_on_a_document_is_deleted_only_when_confirmed)
+{
+    Project *website = project(u"Website"_qs);
+    Document *invoice = store.document(DocumentKind::invoice, DocumentStatus::draft);
+    invoice->setProject(website);
+    SettingsTesting::settle();
+    EXPECT_EQ(rowOf(website)->documentCount()->text(), u"1 docs");
+
+    rowOf(website)->deleteButton()->click();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->text(), u"Delete “Website”?");
+    EXPECT_EQ(alert()->informativeText(),
+        u"1 document keeps everything else and will have no project.");
+    press(alert(), u"Cancel"_qs);
+
+    EXPECT_EQ(pane->projectToDelete(), nullptr);
+    EXPECT_EQ(invoice->project(), website);
+    ASSERT_EQ(pane->rows().size(), 1);
+
+    rowOf(website)->deleteButton()->click();
+    press(alert(), u"Delete Project"_qs);
+
+    EXPECT_TRUE(pane->rows().isEmpty());
+    EXPECT_FALSE(invoice->isDeleted());
+    EXPECT_EQ(invoice->project(), nullptr);
+    EXPECT_EQ(ProjectSettings::deletionMessage(3),
+        u"3 documents keep everything else and will have no project.");
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+#include "ui/views/settings/ProjectSettings.h"
+
+#include "ui/views/main/DialogPresenter.h"
+#include "ui/views/settings/ProjectRow.h"
+#include "ui/views/settings/SettingsForm.h"
+#include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/Icons.h"
+
+#include "ui/models/commands/PendingAlert.h"
+
+#include "core/model/Document.h"
+#include "core/model/Project.h"
+#include "core/store/Context.h"
+#include "core/store/StoreError.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+bool concernsProjects(const QList<Record *> &records)
+{
+    return std::any_of(records.begin(), records.end(), [](const Record *record) {
+        return dynamic_cast<const Project *>(record) || dynamic_cast<const Document *>(record);
+    });
+}
+
+} // namespace
+
+ProjectSettings::ProjectSettings(Context *context, DialogPresenter *presenter, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_presenter(presenter)
+{
+    setObjectName(QStringLiteral("projectSettings"));
+    auto *form = new SettingsForm(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(form);
+
+    QFormLayout *section = form->addSection(QString());
+    m_section = section;
+    m_empty = new QLabel(tr("No projects yet. Make one from a document's Project menu, or here."));
+    m_empty->setObjectName(QStringLiteral("noProjects"));
+    m_empty->setWordWrap(true);
+    Appearance::setTextColor(*m_empty, Appearance::secondaryTextColor(*m_empty));
+    section->addRow(m_empty);
+
+    m_list = new QWidget;
+    m_list->setObjectName(QStringLiteral("projectList"));
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(6);
+    section->addRow(m_list);
+
+    m_add = new QPushButton(Icons::symbol(Icons::Symbol::plus), tr("Add Project"));
+    m_add->setObjectName(QStringLiteral("addProject"));
+    m_add->setAccessibleName(tr("Add Project"));
+    m_add->setFlat(true);
+    m_add->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    section->addRow(m_add);
+    connect(m_add, &QPushButton::clicked, this, &ProjectSettings::addProject);
+    form->addFooter(tr("Archived projects stay on their documents but leave the menus."));
+
+    if (m_presenter) {
+        m_presenter->addAlert([pane = QPointer<ProjectSettings>(this)]() -> std::optional<PendingAlert> {
+            if (!pane || !pane->m_projectToDelete)
+                return std::nullopt;
+            Project *project = pane->m_projectToDelete;
+            PendingAlert alert;
+            alert.id = QStringLiteral("deleteProject-%1").arg(project->uuid().toString());
+            alert.title = deletionTitle(*project);
+            alert.message = deletionMessage(project->documents().size());
+            alert.buttons = {
+                {tr("Delete Project"), PendingAlert::Button::Role::destructive,
+                    [pane] {
+                        if (pane)
+                            pane->confirmDeletion();
+                    }},
+                {tr("Cancel"), PendingAlert::Button::Role::cancel, {}},
+            };
+            alert.dismiss = [pane] {
+                if (pane)
+                    pane->cancelDeletion();
+            };
+            return alert;
+        });
+    }
+    if (m_context)
+        connect(m_context, &Context::objectsDidChange, this, &ProjectSettings::changed);
+    reload();
+}
+
+QString ProjectSettings::deletionTitle(const Project &project)
+{
+    return tr("Delete \u201c%1\u201d?").arg(project.displayName());
+}
+
+QString ProjectSettings::deletionMessage(qsizetype documents)
+{
+    const QString count = documents == 1 ? tr("%1 document keeps").arg(documents)
+                                         : tr("%1 documents keep").arg(documents);
+    return count + tr(" everything else and will have no project.");
+}
+
+bool ProjectSettings::showsEmptyText() const
+{
+    return m_section->isRowVisible(m_empty);
+}
+
+QList<ProjectRow *> ProjectSettings::rows() const
+{
+    QList<ProjectRow *> result;
+    for (int i = 0; i < m_listLayout->count(); ++i) {
+        if (auto *row = qobject_cast<ProjectRow *>(m_listLayout->itemAt(i)->widget()))
+            result.append(row);
+    }
+    return result;
+}
+
+void ProjectSettings::addProject()
+{
+    if (!m_context)
+        return;
+    Project *project = m_context->insertNew<Project>();
+    reload();
+    if (ProjectRow *row = m_rows.value(project))
+        row->nameField()->setFocus(Qt::OtherFocusReason);
+}
+
+void ProjectSettings::requestDeletion(Project *project)
+{
+    if (!m_context || !project || project->isDeleted())
+        return;
+    if (project->documents().isEmpty()) {
+        // Time entries stay and lose their project by the delete rule.
+        m_context->deleteObject(project);
+        reload();
+        return;
+    }
+    setProjectToDelete(project);
+}
+
+void ProjectSettings::confirmDeletion()
+{
+    Project *project = m_projectToDelete;
+    setProjectToDelete(nullptr);
+    if (m_context && project && !project->isDeleted()) {
+        m_context->deleteObject(project);
+        reload();
+    }
+}
+
+void ProjectSettings::cancelDeletion()
+{
+    setProjectToDelete(nullptr);
+}
+
+void ProjectSettings::reload()
+{
+    if (!m_context)
+        return;
+    FetchRequest request;
+    request.sortDescriptors = {{QStringLiteral("isArchived"), true}, {QStringLiteral("name"), true}};
+    QList<Project *> projects;
+    try {
+        projects = m_context->fetchAs<Project>(request);
+    } catch (const StoreError &) {
+        // The rows stay as they were; the next change notice tries again.
+        return;
+    }
+
+    QHash<Project *, ProjectRow *> kept;
+    for (qsizetype i = 0; i < projects.size(); ++i) {
+        Project *project = projects[i];
+        ProjectRow *row = m_rows.take(project);
+        if (!row) {
+            row = new ProjectRow(project, [this, project] { requestDeletion(project); }, m_list);
+        } else {
+            row->refresh();
+        }
+        kept.insert(project, row);
+        // Moving a widget within its layout keeps its focus and cursor.
+        if (m_listLayout->indexOf(row) != int(i)) {
+            m_listLayout->removeWidget(row);
+            m_listLayout->insertWidget(int(i), row);
+        }
+    }
+    for (ProjectRow *gone : std::as_const(m_rows)) {
+        m_listLayout->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_rows = std::move(kept);
+
+    if (m_projectToDelete && !m_rows.contains(m_projectToDelete))
+        setProjectToDelete(nullptr);
+    const bool empty = projects.isEmpty();
+    if (m_section->isRowVisible(m_empty) != empty)
+        m_section->setRowVisible(m_empty, empty);
+    if (m_section->isRowVisible(m_list) == empty)
+        m_section->setRowVisible(m_list, !empty);
+}
+
+void ProjectSettings::changed(const ObjectChanges &changes)
+{
+    if (concernsProjects(changes.inserted) || concernsProjects(changes.updated)
+        || concernsProjects(changes.deleted) || concernsProjects(changes.refreshed))
+        reload();
+}
+
+void ProjectSettings::setProjectToDelete(Project *project)
+{
+    if (m_projectToDelete == project)
+        return;
+    m_projectToDelete = project;
+    if (m_presenter)
+        m_presenter->refresh();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class Context;
+class DialogPresenter;
+class Project;
+class ProjectRow;
+class QFormLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+struct ObjectChanges;
+
+// The Projects tab: every project, those in use first and archived ones last, each by name.
+// The list follows every change of projects in the context, whoever makes it, and keeps one
+// row per project that it updates and moves in place, so that a name being typed keeps its
+// focus while its row moves. A project on documents is deleted only after the window's
+// presenter asked; one without is deleted at once. Nothing here saves.
+class ProjectSettings : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `context` must outlive the pane; `presenter` (the window's) may be null in tests that
+    // don't answer questions.
+    ProjectSettings(Context *context, DialogPresenter *presenter, QWidget *parent = nullptr);
+
+    // "Delete “Website”?"
+    [[nodiscard]] static QString deletionTitle(const Project &project);
+    // "1 document keeps everything else and will have no project."
+    [[nodiscard]] static QString deletionMessage(qsizetype documents);
+
+    // The rows in the order shown.
+    [[nodiscard]] QList<ProjectRow *> rows() const;
+    [[nodiscard]] QLabel *emptyText() const { return m_empty; }
+    [[nodiscard]] bool showsEmptyText() const;
+    [[nodiscard]] QPushButton *addButton() const { return m_add; }
+    [[nodiscard]] Project *projectToDelete() const { return m_projectToDelete; }
+
+    void addProject();
+    // Deletes at once, or asks first when the project is on documents.
+    void requestDeletion(Project *project);
+    // Deletes the project waiting for confirmation.
+    void confirmDeletion();
+    void cancelDeletion();
+
+private:
+    void reload();
+    void changed(const ObjectChanges &changes);
+    void setProjectToDelete(Project *project);
+
+    const QPointer<Context> m_context;
+    const QPointer<DialogPresenter> m_presenter;
+    QFormLayout *m_section = nullptr;
+    QLabel *m_empty = nullptr;
+    QWidget *m_list = nullptr;
+    QVBoxLayout *m_listLayout = nullptr;
+    QPushButton *m_add = nullptr;
+    // One row per project; records are the context's, rows are children of m_list.
+    QHash<Project *, ProjectRow *> m_rows;
+    Project *m_projectToDelete = nullptr;
+};
