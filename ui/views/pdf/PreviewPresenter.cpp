@@ -1,5 +1,6 @@
 #include "ui/views/pdf/PreviewPresenter.h"
 
+#include "ui/models/lock/AppLock.h"
 #include "ui/views/pdf/PDFView.h"
 
 #include <QFile>
@@ -44,7 +45,17 @@ private:
 PreviewPresenter::PreviewPresenter(QWidget *window, QObject *parent)
     : QObject(parent)
     , m_window(window)
-{ }
+    , m_lock(AppLock::shared())
+{
+    // A tool window is no dialog, so the lock does not cancel it: it would show a client's
+    // document over the lock screen.
+    if (m_lock) {
+        connect(m_lock, &AppLock::isLockedChanged, this, [this] {
+            if (m_lock->isLocked())
+                close();
+        });
+    }
+}
 
 PreviewPresenter::~PreviewPresenter()
 {
@@ -59,7 +70,7 @@ int64_t PreviewPresenter::request()
 
 void PreviewPresenter::show(const QString &path, int64_t ticket)
 {
-    if (ticket != m_ticket)
+    if (ticket != m_ticket || (m_lock && m_lock->isLocked()))
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -6,11 +6,13 @@
 #include <QPointer>
 #include <QString>
 
+class AppLock;
 class PDFView;
 class QWidget;
 
 // The in-app "Preview" tool window of one PDF file, over PDFView: the latest ticket decides
 // which file shows, Space or Escape closes it, and asking whether it shows never makes it.
+// It closes when the app locks and shows nothing while locked.
 // Main thread only.
 class PreviewPresenter final : public QObject, public PreviewPresenting
 {
@@ -36,6 +38,7 @@ private:
     void makeWindow();
 
     const QPointer<QWidget> m_window;
+    const QPointer<AppLock> m_lock;
     QPointer<QWidget> m_previewWindow;
     PDFView *m_view = nullptr; // owned by m_previewWindow
     int64_t m_ticket = 0;

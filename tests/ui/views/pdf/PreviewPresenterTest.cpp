@@ -1,5 +1,6 @@
 #include "ui/views/pdf/PreviewPresenter.h"
 
+#include "ui/models/lock/AppLock.h"
 #include "ui/views/pdf/PDFView.h"
 
 #include <QDir>
@@ -8,11 +9,14 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -91,6 +95,34 @@ TEST_F(PreviewPresenterTest, space_or_escape_closes_the_window)
         QTest::keyClick(window, key);
         EXPECT_FALSE(m_presenter.isShowing()) << key;
     }
+}
+
+TEST(PreviewPresenterLock, the_lock_closes_the_preview_and_keeps_it_closed)
+{
+    QTemporaryDir directory;
+    QSettings settings(directory.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    // Off at start (an enabled lock starts locked), on before locking.
+    auto lock = std::make_unique<AppLock>(&settings, false);
+    settings.setValue(AppLock::Keys::enabled(), true);
+    AppLock::setShared(lock.get());
+    QWidget window;
+    auto presenter = std::make_unique<PreviewPresenter>(&window);
+    AppLock::setShared(nullptr);
+    const QString path = directory.filePath(QStringLiteral("A.pdf"));
+    {
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        painter.drawText(100, 100, QStringLiteral("A"));
+    }
+    presenter->show(path, presenter->request());
+    ASSERT_TRUE(presenter->isShowing());
+    const int64_t pending = presenter->request();
+    lock->lock();
+
+    EXPECT_FALSE(presenter->isShowing());
+    presenter->show(path, pending);
+    presenter->show(path, presenter->request());
+    EXPECT_FALSE(presenter->isShowing()) << "nothing shows over the lock screen";
 }
 
 } // namespace
