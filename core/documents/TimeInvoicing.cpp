@@ -2,6 +2,7 @@
 
 #include "core/documents/TimeMath.h"
 #include "core/documents/Totals.h"
+#include "core/model/Client.h"
 #include "core/model/Project.h"
 #include "core/model/Saturating.h"
 #include "core/model/TimeEntry.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -235,6 +237,21 @@ QList<Line> lines(const QList<TimeEntry *> &entries, Grouping grouping, int64_t 
             makeLine(context.workTitle, detailLines(billable, context, true), billable, context)};
     }
     return {};
+}
+
+QList<TimeEntry *> candidates(const Client *client, const QList<QUuid> &pending)
+{
+    QList<TimeEntry *> result;
+    if (client == nullptr) {
+        return result;
+    }
+    const QSet<QUuid> skipped(pending.cbegin(), pending.cend());
+    for (TimeEntry *entry : client->timeEntries()) {
+        if (entry->isBillableNow() && !skipped.contains(entry->id())) {
+            result.append(entry);
+        }
+    }
+    return result;
 }
 
 } // namespace TimeInvoicing

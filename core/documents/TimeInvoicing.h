@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 
+class Client;
 class TimeEntry;
 
 // Turns finished time entries into invoice lines priced by the hour. Every entry
@@ -58,5 +59,10 @@ struct Line
 [[nodiscard]] QList<Line> lines(const QList<TimeEntry *> &entries, Grouping grouping,
     int64_t hourlyRate, int64_t roundingMinutes, DocumentLanguage language, const QLocale &locale,
     const QTimeZone &timeZone = QTimeZone::systemTimeZone());
+
+// The client's entries that may be offered as new lines: billable now and not
+// already added in the open editing session (`pending`), whose lines are not
+// billed until it saves. No client offers nothing. In no particular order.
+[[nodiscard]] QList<TimeEntry *> candidates(const Client *client, const QList<QUuid> &pending);
 
 } // namespace TimeInvoicing

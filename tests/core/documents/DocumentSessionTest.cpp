@@ -16,6 +16,8 @@
 #include "tests/core/model/FailingStore.h"
 #include "tests/core/model/RecordTesting.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -608,3 +610,50 @@ TEST(DocumentSessionStore, AFailingBusinessFetchIsAnErrorNotASecondBusiness)
 }
 
 } // namespace
+
+TEST_F(DocumentSessionTest, TrackedTimeOffersOnlyTheClientsUnbilledEntriesNotYetAdded)
+{
+    Client *client = m_store.insert<Client>();
+    Client *other = m_store.insert<Client>();
+    const auto entryOf = [this](Client *owner) {
+        TimeEntry *entry = finishedEntry();
+        entry->setClient(owner);
+        return entry;
+    };
+    TimeEntry *open = entryOf(client);
+    TimeEntry *added = entryOf(client);
+    TimeEntry *running = entryOf(client);
+    running->setEnd(std::nullopt);
+    TimeEntry *unbillable = entryOf(client);
+    unbillable->setIsBillable(false);
+    TimeEntry *billed = entryOf(client);
+    billed->setInvoiceID(QUuid::createUuid());
+    entryOf(other);
+    entryOf(nullptr);
+    context()->save();
+
+    const auto ids = [](const QList<TimeEntry *> &entries) {
+        QSet<QUuid> result;
+        for (const TimeEntry *entry : entries) {
+            result.insert(entry->id());
+        }
+        return result;
+    };
+    EXPECT_EQ(ids(TimeInvoicing::candidates(client, {})), QSet<QUuid>({open->id(), added->id()}));
+    EXPECT_EQ(ids(TimeInvoicing::candidates(client, {added->id(), QUuid::createUuid()})),
+        QSet<QUuid>({open->id()}));
+    EXPECT_TRUE(TimeInvoicing::candidates(nullptr, {}).isEmpty());
+
+    auto session = newSession();
+    session->setClient(client);
+    TimeInvoicing::Line line;
+    line.title = QStringLiteral("Design");
+    line.quantityThousandths = 1000;
+    line.entryIDs = {added->id()};
+    session->addTimeLines({line}, nullptr);
+    EXPECT_EQ(ids(TimeInvoicing::candidates(client, session->pendingTimeEntryIDs())),
+        QSet<QUuid>({open->id()}));
+    session->save();
+    EXPECT_EQ(ids(TimeInvoicing::candidates(client, {})), QSet<QUuid>({open->id()}))
+        << "saving bills the added entry, pending or not";
+}
