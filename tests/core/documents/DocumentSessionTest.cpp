@@ -609,8 +609,6 @@ TEST(DocumentSessionStore, AFailingBusinessFetchIsAnErrorNotASecondBusiness)
     EXPECT_FALSE(store.context()->hasChanges());
 }
 
-} // namespace
-
 TEST_F(DocumentSessionTest, TrackedTimeOffersOnlyTheClientsUnbilledEntriesNotYetAdded)
 {
     Client *client = m_store.insert<Client>();
@@ -657,3 +655,5 @@ TEST_F(DocumentSessionTest, TrackedTimeOffersOnlyTheClientsUnbilledEntriesNotYet
     EXPECT_EQ(ids(TimeInvoicing::candidates(client, {})), QSet<QUuid>({open->id()}))
         << "saving bills the added entry, pending or not";
 }
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "ui/models/documents/DocumentsModel.h"
 
 #include "core/documents/DocumentSession.h"
+#include "core/documents/TimeInvoicing.h"
 #include "core/documents/TimeMath.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
@@ -26,16 +27,6 @@ QString TimeSheet::actionTitle(qsizetype chosen)
 
 namespace TimeBilling {
 
-QList<TimeEntry *> candidates(const QList<TimeEntry *> &entries, const QList<QUuid> &pending)
-{
-    QList<TimeEntry *> kept;
-    for (TimeEntry *entry : entries) {
-        if (entry->isBillableNow() && !pending.contains(entry->id()))
-            kept.append(entry);
-    }
-    return kept;
-}
-
 QString sheetTitle(const Document &document)
 {
     const Client *client = document.client();
@@ -55,7 +46,7 @@ TimeSheetRequest request(const DocumentSession &session, const DocumentsModel &m
     TimeSheetRequest request;
     request.title = sheetTitle(document);
     if (client) {
-        request.candidates = candidates(client->timeEntries(), session.pendingTimeEntryIDs());
+        request.candidates = TimeInvoicing::candidates(client, session.pendingTimeEntryIDs());
         // Earliest first; an entry without a start counts as the earliest.
         std::stable_sort(request.candidates.begin(), request.candidates.end(),
             [](const TimeEntry *a, const TimeEntry *b) {

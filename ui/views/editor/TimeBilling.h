@@ -15,9 +15,6 @@ class TimeEntry;
 // offered, what the sheet starts from, and what a confirmation adds.
 namespace TimeBilling {
 
-// The entries that are billable now and not yet added in this session, in the given order.
-[[nodiscard]] QList<TimeEntry *> candidates(
-    const QList<TimeEntry *> &entries, const QList<QUuid> &pending);
 // "Add Time for " and the document client's name, or "No Client".
 [[nodiscard]] QString sheetTitle(const Document &document);
 // The request for the open document: its client looked up again in the model's main context

@@ -9,31 +9,6 @@
 
 namespace {
 
-TEST(TimeBilling, only_finished_billable_unbilled_entries_not_yet_added_are_offered)
-{
-    OpenLines open;
-    Context *context = open.store.context();
-    const auto entry = [context](bool finished, bool billable, bool billed) {
-        TimeEntry *made = context->insertNew<TimeEntry>();
-        made->setUuid(QUuid::createUuid());
-        made->setStart(DocumentTesting::at(2025, 3, 3, 9));
-        if (finished)
-            made->setEnd(DocumentTesting::at(2025, 3, 3, 10));
-        made->setIsBillable(billable);
-        if (billed)
-            made->setInvoiceID(QUuid::createUuid());
-        return made;
-    };
-    TimeEntry *offered = entry(true, true, false);
-    TimeEntry *pending = entry(true, true, false);
-    const QList<TimeEntry *> entries {
-        entry(false, true, false), entry(true, false, false), entry(true, true, true), pending,
-        offered};
-
-    EXPECT_EQ(TimeBilling::candidates(entries, {pending->id()}), QList<TimeEntry *>({offered}));
-    EXPECT_EQ(TimeBilling::candidates(entries, {}), QList<TimeEntry *>({pending, offered}));
-}
-
 TEST(TimeBilling, a_document_without_client_offers_nothing_and_says_so)
 {
     OpenLines open;
