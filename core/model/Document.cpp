@@ -783,6 +783,21 @@ QStringList Document::allTags(Context *context, const QLocale &locale)
     return result;
 }
 
+bool Document::anyTags(Context *context)
+{
+    if (!context)
+        return false;
+    FetchRequest request;
+    request.entityName = QString::fromLatin1(entityName);
+    request.predicate = Predicate::notEqual(QStringLiteral("tags"), QString());
+    request.fetchLimit = 1;
+    try {
+        return !context->fetchValues(request, QStringLiteral("tags")).isEmpty();
+    } catch (const StoreError &) {
+        return false;
+    }
+}
+
 QList<Payment *> Document::sortedPayments() const
 {
     return byDateThenCreation(payments());

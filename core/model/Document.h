@@ -182,6 +182,9 @@ public:
     [[nodiscard]] static QStringList cleanTags(const QStringList &tags);
     // Every tag in use, once, in the locale's standard order. Loads no records.
     [[nodiscard]] static QStringList allTags(Context *context, const QLocale &locale = QLocale());
+    // Whether any document of the context carries a tag: one row read, not all of them;
+    // false when the store can't tell.
+    [[nodiscard]] static bool anyTags(Context *context);
 
     // Payments and reminders not deleted, by date and then creation time (absent
     // dates first).

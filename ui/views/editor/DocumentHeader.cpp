@@ -2,6 +2,7 @@
 
 #include "ui/views/editor/Bindings.h"
 #include "ui/views/editor/ClientChooser.h"
+#include "ui/views/editor/ProjectAndTags.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Choices.h"
 #include "ui/views/widgets/EditorHeading.h"
@@ -231,6 +232,7 @@ void DocumentHeader::buildLeft(QVBoxLayout *column)
     m_projectSlot->hide();
     column->addWidget(m_projectSlot, 0, Qt::AlignLeft);
     column->addStretch(1);
+    setProjectAndTags(new ProjectAndTags(m_session, m_projectSlot));
 }
 
 void DocumentHeader::buildGrid()

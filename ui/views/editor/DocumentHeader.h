@@ -49,7 +49,7 @@ public:
     // The open chooser; null when it is closed.
     [[nodiscard]] ClientChooser *clientChooser() const { return m_chooser; }
 
-    // Where the project and tags go; empty and hidden until a widget is placed there.
+    // Where the project and tags go; the header places its own block there.
     void setProjectAndTags(QWidget *widget);
 
 private:
