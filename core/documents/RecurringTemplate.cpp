@@ -2,6 +2,8 @@
 
 #include "core/model/Document.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <limits>
 
@@ -18,6 +20,21 @@ qint16 stored16(int64_t value)
 }
 
 } // namespace
+
+QString name(const Document &document)
+{
+    const QString title = document.title();
+    qsizetype first = 0;
+    qsizetype last = title.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (first < last && blank(title[first]))
+        ++first;
+    while (last > first && blank(title[last - 1]))
+        --last;
+    if (first == last)
+        return QCoreApplication::translate("RecurringTemplate", "Untitled Recurring Invoice");
+    return title.mid(first, last - first);
+}
 
 RecurringSchedule schedule(const Document &document)
 {

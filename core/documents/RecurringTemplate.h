@@ -5,6 +5,7 @@
 #include "core/documents/RecurringSchedule.h"
 
 #include <QDateTime>
+#include <QString>
 
 class Document;
 
@@ -14,6 +15,9 @@ class Document;
 namespace RecurringTemplate {
 
 [[nodiscard]] RecurringSchedule schedule(const Document &document);
+// The template's title without the spaces and tabs around it (line breaks stay), or
+// "Untitled Recurring Invoice".
+[[nodiscard]] QString name(const Document &document);
 
 void setRecurrence(Document &document, const Recurrence &recurrence);
 void setRecurrenceEnd(Document &document, RecurrenceEnd end);

@@ -56,3 +56,25 @@ TEST_F(RecurringTemplateTest, next_issue_date_is_the_start_of_its_day_and_sets_t
         QDateTime(QDate(2025, 5, 1), QTime(0, 0), DocumentTesting::berlin()).toUTC());
     EXPECT_EQ(document->recurrenceAnchorDay(), 1);
 }
+
+TEST_F(RecurringTemplateTest, name_is_the_title_without_surrounding_blanks_or_untitled)
+{
+    const struct
+    {
+        const char *title;
+        const char *name;
+    } rows[] = {
+        {"Hosting", "Hosting"},
+        {" \tHosting  ", "Hosting"},
+        {"Web & hosting", "Web & hosting"},
+        {"Hosting\n", "Hosting\n"},
+        {"", "Untitled Recurring Invoice"},
+        {" \t ", "Untitled Recurring Invoice"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.title);
+        document->setTitle(QString::fromUtf8(row.title));
+
+        EXPECT_EQ(RecurringTemplate::name(*document), QString::fromUtf8(row.name));
+    }
+}

@@ -5,6 +5,7 @@
 #include "ui/views/widgets/FormSection.h"
 #include "ui/views/widgets/FormattedField.h"
 #include "ui/views/widgets/Hint.h"
+#include "ui/views/widgets/LinkButton.h"
 #include "ui/views/widgets/MoneyStyle.h"
 #include "ui/views/widgets/PickerEntries.h"
 
@@ -42,21 +43,6 @@ constexpr int descriptionMaxLines = 6;
 using PickerEntries::Entry;
 using PickerEntries::separator;
 
-QPushButton *linkButton(const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(Appearance::calloutFont(button->font()));
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, palette.color(QPalette::Link));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText,
-        palette.color(QPalette::Disabled, QPalette::WindowText));
-    button->setPalette(palette);
-    button->setAccessibleName(text);
-    return button;
-}
-
 } // namespace
 
 CatalogItemEditor::CatalogItemEditor(CatalogItem *item, CatalogModel *model, Navigator *navigator,
@@ -77,7 +63,7 @@ CatalogItemEditor::CatalogItemEditor(CatalogItem *item, CatalogModel *model, Nav
     , m_unit(new QComboBox(this))
     , m_currency(new QComboBox(this))
     , m_summary(new Hint(QString(), this))
-    , m_editUnits(linkButton(tr("Edit Units…"), this))
+    , m_editUnits(LinkButton::make(tr("Edit Units…"), this))
     , m_taxSection(new FormSection(QString(), this))
     , m_exemptText(new QLabel(this))
     , m_taxRate(new QComboBox(this))

@@ -4,6 +4,7 @@
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/EditorHeading.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
+#include "ui/views/widgets/LinkButton.h"
 
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/navigation/Navigator.h"
@@ -129,9 +130,8 @@ void DocumentTextBlock::rebuildMenu()
     const QList<TextPreset *> presets
         = m_session ? TextPreset::all(m_kind, m_session->context()) : QList<TextPreset *>();
     for (const TextPreset *preset : presets) {
-        QString label = presetLabel(preset->title(), preset->text());
-        label.replace(u'&', QStringLiteral("&&")); // not a shortcut marker
-        QAction *action = m_menu->addAction(label);
+        QAction *action
+            = m_menu->addAction(LinkButton::literal(presetLabel(preset->title(), preset->text())));
         connect(action, &QAction::triggered, this,
             [this, text = preset->text()] { choose(text); });
     }

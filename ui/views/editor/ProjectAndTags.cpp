@@ -1,6 +1,7 @@
 #include "ui/views/editor/ProjectAndTags.h"
 
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/LinkButton.h"
 
 #include "core/documents/DocumentSession.h"
 #include "core/model/Document.h"
@@ -35,12 +36,6 @@ QLabel *secondaryLabel(const QString &text, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
-}
-
-// Menu and button titles read "&" as a mnemonic; a record's text shows as typed.
-QString literal(QString text)
-{
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 } // namespace
@@ -166,7 +161,7 @@ void ProjectAndTags::fillSuggestions()
 {
     m_menu->clear();
     for (const QString &tag : suggestions()) {
-        QAction *action = m_menu->addAction(literal(tag));
+        QAction *action = m_menu->addAction(LinkButton::literal(tag));
         action->setData(tag);
     }
 }
