@@ -67,6 +67,14 @@ EmailComposition::Clock EmailComposition::Clock::system()
     return {[] { return QDateTime::currentDateTimeUtc(); }, DayCalendar::system()};
 }
 
+EmailComposing::Factory EmailComposition::factory()
+{
+    return [](Document &document, Business &business, std::optional<ReminderDetails> reminder)
+               -> std::shared_ptr<EmailComposing> {
+        return make(document, business, std::move(reminder));
+    };
+}
+
 std::shared_ptr<EmailComposition> EmailComposition::make(Document &document, Business &business,
     std::optional<ReminderDetails> reminder, PDFMaker maker, Clock clock)
 {
@@ -100,7 +108,7 @@ EmailComposition::EmailComposition(Document &document, Business &business,
 
 EmailComposition::~EmailComposition() = default;
 
-QUuid EmailComposition::documentUuid() const
+QUuid EmailComposition::documentID() const
 {
     return m_document.uuid();
 }
@@ -280,13 +288,20 @@ QCoro::Task<> EmailComposition::handOff()
     const EmailMessage message = this->message();
     const QStringList files = m_attachments;
     setHandingOff(true);
+    std::optional<QString> failed;
     try {
         co_await compose(message, files);
-    } catch (...) {
-        setHandingOff(false);
-        throw;
+    } catch (const MailHandoff::Failure &failure) {
+        failed = failure.message();
+    } catch (const ActionFailure &failure) {
+        failed = failure.message();
+    } catch (const std::exception &failure) {
+        // A replaced hook may throw anything; the sheet still needs a sentence.
+        failed = QString::fromUtf8(failure.what());
     }
     setHandingOff(false);
+    if (failed)
+        throw Failure(*failed);
 }
 
 EmailText EmailComposition::fill() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/models/documents/EmailComposing.h"
+
 #include "core/documents/DayCalendar.h"
 #include "core/email/EmailMessage.h"
 #include "core/email/EmailRecipient.h"
@@ -28,12 +30,13 @@ class Document;
 // document's language, and refilled while the user has not edited them), the reminder's
 // level, fee and pay-by date, and the PDF attachments made as temporary files. It decides
 // when the e-mail may go; handOff() gives it to the user's email app through MailHandoff.
-// It changes no record. Main thread only.
+// It changes no record; the documents model records what was sent. Main thread only.
 //
 // Held in shared ownership (make()): a preparation of the attachments keeps its composition
 // alive until it ends, so a sheet closed meanwhile leaves an orphan that finishes quietly.
 // The document and business records must outlive it.
-class EmailComposition : public QObject, public std::enable_shared_from_this<EmailComposition>
+class EmailComposition final : public EmailComposing,
+                               public std::enable_shared_from_this<EmailComposition>
 {
     Q_OBJECT
     Q_PROPERTY(QString to READ to WRITE setTo NOTIFY toChanged)
@@ -71,31 +74,33 @@ public:
         [[nodiscard]] static Clock system();
     };
 
+    // The documents model's factory: real PDFs, the system clock.
+    [[nodiscard]] static Factory factory();
     [[nodiscard]] static std::shared_ptr<EmailComposition> make(Document &document,
         Business &business, std::optional<ReminderDetails> reminder,
         PDFMaker maker = PDFMaker::real(), Clock clock = Clock::system());
     ~EmailComposition() override;
 
-    [[nodiscard]] QUuid id() const { return m_id; }
+    [[nodiscard]] QUuid id() const override { return m_id; }
     [[nodiscard]] Document &document() const { return m_document; }
-    [[nodiscard]] QUuid documentUuid() const;
+    [[nodiscard]] QUuid documentID() const override;
     [[nodiscard]] Business &business() const { return m_business; }
     [[nodiscard]] const QList<EmailRecipient> &recipients() const { return m_recipients; }
     [[nodiscard]] QString to() const { return m_to; }
     [[nodiscard]] QString subject() const { return m_subject; }
     [[nodiscard]] QString body() const { return m_body; }
-    [[nodiscard]] bool markAsSent() const { return m_markAsSent; }
-    [[nodiscard]] bool canMarkAsSent() const { return m_canMarkAsSent; }
-    [[nodiscard]] const std::optional<ReminderDetails> &reminder() const { return m_reminder; }
+    [[nodiscard]] bool markAsSent() const override { return m_markAsSent; }
+    [[nodiscard]] bool canMarkAsSent() const override { return m_canMarkAsSent; }
+    [[nodiscard]] std::optional<ReminderDetails> reminder() const override { return m_reminder; }
     [[nodiscard]] bool attachesInvoice() const { return m_attachesInvoice; }
     [[nodiscard]] QStringList attachments() const { return m_attachments; }
     [[nodiscard]] bool isPreparing() const { return m_isPreparing; }
     [[nodiscard]] bool isHandingOff() const { return m_isHandingOff; }
     // Empty when there is nothing to show.
-    [[nodiscard]] QString failure() const { return m_failure; }
+    [[nodiscard]] QString failure() const override { return m_failure; }
 
     // Not preparing, not handing off, some attachment, some address and no invalid one.
-    [[nodiscard]] bool canSend() const;
+    [[nodiscard]] bool canSend() const override;
     // The addresses of `to`, the subject trimmed, the body as written.
     [[nodiscard]] EmailMessage message() const;
     // "Email Invoice INV-7", "Send Second Reminder for Invoice INV-7".
@@ -109,7 +114,7 @@ public:
     void setSubject(const QString &subject);
     void setBody(const QString &body);
     void setMarkAsSent(bool on);
-    void setFailure(const QString &failure);
+    void setFailure(const QString &failure) override;
 
     // The user picked a candidate: it replaces the whole field and greets them.
     void choose(const EmailRecipient &recipient);
@@ -122,11 +127,11 @@ public:
 
     // Makes the PDFs and publishes them, unless a newer preparation started meanwhile.
     // Never throws: a failure shows in failure().
-    QCoro::Task<> prepareAttachments();
+    QCoro::Task<> prepareAttachments() override;
 
-    // Hands message() and attachments() to MailHandoff::compose. Throws the hook's failure;
-    // while it runs canSend() is false.
-    QCoro::Task<> handOff();
+    // Hands message() and attachments() to MailHandoff::compose. Throws Failure with the
+    // hook's sentence; while it runs canSend() is false.
+    QCoro::Task<> handOff() override;
 
 signals:
     void toChanged();

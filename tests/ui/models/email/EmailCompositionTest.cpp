@@ -1,11 +1,16 @@
 #include "ui/models/email/EmailComposition.h"
 
 #include "ui/models/email/MailHandoff.h"
+#include "ui/models/documents/DocumentsModel.h"
+#include "core/documents/StatusAction.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
 #include "core/model/ContactPerson.h"
+#include "core/model/Document.h"
+#include "core/model/Reminder.h"
 
 #include "tests/core/documents/DocumentTesting.h"
+#include "tests/support/ManualTimer.h"
 #include "tests/ui/models/email/HandoffTesting.h"
 
 #include <QCoreApplication>
@@ -391,6 +396,89 @@ TEST_F(EmailCompositionTest, hands_off_message_and_files_and_cannot_send_meanwhi
         MailHandoff::Failure(MailHandoff::Failure::Kind::noEmailApp).message());
     EXPECT_TRUE(composition->canSend());
     MailHandoff::setCompose(original);
+}
+
+// The documents model with compositions as its e-mail factory, and a hand-off hook that
+// refuses until told to accept.
+class EmailCompositionSending : public EmailCompositionTest
+{
+protected:
+    EmailCompositionSending()
+        : m_original(MailHandoff::compose())
+    {
+        model.setEmailComposing([this](Document &document, Business &business,
+                                    std::optional<ReminderDetails> reminder)
+                                    -> std::shared_ptr<EmailComposing> {
+            EmailComposition::Clock clock {[] { return at(2025, 4, 1); }, berlinCalendar()};
+            return EmailComposition::make(document, business, reminder, pdfs.maker(), clock);
+        });
+        MailHandoff::setCompose([this](EmailMessage, QStringList files) -> QCoro::Task<> {
+            handedOver.append(files);
+            if (refuse)
+                throw MailHandoff::Failure(MailHandoff::Failure::Kind::noEmailApp);
+            co_return;
+        });
+    }
+    ~EmailCompositionSending() override { MailHandoff::setCompose(m_original); }
+
+    // Sends the model's composition once its PDFs are made; false when the hand-off failed.
+    bool send()
+    {
+        for (qsizetype index = 0; index < pdfs.requests.size(); ++index)
+            pdfs.answer(index);
+        return QCoro::waitFor(model.sendEmail());
+    }
+
+    DocumentsModel model {store.context(), business, nullptr, [] { return at(2025, 4, 1); },
+        berlinCalendar(), std::make_unique<ManualTimer>()};
+    bool refuse = true;
+    QList<QStringList> handedOver;
+
+private:
+    const MailHandoff::Compose m_original;
+};
+
+TEST_F(EmailCompositionSending, a_refused_hand_off_records_nothing_and_an_accepted_one_does)
+{
+    business->setReminderPaymentDays(14);
+    Document *draft = store.document(DocumentKind::invoice, DocumentStatus::draft, 5000);
+    draft->setNumber(QStringLiteral("INV-8"));
+    draft->setClient(client);
+    store.context()->save();
+
+    for (const bool reminding : {false, true}) {
+        SCOPED_TRACE(reminding ? "reminder" : "document");
+        Document *target = reminding ? invoice : draft;
+        refuse = true;
+        if (reminding)
+            model.remind(target->uuid(), at(2025, 4, 1));
+        else
+            model.email(target->uuid());
+        const std::shared_ptr<EmailComposing> shown = model.sharedComposition();
+        ASSERT_TRUE(shown);
+
+        EXPECT_FALSE(send());
+        EXPECT_EQ(model.sharedComposition(), shown);
+        EXPECT_EQ(shown->failure(),
+            MailHandoff::Failure(MailHandoff::Failure::Kind::noEmailApp).message());
+        EXPECT_TRUE(shown->canSend()) << "the user may try again";
+        EXPECT_TRUE(target->sortedReminders().isEmpty());
+        EXPECT_EQ(target->status(), reminding ? DocumentStatus::sent : DocumentStatus::draft);
+
+        refuse = false;
+        EXPECT_TRUE(send());
+        EXPECT_EQ(model.composition(), nullptr);
+        EXPECT_EQ(handedOver.size(), 2);
+        EXPECT_EQ(handedOver.constLast(), handedOver.constFirst());
+        handedOver.clear();
+    }
+
+    EXPECT_EQ(draft->status(), DocumentStatus::sent);
+    EXPECT_TRUE(draft->sortedReminders().isEmpty());
+    ASSERT_EQ(invoice->sortedReminders().size(), 1);
+    const Reminder *recorded = invoice->sortedReminders().constFirst();
+    EXPECT_EQ(recorded->reminderLevel(), ReminderLevel::first);
+    EXPECT_EQ(recorded->payBy(), berlinCalendar().startOfDay(QDate(2025, 4, 15)));
 }
 
 #include "EmailCompositionTest.moc"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/models/documents/ActionFailure.h"
 #include "ui/models/email/MailHandoff.h"
 
 #include <QString>
@@ -14,6 +15,8 @@ inline QString failureOf(QCoro::Task<> task)
         try {
             co_await std::move(task);
         } catch (const MailHandoff::Failure &failure) {
+            co_return failure.message();
+        } catch (const ActionFailure &failure) {
             co_return failure.message();
         }
         co_return QString();
