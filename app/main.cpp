@@ -4,6 +4,7 @@
 #include "app/start/AppEnvironment.h"
 #include "app/start/ProgramEntry.h"
 #include "app/start/ProgramOptions.h"
+#include "core/documents/DocumentSession.h"
 #include "core/model/Business.h"
 #include "core/values/Identity.h"
 #include "ui/models/catalog/CatalogModel.h"
@@ -18,9 +19,12 @@
 #include "ui/pdf/TemporaryPDFs.h"
 #include "ui/views/catalog/CatalogView.h"
 #include "ui/views/clients/ClientsView.h"
+#include "ui/views/documents/DocumentsView.h"
+#include "ui/views/editor/DocumentEditor.h"
 #include "ui/views/lock/PasswordDialogPrompt.h"
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/main/RootView.h"
+#include "ui/views/main/ScreenHeader.h"
 #include "ui/views/onboarding/OnboardingView.h"
 #include "ui/views/settings/GeneralSettings.h"
 #include "ui/views/settings/SettingsWindow.h"
@@ -121,6 +125,27 @@ int main(int argc, char **argv)
     if (DocumentsModel *documents = environment.documentsModel()) {
         documents->setExporting(&exporter);
         documents->setPreviewPresenting(&preview);
+    }
+    if (DocumentsModel *documents = environment.documentsModel()) {
+        // The rows that other screens put into the editor: the related-documents banner, the
+        // recurring schedule card and the payments section. A row without a maker is left out.
+        DocumentEditorSlots editorSlots;
+        auto makeEditor = [&window, documents, editorSlots](DocumentSession *session) {
+            DocumentEditorSetup setup;
+            setup.undoManager = window.undoManager();
+            setup.settingsOpener = SettingsOpener::shared();
+            setup.slotMakers = editorSlots;
+            setup.recordsPayments = AppDocumentAlerts::hasPaymentSheet();
+            auto *editor = new DocumentEditor(session, documents, std::move(setup));
+            return DocumentsView::Editor {editor, editor->header()};
+        };
+        // Each list goes into its view's list slot with setList(); until then the section's
+        // placeholder shows.
+        for (const DocumentKind kind :
+            {DocumentKind::invoice, DocumentKind::quote, DocumentKind::recurring}) {
+            auto *view = new DocumentsView(documents, kind, makeEditor);
+            window.setScreen(CommandTargets::section(kind), view, view->header());
+        }
     }
     if (CatalogModel *catalog = environment.catalog()) {
         window.setScreen(SidebarSection::catalog,

@@ -47,9 +47,8 @@ bool AppCommandTargets::provides(Area area) const
         return documents() && documents()->canEmail() && AppDocumentAlerts::hasEmailSheet();
     case Area::editor:
     case Area::pdf:
-        // Disabled until the editor shows the document these commands change or export;
-        // enabled, they would act on a document nobody can see.
-        return false;
+        // The documents sections show the open document in its editor.
+        return documents() != nullptr;
     case Area::clients:
         return clients() != nullptr;
     }

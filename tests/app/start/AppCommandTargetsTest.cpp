@@ -53,9 +53,9 @@ TEST(AppCommandTargets, only_commands_whose_result_shows_are_provided)
     AppEnvironment environment(sandbox.inputs({}));
     const AppCommandTargets targets(&environment);
 
-    for (const Area area : {Area::catalog, Area::documents, Area::clients})
+    for (const Area area : {Area::catalog, Area::documents, Area::editor, Area::pdf, Area::clients})
         EXPECT_TRUE(targets.provides(area)) << int(area);
-    for (const Area area : {Area::editor, Area::pdf, Area::email, Area::payments})
+    for (const Area area : {Area::email, Area::payments})
         EXPECT_FALSE(targets.provides(area)) << int(area);
     const InstalledPaymentSheet sheet;
     EXPECT_TRUE(targets.provides(Area::payments));

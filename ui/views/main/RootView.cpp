@@ -3,7 +3,6 @@
 #include "ui/views/lock/LockView.h"
 #include "ui/views/main/CommandMenus.h"
 #include "ui/views/main/DialogPresenter.h"
-#include "ui/views/main/ScreenHeader.h"
 #include "ui/views/main/SectionPlaceholder.h"
 #include "ui/views/main/Sidebar.h"
 #include "ui/views/main/StoreErrorView.h"
@@ -15,6 +14,7 @@
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
 
+#include "core/store/UndoManager.h"
 #include "core/values/Identity.h"
 
 #include <QAction>
@@ -67,6 +67,7 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
     , m_titleRow(new QVBoxLayout)
     , m_screens(new QStackedWidget)
     , m_presenter(new DialogPresenter(this))
+    , m_undoManager(new UndoManager(this))
     , m_commands(new MenuCommands(navigator, storeError ? nullptr : targets, this))
 {
     setObjectName(QStringLiteral("main"));
@@ -160,10 +161,10 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
 
 RootView::~RootView() = default;
 
-void RootView::setScreen(SidebarSection section, QWidget *screen, ScreenHeader *header)
+void RootView::setScreen(SidebarSection section, QWidget *screen, QWidget *header)
 {
     const auto index = static_cast<size_t>(section);
-    if (ScreenHeader *oldHeader = m_sectionHeaders[index]; oldHeader != header) {
+    if (QWidget *oldHeader = m_sectionHeaders[index]; oldHeader != header) {
         if (oldHeader) {
             m_titleRow->removeWidget(oldHeader);
             oldHeader->hide();
@@ -189,7 +190,7 @@ QWidget *RootView::screen(SidebarSection section) const
     return m_sectionScreens[static_cast<size_t>(section)];
 }
 
-ScreenHeader *RootView::header(SidebarSection section) const
+QWidget *RootView::header(SidebarSection section) const
 {
     return m_sectionHeaders[static_cast<size_t>(section)];
 }
@@ -257,8 +258,8 @@ void RootView::showSection()
 {
     const SidebarSection section = m_navigator ? m_navigator->section() : SidebarSection::overview;
     m_screens->setCurrentWidget(screen(section));
-    ScreenHeader *const shown = header(section);
-    for (ScreenHeader *header : m_sectionHeaders) {
+    QWidget *const shown = header(section);
+    for (QWidget *header : m_sectionHeaders) {
         if (header && header != shown)
             header->hide();
     }

@@ -19,8 +19,8 @@ class QLabel;
 class QSplitter;
 class QStackedWidget;
 class QVBoxLayout;
-class ScreenHeader;
 class Sidebar;
+class UndoManager;
 class StoreErrorView;
 
 // The main window. While the shared app lock is locked it shows only the lock screen; when
@@ -49,11 +49,12 @@ public:
     static constexpr QSize defaultSize {1180, 760};
 
     // The section's screen in place of its placeholder; the window takes ownership of both.
-    // While the section is shown, its `header` (when given) takes the title row's place.
-    void setScreen(SidebarSection section, QWidget *screen, ScreenHeader *header = nullptr);
+    // While the section is shown, its `header` (when given) takes the title row's place: a
+    // ScreenHeader, or a widget that shows the header of the screen's current page.
+    void setScreen(SidebarSection section, QWidget *screen, QWidget *header = nullptr);
     [[nodiscard]] QWidget *screen(SidebarSection section) const;
     // Null for a section whose screen has no header.
-    [[nodiscard]] ScreenHeader *header(SidebarSection section) const;
+    [[nodiscard]] QWidget *header(SidebarSection section) const;
     // The screen of the navigator's section.
     [[nodiscard]] QWidget *currentScreen() const;
     // The sync status line at the bottom of the sidebar; the window takes ownership.
@@ -63,6 +64,8 @@ public:
     void setQuickOpenPanel(QWidget *panel);
 
     [[nodiscard]] DialogPresenter *presenter() const { return m_presenter; }
+    // The window's one undo manager; the screen on display lends it to what it edits.
+    [[nodiscard]] UndoManager *undoManager() const { return m_undoManager; }
     [[nodiscard]] MenuCommands *commands() const { return m_commands; }
     [[nodiscard]] CommandMenus *menus() const { return m_menus; }
     [[nodiscard]] Sidebar *sidebar() const { return m_sidebar; }
@@ -107,13 +110,14 @@ private:
     QVBoxLayout *const m_titleRow;
     QStackedWidget *const m_screens;
     std::array<QWidget *, allSidebarSections.size()> m_sectionScreens {};
-    std::array<ScreenHeader *, allSidebarSections.size()> m_sectionHeaders {};
+    std::array<QWidget *, allSidebarSections.size()> m_sectionHeaders {};
     StoreErrorView *m_storeError = nullptr;
     LockView *m_lockView = nullptr;
     QPointer<QWidget> m_quickOpenPanel;
     // Whether the preview had the whole window at the last change of the open document.
     bool m_previewLayout = false;
     DialogPresenter *const m_presenter;
+    UndoManager *const m_undoManager;
     MenuCommands *const m_commands;
     CommandMenus *m_menus = nullptr;
 };

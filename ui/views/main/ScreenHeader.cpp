@@ -24,6 +24,7 @@ ScreenHeader::ScreenHeader(const QString &title, QWidget *parent)
     , m_subtitle(new QLabel(this))
     , m_toolbar(new QWidget(this))
     , m_toolbarLayout(new QHBoxLayout(m_toolbar))
+    , m_leadingLayout(new QHBoxLayout)
 {
     setObjectName(QStringLiteral("screenHeader"));
     m_title->setObjectName(QStringLiteral("screenTitle"));
@@ -48,6 +49,9 @@ ScreenHeader::ScreenHeader(const QString &title, QWidget *parent)
     // The main window's plain title row has the same margins.
     layout->setContentsMargins(16, 8, 16, 8);
     layout->setSpacing(12);
+    m_leadingLayout->setContentsMargins(0, 0, 0, 0);
+    m_leadingLayout->setSpacing(8);
+    layout->addLayout(m_leadingLayout);
     layout->addLayout(titles);
     layout->addStretch(1);
     layout->addWidget(m_toolbar, 0, Qt::AlignVCenter);
@@ -78,4 +82,9 @@ void ScreenHeader::setSubtitle(const QString &subtitle)
 void ScreenHeader::addToolbarWidget(QWidget *widget)
 {
     m_toolbarLayout->addWidget(widget);
+}
+
+void ScreenHeader::addLeadingWidget(QWidget *widget)
+{
+    m_leadingLayout->addWidget(widget, 0, Qt::AlignVCenter);
 }

@@ -28,10 +28,13 @@ public:
     void setSubtitle(const QString &subtitle);
     // Adds a control at the end of the toolbar; the header owns it.
     void addToolbarWidget(QWidget *widget);
+    // Adds a control before the title, such as a back button; the header owns it.
+    void addLeadingWidget(QWidget *widget);
 
 private:
     QLabel *const m_title;
     QLabel *const m_subtitle;
     QWidget *const m_toolbar;
     QHBoxLayout *const m_toolbarLayout;
+    QHBoxLayout *const m_leadingLayout;
 };

@@ -1,0 +1,406 @@
+#include "ui/views/editor/DocumentEditor.h"
+
+#include "ui/views/documents/DocumentsView.h"
+#include "ui/views/editor/CurrencyBanner.h"
+#include "ui/views/editor/EditorToolbar.h"
+#include "ui/views/main/ScreenHeader.h"
+
+#include "ui/models/documents/DocumentsModel.h"
+#include "ui/pdf/DocumentPreview.h"
+
+#include "core/documents/DocumentSession.h"
+#include "core/documents/RecurringTemplate.h"
+#include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/Document.h"
+#include "core/model/LineItem.h"
+#include "core/model/TaxRate.h"
+#include "core/store/Context.h"
+#include "core/store/UndoManager.h"
+#include "tests/core/documents/DocumentTesting.h"
+#include "tests/core/model/RecordTesting.h"
+#include "tests/support/ManualTimer.h"
+#include "tests/support/ScreenGrab.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+// A documents model over a store with a business (EUR) and a default 19 % rate, and the three
+// documents sections in one window, each making real editors with the window's undo manager.
+// The payments and schedule rows are labels, so that the tests see when they are made.
+class DocumentEditorTest : public ::testing::Test
+{
+protected:
+    DocumentEditorTest()
+    {
+        Context *context = store.context();
+        business = context->insertNew<Business>();
+        business->setName(QStringLiteral("Studio Quill"));
+        business->setCurrencyCode(QStringLiteral("EUR"));
+        business->setLanguageCode(QStringLiteral("en"));
+        business->setCountryCode(QStringLiteral("DE"));
+        TaxRate *rate = context->insertNew<TaxRate>();
+        rate->setBasisPoints(1900);
+        rate->setIsDefault(true);
+        context->save();
+        model = std::make_unique<DocumentsModel>(context, business, nullptr,
+            [] { return DocumentTesting::at(2025, 3, 15); }, DocumentTesting::berlinCalendar(),
+            std::make_unique<ManualTimer>());
+
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(sections);
+        for (const DocumentKind kind :
+            {DocumentKind::invoice, DocumentKind::quote, DocumentKind::recurring}) {
+            views[kind] = new DocumentsView(model.get(), kind, [this](DocumentSession *session) {
+                DocumentEditorSetup setup;
+                setup.undoManager = &undo;
+                setup.slotMakers.paymentsSection = [](DocumentSession *, DocumentsModel *) {
+                    return new QLabel(QStringLiteral("Payments"));
+                };
+                setup.slotMakers.recurringScheduleCard = [](DocumentSession *, DocumentsModel *) {
+                    return new QLabel(QStringLiteral("Schedule"));
+                };
+                setup.render = [this](const Document &, const Business &) {
+                    ++renders;
+                    return rendered();
+                };
+                auto *editor = new DocumentEditor(session, model.get(), std::move(setup));
+                return DocumentsView::Editor {editor, editor->header()};
+            });
+            sections->addWidget(views[kind]);
+        }
+        window.resize(1100, 800);
+    }
+
+    static QCoro::Task<QByteArray> rendered() { co_return QByteArray("%PDF-1.4"); }
+
+    // Opens a new document of `kind` in its section, saved once when asked.
+    DocumentEditor *open(DocumentKind kind, bool saved)
+    {
+        sections->setCurrentWidget(views[kind == DocumentKind::creditNote ? DocumentKind::invoice
+                                                                         : kind]);
+        window.show();
+        model->newDocument(kind);
+        if (saved)
+            EXPECT_TRUE(model->save());
+        settle();
+        return editor();
+    }
+
+    [[nodiscard]] DocumentEditor *editor(DocumentKind section = DocumentKind::invoice) const
+    {
+        if (auto *shown = qobject_cast<DocumentEditor *>(views.at(section)->editor()))
+            return shown;
+        for (const auto &[kind, view] : views) {
+            if (auto *shown = qobject_cast<DocumentEditor *>(view->editor()))
+                return shown;
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] EditorToolbar *toolbar() const { return editor()->toolbar(); }
+    [[nodiscard]] Document *document() const { return model->session()->document(); }
+
+    // Edits reach the session in a posted event; posted calls of the toolbar run there too.
+    static void settle() { QCoreApplication::processEvents(); }
+
+    // The "More" menu as it opens: titles, "--" for separators, "(off)" after disabled items.
+    [[nodiscard]] QStringList moreItems() const
+    {
+        QMenu *menu = toolbar()->moreMenu();
+        emit menu->aboutToShow();
+        QStringList items;
+        for (const QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                items.append(QStringLiteral("--"));
+            else
+                items.append(action->text() + (action->isEnabled() ? QString() : u" (off)"_qs));
+        }
+        return items;
+    }
+
+    InMemoryStore store;
+    Business *business = nullptr;
+    std::unique_ptr<DocumentsModel> model;
+    UndoManager undo;
+    int renders = 0;
+    QWidget window;
+    QStackedWidget *sections = new QStackedWidget(&window);
+    std::map<DocumentKind, DocumentsView *> views;
+};
+
+TEST_F(DocumentEditorTest, subtitle_save_revert_and_payments_follow_the_session)
+{
+    DocumentEditor *editor = open(DocumentKind::invoice, false);
+    ASSERT_NE(editor, nullptr);
+    auto state = [&] {
+        return QStringList {editor->header()->subtitle(),
+            toolbar()->saveButton()->isEnabled() ? u"save"_qs : u"no save"_qs,
+            toolbar()->revertButton()->isHidden() ? u"no revert"_qs : u"revert"_qs,
+            editor->showsPayments() ? u"payments"_qs : u"no payments"_qs};
+    };
+
+    EXPECT_EQ(editor->header()->title(), u"Invoice "_qs + document()->number());
+    EXPECT_EQ(state(), QStringList({u"Not saved yet"_qs, u"save"_qs, u"no revert"_qs, u"no payments"_qs}));
+
+    ASSERT_TRUE(model->save());
+    settle();
+    EXPECT_EQ(editor, this->editor()) << "saving keeps the editor";
+    EXPECT_EQ(state(), QStringList({u"Saved"_qs, u"no save"_qs, u"no revert"_qs, u"payments"_qs}));
+
+    document()->setIntroText(QStringLiteral("Hello"));
+    settle();
+    EXPECT_EQ(state(), QStringList({u"Edited"_qs, u"save"_qs, u"revert"_qs, u"payments"_qs}));
+
+    toolbar()->revertButton()->click();
+    settle();
+    EXPECT_EQ(document()->introText(), QString());
+    EXPECT_EQ(state(), QStringList({u"Saved"_qs, u"no save"_qs, u"no revert"_qs, u"payments"_qs}));
+}
+
+TEST_F(DocumentEditorTest, each_kind_has_its_title_back_button_and_rows)
+{
+    DocumentEditor *editor = open(DocumentKind::invoice, true);
+    const QUuid invoice = document()->uuid();
+    model->createCreditNote(*model->document(invoice));
+    settle();
+    editor = this->editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(document()->kind(), DocumentKind::creditNote);
+    EXPECT_EQ(editor->header()->title(), u"Credit Note "_qs + document()->number());
+    EXPECT_EQ(toolbar()->backButton()->text(), u"Invoices");
+    EXPECT_EQ(toolbar()->backButton()->toolTip(), u"Back to Invoices");
+    EXPECT_EQ(editor->recurringScheduleCard(), nullptr);
+    ASSERT_TRUE(model->save());
+    settle();
+    EXPECT_FALSE(editor->showsPayments()) << "credit notes take no payments";
+
+    model->setShowsPreview(true);
+    model->close();
+    editor = open(DocumentKind::recurring, false);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->header()->title(), u"Untitled Recurring Invoice");
+    document()->setTitle(QStringLiteral("  Hosting "));
+    settle();
+    EXPECT_EQ(editor->header()->title(), u"Hosting");
+    EXPECT_EQ(toolbar()->backButton()->text(), u"Recurring Invoices");
+    ASSERT_NE(editor->recurringScheduleCard(), nullptr);
+    EXPECT_EQ(editor->previewPane(), nullptr) << "templates never show the preview";
+    EXPECT_EQ(toolbar()->statusButton(), nullptr);
+    EXPECT_NE(toolbar()->createInvoiceButton(), nullptr);
+}
+
+TEST_F(DocumentEditorTest, back_parks_behind_the_question_with_changes_and_closes_without)
+{
+    open(DocumentKind::invoice, false);
+
+    toolbar()->backButton()->click();
+    settle();
+
+    EXPECT_TRUE(model->hasPendingLeave());
+    EXPECT_NE(editor(), nullptr);
+
+    model->cancelPendingLeave();
+    ASSERT_TRUE(model->save());
+    settle();
+    toolbar()->backButton()->click();
+    settle();
+
+    EXPECT_EQ(model->session(), nullptr);
+    EXPECT_EQ(views[DocumentKind::invoice]->editor(), nullptr);
+    EXPECT_EQ(views[DocumentKind::invoice]->currentPage(), views[DocumentKind::invoice]->list());
+}
+
+TEST_F(DocumentEditorTest, hiding_keeps_the_changes_and_undo_comes_back_with_the_editor)
+{
+    DocumentEditor *editor = open(DocumentKind::invoice, true);
+    DocumentSession *session = model->session();
+    EXPECT_EQ(session->context()->undoManager(), &undo);
+
+    document()->setIntroText(QStringLiteral("Hello"));
+    settle();
+    sections->setCurrentWidget(views[DocumentKind::quote]);
+
+    EXPECT_EQ(session->context()->undoManager(), nullptr);
+    EXPECT_EQ(model->session(), session);
+    EXPECT_EQ(this->editor(), editor);
+    EXPECT_EQ(document()->introText(), u"Hello");
+    EXPECT_TRUE(session->hasChanges());
+
+    sections->setCurrentWidget(views[DocumentKind::invoice]);
+    EXPECT_EQ(session->context()->undoManager(), &undo);
+}
+
+TEST_F(DocumentEditorTest, undo_restores_a_deleted_line_with_its_sub_lines)
+{
+    open(DocumentKind::invoice, true);
+    DocumentSession *session = model->session();
+    LineItem *parent = document()->sortedItems().first();
+    parent->setTitle(QStringLiteral("Design"));
+    session->addLine(nullptr, parent)->setTitle(QStringLiteral("Logo"));
+    ASSERT_TRUE(model->save());
+    settle();
+    auto titles = [&] {
+        QStringList result;
+        for (const LineItem *line : document()->linesInOrder())
+            result.append(line->title());
+        return result;
+    };
+    ASSERT_EQ(titles(), QStringList({u"Design"_qs, u"Logo"_qs}));
+
+    session->deleteLine(document()->sortedItems().first());
+    settle();
+    ASSERT_TRUE(titles().isEmpty());
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    settle();
+
+    EXPECT_EQ(titles(), QStringList({u"Design"_qs, u"Logo"_qs}));
+}
+
+TEST_F(DocumentEditorTest, more_menu_per_kind_new_and_saved)
+{
+    open(DocumentKind::invoice, false);
+    EXPECT_EQ(moreItems(),
+        QStringList({u"Export PDF…"_qs, u"--"_qs, u"Record Payment… (off)"_qs,
+            u"Send Reminder… (off)"_qs, u"--"_qs, u"Duplicate (off)"_qs,
+            u"Create Credit Note (off)"_qs}));
+    model->close();
+
+    open(DocumentKind::quote, false);
+    EXPECT_EQ(moreItems(),
+        QStringList({u"Export PDF…"_qs, u"--"_qs, u"Duplicate (off)"_qs,
+            u"Convert to Invoice (off)"_qs}));
+    ASSERT_TRUE(model->save());
+    settle();
+    EXPECT_EQ(moreItems(),
+        QStringList({u"Export PDF…"_qs, u"--"_qs, u"Duplicate"_qs, u"Convert to Invoice"_qs}));
+    const QUuid quote = document()->uuid();
+
+    toolbar()->moreMenu()->actions().constLast()->trigger();
+    settle();
+    ASSERT_NE(model->session(), nullptr);
+    EXPECT_EQ(document()->kind(), DocumentKind::invoice);
+    EXPECT_NE(document()->uuid(), quote);
+    EXPECT_NE(editor(DocumentKind::invoice), nullptr);
+    EXPECT_EQ(views[DocumentKind::quote]->editor(), nullptr);
+}
+
+TEST_F(DocumentEditorTest, send_reminder_only_when_a_reminder_can_go)
+{
+    model->setEmailComposing(
+        [](Document &, Business &, std::optional<ReminderDetails>) { return nullptr; });
+    open(DocumentKind::invoice, false);
+    document()->sortedItems().first()->setUnitPriceMinorUnits(10000);
+    ASSERT_TRUE(model->save());
+    settle();
+    auto reminder = [&] {
+        return moreItems().filter(u"Send Reminder"_qs).value(0);
+    };
+    EXPECT_EQ(reminder(), u"Send Reminder… (off)") << "a draft is not sent";
+
+    model->applyToOpenDocument(StatusAction::markSent);
+    settle();
+    EXPECT_EQ(reminder(), u"Send Reminder…");
+
+    model->applyToOpenDocument(StatusAction::markPaid);
+    settle();
+    EXPECT_EQ(reminder(), u"Send Reminder… (off)") << "nothing owed";
+}
+
+TEST_F(DocumentEditorTest, tooltips_follow_changes_and_the_preview)
+{
+    open(DocumentKind::invoice, false);
+    EXPECT_EQ(toolbar()->saveButton()->toolTip(), u"Save (Ctrl+S)");
+    EXPECT_EQ(toolbar()->emailButton()->toolTip(),
+        u"Save, then email it with the PDF attached (Ctrl+Shift+M)");
+    EXPECT_EQ(toolbar()->statusButton()->toolTip(), u"Change the status (saves the invoice)");
+    ASSERT_TRUE(model->save());
+    settle();
+    EXPECT_EQ(toolbar()->emailButton()->toolTip(), u"Email it with the PDF attached (Ctrl+Shift+M)");
+
+    EXPECT_EQ(toolbar()->previewButton()->toolTip(), u"Show the PDF preview (Ctrl+Alt+P)");
+    toolbar()->previewButton()->click();
+    EXPECT_TRUE(model->showsPreview());
+    EXPECT_NE(editor()->previewPane(), nullptr);
+    EXPECT_EQ(toolbar()->previewButton()->toolTip(), u"Hide the PDF preview (Ctrl+Alt+P)");
+    toolbar()->previewButton()->click();
+    settle();
+    EXPECT_FALSE(model->showsPreview());
+    EXPECT_EQ(editor()->previewPane(), nullptr);
+    EXPECT_EQ(toolbar()->previewButton()->toolTip(), u"Show the PDF preview (Ctrl+Alt+P)");
+}
+
+TEST_F(DocumentEditorTest, recurring_buttons_pause_a_new_template_in_the_session_and_stop_when_ended)
+{
+    open(DocumentKind::recurring, false);
+    QToolButton *pause = toolbar()->pauseButton();
+    EXPECT_EQ(pause->text(), u"Pause");
+    EXPECT_EQ(pause->toolTip(), u"Stop making invoices until you resume");
+
+    pause->click();
+
+    EXPECT_EQ(pause->text(), u"Resume");
+    EXPECT_EQ(pause->toolTip(), u"Make invoices on schedule again");
+    EXPECT_TRUE(document()->isPaused());
+    EXPECT_TRUE(model->documents({DocumentKind::recurring}).isEmpty()) << "nothing stored";
+
+    RecurringTemplate::setRecurrenceEnd(*document(), RecurrenceEnd::onDate);
+    document()->setRecurrenceEndDate(DocumentTesting::at(2000, 1, 1));
+    settle();
+    EXPECT_FALSE(pause->isEnabled());
+    EXPECT_FALSE(toolbar()->createInvoiceButton()->isEnabled());
+}
+
+TEST_F(DocumentEditorTest, use_currency_switches_it_keeps_every_amount_and_removes_the_banner)
+{
+    Client *client = Client::create(store.context(), *business);
+    client->setName(QStringLiteral("Acme"));
+    client->setCurrencyCode(QStringLiteral("USD"));
+    store.context()->save();
+    DocumentEditor *editor = open(DocumentKind::invoice, false);
+    LineItem *line = document()->sortedItems().first();
+    line->setUnitPriceMinorUnits(12345);
+    model->session()->setClient(client);
+    settle();
+    CurrencyBanner *banner = editor->currencyBanner();
+    ASSERT_FALSE(banner->isHidden());
+    EXPECT_EQ(banner->messageLabel()->text(),
+        u"Acme usually pays in USD. The prices stay as they are if you switch.");
+    EXPECT_EQ(banner->useButton()->text(), u"Use USD");
+
+    banner->useButton()->click();
+    settle();
+
+    EXPECT_EQ(document()->currencyCode(), u"USD");
+    EXPECT_EQ(line->unitPriceMinorUnits(), 12345);
+    EXPECT_TRUE(banner->isHidden());
+}
+
+TEST_F(DocumentEditorTest, grab_of_an_invoice_with_the_preview_pane)
+{
+    open(DocumentKind::invoice, false);
+    document()->sortedItems().first()->setTitle(QStringLiteral("Logo design"));
+    model->setShowsPreview(true);
+    settle();
+    ASSERT_NE(editor()->previewPane(), nullptr);
+    const int pane = editor()->splitter()->sizes().value(1);
+    EXPECT_GE(pane, DocumentEditor::previewMinimumWidth);
+    EXPECT_LE(pane, DocumentEditor::previewMaximumWidth);
+    EXPECT_LE(editor()->column()->width(), DocumentEditor::columnMaximumWidth);
+
+    const QImage image = ScreenGrab::grab(window, QStringLiteral("document-editor-preview.png"));
+
+    EXPECT_TRUE(ScreenGrab::hasSeveralColours(image));
+}

@@ -1,0 +1,125 @@
+#include "ui/views/documents/DocumentsView.h"
+
+#include "ui/views/main/ScreenHeader.h"
+#include "ui/views/main/SectionPlaceholder.h"
+
+#include "ui/models/commands/CommandTargets.h"
+#include "ui/models/documents/DocumentsModel.h"
+
+#include "core/documents/DocumentSession.h"
+#include "core/model/Document.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+DocumentsView::DocumentsView(
+    DocumentsModel *model, DocumentKind kind, EditorMaker makeEditor, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_kind(kind)
+    , m_makeEditor(std::move(makeEditor))
+    , m_pages(new QStackedWidget(this))
+    , m_headers(new QStackedWidget(this))
+    , m_listHeader(new ScreenHeader(title(CommandTargets::section(kind)), m_headers))
+{
+    setObjectName(QStringLiteral("documentsView"));
+    m_pages->setObjectName(QStringLiteral("documentPages"));
+    m_headers->setObjectName(QStringLiteral("documentHeaders"));
+    m_listHeader->setObjectName(QStringLiteral("listHeader"));
+    m_headers->addWidget(m_listHeader);
+    m_list = new SectionPlaceholder(CommandTargets::section(kind), m_pages);
+    m_pages->addWidget(m_list);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Until a window takes the header into its title row.
+    layout->addWidget(m_headers);
+    layout->addWidget(m_pages, 1);
+
+    connect(model, &DocumentsModel::sessionChanged, this, &DocumentsView::showSession);
+    showSession();
+}
+
+DocumentsView::~DocumentsView()
+{
+    dropEditor();
+}
+
+bool DocumentsView::owns(DocumentKind kind, DocumentKind documentKind)
+{
+    return CommandTargets::section(kind) == CommandTargets::section(documentKind);
+}
+
+QWidget *DocumentsView::header() const
+{
+    return m_headers;
+}
+
+QWidget *DocumentsView::currentPage() const
+{
+    return m_pages->currentWidget();
+}
+
+void DocumentsView::setList(QWidget *list)
+{
+    QWidget *old = m_list;
+    const bool wasCurrent = m_pages->currentWidget() == old;
+    m_pages->insertWidget(0, list);
+    m_pages->removeWidget(old);
+    delete old;
+    m_list = list;
+    if (wasCurrent)
+        m_pages->setCurrentWidget(list);
+}
+
+void DocumentsView::showSession()
+{
+    DocumentSession *session = m_model ? m_model->session() : nullptr;
+    const bool owned = session && owns(m_kind, session->document()->kind());
+    if (owned && session == m_editorSession && m_editor)
+        return;
+    // At once, not later: the editor's sections point into the session, which the model
+    // destroys right after telling.
+    dropEditor();
+    if (owned && m_makeEditor) {
+        const Editor made = m_makeEditor(session);
+        m_editor = made.screen;
+        m_editorHeader = made.header;
+        m_editorSession = session;
+        if (m_editorHeader && m_headers) {
+            m_headers->addWidget(m_editorHeader);
+            m_headers->setCurrentWidget(m_editorHeader);
+        }
+        if (m_editor) {
+            m_pages->addWidget(m_editor);
+            m_pages->setCurrentWidget(m_editor);
+            return;
+        }
+    }
+    if (m_headers)
+        m_headers->setCurrentWidget(m_listHeader);
+    m_pages->setCurrentWidget(m_list);
+}
+
+void DocumentsView::dropEditor()
+{
+    m_editorSession = nullptr;
+    // The editor may own its header and delete it itself.
+    const QPointer<QWidget> header = m_editorHeader;
+    m_editorHeader = nullptr;
+    if (m_editor) {
+        QWidget *editor = m_editor;
+        m_editor = nullptr;
+        m_pages->removeWidget(editor);
+        delete editor;
+    }
+    if (header) {
+        if (m_headers)
+            m_headers->removeWidget(header);
+        delete header;
+    }
+    if (m_headers)
+        m_headers->setCurrentWidget(m_listHeader);
+    m_pages->setCurrentWidget(m_list);
+}
