@@ -26,6 +26,7 @@ namespace {
 const QKeySequence saveKeys(Qt::CTRL | Qt::Key_S);
 const QKeySequence emailKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_M);
 const QKeySequence previewKeys(Qt::CTRL | Qt::ALT | Qt::Key_P);
+constexpr int statusIndicatorRoom = 10;
 
 QToolButton *toolButton(const QString &text, Icons::Symbol symbol, QWidget *parent)
 {
@@ -246,13 +247,15 @@ void EditorToolbar::refreshStatus()
         : displayStatus(document, QDateTime::currentDateTimeUtc(), DayCalendar::system());
     const QString badge = StatusBadge::text(status, kind);
     if (m_status->accessibleName() != badge || m_status->icon().isNull()) {
-        const QSize size = StatusBadge::size(status, kind, font());
+        const QSize badgeSize = StatusBadge::size(status, kind, font());
+        // Room at the trailing end, where the style draws the menu indicator.
+        const QSize size = badgeSize + QSize(statusIndicatorRoom, 0);
         const qreal ratio = devicePixelRatioF();
         QPixmap pixmap(size * ratio);
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        StatusBadge::paint(painter, QRect(QPoint(), size), status, kind, palette(), font());
+        StatusBadge::paint(painter, QRect(QPoint(), badgeSize), status, kind, palette(), font());
         painter.end();
         m_status->setIcon(QIcon(pixmap));
         m_status->setIconSize(size);

@@ -57,6 +57,9 @@ CommandMenus::CommandMenus(
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &CommandMenus::quitRequested);
 
+    m_editMenu = menuBar->addMenu(tr("&Edit"));
+    m_editMenu->setObjectName(QStringLiteral("editMenu"));
+
     QMenu *view = menuBar->addMenu(tr("&View"));
     view->setObjectName(QStringLiteral("viewMenu"));
     // The window names the item after what it would do ("Show Sidebar" while hidden).

@@ -40,6 +40,8 @@ public:
     [[nodiscard]] const QList<QAction *> &commandActions() const { return m_actions; }
     // The item with the object name, or null.
     [[nodiscard]] QAction *action(const QString &objectName) const;
+    // Empty, after the File menu, for the window to fill with its editing commands.
+    [[nodiscard]] QMenu *editMenu() const { return m_editMenu; }
 
 signals:
     void quitRequested();
@@ -56,4 +58,5 @@ private:
     const QPointer<MenuCommands> m_commands;
     const std::function<bool(CommandTargets::Area)> m_provides;
     QList<QAction *> m_actions;
+    QMenu *m_editMenu = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "ui/views/lock/LockView.h"
 #include "ui/views/main/CommandMenus.h"
 #include "ui/views/main/DialogPresenter.h"
+#include "ui/views/main/EditCommands.h"
 #include "ui/views/main/SectionPlaceholder.h"
 #include "ui/views/main/Sidebar.h"
 #include "ui/views/main/StoreErrorView.h"
@@ -134,6 +135,7 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
         };
     }
     m_menus = new CommandMenus(menuBar(), m_commands, options, this);
+    m_editCommands = new EditCommands(m_menus->editMenu(), m_undoManager, this);
     connect(m_menus, &CommandMenus::quitRequested, this, &RootView::quitRequested);
     connect(m_commands, &MenuCommands::sidebarToggleRequested, this,
         [this] { setSidebarShown(!sidebarIsShown()); });

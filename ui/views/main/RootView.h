@@ -12,6 +12,7 @@ class AppLock;
 class CommandMenus;
 class CommandTargets;
 class DialogPresenter;
+class EditCommands;
 class LockView;
 class MenuCommands;
 class Navigator;
@@ -68,6 +69,8 @@ public:
     [[nodiscard]] UndoManager *undoManager() const { return m_undoManager; }
     [[nodiscard]] MenuCommands *commands() const { return m_commands; }
     [[nodiscard]] CommandMenus *menus() const { return m_menus; }
+    // The Edit menu's commands over the focused text field and the undo manager.
+    [[nodiscard]] EditCommands *editCommands() const { return m_editCommands; }
     [[nodiscard]] Sidebar *sidebar() const { return m_sidebar; }
     // What the window shows now: the split view, the lock screen or the store error.
     [[nodiscard]] QWidget *currentContent() const;
@@ -120,4 +123,5 @@ private:
     UndoManager *const m_undoManager;
     MenuCommands *const m_commands;
     CommandMenus *m_menus = nullptr;
+    EditCommands *m_editCommands = nullptr;
 };
