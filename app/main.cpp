@@ -11,6 +11,8 @@
 #include "ui/models/clients/ClientsModel.h"
 #include "ui/models/commands/UpdateResultAlert.h"
 #include "ui/models/documents/DocumentsModel.h"
+#include "ui/models/email/EmailComposition.h"
+#include "ui/models/email/MailHandoff.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/SettingsOpener.h"
 #include "ui/models/update/AppUpdates.h"
@@ -21,6 +23,8 @@
 #include "ui/views/clients/ClientsView.h"
 #include "ui/views/documents/DocumentsView.h"
 #include "ui/views/editor/DocumentEditor.h"
+#include "ui/views/email/EmailSettings.h"
+#include "ui/views/email/EmailSheet.h"
 #include "ui/views/lock/PasswordDialogPrompt.h"
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/main/RootView.h"
@@ -90,6 +94,7 @@ int main(int argc, char **argv)
             window->setPane(SettingsTab::general,
                 new GeneralSettings(business, environment.settings(), window->presenter()));
             window->setPane(SettingsTab::templates, new TemplateSettingsView(business));
+            window->setPane(SettingsTab::email, new EmailSettings(business));
         }
         return window;
     });
@@ -109,6 +114,22 @@ int main(int argc, char **argv)
                     answer(true);
             });
     }
+    // E-mail is offered once both the compositions and their sheet are in; the sheet previews
+    // through the window's preview, made with the window below.
+    PreviewPresenting *emailPreview = nullptr;
+    if (DocumentsModel *documents = environment.documentsModel()) {
+        documents->setEmailComposing(EmailComposition::factory());
+        AppDocumentAlerts::installEmailSheet(
+            [&environment, &emailPreview](QWidget *parent,
+                std::shared_ptr<EmailComposing> composition, DocumentsModel *model) -> QDialog * {
+                EmailSheet::Services services;
+                services.navigator = environment.navigator();
+                services.settings = SettingsOpener::shared();
+                services.preview = emailPreview;
+                services.emailAppName = &MailHandoff::emailAppName;
+                return EmailSheet::make(parent, composition, model, std::move(services));
+            });
+    }
     RootView window(environment.navigator(), &targets, environment.businessError());
     if (documentAlerts) {
         DialogPresenter *presenter = window.presenter();
@@ -122,6 +143,7 @@ int main(int argc, char **argv)
     // The documents model exports and previews through the window; both go before it.
     PDFDocumentExporter exporter(&window);
     PreviewPresenter preview(&window);
+    emailPreview = &preview;
     if (DocumentsModel *documents = environment.documentsModel()) {
         documents->setExporting(&exporter);
         documents->setPreviewPresenting(&preview);

@@ -36,16 +36,6 @@
 
 namespace {
 
-// The section that holds a form made by SettingsForm::addSection.
-QWidget *sectionOf(QFormLayout *form)
-{
-    for (QWidget *widget = form->parentWidget(); widget; widget = widget->parentWidget()) {
-        if (auto *section = qobject_cast<FormSection *>(widget))
-            return section;
-    }
-    return nullptr;
-}
-
 void select(QComboBox *picker, const QVariant &data)
 {
     const int index = picker->findData(data);
@@ -183,7 +173,7 @@ void GeneralSettings::addTimeTracking()
         [this] { select(m_rounding, int(m_business->timeRoundingMinutes())); });
 
     for (const GeneralForm::Switch &entry : GeneralForm::timerSwitches)
-        section->addRow(addSwitch(sectionOf(section), entry.key, entry.title));
+        section->addRow(addSwitch(SettingsForm::sectionOf(section), entry.key, entry.title));
     m_form->addFooter(tr("Clients can have their own hourly rate. Rounding applies when time goes "
                          "on an invoice."));
 }
@@ -192,7 +182,7 @@ void GeneralSettings::addNotifications()
 {
     QFormLayout *section = m_form->addSection(tr("Notify me when"));
     for (const GeneralForm::Switch &entry : GeneralForm::notificationSwitches)
-        section->addRow(addSwitch(sectionOf(section), entry.key, entry.title));
+        section->addRow(addSwitch(SettingsForm::sectionOf(section), entry.key, entry.title));
     m_form->addFooter(tr("Each notification comes once. You can change how they are shown in your "
                          "system settings."));
 }
@@ -221,7 +211,7 @@ void GeneralSettings::addUpdates()
 void GeneralSettings::addSampleData(DialogPresenter *presenter)
 {
     QFormLayout *section = m_form->addSection(tr("Sample data"));
-    m_sampleSection = sectionOf(section);
+    m_sampleSection = SettingsForm::sectionOf(section);
     m_sample = new SampleDataSection(Onboarding::shared(), presenter);
     section->addRow(m_sample);
 }
@@ -229,7 +219,7 @@ void GeneralSettings::addSampleData(DialogPresenter *presenter)
 void GeneralSettings::addPrivacy()
 {
     QFormLayout *section = m_form->addSection(tr("Privacy"));
-    m_privacySection = sectionOf(section);
+    m_privacySection = SettingsForm::sectionOf(section);
     m_lockSwitch = new QCheckBox(tr("Lock with your login password"));
     m_lockSwitch->setObjectName(QStringLiteral("lockEnabled"));
     m_lockSwitch->setAccessibleName(m_lockSwitch->text());
@@ -323,7 +313,8 @@ void GeneralSettings::showSections()
         if (m_updates)
             m_updatesForm->addRow(m_updates);
     }
-    if (QWidget *section = sectionOf(m_updatesForm); section->isHidden() == bool(m_updates))
+    if (QWidget *section = SettingsForm::sectionOf(m_updatesForm);
+        section->isHidden() == bool(m_updates))
         section->setHidden(!m_updates);
 
     const Onboarding *onboarding = Onboarding::shared();

@@ -44,3 +44,12 @@ void SettingsForm::alignLabels()
 {
     FormSection::alignLabels(m_sections);
 }
+
+FormSection *SettingsForm::sectionOf(QFormLayout *form)
+{
+    for (QWidget *widget = form->parentWidget(); widget; widget = widget->parentWidget()) {
+        if (auto *section = qobject_cast<FormSection *>(widget))
+            return section;
+    }
+    return nullptr;
+}

@@ -25,6 +25,9 @@ public:
     // Lines the fields of all sections up; call once the rows are in.
     void alignLabels();
 
+    // The section that holds a form made by addSection().
+    [[nodiscard]] static FormSection *sectionOf(QFormLayout *form);
+
 private:
     QWidget *const m_body;
     QVBoxLayout *const m_layout;

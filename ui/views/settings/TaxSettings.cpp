@@ -29,15 +29,6 @@
 
 namespace {
 
-FormSection *sectionOf(QFormLayout *form)
-{
-    for (QWidget *widget = form->parentWidget(); widget; widget = widget->parentWidget()) {
-        if (auto *section = qobject_cast<FormSection *>(widget))
-            return section;
-    }
-    return nullptr;
-}
-
 void setText(QLabel *label, const QString &text)
 {
     if (label->text() != text)
@@ -93,7 +84,7 @@ TaxSettings::TaxSettings(Business *business, DialogPresenter *presenter, QWidget
     m_exemptionHint->setObjectName(QStringLiteral("exemptionHint"));
 
     QFormLayout *rates = form->addSection(QString());
-    m_ratesSection = sectionOf(rates);
+    m_ratesSection = SettingsForm::sectionOf(rates);
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("taxRates"));
     auto *listLayout = new QVBoxLayout(list);

@@ -1,0 +1,73 @@
+#include "ui/views/email/MessageEditor.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void select(MessageEditor &editor, int from, int to)
+{
+    QTextCursor cursor = editor.textCursor();
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    editor.setTextCursor(cursor);
+}
+
+TEST(MessageEditorTest, an_insertion_goes_in_a_turn_later_over_the_selection)
+{
+    MessageEditor editor;
+    editor.setText(QStringLiteral("Dear Jane, thanks"));
+    QSignalSpy edits(&editor, &MessageEditor::textEdited);
+    select(editor, 5, 9);
+
+    editor.setInsertion(QStringLiteral("{name}"));
+    EXPECT_EQ(editor.text(), QStringLiteral("Dear Jane, thanks")) << "not during the update";
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(editor.text(), QStringLiteral("Dear {name}, thanks"));
+    EXPECT_EQ(editor.textCursor().position(), 11);
+    EXPECT_FALSE(editor.textCursor().hasSelection());
+    EXPECT_FALSE(editor.insertion());
+    ASSERT_GE(edits.size(), 1);
+    EXPECT_EQ(edits.last().at(0).toString(), editor.text()) << "heard as typed text";
+
+    editor.setInsertion(QStringLiteral("{total}"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.text(), QStringLiteral("Dear {name}{total}, thanks")) << "at the caret";
+}
+
+TEST(MessageEditorTest, an_equal_outside_text_keeps_caret_and_selection_and_is_not_an_edit)
+{
+    MessageEditor editor;
+    editor.setText(QStringLiteral("Hello there"));
+    QSignalSpy edits(&editor, &MessageEditor::textEdited);
+    select(editor, 2, 4);
+
+    editor.setText(QStringLiteral("Hello there"));
+
+    EXPECT_EQ(editor.textCursor().anchor(), 2);
+    EXPECT_EQ(editor.textCursor().position(), 4);
+    editor.setText(QStringLiteral("Goodbye"));
+    EXPECT_EQ(editor.text(), QStringLiteral("Goodbye"));
+    EXPECT_TRUE(edits.isEmpty());
+}
+
+TEST(MessageEditorTest, typed_quotes_and_dashes_stay_as_typed_and_undo)
+{
+    MessageEditor editor;
+    editor.show();
+    editor.setFocus();
+
+    QTest::keyClicks(&editor, QStringLiteral("\"It's\" -- done"));
+    EXPECT_EQ(editor.text(), QStringLiteral("\"It's\" -- done"));
+    EXPECT_EQ(editor.accessibleName(), QStringLiteral("Message"));
+
+    editor.undo();
+    EXPECT_NE(editor.text(), QStringLiteral("\"It's\" -- done"));
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+#include "ui/views/email/MessageEditor.h"
+
+#include <QTextCursor>
+#include <QTimer>
+
+MessageEditor::MessageEditor(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    setObjectName(QStringLiteral("message"));
+    setAccessibleName(tr("Message"));
+    setUndoRedoEnabled(true);
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Room between the frame and the text, as in the other multi-line fields.
+    document()->setDocumentMargin(6);
+    setFrameShape(QFrame::StyledPanel);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_settingText)
+            emit textEdited(toPlainText());
+    });
+}
+
+void MessageEditor::setText(const QString &text)
+{
+    if (toPlainText() == text)
+        return;
+    m_settingText = true;
+    setPlainText(text);
+    m_settingText = false;
+}
+
+void MessageEditor::setInsertion(const std::optional<QString> &token)
+{
+    if (m_insertion == token)
+        return;
+    m_insertion = token;
+    emit insertionChanged();
+    if (!m_insertion || m_insertionQueued)
+        return;
+    // Not while the owner is still updating: the token goes in on the next turn.
+    m_insertionQueued = true;
+    QTimer::singleShot(0, this, &MessageEditor::insertPending);
+}
+
+void MessageEditor::insertPending()
+{
+    m_insertionQueued = false;
+    if (!m_insertion)
+        return;
+    const QString token = *m_insertion;
+    if (window() && window()->isVisible())
+        setFocus(Qt::OtherFocusReason);
+    QTextCursor cursor = textCursor();
+    cursor.insertText(token);
+    setTextCursor(cursor);
+    m_insertion.reset();
+    emit insertionChanged();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+
+#include <optional>
+
+// The framed field in which an e-mail message is written: plain text with line breaks, typed
+// as is (no quote or dash substitution). It keeps no text of its own: the owner shows a value
+// with setText() and hears every change the user makes through textEdited(). A placeholder
+// token chosen outside the field is put in with setInsertion().
+class MessageEditor : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit MessageEditor(QWidget *parent = nullptr);
+
+    [[nodiscard]] QString text() const { return toPlainText(); }
+    // Replaces the shown text only when it differs, so that caret and selection survive an
+    // owner writing back what the user just typed.
+    void setText(const QString &text);
+
+    // A token waiting to go in; absent once it is in.
+    [[nodiscard]] const std::optional<QString> &insertion() const { return m_insertion; }
+    // Queues the token: one event-loop turn later it replaces the selection (or goes in at
+    // the caret), the caret stands after it, textEdited() reports it as typed text would,
+    // and the insertion is cleared.
+    void setInsertion(const std::optional<QString> &token);
+
+signals:
+    // The user changed the text (typed, pasted, undone or a token inserted); not emitted for
+    // setText().
+    void textEdited(const QString &text);
+    void insertionChanged();
+
+private:
+    void insertPending();
+
+    std::optional<QString> m_insertion;
+    bool m_settingText = false;
+    bool m_insertionQueued = false;
+};
