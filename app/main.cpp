@@ -2,9 +2,9 @@
 #include "app/start/AppDelegate.h"
 #include "app/start/AppDocumentAlerts.h"
 #include "app/start/AppEnvironment.h"
+#include "app/start/DocumentScreens.h"
 #include "app/start/ProgramEntry.h"
 #include "app/start/ProgramOptions.h"
-#include "core/documents/DocumentSession.h"
 #include "core/model/Business.h"
 #include "core/values/Identity.h"
 #include "ui/models/catalog/CatalogModel.h"
@@ -152,22 +152,10 @@ int main(int argc, char **argv)
         // The rows that other screens put into the editor: the related-documents banner, the
         // recurring schedule card and the payments section. A row without a maker is left out.
         DocumentEditorSlots editorSlots;
-        auto makeEditor = [&window, documents, editorSlots](DocumentSession *session) {
-            DocumentEditorSetup setup;
-            setup.undoManager = window.undoManager();
-            setup.settingsOpener = SettingsOpener::shared();
-            setup.slotMakers = editorSlots;
-            setup.recordsPayments = AppDocumentAlerts::hasPaymentSheet();
-            auto *editor = new DocumentEditor(session, documents, std::move(setup));
-            return DocumentsView::Editor {editor, editor->header()};
-        };
-        // Each list goes into its view's list slot with setList(); until then the section's
-        // placeholder shows.
-        for (const DocumentKind kind :
-            {DocumentKind::invoice, DocumentKind::quote, DocumentKind::recurring}) {
-            auto *view = new DocumentsView(documents, kind, makeEditor);
-            window.setScreen(CommandTargets::section(kind), view, view->header());
-        }
+        // Invoices, quotes, recurring. Each list goes into its view's list slot with setList();
+        // until then the section's placeholder shows.
+        const QList<DocumentsView *> documentScreens
+            = DocumentScreens::install(window, documents, editorSlots);
     }
     if (CatalogModel *catalog = environment.catalog()) {
         window.setScreen(SidebarSection::catalog,

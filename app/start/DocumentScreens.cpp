@@ -1,0 +1,37 @@
+#include "app/start/DocumentScreens.h"
+
+#include "app/start/AppDocumentAlerts.h"
+#include "ui/models/commands/CommandTargets.h"
+#include "ui/models/navigation/SettingsOpener.h"
+#include "ui/views/documents/DocumentsView.h"
+#include "ui/views/main/RootView.h"
+#include "ui/views/main/ScreenHeader.h"
+
+#include <QPointer>
+
+namespace DocumentScreens {
+
+QList<DocumentsView *> install(
+    RootView &window, DocumentsModel *documents, const DocumentEditorSlots &slotMakers)
+{
+    auto makeEditor = [window = QPointer<RootView>(&window), documents, slotMakers](
+                          DocumentSession *session) {
+        DocumentEditorSetup setup;
+        setup.undoManager = window ? window->undoManager() : nullptr;
+        setup.settingsOpener = SettingsOpener::shared();
+        setup.slotMakers = slotMakers;
+        setup.recordsPayments = AppDocumentAlerts::hasPaymentSheet();
+        auto *editor = new DocumentEditor(session, documents, std::move(setup));
+        return DocumentsView::Editor {editor, editor->header()};
+    };
+    QList<DocumentsView *> views;
+    for (const DocumentKind kind :
+        {DocumentKind::invoice, DocumentKind::quote, DocumentKind::recurring}) {
+        auto *view = new DocumentsView(documents, kind, makeEditor);
+        window.setScreen(CommandTargets::section(kind), view, view->header());
+        views.append(view);
+    }
+    return views;
+}
+
+} // namespace DocumentScreens

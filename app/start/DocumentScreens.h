@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ui/views/editor/DocumentEditor.h"
+
+#include <QList>
+
+class DocumentsModel;
+class DocumentsView;
+class RootView;
+
+// The Invoices, Quotes and Recurring sections' screens in the main window, each making the
+// open document's editor with the window's undo manager, the shared settings opener and
+// `slotMakers`. The lists go into the views' list slots (DocumentsView::setList).
+namespace DocumentScreens {
+
+// The views in the order invoices, quotes, recurring; the window owns them.
+QList<DocumentsView *> install(
+    RootView &window, DocumentsModel *documents, const DocumentEditorSlots &slotMakers);
+
+} // namespace DocumentScreens
