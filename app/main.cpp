@@ -23,6 +23,7 @@
 #include "ui/views/clients/ClientsView.h"
 #include "ui/views/documents/DocumentsView.h"
 #include "ui/views/editor/DocumentEditor.h"
+#include "ui/views/editor/RelatedDocumentsBanner.h"
 #include "ui/views/email/EmailSettings.h"
 #include "ui/views/email/EmailSheet.h"
 #include "ui/views/lock/PasswordDialogPrompt.h"
@@ -152,6 +153,9 @@ int main(int argc, char **argv)
         // The rows that other screens put into the editor: the related-documents banner, the
         // recurring schedule card and the payments section. A row without a maker is left out.
         DocumentEditorSlots editorSlots;
+        editorSlots.relatedDocumentsBanner = [](DocumentSession *session, DocumentsModel *model) {
+            return new RelatedDocumentsBanner(session, model);
+        };
         // Invoices, quotes, recurring. Each list goes into its view's list slot with setList();
         // until then the section's placeholder shows.
         const QList<DocumentsView *> documentScreens

@@ -3,6 +3,7 @@
 #include "ui/views/documents/DocumentsView.h"
 #include "ui/views/editor/CurrencyBanner.h"
 #include "ui/views/editor/EditorToolbar.h"
+#include "ui/views/editor/RelatedDocumentsBanner.h"
 #include "ui/views/main/ScreenHeader.h"
 
 #include "ui/models/documents/DocumentsModel.h"
@@ -37,7 +38,8 @@
 
 // A documents model over a store with a business (EUR) and a default 19 % rate, and the three
 // documents sections in one window, each making real editors with the window's undo manager.
-// The payments and schedule rows are labels, so that the tests see when they are made.
+// The payments and schedule rows are labels, so that the tests see when they are made; the
+// related-documents banner is the real one.
 class DocumentEditorTest : public ::testing::Test
 {
 protected:
@@ -65,6 +67,10 @@ protected:
             views[kind] = new DocumentsView(model.get(), kind, [this](DocumentSession *session) {
                 DocumentEditorSetup setup;
                 setup.undoManager = &undo;
+                setup.slotMakers.relatedDocumentsBanner
+                    = [](DocumentSession *session, DocumentsModel *model) {
+                          return new RelatedDocumentsBanner(session, model);
+                      };
                 setup.slotMakers.paymentsSection = [](DocumentSession *, DocumentsModel *) {
                     return new QLabel(QStringLiteral("Payments"));
                 };
@@ -403,4 +409,36 @@ TEST_F(DocumentEditorTest, grab_of_an_invoice_with_the_preview_pane)
     const QImage image = ScreenGrab::grab(window, QStringLiteral("document-editor-preview.png"));
 
     EXPECT_TRUE(ScreenGrab::hasSeveralColours(image));
+}
+
+TEST_F(DocumentEditorTest, the_banner_leads_from_a_credit_note_to_its_invoice_and_back)
+{
+    open(DocumentKind::invoice, true);
+    EXPECT_TRUE(editor()->relatedDocumentsBanner()->isHidden()) << "nothing related yet";
+    Document *invoice = model->document(document()->uuid());
+    const QString invoiceNumber = invoice->number();
+    model->createCreditNote(*invoice);
+    settle();
+    ASSERT_TRUE(model->save());
+    settle();
+    const QUuid creditNote = document()->uuid();
+    QWidget *banner = editor()->relatedDocumentsBanner();
+    ASSERT_FALSE(banner->isHidden());
+    auto *link = banner->findChild<QPushButton *>();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->accessibleName(), u"Open "_qs + invoiceNumber);
+    document()->setIntroText(QStringLiteral("Corrected hours"));
+    settle();
+    ASSERT_TRUE(model->save());
+    settle();
+    ScreenGrab::grab(window, QStringLiteral("document-editor-related.png"));
+
+    link->click();
+    settle();
+
+    ASSERT_EQ(document()->uuid(), invoice->uuid());
+    ASSERT_NE(editor(), nullptr);
+    auto *back = editor()->relatedDocumentsBanner()->findChild<QPushButton *>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->accessibleName(), u"Open "_qs + model->document(creditNote)->number());
 }
