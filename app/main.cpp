@@ -23,6 +23,7 @@
 #include "ui/views/clients/ClientsView.h"
 #include "ui/views/documents/DocumentsView.h"
 #include "ui/views/editor/DocumentEditor.h"
+#include "ui/views/editor/RecordPaymentSheet.h"
 #include "ui/views/editor/RelatedDocumentsBanner.h"
 #include "ui/views/email/EmailSettings.h"
 #include "ui/views/email/EmailSheet.h"
@@ -100,6 +101,12 @@ int main(int argc, char **argv)
         return window;
     });
     SettingsOpener::setShared(&settings);
+
+    // Recording a payment is offered once its sheet can be shown.
+    AppDocumentAlerts::installPaymentSheet(
+        [](QWidget *parent, PaymentDraft *draft, DocumentsModel *model) -> QDialog * {
+            return new RecordPaymentSheet(draft, model, parent);
+        });
 
     // When the store failed, the business error is the store's. Screens whose models are not
     // built yet show placeholders, and their menu items are disabled.

@@ -2,6 +2,7 @@
 
 #include "ui/views/editor/DiscountRow.h"
 #include "ui/views/editor/FeeRow.h"
+#include "ui/views/editor/RowOrder.h"
 #include "ui/views/editor/TotalsPanel.h"
 #include "ui/views/widgets/Card.h"
 #include "ui/views/widgets/EditorHeading.h"
@@ -33,8 +34,7 @@ Card *makeCard(const QString &heading, const QString &name, QWidget *parent)
 }
 
 // Brings the card's rows in line with the records: a row stays with its record (matched by
-// uuid), new records get a row, and rows whose record is gone stop writing and leave. They
-// are deleted later, as the removal may come from their own button.
+// uuid), new records get a row, and rows whose record is gone stop writing and leave.
 template<class Row, class Record>
 void syncRows(QList<Row *> &rows, const QList<Record *> &records, Card *card,
     Record *(Row::*recordOf)() const, const std::function<Row *(Record *)> &make)
@@ -47,23 +47,8 @@ void syncRows(QList<Row *> &rows, const QList<Record *> &records, Card *card,
         });
         wanted.append(found != rows.end() ? *found : make(record));
     }
-    QVBoxLayout *layout = card->contentLayout();
-    for (Row *row : std::as_const(rows)) {
-        if (!wanted.contains(row)) {
-            row->detach();
-            row->hide();
-            layout->removeWidget(row);
-            row->deleteLater();
-        }
-    }
-    if (wanted != rows) {
-        // After the heading, in the records' order.
-        for (Row *row : std::as_const(wanted))
-            layout->removeWidget(row);
-        for (qsizetype i = 0; i < wanted.size(); ++i)
-            layout->insertWidget(int(1 + i), wanted[i]);
-        rows = wanted;
-    }
+    // After the heading.
+    RowOrder::apply<Row>(rows, wanted, card->contentLayout(), 1, [](Row *row) { row->detach(); });
     card->setVisible(!rows.isEmpty());
 }
 

@@ -5,8 +5,11 @@
 #include "ui/views/widgets/MoneyStyle.h"
 
 #include <QCoreApplication>
+#include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QStyle>
 #include <QToolButton>
 
 namespace RowControls {
@@ -45,6 +48,29 @@ QToolButton *removeButton(const QString &name, QWidget *parent)
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::TabFocus);
     return button;
+}
+
+QLabel *symbol(const QIcon &icon, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    const int side = label->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, label);
+    label->setPixmap(icon.pixmap(side, side));
+    label->setFixedSize(side, side);
+    return label;
+}
+
+QLabel *textLabel(const QString &objectName, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void setText(QLabel &label, const QString &text)
+{
+    if (label.text() != text)
+        label.setText(text);
 }
 
 } // namespace RowControls

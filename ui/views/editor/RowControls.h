@@ -3,6 +3,8 @@
 #include <QString>
 
 class FormattedField;
+class QIcon;
+class QLabel;
 class QLineEdit;
 class QToolButton;
 class QWidget;
@@ -20,5 +22,11 @@ namespace RowControls {
 void setCurrency(FormattedField *field, const QString &currencyCode);
 // The borderless "minus in a circle" button that removes a row.
 [[nodiscard]] QToolButton *removeButton(const QString &name, QWidget *parent);
+// A small symbol at the start of a row.
+[[nodiscard]] QLabel *symbol(const QIcon &icon, QWidget *parent);
+// A label for text that may come from the user: shown as plain text, never as markup.
+[[nodiscard]] QLabel *textLabel(const QString &objectName, QWidget *parent);
+// Sets the label's text only when it changes, so that an unchanged row is not laid out again.
+void setText(QLabel &label, const QString &text);
 
 } // namespace RowControls

@@ -1,6 +1,7 @@
 #include "ui/views/editor/TotalsPanel.h"
 
 #include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/ElidingLabel.h"
 
 #include "core/documents/DocumentFigures.h"
 #include "core/model/Discount.h"
@@ -12,34 +13,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
-
-namespace {
-
-// A title on one line that ends in "…" where the panel is too narrow for it.
-class ElidingLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-    [[nodiscard]] QSize minimumSizeHint() const override
-    {
-        return {0, QLabel::minimumSizeHint().height()};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QRect area = contentsRect();
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(area, int(alignment()),
-            fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
-    }
-};
-
-} // namespace
 
 TotalsPanel::TotalsPanel(QWidget *parent)
     : QWidget(parent)
@@ -146,7 +120,6 @@ TotalsPanel::Row TotalsPanel::makeRow(Line::Kind kind)
     auto *layout = new QHBoxLayout(row.widget);
     layout->setContentsMargins(0, 0, 0, 0);
     row.title = new ElidingLabel(row.widget);
-    row.title->setTextFormat(Qt::PlainText);
     row.title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(row.title, 1);
     if (kind == Line::Kind::note) {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QLabel>
+
+// Text on one line that ends in "…" where there is too little room for it, instead of widening
+// its row. The full text stays the label's text, for tooltips and assistive technology.
+class ElidingLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit ElidingLabel(QWidget *parent = nullptr);
+
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
