@@ -23,6 +23,7 @@
 #include "ui/views/clients/ClientsView.h"
 #include "ui/views/documents/DocumentsView.h"
 #include "ui/views/editor/DocumentEditor.h"
+#include "ui/views/editor/PaymentsSection.h"
 #include "ui/views/editor/RecordPaymentSheet.h"
 #include "ui/views/editor/RelatedDocumentsBanner.h"
 #include "ui/views/email/EmailSettings.h"
@@ -162,6 +163,9 @@ int main(int argc, char **argv)
         DocumentEditorSlots editorSlots;
         editorSlots.relatedDocumentsBanner = [](DocumentSession *session, DocumentsModel *model) {
             return new RelatedDocumentsBanner(session, model);
+        };
+        editorSlots.paymentsSection = [](DocumentSession *session, DocumentsModel *model) {
+            return new PaymentsSection(session, model);
         };
         // Invoices, quotes, recurring. Each list goes into its view's list slot with setList();
         // until then the section's placeholder shows.

@@ -174,18 +174,9 @@ QString PaymentsSection::reminderButtonTitle(ReminderLevel next)
     return tr("Send %1…").arg(title(next));
 }
 
-bool PaymentsSection::isShown(const DocumentSession &session)
-{
-    return session.document()->acceptsPayments() && !session.isNew();
-}
-
 void PaymentsSection::refresh()
 {
     if (!m_session || !m_model)
-        return;
-    // A new invoice gets the section once it is saved, so the editor keeps it all along.
-    setVisible(isShown(*m_session));
-    if (!isShown(*m_session))
         return;
     const Document &document = *m_session->document();
     const QDateTime now = m_model->now();

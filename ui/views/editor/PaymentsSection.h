@@ -29,9 +29,9 @@ class ReminderRow;
 // record a payment and send the next reminder. It changes nothing itself; every action goes
 // to the documents model, which records or deletes in the open session and saves.
 //
-// The section shows itself only for a document that takes payments and was saved at least
-// once, and follows every change of the session. Rows are kept by uuid and shown again in
-// place. Main thread only; destroy the section with the session.
+// The editor shows it for a document that takes payments and was saved at least once. It
+// follows every change of the session; rows are kept by uuid and shown again in place. Main
+// thread only; destroy the section with the session.
 class PaymentsSection : public QWidget
 {
     Q_OBJECT
@@ -64,8 +64,6 @@ public:
     [[nodiscard]] static QString overdueMark(int64_t days, int64_t remaining);
     // "Send Second Reminder…" for the level the next reminder has.
     [[nodiscard]] static QString reminderButtonTitle(ReminderLevel next);
-    // Whether a document of this session has the section at all.
-    [[nodiscard]] static bool isShown(const DocumentSession &session);
 
     [[nodiscard]] QPushButton *reminderButton() const { return m_remind; }
     [[nodiscard]] QPushButton *recordButton() const { return m_record; }

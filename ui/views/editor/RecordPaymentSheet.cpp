@@ -150,8 +150,12 @@ void RecordPaymentSheet::showDraft()
         m_method->setCurrentIndex(method);
 
     const HintText shown = hint(m_draft->amount(), m_draft->amountDue(), m_draft->currencyCode());
-    if (m_hint->text() != shown.text)
+    if (m_hint->text() != shown.text) {
         m_hint->setText(shown.text);
+        // A longer sentence takes more lines: the sheet grows rather than cut it off.
+        if (isVisible())
+            adjustSize();
+    }
     Appearance::setTextColor(*m_hint,
         shown.exceedsDue ? Appearance::tint(Appearance::Tint::orange, palette())
                          : Appearance::secondaryTextColor(*this));

@@ -4,6 +4,7 @@
 #include "tests/ui/views/editor/PaymentsTesting.h"
 #include "tests/ui/views/settings/SettingsTesting.h"
 #include "ui/models/documents/PaymentDraft.h"
+#include "ui/views/editor/DocumentEditor.h"
 #include "ui/views/editor/PaymentRow.h"
 #include "ui/views/editor/ReminderRow.h"
 #include "ui/views/widgets/Appearance.h"
@@ -210,28 +211,6 @@ TEST_F(PaymentsSectionTest, reminder_button_is_disabled_until_reminders_can_be_e
     EXPECT_FALSE(section->reminderButton()->isEnabled());
 }
 
-TEST_F(PaymentsSectionTest, shows_only_for_invoices_saved_once)
-{
-    EXPECT_TRUE(shows(section));
-
-    open.model->close();
-    open.model->newDocument(DocumentKind::invoice);
-    show();
-    EXPECT_FALSE(shows(section)) << "new";
-    open.model->save();
-    settle();
-    EXPECT_TRUE(shows(section)) << "saved";
-
-    for (const DocumentKind kind :
-        {DocumentKind::quote, DocumentKind::creditNote, DocumentKind::recurring}) {
-        open.model->close();
-        open.model->newDocument(kind);
-        open.model->save();
-        show();
-        EXPECT_FALSE(shows(section)) << int(kind);
-    }
-}
-
 TEST_F(PaymentsSectionTest, rows_show_only_what_the_records_have)
 {
     open.document()->setCurrencyCode(QStringLiteral("chf"));
@@ -330,4 +309,46 @@ TEST_F(PaymentsSectionTest, grab_with_two_payments_and_a_reminder)
     const QImage image = ScreenGrab::grab(*window, QStringLiteral("payments-section.png"));
 
     EXPECT_TRUE(ScreenGrab::hasSeveralColours(image));
+}
+
+TEST(PaymentsSectionInEditor, comes_last_once_an_invoice_is_saved_and_never_for_other_kinds)
+{
+    OpenPayments open;
+    open.model->close();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    window.resize(900, 700);
+    window.show();
+    const auto editorFor = [&](DocumentKind kind) {
+        open.model->close();
+        open.model->newDocument(kind);
+        DocumentEditorSetup setup;
+        setup.slotMakers.paymentsSection = [](DocumentSession *session, DocumentsModel *model) {
+            return new PaymentsSection(session, model);
+        };
+        setup.render = [](const Document &, const Business &) -> QCoro::Task<QByteArray> {
+            co_return QByteArray();
+        };
+        auto *editor = new DocumentEditor(open.session(), open.model.get(), std::move(setup));
+        layout->addWidget(editor);
+        settle();
+        return std::unique_ptr<DocumentEditor>(editor);
+    };
+
+    std::unique_ptr<DocumentEditor> editor = editorFor(DocumentKind::invoice);
+    EXPECT_FALSE(editor->showsPayments()) << "new";
+    ASSERT_TRUE(open.model->save());
+    settle();
+    ASSERT_TRUE(editor->showsPayments()) << "saved";
+    EXPECT_TRUE(qobject_cast<PaymentsSection *>(editor->paymentsSection()));
+    editor.reset();
+
+    for (const DocumentKind kind :
+        {DocumentKind::quote, DocumentKind::creditNote, DocumentKind::recurring}) {
+        editor = editorFor(kind);
+        ASSERT_TRUE(open.model->save());
+        settle();
+        EXPECT_FALSE(editor->showsPayments()) << int(kind);
+        editor.reset();
+    }
 }

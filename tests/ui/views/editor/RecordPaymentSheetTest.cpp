@@ -166,6 +166,11 @@ TEST_F(RecordPaymentSheetTest, amount_above_due_warns_and_zero_disables_recordin
         Appearance::tint(Appearance::Tint::orange, sheet->palette()));
     ScreenGrab::grab(*sheet, QStringLiteral("record-payment-sheet-over.png"));
 
+    type(sheet->amountField(), QStringLiteral("900000000000000\t"));
+    QLabel *hint = sheet->hintLabel();
+    EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << "wrapped, not cut";
+    ScreenGrab::grab(*sheet, QStringLiteral("record-payment-sheet-long.png"));
+
     type(sheet->amountField(), QStringLiteral("0\t"));
     EXPECT_EQ(sheet->hintLabel()->text(), QStringLiteral("Enter the amount you received."));
     EXPECT_FALSE(sheet->recordButton()->isEnabled());
