@@ -176,30 +176,77 @@ std::optional<DocumentFilter::Range> DocumentFilter::range(
     return std::nullopt;
 }
 
-QHash<QString, int64_t> DocumentFilter::amountsDue(const QList<Document *> &documents)
+namespace {
+
+// What the sums read of a record or of a list's row.
+struct Figures
+{
+    qint16 kindRaw;
+    qint16 statusRaw;
+    int64_t total;
+    int64_t due;
+    QString currencyCode;
+};
+
+Figures figures(const Document *document)
+{
+    return {document->kindRaw(), document->statusRaw(), document->cachedTotalMinorUnits(),
+        document->cachedAmountDueMinorUnits(), document->currencyCode()};
+}
+
+Figures figures(const DocumentRow &row)
+{
+    return {row.kindRaw, row.statusRaw, row.cachedTotalMinorUnits,
+        row.cachedAmountDueMinorUnits(), row.currencyCode};
+}
+
+template<class Items>
+QHash<QString, int64_t> sumAmountsDue(const Items &items)
 {
     QHash<QString, int64_t> sums;
-    for (const Document *document : documents) {
-        if (document->kindRaw() != rawValue(DocumentKind::invoice)
-            || document->statusRaw() != rawValue(DocumentStatus::sent))
+    for (const auto &each : items) {
+        const Figures document = figures(each);
+        if (document.kindRaw != rawValue(DocumentKind::invoice)
+            || document.statusRaw != rawValue(DocumentStatus::sent) || document.due < 1)
             continue;
-        const int64_t due = document->cachedAmountDueMinorUnits();
-        if (due < 1)
-            continue;
-        int64_t &sum = sums[document->currencyCode()];
-        sum = Saturating::add(sum, due);
+        int64_t &sum = sums[document.currencyCode];
+        sum = Saturating::add(sum, document.due);
     }
     return sums;
 }
 
-QHash<QString, int64_t> DocumentFilter::totals(const QList<Document *> &documents)
+template<class Items>
+QHash<QString, int64_t> sumTotals(const Items &items)
 {
     QHash<QString, int64_t> sums;
-    for (const Document *document : documents) {
-        int64_t &sum = sums[document->currencyCode()];
-        sum = Saturating::add(sum, document->cachedTotalMinorUnits());
+    for (const auto &each : items) {
+        const Figures document = figures(each);
+        int64_t &sum = sums[document.currencyCode];
+        sum = Saturating::add(sum, document.total);
     }
     return sums;
+}
+
+} // namespace
+
+QHash<QString, int64_t> DocumentFilter::amountsDue(const QList<Document *> &documents)
+{
+    return sumAmountsDue(documents);
+}
+
+QHash<QString, int64_t> DocumentFilter::amountsDue(const QList<DocumentRow> &rows)
+{
+    return sumAmountsDue(rows);
+}
+
+QHash<QString, int64_t> DocumentFilter::totals(const QList<Document *> &documents)
+{
+    return sumTotals(documents);
+}
+
+QHash<QString, int64_t> DocumentFilter::totals(const QList<DocumentRow> &rows)
+{
+    return sumTotals(rows);
 }
 
 DocumentFilter DocumentFilter::reading(const SavedView &view)

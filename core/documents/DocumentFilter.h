@@ -91,8 +91,11 @@ struct DocumentFilter
 
     // Per stored currency code, from the cached figures: what sent invoices still
     // owe (when at least 1), and the totals of all documents given.
+    // Sums saturate.
     [[nodiscard]] static QHash<QString, int64_t> amountsDue(const QList<Document *> &documents);
+    [[nodiscard]] static QHash<QString, int64_t> amountsDue(const QList<DocumentRow> &rows);
     [[nodiscard]] static QHash<QString, int64_t> totals(const QList<Document *> &documents);
+    [[nodiscard]] static QHash<QString, int64_t> totals(const QList<DocumentRow> &rows);
 
     // A saved view's fields; texts that name no case read as `all`.
     [[nodiscard]] static DocumentFilter reading(const SavedView &view);

@@ -322,7 +322,12 @@ Client *Client::create(Context *context, const Business &business)
 
 QString Client::displayName() const
 {
-    const QString trimmed = TextTrim::whiteSpaceAndLineBreaks(name());
+    return displayName(name());
+}
+
+QString Client::displayName(const QString &name)
+{
+    const QString trimmed = TextTrim::whiteSpaceAndLineBreaks(name);
     return trimmed.isEmpty() ? QCoreApplication::translate("Client", "Untitled Client") : trimmed;
 }
 

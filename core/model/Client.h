@@ -38,6 +38,8 @@ public:
     [[nodiscard]] QUuid id() const { return uuid(); }
     // The trimmed name, or "Untitled Client".
     [[nodiscard]] QString displayName() const;
+    // The same rule for a stored name read without the record.
+    [[nodiscard]] static QString displayName(const QString &name);
     // `kindRaw` as a kind: 1 is a person, anything else an organization.
     [[nodiscard]] ClientKind kind() const;
     void setKind(ClientKind kind);

@@ -25,3 +25,17 @@ QString title(DocumentKind value)
     }
     return {};
 }
+
+QString pluralTitle(DocumentKind value)
+{
+    switch (value) {
+    case DocumentKind::invoice:
+    case DocumentKind::creditNote:
+        return QCoreApplication::translate("DocumentKind", "Invoices");
+    case DocumentKind::quote:
+        return QCoreApplication::translate("DocumentKind", "Quotes");
+    case DocumentKind::recurring:
+        return QCoreApplication::translate("DocumentKind", "Recurring Invoices");
+    }
+    return {};
+}

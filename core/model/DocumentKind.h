@@ -22,6 +22,8 @@ inline constexpr std::array<DocumentKind, 4> allDocumentKinds {
 [[nodiscard]] std::optional<DocumentKind> documentKindFromRawValue(int rawValue);
 
 [[nodiscard]] QString title(DocumentKind value);
+// The word for several; credit notes are listed with the invoices, so theirs is "Invoices".
+[[nodiscard]] QString pluralTitle(DocumentKind value);
 
 [[nodiscard]] inline size_t qHash(DocumentKind value, size_t seed = 0) noexcept
 {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <ostream>
 
 using DocumentTesting::at;
@@ -184,7 +186,27 @@ TEST_F(DocumentFilterTest, sums_amounts_due_of_sent_invoices_per_currency)
     EXPECT_EQ(due, (QHash<QString, int64_t> {{"EUR", 7500}, {"USD", 5000}}));
     EXPECT_EQ(
         totals, (QHash<QString, int64_t> {{"EUR", 4 * 10000 + 800}, {"USD", 5000}, {"CHF", 500}}));
-    EXPECT_TRUE(DocumentFilter::amountsDue({}).isEmpty());
+    EXPECT_TRUE(DocumentFilter::amountsDue(QList<Document *>()).isEmpty());
+    QList<DocumentRow> rows;
+    for (const Document *document : all)
+        rows.append(DocumentTesting::rowOf(*document));
+    EXPECT_EQ(DocumentFilter::amountsDue(rows), due);
+    EXPECT_EQ(DocumentFilter::totals(rows), totals);
+}
+
+TEST_F(DocumentFilterTest, sums_saturate_instead_of_wrapping)
+{
+    constexpr int64_t huge = std::numeric_limits<int64_t>::max() - 10;
+    Document *first = sent(DocumentKind::invoice);
+    first->setCachedTotalMinorUnits(huge);
+    Document *second = sent(DocumentKind::invoice);
+    second->setCachedTotalMinorUnits(huge);
+    const QList<DocumentRow> rows {DocumentTesting::rowOf(*first), DocumentTesting::rowOf(*second)};
+
+    EXPECT_EQ(DocumentFilter::totals(rows).value(QStringLiteral("EUR")),
+        std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(DocumentFilter::amountsDue(rows).value(QStringLiteral("EUR")),
+        std::numeric_limits<int64_t>::max());
 }
 
 TEST_F(DocumentFilterTest, a_saved_view_stores_the_filter_field_by_field)

@@ -284,6 +284,8 @@ public:
     void setExporting(DocumentExporting *exporting);
     void setPreviewPresenting(PreviewPresenting *presenting);
     [[nodiscard]] bool canExport() const { return m_exporting != nullptr; }
+    // The preview window, for the lists' Space key; null until the window installs one.
+    [[nodiscard]] PreviewPresenting *previewPresenting() const { return m_previewPresenting; }
     // The saved documents, in number order as the file manager sorts names; one goes through
     // a save dialog, several into a folder. A failure sets exportFailure; cancelling is none.
     void exportDocuments(const QSet<QUuid> &ids);

@@ -1,0 +1,393 @@
+#include "ui/models/documents/DocumentListModel.h"
+
+#include "ui/models/documents/DocumentsModel.h"
+
+#include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/Document.h"
+#include "core/model/Reminder.h"
+#include "tests/core/documents/DocumentTesting.h"
+#include "tests/support/ManualTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <functional>
+#include <memory>
+
+using DocumentTesting::at;
+
+namespace {
+
+const QLocale kLocale(QLocale::English, QLocale::UnitedStates);
+
+class DocumentListModelTest : public ::testing::Test
+{
+protected:
+    DocumentListModelTest()
+    {
+        Business *business = store.context()->insertNew<Business>();
+        business->setCurrencyCode(QStringLiteral("EUR"));
+        store.context()->save();
+        model = std::make_unique<DocumentsModel>(store.context(), business, nullptr,
+            [this] { return now; }, DocumentTesting::berlinCalendar(),
+            std::make_unique<ManualTimer>());
+    }
+
+    std::unique_ptr<DocumentListModel> list(DocumentKind kind = DocumentKind::invoice)
+    {
+        auto made = std::make_unique<DocumentListModel>(model.get(), kind, kLocale);
+        tester = std::make_unique<QAbstractItemModelTester>(
+            made.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        return made;
+    }
+
+    Document *invoice(const QString &number, DocumentStatus status = DocumentStatus::draft,
+        int64_t total = 10000)
+    {
+        Document *document = store.document(DocumentKind::invoice, status);
+        document->setNumber(number);
+        document->setCachedTotalMinorUnits(total);
+        document->setIssueDate(at(2025, 3, 1));
+        document->setDueDate(at(2025, 3, 15));
+        return document;
+    }
+
+    // What the change notices of this turn bring to the list.
+    void settle()
+    {
+        store.context()->processPendingChanges();
+        QCoreApplication::processEvents();
+    }
+
+    [[nodiscard]] static QStringList numbers(const DocumentListModel &rows)
+    {
+        QStringList result;
+        for (int row = 0; row < rows.rowCount(); ++row)
+            result.append(rows.index(row, DocumentListModel::number).data(DocumentListModel::lineRole).toString());
+        return result;
+    }
+
+    QDateTime now = at(2025, 3, 10);
+    DocumentStore store;
+    std::unique_ptr<DocumentsModel> model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+// ---------------------------------------------------------------- cells
+
+struct CellsRow
+{
+    const char *name;
+    std::function<void(Document &, DocumentStore &)> prepare;
+    // The display text of No., Status, Client, Date, Due and Total, lines joined by "\n".
+    QStringList cells;
+    DocumentListModel::Tone dueTone = DocumentListModel::Tone::secondary;
+};
+
+void PrintTo(const CellsRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+Client *clientNamed(DocumentStore &store, const QString &name)
+{
+    auto *client = store.context()->insertNew<Client>();
+    client->setName(name);
+    return client;
+}
+
+void remind(DocumentStore &store, Document &document, ReminderLevel level)
+{
+    auto *reminder = store.context()->insertNew<Reminder>();
+    reminder->setReminderLevel(level);
+    reminder->setDocument(&document);
+}
+
+const CellsRow kCellsRows[] {
+    {"no client, no dates",
+        [](Document &document, DocumentStore &) {
+            document.setIssueDate(std::nullopt);
+            document.setDueDate(std::nullopt);
+        },
+        {"INV-1", "Draft", "No client", "", "", "€100.00"}},
+    {"sent and partly paid",
+        [](Document &document, DocumentStore &store) {
+            document.setStatus(DocumentStatus::sent);
+            document.setCachedPaidMinorUnits(2000);
+            document.setClient(clientNamed(store, QStringLiteral("  Acme GmbH ")));
+        },
+        {"INV-1", "Partly Paid", "Acme GmbH", "Mar 1, 2025", "Mar 15, 2025",
+            "€100.00\n€80.00 due"}},
+    {"sent with a late fee, no payment, past due, second reminder",
+        [](Document &document, DocumentStore &store) {
+            document.setStatus(DocumentStatus::sent);
+            document.setCachedLateFeesMinorUnits(500);
+            document.setDueDate(at(2025, 3, 5));
+            remind(store, document, ReminderLevel::first);
+            remind(store, document, ReminderLevel::second);
+        },
+        {"INV-1", "Overdue\n2nd reminder", "No client", "Mar 1, 2025", "Mar 5, 2025",
+            "€100.00\n€105.00 due"},
+        DocumentListModel::Tone::alert},
+    {"paid after reminders",
+        [](Document &document, DocumentStore &store) {
+            document.setStatus(DocumentStatus::paid);
+            document.setCachedPaidMinorUnits(10000);
+            document.setDueDate(at(2025, 3, 5));
+            remind(store, document, ReminderLevel::final);
+        },
+        {"INV-1", "Paid", "No client", "Mar 1, 2025", "Mar 5, 2025", "€100.00"}},
+    {"a credit note",
+        [](Document &document, DocumentStore &) {
+            document.setKind(DocumentKind::creditNote);
+            document.setCachedTotalMinorUnits(-2500);
+        },
+        {"INV-1\nCredit note", "Draft", "No client", "Mar 1, 2025", "Mar 15, 2025", "-€25.00"}},
+    {"an assistant-made draft",
+        [](Document &document, DocumentStore &) { document.setMadeBy(QStringLiteral("Claude")); },
+        {"INV-1", "Draft", "No client", "Mar 1, 2025", "Mar 15, 2025", "€100.00"}},
+};
+
+class DocumentListCells : public DocumentListModelTest,
+                          public ::testing::WithParamInterface<CellsRow>
+{ };
+
+TEST_P(DocumentListCells, show_both_lines_of_each_cell)
+{
+    const CellsRow &row = GetParam();
+    Document *document = invoice(QStringLiteral("INV-1"));
+    row.prepare(*document, store);
+    const auto rows = list();
+
+    ASSERT_EQ(rows->rowCount(), 1);
+    QStringList cells;
+    for (int column = 0; column < DocumentListModel::columnCount_; ++column)
+        cells.append(rows->index(0, column).data().toString());
+    EXPECT_EQ(cells, row.cells);
+    EXPECT_EQ(rows->index(0, DocumentListModel::due).data(DocumentListModel::toneRole).toInt(),
+        int(row.dueTone));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DocumentListCells, ::testing::ValuesIn(kCellsRows),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+        return name;
+    });
+
+TEST_F(DocumentListModelTest, accessible_text_reads_the_marks_and_captions)
+{
+    Document *document = invoice(QStringLiteral("INV-7"), DocumentStatus::sent);
+    document->setKind(DocumentKind::creditNote);
+    document->setMadeBy(QStringLiteral("Claude"));
+    Document *unnamed = invoice(QStringLiteral("INV-8"));
+    const auto rows = list();
+
+    const QModelIndex number = rows->index(rows->row(document->uuid()), DocumentListModel::number);
+    const QModelIndex client = rows->index(rows->row(unnamed->uuid()), DocumentListModel::client);
+
+    EXPECT_EQ(number.data(Qt::AccessibleTextRole).toString(),
+        QStringLiteral("INV-7, Made with Claude, Credit note"));
+    EXPECT_EQ(number.data(Qt::ToolTipRole).toString(), QStringLiteral("Made with Claude"));
+    EXPECT_EQ(number.data(DocumentListModel::madeByRole).toString(), QStringLiteral("Claude"));
+    EXPECT_EQ(client.data(DocumentListModel::toneRole).toInt(),
+        int(DocumentListModel::Tone::secondary));
+}
+
+TEST_F(DocumentListModelTest, quotes_list_only_quotes_with_their_valid_until_date)
+{
+    invoice(QStringLiteral("INV-1"));
+    Document *quote = store.document(DocumentKind::quote, DocumentStatus::sent);
+    quote->setNumber(QStringLiteral("Q-1"));
+    quote->setValidUntil(at(2025, 3, 1));
+    const auto rows = list(DocumentKind::quote);
+
+    EXPECT_EQ(numbers(*rows), QStringList {"Q-1"});
+    EXPECT_EQ(rows->headerData(DocumentListModel::due, Qt::Horizontal, Qt::DisplayRole),
+        QStringLiteral("Valid Until"));
+    EXPECT_EQ(rows->index(0, DocumentListModel::due).data().toString(), QStringLiteral("Mar 1, 2025"));
+    // An expired quote's date is not marked.
+    EXPECT_EQ(rows->index(0, DocumentListModel::due).data(DocumentListModel::toneRole).toInt(),
+        int(DocumentListModel::Tone::secondary));
+}
+
+// ---------------------------------------------------------------- counts
+
+struct SubtitleRow
+{
+    qsizetype shown;
+    qsizetype total;
+    bool searchedOrFiltered;
+    DocumentKind kind;
+    const char *expected;
+};
+
+TEST(DocumentListSubtitle, counts_the_list_or_what_it_shows)
+{
+    const SubtitleRow rows[] {
+        {0, 0, false, DocumentKind::invoice, ""},
+        {0, 0, true, DocumentKind::quote, ""},
+        {14, 14, false, DocumentKind::invoice, "14 invoices"},
+        {1, 1, false, DocumentKind::invoice, "1 invoice"},
+        {3, 3, false, DocumentKind::quote, "3 quotes"},
+        {3, 14, true, DocumentKind::invoice, "3 of 14"},
+        {14, 14, true, DocumentKind::invoice, "14 of 14"},
+        {1200, 1200, false, DocumentKind::invoice, "1200 invoices"},
+    };
+    for (const SubtitleRow &row : rows) {
+        EXPECT_EQ(DocumentListModel::subtitle(row.shown, row.total, row.searchedOrFiltered, row.kind),
+            QString::fromUtf8(row.expected))
+            << row.expected;
+    }
+}
+
+TEST_F(DocumentListModelTest, subtitle_follows_the_typed_search_before_it_applies)
+{
+    for (int i = 1; i <= 14; ++i)
+        invoice(QStringLiteral("INV-%1").arg(i));
+    const auto rows = list();
+    QSignalSpy counts(rows.get(), &DocumentListModel::countsChanged);
+
+    model->setSearchText(QStringLiteral("INV-1"));
+
+    EXPECT_EQ(rows->subtitle(), QStringLiteral("14 of 14"));
+    EXPECT_GE(counts.size(), 1);
+}
+
+// ---------------------------------------------------------------- following the store
+
+TEST_F(DocumentListModelTest, follows_inserts_deletes_and_status_changes_without_a_reset)
+{
+    Document *first = invoice(QStringLiteral("INV-1"));
+    Document *second = invoice(QStringLiteral("INV-2"));
+    store.context()->save();
+    const auto rows = list();
+    QSignalSpy resets(rows.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(rows.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(rows.get(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(rows.get(), &QAbstractItemModel::dataChanged);
+
+    invoice(QStringLiteral("INV-3"));
+    settle();
+    store.context()->deleteObject(first);
+    settle();
+    second->setStatus(DocumentStatus::sent);
+    settle();
+
+    EXPECT_EQ(numbers(*rows), (QStringList {"INV-3", "INV-2"}));
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(rows->index(1, DocumentListModel::status).data().toString(), QStringLiteral("Sent"));
+}
+
+TEST_F(DocumentListModelTest, a_row_moved_by_a_change_keeps_its_persistent_index)
+{
+    Document *draft = invoice(QStringLiteral("INV-1"));
+    invoice(QStringLiteral("INV-2"), DocumentStatus::sent);
+    const auto rows = list();
+    rows->sortByColumn(DocumentListModel::status);
+    ASSERT_EQ(numbers(*rows), (QStringList {"INV-1", "INV-2"}));
+    const QPersistentModelIndex kept = rows->index(0, DocumentListModel::client);
+
+    draft->setStatus(DocumentStatus::paid);
+    settle();
+
+    EXPECT_EQ(numbers(*rows), (QStringList {"INV-2", "INV-1"}));
+    EXPECT_EQ(kept.row(), 1);
+    EXPECT_EQ(kept.column(), int(DocumentListModel::client));
+}
+
+TEST_F(DocumentListModelTest, a_client_renamed_elsewhere_shows_in_its_rows)
+{
+    Document *document = invoice(QStringLiteral("INV-1"));
+    Client *client = clientNamed(store, QStringLiteral("Acme"));
+    document->setClient(client);
+    store.context()->save();
+    const auto rows = list();
+
+    client->setName(QStringLiteral("Acme Ltd"));
+    store.context()->save();
+    settle();
+
+    EXPECT_EQ(rows->index(0, DocumentListModel::client).data().toString(), QStringLiteral("Acme Ltd"));
+}
+
+TEST_F(DocumentListModelTest, a_new_identity_resets_the_rows_once)
+{
+    invoice(QStringLiteral("INV-1"));
+    invoice(QStringLiteral("INV-2"));
+    const auto rows = list();
+    QSignalSpy identity(rows.get(), &DocumentListModel::identityChanged);
+    QSignalSpy resets(rows.get(), &QAbstractItemModel::modelReset);
+
+    model->setSortOrder(model->sortOrder());
+    DocumentFilter drafts;
+    drafts.status = DocumentFilter::Status::drafts;
+    model->setFilter(drafts, DocumentKind::invoice);
+    model->setFilter(drafts, DocumentKind::quote);
+
+    EXPECT_EQ(identity.size(), 1);
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(rows->identity().filter, drafts);
+}
+
+TEST_F(DocumentListModelTest, the_day_changing_moves_statuses)
+{
+    invoice(QStringLiteral("INV-1"), DocumentStatus::sent);
+    const auto rows = list();
+    QSignalSpy changed(rows.get(), &QAbstractItemModel::dataChanged);
+    ASSERT_EQ(rows->index(0, DocumentListModel::status).data().toString(), QStringLiteral("Sent"));
+
+    rows->checkDay();
+    EXPECT_EQ(changed.size(), 0);
+    now = at(2025, 3, 16, 0, 1);
+    rows->checkDay();
+
+    EXPECT_EQ(rows->index(0, DocumentListModel::status).data().toString(), QStringLiteral("Overdue"));
+    EXPECT_EQ(rows->index(0, DocumentListModel::due).data(DocumentListModel::toneRole).toInt(),
+        int(DocumentListModel::Tone::alert));
+    EXPECT_EQ(changed.size(), 1);
+}
+
+// ---------------------------------------------------------------- sorting
+
+TEST_F(DocumentListModelTest, header_clicks_write_the_sort_order)
+{
+    invoice(QStringLiteral("INV-10"));
+    invoice(QStringLiteral("INV-9"));
+    const auto rows = list();
+
+    rows->sortByColumn(DocumentListModel::number);
+    const QStringList ascending = numbers(*rows);
+    rows->sortByColumn(DocumentListModel::client);
+    const QList<DocumentSort> afterClient = model->sortOrder();
+    rows->sortByColumn(DocumentListModel::total);
+
+    EXPECT_EQ(ascending, (QStringList {"INV-9", "INV-10"}));
+    EXPECT_EQ(afterClient, (QList<DocumentSort> {{DocumentSort::Key::number, true}}));
+    EXPECT_EQ(model->sortOrder(), (QList<DocumentSort> {{DocumentSort::Key::total, false}}));
+}
+
+TEST_F(DocumentListModelTest, date_sorts_a_document_without_issue_date_by_its_creation)
+{
+    Document *early = invoice(QStringLiteral("A"));
+    early->setIssueDate(at(2025, 1, 1));
+    Document *late = invoice(QStringLiteral("B"));
+    late->setIssueDate(at(2025, 3, 1));
+    Document *undated = invoice(QStringLiteral("C"));
+    undated->setIssueDate(std::nullopt);
+    undated->setCreatedAt(at(2025, 2, 1));
+    const auto rows = list();
+
+    rows->sortByColumn(DocumentListModel::date);
+
+    EXPECT_EQ(numbers(*rows), (QStringList {"B", "C", "A"}));
+}
+
+} // namespace

@@ -1,0 +1,479 @@
+#include "ui/models/documents/DocumentListModel.h"
+
+#include "ui/models/documents/DocumentsModel.h"
+
+#include "core/documents/DisplayStatus.h"
+#include "core/model/Client.h"
+#include "core/model/Document.h"
+#include "core/model/Payment.h"
+#include "core/model/Project.h"
+#include "core/model/Reminder.h"
+#include "core/store/ChangedEntities.h"
+#include "core/store/Context.h"
+#include "core/values/DateText.h"
+#include "core/values/Money.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// Checked again at least this often, in case the clock jumped or the machine slept.
+constexpr std::chrono::milliseconds longestDayCheck = std::chrono::hours(1);
+// After midnight, so the new day has surely begun.
+constexpr std::chrono::milliseconds pastMidnight {500};
+
+} // namespace
+
+DocumentListModel::DocumentListModel(
+    DocumentsModel *model, DocumentKind listKind, QLocale locale, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_model(model)
+    , m_listKind(listKind == DocumentKind::quote ? DocumentKind::quote : DocumentKind::invoice)
+    , m_locale(std::move(locale))
+{
+    Q_ASSERT(m_model);
+    connect(m_model, &DocumentsModel::appliedSearchTextChanged, this, &DocumentListModel::filter);
+    connect(m_model, &DocumentsModel::sortOrderChanged, this, &DocumentListModel::filter);
+    connect(m_model,
+        m_listKind == DocumentKind::quote ? &DocumentsModel::quoteFilterChanged
+                                          : &DocumentsModel::invoiceFilterChanged,
+        this, &DocumentListModel::filter);
+    // The subtitle counts a typed search before it applies.
+    connect(m_model, &DocumentsModel::searchTextChanged, this, &DocumentListModel::countsChanged);
+    connect(m_model->context(), &Context::objectsDidChange, this, &DocumentListModel::follow);
+    m_midnight.setSingleShot(true);
+    connect(&m_midnight, &QTimer::timeout, this, &DocumentListModel::checkDay);
+    refresh();
+}
+
+QList<DocumentKind> DocumentListModel::kinds(DocumentKind listKind)
+{
+    if (listKind == DocumentKind::quote)
+        return {DocumentKind::quote};
+    return {DocumentKind::invoice, DocumentKind::creditNote};
+}
+
+QString DocumentListModel::countText(qsizetype count, DocumentKind listKind)
+{
+    const QString noun = count == 1 ? title(listKind) : pluralTitle(listKind);
+    return tr("%1 %2").arg(QString::number(count), noun.toLower());
+}
+
+QString DocumentListModel::subtitle(
+    qsizetype shown, qsizetype total, bool searchedOrFiltered, DocumentKind listKind)
+{
+    if (total == 0)
+        return {};
+    if (searchedOrFiltered)
+        return tr("%1 of %2").arg(QString::number(shown), QString::number(total));
+    return countText(total, listKind);
+}
+
+std::optional<DocumentSort::Key> DocumentListModel::sortKey(int column)
+{
+    switch (column) {
+    case Column::number:
+        return DocumentSort::Key::number;
+    case Column::status:
+        return DocumentSort::Key::status;
+    case Column::date:
+        return DocumentSort::Key::date;
+    case Column::total:
+        return DocumentSort::Key::total;
+    default:
+        return std::nullopt;
+    }
+}
+
+int DocumentListModel::column(DocumentSort::Key key)
+{
+    switch (key) {
+    case DocumentSort::Key::number:
+        return Column::number;
+    case DocumentSort::Key::status:
+        return Column::status;
+    case DocumentSort::Key::date:
+        return Column::date;
+    case DocumentSort::Key::total:
+        return Column::total;
+    }
+    return Column::number;
+}
+
+QString DocumentListModel::subtitle() const
+{
+    if (!m_model)
+        return {};
+    const bool searchedOrFiltered
+        = !m_model->searchText().isEmpty() || !m_model->filter(m_listKind).isEmpty();
+    return subtitle(m_shown.size(), m_all.size(), searchedOrFiltered, m_listKind);
+}
+
+ListIdentity DocumentListModel::identity() const
+{
+    if (!m_model)
+        return m_identity;
+    return ListIdentity {m_model->filter(m_listKind), m_model->appliedSearchText(),
+        m_model->sortOrder()};
+}
+
+QUuid DocumentListModel::uuid(int row) const
+{
+    return row >= 0 && row < m_shown.size() ? m_shown[row].uuid : QUuid();
+}
+
+int DocumentListModel::row(const QUuid &uuid) const
+{
+    for (int i = 0; i < m_shown.size(); ++i) {
+        if (m_shown[i].uuid == uuid)
+            return i;
+    }
+    return -1;
+}
+
+void DocumentListModel::sortByColumn(int column)
+{
+    const std::optional<DocumentSort::Key> key = sortKey(column);
+    if (!m_model || !key)
+        return;
+    const QList<DocumentSort> &order = m_model->sortOrder();
+    DocumentSort sort {*key, *key == DocumentSort::Key::status};
+    if (!order.isEmpty() && order.first().key == *key)
+        sort.ascending = !order.first().ascending;
+    m_model->setSortOrder({sort});
+}
+
+void DocumentListModel::refresh()
+{
+    m_fetchPending = false;
+    if (!m_model)
+        return;
+    m_all = m_model->rows(kinds(m_listKind));
+    filter();
+}
+
+void DocumentListModel::checkDay()
+{
+    if (!m_model)
+        return;
+    const DayCalendar &calendar = m_model->calendar();
+    if (calendar.day(m_model->now()) == calendar.day(m_today)) {
+        scheduleMidnight();
+        return;
+    }
+    filter();
+    // Rows that stay may still read differently on the new day (an invoice became overdue).
+    if (!m_shown.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_shown.size()) - 1, Column::columnCount_ - 1));
+}
+
+int DocumentListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_shown.size());
+}
+
+int DocumentListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(Column::columnCount_);
+}
+
+QVariant DocumentListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const DocumentRow &row = m_shown[index.row()];
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole: {
+        const QString second = caption(row, column);
+        const QString first = line(row, column);
+        return second.isEmpty() ? first : first + u'\n' + second;
+    }
+    case Role::lineRole:
+        return line(row, column);
+    case Role::captionRole:
+        return caption(row, column);
+    case Qt::AccessibleTextRole:
+        return accessibleText(row, column);
+    case Qt::ToolTipRole:
+        if (column == Column::number && !row.madeBy.isEmpty())
+            return tr("Made with %1").arg(row.madeBy);
+        return {};
+    case Qt::TextAlignmentRole:
+        if (column == Column::total)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignTrailing | Qt::AlignVCenter));
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeading | Qt::AlignVCenter));
+    case Role::uuidRole:
+        return row.uuid;
+    case Role::toneRole:
+        return int(tone(row, column));
+    case Role::displayStatusRole:
+        if (column != Column::status || !m_model)
+            return {};
+        return int(displayStatus(row, m_today, m_model->calendar()));
+    case Role::kindRole:
+        return column == Column::status ? QVariant(int(row.kindRaw)) : QVariant();
+    case Role::madeByRole:
+        return column == Column::number ? QVariant(row.madeBy) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant DocumentListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(Qt::Alignment(
+            (section == Column::total ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter));
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case Column::number:
+        return tr("No.");
+    case Column::status:
+        return tr("Status");
+    case Column::client:
+        return tr("Client");
+    case Column::date:
+        return tr("Date");
+    case Column::due:
+        return m_listKind == DocumentKind::quote ? tr("Valid Until") : tr("Due");
+    case Column::total:
+        return tr("Total");
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags DocumentListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled
+        | Qt::ItemNeverHasChildren;
+}
+
+void DocumentListModel::follow(const ObjectChanges &changes)
+{
+    if (touchesEntities(changes,
+            {Document::entityName, Client::entityName, Project::entityName, Payment::entityName,
+                Reminder::entityName}))
+        scheduleFetch();
+}
+
+void DocumentListModel::scheduleFetch()
+{
+    if (m_fetchPending)
+        return;
+    m_fetchPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_fetchPending)
+                refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void DocumentListModel::filter()
+{
+    if (!m_model)
+        return;
+    m_today = m_model->now();
+    show(m_model->visible(m_all, m_listKind, m_today));
+    scheduleMidnight();
+}
+
+void DocumentListModel::show(QList<DocumentRow> rows)
+{
+    const QString subtitleBefore = subtitle();
+    const qsizetype totalBefore = m_all.size();
+    ListIdentity next = identity();
+    if (next != m_identity) {
+        beginResetModel();
+        m_shown = std::move(rows);
+        m_identity = std::move(next);
+        endResetModel();
+        emit identityChanged();
+    } else {
+        update(std::move(rows));
+    }
+    if (subtitle() != subtitleBefore || m_all.size() != totalBefore)
+        emit countsChanged();
+}
+
+void DocumentListModel::update(QList<DocumentRow> rows)
+{
+    // Rows that went away, from the end so that the row numbers before them hold.
+    QSet<QUuid> next;
+    next.reserve(rows.size());
+    for (const DocumentRow &row : std::as_const(rows))
+        next.insert(row.uuid);
+    for (int last = int(m_shown.size()) - 1; last >= 0; --last) {
+        if (next.contains(m_shown[last].uuid))
+            continue;
+        int first = last;
+        while (first > 0 && !next.contains(m_shown[first - 1].uuid))
+            --first;
+        beginRemoveRows(QModelIndex(), first, last);
+        m_shown.remove(first, last - first + 1);
+        endRemoveRows();
+        last = first;
+    }
+
+    // Rows that stay but moved (a status changed under a sort by status): one layout change.
+    QHash<QUuid, int> before;
+    before.reserve(m_shown.size());
+    for (int i = 0; i < m_shown.size(); ++i)
+        before.insert(m_shown[i].uuid, i);
+    QList<int> order;
+    order.reserve(m_shown.size());
+    for (const DocumentRow &row : std::as_const(rows)) {
+        if (const auto found = before.constFind(row.uuid); found != before.cend())
+            order.append(*found);
+    }
+    if (!std::is_sorted(order.cbegin(), order.cend())) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        QList<int> moved(order.size());
+        QList<DocumentRow> reordered;
+        reordered.reserve(order.size());
+        for (int i = 0; i < order.size(); ++i) {
+            moved[order[i]] = i;
+            reordered.append(m_shown[order[i]]);
+        }
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex &index : from)
+            to.append(this->index(moved[index.row()], index.column()));
+        m_shown = std::move(reordered);
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    // New rows, where they belong; what stays is now in the new order.
+    for (int i = 0; i < rows.size();) {
+        if (before.contains(rows[i].uuid)) {
+            ++i;
+            continue;
+        }
+        const int first = i;
+        while (i < rows.size() && !before.contains(rows[i].uuid))
+            ++i;
+        beginInsertRows(QModelIndex(), first, i - 1);
+        m_shown.insert(first, i - first, DocumentRow());
+        std::copy(rows.cbegin() + first, rows.cbegin() + i, m_shown.begin() + first);
+        endInsertRows();
+    }
+
+    // Rows whose values changed, in runs.
+    Q_ASSERT(m_shown.size() == rows.size());
+    for (int i = 0; i < rows.size();) {
+        if (m_shown[i] == rows[i]) {
+            m_shown[i] = std::move(rows[i]);
+            ++i;
+            continue;
+        }
+        const int first = i;
+        while (i < rows.size() && !(m_shown[i] == rows[i])) {
+            m_shown[i] = std::move(rows[i]);
+            ++i;
+        }
+        emit dataChanged(index(first, 0), index(i - 1, Column::columnCount_ - 1));
+    }
+}
+
+void DocumentListModel::scheduleMidnight()
+{
+    if (!m_model)
+        return;
+    const std::optional<QDateTime> tomorrow = m_model->calendar().addingDays(1, m_today);
+    std::chrono::milliseconds wait = longestDayCheck;
+    if (tomorrow)
+        wait = std::clamp(std::chrono::milliseconds(m_model->now().msecsTo(*tomorrow)) + pastMidnight,
+            pastMidnight, longestDayCheck);
+    m_midnight.start(wait);
+}
+
+QString DocumentListModel::line(const DocumentRow &row, int column) const
+{
+    switch (column) {
+    case Column::number:
+        return row.number;
+    case Column::status:
+        return m_model ? title(displayStatus(row, m_today, m_model->calendar()), row.kind())
+                       : QString();
+    case Column::client:
+        return row.hasClient ? Client::displayName(row.clientName) : tr("No client");
+    case Column::date:
+        return m_model ? DateText::abbreviatedDate(
+                   row.issueDate, m_locale, m_model->calendar().timeZone())
+                       : QString();
+    case Column::due:
+        return m_model ? DateText::abbreviatedDate(
+                   m_listKind == DocumentKind::quote ? row.validUntil : row.dueDate, m_locale,
+                   m_model->calendar().timeZone())
+                       : QString();
+    case Column::total:
+        return money(row, row.cachedTotalMinorUnits);
+    default:
+        return {};
+    }
+}
+
+QString DocumentListModel::caption(const DocumentRow &row, int column) const
+{
+    switch (column) {
+    case Column::number:
+        return row.kind() == DocumentKind::creditNote ? tr("Credit note") : QString();
+    case Column::status:
+        if (row.status() == DocumentStatus::sent && row.lastReminderLevel)
+            return shortTitle(*row.lastReminderLevel);
+        return {};
+    case Column::total: {
+        const qint64 due = row.cachedAmountDueMinorUnits();
+        if (row.status() == DocumentStatus::sent && due != row.cachedTotalMinorUnits && due >= 1)
+            return tr("%1 due").arg(money(row, due));
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+QString DocumentListModel::accessibleText(const DocumentRow &row, int column) const
+{
+    QStringList parts {line(row, column)};
+    if (column == Column::number && !row.madeBy.isEmpty())
+        parts.append(tr("Made with %1").arg(row.madeBy));
+    if (const QString second = caption(row, column); !second.isEmpty())
+        parts.append(second);
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+}
+
+DocumentListModel::Tone DocumentListModel::tone(const DocumentRow &row, int column) const
+{
+    switch (column) {
+    case Column::client:
+        return row.hasClient ? Tone::primary : Tone::secondary;
+    case Column::due:
+        if (m_model && displayStatus(row, m_today, m_model->calendar()) == DisplayStatus::overdue)
+            return Tone::alert;
+        return Tone::secondary;
+    default:
+        return Tone::primary;
+    }
+}
+
+QString DocumentListModel::money(const DocumentRow &row, qint64 minorUnits) const
+{
+    return Money(minorUnits, row.currencyCode).formatted(m_locale);
+}
