@@ -1,7 +1,10 @@
 // The invoice list of a library of 50,000 documents through the documents model: the rows
 // fetched and made visible, then the same rows under a status filter and under a two-word
 // search. Targets (not asserted): rows ready under 150 ms, a filter or a search under 50 ms.
+// Then the same end to end through the table's model: its first rows, a filter or search
+// change reaching it, and the fetch again after one document's status changed elsewhere.
 
+#include "ui/models/documents/DocumentListModel.h"
 #include "ui/models/documents/DocumentsModel.h"
 
 #include "core/documents/DayCalendar.h"
@@ -140,6 +143,58 @@ void BM_TwoWordSearch(benchmark::State &state)
     state.SetLabel("two words over the fetched rows, target < 50 ms");
 }
 BENCHMARK(BM_TwoWordSearch)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_TableFirstRows(benchmark::State &state)
+{
+    DocumentsModel &model = *Library::shared().model;
+    for (auto _ : state) {
+        DocumentListModel table(&model, DocumentKind::invoice);
+        benchmark::DoNotOptimize(table.index(0, DocumentListModel::number).data());
+    }
+    state.SetLabel("the invoice table's first rows, target < 150 ms");
+}
+BENCHMARK(BM_TableFirstRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TableFilterAndSearch(benchmark::State &state)
+{
+    DocumentsModel &model = *Library::shared().model;
+    DocumentListModel table(&model, DocumentKind::invoice);
+    DocumentFilter open;
+    open.status = DocumentFilter::Status::open;
+    bool filtered = false;
+    for (auto _ : state) {
+        // Every other round a filter, else a search: each one new identity for the table.
+        if (filtered)
+            model.setSearchText(model.searchText().isEmpty() ? QStringLiteral("muller 2024") : QString());
+        else
+            model.setFilter(model.filter(DocumentKind::invoice).isEmpty() ? open : DocumentFilter(),
+                DocumentKind::invoice);
+        filtered = !filtered;
+        benchmark::DoNotOptimize(table.rowCount());
+    }
+    model.setSearchText(QString());
+    model.setFilter(DocumentFilter(), DocumentKind::invoice);
+    state.SetLabel("a filter or search change reaching the table, target < 50 ms");
+}
+BENCHMARK(BM_TableFilterAndSearch)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_TableAfterStatusChange(benchmark::State &state)
+{
+    Library &library = Library::shared();
+    DocumentsModel &model = *library.model;
+    Context *context = library.store.viewContext();
+    DocumentListModel table(&model, DocumentKind::invoice);
+    Document *changed = model.document(table.uuid(0));
+    for (auto _ : state) {
+        changed->setStatusRaw(qint16(changed->statusRaw() == 1 ? 0 : 1));
+        context->processPendingChanges();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(table.rowCount());
+    }
+    context->rollback();
+    state.SetLabel("the fetch again after one status change elsewhere");
+}
+BENCHMARK(BM_TableAfterStatusChange)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

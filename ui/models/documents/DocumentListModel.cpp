@@ -104,6 +104,11 @@ int DocumentListModel::column(DocumentSort::Key key)
     return Column::number;
 }
 
+DocumentsModel *DocumentListModel::documentsModel() const
+{
+    return m_model;
+}
+
 QString DocumentListModel::subtitle() const
 {
     if (!m_model)

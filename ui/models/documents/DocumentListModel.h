@@ -71,7 +71,7 @@ public:
     [[nodiscard]] static std::optional<DocumentSort::Key> sortKey(int column);
     [[nodiscard]] static int column(DocumentSort::Key key);
 
-    [[nodiscard]] DocumentsModel *documentsModel() const { return m_model; }
+    [[nodiscard]] DocumentsModel *documentsModel() const;
     [[nodiscard]] DocumentKind listKind() const { return m_listKind; }
     // Every document of the list, shown or not.
     [[nodiscard]] int totalCount() const { return int(m_all.size()); }

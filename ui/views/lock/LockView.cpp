@@ -1,6 +1,7 @@
 #include "ui/views/lock/LockView.h"
 
 #include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/ContentUnavailable.h"
 #include "ui/views/widgets/Icons.h"
 
 #include "ui/models/lock/AppLock.h"
@@ -14,44 +15,20 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int symbolSize = 44;
-
-} // namespace
-
 LockView::LockView(AppLock *lock, QWidget *parent)
     : QWidget(parent)
     , appIsActive([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; })
     , m_lock(lock)
-    , m_symbol(new QLabel(this))
-    , m_title(new QLabel(this))
-    , m_message(new QLabel(this))
-    , m_unlock(new QPushButton(this))
+    , m_content(new ContentUnavailable(
+          Icons::themedOrBundled({QStringLiteral("system-lock-screen")}, QStringLiteral("lock")),
+          tr("%1 is Locked").arg(Identity::productName()), tr("Unlock with your login password."),
+          this, ContentUnavailable::Scale::window))
+    , m_unlock(m_content->addButton(tr("Unlock")))
     , m_failure(new QLabel(this))
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-
-    const QColor secondary = Appearance::secondaryTextColor(*this);
-    const QIcon symbol
-        = Icons::themedOrBundled({QStringLiteral("system-lock-screen")}, QStringLiteral("lock"));
-    m_symbol->setPixmap(symbol.pixmap(QSize(symbolSize, symbolSize), devicePixelRatioF()));
-    m_symbol->setAlignment(Qt::AlignCenter);
-    m_symbol->setAccessibleName(tr("Locked"));
-
-    m_title->setText(tr("%1 is Locked").arg(Identity::productName()));
-    m_title->setObjectName(QStringLiteral("lockTitle"));
-    m_title->setAccessibleName(m_title->text());
-    m_title->setAlignment(Qt::AlignCenter);
-    m_title->setFont(Appearance::titleFont(m_title->font()));
-
-    m_message->setText(tr("Unlock with your login password."));
-    m_message->setObjectName(QStringLiteral("lockMessage"));
-    m_message->setAccessibleName(m_message->text());
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    Appearance::setTextColor(*m_message, secondary);
+    m_content->iconLabel()->setAccessibleName(tr("Locked"));
 
     m_unlock->setObjectName(QStringLiteral("unlockButton"));
     m_unlock->setDefault(true);
@@ -64,18 +41,11 @@ LockView::LockView(AppLock *lock, QWidget *parent)
     m_failure->setAlignment(Qt::AlignCenter);
     m_failure->setWordWrap(true);
     Appearance::setTextColor(*m_failure, Appearance::errorColor());
+    m_content->addWidget(m_failure);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 40, 40, 40);
-    layout->setSpacing(16);
-    layout->addStretch(1);
-    layout->addWidget(m_symbol, 0, Qt::AlignHCenter);
-    layout->addWidget(m_title, 0, Qt::AlignHCenter);
-    // Wrapped labels take the full width; centring them as widgets would clip their text.
-    layout->addWidget(m_message);
-    layout->addWidget(m_unlock, 0, Qt::AlignHCenter);
-    layout->addWidget(m_failure);
-    layout->addStretch(1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_content);
 
     setFocusProxy(m_unlock);
     connect(m_unlock, &QPushButton::clicked, this, &LockView::unlock);
@@ -128,4 +98,14 @@ void LockView::showState()
         m_failure->setAccessibleName(failure);
     }
     m_failure->setHidden(failure.isEmpty());
+}
+
+QLabel *LockView::titleLabel() const
+{
+    return m_content->titleLabel();
+}
+
+QLabel *LockView::messageLabel() const
+{
+    return m_content->descriptionLabel();
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class ContentUnavailable;
 class QLabel;
 class QPushButton;
 
@@ -25,8 +26,8 @@ public:
     // Whether the app is the active one; replaceable for tests.
     std::function<bool()> appIsActive;
 
-    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
-    [[nodiscard]] QLabel *messageLabel() const { return m_message; }
+    [[nodiscard]] QLabel *titleLabel() const;
+    [[nodiscard]] QLabel *messageLabel() const;
     [[nodiscard]] QPushButton *unlockButton() const { return m_unlock; }
     [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
 
@@ -38,9 +39,7 @@ private:
     void showState();
 
     const QPointer<AppLock> m_lock;
-    QLabel *const m_symbol;
-    QLabel *const m_title;
-    QLabel *const m_message;
+    ContentUnavailable *const m_content;
     QPushButton *const m_unlock;
     QLabel *const m_failure;
 };

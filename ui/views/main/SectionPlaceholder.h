@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class ContentUnavailable;
 class QLabel;
 
 // The empty state of a section whose screen isn't there: its icon, title and one sentence
@@ -16,12 +17,10 @@ public:
     explicit SectionPlaceholder(SidebarSection section, QWidget *parent = nullptr);
 
     [[nodiscard]] SidebarSection section() const { return m_section; }
-    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
-    [[nodiscard]] QLabel *messageLabel() const { return m_message; }
+    [[nodiscard]] QLabel *titleLabel() const;
+    [[nodiscard]] QLabel *messageLabel() const;
 
 private:
     const SidebarSection m_section;
-    QLabel *const m_icon;
-    QLabel *const m_title;
-    QLabel *const m_message;
+    ContentUnavailable *const m_content;
 };

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class ContentUnavailable;
 class QLabel;
 
 // Shown instead of a window's content when the app's data couldn't be opened: a warning, the
@@ -13,11 +14,9 @@ class StoreErrorView : public QWidget
 public:
     explicit StoreErrorView(const QString &message, QWidget *parent = nullptr);
 
-    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
-    [[nodiscard]] QLabel *messageLabel() const { return m_message; }
+    [[nodiscard]] QLabel *titleLabel() const;
+    [[nodiscard]] QLabel *messageLabel() const;
 
 private:
-    QLabel *const m_icon;
-    QLabel *const m_title;
-    QLabel *const m_message;
+    ContentUnavailable *const m_content;
 };

@@ -58,6 +58,8 @@ SymbolNames namesOf(Symbol symbol)
         return names({"media-playback-pause"}, "pause");
     case Symbol::filter:
         return names({"view-filter"}, "filter-circle");
+    case Symbol::sparkles:
+        return names({}, "sparkles");
     }
     return {};
 }

@@ -39,11 +39,12 @@ enum class Symbol {
     play,
     pause,
     filter,
+    sparkles, // small four-pointed stars: made by an assistant
 };
 inline constexpr Symbol allSymbols[] = {Symbol::plus, Symbol::minusCircle, Symbol::catalog,
     Symbol::timer, Symbol::tag, Symbol::fee, Symbol::dragHandle, Symbol::more, Symbol::back,
     Symbol::upDown, Symbol::envelope, Symbol::preview, Symbol::newDocument, Symbol::info,
-    Symbol::play, Symbol::pause, Symbol::filter};
+    Symbol::play, Symbol::pause, Symbol::filter, Symbol::sparkles};
 
 // The theme's icon for the symbol where it has one, else the bundled drawing.
 [[nodiscard]] QIcon symbol(Symbol symbol);

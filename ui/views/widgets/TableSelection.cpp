@@ -3,6 +3,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <algorithm>
@@ -67,6 +68,16 @@ QSet<QUuid> TableSelection::clickedRows(int row) const
 
 void TableSelection::showInTable()
 {
+    show(true);
+}
+
+void TableSelection::showInTableInPlace()
+{
+    show(false);
+}
+
+void TableSelection::show(bool scroll)
+{
     QItemSelectionModel *selected = m_table->selectionModel();
     const QAbstractItemModel *rowsModel = m_table->model();
     QSet<int> rows;
@@ -89,8 +100,17 @@ void TableSelection::showInTable()
     selected->select(selection, QItemSelectionModel::ClearAndSelect);
     if (!rows.isEmpty()) {
         const QModelIndex first = rowsModel->index(*std::min_element(rows.cbegin(), rows.cend()), 0);
-        selected->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-        m_table->scrollTo(first);
+        if (scroll) {
+            selected->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+            m_table->scrollTo(first);
+        } else {
+            // The view scrolls to a new current row by itself; keep it where it is.
+            const int top = m_table->verticalScrollBar()->value();
+            const int left = m_table->horizontalScrollBar()->value();
+            selected->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+            m_table->verticalScrollBar()->setValue(top);
+            m_table->horizontalScrollBar()->setValue(left);
+        }
     }
     m_syncing = false;
 }

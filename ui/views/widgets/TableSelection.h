@@ -45,12 +45,16 @@ public:
     [[nodiscard]] QSet<QUuid> clickedRows(int row) const;
 
     void showInTable();
+    // The same without scrolling to the first selected row, for a table that was just reset
+    // to its top on purpose.
+    void showInTableInPlace();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void takeFromTable();
+    void show(bool scroll);
 
     QTableView *const m_table;
     const Access m_access;

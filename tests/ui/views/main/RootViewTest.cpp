@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "tests/support/ScreenGrab.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -331,6 +333,7 @@ TEST_F(RootViewTest, preview_with_an_open_document_takes_the_whole_window)
 TEST_F(RootViewTest, store_error_is_shown_instead_of_the_content)
 {
     auto view = makeView(QStringLiteral("Library.sqlite is not a database <file>."));
+    ScreenGrab::grab(*view, QStringLiteral("main-store-error.png"));
 
     ASSERT_NE(view->storeErrorView(), nullptr);
     EXPECT_EQ(view->currentContent(), view->storeErrorView());
@@ -423,6 +426,7 @@ TEST_F(RootViewTest, screenshot_shows_the_selected_section_and_then_the_lock_scr
     const QString path = shots.filePath(QStringLiteral("main.png"));
 
     ASSERT_TRUE(view->grab().save(path, "PNG"));
+    ScreenGrab::grab(*view, QStringLiteral("main-placeholder.png"));
 
     const QImage image(path);
     ASSERT_FALSE(image.isNull());
@@ -442,7 +446,7 @@ TEST_F(RootViewTest, screenshot_shows_the_selected_section_and_then_the_lock_scr
     lock->setLockAfter(0);
     settings.setValue(AppLock::Keys::enabled(), true);
     lock->lock();
-    const QImage locked = view->grab().toImage();
+    const QImage locked = ScreenGrab::grab(*view, QStringLiteral("main-locked.png"));
 
     EXPECT_LT(pixelsNear(locked, row, selection, 8), row.width() * row.height() / 10)
         << "nothing of the sidebar shows behind the lock";

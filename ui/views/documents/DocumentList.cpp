@@ -1,0 +1,475 @@
+#include "ui/views/documents/DocumentList.h"
+
+#include "ui/views/documents/DocumentSummaryBar.h"
+#include "ui/views/documents/StatusBadge.h"
+
+#include "ui/models/documents/DocumentListModel.h"
+#include "ui/models/documents/DocumentsModel.h"
+#include "ui/models/documents/PreviewPresenting.h"
+#include "ui/pdf/PDFDragItem.h"
+#include "ui/pdf/PDFSaving.h"
+#include "ui/views/main/ScreenHeader.h"
+#include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/ContentUnavailable.h"
+#include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/TableSelection.h"
+
+#include "core/model/Document.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int cellInset = 6;
+constexpr int lineSpacing = 1;
+constexpr int markGap = 4;
+
+// Paints the two lines of a cell: the first in its tone (the status column as a badge, the
+// number with the assistant's mark), the caption under it, smaller and dimmed.
+class CellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // A row fits two lines whether it has a caption or not, so all rows are equally tall.
+    static int rowHeight(const QFont &font)
+    {
+        const QFontMetrics first(font);
+        const QFontMetrics second(Appearance::captionFont(font));
+        const int badge = StatusBadge::size(DisplayStatus::partlyPaid, DocumentKind::invoice, font)
+                              .height();
+        return std::max(first.height(), badge) + lineSpacing + second.height() + 2 * cellInset;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        const QPalette &palette = option.palette;
+        const QColor secondary = selected ? palette.color(QPalette::HighlightedText)
+                                          : Appearance::secondaryTextColor(palette);
+        QColor primary = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        const auto tone
+            = DocumentListModel::Tone(index.data(DocumentListModel::toneRole).toInt());
+        if (tone == DocumentListModel::Tone::secondary)
+            primary = secondary;
+        else if (tone == DocumentListModel::Tone::alert && !selected)
+            primary = Appearance::tint(Appearance::Tint::red, palette);
+
+        const QString line = index.data(DocumentListModel::lineRole).toString();
+        const QString caption = index.data(DocumentListModel::captionRole).toString();
+        const QFont captionFont = Appearance::captionFont(option.font);
+        const QFontMetrics lineMetrics(option.font);
+        const QFontMetrics captionMetrics(captionFont);
+        const bool isStatus = index.column() == DocumentListModel::status;
+        const auto status
+            = DisplayStatus(index.data(DocumentListModel::displayStatusRole).toInt());
+        const auto kind = DocumentKind(index.data(DocumentListModel::kindRole).toInt());
+        const int firstHeight = isStatus
+            ? StatusBadge::size(status, kind, option.font).height()
+            : lineMetrics.height();
+        const int height = firstHeight
+            + (caption.isEmpty() ? 0 : lineSpacing + captionMetrics.height());
+        const QRect area = option.rect.adjusted(cellInset, 0, -cellInset, 0);
+        const int top = area.top() + (area.height() - height) / 2;
+        const Qt::Alignment horizontal = index.column() == DocumentListModel::total
+            ? Qt::AlignRight
+            : Qt::AlignLeft;
+        const QRect firstRect(area.left(), top, area.width(), firstHeight);
+
+        painter->save();
+        painter->setClipRect(option.rect);
+        if (isStatus) {
+            StatusBadge::paint(*painter, firstRect, status, kind, palette, option.font,
+                option.direction);
+        } else {
+            painter->setFont(option.font);
+            painter->setPen(primary);
+            const QString shown
+                = lineMetrics.elidedText(line, Qt::ElideRight, firstRect.width());
+            painter->drawText(firstRect, int(horizontal | Qt::AlignVCenter), shown);
+            const QString madeBy = index.data(DocumentListModel::madeByRole).toString();
+            if (!madeBy.isEmpty()) {
+                const int side = lineMetrics.height();
+                const int left = firstRect.left() + lineMetrics.horizontalAdvance(shown) + markGap;
+                const QRect mark(left, firstRect.center().y() - side / 2, side, side);
+                if (mark.right() <= area.right())
+                    Icons::symbol(Icons::Symbol::sparkles).paint(painter, mark);
+            }
+        }
+        if (!caption.isEmpty()) {
+            painter->setFont(captionFont);
+            painter->setPen(secondary);
+            const QRect captionRect(area.left(), top + firstHeight + lineSpacing, area.width(),
+                captionMetrics.height());
+            painter->drawText(captionRect, int(horizontal | Qt::AlignVCenter),
+                captionMetrics.elidedText(caption, Qt::ElideRight, captionRect.width()));
+        }
+        painter->restore();
+    }
+
+    [[nodiscard]] QSize sizeHint(
+        const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), rowHeight(option.font)};
+    }
+};
+
+// The table never sorts itself, and a dragged row carries its document's PDF.
+class DocumentTable : public QTableView
+{
+public:
+    DocumentTable(const DocumentList *list, QWidget *parent)
+        : QTableView(parent)
+        , m_list(list)
+    { }
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        const QModelIndex pressed = currentIndex();
+        if (!pressed.isValid())
+            return;
+        std::unique_ptr<PDFDragItem> item = m_list->dragItem(pressed.row());
+        if (!item)
+            return;
+        auto *drag = new QDrag(this);
+        drag->setMimeData(item.release());
+        drag->setPixmap(Icons::bundled(QStringLiteral("doc-richtext")).pixmap(32, 32));
+        // Qt's drag runs its own event loop until the drop; there is no other way to drag.
+        drag->exec(Qt::CopyAction, Qt::CopyAction);
+    }
+
+private:
+    const DocumentList *const m_list;
+};
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    return line;
+}
+
+QString emptyTitle(DocumentKind kind)
+{
+    return kind == DocumentKind::quote ? DocumentList::tr("No Quotes Yet")
+                                       : DocumentList::tr("No Invoices Yet");
+}
+
+QString emptyDescription(DocumentKind kind)
+{
+    return kind == DocumentKind::quote
+        ? DocumentList::tr("Make a quote, and turn it into an invoice once it's accepted.")
+        : DocumentList::tr("Make your first invoice: pick a client, add what you did, and the "
+                           "totals add themselves up.");
+}
+
+QString newTitle(DocumentKind kind)
+{
+    return kind == DocumentKind::quote ? DocumentList::tr("New Quote")
+                                       : DocumentList::tr("New Invoice");
+}
+
+} // namespace
+
+DocumentList::DocumentList(DocumentsModel *model, DocumentKind kind, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_kind(kind == DocumentKind::quote ? DocumentKind::quote : DocumentKind::invoice)
+    , m_rows(new DocumentListModel(model, m_kind, QLocale(), this))
+    , m_header(new ScreenHeader(pluralTitle(m_kind), this))
+    , m_search(new QLineEdit(m_header))
+    , m_new(new QPushButton(Icons::symbol(Icons::Symbol::plus), newTitle(m_kind), m_header))
+    , m_pages(new QStackedWidget(this))
+    , m_empty(new ContentUnavailable(
+          Icons::bundled(m_kind == DocumentKind::quote ? QStringLiteral("quotes")
+                                                       : QStringLiteral("invoices")),
+          emptyTitle(m_kind), emptyDescription(m_kind), m_pages))
+    , m_content(new QWidget(m_pages))
+    , m_bannerSlot(new QVBoxLayout)
+    , m_filterBarSlot(new QVBoxLayout)
+    , m_middle(new QStackedWidget(m_content))
+    , m_table(new DocumentTable(this, m_middle))
+    , m_noMatches(new ContentUnavailable(Icons::symbol(Icons::Symbol::filter),
+          tr("No Matching %1").arg(pluralTitle(m_kind)), tr("Nothing fits these filters."),
+          m_middle))
+    , m_noResults(new ContentUnavailable(
+          Icons::bundled(QStringLiteral("find")), QString(), tr("Try other words."), m_middle))
+    , m_summary(new DocumentSummaryBar(m_kind, QLocale(), m_content))
+{
+    Q_ASSERT(m_model);
+    setObjectName(m_kind == DocumentKind::quote ? QStringLiteral("quoteList")
+                                                : QStringLiteral("invoiceList"));
+
+    // Header: the count, the search and the New button.
+    const QString searchPrompt
+        = m_kind == DocumentKind::quote ? tr("Search Quotes") : tr("Search Invoices");
+    m_search->setObjectName(QStringLiteral("search"));
+    m_search->setPlaceholderText(searchPrompt);
+    m_search->setAccessibleName(searchPrompt);
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(220);
+    const QKeySequence newShortcut(m_kind == DocumentKind::quote
+            ? QKeySequence(Qt::CTRL | Qt::META | Qt::Key_N)
+            : QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_new->setObjectName(QStringLiteral("newDocument"));
+    m_new->setAccessibleName(m_new->text());
+    // The menu command carries the shortcut; the button only quotes it.
+    m_new->setToolTip(
+        tr("%1 (%2)").arg(m_new->text(), newShortcut.toString(QKeySequence::NativeText)));
+    m_header->addToolbarWidget(m_search);
+    m_header->addToolbarWidget(m_new);
+
+    // The list without documents: only the invitation to make one.
+    m_empty->setObjectName(QStringLiteral("emptyState"));
+    QPushButton *create
+        = m_empty->addButton(newTitle(m_kind), ContentUnavailable::ButtonStyle::prominent);
+
+    // The table.
+    m_table->setObjectName(QStringLiteral("documentTable"));
+    m_table->setAccessibleName(pluralTitle(m_kind));
+    m_table->setModel(m_rows);
+    m_table->setItemDelegate(new CellDelegate(m_table));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setSortingEnabled(false);
+    m_table->setShowGrid(false);
+    m_table->setAlternatingRowColors(true);
+    m_table->setWordWrap(false);
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setDragEnabled(true);
+    m_table->setDragDropMode(QAbstractItemView::DragOnly);
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(CellDelegate::rowHeight(m_table->font()));
+    QHeaderView *columns = m_table->horizontalHeader();
+    columns->setHighlightSections(false);
+    columns->setSectionsClickable(true);
+    columns->setSortIndicatorShown(true);
+    columns->setStretchLastSection(false);
+    columns->setMinimumSectionSize(std::min_element(columnWidths.cbegin(), columnWidths.cend(),
+        [](const ColumnWidth &a, const ColumnWidth &b) {
+            return a.minimum < b.minimum;
+        })->minimum);
+    for (int column = 0; column < int(columnWidths.size()); ++column) {
+        columns->setSectionResizeMode(column, QHeaderView::Interactive);
+        columns->resizeSection(column, columnWidths[column].ideal);
+    }
+    // The client column takes what the window gives beyond the ideal widths.
+    columns->setSectionResizeMode(DocumentListModel::client, QHeaderView::Stretch);
+
+    m_noMatches->setObjectName(QStringLiteral("noMatches"));
+    QPushButton *clearFilters = m_noMatches->addButton(tr("Clear Filters"));
+    m_noResults->setObjectName(QStringLiteral("noResults"));
+    m_middle->addWidget(m_table);
+    m_middle->addWidget(m_noMatches);
+    m_middle->addWidget(m_noResults);
+
+    auto *content = new QVBoxLayout(m_content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    content->addLayout(m_bannerSlot);
+    content->addLayout(m_filterBarSlot);
+    content->addWidget(divider(m_content));
+    content->addWidget(m_middle, 1);
+    content->addWidget(divider(m_content));
+    content->addWidget(m_summary);
+    m_pages->addWidget(m_empty);
+    m_pages->addWidget(m_content);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Until a window takes the header into its title row.
+    layout->addWidget(m_header);
+    layout->addWidget(m_pages, 1);
+
+    // Commands.
+    const auto newDocument = [this] {
+        const QPointer<DocumentsModel> model = m_model;
+        const DocumentKind kind = m_kind;
+        m_model->requestClose([model, kind] {
+            if (model)
+                model->newDocument(kind);
+        });
+    };
+    connect(m_new, &QPushButton::clicked, this, newDocument);
+    connect(create, &QPushButton::clicked, this, newDocument);
+    connect(clearFilters, &QPushButton::clicked, this,
+        [this] { m_model->setFilter(DocumentFilter(), m_kind); });
+    connect(m_search, &QLineEdit::textChanged, m_model, &DocumentsModel::setSearchText);
+    connect(columns, &QHeaderView::sectionClicked, this, &DocumentList::headerClicked);
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, m_search,
+        [this] { m_search->setFocus(Qt::ShortcutFocusReason); });
+    m_table->installEventFilter(this);
+
+    // Following the models.
+    m_selection = new TableSelection(m_table,
+        {[this](int row) { return m_rows->uuid(row); },
+            [this](const QUuid &uuid) { return m_rows->row(uuid); },
+            [this] { return m_model->selection(); },
+            [this](const QSet<QUuid> &selection) { m_model->setSelection(selection); },
+            [this] { openSelection(); }, {}, {}});
+    connect(m_rows, &DocumentListModel::identityChanged, this, [this] {
+        m_table->scrollToTop();
+        m_selection->showInTableInPlace();
+    });
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_rows, signal, this, &DocumentList::showState);
+    connect(m_rows, &QAbstractItemModel::modelReset, this, &DocumentList::showState);
+    connect(m_rows, &QAbstractItemModel::dataChanged, this, &DocumentList::showState);
+    connect(m_rows, &DocumentListModel::countsChanged, this, &DocumentList::showState);
+    connect(m_model, &DocumentsModel::selectionChanged, m_selection, &TableSelection::showInTable);
+    connect(m_model, &DocumentsModel::sortOrderChanged, this, &DocumentList::showSortIndicator);
+    connect(m_model, &DocumentsModel::searchTextChanged, this, [this] {
+        if (m_search->text() != m_model->searchText())
+            m_search->setText(m_model->searchText());
+        showState();
+    });
+
+    m_search->setText(m_model->searchText());
+    showSortIndicator();
+    m_selection->showInTable();
+    showState();
+}
+
+DocumentList::~DocumentList() = default;
+
+QWidget *DocumentList::currentContent() const
+{
+    return m_pages->currentWidget() == m_empty ? static_cast<QWidget *>(m_empty)
+                                               : m_middle->currentWidget();
+}
+
+void DocumentList::setFilterBar(QWidget *bar)
+{
+    putInto(m_filterBarSlot, bar);
+}
+
+void DocumentList::setBanner(QWidget *banner)
+{
+    if (m_kind != DocumentKind::invoice) {
+        delete banner;
+        return;
+    }
+    putInto(m_bannerSlot, banner);
+}
+
+void DocumentList::putInto(QVBoxLayout *slot, QWidget *widget)
+{
+    while (QLayoutItem *item = slot->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (widget)
+        slot->addWidget(widget);
+}
+
+std::unique_ptr<PDFDragItem> DocumentList::dragItem(int row) const
+{
+    const Document *document = m_model->document(m_rows->uuid(row));
+    if (!document || !m_model->business())
+        return nullptr;
+    return PDFSaving::itemProvider(*document, *m_model->business());
+}
+
+bool DocumentList::previewSelection()
+{
+    if (PreviewPresenting *preview = m_model->previewPresenting(); preview && preview->isShowing()) {
+        preview->close();
+        return true;
+    }
+    const QModelIndexList selected = m_table->selectionModel()->selectedRows();
+    if (selected.size() != 1)
+        return false;
+    m_model->quickLook(m_rows->uuid(selected.first().row()));
+    return true;
+}
+
+void DocumentList::openSelection()
+{
+    QModelIndexList selected = m_table->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    std::sort(selected.begin(), selected.end());
+    if (const Document *document = m_model->document(m_rows->uuid(selected.first().row())))
+        m_model->open(*document);
+}
+
+bool DocumentList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space && !(key->modifiers() & ~Qt::KeypadModifier)
+            && previewSelection())
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DocumentList::showState()
+{
+    m_header->setSubtitle(m_rows->subtitle());
+    if (m_rows->totalCount() == 0) {
+        m_pages->setCurrentWidget(m_empty);
+        return;
+    }
+    m_pages->setCurrentWidget(m_content);
+    m_summary->setRows(m_rows->shown());
+    if (m_rows->rowCount() > 0) {
+        m_middle->setCurrentWidget(m_table);
+    } else if (m_model->searchText().isEmpty()) {
+        m_middle->setCurrentWidget(m_noMatches);
+    } else {
+        m_noResults->setTitle(tr("No Results for “%1”").arg(m_model->searchText()));
+        m_middle->setCurrentWidget(m_noResults);
+    }
+}
+
+void DocumentList::showSortIndicator()
+{
+    const QList<DocumentSort> &order = m_model->sortOrder();
+    QHeaderView *columns = m_table->horizontalHeader();
+    if (order.isEmpty()) {
+        columns->setSortIndicator(-1, Qt::DescendingOrder);
+        return;
+    }
+    columns->setSortIndicator(DocumentListModel::column(order.first().key),
+        order.first().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void DocumentList::headerClicked(int column)
+{
+    m_rows->sortByColumn(column);
+    // The header moves its indicator on any click; only the model's order counts.
+    showSortIndicator();
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/model/DocumentKind.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class ContentUnavailable;
+class DocumentListModel;
+class DocumentSummaryBar;
+class DocumentsModel;
+class PDFDragItem;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class QVBoxLayout;
+class ScreenHeader;
+class TableSelection;
+
+// The invoice or the quote list: a header with the count, the search field and the New
+// button; over the table, a slot for the filter bar (and, on the invoice list, one for the
+// banner of invoices made by recurring templates); the sortable table of the documents the
+// list shows, or a message when the filter or the search leaves none; the summary bar under
+// it. A list without any documents shows only its empty state. Selection, search, filter and
+// sort order live in the documents model, so the list can be rebuilt at any time.
+//
+// Space previews the one selected document (or closes the preview), a double-click or Return
+// opens the first selected one, and a row dragged out of the app becomes its PDF.
+class DocumentList : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct ColumnWidth
+    {
+        int minimum;
+        int ideal;
+    };
+    // By DocumentListModel::Column.
+    static constexpr std::array<ColumnWidth, 6> columnWidths {
+        {{90, 120}, {70, 90}, {140, 240}, {90, 110}, {90, 110}, {90, 120}}};
+
+    // `model` is not owned and must outlive the list. `kind` is invoice or quote.
+    DocumentList(DocumentsModel *model, DocumentKind kind, QWidget *parent = nullptr);
+    ~DocumentList() override;
+
+    [[nodiscard]] DocumentKind kind() const { return m_kind; }
+    // The screen's title row; a window may take it into its own title row.
+    [[nodiscard]] ScreenHeader *header() const { return m_header; }
+    [[nodiscard]] QLineEdit *searchField() const { return m_search; }
+    [[nodiscard]] QPushButton *newButton() const { return m_new; }
+    [[nodiscard]] DocumentListModel *rows() const { return m_rows; }
+    [[nodiscard]] QTableView *table() const { return m_table; }
+    [[nodiscard]] ContentUnavailable *emptyState() const { return m_empty; }
+    [[nodiscard]] ContentUnavailable *noMatches() const { return m_noMatches; }
+    [[nodiscard]] ContentUnavailable *noResults() const { return m_noResults; }
+    [[nodiscard]] DocumentSummaryBar *summaryBar() const { return m_summary; }
+    // The empty state, the table, the no-matches or the no-results message.
+    [[nodiscard]] QWidget *currentContent() const;
+
+    // Puts a widget into a slot above the table, replacing (and deleting) what was there; the
+    // list owns it. The banner slot exists on the invoice list only.
+    void setFilterBar(QWidget *bar);
+    void setBanner(QWidget *banner);
+
+    // What a dragged row carries: the document's PDF, made when a drop target asks. Null for
+    // a row whose document is gone.
+    [[nodiscard]] std::unique_ptr<PDFDragItem> dragItem(int row) const;
+    // Space: closes the preview when it shows, else previews the one selected document.
+    // False (not handled) with no or several rows selected.
+    bool previewSelection();
+    // Opens the first selected document, if it still exists.
+    void openSelection();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showState();
+    void showSortIndicator();
+    void headerClicked(int column);
+    static void putInto(QVBoxLayout *slot, QWidget *widget);
+
+    DocumentsModel *const m_model;
+    const DocumentKind m_kind;
+    DocumentListModel *const m_rows;
+    ScreenHeader *const m_header;
+    QLineEdit *const m_search;
+    QPushButton *const m_new;
+    QStackedWidget *const m_pages;
+    ContentUnavailable *const m_empty;
+    QWidget *const m_content;
+    QVBoxLayout *const m_bannerSlot;
+    QVBoxLayout *const m_filterBarSlot;
+    QStackedWidget *const m_middle;
+    QTableView *const m_table;
+    ContentUnavailable *const m_noMatches;
+    ContentUnavailable *const m_noResults;
+    DocumentSummaryBar *const m_summary;
+    TableSelection *m_selection = nullptr;
+};
