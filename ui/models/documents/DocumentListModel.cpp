@@ -133,11 +133,14 @@ QUuid DocumentListModel::uuid(int row) const
 
 int DocumentListModel::row(const QUuid &uuid) const
 {
-    for (int i = 0; i < m_shown.size(); ++i) {
-        if (m_shown[i].uuid == uuid)
-            return i;
+    if (!m_rowOfValid) {
+        m_rowOf.clear();
+        m_rowOf.reserve(m_shown.size());
+        for (int i = 0; i < m_shown.size(); ++i)
+            m_rowOf.insert(m_shown[i].uuid, i);
+        m_rowOfValid = true;
     }
-    return -1;
+    return m_rowOf.value(uuid, -1);
 }
 
 void DocumentListModel::sortByColumn(int column)
@@ -301,26 +304,34 @@ void DocumentListModel::show(QList<DocumentRow> rows)
     const QString subtitleBefore = subtitle();
     const qsizetype totalBefore = m_all.size();
     ListIdentity next = identity();
-    if (next != m_identity) {
+    const bool newIdentity = next != m_identity;
+    if (newIdentity || !update(rows)) {
         beginResetModel();
         m_shown = std::move(rows);
+        m_rowOfValid = false;
         m_identity = std::move(next);
         endResetModel();
-        emit identityChanged();
-    } else {
-        update(std::move(rows));
+        if (newIdentity)
+            emit identityChanged();
     }
     if (subtitle() != subtitleBefore || m_all.size() != totalBefore)
         emit countsChanged();
 }
 
-void DocumentListModel::update(QList<DocumentRow> rows)
+bool DocumentListModel::update(QList<DocumentRow> &rows)
 {
-    // Rows that went away, from the end so that the row numbers before them hold.
     QSet<QUuid> next;
     next.reserve(rows.size());
     for (const DocumentRow &row : std::as_const(rows))
         next.insert(row.uuid);
+    QSet<QUuid> shown;
+    shown.reserve(m_shown.size());
+    for (const DocumentRow &row : std::as_const(m_shown))
+        shown.insert(row.uuid);
+    if (next.size() != rows.size() || shown.size() != m_shown.size())
+        return false;
+
+    // Rows that went away, from the end so that the row numbers before them hold.
     for (int last = int(m_shown.size()) - 1; last >= 0; --last) {
         if (next.contains(m_shown[last].uuid))
             continue;
@@ -329,6 +340,7 @@ void DocumentListModel::update(QList<DocumentRow> rows)
             --first;
         beginRemoveRows(QModelIndex(), first, last);
         m_shown.remove(first, last - first + 1);
+        m_rowOfValid = false;
         endRemoveRows();
         last = first;
     }
@@ -359,6 +371,7 @@ void DocumentListModel::update(QList<DocumentRow> rows)
         for (const QModelIndex &index : from)
             to.append(this->index(moved[index.row()], index.column()));
         m_shown = std::move(reordered);
+        m_rowOfValid = false;
         changePersistentIndexList(from, to);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
@@ -375,6 +388,7 @@ void DocumentListModel::update(QList<DocumentRow> rows)
         beginInsertRows(QModelIndex(), first, i - 1);
         m_shown.insert(first, i - first, DocumentRow());
         std::copy(rows.cbegin() + first, rows.cbegin() + i, m_shown.begin() + first);
+        m_rowOfValid = false;
         endInsertRows();
     }
 
@@ -393,6 +407,7 @@ void DocumentListModel::update(QList<DocumentRow> rows)
         }
         emit dataChanged(index(first, 0), index(i - 1, Column::columnCount_ - 1));
     }
+    return true;
 }
 
 void DocumentListModel::scheduleMidnight()

@@ -8,6 +8,7 @@
 
 #include <QAbstractTableModel>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QLocale>
 #include <QPointer>
@@ -111,7 +112,9 @@ private:
     // Makes the shown rows from the fetched ones.
     void filter();
     void show(QList<DocumentRow> rows);
-    void update(QList<DocumentRow> rows);
+    // Reports the change from the shown rows to `rows` row by row; false, changing nothing,
+    // when a uuid shows twice (records made twice on two computers, before their clean-up).
+    [[nodiscard]] bool update(QList<DocumentRow> &rows);
     void scheduleMidnight();
     [[nodiscard]] QString line(const DocumentRow &row, int column) const;
     [[nodiscard]] QString caption(const DocumentRow &row, int column) const;
@@ -124,6 +127,9 @@ private:
     const QLocale m_locale;
     QList<DocumentRow> m_all;
     QList<DocumentRow> m_shown;
+    // The row of each shown uuid, made again on first use after the rows changed.
+    mutable QHash<QUuid, int> m_rowOf;
+    mutable bool m_rowOfValid = false;
     ListIdentity m_identity;
     // The moment the shown rows' statuses were worked out for.
     QDateTime m_today;

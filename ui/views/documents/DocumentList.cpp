@@ -197,12 +197,13 @@ QString newTitle(DocumentKind kind)
 
 } // namespace
 
-DocumentList::DocumentList(DocumentsModel *model, DocumentKind kind, QWidget *parent)
+DocumentList::DocumentList(
+    DocumentsModel *model, DocumentKind kind, ScreenHeader *header, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_kind(kind == DocumentKind::quote ? DocumentKind::quote : DocumentKind::invoice)
     , m_rows(new DocumentListModel(model, m_kind, QLocale(), this))
-    , m_header(new ScreenHeader(pluralTitle(m_kind), this))
+    , m_header(header ? header : new ScreenHeader(pluralTitle(m_kind), this))
     , m_search(new QLineEdit(m_header))
     , m_new(new QPushButton(Icons::symbol(Icons::Symbol::plus), newTitle(m_kind), m_header))
     , m_pages(new QStackedWidget(this))
@@ -307,8 +308,9 @@ DocumentList::DocumentList(DocumentsModel *model, DocumentKind kind, QWidget *pa
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // Until a window takes the header into its title row.
-    layout->addWidget(m_header);
+    // A header of its own sits above the list until a window takes it into its title row.
+    if (!header)
+        layout->addWidget(m_header);
     layout->addWidget(m_pages, 1);
 
     // Commands.
@@ -329,7 +331,7 @@ DocumentList::DocumentList(DocumentsModel *model, DocumentKind kind, QWidget *pa
     auto *find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WidgetWithChildrenShortcut);
     connect(find, &QShortcut::activated, m_search,
-        [this] { m_search->setFocus(Qt::ShortcutFocusReason); });
+        [search = m_search] { search->setFocus(Qt::ShortcutFocusReason); });
     m_table->installEventFilter(this);
 
     // Following the models.
@@ -351,7 +353,7 @@ DocumentList::DocumentList(DocumentsModel *model, DocumentKind kind, QWidget *pa
     connect(m_model, &DocumentsModel::selectionChanged, m_selection, &TableSelection::showInTable);
     connect(m_model, &DocumentsModel::sortOrderChanged, this, &DocumentList::showSortIndicator);
     connect(m_model, &DocumentsModel::searchTextChanged, this, [this] {
-        if (m_search->text() != m_model->searchText())
+        if (m_search && m_search->text() != m_model->searchText())
             m_search->setText(m_model->searchText());
         showState();
     });
@@ -438,7 +440,8 @@ bool DocumentList::eventFilter(QObject *watched, QEvent *event)
 
 void DocumentList::showState()
 {
-    m_header->setSubtitle(m_rows->subtitle());
+    if (m_header)
+        m_header->setSubtitle(m_rows->subtitle());
     if (m_rows->totalCount() == 0) {
         m_pages->setCurrentWidget(m_empty);
         return;

@@ -44,12 +44,15 @@ public:
     static constexpr std::array<ColumnWidth, 6> columnWidths {
         {{90, 120}, {70, 90}, {140, 240}, {90, 110}, {90, 110}, {90, 120}}};
 
-    // `model` is not owned and must outlive the list. `kind` is invoice or quote.
-    DocumentList(DocumentsModel *model, DocumentKind kind, QWidget *parent = nullptr);
+    // `model` is not owned and must outlive the list. `kind` is invoice or quote. The list
+    // puts its subtitle, search field and New button into `header` (a screen's title row that
+    // it doesn't own), or into a header of its own above the table when there is none.
+    DocumentList(DocumentsModel *model, DocumentKind kind, ScreenHeader *header = nullptr,
+        QWidget *parent = nullptr);
     ~DocumentList() override;
 
     [[nodiscard]] DocumentKind kind() const { return m_kind; }
-    // The screen's title row; a window may take it into its own title row.
+    // The title row with the list's controls; null once its owner deleted it.
     [[nodiscard]] ScreenHeader *header() const { return m_header; }
     [[nodiscard]] QLineEdit *searchField() const { return m_search; }
     [[nodiscard]] QPushButton *newButton() const { return m_new; }
@@ -88,9 +91,10 @@ private:
     DocumentsModel *const m_model;
     const DocumentKind m_kind;
     DocumentListModel *const m_rows;
-    ScreenHeader *const m_header;
-    QLineEdit *const m_search;
-    QPushButton *const m_new;
+    // Owned by the header, which may belong to the screen around the list.
+    const QPointer<ScreenHeader> m_header;
+    const QPointer<QLineEdit> m_search;
+    const QPointer<QPushButton> m_new;
     QStackedWidget *const m_pages;
     ContentUnavailable *const m_empty;
     QWidget *const m_content;

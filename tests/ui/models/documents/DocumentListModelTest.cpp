@@ -318,6 +318,20 @@ TEST_F(DocumentListModelTest, a_client_renamed_elsewhere_shows_in_its_rows)
     EXPECT_EQ(rows->index(0, DocumentListModel::client).data().toString(), QStringLiteral("Acme Ltd"));
 }
 
+TEST_F(DocumentListModelTest, a_document_made_twice_elsewhere_shows_twice_until_cleaned_up)
+{
+    Document *original = invoice(QStringLiteral("INV-1"));
+    Document *twin = invoice(QStringLiteral("INV-1"));
+    twin->setUuid(original->uuid());
+    const auto rows = list();
+
+    twin->setStatus(DocumentStatus::sent);
+    settle();
+
+    EXPECT_EQ(rows->rowCount(), 2);
+    EXPECT_GE(rows->row(original->uuid()), 0);
+}
+
 TEST_F(DocumentListModelTest, a_new_identity_resets_the_rows_once)
 {
     invoice(QStringLiteral("INV-1"));
