@@ -366,6 +366,21 @@ DocumentList::DocumentList(
 
 DocumentList::~DocumentList() = default;
 
+ScreenHeader *DocumentList::header() const
+{
+    return m_header;
+}
+
+QLineEdit *DocumentList::searchField() const
+{
+    return m_search;
+}
+
+QPushButton *DocumentList::newButton() const
+{
+    return m_new;
+}
+
 QWidget *DocumentList::currentContent() const
 {
     return m_pages->currentWidget() == m_empty ? static_cast<QWidget *>(m_empty)

@@ -53,9 +53,9 @@ public:
 
     [[nodiscard]] DocumentKind kind() const { return m_kind; }
     // The title row with the list's controls; null once its owner deleted it.
-    [[nodiscard]] ScreenHeader *header() const { return m_header; }
-    [[nodiscard]] QLineEdit *searchField() const { return m_search; }
-    [[nodiscard]] QPushButton *newButton() const { return m_new; }
+    [[nodiscard]] ScreenHeader *header() const;
+    [[nodiscard]] QLineEdit *searchField() const;
+    [[nodiscard]] QPushButton *newButton() const;
     [[nodiscard]] DocumentListModel *rows() const { return m_rows; }
     [[nodiscard]] QTableView *table() const { return m_table; }
     [[nodiscard]] ContentUnavailable *emptyState() const { return m_empty; }
