@@ -3,6 +3,7 @@
 #include "app/start/AppDocumentAlerts.h"
 #include "ui/models/commands/CommandTargets.h"
 #include "ui/models/navigation/SettingsOpener.h"
+#include "ui/views/documents/DocumentList.h"
 #include "ui/views/documents/DocumentsView.h"
 #include "ui/views/main/RootView.h"
 #include "ui/views/main/ScreenHeader.h"
@@ -28,6 +29,9 @@ QList<DocumentsView *> install(
     for (const DocumentKind kind :
         {DocumentKind::invoice, DocumentKind::quote, DocumentKind::recurring}) {
         auto *view = new DocumentsView(documents, kind, makeEditor);
+        // The recurring list comes later; its section keeps the placeholder until then.
+        if (kind != DocumentKind::recurring)
+            view->setList(new DocumentList(documents, kind, view->listHeader()));
         window.setScreen(CommandTargets::section(kind), view, view->header());
         views.append(view);
     }

@@ -10,7 +10,7 @@ class RootView;
 
 // The Invoices, Quotes and Recurring sections' screens in the main window, each making the
 // open document's editor with the window's undo manager, the shared settings opener and
-// `slotMakers`. The lists go into the views' list slots (DocumentsView::setList).
+// `slotMakers`. The invoice and quote lists are in the views' list slots.
 namespace DocumentScreens {
 
 // The views in the order invoices, quotes, recurring; the window owns them.

@@ -6,6 +6,7 @@
 #include "core/model/Document.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/navigation/Navigator.h"
+#include "ui/views/documents/DocumentList.h"
 #include "ui/views/documents/DocumentsView.h"
 #include "ui/views/editor/DocumentEditor.h"
 #include "ui/views/main/CommandMenus.h"
@@ -60,6 +61,13 @@ TEST(DocumentScreens, new_invoice_from_the_menu_shows_its_editor_which_saves_and
     menu("save");
     EXPECT_EQ(editor->header()->subtitle(), u"Saved");
     EXPECT_EQ(views[1]->editor(), nullptr) << "the quotes keep their list";
+    environment.documentsModel()->close();
+    auto *invoices = qobject_cast<DocumentList *>(views[0]->list());
+    ASSERT_NE(invoices, nullptr);
+    EXPECT_EQ(views[0]->currentPage(), invoices);
+    EXPECT_EQ(views[0]->listHeader()->subtitle(), u"1 invoice");
+    EXPECT_NE(qobject_cast<DocumentList *>(views[1]->list()), nullptr);
+    EXPECT_EQ(qobject_cast<DocumentList *>(views[2]->list()), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/views/documents/DocumentList.h"
 
 #include "ui/views/documents/DocumentSummaryBar.h"
+#include "ui/views/documents/DocumentsView.h"
 
 #include "ui/models/documents/DocumentListModel.h"
 #include "ui/models/documents/DocumentsModel.h"
@@ -302,6 +303,33 @@ TEST_F(DocumentListTest, a_dragged_row_carries_its_pdf_by_the_file_name_pattern)
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->suggestedName(), QStringLiteral("Invoice INV-7 - Acme"));
     EXPECT_EQ(invoices->dragItem(5), nullptr);
+}
+
+// ---------------------------------------------------------------- in its section
+
+TEST_F(DocumentListTest, fills_its_section_and_gives_way_to_the_editor_of_a_document_it_opens)
+{
+    invoice(QStringLiteral("INV-1"));
+    store.context()->save();
+    DocumentsView section(model.get(), DocumentKind::invoice, [](DocumentSession *) {
+        return DocumentsView::Editor {new QLabel(QStringLiteral("editor")), nullptr};
+    });
+    auto *invoices = new DocumentList(model.get(), DocumentKind::invoice, section.listHeader());
+    section.setList(invoices);
+    selectRows(*invoices, {0});
+
+    const QString subtitle = section.listHeader()->subtitle();
+    const QLineEdit *search = section.listHeader()->findChild<QLineEdit *>();
+    emit invoices->table()->doubleClicked(invoices->rows()->index(0, 0));
+    const auto *editor = qobject_cast<QLabel *>(section.currentPage());
+    const QString opened = editor ? editor->text() : QString();
+    model->close();
+
+    EXPECT_EQ(subtitle, QStringLiteral("1 invoice"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->placeholderText(), QStringLiteral("Search Invoices"));
+    EXPECT_EQ(opened, QStringLiteral("editor"));
+    EXPECT_EQ(section.currentPage(), invoices);
 }
 
 } // namespace
