@@ -15,7 +15,7 @@ __extension__ typedef __int128 Int128;
 
 constexpr int64_t secondsPerHour = 3600;
 
-int64_t pinned(Int128 value)
+int64_t pinnedToRange(Int128 value)
 {
     if (value > std::numeric_limits<int64_t>::max())
         return std::numeric_limits<int64_t>::max();
@@ -30,7 +30,7 @@ int64_t pinned(Int128 value)
 int64_t perHour(Int128 value)
 {
     const Int128 half = secondsPerHour / 2;
-    return pinned((value < 0 ? value - half : value + half) / secondsPerHour);
+    return pinnedToRange((value < 0 ? value - half : value + half) / secondsPerHour);
 }
 
 QString twoDigits(int64_t value)
@@ -49,7 +49,7 @@ int64_t roundUp(int64_t seconds, int64_t minutes)
     if (minutes < 1 || seconds < 1)
         return seconds;
     const Int128 step = static_cast<Int128>(minutes) * 60;
-    return pinned((seconds + step - 1) / step * step);
+    return pinnedToRange((seconds + step - 1) / step * step);
 }
 
 int64_t thousandthsOfHours(int64_t seconds)

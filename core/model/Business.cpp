@@ -11,7 +11,7 @@
 namespace {
 
 // Positions in the entity's attribute list of the current model.
-enum class Attribute : int {
+enum class BusinessAttribute : int {
     uuid,
     createdAt,
     name,
@@ -69,7 +69,7 @@ enum class Attribute : int {
     lateFeeFromLevel,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(BusinessAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -78,553 +78,553 @@ constexpr int at(Attribute attribute)
 
 QUuid Business::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(BusinessAttribute::uuid)).toUuid();
 }
 
 std::optional<QDateTime> Business::createdAt() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::createdAt)));
+    return RecordValues::date(attributeValue(at(BusinessAttribute::createdAt)));
 }
 
 QString Business::name() const
 {
-    return attributeValue(at(Attribute::name)).toString();
+    return attributeValue(at(BusinessAttribute::name)).toString();
 }
 
 QString Business::email() const
 {
-    return attributeValue(at(Attribute::email)).toString();
+    return attributeValue(at(BusinessAttribute::email)).toString();
 }
 
 QString Business::phone() const
 {
-    return attributeValue(at(Attribute::phone)).toString();
+    return attributeValue(at(BusinessAttribute::phone)).toString();
 }
 
 QString Business::website() const
 {
-    return attributeValue(at(Attribute::website)).toString();
+    return attributeValue(at(BusinessAttribute::website)).toString();
 }
 
 QString Business::addressLine() const
 {
-    return attributeValue(at(Attribute::addressLine)).toString();
+    return attributeValue(at(BusinessAttribute::addressLine)).toString();
 }
 
 QString Business::postalCode() const
 {
-    return attributeValue(at(Attribute::postalCode)).toString();
+    return attributeValue(at(BusinessAttribute::postalCode)).toString();
 }
 
 QString Business::city() const
 {
-    return attributeValue(at(Attribute::city)).toString();
+    return attributeValue(at(BusinessAttribute::city)).toString();
 }
 
 QString Business::state() const
 {
-    return attributeValue(at(Attribute::state)).toString();
+    return attributeValue(at(BusinessAttribute::state)).toString();
 }
 
 QString Business::countryCode() const
 {
-    return attributeValue(at(Attribute::countryCode)).toString();
+    return attributeValue(at(BusinessAttribute::countryCode)).toString();
 }
 
 QString Business::vatID() const
 {
-    return attributeValue(at(Attribute::vatID)).toString();
+    return attributeValue(at(BusinessAttribute::vatID)).toString();
 }
 
 QString Business::taxID() const
 {
-    return attributeValue(at(Attribute::taxID)).toString();
+    return attributeValue(at(BusinessAttribute::taxID)).toString();
 }
 
 QByteArray Business::logoData() const
 {
-    return attributeValue(at(Attribute::logoData)).toByteArray();
+    return attributeValue(at(BusinessAttribute::logoData)).toByteArray();
 }
 
 QString Business::accountHolder() const
 {
-    return attributeValue(at(Attribute::accountHolder)).toString();
+    return attributeValue(at(BusinessAttribute::accountHolder)).toString();
 }
 
 QString Business::bankName() const
 {
-    return attributeValue(at(Attribute::bankName)).toString();
+    return attributeValue(at(BusinessAttribute::bankName)).toString();
 }
 
 QString Business::iban() const
 {
-    return attributeValue(at(Attribute::iban)).toString();
+    return attributeValue(at(BusinessAttribute::iban)).toString();
 }
 
 QString Business::bic() const
 {
-    return attributeValue(at(Attribute::bic)).toString();
+    return attributeValue(at(BusinessAttribute::bic)).toString();
 }
 
 QString Business::accountNumber() const
 {
-    return attributeValue(at(Attribute::accountNumber)).toString();
+    return attributeValue(at(BusinessAttribute::accountNumber)).toString();
 }
 
 QString Business::bankCode() const
 {
-    return attributeValue(at(Attribute::bankCode)).toString();
+    return attributeValue(at(BusinessAttribute::bankCode)).toString();
 }
 
 QString Business::upiID() const
 {
-    return attributeValue(at(Attribute::upiID)).toString();
+    return attributeValue(at(BusinessAttribute::upiID)).toString();
 }
 
 QString Business::currencyCode() const
 {
-    return attributeValue(at(Attribute::currencyCode)).toString();
+    return attributeValue(at(BusinessAttribute::currencyCode)).toString();
 }
 
 QString Business::languageCode() const
 {
-    return attributeValue(at(Attribute::languageCode)).toString();
+    return attributeValue(at(BusinessAttribute::languageCode)).toString();
 }
 
 qint16 Business::paymentTermsDays() const
 {
-    return qint16(attributeValue(at(Attribute::paymentTermsDays)).toInt());
+    return qint16(attributeValue(at(BusinessAttribute::paymentTermsDays)).toInt());
 }
 
 qint16 Business::taxLabelRaw() const
 {
-    return qint16(attributeValue(at(Attribute::taxLabelRaw)).toInt());
+    return qint16(attributeValue(at(BusinessAttribute::taxLabelRaw)).toInt());
 }
 
 QString Business::customTaxLabel() const
 {
-    return attributeValue(at(Attribute::customTaxLabel)).toString();
+    return attributeValue(at(BusinessAttribute::customTaxLabel)).toString();
 }
 
 bool Business::taxExempt() const
 {
-    return attributeValue(at(Attribute::taxExempt)).toBool();
+    return attributeValue(at(BusinessAttribute::taxExempt)).toBool();
 }
 
 QString Business::taxExemptNote() const
 {
-    return attributeValue(at(Attribute::taxExemptNote)).toString();
+    return attributeValue(at(BusinessAttribute::taxExemptNote)).toString();
 }
 
 QString Business::invoiceNumberFormat() const
 {
-    return attributeValue(at(Attribute::invoiceNumberFormat)).toString();
+    return attributeValue(at(BusinessAttribute::invoiceNumberFormat)).toString();
 }
 
 QString Business::quoteNumberFormat() const
 {
-    return attributeValue(at(Attribute::quoteNumberFormat)).toString();
+    return attributeValue(at(BusinessAttribute::quoteNumberFormat)).toString();
 }
 
 QString Business::creditNoteNumberFormat() const
 {
-    return attributeValue(at(Attribute::creditNoteNumberFormat)).toString();
+    return attributeValue(at(BusinessAttribute::creditNoteNumberFormat)).toString();
 }
 
 QString Business::clientNumberFormat() const
 {
-    return attributeValue(at(Attribute::clientNumberFormat)).toString();
+    return attributeValue(at(BusinessAttribute::clientNumberFormat)).toString();
 }
 
 QString Business::fileNameFormat() const
 {
-    return attributeValue(at(Attribute::fileNameFormat)).toString();
+    return attributeValue(at(BusinessAttribute::fileNameFormat)).toString();
 }
 
 QString Business::hiddenUnits() const
 {
-    return attributeValue(at(Attribute::hiddenUnits)).toString();
+    return attributeValue(at(BusinessAttribute::hiddenUnits)).toString();
 }
 
 QString Business::invoiceIntroText() const
 {
-    return attributeValue(at(Attribute::invoiceIntroText)).toString();
+    return attributeValue(at(BusinessAttribute::invoiceIntroText)).toString();
 }
 
 QString Business::invoiceOutroText() const
 {
-    return attributeValue(at(Attribute::invoiceOutroText)).toString();
+    return attributeValue(at(BusinessAttribute::invoiceOutroText)).toString();
 }
 
 QString Business::quoteIntroText() const
 {
-    return attributeValue(at(Attribute::quoteIntroText)).toString();
+    return attributeValue(at(BusinessAttribute::quoteIntroText)).toString();
 }
 
 QString Business::quoteOutroText() const
 {
-    return attributeValue(at(Attribute::quoteOutroText)).toString();
+    return attributeValue(at(BusinessAttribute::quoteOutroText)).toString();
 }
 
 QString Business::templateID() const
 {
-    return attributeValue(at(Attribute::templateID)).toString();
+    return attributeValue(at(BusinessAttribute::templateID)).toString();
 }
 
 QString Business::accentColorHex() const
 {
-    return attributeValue(at(Attribute::accentColorHex)).toString();
+    return attributeValue(at(BusinessAttribute::accentColorHex)).toString();
 }
 
 QString Business::templateFont() const
 {
-    return attributeValue(at(Attribute::templateFont)).toString();
+    return attributeValue(at(BusinessAttribute::templateFont)).toString();
 }
 
 QString Business::logoPosition() const
 {
-    return attributeValue(at(Attribute::logoPosition)).toString();
+    return attributeValue(at(BusinessAttribute::logoPosition)).toString();
 }
 
 QString Business::logoSize() const
 {
-    return attributeValue(at(Attribute::logoSize)).toString();
+    return attributeValue(at(BusinessAttribute::logoSize)).toString();
 }
 
 QString Business::paperSize() const
 {
-    return attributeValue(at(Attribute::paperSize)).toString();
+    return attributeValue(at(BusinessAttribute::paperSize)).toString();
 }
 
 bool Business::showClientNumber() const
 {
-    return attributeValue(at(Attribute::showClientNumber)).toBool();
+    return attributeValue(at(BusinessAttribute::showClientNumber)).toBool();
 }
 
 bool Business::showSellerContact() const
 {
-    return attributeValue(at(Attribute::showSellerContact)).toBool();
+    return attributeValue(at(BusinessAttribute::showSellerContact)).toBool();
 }
 
 bool Business::showPaymentQRCode() const
 {
-    return attributeValue(at(Attribute::showPaymentQRCode)).toBool();
+    return attributeValue(at(BusinessAttribute::showPaymentQRCode)).toBool();
 }
 
 QString Business::footerNote() const
 {
-    return attributeValue(at(Attribute::footerNote)).toString();
+    return attributeValue(at(BusinessAttribute::footerNote)).toString();
 }
 
 qint64 Business::hourlyRateMinorUnits() const
 {
-    return qint64(attributeValue(at(Attribute::hourlyRateMinorUnits)).toLongLong());
+    return qint64(attributeValue(at(BusinessAttribute::hourlyRateMinorUnits)).toLongLong());
 }
 
 qint16 Business::timeRoundingMinutes() const
 {
-    return qint16(attributeValue(at(Attribute::timeRoundingMinutes)).toInt());
+    return qint16(attributeValue(at(BusinessAttribute::timeRoundingMinutes)).toInt());
 }
 
 qint16 Business::reminderPaymentDays() const
 {
-    return qint16(attributeValue(at(Attribute::reminderPaymentDays)).toInt());
+    return qint16(attributeValue(at(BusinessAttribute::reminderPaymentDays)).toInt());
 }
 
 qint16 Business::lateFeeKindRaw() const
 {
-    return qint16(attributeValue(at(Attribute::lateFeeKindRaw)).toInt());
+    return qint16(attributeValue(at(BusinessAttribute::lateFeeKindRaw)).toInt());
 }
 
 qint64 Business::lateFeeMinorUnits() const
 {
-    return qint64(attributeValue(at(Attribute::lateFeeMinorUnits)).toLongLong());
+    return qint64(attributeValue(at(BusinessAttribute::lateFeeMinorUnits)).toLongLong());
 }
 
 qint32 Business::lateFeeBasisPoints() const
 {
-    return qint32(attributeValue(at(Attribute::lateFeeBasisPoints)).toInt());
+    return qint32(attributeValue(at(BusinessAttribute::lateFeeBasisPoints)).toInt());
 }
 
 qint16 Business::lateFeeFromLevel() const
 {
-    return qint16(attributeValue(at(Attribute::lateFeeFromLevel)).toInt());
+    return qint16(attributeValue(at(BusinessAttribute::lateFeeFromLevel)).toInt());
 }
 
 void Business::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(BusinessAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void Business::setCreatedAt(const std::optional<QDateTime> &createdAt)
 {
-    setAttributeValue(at(Attribute::createdAt), RecordValues::fromDate(createdAt));
+    setAttributeValue(at(BusinessAttribute::createdAt), RecordValues::fromDate(createdAt));
 }
 
 void Business::setName(const QString &name)
 {
-    setAttributeValue(at(Attribute::name), QVariant(name));
+    setAttributeValue(at(BusinessAttribute::name), QVariant(name));
 }
 
 void Business::setEmail(const QString &email)
 {
-    setAttributeValue(at(Attribute::email), QVariant(email));
+    setAttributeValue(at(BusinessAttribute::email), QVariant(email));
 }
 
 void Business::setPhone(const QString &phone)
 {
-    setAttributeValue(at(Attribute::phone), QVariant(phone));
+    setAttributeValue(at(BusinessAttribute::phone), QVariant(phone));
 }
 
 void Business::setWebsite(const QString &website)
 {
-    setAttributeValue(at(Attribute::website), QVariant(website));
+    setAttributeValue(at(BusinessAttribute::website), QVariant(website));
 }
 
 void Business::setAddressLine(const QString &addressLine)
 {
-    setAttributeValue(at(Attribute::addressLine), QVariant(addressLine));
+    setAttributeValue(at(BusinessAttribute::addressLine), QVariant(addressLine));
 }
 
 void Business::setPostalCode(const QString &postalCode)
 {
-    setAttributeValue(at(Attribute::postalCode), QVariant(postalCode));
+    setAttributeValue(at(BusinessAttribute::postalCode), QVariant(postalCode));
 }
 
 void Business::setCity(const QString &city)
 {
-    setAttributeValue(at(Attribute::city), QVariant(city));
+    setAttributeValue(at(BusinessAttribute::city), QVariant(city));
 }
 
 void Business::setState(const QString &state)
 {
-    setAttributeValue(at(Attribute::state), QVariant(state));
+    setAttributeValue(at(BusinessAttribute::state), QVariant(state));
 }
 
 void Business::setCountryCode(const QString &countryCode)
 {
-    setAttributeValue(at(Attribute::countryCode), QVariant(countryCode));
+    setAttributeValue(at(BusinessAttribute::countryCode), QVariant(countryCode));
 }
 
 void Business::setVatID(const QString &vatID)
 {
-    setAttributeValue(at(Attribute::vatID), QVariant(vatID));
+    setAttributeValue(at(BusinessAttribute::vatID), QVariant(vatID));
 }
 
 void Business::setTaxID(const QString &taxID)
 {
-    setAttributeValue(at(Attribute::taxID), QVariant(taxID));
+    setAttributeValue(at(BusinessAttribute::taxID), QVariant(taxID));
 }
 
 void Business::setLogoData(const QByteArray &logoData)
 {
-    setAttributeValue(at(Attribute::logoData), RecordValues::fromBinary(logoData));
+    setAttributeValue(at(BusinessAttribute::logoData), RecordValues::fromBinary(logoData));
 }
 
 void Business::setAccountHolder(const QString &accountHolder)
 {
-    setAttributeValue(at(Attribute::accountHolder), QVariant(accountHolder));
+    setAttributeValue(at(BusinessAttribute::accountHolder), QVariant(accountHolder));
 }
 
 void Business::setBankName(const QString &bankName)
 {
-    setAttributeValue(at(Attribute::bankName), QVariant(bankName));
+    setAttributeValue(at(BusinessAttribute::bankName), QVariant(bankName));
 }
 
 void Business::setIban(const QString &iban)
 {
-    setAttributeValue(at(Attribute::iban), QVariant(iban));
+    setAttributeValue(at(BusinessAttribute::iban), QVariant(iban));
 }
 
 void Business::setBic(const QString &bic)
 {
-    setAttributeValue(at(Attribute::bic), QVariant(bic));
+    setAttributeValue(at(BusinessAttribute::bic), QVariant(bic));
 }
 
 void Business::setAccountNumber(const QString &accountNumber)
 {
-    setAttributeValue(at(Attribute::accountNumber), QVariant(accountNumber));
+    setAttributeValue(at(BusinessAttribute::accountNumber), QVariant(accountNumber));
 }
 
 void Business::setBankCode(const QString &bankCode)
 {
-    setAttributeValue(at(Attribute::bankCode), QVariant(bankCode));
+    setAttributeValue(at(BusinessAttribute::bankCode), QVariant(bankCode));
 }
 
 void Business::setUpiID(const QString &upiID)
 {
-    setAttributeValue(at(Attribute::upiID), QVariant(upiID));
+    setAttributeValue(at(BusinessAttribute::upiID), QVariant(upiID));
 }
 
 void Business::setCurrencyCode(const QString &currencyCode)
 {
-    setAttributeValue(at(Attribute::currencyCode), QVariant(currencyCode));
+    setAttributeValue(at(BusinessAttribute::currencyCode), QVariant(currencyCode));
 }
 
 void Business::setLanguageCode(const QString &languageCode)
 {
-    setAttributeValue(at(Attribute::languageCode), QVariant(languageCode));
+    setAttributeValue(at(BusinessAttribute::languageCode), QVariant(languageCode));
 }
 
 void Business::setPaymentTermsDays(qint16 paymentTermsDays)
 {
-    setAttributeValue(at(Attribute::paymentTermsDays), QVariant(int(paymentTermsDays)));
+    setAttributeValue(at(BusinessAttribute::paymentTermsDays), QVariant(int(paymentTermsDays)));
 }
 
 void Business::setTaxLabelRaw(qint16 taxLabelRaw)
 {
-    setAttributeValue(at(Attribute::taxLabelRaw), QVariant(int(taxLabelRaw)));
+    setAttributeValue(at(BusinessAttribute::taxLabelRaw), QVariant(int(taxLabelRaw)));
 }
 
 void Business::setCustomTaxLabel(const QString &customTaxLabel)
 {
-    setAttributeValue(at(Attribute::customTaxLabel), QVariant(customTaxLabel));
+    setAttributeValue(at(BusinessAttribute::customTaxLabel), QVariant(customTaxLabel));
 }
 
 void Business::setTaxExempt(bool taxExempt)
 {
-    setAttributeValue(at(Attribute::taxExempt), QVariant(taxExempt));
+    setAttributeValue(at(BusinessAttribute::taxExempt), QVariant(taxExempt));
 }
 
 void Business::setTaxExemptNote(const QString &taxExemptNote)
 {
-    setAttributeValue(at(Attribute::taxExemptNote), QVariant(taxExemptNote));
+    setAttributeValue(at(BusinessAttribute::taxExemptNote), QVariant(taxExemptNote));
 }
 
 void Business::setInvoiceNumberFormat(const QString &invoiceNumberFormat)
 {
-    setAttributeValue(at(Attribute::invoiceNumberFormat), QVariant(invoiceNumberFormat));
+    setAttributeValue(at(BusinessAttribute::invoiceNumberFormat), QVariant(invoiceNumberFormat));
 }
 
 void Business::setQuoteNumberFormat(const QString &quoteNumberFormat)
 {
-    setAttributeValue(at(Attribute::quoteNumberFormat), QVariant(quoteNumberFormat));
+    setAttributeValue(at(BusinessAttribute::quoteNumberFormat), QVariant(quoteNumberFormat));
 }
 
 void Business::setCreditNoteNumberFormat(const QString &creditNoteNumberFormat)
 {
-    setAttributeValue(at(Attribute::creditNoteNumberFormat), QVariant(creditNoteNumberFormat));
+    setAttributeValue(at(BusinessAttribute::creditNoteNumberFormat), QVariant(creditNoteNumberFormat));
 }
 
 void Business::setClientNumberFormat(const QString &clientNumberFormat)
 {
-    setAttributeValue(at(Attribute::clientNumberFormat), QVariant(clientNumberFormat));
+    setAttributeValue(at(BusinessAttribute::clientNumberFormat), QVariant(clientNumberFormat));
 }
 
 void Business::setFileNameFormat(const QString &fileNameFormat)
 {
-    setAttributeValue(at(Attribute::fileNameFormat), QVariant(fileNameFormat));
+    setAttributeValue(at(BusinessAttribute::fileNameFormat), QVariant(fileNameFormat));
 }
 
 void Business::setHiddenUnits(const QString &hiddenUnits)
 {
-    setAttributeValue(at(Attribute::hiddenUnits), QVariant(hiddenUnits));
+    setAttributeValue(at(BusinessAttribute::hiddenUnits), QVariant(hiddenUnits));
 }
 
 void Business::setInvoiceIntroText(const QString &invoiceIntroText)
 {
-    setAttributeValue(at(Attribute::invoiceIntroText), QVariant(invoiceIntroText));
+    setAttributeValue(at(BusinessAttribute::invoiceIntroText), QVariant(invoiceIntroText));
 }
 
 void Business::setInvoiceOutroText(const QString &invoiceOutroText)
 {
-    setAttributeValue(at(Attribute::invoiceOutroText), QVariant(invoiceOutroText));
+    setAttributeValue(at(BusinessAttribute::invoiceOutroText), QVariant(invoiceOutroText));
 }
 
 void Business::setQuoteIntroText(const QString &quoteIntroText)
 {
-    setAttributeValue(at(Attribute::quoteIntroText), QVariant(quoteIntroText));
+    setAttributeValue(at(BusinessAttribute::quoteIntroText), QVariant(quoteIntroText));
 }
 
 void Business::setQuoteOutroText(const QString &quoteOutroText)
 {
-    setAttributeValue(at(Attribute::quoteOutroText), QVariant(quoteOutroText));
+    setAttributeValue(at(BusinessAttribute::quoteOutroText), QVariant(quoteOutroText));
 }
 
 void Business::setTemplateID(const QString &templateID)
 {
-    setAttributeValue(at(Attribute::templateID), QVariant(templateID));
+    setAttributeValue(at(BusinessAttribute::templateID), QVariant(templateID));
 }
 
 void Business::setAccentColorHex(const QString &accentColorHex)
 {
-    setAttributeValue(at(Attribute::accentColorHex), QVariant(accentColorHex));
+    setAttributeValue(at(BusinessAttribute::accentColorHex), QVariant(accentColorHex));
 }
 
 void Business::setTemplateFont(const QString &templateFont)
 {
-    setAttributeValue(at(Attribute::templateFont), QVariant(templateFont));
+    setAttributeValue(at(BusinessAttribute::templateFont), QVariant(templateFont));
 }
 
 void Business::setLogoPosition(const QString &logoPosition)
 {
-    setAttributeValue(at(Attribute::logoPosition), QVariant(logoPosition));
+    setAttributeValue(at(BusinessAttribute::logoPosition), QVariant(logoPosition));
 }
 
 void Business::setLogoSize(const QString &logoSize)
 {
-    setAttributeValue(at(Attribute::logoSize), QVariant(logoSize));
+    setAttributeValue(at(BusinessAttribute::logoSize), QVariant(logoSize));
 }
 
 void Business::setPaperSize(const QString &paperSize)
 {
-    setAttributeValue(at(Attribute::paperSize), QVariant(paperSize));
+    setAttributeValue(at(BusinessAttribute::paperSize), QVariant(paperSize));
 }
 
 void Business::setShowClientNumber(bool showClientNumber)
 {
-    setAttributeValue(at(Attribute::showClientNumber), QVariant(showClientNumber));
+    setAttributeValue(at(BusinessAttribute::showClientNumber), QVariant(showClientNumber));
 }
 
 void Business::setShowSellerContact(bool showSellerContact)
 {
-    setAttributeValue(at(Attribute::showSellerContact), QVariant(showSellerContact));
+    setAttributeValue(at(BusinessAttribute::showSellerContact), QVariant(showSellerContact));
 }
 
 void Business::setShowPaymentQRCode(bool showPaymentQRCode)
 {
-    setAttributeValue(at(Attribute::showPaymentQRCode), QVariant(showPaymentQRCode));
+    setAttributeValue(at(BusinessAttribute::showPaymentQRCode), QVariant(showPaymentQRCode));
 }
 
 void Business::setFooterNote(const QString &footerNote)
 {
-    setAttributeValue(at(Attribute::footerNote), QVariant(footerNote));
+    setAttributeValue(at(BusinessAttribute::footerNote), QVariant(footerNote));
 }
 
 void Business::setHourlyRateMinorUnits(qint64 hourlyRateMinorUnits)
 {
     setAttributeValue(
-        at(Attribute::hourlyRateMinorUnits), QVariant(qlonglong(hourlyRateMinorUnits)));
+        at(BusinessAttribute::hourlyRateMinorUnits), QVariant(qlonglong(hourlyRateMinorUnits)));
 }
 
 void Business::setTimeRoundingMinutes(qint16 timeRoundingMinutes)
 {
-    setAttributeValue(at(Attribute::timeRoundingMinutes), QVariant(int(timeRoundingMinutes)));
+    setAttributeValue(at(BusinessAttribute::timeRoundingMinutes), QVariant(int(timeRoundingMinutes)));
 }
 
 void Business::setReminderPaymentDays(qint16 reminderPaymentDays)
 {
-    setAttributeValue(at(Attribute::reminderPaymentDays), QVariant(int(reminderPaymentDays)));
+    setAttributeValue(at(BusinessAttribute::reminderPaymentDays), QVariant(int(reminderPaymentDays)));
 }
 
 void Business::setLateFeeKindRaw(qint16 lateFeeKindRaw)
 {
-    setAttributeValue(at(Attribute::lateFeeKindRaw), QVariant(int(lateFeeKindRaw)));
+    setAttributeValue(at(BusinessAttribute::lateFeeKindRaw), QVariant(int(lateFeeKindRaw)));
 }
 
 void Business::setLateFeeMinorUnits(qint64 lateFeeMinorUnits)
 {
-    setAttributeValue(at(Attribute::lateFeeMinorUnits), QVariant(qlonglong(lateFeeMinorUnits)));
+    setAttributeValue(at(BusinessAttribute::lateFeeMinorUnits), QVariant(qlonglong(lateFeeMinorUnits)));
 }
 
 void Business::setLateFeeBasisPoints(qint32 lateFeeBasisPoints)
 {
-    setAttributeValue(at(Attribute::lateFeeBasisPoints), QVariant(int(lateFeeBasisPoints)));
+    setAttributeValue(at(BusinessAttribute::lateFeeBasisPoints), QVariant(int(lateFeeBasisPoints)));
 }
 
 void Business::setLateFeeFromLevel(qint16 lateFeeFromLevel)
 {
-    setAttributeValue(at(Attribute::lateFeeFromLevel), QVariant(int(lateFeeFromLevel)));
+    setAttributeValue(at(BusinessAttribute::lateFeeFromLevel), QVariant(int(lateFeeFromLevel)));
 }
 
 QString Business::defaultInvoiceFormat()

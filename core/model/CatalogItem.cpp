@@ -12,7 +12,7 @@
 namespace {
 
 // Positions in the entity's attribute list of the current model.
-enum class Attribute : int {
+enum class CatalogItemAttribute : int {
     uuid,
     createdAt,
     name,
@@ -23,7 +23,7 @@ enum class Attribute : int {
     taxRateID,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(CatalogItemAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -32,82 +32,82 @@ constexpr int at(Attribute attribute)
 
 QUuid CatalogItem::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(CatalogItemAttribute::uuid)).toUuid();
 }
 
 std::optional<QDateTime> CatalogItem::createdAt() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::createdAt)));
+    return RecordValues::date(attributeValue(at(CatalogItemAttribute::createdAt)));
 }
 
 QString CatalogItem::name() const
 {
-    return attributeValue(at(Attribute::name)).toString();
+    return attributeValue(at(CatalogItemAttribute::name)).toString();
 }
 
 QString CatalogItem::details() const
 {
-    return attributeValue(at(Attribute::details)).toString();
+    return attributeValue(at(CatalogItemAttribute::details)).toString();
 }
 
 qint64 CatalogItem::unitPriceMinorUnits() const
 {
-    return qint64(attributeValue(at(Attribute::unitPriceMinorUnits)).toLongLong());
+    return qint64(attributeValue(at(CatalogItemAttribute::unitPriceMinorUnits)).toLongLong());
 }
 
 QString CatalogItem::currencyCode() const
 {
-    return attributeValue(at(Attribute::currencyCode)).toString();
+    return attributeValue(at(CatalogItemAttribute::currencyCode)).toString();
 }
 
 QString CatalogItem::unit() const
 {
-    return attributeValue(at(Attribute::unit)).toString();
+    return attributeValue(at(CatalogItemAttribute::unit)).toString();
 }
 
 QUuid CatalogItem::taxRateID() const
 {
-    return attributeValue(at(Attribute::taxRateID)).toUuid();
+    return attributeValue(at(CatalogItemAttribute::taxRateID)).toUuid();
 }
 
 void CatalogItem::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(CatalogItemAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void CatalogItem::setCreatedAt(const std::optional<QDateTime> &createdAt)
 {
-    setAttributeValue(at(Attribute::createdAt), RecordValues::fromDate(createdAt));
+    setAttributeValue(at(CatalogItemAttribute::createdAt), RecordValues::fromDate(createdAt));
 }
 
 void CatalogItem::setName(const QString &name)
 {
-    setAttributeValue(at(Attribute::name), QVariant(name));
+    setAttributeValue(at(CatalogItemAttribute::name), QVariant(name));
 }
 
 void CatalogItem::setDetails(const QString &details)
 {
-    setAttributeValue(at(Attribute::details), QVariant(details));
+    setAttributeValue(at(CatalogItemAttribute::details), QVariant(details));
 }
 
 void CatalogItem::setUnitPriceMinorUnits(qint64 unitPriceMinorUnits)
 {
-    setAttributeValue(at(Attribute::unitPriceMinorUnits), QVariant(qlonglong(unitPriceMinorUnits)));
+    setAttributeValue(at(CatalogItemAttribute::unitPriceMinorUnits), QVariant(qlonglong(unitPriceMinorUnits)));
 }
 
 void CatalogItem::setCurrencyCode(const QString &currencyCode)
 {
-    setAttributeValue(at(Attribute::currencyCode), QVariant(currencyCode));
+    setAttributeValue(at(CatalogItemAttribute::currencyCode), QVariant(currencyCode));
 }
 
 void CatalogItem::setUnit(const QString &unit)
 {
-    setAttributeValue(at(Attribute::unit), QVariant(unit));
+    setAttributeValue(at(CatalogItemAttribute::unit), QVariant(unit));
 }
 
 void CatalogItem::setTaxRateID(const QUuid &taxRateID)
 {
-    setAttributeValue(at(Attribute::taxRateID), RecordValues::fromUuid(taxRateID));
+    setAttributeValue(at(CatalogItemAttribute::taxRateID), RecordValues::fromUuid(taxRateID));
 }
 
 CatalogItem *CatalogItem::create(Context *context)

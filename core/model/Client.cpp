@@ -15,7 +15,7 @@
 namespace {
 
 // Positions in the entity's attribute list of the current model.
-enum class Attribute : int {
+enum class ClientAttribute : int {
     uuid,
     createdAt,
     kindRaw,
@@ -40,7 +40,7 @@ enum class Attribute : int {
     hourlyRateMinorUnits,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(ClientAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -49,112 +49,112 @@ constexpr int at(Attribute attribute)
 
 QUuid Client::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(ClientAttribute::uuid)).toUuid();
 }
 
 std::optional<QDateTime> Client::createdAt() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::createdAt)));
+    return RecordValues::date(attributeValue(at(ClientAttribute::createdAt)));
 }
 
 qint16 Client::kindRaw() const
 {
-    return qint16(attributeValue(at(Attribute::kindRaw)).toInt());
+    return qint16(attributeValue(at(ClientAttribute::kindRaw)).toInt());
 }
 
 QString Client::number() const
 {
-    return attributeValue(at(Attribute::number)).toString();
+    return attributeValue(at(ClientAttribute::number)).toString();
 }
 
 QString Client::name() const
 {
-    return attributeValue(at(Attribute::name)).toString();
+    return attributeValue(at(ClientAttribute::name)).toString();
 }
 
 QString Client::firstName() const
 {
-    return attributeValue(at(Attribute::firstName)).toString();
+    return attributeValue(at(ClientAttribute::firstName)).toString();
 }
 
 QString Client::lastName() const
 {
-    return attributeValue(at(Attribute::lastName)).toString();
+    return attributeValue(at(ClientAttribute::lastName)).toString();
 }
 
 QString Client::email() const
 {
-    return attributeValue(at(Attribute::email)).toString();
+    return attributeValue(at(ClientAttribute::email)).toString();
 }
 
 QString Client::phone() const
 {
-    return attributeValue(at(Attribute::phone)).toString();
+    return attributeValue(at(ClientAttribute::phone)).toString();
 }
 
 QString Client::website() const
 {
-    return attributeValue(at(Attribute::website)).toString();
+    return attributeValue(at(ClientAttribute::website)).toString();
 }
 
 QString Client::notes() const
 {
-    return attributeValue(at(Attribute::notes)).toString();
+    return attributeValue(at(ClientAttribute::notes)).toString();
 }
 
 QString Client::addressLine() const
 {
-    return attributeValue(at(Attribute::addressLine)).toString();
+    return attributeValue(at(ClientAttribute::addressLine)).toString();
 }
 
 QString Client::postalCode() const
 {
-    return attributeValue(at(Attribute::postalCode)).toString();
+    return attributeValue(at(ClientAttribute::postalCode)).toString();
 }
 
 QString Client::city() const
 {
-    return attributeValue(at(Attribute::city)).toString();
+    return attributeValue(at(ClientAttribute::city)).toString();
 }
 
 QString Client::state() const
 {
-    return attributeValue(at(Attribute::state)).toString();
+    return attributeValue(at(ClientAttribute::state)).toString();
 }
 
 QString Client::countryCode() const
 {
-    return attributeValue(at(Attribute::countryCode)).toString();
+    return attributeValue(at(ClientAttribute::countryCode)).toString();
 }
 
 QString Client::currencyCode() const
 {
-    return attributeValue(at(Attribute::currencyCode)).toString();
+    return attributeValue(at(ClientAttribute::currencyCode)).toString();
 }
 
 QString Client::languageCode() const
 {
-    return attributeValue(at(Attribute::languageCode)).toString();
+    return attributeValue(at(ClientAttribute::languageCode)).toString();
 }
 
 qint16 Client::paymentTermsDays() const
 {
-    return qint16(attributeValue(at(Attribute::paymentTermsDays)).toInt());
+    return qint16(attributeValue(at(ClientAttribute::paymentTermsDays)).toInt());
 }
 
 QString Client::vatID() const
 {
-    return attributeValue(at(Attribute::vatID)).toString();
+    return attributeValue(at(ClientAttribute::vatID)).toString();
 }
 
 QString Client::taxID() const
 {
-    return attributeValue(at(Attribute::taxID)).toString();
+    return attributeValue(at(ClientAttribute::taxID)).toString();
 }
 
 qint64 Client::hourlyRateMinorUnits() const
 {
-    return qint64(attributeValue(at(Attribute::hourlyRateMinorUnits)).toLongLong());
+    return qint64(attributeValue(at(ClientAttribute::hourlyRateMinorUnits)).toLongLong());
 }
 
 QList<ContactPerson *> Client::contacts() const
@@ -174,113 +174,113 @@ QList<TimeEntry *> Client::timeEntries() const
 
 void Client::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(ClientAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void Client::setCreatedAt(const std::optional<QDateTime> &createdAt)
 {
-    setAttributeValue(at(Attribute::createdAt), RecordValues::fromDate(createdAt));
+    setAttributeValue(at(ClientAttribute::createdAt), RecordValues::fromDate(createdAt));
 }
 
 void Client::setKindRaw(qint16 kindRaw)
 {
-    setAttributeValue(at(Attribute::kindRaw), QVariant(int(kindRaw)));
+    setAttributeValue(at(ClientAttribute::kindRaw), QVariant(int(kindRaw)));
 }
 
 void Client::setNumber(const QString &number)
 {
-    setAttributeValue(at(Attribute::number), QVariant(number));
+    setAttributeValue(at(ClientAttribute::number), QVariant(number));
 }
 
 void Client::setName(const QString &name)
 {
-    setAttributeValue(at(Attribute::name), QVariant(name));
+    setAttributeValue(at(ClientAttribute::name), QVariant(name));
 }
 
 void Client::setFirstName(const QString &firstName)
 {
-    setAttributeValue(at(Attribute::firstName), QVariant(firstName));
+    setAttributeValue(at(ClientAttribute::firstName), QVariant(firstName));
 }
 
 void Client::setLastName(const QString &lastName)
 {
-    setAttributeValue(at(Attribute::lastName), QVariant(lastName));
+    setAttributeValue(at(ClientAttribute::lastName), QVariant(lastName));
 }
 
 void Client::setEmail(const QString &email)
 {
-    setAttributeValue(at(Attribute::email), QVariant(email));
+    setAttributeValue(at(ClientAttribute::email), QVariant(email));
 }
 
 void Client::setPhone(const QString &phone)
 {
-    setAttributeValue(at(Attribute::phone), QVariant(phone));
+    setAttributeValue(at(ClientAttribute::phone), QVariant(phone));
 }
 
 void Client::setWebsite(const QString &website)
 {
-    setAttributeValue(at(Attribute::website), QVariant(website));
+    setAttributeValue(at(ClientAttribute::website), QVariant(website));
 }
 
 void Client::setNotes(const QString &notes)
 {
-    setAttributeValue(at(Attribute::notes), QVariant(notes));
+    setAttributeValue(at(ClientAttribute::notes), QVariant(notes));
 }
 
 void Client::setAddressLine(const QString &addressLine)
 {
-    setAttributeValue(at(Attribute::addressLine), QVariant(addressLine));
+    setAttributeValue(at(ClientAttribute::addressLine), QVariant(addressLine));
 }
 
 void Client::setPostalCode(const QString &postalCode)
 {
-    setAttributeValue(at(Attribute::postalCode), QVariant(postalCode));
+    setAttributeValue(at(ClientAttribute::postalCode), QVariant(postalCode));
 }
 
 void Client::setCity(const QString &city)
 {
-    setAttributeValue(at(Attribute::city), QVariant(city));
+    setAttributeValue(at(ClientAttribute::city), QVariant(city));
 }
 
 void Client::setState(const QString &state)
 {
-    setAttributeValue(at(Attribute::state), QVariant(state));
+    setAttributeValue(at(ClientAttribute::state), QVariant(state));
 }
 
 void Client::setCountryCode(const QString &countryCode)
 {
-    setAttributeValue(at(Attribute::countryCode), QVariant(countryCode));
+    setAttributeValue(at(ClientAttribute::countryCode), QVariant(countryCode));
 }
 
 void Client::setCurrencyCode(const QString &currencyCode)
 {
-    setAttributeValue(at(Attribute::currencyCode), QVariant(currencyCode));
+    setAttributeValue(at(ClientAttribute::currencyCode), QVariant(currencyCode));
 }
 
 void Client::setLanguageCode(const QString &languageCode)
 {
-    setAttributeValue(at(Attribute::languageCode), QVariant(languageCode));
+    setAttributeValue(at(ClientAttribute::languageCode), QVariant(languageCode));
 }
 
 void Client::setPaymentTermsDays(qint16 paymentTermsDays)
 {
-    setAttributeValue(at(Attribute::paymentTermsDays), QVariant(int(paymentTermsDays)));
+    setAttributeValue(at(ClientAttribute::paymentTermsDays), QVariant(int(paymentTermsDays)));
 }
 
 void Client::setVatID(const QString &vatID)
 {
-    setAttributeValue(at(Attribute::vatID), QVariant(vatID));
+    setAttributeValue(at(ClientAttribute::vatID), QVariant(vatID));
 }
 
 void Client::setTaxID(const QString &taxID)
 {
-    setAttributeValue(at(Attribute::taxID), QVariant(taxID));
+    setAttributeValue(at(ClientAttribute::taxID), QVariant(taxID));
 }
 
 void Client::setHourlyRateMinorUnits(qint64 hourlyRateMinorUnits)
 {
     setAttributeValue(
-        at(Attribute::hourlyRateMinorUnits), QVariant(qlonglong(hourlyRateMinorUnits)));
+        at(ClientAttribute::hourlyRateMinorUnits), QVariant(qlonglong(hourlyRateMinorUnits)));
 }
 
 void Client::addToContacts(ContactPerson *contact)

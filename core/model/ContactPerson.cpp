@@ -6,7 +6,7 @@
 namespace {
 
 // Positions in the entity's attribute list of the current model.
-enum class Attribute : int {
+enum class ContactPersonAttribute : int {
     uuid,
     name,
     role,
@@ -15,7 +15,7 @@ enum class Attribute : int {
     sortIndex,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(ContactPersonAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -24,32 +24,32 @@ constexpr int at(Attribute attribute)
 
 QUuid ContactPerson::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(ContactPersonAttribute::uuid)).toUuid();
 }
 
 QString ContactPerson::name() const
 {
-    return attributeValue(at(Attribute::name)).toString();
+    return attributeValue(at(ContactPersonAttribute::name)).toString();
 }
 
 QString ContactPerson::role() const
 {
-    return attributeValue(at(Attribute::role)).toString();
+    return attributeValue(at(ContactPersonAttribute::role)).toString();
 }
 
 QString ContactPerson::email() const
 {
-    return attributeValue(at(Attribute::email)).toString();
+    return attributeValue(at(ContactPersonAttribute::email)).toString();
 }
 
 QString ContactPerson::phone() const
 {
-    return attributeValue(at(Attribute::phone)).toString();
+    return attributeValue(at(ContactPersonAttribute::phone)).toString();
 }
 
 qint32 ContactPerson::sortIndex() const
 {
-    return qint32(attributeValue(at(Attribute::sortIndex)).toInt());
+    return qint32(attributeValue(at(ContactPersonAttribute::sortIndex)).toInt());
 }
 
 Client *ContactPerson::client() const
@@ -59,32 +59,32 @@ Client *ContactPerson::client() const
 
 void ContactPerson::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(ContactPersonAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void ContactPerson::setName(const QString &name)
 {
-    setAttributeValue(at(Attribute::name), QVariant(name));
+    setAttributeValue(at(ContactPersonAttribute::name), QVariant(name));
 }
 
 void ContactPerson::setRole(const QString &role)
 {
-    setAttributeValue(at(Attribute::role), QVariant(role));
+    setAttributeValue(at(ContactPersonAttribute::role), QVariant(role));
 }
 
 void ContactPerson::setEmail(const QString &email)
 {
-    setAttributeValue(at(Attribute::email), QVariant(email));
+    setAttributeValue(at(ContactPersonAttribute::email), QVariant(email));
 }
 
 void ContactPerson::setPhone(const QString &phone)
 {
-    setAttributeValue(at(Attribute::phone), QVariant(phone));
+    setAttributeValue(at(ContactPersonAttribute::phone), QVariant(phone));
 }
 
 void ContactPerson::setSortIndex(qint32 sortIndex)
 {
-    setAttributeValue(at(Attribute::sortIndex), QVariant(int(sortIndex)));
+    setAttributeValue(at(ContactPersonAttribute::sortIndex), QVariant(int(sortIndex)));
 }
 
 void ContactPerson::setClient(Client *client)

@@ -12,7 +12,7 @@
 namespace {
 
 // Positions in the entity's attribute list of the current model.
-enum class Attribute : int {
+enum class CustomUnitAttribute : int {
     uuid,
     singular,
     plural,
@@ -20,7 +20,7 @@ enum class Attribute : int {
     sortIndex,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(CustomUnitAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -29,52 +29,52 @@ constexpr int at(Attribute attribute)
 
 QUuid CustomUnit::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(CustomUnitAttribute::uuid)).toUuid();
 }
 
 QString CustomUnit::singular() const
 {
-    return attributeValue(at(Attribute::singular)).toString();
+    return attributeValue(at(CustomUnitAttribute::singular)).toString();
 }
 
 QString CustomUnit::plural() const
 {
-    return attributeValue(at(Attribute::plural)).toString();
+    return attributeValue(at(CustomUnitAttribute::plural)).toString();
 }
 
 QString CustomUnit::code() const
 {
-    return attributeValue(at(Attribute::code)).toString();
+    return attributeValue(at(CustomUnitAttribute::code)).toString();
 }
 
 qint32 CustomUnit::sortIndex() const
 {
-    return qint32(attributeValue(at(Attribute::sortIndex)).toInt());
+    return qint32(attributeValue(at(CustomUnitAttribute::sortIndex)).toInt());
 }
 
 void CustomUnit::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(CustomUnitAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void CustomUnit::setSingular(const QString &singular)
 {
-    setAttributeValue(at(Attribute::singular), QVariant(singular));
+    setAttributeValue(at(CustomUnitAttribute::singular), QVariant(singular));
 }
 
 void CustomUnit::setPlural(const QString &plural)
 {
-    setAttributeValue(at(Attribute::plural), QVariant(plural));
+    setAttributeValue(at(CustomUnitAttribute::plural), QVariant(plural));
 }
 
 void CustomUnit::setCode(const QString &code)
 {
-    setAttributeValue(at(Attribute::code), QVariant(code));
+    setAttributeValue(at(CustomUnitAttribute::code), QVariant(code));
 }
 
 void CustomUnit::setSortIndex(qint32 sortIndex)
 {
-    setAttributeValue(at(Attribute::sortIndex), QVariant(int(sortIndex)));
+    setAttributeValue(at(CustomUnitAttribute::sortIndex), QVariant(int(sortIndex)));
 }
 
 namespace {

@@ -6,7 +6,7 @@
 namespace {
 
 // Positions in the entity's attribute list of the current model.
-enum class Attribute : int {
+enum class DiscountAttribute : int {
     uuid,
     title,
     kindRaw,
@@ -15,7 +15,7 @@ enum class Attribute : int {
     sortIndex,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(DiscountAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -24,32 +24,32 @@ constexpr int at(Attribute attribute)
 
 QUuid Discount::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(DiscountAttribute::uuid)).toUuid();
 }
 
 QString Discount::title() const
 {
-    return attributeValue(at(Attribute::title)).toString();
+    return attributeValue(at(DiscountAttribute::title)).toString();
 }
 
 qint16 Discount::kindRaw() const
 {
-    return qint16(attributeValue(at(Attribute::kindRaw)).toInt());
+    return qint16(attributeValue(at(DiscountAttribute::kindRaw)).toInt());
 }
 
 qint32 Discount::basisPoints() const
 {
-    return qint32(attributeValue(at(Attribute::basisPoints)).toInt());
+    return qint32(attributeValue(at(DiscountAttribute::basisPoints)).toInt());
 }
 
 qint64 Discount::amountMinorUnits() const
 {
-    return qint64(attributeValue(at(Attribute::amountMinorUnits)).toLongLong());
+    return qint64(attributeValue(at(DiscountAttribute::amountMinorUnits)).toLongLong());
 }
 
 qint32 Discount::sortIndex() const
 {
-    return qint32(attributeValue(at(Attribute::sortIndex)).toInt());
+    return qint32(attributeValue(at(DiscountAttribute::sortIndex)).toInt());
 }
 
 Document *Discount::document() const
@@ -59,32 +59,32 @@ Document *Discount::document() const
 
 void Discount::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(DiscountAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void Discount::setTitle(const QString &title)
 {
-    setAttributeValue(at(Attribute::title), QVariant(title));
+    setAttributeValue(at(DiscountAttribute::title), QVariant(title));
 }
 
 void Discount::setKindRaw(qint16 kindRaw)
 {
-    setAttributeValue(at(Attribute::kindRaw), QVariant(int(kindRaw)));
+    setAttributeValue(at(DiscountAttribute::kindRaw), QVariant(int(kindRaw)));
 }
 
 void Discount::setBasisPoints(qint32 basisPoints)
 {
-    setAttributeValue(at(Attribute::basisPoints), QVariant(int(basisPoints)));
+    setAttributeValue(at(DiscountAttribute::basisPoints), QVariant(int(basisPoints)));
 }
 
 void Discount::setAmountMinorUnits(qint64 amountMinorUnits)
 {
-    setAttributeValue(at(Attribute::amountMinorUnits), QVariant(qlonglong(amountMinorUnits)));
+    setAttributeValue(at(DiscountAttribute::amountMinorUnits), QVariant(qlonglong(amountMinorUnits)));
 }
 
 void Discount::setSortIndex(qint32 sortIndex)
 {
-    setAttributeValue(at(Attribute::sortIndex), QVariant(int(sortIndex)));
+    setAttributeValue(at(DiscountAttribute::sortIndex), QVariant(int(sortIndex)));
 }
 
 void Discount::setDocument(Document *document)

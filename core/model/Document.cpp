@@ -24,7 +24,7 @@
 namespace {
 
 // Positions in the entity's attribute list of the current model.
-enum class Attribute : int {
+enum class DocumentAttribute : int {
     uuid,
     createdAt,
     kindRaw,
@@ -67,7 +67,7 @@ enum class Attribute : int {
     madeBy,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(DocumentAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -106,202 +106,202 @@ QList<T *> byDateThenCreation(QList<T *> records)
 
 QUuid Document::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(DocumentAttribute::uuid)).toUuid();
 }
 
 std::optional<QDateTime> Document::createdAt() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::createdAt)));
+    return RecordValues::date(attributeValue(at(DocumentAttribute::createdAt)));
 }
 
 qint16 Document::kindRaw() const
 {
-    return qint16(attributeValue(at(Attribute::kindRaw)).toInt());
+    return qint16(attributeValue(at(DocumentAttribute::kindRaw)).toInt());
 }
 
 qint16 Document::statusRaw() const
 {
-    return qint16(attributeValue(at(Attribute::statusRaw)).toInt());
+    return qint16(attributeValue(at(DocumentAttribute::statusRaw)).toInt());
 }
 
 QString Document::number() const
 {
-    return attributeValue(at(Attribute::number)).toString();
+    return attributeValue(at(DocumentAttribute::number)).toString();
 }
 
 std::optional<QDateTime> Document::issueDate() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::issueDate)));
+    return RecordValues::date(attributeValue(at(DocumentAttribute::issueDate)));
 }
 
 std::optional<QDateTime> Document::dueDate() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::dueDate)));
+    return RecordValues::date(attributeValue(at(DocumentAttribute::dueDate)));
 }
 
 QString Document::currencyCode() const
 {
-    return attributeValue(at(Attribute::currencyCode)).toString();
+    return attributeValue(at(DocumentAttribute::currencyCode)).toString();
 }
 
 QString Document::title() const
 {
-    return attributeValue(at(Attribute::title)).toString();
+    return attributeValue(at(DocumentAttribute::title)).toString();
 }
 
 QString Document::introText() const
 {
-    return attributeValue(at(Attribute::introText)).toString();
+    return attributeValue(at(DocumentAttribute::introText)).toString();
 }
 
 QString Document::outroText() const
 {
-    return attributeValue(at(Attribute::outroText)).toString();
+    return attributeValue(at(DocumentAttribute::outroText)).toString();
 }
 
 QString Document::languageCode() const
 {
-    return attributeValue(at(Attribute::languageCode)).toString();
+    return attributeValue(at(DocumentAttribute::languageCode)).toString();
 }
 
 bool Document::taxExempt() const
 {
-    return attributeValue(at(Attribute::taxExempt)).toBool();
+    return attributeValue(at(DocumentAttribute::taxExempt)).toBool();
 }
 
 QString Document::taxExemptNote() const
 {
-    return attributeValue(at(Attribute::taxExemptNote)).toString();
+    return attributeValue(at(DocumentAttribute::taxExemptNote)).toString();
 }
 
 qint16 Document::deliveryKindRaw() const
 {
-    return qint16(attributeValue(at(Attribute::deliveryKindRaw)).toInt());
+    return qint16(attributeValue(at(DocumentAttribute::deliveryKindRaw)).toInt());
 }
 
 std::optional<QDateTime> Document::deliveryStart() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::deliveryStart)));
+    return RecordValues::date(attributeValue(at(DocumentAttribute::deliveryStart)));
 }
 
 std::optional<QDateTime> Document::deliveryEnd() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::deliveryEnd)));
+    return RecordValues::date(attributeValue(at(DocumentAttribute::deliveryEnd)));
 }
 
 std::optional<QDateTime> Document::validUntil() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::validUntil)));
+    return RecordValues::date(attributeValue(at(DocumentAttribute::validUntil)));
 }
 
 qint16 Document::paymentTermsDays() const
 {
-    return qint16(attributeValue(at(Attribute::paymentTermsDays)).toInt());
+    return qint16(attributeValue(at(DocumentAttribute::paymentTermsDays)).toInt());
 }
 
 qint64 Document::cachedNetMinorUnits() const
 {
-    return qint64(attributeValue(at(Attribute::cachedNetMinorUnits)).toLongLong());
+    return qint64(attributeValue(at(DocumentAttribute::cachedNetMinorUnits)).toLongLong());
 }
 
 qint64 Document::cachedTotalMinorUnits() const
 {
-    return qint64(attributeValue(at(Attribute::cachedTotalMinorUnits)).toLongLong());
+    return qint64(attributeValue(at(DocumentAttribute::cachedTotalMinorUnits)).toLongLong());
 }
 
 std::optional<QDateTime> Document::sentAt() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::sentAt)));
+    return RecordValues::date(attributeValue(at(DocumentAttribute::sentAt)));
 }
 
 std::optional<QDateTime> Document::paidAt() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::paidAt)));
+    return RecordValues::date(attributeValue(at(DocumentAttribute::paidAt)));
 }
 
 std::optional<QDateTime> Document::decidedAt() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::decidedAt)));
+    return RecordValues::date(attributeValue(at(DocumentAttribute::decidedAt)));
 }
 
 QUuid Document::sourceDocumentID() const
 {
-    return attributeValue(at(Attribute::sourceDocumentID)).toUuid();
+    return attributeValue(at(DocumentAttribute::sourceDocumentID)).toUuid();
 }
 
 QString Document::tags() const
 {
-    return attributeValue(at(Attribute::tags)).toString();
+    return attributeValue(at(DocumentAttribute::tags)).toString();
 }
 
 qint64 Document::cachedPaidMinorUnits() const
 {
-    return qint64(attributeValue(at(Attribute::cachedPaidMinorUnits)).toLongLong());
+    return qint64(attributeValue(at(DocumentAttribute::cachedPaidMinorUnits)).toLongLong());
 }
 
 qint64 Document::cachedLateFeesMinorUnits() const
 {
-    return qint64(attributeValue(at(Attribute::cachedLateFeesMinorUnits)).toLongLong());
+    return qint64(attributeValue(at(DocumentAttribute::cachedLateFeesMinorUnits)).toLongLong());
 }
 
 qint16 Document::recurrenceUnitRaw() const
 {
-    return qint16(attributeValue(at(Attribute::recurrenceUnitRaw)).toInt());
+    return qint16(attributeValue(at(DocumentAttribute::recurrenceUnitRaw)).toInt());
 }
 
 qint16 Document::recurrenceInterval() const
 {
-    return qint16(attributeValue(at(Attribute::recurrenceInterval)).toInt());
+    return qint16(attributeValue(at(DocumentAttribute::recurrenceInterval)).toInt());
 }
 
 qint16 Document::recurrenceAnchorDay() const
 {
-    return qint16(attributeValue(at(Attribute::recurrenceAnchorDay)).toInt());
+    return qint16(attributeValue(at(DocumentAttribute::recurrenceAnchorDay)).toInt());
 }
 
 std::optional<QDateTime> Document::nextIssueDate() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::nextIssueDate)));
+    return RecordValues::date(attributeValue(at(DocumentAttribute::nextIssueDate)));
 }
 
 qint16 Document::recurrenceEndRaw() const
 {
-    return qint16(attributeValue(at(Attribute::recurrenceEndRaw)).toInt());
+    return qint16(attributeValue(at(DocumentAttribute::recurrenceEndRaw)).toInt());
 }
 
 qint16 Document::recurrenceEndCount() const
 {
-    return qint16(attributeValue(at(Attribute::recurrenceEndCount)).toInt());
+    return qint16(attributeValue(at(DocumentAttribute::recurrenceEndCount)).toInt());
 }
 
 std::optional<QDateTime> Document::recurrenceEndDate() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::recurrenceEndDate)));
+    return RecordValues::date(attributeValue(at(DocumentAttribute::recurrenceEndDate)));
 }
 
 qint32 Document::recurrenceCount() const
 {
-    return qint32(attributeValue(at(Attribute::recurrenceCount)).toInt());
+    return qint32(attributeValue(at(DocumentAttribute::recurrenceCount)).toInt());
 }
 
 bool Document::isPaused() const
 {
-    return attributeValue(at(Attribute::isPaused)).toBool();
+    return attributeValue(at(DocumentAttribute::isPaused)).toBool();
 }
 
 bool Document::recurringCreatesSent() const
 {
-    return attributeValue(at(Attribute::recurringCreatesSent)).toBool();
+    return attributeValue(at(DocumentAttribute::recurringCreatesSent)).toBool();
 }
 
 qint16 Document::billingPeriodRaw() const
 {
-    return qint16(attributeValue(at(Attribute::billingPeriodRaw)).toInt());
+    return qint16(attributeValue(at(DocumentAttribute::billingPeriodRaw)).toInt());
 }
 
 QString Document::madeBy() const
 {
-    return attributeValue(at(Attribute::madeBy)).toString();
+    return attributeValue(at(DocumentAttribute::madeBy)).toString();
 }
 
 QDateTime Document::createdAtForSorting() const
@@ -356,205 +356,205 @@ QList<Reminder *> Document::reminders() const
 
 void Document::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(DocumentAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void Document::setCreatedAt(const std::optional<QDateTime> &createdAt)
 {
-    setAttributeValue(at(Attribute::createdAt), RecordValues::fromDate(createdAt));
+    setAttributeValue(at(DocumentAttribute::createdAt), RecordValues::fromDate(createdAt));
 }
 
 void Document::setKindRaw(qint16 kindRaw)
 {
-    setAttributeValue(at(Attribute::kindRaw), QVariant(int(kindRaw)));
+    setAttributeValue(at(DocumentAttribute::kindRaw), QVariant(int(kindRaw)));
 }
 
 void Document::setStatusRaw(qint16 statusRaw)
 {
-    setAttributeValue(at(Attribute::statusRaw), QVariant(int(statusRaw)));
+    setAttributeValue(at(DocumentAttribute::statusRaw), QVariant(int(statusRaw)));
 }
 
 void Document::setNumber(const QString &number)
 {
-    setAttributeValue(at(Attribute::number), QVariant(number));
+    setAttributeValue(at(DocumentAttribute::number), QVariant(number));
 }
 
 void Document::setIssueDate(const std::optional<QDateTime> &issueDate)
 {
-    setAttributeValue(at(Attribute::issueDate), RecordValues::fromDate(issueDate));
+    setAttributeValue(at(DocumentAttribute::issueDate), RecordValues::fromDate(issueDate));
 }
 
 void Document::setDueDate(const std::optional<QDateTime> &dueDate)
 {
-    setAttributeValue(at(Attribute::dueDate), RecordValues::fromDate(dueDate));
+    setAttributeValue(at(DocumentAttribute::dueDate), RecordValues::fromDate(dueDate));
 }
 
 void Document::setCurrencyCode(const QString &currencyCode)
 {
-    setAttributeValue(at(Attribute::currencyCode), QVariant(currencyCode));
+    setAttributeValue(at(DocumentAttribute::currencyCode), QVariant(currencyCode));
 }
 
 void Document::setTitle(const QString &title)
 {
-    setAttributeValue(at(Attribute::title), QVariant(title));
+    setAttributeValue(at(DocumentAttribute::title), QVariant(title));
 }
 
 void Document::setIntroText(const QString &introText)
 {
-    setAttributeValue(at(Attribute::introText), QVariant(introText));
+    setAttributeValue(at(DocumentAttribute::introText), QVariant(introText));
 }
 
 void Document::setOutroText(const QString &outroText)
 {
-    setAttributeValue(at(Attribute::outroText), QVariant(outroText));
+    setAttributeValue(at(DocumentAttribute::outroText), QVariant(outroText));
 }
 
 void Document::setLanguageCode(const QString &languageCode)
 {
-    setAttributeValue(at(Attribute::languageCode), QVariant(languageCode));
+    setAttributeValue(at(DocumentAttribute::languageCode), QVariant(languageCode));
 }
 
 void Document::setTaxExempt(bool taxExempt)
 {
-    setAttributeValue(at(Attribute::taxExempt), QVariant(taxExempt));
+    setAttributeValue(at(DocumentAttribute::taxExempt), QVariant(taxExempt));
 }
 
 void Document::setTaxExemptNote(const QString &taxExemptNote)
 {
-    setAttributeValue(at(Attribute::taxExemptNote), QVariant(taxExemptNote));
+    setAttributeValue(at(DocumentAttribute::taxExemptNote), QVariant(taxExemptNote));
 }
 
 void Document::setDeliveryKindRaw(qint16 deliveryKindRaw)
 {
-    setAttributeValue(at(Attribute::deliveryKindRaw), QVariant(int(deliveryKindRaw)));
+    setAttributeValue(at(DocumentAttribute::deliveryKindRaw), QVariant(int(deliveryKindRaw)));
 }
 
 void Document::setDeliveryStart(const std::optional<QDateTime> &deliveryStart)
 {
-    setAttributeValue(at(Attribute::deliveryStart), RecordValues::fromDate(deliveryStart));
+    setAttributeValue(at(DocumentAttribute::deliveryStart), RecordValues::fromDate(deliveryStart));
 }
 
 void Document::setDeliveryEnd(const std::optional<QDateTime> &deliveryEnd)
 {
-    setAttributeValue(at(Attribute::deliveryEnd), RecordValues::fromDate(deliveryEnd));
+    setAttributeValue(at(DocumentAttribute::deliveryEnd), RecordValues::fromDate(deliveryEnd));
 }
 
 void Document::setValidUntil(const std::optional<QDateTime> &validUntil)
 {
-    setAttributeValue(at(Attribute::validUntil), RecordValues::fromDate(validUntil));
+    setAttributeValue(at(DocumentAttribute::validUntil), RecordValues::fromDate(validUntil));
 }
 
 void Document::setPaymentTermsDays(qint16 paymentTermsDays)
 {
-    setAttributeValue(at(Attribute::paymentTermsDays), QVariant(int(paymentTermsDays)));
+    setAttributeValue(at(DocumentAttribute::paymentTermsDays), QVariant(int(paymentTermsDays)));
 }
 
 void Document::setCachedNetMinorUnits(qint64 cachedNetMinorUnits)
 {
-    setAttributeValue(at(Attribute::cachedNetMinorUnits), QVariant(qlonglong(cachedNetMinorUnits)));
+    setAttributeValue(at(DocumentAttribute::cachedNetMinorUnits), QVariant(qlonglong(cachedNetMinorUnits)));
 }
 
 void Document::setCachedTotalMinorUnits(qint64 cachedTotalMinorUnits)
 {
     setAttributeValue(
-        at(Attribute::cachedTotalMinorUnits), QVariant(qlonglong(cachedTotalMinorUnits)));
+        at(DocumentAttribute::cachedTotalMinorUnits), QVariant(qlonglong(cachedTotalMinorUnits)));
 }
 
 void Document::setSentAt(const std::optional<QDateTime> &sentAt)
 {
-    setAttributeValue(at(Attribute::sentAt), RecordValues::fromDate(sentAt));
+    setAttributeValue(at(DocumentAttribute::sentAt), RecordValues::fromDate(sentAt));
 }
 
 void Document::setPaidAt(const std::optional<QDateTime> &paidAt)
 {
-    setAttributeValue(at(Attribute::paidAt), RecordValues::fromDate(paidAt));
+    setAttributeValue(at(DocumentAttribute::paidAt), RecordValues::fromDate(paidAt));
 }
 
 void Document::setDecidedAt(const std::optional<QDateTime> &decidedAt)
 {
-    setAttributeValue(at(Attribute::decidedAt), RecordValues::fromDate(decidedAt));
+    setAttributeValue(at(DocumentAttribute::decidedAt), RecordValues::fromDate(decidedAt));
 }
 
 void Document::setSourceDocumentID(const QUuid &sourceDocumentID)
 {
-    setAttributeValue(at(Attribute::sourceDocumentID), RecordValues::fromUuid(sourceDocumentID));
+    setAttributeValue(at(DocumentAttribute::sourceDocumentID), RecordValues::fromUuid(sourceDocumentID));
 }
 
 void Document::setTags(const QString &tags)
 {
-    setAttributeValue(at(Attribute::tags), QVariant(tags));
+    setAttributeValue(at(DocumentAttribute::tags), QVariant(tags));
 }
 
 void Document::setCachedPaidMinorUnits(qint64 cachedPaidMinorUnits)
 {
     setAttributeValue(
-        at(Attribute::cachedPaidMinorUnits), QVariant(qlonglong(cachedPaidMinorUnits)));
+        at(DocumentAttribute::cachedPaidMinorUnits), QVariant(qlonglong(cachedPaidMinorUnits)));
 }
 
 void Document::setCachedLateFeesMinorUnits(qint64 cachedLateFeesMinorUnits)
 {
     setAttributeValue(
-        at(Attribute::cachedLateFeesMinorUnits), QVariant(qlonglong(cachedLateFeesMinorUnits)));
+        at(DocumentAttribute::cachedLateFeesMinorUnits), QVariant(qlonglong(cachedLateFeesMinorUnits)));
 }
 
 void Document::setRecurrenceUnitRaw(qint16 recurrenceUnitRaw)
 {
-    setAttributeValue(at(Attribute::recurrenceUnitRaw), QVariant(int(recurrenceUnitRaw)));
+    setAttributeValue(at(DocumentAttribute::recurrenceUnitRaw), QVariant(int(recurrenceUnitRaw)));
 }
 
 void Document::setRecurrenceInterval(qint16 recurrenceInterval)
 {
-    setAttributeValue(at(Attribute::recurrenceInterval), QVariant(int(recurrenceInterval)));
+    setAttributeValue(at(DocumentAttribute::recurrenceInterval), QVariant(int(recurrenceInterval)));
 }
 
 void Document::setRecurrenceAnchorDay(qint16 recurrenceAnchorDay)
 {
-    setAttributeValue(at(Attribute::recurrenceAnchorDay), QVariant(int(recurrenceAnchorDay)));
+    setAttributeValue(at(DocumentAttribute::recurrenceAnchorDay), QVariant(int(recurrenceAnchorDay)));
 }
 
 void Document::setNextIssueDate(const std::optional<QDateTime> &nextIssueDate)
 {
-    setAttributeValue(at(Attribute::nextIssueDate), RecordValues::fromDate(nextIssueDate));
+    setAttributeValue(at(DocumentAttribute::nextIssueDate), RecordValues::fromDate(nextIssueDate));
 }
 
 void Document::setRecurrenceEndRaw(qint16 recurrenceEndRaw)
 {
-    setAttributeValue(at(Attribute::recurrenceEndRaw), QVariant(int(recurrenceEndRaw)));
+    setAttributeValue(at(DocumentAttribute::recurrenceEndRaw), QVariant(int(recurrenceEndRaw)));
 }
 
 void Document::setRecurrenceEndCount(qint16 recurrenceEndCount)
 {
-    setAttributeValue(at(Attribute::recurrenceEndCount), QVariant(int(recurrenceEndCount)));
+    setAttributeValue(at(DocumentAttribute::recurrenceEndCount), QVariant(int(recurrenceEndCount)));
 }
 
 void Document::setRecurrenceEndDate(const std::optional<QDateTime> &recurrenceEndDate)
 {
-    setAttributeValue(at(Attribute::recurrenceEndDate), RecordValues::fromDate(recurrenceEndDate));
+    setAttributeValue(at(DocumentAttribute::recurrenceEndDate), RecordValues::fromDate(recurrenceEndDate));
 }
 
 void Document::setRecurrenceCount(qint32 recurrenceCount)
 {
-    setAttributeValue(at(Attribute::recurrenceCount), QVariant(int(recurrenceCount)));
+    setAttributeValue(at(DocumentAttribute::recurrenceCount), QVariant(int(recurrenceCount)));
 }
 
 void Document::setIsPaused(bool isPaused)
 {
-    setAttributeValue(at(Attribute::isPaused), QVariant(isPaused));
+    setAttributeValue(at(DocumentAttribute::isPaused), QVariant(isPaused));
 }
 
 void Document::setRecurringCreatesSent(bool recurringCreatesSent)
 {
-    setAttributeValue(at(Attribute::recurringCreatesSent), QVariant(recurringCreatesSent));
+    setAttributeValue(at(DocumentAttribute::recurringCreatesSent), QVariant(recurringCreatesSent));
 }
 
 void Document::setBillingPeriodRaw(qint16 billingPeriodRaw)
 {
-    setAttributeValue(at(Attribute::billingPeriodRaw), QVariant(int(billingPeriodRaw)));
+    setAttributeValue(at(DocumentAttribute::billingPeriodRaw), QVariant(int(billingPeriodRaw)));
 }
 
 void Document::setMadeBy(const QString &madeBy)
 {
-    setAttributeValue(at(Attribute::madeBy), QVariant(madeBy));
+    setAttributeValue(at(DocumentAttribute::madeBy), QVariant(madeBy));
 }
 
 void Document::setClient(Client *client)

@@ -5,7 +5,7 @@
 namespace {
 
 // Positions in the entity's attribute list of the current model.
-enum class Attribute : int {
+enum class EmailTemplateAttribute : int {
     uuid,
     modifiedAt,
     kindRaw,
@@ -14,7 +14,7 @@ enum class Attribute : int {
     body,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(EmailTemplateAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -23,60 +23,60 @@ constexpr int at(Attribute attribute)
 
 QUuid EmailTemplate::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(EmailTemplateAttribute::uuid)).toUuid();
 }
 
 std::optional<QDateTime> EmailTemplate::modifiedAt() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::modifiedAt)));
+    return RecordValues::date(attributeValue(at(EmailTemplateAttribute::modifiedAt)));
 }
 
 qint16 EmailTemplate::kindRaw() const
 {
-    return qint16(attributeValue(at(Attribute::kindRaw)).toInt());
+    return qint16(attributeValue(at(EmailTemplateAttribute::kindRaw)).toInt());
 }
 
 QString EmailTemplate::languageCode() const
 {
-    return attributeValue(at(Attribute::languageCode)).toString();
+    return attributeValue(at(EmailTemplateAttribute::languageCode)).toString();
 }
 
 QString EmailTemplate::subject() const
 {
-    return attributeValue(at(Attribute::subject)).toString();
+    return attributeValue(at(EmailTemplateAttribute::subject)).toString();
 }
 
 QString EmailTemplate::body() const
 {
-    return attributeValue(at(Attribute::body)).toString();
+    return attributeValue(at(EmailTemplateAttribute::body)).toString();
 }
 
 void EmailTemplate::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(EmailTemplateAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void EmailTemplate::setModifiedAt(const std::optional<QDateTime> &modifiedAt)
 {
-    setAttributeValue(at(Attribute::modifiedAt), RecordValues::fromDate(modifiedAt));
+    setAttributeValue(at(EmailTemplateAttribute::modifiedAt), RecordValues::fromDate(modifiedAt));
 }
 
 void EmailTemplate::setKindRaw(qint16 kindRaw)
 {
-    setAttributeValue(at(Attribute::kindRaw), QVariant(int(kindRaw)));
+    setAttributeValue(at(EmailTemplateAttribute::kindRaw), QVariant(int(kindRaw)));
 }
 
 void EmailTemplate::setLanguageCode(const QString &languageCode)
 {
-    setAttributeValue(at(Attribute::languageCode), QVariant(languageCode));
+    setAttributeValue(at(EmailTemplateAttribute::languageCode), QVariant(languageCode));
 }
 
 void EmailTemplate::setSubject(const QString &subject)
 {
-    setAttributeValue(at(Attribute::subject), QVariant(subject));
+    setAttributeValue(at(EmailTemplateAttribute::subject), QVariant(subject));
 }
 
 void EmailTemplate::setBody(const QString &body)
 {
-    setAttributeValue(at(Attribute::body), QVariant(body));
+    setAttributeValue(at(EmailTemplateAttribute::body), QVariant(body));
 }

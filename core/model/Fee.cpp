@@ -6,7 +6,7 @@
 namespace {
 
 // Positions in the entity's attribute list of the current model.
-enum class Attribute : int {
+enum class FeeAttribute : int {
     uuid,
     title,
     amountMinorUnits,
@@ -14,7 +14,7 @@ enum class Attribute : int {
     sortIndex,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(FeeAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -23,27 +23,27 @@ constexpr int at(Attribute attribute)
 
 QUuid Fee::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(FeeAttribute::uuid)).toUuid();
 }
 
 QString Fee::title() const
 {
-    return attributeValue(at(Attribute::title)).toString();
+    return attributeValue(at(FeeAttribute::title)).toString();
 }
 
 qint64 Fee::amountMinorUnits() const
 {
-    return qint64(attributeValue(at(Attribute::amountMinorUnits)).toLongLong());
+    return qint64(attributeValue(at(FeeAttribute::amountMinorUnits)).toLongLong());
 }
 
 qint32 Fee::vatBasisPoints() const
 {
-    return qint32(attributeValue(at(Attribute::vatBasisPoints)).toInt());
+    return qint32(attributeValue(at(FeeAttribute::vatBasisPoints)).toInt());
 }
 
 qint32 Fee::sortIndex() const
 {
-    return qint32(attributeValue(at(Attribute::sortIndex)).toInt());
+    return qint32(attributeValue(at(FeeAttribute::sortIndex)).toInt());
 }
 
 Document *Fee::document() const
@@ -53,27 +53,27 @@ Document *Fee::document() const
 
 void Fee::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(FeeAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void Fee::setTitle(const QString &title)
 {
-    setAttributeValue(at(Attribute::title), QVariant(title));
+    setAttributeValue(at(FeeAttribute::title), QVariant(title));
 }
 
 void Fee::setAmountMinorUnits(qint64 amountMinorUnits)
 {
-    setAttributeValue(at(Attribute::amountMinorUnits), QVariant(qlonglong(amountMinorUnits)));
+    setAttributeValue(at(FeeAttribute::amountMinorUnits), QVariant(qlonglong(amountMinorUnits)));
 }
 
 void Fee::setVatBasisPoints(qint32 vatBasisPoints)
 {
-    setAttributeValue(at(Attribute::vatBasisPoints), QVariant(int(vatBasisPoints)));
+    setAttributeValue(at(FeeAttribute::vatBasisPoints), QVariant(int(vatBasisPoints)));
 }
 
 void Fee::setSortIndex(qint32 sortIndex)
 {
-    setAttributeValue(at(Attribute::sortIndex), QVariant(int(sortIndex)));
+    setAttributeValue(at(FeeAttribute::sortIndex), QVariant(int(sortIndex)));
 }
 
 void Fee::setDocument(Document *document)

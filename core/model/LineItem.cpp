@@ -10,7 +10,7 @@
 namespace {
 
 // Positions in the entity's attribute list of the current model.
-enum class Attribute : int {
+enum class LineItemAttribute : int {
     uuid,
     sortIndex,
     title,
@@ -24,7 +24,7 @@ enum class Attribute : int {
     unitPlural,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(LineItemAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -33,57 +33,57 @@ constexpr int at(Attribute attribute)
 
 QUuid LineItem::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(LineItemAttribute::uuid)).toUuid();
 }
 
 qint32 LineItem::sortIndex() const
 {
-    return qint32(attributeValue(at(Attribute::sortIndex)).toInt());
+    return qint32(attributeValue(at(LineItemAttribute::sortIndex)).toInt());
 }
 
 QString LineItem::title() const
 {
-    return attributeValue(at(Attribute::title)).toString();
+    return attributeValue(at(LineItemAttribute::title)).toString();
 }
 
 QString LineItem::details() const
 {
-    return attributeValue(at(Attribute::details)).toString();
+    return attributeValue(at(LineItemAttribute::details)).toString();
 }
 
 qint64 LineItem::quantityThousandths() const
 {
-    return qint64(attributeValue(at(Attribute::quantityThousandths)).toLongLong());
+    return qint64(attributeValue(at(LineItemAttribute::quantityThousandths)).toLongLong());
 }
 
 qint64 LineItem::unitPriceMinorUnits() const
 {
-    return qint64(attributeValue(at(Attribute::unitPriceMinorUnits)).toLongLong());
+    return qint64(attributeValue(at(LineItemAttribute::unitPriceMinorUnits)).toLongLong());
 }
 
 qint32 LineItem::vatBasisPoints() const
 {
-    return qint32(attributeValue(at(Attribute::vatBasisPoints)).toInt());
+    return qint32(attributeValue(at(LineItemAttribute::vatBasisPoints)).toInt());
 }
 
 QString LineItem::unit() const
 {
-    return attributeValue(at(Attribute::unit)).toString();
+    return attributeValue(at(LineItemAttribute::unit)).toString();
 }
 
 QUuid LineItem::catalogItemID() const
 {
-    return attributeValue(at(Attribute::catalogItemID)).toUuid();
+    return attributeValue(at(LineItemAttribute::catalogItemID)).toUuid();
 }
 
 QString LineItem::unitSingular() const
 {
-    return attributeValue(at(Attribute::unitSingular)).toString();
+    return attributeValue(at(LineItemAttribute::unitSingular)).toString();
 }
 
 QString LineItem::unitPlural() const
 {
-    return attributeValue(at(Attribute::unitPlural)).toString();
+    return attributeValue(at(LineItemAttribute::unitPlural)).toString();
 }
 
 Document *LineItem::document() const
@@ -103,57 +103,57 @@ LineItem *LineItem::parent() const
 
 void LineItem::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(LineItemAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void LineItem::setSortIndex(qint32 sortIndex)
 {
-    setAttributeValue(at(Attribute::sortIndex), QVariant(int(sortIndex)));
+    setAttributeValue(at(LineItemAttribute::sortIndex), QVariant(int(sortIndex)));
 }
 
 void LineItem::setTitle(const QString &title)
 {
-    setAttributeValue(at(Attribute::title), QVariant(title));
+    setAttributeValue(at(LineItemAttribute::title), QVariant(title));
 }
 
 void LineItem::setDetails(const QString &details)
 {
-    setAttributeValue(at(Attribute::details), QVariant(details));
+    setAttributeValue(at(LineItemAttribute::details), QVariant(details));
 }
 
 void LineItem::setQuantityThousandths(qint64 quantityThousandths)
 {
-    setAttributeValue(at(Attribute::quantityThousandths), QVariant(qlonglong(quantityThousandths)));
+    setAttributeValue(at(LineItemAttribute::quantityThousandths), QVariant(qlonglong(quantityThousandths)));
 }
 
 void LineItem::setUnitPriceMinorUnits(qint64 unitPriceMinorUnits)
 {
-    setAttributeValue(at(Attribute::unitPriceMinorUnits), QVariant(qlonglong(unitPriceMinorUnits)));
+    setAttributeValue(at(LineItemAttribute::unitPriceMinorUnits), QVariant(qlonglong(unitPriceMinorUnits)));
 }
 
 void LineItem::setVatBasisPoints(qint32 vatBasisPoints)
 {
-    setAttributeValue(at(Attribute::vatBasisPoints), QVariant(int(vatBasisPoints)));
+    setAttributeValue(at(LineItemAttribute::vatBasisPoints), QVariant(int(vatBasisPoints)));
 }
 
 void LineItem::setUnit(const QString &unit)
 {
-    setAttributeValue(at(Attribute::unit), QVariant(unit));
+    setAttributeValue(at(LineItemAttribute::unit), QVariant(unit));
 }
 
 void LineItem::setCatalogItemID(const QUuid &catalogItemID)
 {
-    setAttributeValue(at(Attribute::catalogItemID), RecordValues::fromUuid(catalogItemID));
+    setAttributeValue(at(LineItemAttribute::catalogItemID), RecordValues::fromUuid(catalogItemID));
 }
 
 void LineItem::setUnitSingular(const QString &unitSingular)
 {
-    setAttributeValue(at(Attribute::unitSingular), QVariant(unitSingular));
+    setAttributeValue(at(LineItemAttribute::unitSingular), QVariant(unitSingular));
 }
 
 void LineItem::setUnitPlural(const QString &unitPlural)
 {
-    setAttributeValue(at(Attribute::unitPlural), QVariant(unitPlural));
+    setAttributeValue(at(LineItemAttribute::unitPlural), QVariant(unitPlural));
 }
 
 void LineItem::setDocument(Document *document)

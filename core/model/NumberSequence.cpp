@@ -5,13 +5,13 @@
 namespace {
 
 // Positions in the entity's attribute list of the current model.
-enum class Attribute : int {
+enum class NumberSequenceAttribute : int {
     uuid,
     key,
     lastValue,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(NumberSequenceAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -20,30 +20,30 @@ constexpr int at(Attribute attribute)
 
 QUuid NumberSequence::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(NumberSequenceAttribute::uuid)).toUuid();
 }
 
 QString NumberSequence::key() const
 {
-    return attributeValue(at(Attribute::key)).toString();
+    return attributeValue(at(NumberSequenceAttribute::key)).toString();
 }
 
 qint64 NumberSequence::lastValue() const
 {
-    return qint64(attributeValue(at(Attribute::lastValue)).toLongLong());
+    return qint64(attributeValue(at(NumberSequenceAttribute::lastValue)).toLongLong());
 }
 
 void NumberSequence::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(NumberSequenceAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void NumberSequence::setKey(const QString &key)
 {
-    setAttributeValue(at(Attribute::key), QVariant(key));
+    setAttributeValue(at(NumberSequenceAttribute::key), QVariant(key));
 }
 
 void NumberSequence::setLastValue(qint64 lastValue)
 {
-    setAttributeValue(at(Attribute::lastValue), QVariant(qlonglong(lastValue)));
+    setAttributeValue(at(NumberSequenceAttribute::lastValue), QVariant(qlonglong(lastValue)));
 }

@@ -6,7 +6,7 @@
 namespace {
 
 // Positions in the entity's attribute list of the current model.
-enum class Attribute : int {
+enum class PaymentAttribute : int {
     uuid,
     createdAt,
     date,
@@ -15,7 +15,7 @@ enum class Attribute : int {
     note,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(PaymentAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -24,32 +24,32 @@ constexpr int at(Attribute attribute)
 
 QUuid Payment::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(PaymentAttribute::uuid)).toUuid();
 }
 
 std::optional<QDateTime> Payment::createdAt() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::createdAt)));
+    return RecordValues::date(attributeValue(at(PaymentAttribute::createdAt)));
 }
 
 std::optional<QDateTime> Payment::date() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::date)));
+    return RecordValues::date(attributeValue(at(PaymentAttribute::date)));
 }
 
 qint64 Payment::amountMinorUnits() const
 {
-    return qint64(attributeValue(at(Attribute::amountMinorUnits)).toLongLong());
+    return qint64(attributeValue(at(PaymentAttribute::amountMinorUnits)).toLongLong());
 }
 
 QString Payment::method() const
 {
-    return attributeValue(at(Attribute::method)).toString();
+    return attributeValue(at(PaymentAttribute::method)).toString();
 }
 
 QString Payment::note() const
 {
-    return attributeValue(at(Attribute::note)).toString();
+    return attributeValue(at(PaymentAttribute::note)).toString();
 }
 
 Document *Payment::document() const
@@ -59,32 +59,32 @@ Document *Payment::document() const
 
 void Payment::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(PaymentAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void Payment::setCreatedAt(const std::optional<QDateTime> &createdAt)
 {
-    setAttributeValue(at(Attribute::createdAt), RecordValues::fromDate(createdAt));
+    setAttributeValue(at(PaymentAttribute::createdAt), RecordValues::fromDate(createdAt));
 }
 
 void Payment::setDate(const std::optional<QDateTime> &date)
 {
-    setAttributeValue(at(Attribute::date), RecordValues::fromDate(date));
+    setAttributeValue(at(PaymentAttribute::date), RecordValues::fromDate(date));
 }
 
 void Payment::setAmountMinorUnits(qint64 amountMinorUnits)
 {
-    setAttributeValue(at(Attribute::amountMinorUnits), QVariant(qlonglong(amountMinorUnits)));
+    setAttributeValue(at(PaymentAttribute::amountMinorUnits), QVariant(qlonglong(amountMinorUnits)));
 }
 
 void Payment::setMethod(const QString &method)
 {
-    setAttributeValue(at(Attribute::method), QVariant(method));
+    setAttributeValue(at(PaymentAttribute::method), QVariant(method));
 }
 
 void Payment::setNote(const QString &note)
 {
-    setAttributeValue(at(Attribute::note), QVariant(note));
+    setAttributeValue(at(PaymentAttribute::note), QVariant(note));
 }
 
 void Payment::setDocument(Document *document)

@@ -16,14 +16,14 @@
 namespace {
 
 // Positions in the entity's attribute list of the current model.
-enum class Attribute : int {
+enum class ProjectAttribute : int {
     uuid,
     createdAt,
     name,
     isArchived,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(ProjectAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -32,22 +32,22 @@ constexpr int at(Attribute attribute)
 
 QUuid Project::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(ProjectAttribute::uuid)).toUuid();
 }
 
 std::optional<QDateTime> Project::createdAt() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::createdAt)));
+    return RecordValues::date(attributeValue(at(ProjectAttribute::createdAt)));
 }
 
 QString Project::name() const
 {
-    return attributeValue(at(Attribute::name)).toString();
+    return attributeValue(at(ProjectAttribute::name)).toString();
 }
 
 bool Project::isArchived() const
 {
-    return attributeValue(at(Attribute::isArchived)).toBool();
+    return attributeValue(at(ProjectAttribute::isArchived)).toBool();
 }
 
 QList<Document *> Project::documents() const
@@ -62,22 +62,22 @@ QList<TimeEntry *> Project::timeEntries() const
 
 void Project::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(ProjectAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void Project::setCreatedAt(const std::optional<QDateTime> &createdAt)
 {
-    setAttributeValue(at(Attribute::createdAt), RecordValues::fromDate(createdAt));
+    setAttributeValue(at(ProjectAttribute::createdAt), RecordValues::fromDate(createdAt));
 }
 
 void Project::setName(const QString &name)
 {
-    setAttributeValue(at(Attribute::name), QVariant(name));
+    setAttributeValue(at(ProjectAttribute::name), QVariant(name));
 }
 
 void Project::setIsArchived(bool isArchived)
 {
-    setAttributeValue(at(Attribute::isArchived), QVariant(isArchived));
+    setAttributeValue(at(ProjectAttribute::isArchived), QVariant(isArchived));
 }
 
 void Project::addToDocuments(Document *document)

@@ -6,7 +6,7 @@
 namespace {
 
 // Positions in the entity's attribute list of the current model.
-enum class Attribute : int {
+enum class ReminderAttribute : int {
     uuid,
     createdAt,
     date,
@@ -15,7 +15,7 @@ enum class Attribute : int {
     payBy,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(ReminderAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -24,32 +24,32 @@ constexpr int at(Attribute attribute)
 
 QUuid Reminder::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(ReminderAttribute::uuid)).toUuid();
 }
 
 std::optional<QDateTime> Reminder::createdAt() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::createdAt)));
+    return RecordValues::date(attributeValue(at(ReminderAttribute::createdAt)));
 }
 
 std::optional<QDateTime> Reminder::date() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::date)));
+    return RecordValues::date(attributeValue(at(ReminderAttribute::date)));
 }
 
 qint16 Reminder::level() const
 {
-    return qint16(attributeValue(at(Attribute::level)).toInt());
+    return qint16(attributeValue(at(ReminderAttribute::level)).toInt());
 }
 
 qint64 Reminder::feeMinorUnits() const
 {
-    return qint64(attributeValue(at(Attribute::feeMinorUnits)).toLongLong());
+    return qint64(attributeValue(at(ReminderAttribute::feeMinorUnits)).toLongLong());
 }
 
 std::optional<QDateTime> Reminder::payBy() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::payBy)));
+    return RecordValues::date(attributeValue(at(ReminderAttribute::payBy)));
 }
 
 Document *Reminder::document() const
@@ -59,32 +59,32 @@ Document *Reminder::document() const
 
 void Reminder::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(ReminderAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void Reminder::setCreatedAt(const std::optional<QDateTime> &createdAt)
 {
-    setAttributeValue(at(Attribute::createdAt), RecordValues::fromDate(createdAt));
+    setAttributeValue(at(ReminderAttribute::createdAt), RecordValues::fromDate(createdAt));
 }
 
 void Reminder::setDate(const std::optional<QDateTime> &date)
 {
-    setAttributeValue(at(Attribute::date), RecordValues::fromDate(date));
+    setAttributeValue(at(ReminderAttribute::date), RecordValues::fromDate(date));
 }
 
 void Reminder::setLevel(qint16 level)
 {
-    setAttributeValue(at(Attribute::level), QVariant(int(level)));
+    setAttributeValue(at(ReminderAttribute::level), QVariant(int(level)));
 }
 
 void Reminder::setFeeMinorUnits(qint64 feeMinorUnits)
 {
-    setAttributeValue(at(Attribute::feeMinorUnits), QVariant(qlonglong(feeMinorUnits)));
+    setAttributeValue(at(ReminderAttribute::feeMinorUnits), QVariant(qlonglong(feeMinorUnits)));
 }
 
 void Reminder::setPayBy(const std::optional<QDateTime> &payBy)
 {
-    setAttributeValue(at(Attribute::payBy), RecordValues::fromDate(payBy));
+    setAttributeValue(at(ReminderAttribute::payBy), RecordValues::fromDate(payBy));
 }
 
 void Reminder::setDocument(Document *document)

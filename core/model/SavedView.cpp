@@ -7,7 +7,7 @@
 namespace {
 
 // Positions in the entity's attribute list of the current model.
-enum class Attribute : int {
+enum class SavedViewAttribute : int {
     uuid,
     name,
     listKindRaw,
@@ -18,7 +18,7 @@ enum class Attribute : int {
     sortIndex,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(SavedViewAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -27,82 +27,82 @@ constexpr int at(Attribute attribute)
 
 QUuid SavedView::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(SavedViewAttribute::uuid)).toUuid();
 }
 
 QString SavedView::name() const
 {
-    return attributeValue(at(Attribute::name)).toString();
+    return attributeValue(at(SavedViewAttribute::name)).toString();
 }
 
 qint16 SavedView::listKindRaw() const
 {
-    return qint16(attributeValue(at(Attribute::listKindRaw)).toInt());
+    return qint16(attributeValue(at(SavedViewAttribute::listKindRaw)).toInt());
 }
 
 QString SavedView::status() const
 {
-    return attributeValue(at(Attribute::status)).toString();
+    return attributeValue(at(SavedViewAttribute::status)).toString();
 }
 
 QString SavedView::period() const
 {
-    return attributeValue(at(Attribute::period)).toString();
+    return attributeValue(at(SavedViewAttribute::period)).toString();
 }
 
 QString SavedView::tag() const
 {
-    return attributeValue(at(Attribute::tag)).toString();
+    return attributeValue(at(SavedViewAttribute::tag)).toString();
 }
 
 QUuid SavedView::projectID() const
 {
-    return attributeValue(at(Attribute::projectID)).toUuid();
+    return attributeValue(at(SavedViewAttribute::projectID)).toUuid();
 }
 
 qint32 SavedView::sortIndex() const
 {
-    return qint32(attributeValue(at(Attribute::sortIndex)).toInt());
+    return qint32(attributeValue(at(SavedViewAttribute::sortIndex)).toInt());
 }
 
 void SavedView::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(SavedViewAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void SavedView::setName(const QString &name)
 {
-    setAttributeValue(at(Attribute::name), QVariant(name));
+    setAttributeValue(at(SavedViewAttribute::name), QVariant(name));
 }
 
 void SavedView::setListKindRaw(qint16 listKindRaw)
 {
-    setAttributeValue(at(Attribute::listKindRaw), QVariant(int(listKindRaw)));
+    setAttributeValue(at(SavedViewAttribute::listKindRaw), QVariant(int(listKindRaw)));
 }
 
 void SavedView::setStatus(const QString &status)
 {
-    setAttributeValue(at(Attribute::status), QVariant(status));
+    setAttributeValue(at(SavedViewAttribute::status), QVariant(status));
 }
 
 void SavedView::setPeriod(const QString &period)
 {
-    setAttributeValue(at(Attribute::period), QVariant(period));
+    setAttributeValue(at(SavedViewAttribute::period), QVariant(period));
 }
 
 void SavedView::setTag(const QString &tag)
 {
-    setAttributeValue(at(Attribute::tag), QVariant(tag));
+    setAttributeValue(at(SavedViewAttribute::tag), QVariant(tag));
 }
 
 void SavedView::setProjectID(const QUuid &projectID)
 {
-    setAttributeValue(at(Attribute::projectID), RecordValues::fromUuid(projectID));
+    setAttributeValue(at(SavedViewAttribute::projectID), RecordValues::fromUuid(projectID));
 }
 
 void SavedView::setSortIndex(qint32 sortIndex)
 {
-    setAttributeValue(at(Attribute::sortIndex), QVariant(int(sortIndex)));
+    setAttributeValue(at(SavedViewAttribute::sortIndex), QVariant(int(sortIndex)));
 }
 
 QList<SavedView *> SavedView::all(DocumentKind kind, Context *context)

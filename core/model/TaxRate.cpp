@@ -11,7 +11,7 @@
 namespace {
 
 // Positions in the entity's attribute list of the current model.
-enum class Attribute : int {
+enum class TaxRateAttribute : int {
     uuid,
     name,
     basisPoints,
@@ -19,7 +19,7 @@ enum class Attribute : int {
     sortIndex,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(TaxRateAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -28,52 +28,52 @@ constexpr int at(Attribute attribute)
 
 QUuid TaxRate::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(TaxRateAttribute::uuid)).toUuid();
 }
 
 QString TaxRate::name() const
 {
-    return attributeValue(at(Attribute::name)).toString();
+    return attributeValue(at(TaxRateAttribute::name)).toString();
 }
 
 qint32 TaxRate::basisPoints() const
 {
-    return qint32(attributeValue(at(Attribute::basisPoints)).toInt());
+    return qint32(attributeValue(at(TaxRateAttribute::basisPoints)).toInt());
 }
 
 bool TaxRate::isDefault() const
 {
-    return attributeValue(at(Attribute::isDefault)).toBool();
+    return attributeValue(at(TaxRateAttribute::isDefault)).toBool();
 }
 
 qint32 TaxRate::sortIndex() const
 {
-    return qint32(attributeValue(at(Attribute::sortIndex)).toInt());
+    return qint32(attributeValue(at(TaxRateAttribute::sortIndex)).toInt());
 }
 
 void TaxRate::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(TaxRateAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void TaxRate::setName(const QString &name)
 {
-    setAttributeValue(at(Attribute::name), QVariant(name));
+    setAttributeValue(at(TaxRateAttribute::name), QVariant(name));
 }
 
 void TaxRate::setBasisPoints(qint32 basisPoints)
 {
-    setAttributeValue(at(Attribute::basisPoints), QVariant(int(basisPoints)));
+    setAttributeValue(at(TaxRateAttribute::basisPoints), QVariant(int(basisPoints)));
 }
 
 void TaxRate::setIsDefault(bool isDefault)
 {
-    setAttributeValue(at(Attribute::isDefault), QVariant(isDefault));
+    setAttributeValue(at(TaxRateAttribute::isDefault), QVariant(isDefault));
 }
 
 void TaxRate::setSortIndex(qint32 sortIndex)
 {
-    setAttributeValue(at(Attribute::sortIndex), QVariant(int(sortIndex)));
+    setAttributeValue(at(TaxRateAttribute::sortIndex), QVariant(int(sortIndex)));
 }
 
 QList<TaxRate *> TaxRate::all(Context *context)

@@ -13,7 +13,7 @@ namespace {
 // Positions in the entity's attribute list of the current model.
 constexpr qsizetype titleLength = 40;
 
-enum class Attribute : int {
+enum class TextPresetAttribute : int {
     uuid,
     kindRaw,
     title,
@@ -21,7 +21,7 @@ enum class Attribute : int {
     sortIndex,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(TextPresetAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -30,52 +30,52 @@ constexpr int at(Attribute attribute)
 
 QUuid TextPreset::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(TextPresetAttribute::uuid)).toUuid();
 }
 
 qint16 TextPreset::kindRaw() const
 {
-    return qint16(attributeValue(at(Attribute::kindRaw)).toInt());
+    return qint16(attributeValue(at(TextPresetAttribute::kindRaw)).toInt());
 }
 
 QString TextPreset::title() const
 {
-    return attributeValue(at(Attribute::title)).toString();
+    return attributeValue(at(TextPresetAttribute::title)).toString();
 }
 
 QString TextPreset::text() const
 {
-    return attributeValue(at(Attribute::text)).toString();
+    return attributeValue(at(TextPresetAttribute::text)).toString();
 }
 
 qint32 TextPreset::sortIndex() const
 {
-    return qint32(attributeValue(at(Attribute::sortIndex)).toInt());
+    return qint32(attributeValue(at(TextPresetAttribute::sortIndex)).toInt());
 }
 
 void TextPreset::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(TextPresetAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void TextPreset::setKindRaw(qint16 kindRaw)
 {
-    setAttributeValue(at(Attribute::kindRaw), QVariant(int(kindRaw)));
+    setAttributeValue(at(TextPresetAttribute::kindRaw), QVariant(int(kindRaw)));
 }
 
 void TextPreset::setTitle(const QString &title)
 {
-    setAttributeValue(at(Attribute::title), QVariant(title));
+    setAttributeValue(at(TextPresetAttribute::title), QVariant(title));
 }
 
 void TextPreset::setText(const QString &text)
 {
-    setAttributeValue(at(Attribute::text), QVariant(text));
+    setAttributeValue(at(TextPresetAttribute::text), QVariant(text));
 }
 
 void TextPreset::setSortIndex(qint32 sortIndex)
 {
-    setAttributeValue(at(Attribute::sortIndex), QVariant(int(sortIndex)));
+    setAttributeValue(at(TextPresetAttribute::sortIndex), QVariant(int(sortIndex)));
 }
 
 TextPresetKind TextPreset::kind() const

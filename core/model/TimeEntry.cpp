@@ -10,7 +10,7 @@
 namespace {
 
 // Positions in the entity's attribute list of the current model.
-enum class Attribute : int {
+enum class TimeEntryAttribute : int {
     uuid,
     createdAt,
     start,
@@ -20,7 +20,7 @@ enum class Attribute : int {
     invoiceID,
 };
 
-constexpr int at(Attribute attribute)
+constexpr int at(TimeEntryAttribute attribute)
 {
     return static_cast<int>(attribute);
 }
@@ -98,37 +98,37 @@ void TimeEntry::stop(const QDateTime &date)
 
 QUuid TimeEntry::uuid() const
 {
-    return attributeValue(at(Attribute::uuid)).toUuid();
+    return attributeValue(at(TimeEntryAttribute::uuid)).toUuid();
 }
 
 std::optional<QDateTime> TimeEntry::createdAt() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::createdAt)));
+    return RecordValues::date(attributeValue(at(TimeEntryAttribute::createdAt)));
 }
 
 std::optional<QDateTime> TimeEntry::start() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::start)));
+    return RecordValues::date(attributeValue(at(TimeEntryAttribute::start)));
 }
 
 std::optional<QDateTime> TimeEntry::end() const
 {
-    return RecordValues::date(attributeValue(at(Attribute::end)));
+    return RecordValues::date(attributeValue(at(TimeEntryAttribute::end)));
 }
 
 QString TimeEntry::note() const
 {
-    return attributeValue(at(Attribute::note)).toString();
+    return attributeValue(at(TimeEntryAttribute::note)).toString();
 }
 
 bool TimeEntry::isBillable() const
 {
-    return attributeValue(at(Attribute::isBillable)).toBool();
+    return attributeValue(at(TimeEntryAttribute::isBillable)).toBool();
 }
 
 QUuid TimeEntry::invoiceID() const
 {
-    return attributeValue(at(Attribute::invoiceID)).toUuid();
+    return attributeValue(at(TimeEntryAttribute::invoiceID)).toUuid();
 }
 
 Client *TimeEntry::client() const
@@ -143,37 +143,37 @@ Project *TimeEntry::project() const
 
 void TimeEntry::setUuid(const QUuid &uuid)
 {
-    setAttributeValue(at(Attribute::uuid), RecordValues::fromUuid(uuid));
+    setAttributeValue(at(TimeEntryAttribute::uuid), RecordValues::fromUuid(uuid));
 }
 
 void TimeEntry::setCreatedAt(const std::optional<QDateTime> &createdAt)
 {
-    setAttributeValue(at(Attribute::createdAt), RecordValues::fromDate(createdAt));
+    setAttributeValue(at(TimeEntryAttribute::createdAt), RecordValues::fromDate(createdAt));
 }
 
 void TimeEntry::setStart(const std::optional<QDateTime> &start)
 {
-    setAttributeValue(at(Attribute::start), RecordValues::fromDate(start));
+    setAttributeValue(at(TimeEntryAttribute::start), RecordValues::fromDate(start));
 }
 
 void TimeEntry::setEnd(const std::optional<QDateTime> &end)
 {
-    setAttributeValue(at(Attribute::end), RecordValues::fromDate(end));
+    setAttributeValue(at(TimeEntryAttribute::end), RecordValues::fromDate(end));
 }
 
 void TimeEntry::setNote(const QString &note)
 {
-    setAttributeValue(at(Attribute::note), QVariant(note));
+    setAttributeValue(at(TimeEntryAttribute::note), QVariant(note));
 }
 
 void TimeEntry::setIsBillable(bool isBillable)
 {
-    setAttributeValue(at(Attribute::isBillable), QVariant(isBillable));
+    setAttributeValue(at(TimeEntryAttribute::isBillable), QVariant(isBillable));
 }
 
 void TimeEntry::setInvoiceID(const QUuid &invoiceID)
 {
-    setAttributeValue(at(Attribute::invoiceID), RecordValues::fromUuid(invoiceID));
+    setAttributeValue(at(TimeEntryAttribute::invoiceID), RecordValues::fromUuid(invoiceID));
 }
 
 void TimeEntry::setClient(Client *client)

@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr QStringView applicationName = u"Quillmoor";
+constexpr QStringView storeApplicationName = u"Quillmoor";
 constexpr QStringView metaTable = u"Meta";
 
-QString shown(const QString &path)
+QString nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(path);
 }
@@ -86,7 +86,7 @@ std::optional<int> detectVersion(
         const QString application
             = db.scalar(QStringLiteral("SELECT value FROM main.Meta WHERE key = 'application'"))
                   .toString();
-        isLibrary = application == applicationName;
+        isLibrary = application == storeApplicationName;
     }
     if (!isLibrary)
         throw StoreError::notALibrary(file);
@@ -166,7 +166,7 @@ QString makeBackup(const QString &file, const ObjectModel &model, const QDateTim
         = QFileInfo(file).absoluteDir().filePath(DataMigration::backupFolderName.toString());
     if (!QDir().mkpath(folder)) {
         throw StoreError(
-            QStringLiteral("The folder “%1” could not be created.").arg(shown(folder)));
+            QStringLiteral("The folder “%1” could not be created.").arg(nativePath(folder)));
     }
     const QString base = "Library-v" + QString::number(model.version()) + u'-'
         + QLocale::c().toString(now.toTimeZone(zone), QStringLiteral("yyyy-MM-dd HHmmss"));
@@ -177,7 +177,7 @@ QString makeBackup(const QString &file, const ObjectModel &model, const QDateTim
     if (!temporary.open()) {
         throw DataMigration::Failure::failed(
             QStringLiteral("The copy in “%1” could not be made (%2).")
-                .arg(shown(folder), temporary.errorString()));
+                .arg(nativePath(folder), temporary.errorString()));
     }
     const QString partial = temporary.fileName();
     temporary.close();
@@ -210,11 +210,11 @@ QString makeBackup(const QString &file, const ObjectModel &model, const QDateTim
                 return target;
             if (!QFile::exists(target)) {
                 throw StoreError(
-                    QStringLiteral("The copy “%1” could not be named.").arg(shown(target)));
+                    QStringLiteral("The copy “%1” could not be named.").arg(nativePath(target)));
             }
         }
         throw StoreError(QStringLiteral("The folder “%1” holds too many copies of this moment.")
-                             .arg(shown(folder)));
+                             .arg(nativePath(folder)));
     } catch (const DataMigration::Failure &) {
         QFile::remove(partial);
         throw;
@@ -318,7 +318,7 @@ void replace(const QString &file, const QString &upgrading, const LibraryFiles::
     if (::rename(QFile::encodeName(upgrading).constData(), QFile::encodeName(file).constData())
         != 0) {
         throw StoreError(QStringLiteral("“%1” could not be replaced (%2).")
-                             .arg(shown(file), QString::fromLocal8Bit(std::strerror(errno))));
+                             .arg(nativePath(file), QString::fromLocal8Bit(std::strerror(errno))));
     }
     notify(step, u"renamed");
     QFile::remove(file + QStringLiteral("-wal"));

@@ -10,7 +10,7 @@
 
 namespace {
 
-QSet<QString> makeCodes()
+QSet<QString> makeCurrencyCodes()
 {
     QSet<QString> codes;
     UErrorCode status = U_ZERO_ERROR;
@@ -25,9 +25,9 @@ QSet<QString> makeCodes()
     return codes;
 }
 
-const QSet<QString> &codes()
+const QSet<QString> &currencyCodes()
 {
-    static const QSet<QString> known = makeCodes();
+    static const QSet<QString> known = makeCurrencyCodes();
     return known;
 }
 
@@ -55,7 +55,7 @@ QStringList Currencies::popularCodes()
 
 bool Currencies::isKnown(QStringView code)
 {
-    return code.size() == 3 && codes().contains(code.toString().toUpper());
+    return code.size() == 3 && currencyCodes().contains(code.toString().toUpper());
 }
 
 QList<Currency> Currencies::all(const QLocale &locale, const QLocale &sortLocale)
@@ -69,13 +69,13 @@ QList<Currency> Currencies::all(const QLocale &locale, const QLocale &sortLocale
     QList<Currency> popular;
     for (const QString &code : popularList) {
         // A popular code the platform does not list is skipped.
-        if (codes().contains(code))
+        if (currencyCodes().contains(code))
             popular.append(named(code));
     }
 
     QList<Currency> rest;
-    rest.reserve(codes().size());
-    for (const QString &code : codes()) {
+    rest.reserve(currencyCodes().size());
+    for (const QString &code : currencyCodes()) {
         if (!popularList.contains(code))
             rest.append(named(code));
     }

@@ -13,7 +13,7 @@
 namespace {
 
 // Enough for every locale and zone a process meets; a runaway caller only refills it.
-constexpr qsizetype kCacheLimit = 64;
+constexpr qsizetype kFormatCacheLimit = 64;
 
 // Script and territory matter (sr-Cyrl and sr-Latn write months differently).
 QString key(const QString &form, const QLocale &locale, const QTimeZone &zone)
@@ -32,7 +32,7 @@ const icu::DateFormat *formatter(const QString &key, const QTimeZone &zone, Make
     thread_local QHash<QString, std::shared_ptr<icu::DateFormat>> cache;
     auto it = cache.constFind(key);
     if (it == cache.constEnd()) {
-        if (cache.size() >= kCacheLimit)
+        if (cache.size() >= kFormatCacheLimit)
             cache.clear();
         std::shared_ptr<icu::DateFormat> format(make());
         if (format)

@@ -24,7 +24,7 @@ BuiltInUnit unit(const char16_t *id, const char16_t *title, const char16_t *code
 }
 
 // Columns: en, de, fr, es, nl, it (the order of DocumentLanguage).
-QList<BuiltInUnit> makeTable()
+QList<BuiltInUnit> makeUnitTable()
 {
     return {
         unit(u"hour", u"Hours", u"HUR",
@@ -78,7 +78,7 @@ QList<BuiltInUnit> makeTable()
 
 const QList<BuiltInUnit> &Units::builtIn()
 {
-    static const QList<BuiltInUnit> table = makeTable();
+    static const QList<BuiltInUnit> table = makeUnitTable();
     return table;
 }
 

@@ -26,7 +26,7 @@ QCoro::Task<QString> failed(std::exception_ptr failure)
     co_return QString();
 }
 
-QCoro::Task<QString> writeWhenRendered(
+QCoro::Task<QString> writePrivateWhenRendered(
     QCoro::Task<QByteArray> rendering, QString folder, QString fileName)
 {
     const QByteArray pdf = co_await std::move(rendering);
@@ -66,7 +66,7 @@ QCoro::Task<QString> PDFSaving::temporaryFile(const Document &document, const Bu
 {
     try {
         const QString folder = folders.makeFolder();
-        return writeWhenRendered(PDFExport::render(document, business, renderer), folder,
+        return writePrivateWhenRendered(PDFExport::render(document, business, renderer), folder,
             PDFExport::fileName(document, business));
     } catch (...) {
         return failed(std::current_exception());
@@ -80,7 +80,7 @@ QCoro::Task<QString> PDFSaving::reminderFile(const Document &invoice,
     try {
         const QString folder = folders.makeFolder();
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        return writeWhenRendered(
+        return writePrivateWhenRendered(
             PDFExport::renderReminder(invoice, details, business, now, renderer), folder,
             PDFExport::reminderFileName(invoice, details.level, business, now));
     } catch (...) {

@@ -13,7 +13,7 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-using Outcome = UpdateCheckResult::Outcome;
+using AppUpdaterOutcome = UpdateCheckResult::Outcome;
 
 const QDateTime kNow(QDate(2026, 3, 29), QTime(1, 30), Qt::UTC);
 
@@ -119,7 +119,7 @@ TEST_F(AppUpdaterTest, a_due_automatic_check_announces_only_a_new_release)
         waitForResult(*upToDate);
 
         EXPECT_EQ(shown.count(), 0);
-        EXPECT_EQ(upToDate->lastResult()->outcome, Outcome::upToDate);
+        EXPECT_EQ(upToDate->lastResult()->outcome, AppUpdaterOutcome::upToDate);
         EXPECT_EQ(upToDate->nextAutomaticCheck(), kNow.addDays(1));
     }
     m_settings->remove(AppUpdater::lastCheckKey);

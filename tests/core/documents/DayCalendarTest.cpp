@@ -4,18 +4,18 @@
 
 namespace {
 
-const QTimeZone kBerlin("Europe/Berlin");
+const QTimeZone kDayCalendarBerlin("Europe/Berlin");
 
 QDateTime berlin(int y, int m, int d, int h, int min)
 {
-    return QDateTime(QDate(y, m, d), QTime(h, min), kBerlin);
+    return QDateTime(QDate(y, m, d), QTime(h, min), kDayCalendarBerlin);
 }
 
 } // namespace
 
 TEST(DayCalendar, cuts_days_in_its_own_zone_not_in_utc)
 {
-    const DayCalendar calendar(QCalendar(), kBerlin);
+    const DayCalendar calendar(QCalendar(), kDayCalendarBerlin);
     // 23:30 UTC on 31 March is already 1 April in Berlin.
     const QDateTime lateUtc(QDate(2025, 3, 31), QTime(23, 30), QTimeZone::utc());
 
@@ -26,16 +26,16 @@ TEST(DayCalendar, cuts_days_in_its_own_zone_not_in_utc)
 
 TEST(DayCalendar, adding_days_across_daylight_saving_lands_on_midnight)
 {
-    const DayCalendar calendar(QCalendar(), kBerlin);
+    const DayCalendar calendar(QCalendar(), kDayCalendarBerlin);
 
     // 29 March has 24 hours, 30 March only 23, 26 October 25.
     const auto spring = calendar.addingDays(2, berlin(2025, 3, 29, 23, 30));
     const auto autumn = calendar.addingDays(1, berlin(2025, 10, 26, 0, 30));
 
     ASSERT_TRUE(spring && autumn);
-    EXPECT_EQ(spring->toTimeZone(kBerlin), berlin(2025, 3, 31, 0, 0));
-    EXPECT_EQ(autumn->toTimeZone(kBerlin).time(), QTime(0, 0));
-    EXPECT_EQ(autumn->toTimeZone(kBerlin).date(), QDate(2025, 10, 27));
+    EXPECT_EQ(spring->toTimeZone(kDayCalendarBerlin), berlin(2025, 3, 31, 0, 0));
+    EXPECT_EQ(autumn->toTimeZone(kDayCalendarBerlin).time(), QTime(0, 0));
+    EXPECT_EQ(autumn->toTimeZone(kDayCalendarBerlin).date(), QDate(2025, 10, 27));
     EXPECT_FALSE(calendar.addingDays(std::numeric_limits<int64_t>::max() / 2, spring.value()));
 }
 

@@ -29,18 +29,18 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-const DayCalendar kCalendar = DayCalendar::system();
+const DayCalendar kDocumentSessionCalendar = DayCalendar::system();
 
-QDateTime noon(int year, int month, int day)
+QDateTime noonDocumentSession(int year, int month, int day)
 {
-    return QDateTime(QDate(year, month, day), QTime(12, 0), kCalendar.timeZone()).toUTC();
+    return QDateTime(QDate(year, month, day), QTime(12, 0), kDocumentSessionCalendar.timeZone()).toUTC();
 }
 
-const QDateTime kMarch10 = noon(2025, 3, 10);
+const QDateTime kMarch10 = noonDocumentSession(2025, 3, 10);
 
 QDateTime startOf(int year, int month, int day)
 {
-    return kCalendar.startOfDay(QDate(year, month, day));
+    return kDocumentSessionCalendar.startOfDay(QDate(year, month, day));
 }
 
 QList<qint32> sortIndexes(const QList<LineItem *> &lines)
@@ -107,8 +107,8 @@ protected:
     TimeEntry *finishedEntry()
     {
         TimeEntry *entry = m_store.insert<TimeEntry>();
-        entry->setStart(noon(2025, 3, 3));
-        entry->setEnd(noon(2025, 3, 3).addSecs(3600));
+        entry->setStart(noonDocumentSession(2025, 3, 3));
+        entry->setEnd(noonDocumentSession(2025, 3, 3).addSecs(3600));
         entry->setIsBillable(true);
         return entry;
     }
@@ -421,7 +421,7 @@ TEST_F(DocumentSessionTest, InvoiceFromQuoteCarriesItAndAcceptsItAtSave)
     EXPECT_EQ(quote->status(), DocumentStatus::draft);
     EXPECT_FALSE(context()->hasChanges());
 
-    auto session = DocumentSession::invoiceFrom(*quote, noon(2025, 3, 12));
+    auto session = DocumentSession::invoiceFrom(*quote, noonDocumentSession(2025, 3, 12));
     const Document *invoice = session->document();
     EXPECT_EQ(invoice->kind(), DocumentKind::invoice);
     EXPECT_EQ(invoice->sourceDocumentID(), quote->uuid());
@@ -465,7 +465,7 @@ TEST_F(DocumentSessionTest, DuplicateHasNoSourceAndItsOwnNumber)
     source->setPaymentTermsDays(30);
     source->setKindRaw(42);
     context()->save();
-    auto session = DocumentSession::duplicateOf(*source, noon(2025, 3, 20));
+    auto session = DocumentSession::duplicateOf(*source, noonDocumentSession(2025, 3, 20));
     const Document *copy = session->document();
     EXPECT_EQ(copy->kind(), DocumentKind::invoice);
     EXPECT_TRUE(copy->sourceDocumentID().isNull());
@@ -489,7 +489,7 @@ TEST_F(DocumentSessionTest, InvoiceFromTemplateFillsTextsForItsPeriod)
     context()->save();
 
     const DatePeriod period {startOf(2025, 2, 1), startOf(2025, 2, 28)};
-    auto session = DocumentSession::invoiceFromRecurring(*recurring, noon(2025, 3, 1), period);
+    auto session = DocumentSession::invoiceFromRecurring(*recurring, noonDocumentSession(2025, 3, 1), period);
     const Document *invoice = session->document();
     EXPECT_EQ(invoice->kind(), DocumentKind::invoice);
     EXPECT_EQ(invoice->sourceDocumentID(), recurring->uuid());
@@ -578,8 +578,8 @@ TEST(DocumentSessionStore, AFailingTimeFetchFailsTheSaveAndKeepsTheTimeToBill)
     FailingStore store;
     store.context()->insertNew<Business>();
     auto *entry = store.context()->insertNew<TimeEntry>();
-    entry->setStart(noon(2025, 3, 3));
-    entry->setEnd(noon(2025, 3, 3).addSecs(3600));
+    entry->setStart(noonDocumentSession(2025, 3, 3));
+    entry->setEnd(noonDocumentSession(2025, 3, 3).addSecs(3600));
     entry->setIsBillable(true);
     store.context()->save();
     auto session

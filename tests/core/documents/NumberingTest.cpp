@@ -18,14 +18,14 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-const DayCalendar kCalendar(QCalendar(), QTimeZone("Europe/Berlin"));
+const DayCalendar kNumberingCalendar(QCalendar(), QTimeZone("Europe/Berlin"));
 
-QDateTime noon(int year, int month, int day)
+QDateTime noonNumbering(int year, int month, int day)
 {
-    return QDateTime(QDate(year, month, day), QTime(12, 0), kCalendar.timeZone()).toUTC();
+    return QDateTime(QDate(year, month, day), QTime(12, 0), kNumberingCalendar.timeZone()).toUTC();
 }
 
-const QDateTime kMarch7 = noon(2025, 3, 7);
+const QDateTime kMarch7 = noonNumbering(2025, 3, 7);
 
 std::optional<NumberingError::Kind> failure(const std::function<void()> &call)
 {
@@ -70,12 +70,12 @@ protected:
 
     QString assign(NumberedKind kind, const Client *client = nullptr, QDateTime date = kMarch7)
     {
-        return ::Numbering::assign(kind, date, client, *m_business, kCalendar);
+        return ::Numbering::assign(kind, date, client, *m_business, kNumberingCalendar);
     }
 
     ::Numbering::Next peek(NumberedKind kind, const Client *client = nullptr)
     {
-        return ::Numbering::peek(kind, kMarch7, client, *m_business, kCalendar);
+        return ::Numbering::peek(kind, kMarch7, client, *m_business, kNumberingCalendar);
     }
 
     InMemoryStore m_store;
@@ -94,7 +94,7 @@ TEST_F(Numbering, first_numbers_count_up_in_the_year_sequence)
     EXPECT_EQ(assign(NumberedKind::quote), QStringLiteral("Q-2025-001"));
     EXPECT_EQ(assign(NumberedKind::creditNote), QStringLiteral("CN-2025-001"));
     EXPECT_EQ(
-        assign(NumberedKind::invoice, nullptr, noon(2026, 1, 2)), QStringLiteral("INV-2026-001"));
+        assign(NumberedKind::invoice, nullptr, noonNumbering(2026, 1, 2)), QStringLiteral("INV-2026-001"));
     EXPECT_EQ(assign(NumberedKind::invoice), QStringLiteral("INV-2025-003"));
 }
 
@@ -140,7 +140,7 @@ TEST_P(NumberingTaken, skips_numbers_held_in_the_same_number_space)
     const QString pattern = QStringLiteral("INV-{yyyy}-{###,y}");
     for (NumberedKind kind : {NumberedKind::invoice, NumberedKind::quote, NumberedKind::creditNote})
         ASSERT_FALSE(setFormat(kind, pattern, *m_business));
-    ::Numbering::setNextCounter(3, row.numbered, kMarch7, nullptr, *m_business, kCalendar);
+    ::Numbering::setNextCounter(3, row.numbered, kMarch7, nullptr, *m_business, kNumberingCalendar);
     document(row.holder, QStringLiteral("INV-2025-003"));
 
     const QString number = assign(row.numbered);
@@ -186,10 +186,10 @@ TEST_F(Numbering, new_clients_get_the_next_client_number_or_none)
     m_business->setCountryCode(QStringLiteral("AT"));
     client(QStringLiteral("C-0001"));
 
-    const Client *first = ::Numbering::createClient(*m_business, kCalendar);
-    const Client *second = ::Numbering::createClient(*m_business, kCalendar);
+    const Client *first = ::Numbering::createClient(*m_business, kNumberingCalendar);
+    const Client *second = ::Numbering::createClient(*m_business, kNumberingCalendar);
     m_business->setClientNumberFormat(QStringLiteral("C-{yyyy}"));
-    const Client *unnumbered = ::Numbering::createClient(*m_business, kCalendar);
+    const Client *unnumbered = ::Numbering::createClient(*m_business, kNumberingCalendar);
 
     EXPECT_EQ(first->number(), QStringLiteral("C-0002"));
     EXPECT_EQ(second->number(), QStringLiteral("C-0003"));
@@ -201,7 +201,7 @@ TEST_F(Numbering, new_clients_get_the_next_client_number_or_none)
 TEST_F(Numbering, changed_pattern_with_same_reset_keeps_counting)
 {
     ::Numbering::setNextCounter(
-        12, NumberedKind::invoice, kMarch7, nullptr, *m_business, kCalendar);
+        12, NumberedKind::invoice, kMarch7, nullptr, *m_business, kNumberingCalendar);
     ASSERT_EQ(assign(NumberedKind::invoice), QStringLiteral("INV-2025-012"));
 
     ASSERT_FALSE(
@@ -229,15 +229,15 @@ TEST_F(Numbering, per_client_counters)
 TEST_F(Numbering, next_counter_is_set_and_read_back)
 {
     ::Numbering::setNextCounter(
-        100, NumberedKind::invoice, kMarch7, nullptr, *m_business, kCalendar);
+        100, NumberedKind::invoice, kMarch7, nullptr, *m_business, kNumberingCalendar);
 
     EXPECT_EQ(lastValues(context(), QStringLiteral("invoice|y2025")), QList<qint64>({99}));
     EXPECT_EQ(
-        ::Numbering::nextCounter(NumberedKind::invoice, kMarch7, nullptr, *m_business, kCalendar),
+        ::Numbering::nextCounter(NumberedKind::invoice, kMarch7, nullptr, *m_business, kNumberingCalendar),
         100);
     EXPECT_EQ(assign(NumberedKind::invoice), QStringLiteral("INV-2025-100"));
     EXPECT_EQ(
-        ::Numbering::nextCounter(NumberedKind::invoice, kMarch7, nullptr, *m_business, kCalendar),
+        ::Numbering::nextCounter(NumberedKind::invoice, kMarch7, nullptr, *m_business, kNumberingCalendar),
         101);
 }
 
@@ -257,14 +257,14 @@ TEST_F(Numbering, release_gives_back_only_the_newest_number)
 {
     const auto release = [&](const QString &number, QDateTime date = kMarch7) {
         return ::Numbering::releaseIfNewest(
-            number, NumberedKind::invoice, date, nullptr, *m_business, kCalendar);
+            number, NumberedKind::invoice, date, nullptr, *m_business, kNumberingCalendar);
     };
     (void)assign(NumberedKind::invoice);
     (void)assign(NumberedKind::invoice);
 
     EXPECT_FALSE(release(QStringLiteral("INV-2025-001")));
     EXPECT_FALSE(release(QString()));
-    EXPECT_FALSE(release(QStringLiteral("INV-2025-002"), noon(2026, 3, 7)));
+    EXPECT_FALSE(release(QStringLiteral("INV-2025-002"), noonNumbering(2026, 3, 7)));
     EXPECT_EQ(lastValues(context(), QStringLiteral("invoice|y2025")), QList<qint64>({2}));
     EXPECT_TRUE(release(QStringLiteral("INV-2025-002")));
     EXPECT_EQ(peek(NumberedKind::invoice).number, QStringLiteral("INV-2025-002"));
@@ -282,20 +282,20 @@ TEST_F(Numbering, unparsable_stored_pattern_fails_every_operation)
     EXPECT_EQ(failure([&] { (void)assign(NumberedKind::invoice); }), invalid);
     EXPECT_EQ(failure([&] {
         (void)::Numbering::nextCounter(
-            NumberedKind::invoice, kMarch7, nullptr, *m_business, kCalendar);
+            NumberedKind::invoice, kMarch7, nullptr, *m_business, kNumberingCalendar);
     }),
         invalid);
     EXPECT_EQ(failure([&] {
         ::Numbering::setNextCounter(
-            5, NumberedKind::invoice, kMarch7, nullptr, *m_business, kCalendar);
+            5, NumberedKind::invoice, kMarch7, nullptr, *m_business, kNumberingCalendar);
     }),
         invalid);
     EXPECT_EQ(failure([&] {
-        (void)::Numbering::example(NumberedKind::invoice, kMarch7, *m_business, kCalendar);
+        (void)::Numbering::example(NumberedKind::invoice, kMarch7, *m_business, kNumberingCalendar);
     }),
         invalid);
     EXPECT_FALSE(::Numbering::releaseIfNewest(QStringLiteral("INV-2025"), NumberedKind::invoice,
-        kMarch7, nullptr, *m_business, kCalendar));
+        kMarch7, nullptr, *m_business, kNumberingCalendar));
 }
 
 TEST_F(Numbering, gives_up_after_ten_thousand_taken_numbers)
@@ -308,10 +308,10 @@ TEST_F(Numbering, gives_up_after_ten_thousand_taken_numbers)
     EXPECT_EQ(
         failure([&] { (void)peek(NumberedKind::invoice); }), NumberingError::Kind::noFreeNumber);
     EXPECT_EQ(failure([&] {
-        (void)::Numbering::example(NumberedKind::invoice, kMarch7, *m_business, kCalendar);
+        (void)::Numbering::example(NumberedKind::invoice, kMarch7, *m_business, kNumberingCalendar);
     }),
         NumberingError::Kind::noFreeNumber);
-    ::Numbering::setNextCounter(2, NumberedKind::invoice, kMarch7, nullptr, *m_business, kCalendar);
+    ::Numbering::setNextCounter(2, NumberedKind::invoice, kMarch7, nullptr, *m_business, kNumberingCalendar);
     EXPECT_EQ(assign(NumberedKind::invoice), QStringLiteral("10001"));
 }
 
@@ -320,7 +320,7 @@ TEST_F(Numbering, largest_counter_ends_the_search_without_overflow)
     ASSERT_FALSE(setFormat(NumberedKind::invoice, QStringLiteral("{#}"), *m_business));
     const qint64 largest = std::numeric_limits<qint64>::max();
     ::Numbering::setNextCounter(
-        largest, NumberedKind::invoice, kMarch7, nullptr, *m_business, kCalendar);
+        largest, NumberedKind::invoice, kMarch7, nullptr, *m_business, kNumberingCalendar);
     document(DocumentKind::invoice, QString::number(largest));
 
     EXPECT_EQ(
@@ -349,7 +349,7 @@ TEST_F(Numbering, examples)
         {NumberedKind::client, QStringLiteral("C-{yyyy}-{###}"), QStringLiteral("C-{yyyy}-{###}"),
             QStringLiteral("C-2025-001")},
     };
-    ::Numbering::setNextCounter(7, NumberedKind::invoice, kMarch7, nullptr, *m_business, kCalendar);
+    ::Numbering::setNextCounter(7, NumberedKind::invoice, kMarch7, nullptr, *m_business, kNumberingCalendar);
     document(DocumentKind::invoice, QStringLiteral("INV-2025-007"));
     for (const Row &row : rows) {
         SCOPED_TRACE(row.pattern.toStdString());
@@ -357,7 +357,7 @@ TEST_F(Numbering, examples)
         m_business->setClientNumberFormat(row.clientPattern);
         const QList<qint64> before = lastValues(context(), QStringLiteral("invoice|y2025"));
 
-        const QString example = ::Numbering::example(row.kind, kMarch7, *m_business, kCalendar);
+        const QString example = ::Numbering::example(row.kind, kMarch7, *m_business, kNumberingCalendar);
 
         EXPECT_EQ(example, row.expected);
         EXPECT_EQ(lastValues(context(), QStringLiteral("invoice|y2025")), before);
@@ -405,7 +405,7 @@ TEST_F(Numbering, reservation_in_a_child_context_follows_its_save_or_discard)
     Context session(context());
     const auto reserve = [&] {
         auto *business = static_cast<Business *>(session.existingObject(m_business->objectID()));
-        return ::Numbering::assign(NumberedKind::invoice, kMarch7, nullptr, *business, kCalendar);
+        return ::Numbering::assign(NumberedKind::invoice, kMarch7, nullptr, *business, kNumberingCalendar);
     };
 
     ASSERT_EQ(reserve(), QStringLiteral("INV-2025-001"));
@@ -437,11 +437,11 @@ TEST(NumberingStoreFailure, is_an_error_and_never_a_free_number)
         for (const Business *in : {static_cast<const Business *>(business),
                  static_cast<const Business *>(sessionBusiness)}) {
             EXPECT_EQ(failure([&] {
-                (void)::Numbering::assign(NumberedKind::invoice, kMarch7, nullptr, *in, kCalendar);
+                (void)::Numbering::assign(NumberedKind::invoice, kMarch7, nullptr, *in, kNumberingCalendar);
             }),
                 NumberingError::Kind::storeFailure);
             EXPECT_EQ(failure([&] {
-                (void)::Numbering::example(NumberedKind::invoice, kMarch7, *in, kCalendar);
+                (void)::Numbering::example(NumberedKind::invoice, kMarch7, *in, kNumberingCalendar);
             }),
                 NumberingError::Kind::storeFailure);
         }

@@ -10,7 +10,7 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-const QTimeZone kBerlin("Europe/Berlin");
+const QTimeZone kRecurrenceBerlin("Europe/Berlin");
 
 struct StepRow
 {
@@ -23,42 +23,42 @@ struct StepRow
     QDate expected;
 };
 
-QDateTime at(int y, int m, int d, int h = 12, int min = 0)
+QDateTime atRecurrence(int y, int m, int d, int h = 12, int min = 0)
 {
-    return QDateTime(QDate(y, m, d), QTime(h, min), kBerlin);
+    return QDateTime(QDate(y, m, d), QTime(h, min), kRecurrenceBerlin);
 }
 
-constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr int64_t kRecurrenceMax = std::numeric_limits<int64_t>::max();
 
 const StepRow kSteps[] = {
-    {"anchor_31_to_february", RecurrenceUnit::month, 1, 31, at(2025, 1, 31), 1, {2025, 2, 28}},
-    {"anchor_31_returns_after_february", RecurrenceUnit::month, 1, 31, at(2025, 2, 28), 1,
+    {"anchor_31_to_february", RecurrenceUnit::month, 1, 31, atRecurrence(2025, 1, 31), 1, {2025, 2, 28}},
+    {"anchor_31_returns_after_february", RecurrenceUnit::month, 1, 31, atRecurrence(2025, 2, 28), 1,
         {2025, 3, 31}},
-    {"anchor_31_leap_february", RecurrenceUnit::month, 1, 31, at(2024, 1, 31), 1, {2024, 2, 29}},
-    {"anchor_31_to_30_day_month", RecurrenceUnit::month, 1, 31, at(2025, 3, 31), 1, {2025, 4, 30}},
-    {"quarter_anchor_30_to_february", RecurrenceUnit::quarter, 1, 30, at(2024, 11, 30), 1,
+    {"anchor_31_leap_february", RecurrenceUnit::month, 1, 31, atRecurrence(2024, 1, 31), 1, {2024, 2, 29}},
+    {"anchor_31_to_30_day_month", RecurrenceUnit::month, 1, 31, atRecurrence(2025, 3, 31), 1, {2025, 4, 30}},
+    {"quarter_anchor_30_to_february", RecurrenceUnit::quarter, 1, 30, atRecurrence(2024, 11, 30), 1,
         {2025, 2, 28}},
-    {"year_from_leap_day", RecurrenceUnit::year, 1, 29, at(2024, 2, 29), 1, {2025, 2, 28}},
-    {"month_into_next_year", RecurrenceUnit::month, 1, 15, at(2025, 12, 15), 1, {2026, 1, 15}},
-    {"month_back_into_last_year", RecurrenceUnit::month, 1, 15, at(2026, 1, 15), -1,
+    {"year_from_leap_day", RecurrenceUnit::year, 1, 29, atRecurrence(2024, 2, 29), 1, {2025, 2, 28}},
+    {"month_into_next_year", RecurrenceUnit::month, 1, 15, atRecurrence(2025, 12, 15), 1, {2026, 1, 15}},
+    {"month_back_into_last_year", RecurrenceUnit::month, 1, 15, atRecurrence(2026, 1, 15), -1,
         {2025, 12, 15}},
-    {"months_carry_over_a_year", RecurrenceUnit::month, 1, 10, at(2025, 1, 10), 13, {2026, 2, 10}},
-    {"every_2_months_back_twice", RecurrenceUnit::month, 2, 10, at(2025, 1, 10), -2, {2024, 9, 10}},
-    {"two_weeks_back_from_wednesday", RecurrenceUnit::week, 2, 1, at(2025, 3, 5), -1,
+    {"months_carry_over_a_year", RecurrenceUnit::month, 1, 10, atRecurrence(2025, 1, 10), 13, {2026, 2, 10}},
+    {"every_2_months_back_twice", RecurrenceUnit::month, 2, 10, atRecurrence(2025, 1, 10), -2, {2024, 9, 10}},
+    {"two_weeks_back_from_wednesday", RecurrenceUnit::week, 2, 1, atRecurrence(2025, 3, 5), -1,
         {2025, 2, 19}},
-    {"week_across_spring_change_late_evening", RecurrenceUnit::week, 1, 1, at(2025, 3, 29, 23, 30),
+    {"week_across_spring_change_late_evening", RecurrenceUnit::week, 1, 1, atRecurrence(2025, 3, 29, 23, 30),
         1, {2025, 4, 5}},
     {"week_across_autumn_change_just_after_midnight", RecurrenceUnit::week, 1, 1,
-        at(2025, 10, 26, 0, 15), 1, {2025, 11, 2}},
-    {"month_across_autumn_change", RecurrenceUnit::month, 1, 26, at(2025, 10, 26, 23, 45), 1,
+        atRecurrence(2025, 10, 26, 0, 15), 1, {2025, 11, 2}},
+    {"month_across_autumn_change", RecurrenceUnit::month, 1, 26, atRecurrence(2025, 10, 26, 23, 45), 1,
         {2025, 11, 26}},
-    {"zero_steps_is_start_of_day", RecurrenceUnit::month, 1, 31, at(2025, 5, 31, 18), 0,
+    {"zero_steps_is_start_of_day", RecurrenceUnit::month, 1, 31, atRecurrence(2025, 5, 31, 18), 0,
         {2025, 5, 31}},
-    {"zero_steps_moves_to_anchor_in_month", RecurrenceUnit::month, 1, 1, at(2025, 5, 31), 0,
+    {"zero_steps_moves_to_anchor_in_month", RecurrenceUnit::month, 1, 1, atRecurrence(2025, 5, 31), 0,
         {2025, 5, 1}},
-    {"overflowing_week_step_stays", RecurrenceUnit::week, kMax, 1, at(2025, 5, 7), 2, {2025, 5, 7}},
+    {"overflowing_week_step_stays", RecurrenceUnit::week, kRecurrenceMax, 1, atRecurrence(2025, 5, 7), 2, {2025, 5, 7}},
     // A step that cannot be made counts the anchor from the day itself.
-    {"overflowing_month_step_counts_from_the_day", RecurrenceUnit::year, kMax, 9, at(2025, 5, 7), 3,
+    {"overflowing_month_step_counts_from_the_day", RecurrenceUnit::year, kRecurrenceMax, 9, atRecurrence(2025, 5, 7), 3,
         {2025, 5, 15}},
 };
 
@@ -71,12 +71,12 @@ class RecurrenceDate : public ::testing::TestWithParam<StepRow>
 TEST_P(RecurrenceDate, lands_on_start_of_expected_day)
 {
     const StepRow &row = GetParam();
-    const DayCalendar calendar(QCalendar(), kBerlin);
+    const DayCalendar calendar(QCalendar(), kRecurrenceBerlin);
     const Recurrence recurrence(row.unit, row.interval, row.anchorDay);
 
     const QDateTime result = recurrence.date(row.steps, row.from.toUTC(), calendar);
 
-    EXPECT_EQ(result.toTimeZone(kBerlin), QDateTime(row.expected, QTime(0, 0), kBerlin));
+    EXPECT_EQ(result.toTimeZone(kRecurrenceBerlin), QDateTime(row.expected, QTime(0, 0), kRecurrenceBerlin));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RecurrenceDate, ::testing::ValuesIn(kSteps),

@@ -19,11 +19,11 @@ using DocumentTesting::at;
 
 namespace {
 
-const DayCalendar kCalendar = DocumentTesting::berlinCalendar();
+const DayCalendar kRecurringInvoicesCalendar = DocumentTesting::berlinCalendar();
 
 QDate dayOf(const std::optional<QDateTime> &instant)
 {
-    return instant ? kCalendar.day(*instant) : QDate();
+    return instant ? kRecurringInvoicesCalendar.day(*instant) : QDate();
 }
 
 void addBusiness(Context *context)
@@ -44,7 +44,7 @@ Document *savedTemplate(Context *context, const QString &title, const QDateTime 
     draft->sortedItems().first()->setUnitPriceMinorUnits(5000);
     RecurringTemplate::setRecurrence(*draft, Recurrence(RecurrenceUnit::month, 1, 1));
     RecurringTemplate::setBillingPeriod(*draft, BillingPeriod::upcoming);
-    RecurringTemplate::setNextIssueDate(*draft, next, kCalendar);
+    RecurringTemplate::setNextIssueDate(*draft, next, kRecurringInvoicesCalendar);
     session->save();
     return static_cast<Document *>(context->existingObject(session->document()->objectID()));
 }
@@ -64,7 +64,7 @@ TEST_F(RecurringInvoicesTest, CatchesUpEveryMissedDateOldestFirst)
     Document *recurring = savedTemplate(context(), QStringLiteral("Hosting"), at(2025, 1, 1));
 
     const QList<Document *> made
-        = RecurringInvoices::makeDue(context(), at(2025, 3, 15), 60, kCalendar);
+        = RecurringInvoices::makeDue(context(), at(2025, 3, 15), 60, kRecurringInvoicesCalendar);
 
     ASSERT_EQ(made.size(), 3);
     const QDate expected[] = {QDate(2025, 1, 1), QDate(2025, 2, 1), QDate(2025, 3, 1)};
@@ -84,17 +84,17 @@ TEST_F(RecurringInvoicesTest, CatchesUpEveryMissedDateOldestFirst)
 TEST_F(RecurringInvoicesTest, OccurrencesAlreadyMadeAreNotMadeAgain)
 {
     Document *recurring = savedTemplate(context(), QStringLiteral("Hosting"), at(2025, 3, 1));
-    ASSERT_EQ(RecurringInvoices::makeDue(context(), at(2025, 3, 15), 60, kCalendar).size(), 1);
+    ASSERT_EQ(RecurringInvoices::makeDue(context(), at(2025, 3, 15), 60, kRecurringInvoicesCalendar).size(), 1);
 
-    EXPECT_TRUE(RecurringInvoices::makeDue(context(), at(2025, 3, 15), 60, kCalendar).isEmpty());
+    EXPECT_TRUE(RecurringInvoices::makeDue(context(), at(2025, 3, 15), 60, kRecurringInvoicesCalendar).isEmpty());
 
     // As when another computer already made the occurrence: only the template moves on.
-    RecurringTemplate::setNextIssueDate(*recurring, at(2025, 3, 1), kCalendar);
+    RecurringTemplate::setNextIssueDate(*recurring, at(2025, 3, 1), kRecurringInvoicesCalendar);
     context()->save();
-    const auto [invoice, isNew] = RecurringInvoices::make(*recurring, at(2025, 3, 15), kCalendar);
+    const auto [invoice, isNew] = RecurringInvoices::make(*recurring, at(2025, 3, 15), kRecurringInvoicesCalendar);
     EXPECT_FALSE(isNew);
     EXPECT_EQ(
-        invoice->uuid(), RecurringInvoices::occurrenceID(*recurring, at(2025, 3, 1), kCalendar));
+        invoice->uuid(), RecurringInvoices::occurrenceID(*recurring, at(2025, 3, 1), kRecurringInvoicesCalendar));
     EXPECT_EQ(dayOf(recurring->nextIssueDate()), QDate(2025, 4, 1));
     EXPECT_EQ(recurring->recurrenceCount(), 2);
 }
@@ -112,10 +112,10 @@ TEST_F(RecurringInvoicesTest, TheLimitSpansTemplatesAndTheRestFollowsNextRun)
             result.append(titleBySource.value(invoice->sourceDocumentID()));
         return result;
     };
-    EXPECT_TRUE(RecurringInvoices::makeDue(context(), at(2025, 3, 2), 0, kCalendar).isEmpty());
-    EXPECT_EQ(madeTitles(RecurringInvoices::makeDue(context(), at(2025, 3, 2), 2, kCalendar)),
+    EXPECT_TRUE(RecurringInvoices::makeDue(context(), at(2025, 3, 2), 0, kRecurringInvoicesCalendar).isEmpty());
+    EXPECT_EQ(madeTitles(RecurringInvoices::makeDue(context(), at(2025, 3, 2), 2, kRecurringInvoicesCalendar)),
         QStringList({"A", "B"}));
-    EXPECT_EQ(madeTitles(RecurringInvoices::makeDue(context(), at(2025, 3, 2), 2, kCalendar)),
+    EXPECT_EQ(madeTitles(RecurringInvoices::makeDue(context(), at(2025, 3, 2), 2, kRecurringInvoicesCalendar)),
         QStringList({"C"}));
 }
 
@@ -132,7 +132,7 @@ TEST_F(RecurringInvoicesTest, RecordsGetIdentifiersDerivedFromTheOccurrence)
         session->save();
     }
 
-    Document *invoice = RecurringInvoices::makeInvoice(*recurring, at(2025, 3, 20), kCalendar);
+    Document *invoice = RecurringInvoices::makeInvoice(*recurring, at(2025, 3, 20), kRecurringInvoicesCalendar);
 
     const QUuid occurrence = derivedUuid(recurring->uuid(), QStringLiteral("invoice 2025-03-01"));
     EXPECT_EQ(invoice->uuid(), occurrence);
@@ -164,7 +164,7 @@ TEST(RecurringInvoicesFailureTest, AFailedSaveLeavesTheTemplateUnchanged)
     const RecurringSchedule before = RecurringTemplate::schedule(*recurring);
     store.breakTable("LineItem");
 
-    EXPECT_THROW((void)RecurringInvoices::makeDue(store.context(), at(2025, 3, 15), 60, kCalendar),
+    EXPECT_THROW((void)RecurringInvoices::makeDue(store.context(), at(2025, 3, 15), 60, kRecurringInvoicesCalendar),
         StoreError);
 
     EXPECT_EQ(RecurringTemplate::schedule(*recurring), before);

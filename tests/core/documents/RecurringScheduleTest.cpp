@@ -8,7 +8,7 @@ namespace {
 
 const QTimeZone kBerlin("Europe/Berlin");
 
-QDateTime at(int y, int m, int d, int h = 0, int min = 0)
+QDateTime atRecurringSchedule(int y, int m, int d, int h = 0, int min = 0)
 {
     return QDateTime(QDate(y, m, d), QTime(h, min), kBerlin).toUTC();
 }
@@ -77,28 +77,28 @@ TEST_P(RecurringScheduleState, is_derived_from_end_rule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RecurringScheduleState,
-    ::testing::Values(StateRow {"never_with_next_date", 0, 12, 40, at(2025, 3, 1), {}, false,
+    ::testing::Values(StateRow {"never_with_next_date", 0, 12, 40, atRecurringSchedule(2025, 3, 1), {}, false,
                           RecurringState::active},
         StateRow {"never_without_next_date", 0, 12, 0, {}, {}, false, RecurringState::ended},
         StateRow {
-            "unknown_end_reads_never", 9, 1, 5, at(2025, 3, 1), {}, false, RecurringState::active},
+            "unknown_end_reads_never", 9, 1, 5, atRecurringSchedule(2025, 3, 1), {}, false, RecurringState::active},
         StateRow {
-            "count_zero_ends_after_one", 1, 0, 1, at(2025, 3, 1), {}, false, RecurringState::ended},
+            "count_zero_ends_after_one", 1, 0, 1, atRecurringSchedule(2025, 3, 1), {}, false, RecurringState::ended},
         StateRow {
-            "count_zero_before_first", 1, 0, 0, at(2025, 3, 1), {}, false, RecurringState::active},
+            "count_zero_before_first", 1, 0, 0, atRecurringSchedule(2025, 3, 1), {}, false, RecurringState::active},
         StateRow {"count_not_reached_without_next", 1, 5, 2, {}, {}, false, RecurringState::ended},
         StateRow {
-            "count_reached_while_paused", 1, 3, 3, at(2025, 3, 1), {}, true, RecurringState::ended},
-        StateRow {"paused_before_end", 1, 3, 2, at(2025, 3, 1), {}, true, RecurringState::paused},
+            "count_reached_while_paused", 1, 3, 3, atRecurringSchedule(2025, 3, 1), {}, true, RecurringState::ended},
+        StateRow {"paused_before_end", 1, 3, 2, atRecurringSchedule(2025, 3, 1), {}, true, RecurringState::paused},
         // Times of day differ: only the days count.
-        StateRow {"next_on_end_date", 2, 0, 0, at(2025, 3, 31, 23, 30), at(2025, 3, 31, 0, 15),
+        StateRow {"next_on_end_date", 2, 0, 0, atRecurringSchedule(2025, 3, 31, 23, 30), atRecurringSchedule(2025, 3, 31, 0, 15),
             false, RecurringState::active},
-        StateRow {"next_day_after_end_date", 2, 0, 0, at(2025, 4, 1, 0, 0), at(2025, 3, 31, 23, 59),
+        StateRow {"next_day_after_end_date", 2, 0, 0, atRecurringSchedule(2025, 4, 1, 0, 0), atRecurringSchedule(2025, 3, 31, 23, 59),
             false, RecurringState::ended},
         StateRow {
-            "on_date_without_end_date", 2, 0, 0, at(2025, 4, 1), {}, false, RecurringState::active},
+            "on_date_without_end_date", 2, 0, 0, atRecurringSchedule(2025, 4, 1), {}, false, RecurringState::active},
         StateRow {
-            "on_date_without_next", 2, 0, 0, {}, at(2030, 1, 1), false, RecurringState::ended}),
+            "on_date_without_next", 2, 0, 0, {}, atRecurringSchedule(2030, 1, 1), false, RecurringState::ended}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct PeriodRow
@@ -129,19 +129,19 @@ TEST_P(RecurringScheduleBillingPeriod, spans_whole_days)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RecurringScheduleBillingPeriod,
-    ::testing::Values(PeriodRow {"none", 1, 1, 15, 0, at(2025, 3, 15, 9), std::nullopt},
-        PeriodRow {"unknown_reads_none", 1, 1, 15, 5, at(2025, 3, 15, 9), std::nullopt},
-        PeriodRow {"monthly_upcoming", 1, 1, 15, 1, at(2025, 3, 15, 9),
-            DatePeriod {at(2025, 3, 15), at(2025, 4, 14)}},
-        PeriodRow {"monthly_past", 1, 1, 15, 2, at(2025, 3, 15, 9),
-            DatePeriod {at(2025, 2, 15), at(2025, 3, 14)}},
-        PeriodRow {"two_weeks_upcoming", 0, 2, 1, 1, at(2025, 3, 3, 18),
-            DatePeriod {at(2025, 3, 3), at(2025, 3, 16)}},
-        PeriodRow {"past_with_anchor_31_after_february", 1, 1, 31, 2, at(2025, 3, 31),
-            DatePeriod {at(2025, 2, 28), at(2025, 3, 30)}},
-        // The month holds the spring change; its last day still starts at midnight.
-        PeriodRow {"upcoming_across_daylight_saving", 1, 1, 1, 1, at(2025, 3, 1, 23, 30),
-            DatePeriod {at(2025, 3, 1), at(2025, 3, 31)}}),
+    ::testing::Values(PeriodRow {"none", 1, 1, 15, 0, atRecurringSchedule(2025, 3, 15, 9), std::nullopt},
+        PeriodRow {"unknown_reads_none", 1, 1, 15, 5, atRecurringSchedule(2025, 3, 15, 9), std::nullopt},
+        PeriodRow {"monthly_upcoming", 1, 1, 15, 1, atRecurringSchedule(2025, 3, 15, 9),
+            DatePeriod {atRecurringSchedule(2025, 3, 15), atRecurringSchedule(2025, 4, 14)}},
+        PeriodRow {"monthly_past", 1, 1, 15, 2, atRecurringSchedule(2025, 3, 15, 9),
+            DatePeriod {atRecurringSchedule(2025, 2, 15), atRecurringSchedule(2025, 3, 14)}},
+        PeriodRow {"two_weeks_upcoming", 0, 2, 1, 1, atRecurringSchedule(2025, 3, 3, 18),
+            DatePeriod {atRecurringSchedule(2025, 3, 3), atRecurringSchedule(2025, 3, 16)}},
+        PeriodRow {"past_with_anchor_31_after_february", 1, 1, 31, 2, atRecurringSchedule(2025, 3, 31),
+            DatePeriod {atRecurringSchedule(2025, 2, 28), atRecurringSchedule(2025, 3, 30)}},
+        // The month holds the spring change; its last day still starts atRecurringSchedule midnight.
+        PeriodRow {"upcoming_across_daylight_saving", 1, 1, 1, 1, atRecurringSchedule(2025, 3, 1, 23, 30),
+            DatePeriod {atRecurringSchedule(2025, 3, 1), atRecurringSchedule(2025, 3, 31)}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RecurringSchedule, stored_ends_and_periods_read_with_fallbacks)

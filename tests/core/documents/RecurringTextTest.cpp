@@ -9,11 +9,11 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-const QTimeZone kBerlin("Europe/Berlin");
+const QTimeZone kRecurringTextBerlin("Europe/Berlin");
 
 QDateTime day(int y, int m, int d)
 {
-    return QDate(y, m, d).startOfDay(kBerlin).toUTC();
+    return QDate(y, m, d).startOfDay(kRecurringTextBerlin).toUTC();
 }
 
 struct FillRow
@@ -40,7 +40,7 @@ TEST_P(RecurringTextFill, replaces_placeholders)
     const FillRow &row = GetParam();
 
     const QString filled = RecurringText::fill(QString::fromUtf8(row.text), row.issueDate,
-        row.period, DocumentLanguage::english, row.locale, kBerlin);
+        row.period, DocumentLanguage::english, row.locale, kRecurringTextBerlin);
 
     EXPECT_EQ(filled, row.expected);
 }

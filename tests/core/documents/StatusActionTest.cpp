@@ -103,17 +103,17 @@ TEST_P(StatusActionApply, sets_the_status_and_its_dates)
     EXPECT_EQ(document->decidedAt(), row.decidedAt);
 }
 
-const std::nullopt_t none = std::nullopt;
+const std::nullopt_t noneStatusAction = std::nullopt;
 
 const ApplyRow kApplyRows[] = {
-    {"mark_sent_keeps_first_sent_date", invoice, A::markSent, S::sent, kFirst, none, kFirst},
-    {"mark_draft_clears_every_date", invoice, A::markDraft, S::draft, none, none, none},
+    {"mark_sent_keeps_first_sent_date", invoice, A::markSent, S::sent, kFirst, noneStatusAction, kFirst},
+    {"mark_draft_clears_every_date", invoice, A::markDraft, S::draft, noneStatusAction, noneStatusAction, noneStatusAction},
     {"mark_accepted", quote, A::markAccepted, S::accepted, kFirst, kFirst, kAction},
     {"mark_declined", quote, A::markDeclined, S::declined, kFirst, kFirst, kAction},
-    {"reopen", quote, A::reopen, S::sent, kFirst, kFirst, none},
+    {"reopen", quote, A::reopen, S::sent, kFirst, kFirst, noneStatusAction},
     {"mark_paid_keeps_an_invoice_paid_date", invoice, A::markPaid, S::paid, kFirst, kFirst, kFirst},
     {"mark_refunded_sets_the_paid_date", creditNote, A::markPaid, S::paid, kFirst, kAction, kFirst},
-    {"mark_unpaid", creditNote, A::markUnpaid, S::sent, kFirst, none, kFirst},
+    {"mark_unpaid", creditNote, A::markUnpaid, S::sent, kFirst, noneStatusAction, kFirst},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, StatusActionApply, ::testing::ValuesIn(kApplyRows),

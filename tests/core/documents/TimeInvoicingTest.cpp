@@ -10,13 +10,13 @@
 
 namespace {
 
-const QTimeZone kBerlin("Europe/Berlin");
+const QTimeZone kTimeInvoicingBerlin("Europe/Berlin");
 const QLocale kUnitedStates(QLocale::English, QLocale::UnitedStates);
 
 // An instant given in Berlin wall-clock time, stored in UTC as records hold it.
-QDateTime berlin(int day, int hour, int minute, int second = 0)
+QDateTime berlinTimeInvoicing(int day, int hour, int minute, int second = 0)
 {
-    return QDateTime(QDate(2025, 3, day), QTime(hour, minute, second), kBerlin).toUTC();
+    return QDateTime(QDate(2025, 3, day), QTime(hour, minute, second), kTimeInvoicingBerlin).toUTC();
 }
 
 } // namespace
@@ -38,7 +38,7 @@ protected:
         record->setNote(note);
         record->setProject(project);
         record->setStart(start);
-        record->setEnd(start ? start->addSecs(seconds) : berlin(1, 8, 0));
+        record->setEnd(start ? start->addSecs(seconds) : berlinTimeInvoicing(1, 8, 0));
         return record;
     }
 
@@ -47,7 +47,7 @@ protected:
         const QLocale &locale = kUnitedStates)
     {
         return TimeInvoicing::lines(
-            entries, grouping, 8000, roundingMinutes, language, locale, kBerlin);
+            entries, grouping, 8000, roundingMinutes, language, locale, kTimeInvoicingBerlin);
     }
 
     InMemoryStore store;
@@ -57,7 +57,7 @@ protected:
 TEST_F(TimeInvoicingTest, each_entry_line_titled_by_its_note_with_date_and_project_details)
 {
     TimeEntry *homepage = entry(QStringLiteral("Homepage layout"),
-        project(QStringLiteral("Website")), berlin(5, 9, 0), 4800);
+        project(QStringLiteral("Website")), berlinTimeInvoicing(5, 9, 0), 4800);
     entries = {homepage};
 
     const QList<TimeInvoicing::Line> result = lines(TimeInvoicing::Grouping::eachEntry, 15);
@@ -73,8 +73,8 @@ TEST_F(TimeInvoicingTest, each_entry_falls_back_to_the_project_then_the_work_tit
 {
     Project *website = project(QStringLiteral("  Website\t"));
     entries = {
-        entry(QString(), website, berlin(3, 9, 0), 600),
-        entry(QString(), nullptr, berlin(5, 0, 30), 600),
+        entry(QString(), website, berlinTimeInvoicing(3, 9, 0), 600),
+        entry(QString(), nullptr, berlinTimeInvoicing(5, 0, 30), 600),
     };
 
     const QList<TimeInvoicing::Line> english = lines(TimeInvoicing::Grouping::eachEntry, 0);
@@ -95,10 +95,10 @@ TEST_F(TimeInvoicingTest, by_project_lines_follow_the_first_appearance_of_each_p
 {
     Project *b = project(QStringLiteral("B"));
     Project *a = project(QStringLiteral("A"));
-    TimeEntry *bFirst = entry(QStringLiteral("Layout"), b, berlin(3, 9, 0), 3600);
-    TimeEntry *a1 = entry(QString(), a, berlin(4, 9, 0), 1800);
-    TimeEntry *none = entry(QStringLiteral("Call"), nullptr, berlin(1, 9, 0), 60);
-    TimeEntry *bSecond = entry(QString(), b, berlin(6, 9, 0), 60);
+    TimeEntry *bFirst = entry(QStringLiteral("Layout"), b, berlinTimeInvoicing(3, 9, 0), 3600);
+    TimeEntry *a1 = entry(QString(), a, berlinTimeInvoicing(4, 9, 0), 1800);
+    TimeEntry *none = entry(QStringLiteral("Call"), nullptr, berlinTimeInvoicing(1, 9, 0), 60);
+    TimeEntry *bSecond = entry(QString(), b, berlinTimeInvoicing(6, 9, 0), 60);
     entries = {bFirst, a1, bSecond, none};
 
     const QList<TimeInvoicing::Line> result = lines(TimeInvoicing::Grouping::byProject, 15);
@@ -119,9 +119,9 @@ TEST_F(TimeInvoicingTest, one_line_rounds_each_entry_before_summing)
     Project *website = project(QStringLiteral("Website"));
     Project *shop = project(QStringLiteral("Shop"));
     entries = {
-        entry(QStringLiteral("Fix"), shop, berlin(5, 11, 0), 60),
-        entry(QStringLiteral("Layout"), website, berlin(5, 9, 0), 60),
-        entry(QString(), nullptr, berlin(5, 10, 0), 60),
+        entry(QStringLiteral("Fix"), shop, berlinTimeInvoicing(5, 11, 0), 60),
+        entry(QStringLiteral("Layout"), website, berlinTimeInvoicing(5, 9, 0), 60),
+        entry(QString(), nullptr, berlinTimeInvoicing(5, 10, 0), 60),
     };
 
     const QList<TimeInvoicing::Line> result = lines(TimeInvoicing::Grouping::oneLine, 15);
@@ -146,7 +146,7 @@ TEST_F(TimeInvoicingTest, without_rounding_quantities_are_the_nearest_thousandth
     } rows[] = {{1, 0}, {2, 1}, {5400, 1500}, {4799, 1333}};
 
     for (const auto &row : rows) {
-        entries = {entry(QString(), nullptr, berlin(5, 9, 0), row.seconds)};
+        entries = {entry(QString(), nullptr, berlinTimeInvoicing(5, 9, 0), row.seconds)};
         const QList<TimeInvoicing::Line> result = lines(TimeInvoicing::Grouping::oneLine, 0);
         ASSERT_EQ(result.size(), 1);
         EXPECT_EQ(result[0].quantityThousandths, row.quantity) << row.seconds;
@@ -155,9 +155,9 @@ TEST_F(TimeInvoicingTest, without_rounding_quantities_are_the_nearest_thousandth
 
 TEST_F(TimeInvoicingTest, entries_sort_by_start_with_missing_starts_first_and_ties_in_input_order)
 {
-    TimeEntry *later = entry(QStringLiteral("later"), nullptr, berlin(5, 10, 0), 60);
-    TimeEntry *tieFirst = entry(QStringLiteral("tie 1"), nullptr, berlin(5, 9, 0), 60);
-    TimeEntry *tieSecond = entry(QStringLiteral("tie 2"), nullptr, berlin(5, 9, 0), 60);
+    TimeEntry *later = entry(QStringLiteral("later"), nullptr, berlinTimeInvoicing(5, 10, 0), 60);
+    TimeEntry *tieFirst = entry(QStringLiteral("tie 1"), nullptr, berlinTimeInvoicing(5, 9, 0), 60);
+    TimeEntry *tieSecond = entry(QStringLiteral("tie 2"), nullptr, berlinTimeInvoicing(5, 9, 0), 60);
     TimeEntry *noStart = entry(QStringLiteral("no start"), nullptr, std::nullopt, 0);
     entries = {later, tieFirst, tieSecond, noStart};
 
@@ -175,14 +175,14 @@ TEST_F(TimeInvoicingTest, entries_sort_by_start_with_missing_starts_first_and_ti
 
 TEST_F(TimeInvoicingTest, only_entries_billable_now_become_lines)
 {
-    TimeEntry *billable = entry(QStringLiteral("billable"), nullptr, berlin(5, 8, 0), 3600);
-    TimeEntry *running = entry(QStringLiteral("running"), nullptr, berlin(5, 9, 0), 0);
+    TimeEntry *billable = entry(QStringLiteral("billable"), nullptr, berlinTimeInvoicing(5, 8, 0), 3600);
+    TimeEntry *running = entry(QStringLiteral("running"), nullptr, berlinTimeInvoicing(5, 9, 0), 0);
     running->setEnd(std::nullopt);
-    TimeEntry *notBillable = entry(QStringLiteral("not billable"), nullptr, berlin(5, 10, 0), 60);
+    TimeEntry *notBillable = entry(QStringLiteral("not billable"), nullptr, berlinTimeInvoicing(5, 10, 0), 60);
     notBillable->setIsBillable(false);
-    TimeEntry *billed = entry(QStringLiteral("billed"), nullptr, berlin(5, 11, 0), 60);
+    TimeEntry *billed = entry(QStringLiteral("billed"), nullptr, berlinTimeInvoicing(5, 11, 0), 60);
     billed->setInvoiceID(RecordTesting::uuid(1));
-    TimeEntry *deleted = entry(QStringLiteral("deleted"), nullptr, berlin(5, 12, 0), 60);
+    TimeEntry *deleted = entry(QStringLiteral("deleted"), nullptr, berlinTimeInvoicing(5, 12, 0), 60);
     store.context()->deleteObject(deleted);
     entries = {running, notBillable, billable, billed, deleted, nullptr};
 
@@ -201,7 +201,7 @@ TEST(TimeInvoicing, no_entries_give_no_lines_for_every_grouping)
 {
     for (TimeInvoicing::Grouping grouping : TimeInvoicing::allGroupings) {
         EXPECT_TRUE(TimeInvoicing::lines(
-            {}, grouping, 8000, 15, DocumentLanguage::english, kUnitedStates, kBerlin)
+            {}, grouping, 8000, 15, DocumentLanguage::english, kUnitedStates, kTimeInvoicingBerlin)
                         .isEmpty());
     }
 }

@@ -17,7 +17,7 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr int64_t kTimeMathMax = std::numeric_limits<int64_t>::max();
 
 struct SecondsRow
 {
@@ -44,7 +44,7 @@ const SecondsRow kRoundUpRows[] = {
     {"negative_step_unchanged", 901, -5, 901},
     {"negative_seconds_give_zero", -5, 15, 0},
     {"negative_seconds_without_step", -5, 0, 0},
-    {"huge_seconds_pin", kMax - 10, 60, kMax},
+    {"huge_seconds_pin", kTimeMathMax - 10, 60, kTimeMathMax},
 };
 
 class RoundUp : public ::testing::TestWithParam<SecondsRow>
@@ -67,8 +67,8 @@ const SecondsRow kAmountRows[] = {
     {"negative_rate_exact_hour", 3600, -8000, -8000},
     {"negative_rate_half_away_from_zero", 1, -1800, -1},
     {"negative_rate_below_half", 1, -1799, 0},
-    {"product_below_64_bits_pins", kMax, -kMax, -kMax - 1},
-    {"product_beyond_64_bits_pins", kMax, kMax, kMax},
+    {"product_below_64_bits_pins", kTimeMathMax, -kTimeMathMax, -kTimeMathMax - 1},
+    {"product_beyond_64_bits_pins", kTimeMathMax, kTimeMathMax, kTimeMathMax},
 };
 
 class Amount : public ::testing::TestWithParam<SecondsRow>
@@ -90,7 +90,7 @@ TEST(TimeMath, thousandths_of_hours_round_halves_up)
         {"hour and a half", 5400, 0, 1500},
         {"a minute", 60, 0, 17},
         {"negative", -7200, 0, 0},
-        {"largest", kMax, 0, 2562047788015215502},
+        {"largest", kTimeMathMax, 0, 2562047788015215502},
     };
     for (const SecondsRow &row : rows)
         EXPECT_EQ(TimeMath::thousandthsOfHours(row.seconds), row.expected) << row.name;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using namespace Totals;
+namespace Totals {
 
 namespace {
 
@@ -27,7 +27,6 @@ Discount fixed(int64_t amount)
 
 } // namespace
 
-namespace Totals {
 void PrintTo(const Result &r, std::ostream *os)
 {
     *os << "{lines";
@@ -42,7 +41,6 @@ void PrintTo(const Result &r, std::ostream *os)
         *os << " (" << t.basisPoints << ' ' << t.base << ' ' << t.tax << ')';
     *os << "; totalTax " << r.totalTax << "; total " << r.total << '}';
 }
-} // namespace Totals
 
 // ---- Line amounts ----
 
@@ -276,3 +274,5 @@ TEST(TotalsInvariants, shares_add_up_and_stay_within_one_unit_of_exact)
         EXPECT_EQ(sum, amount);
     }
 }
+
+} // namespace Totals

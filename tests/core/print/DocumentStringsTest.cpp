@@ -13,7 +13,7 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-using Key = DocumentStrings::Key;
+using DocumentStringsKey = DocumentStrings::Key;
 
 constexpr auto en = DocumentLanguage::english;
 constexpr auto de = DocumentLanguage::german;
@@ -41,19 +41,19 @@ QSet<QString> set(std::initializer_list<const char *> names)
 
 TEST(DocumentStrings, every_key_has_its_own_text_and_tokens_in_every_language)
 {
-    const QHash<Key, QSet<QString>> sentenceTokens = {
-        {Key::taxOn, set({"label", "rate", "base"})},
-        {Key::payBy, set({"total", "date"})},
-        {Key::payOnReceipt, set({"total"})},
-        {Key::creditNoteFor, set({"number", "date"})},
-        {Key::page, set({"page", "pages"})},
-        {Key::reminderText1, set({"number", "date"})},
-        {Key::reminderText2, set({"number", "date"})},
-        {Key::reminderText3, set({"number", "date"})},
+    const QHash<DocumentStringsKey, QSet<QString>> sentenceTokens = {
+        {DocumentStringsKey::taxOn, set({"label", "rate", "base"})},
+        {DocumentStringsKey::payBy, set({"total", "date"})},
+        {DocumentStringsKey::payOnReceipt, set({"total"})},
+        {DocumentStringsKey::creditNoteFor, set({"number", "date"})},
+        {DocumentStringsKey::page, set({"page", "pages"})},
+        {DocumentStringsKey::reminderText1, set({"number", "date"})},
+        {DocumentStringsKey::reminderText2, set({"number", "date"})},
+        {DocumentStringsKey::reminderText3, set({"number", "date"})},
     };
     ASSERT_EQ(DocumentStrings::allKeys().size(), 44u);
 
-    for (const Key key : DocumentStrings::allKeys()) {
+    for (const DocumentStringsKey key : DocumentStrings::allKeys()) {
         for (const DocumentLanguage language : allDocumentLanguages) {
             SCOPED_TRACE(DocumentStrings::rawValue(key).toStdString() + " in "
                 + rawValue(language).toStdString());
@@ -71,21 +71,21 @@ struct TextRow
 {
     const char *name;
     DocumentLanguage language;
-    Key key;
+    DocumentStringsKey key;
     const char16_t *text;
 };
 
 const TextRow kTextRows[] = {
-    {"de_invoice", de, Key::invoice, u"Rechnung"},
-    {"de_due_date", de, Key::dueDate, u"F\u00e4llig am"},
-    {"de_late_fee", de, Key::lateFee, u"Mahngeb\u00fchr"},
-    {"es_credit_note", es, Key::creditNote, u"Factura rectificativa"},
-    {"fr_client_number_degree_sign", fr, Key::clientNumber, u"N\u00b0 client"},
-    {"es_invoice_number_ordinal", es, Key::invoiceNumber, u"N.\u00ba de factura"},
-    {"fr_plain_apostrophe", fr, Key::validUntil, u"Valable jusqu'au"},
-    {"it_final_notice", it, Key::reminder3, u"Ultimo sollecito"},
-    {"nl_page", nl, Key::page, u"Pagina {page} van {pages}"},
-    {"en_pay_by", en, Key::payBy, u"Please pay {total} by {date}."},
+    {"de_invoice", de, DocumentStringsKey::invoice, u"Rechnung"},
+    {"de_due_date", de, DocumentStringsKey::dueDate, u"F\u00e4llig am"},
+    {"de_late_fee", de, DocumentStringsKey::lateFee, u"Mahngeb\u00fchr"},
+    {"es_credit_note", es, DocumentStringsKey::creditNote, u"Factura rectificativa"},
+    {"fr_client_number_degree_sign", fr, DocumentStringsKey::clientNumber, u"N\u00b0 client"},
+    {"es_invoice_number_ordinal", es, DocumentStringsKey::invoiceNumber, u"N.\u00ba de factura"},
+    {"fr_plain_apostrophe", fr, DocumentStringsKey::validUntil, u"Valable jusqu'au"},
+    {"it_final_notice", it, DocumentStringsKey::reminder3, u"Ultimo sollecito"},
+    {"nl_page", nl, DocumentStringsKey::page, u"Pagina {page} van {pages}"},
+    {"en_pay_by", en, DocumentStringsKey::payBy, u"Please pay {total} by {date}."},
 };
 
 class DocumentStringsText : public ::testing::TestWithParam<TextRow>
@@ -104,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Table, DocumentStringsText, ::testing::ValuesIn(kTextRo
 
 TEST(DocumentStrings, keys_round_trip_through_their_case_names)
 {
-    for (const Key key : DocumentStrings::allKeys())
+    for (const DocumentStringsKey key : DocumentStrings::allKeys())
         EXPECT_EQ(DocumentStrings::keyFromRawValue(DocumentStrings::rawValue(key)), key);
-    EXPECT_EQ(DocumentStrings::rawValue(Key::creditNote), u"creditNote");
+    EXPECT_EQ(DocumentStrings::rawValue(DocumentStringsKey::creditNote), u"creditNote");
     EXPECT_EQ(DocumentStrings::keyFromRawValue(u"Invoice"), std::nullopt);
     EXPECT_EQ(DocumentStrings::keyFromRawValue(u""), std::nullopt);
 }
@@ -116,24 +116,24 @@ TEST(DocumentStrings, format_fills_named_tokens)
     const DocumentStrings german(de);
     const DocumentStrings english(en);
 
-    EXPECT_EQ(german.format(Key::taxOn,
+    EXPECT_EQ(german.format(DocumentStringsKey::taxOn,
                   {{u"label"_qs, u"VAT"_qs}, {u"rate"_qs, u"19%"_qs},
                       {u"base"_qs, u"100,00\u00a0\u20ac"_qs}}),
         u"VAT 19% auf 100,00\u00a0\u20ac");
-    EXPECT_EQ(english.format(Key::payBy, {{u"total"_qs, u"$5.00"_qs}, {u"unused"_qs, u"x"_qs}}),
+    EXPECT_EQ(english.format(DocumentStringsKey::payBy, {{u"total"_qs, u"$5.00"_qs}, {u"unused"_qs, u"x"_qs}}),
         u"Please pay $5.00 by {date}.");
-    EXPECT_EQ(english.format(Key::invoice, {{u"total"_qs, u"x"_qs}}), u"Invoice");
+    EXPECT_EQ(english.format(DocumentStringsKey::invoice, {{u"total"_qs, u"x"_qs}}), u"Invoice");
 }
 
 TEST(DocumentStrings, format_never_rescans_inserted_values)
 {
     const DocumentStrings english(en);
 
-    EXPECT_EQ(english.format(Key::payBy, {{u"total"_qs, u"{date}"_qs}, {u"date"_qs, u"1 May"_qs}}),
+    EXPECT_EQ(english.format(DocumentStringsKey::payBy, {{u"total"_qs, u"{date}"_qs}, {u"date"_qs, u"1 May"_qs}}),
         u"Please pay {date} by 1 May.");
     // Each value names the other's token: any order of plain replacements would rewrite one.
     EXPECT_EQ(
-        english.format(Key::payBy, {{u"total"_qs, u"{date}"_qs}, {u"date"_qs, u"{total}"_qs}}),
+        english.format(DocumentStringsKey::payBy, {{u"total"_qs, u"{date}"_qs}, {u"date"_qs, u"{total}"_qs}}),
         u"Please pay {date} by {total}.");
 }
 
@@ -148,10 +148,10 @@ TEST(DocumentStrings, titles_and_labels_of_kinds_levels_and_deliveries)
         EXPECT_EQ(german.title(kind), QString::fromUtf8(germanTitle)) << rawValue(kind);
     EXPECT_EQ(english.title(DocumentKind::creditNote), u"Credit Note");
 
-    const std::tuple<ReminderLevel, const char *, Key> levels[]
-        = {{ReminderLevel::first, "Payment Reminder", Key::reminderText1},
-            {ReminderLevel::second, "Second Reminder", Key::reminderText2},
-            {ReminderLevel::final, "Final Notice", Key::reminderText3}};
+    const std::tuple<ReminderLevel, const char *, DocumentStringsKey> levels[]
+        = {{ReminderLevel::first, "Payment Reminder", DocumentStringsKey::reminderText1},
+            {ReminderLevel::second, "Second Reminder", DocumentStringsKey::reminderText2},
+            {ReminderLevel::final, "Final Notice", DocumentStringsKey::reminderText3}};
     for (const auto &[level, title, text] : levels) {
         EXPECT_EQ(english.title(level), QString::fromUtf8(title));
         EXPECT_EQ(DocumentStrings::reminderText(level), text);

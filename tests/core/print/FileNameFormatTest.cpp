@@ -7,7 +7,7 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-using Kind = FileNameFormatError::Kind;
+using FileNameFormatKind = FileNameFormatError::Kind;
 
 const QString defaultPattern = QStringLiteral("{type} {number} - {client}");
 
@@ -27,7 +27,7 @@ struct ErrorRow
 {
     const char *name;
     const char *pattern;
-    Kind kind;
+    FileNameFormatKind kind;
     const char *placeholder;
     const char *message;
 };
@@ -50,22 +50,22 @@ TEST_P(FileNameFormatErrors, refuses_the_pattern_with_its_message)
 }
 
 const ErrorRow kErrors[] = {
-    {"empty", "", Kind::empty, "", "Enter a file name format."},
-    {"spaces_only", "  \t ", Kind::empty, "", "Enter a file name format."},
-    {"open_brace_only", "{number", Kind::unmatchedBrace, "", "Every { needs a matching }."},
-    {"close_brace_only", "number}", Kind::unmatchedBrace, "", "Every { needs a matching }."},
-    {"unknown_case", "{Number}", Kind::unknownPlaceholder, "Number",
+    {"empty", "", FileNameFormatKind::empty, "", "Enter a file name format."},
+    {"spaces_only", "  \t ", FileNameFormatKind::empty, "", "Enter a file name format."},
+    {"open_brace_only", "{number", FileNameFormatKind::unmatchedBrace, "", "Every { needs a matching }."},
+    {"close_brace_only", "number}", FileNameFormatKind::unmatchedBrace, "", "Every { needs a matching }."},
+    {"unknown_case", "{Number}", FileNameFormatKind::unknownPlaceholder, "Number",
         "{Number} isn't a placeholder."},
-    {"empty_name", "{}", Kind::unknownPlaceholder, "", "{} isn't a placeholder."},
-    {"untrimmed_name", "{ number }", Kind::unknownPlaceholder, " number ",
+    {"empty_name", "{}", FileNameFormatKind::unknownPlaceholder, "", "{} isn't a placeholder."},
+    {"untrimmed_name", "{ number }", FileNameFormatKind::unknownPlaceholder, " number ",
         "{ number } isn't a placeholder."},
-    {"nested_open_brace", "{a{number}", Kind::unknownPlaceholder, "a{number",
+    {"nested_open_brace", "{a{number}", FileNameFormatKind::unknownPlaceholder, "a{number",
         "{a{number} isn't a placeholder."},
-    {"no_number", "{date}", Kind::missingNumber, "",
+    {"no_number", "{date}", FileNameFormatKind::missingNumber, "",
         "Include {number} so two documents never get the same file name."},
-    {"first_error_wins", "{bad} {number", Kind::unknownPlaceholder, "bad",
+    {"first_error_wins", "{bad} {number", FileNameFormatKind::unknownPlaceholder, "bad",
         "{bad} isn't a placeholder."},
-    {"brace_with_combining_mark", "{\u0301number}", Kind::unmatchedBrace, "",
+    {"brace_with_combining_mark", "{\u0301number}", FileNameFormatKind::unmatchedBrace, "",
         "Every { needs a matching }."},
 };
 

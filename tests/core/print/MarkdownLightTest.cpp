@@ -7,14 +7,14 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-struct Row
+struct MarkdownLightRow
 {
     const char *name;
     const char16_t *input;
     const char16_t *html;
 };
 
-const Row kRows[] = {
+const MarkdownLightRow kRows[] = {
     {"one_paragraph_with_break", u"Hello\nWorld", u"<p>Hello<br>World</p>"},
     {"blank_line_splits_paragraphs", u"Hello\n\nWorld", u"<p>Hello</p><p>World</p>"},
     {"crlf_like_lf", u"Hello\r\nWorld\r\n\r\nAgain", u"<p>Hello<br>World</p><p>Again</p>"},
@@ -45,13 +45,13 @@ const Row kRows[] = {
     {"markup_in_bullet", u"- a & <i>b</i>", u"<ul><li>a &amp; &lt;i&gt;b&lt;/i&gt;</li></ul>"},
 };
 
-class MarkdownLightHtml : public ::testing::TestWithParam<Row>
+class MarkdownLightHtml : public ::testing::TestWithParam<MarkdownLightRow>
 {
 };
 
 TEST_P(MarkdownLightHtml, converts_text_to_fragment)
 {
-    const Row &row = GetParam();
+    const MarkdownLightRow &row = GetParam();
 
     const QString out = MarkdownLight::html(QString::fromUtf16(row.input));
 

@@ -26,12 +26,12 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-using Row = PrintedDocument::Row;
+using PrintedDocumentRow = PrintedDocument::Row;
 
-QStringList labels(const QList<Row> &rows)
+QStringList labels(const QList<PrintedDocumentRow> &rows)
 {
     QStringList result;
-    for (const Row &row : rows)
+    for (const PrintedDocumentRow &row : rows)
         result.append(row.label);
     return result;
 }
@@ -273,7 +273,7 @@ TEST_F(PrintedDocumentTest, delivery_date_without_start_and_period_without_end)
 
     document->setDeliveryStart(PrintStore::day(2025, 2, 1));
     document->setDeliveryEnd(std::nullopt);
-    EXPECT_EQ(print().meta.last(), (Row {u"Delivery period"_qs, u"1 February 2025"_qs}));
+    EXPECT_EQ(print().meta.last(), (PrintedDocumentRow {u"Delivery period"_qs, u"1 February 2025"_qs}));
 }
 
 TEST_F(PrintedDocumentTest, credit_note_names_the_invoice_it_corrects)
@@ -350,11 +350,11 @@ TEST_F(PrintedDocumentTest, totals_rows_label_discounts_fees_and_taxes)
 
     const PrintedDocument printed = print();
 
-    const QList<Row> expected {{u"Subtotal"_qs, u"£100.00"_qs}, {u"Discount 10%"_qs, u"-£10.00"_qs},
+    const QList<PrintedDocumentRow> expected {{u"Subtotal"_qs, u"£100.00"_qs}, {u"Discount 10%"_qs, u"-£10.00"_qs},
         {u"Loyalty"_qs, u"-£5.00"_qs}, {u"\u2013"_qs, u"£10.00"_qs}, {u"Net"_qs, u"£95.00"_qs},
         {u"VAT 20% on £95.00"_qs, u"£19.00"_qs}};
     EXPECT_EQ(printed.totals, expected);
-    EXPECT_EQ(printed.total, (Row {u"Total"_qs, u"£114.00"_qs}));
+    EXPECT_EQ(printed.total, (PrintedDocumentRow {u"Total"_qs, u"£114.00"_qs}));
     EXPECT_FALSE(printed.showsTaxColumn);
 
     document->setTaxExempt(true);
@@ -424,7 +424,7 @@ TEST_F(PrintedDocumentTest, paid_row_is_negated)
     addLine(1000, 10000, 0);
     addPayment(2500);
 
-    EXPECT_EQ(print().paidRows, QList<Row>({{u"Paid"_qs, u"-£25.00"_qs}}));
+    EXPECT_EQ(print().paidRows, QList<PrintedDocumentRow>({{u"Paid"_qs, u"-£25.00"_qs}}));
 }
 
 TEST_F(PrintedDocumentTest, payment_code_follows_the_currency_and_the_switch)
@@ -472,7 +472,7 @@ TEST_P(PrintedDocumentBank, lists_the_filled_details)
     business.setBankName(QStringLiteral("Bank of Test"));
     business.setUpiID(QStringLiteral("quill@upi"));
 
-    const QList<Row> rows = PrintedDocument::bankRowsFor(
+    const QList<PrintedDocumentRow> rows = PrintedDocument::bankRowsFor(
         business, DocumentStrings(DocumentLanguage::english), QString::fromLatin1(row.currency));
 
     EXPECT_EQ(labels(rows), row.labels);
@@ -505,11 +505,11 @@ TEST_F(PrintedDocumentTest, bank_values_are_grouped_and_upper_cased)
     business.setIban(QStringLiteral("de89370400440532013000"));
     business.setBankCode(QStringLiteral("37040044"));
 
-    const QList<Row> rows = PrintedDocument::bankRowsFor(
+    const QList<PrintedDocumentRow> rows = PrintedDocument::bankRowsFor(
         business, DocumentStrings(DocumentLanguage::german), QStringLiteral("EUR"));
 
     EXPECT_EQ(rows,
-        QList<Row>(
+        QList<PrintedDocumentRow>(
             {{u"Kontoinhaber"_qs, u"Quill Ltd"_qs}, {u"IBAN"_qs, u"DE89 3704 0044 0532 0130 00"_qs},
                 {u"BIC"_qs, u"COBADEFFXXX"_qs}, {u"Bankleitzahl"_qs, u"37040044"_qs}}));
 }
@@ -534,9 +534,9 @@ TEST_F(PrintedDocumentTest, addresses_add_the_country_only_across_borders)
     EXPECT_EQ(printed.buyer,
         QList<QString>({u"Müller GmbH"_qs, u"Anna Schmidt"_qs, u"Hauptstraße 5"_qs,
             u"10115 Berlin"_qs, u"Germany"_qs}));
-    EXPECT_EQ(printed.buyerIDs, QList<Row>({{u"VAT ID"_qs, u"DE123456789"_qs}}));
+    EXPECT_EQ(printed.buyerIDs, QList<PrintedDocumentRow>({{u"VAT ID"_qs, u"DE123456789"_qs}}));
     EXPECT_EQ(printed.sellerIDs,
-        QList<Row>({{u"VAT ID"_qs, u"GB999"_qs}, {u"Tax number"_qs, u"12/345"_qs}}));
+        QList<PrintedDocumentRow>({{u"VAT ID"_qs, u"GB999"_qs}, {u"Tax number"_qs, u"12/345"_qs}}));
     EXPECT_EQ(printed.sellerContact, QList<QString>({u"+44 20 1234"_qs, u"quill.example"_qs}));
     EXPECT_EQ(printed.senderLine, u"Quill Ltd · 1 High Street · London · SW1A 1AA");
 
@@ -589,7 +589,7 @@ struct ReminderRow
     qint64 fee;
     qint64 paid;
     QList<qint64> earlierFees;
-    QList<Row> totals;
+    QList<PrintedDocumentRow> totals;
     const char *due;
     const char *sentence;
 };
@@ -612,12 +612,12 @@ TEST_P(PrintedDocumentReminder, owes_total_plus_fees_minus_payments)
     const PrintedDocument letter = remind(row.level, row.fee);
 
     EXPECT_EQ(letter.totals, row.totals);
-    EXPECT_EQ(letter.total, (Row {u"Amount due"_qs, QString::fromUtf8(row.due)}));
+    EXPECT_EQ(letter.total, (PrintedDocumentRow {u"Amount due"_qs, QString::fromUtf8(row.due)}));
     EXPECT_EQ(letter.paymentSentence, QString::fromUtf8(row.sentence));
     EXPECT_EQ(letter.bankRows.isEmpty(), letter.paymentSentence.isEmpty());
 }
 
-const Row invoiceTotal {u"Invoice total"_qs, u"£100.00"_qs};
+const PrintedDocumentRow invoiceTotal {u"Invoice total"_qs, u"£100.00"_qs};
 
 const ReminderRow kReminders[] = {
     {"first_without_fee", ReminderLevel::first, 0, 0, {}, {invoiceTotal}, "£100.00",
@@ -651,7 +651,7 @@ TEST_F(PrintedDocumentTest, reminder_letter_replaces_the_invoice_content)
 
     EXPECT_EQ(letter.title, u"Second Reminder");
     EXPECT_EQ(letter.meta,
-        QList<Row>({{u"Date"_qs, u"1 April 2025"_qs}, {u"Invoice no."_qs, u"INV-1"_qs},
+        QList<PrintedDocumentRow>({{u"Date"_qs, u"1 April 2025"_qs}, {u"Invoice no."_qs, u"INV-1"_qs},
             {u"Invoice date"_qs, u"7 March 2025"_qs}, {u"Customer no."_qs, u"C-7"_qs}}));
     EXPECT_TRUE(letter.introHTML.contains(u"invoice INV-1 of 7 March 2025"));
     EXPECT_TRUE(letter.lines.isEmpty());

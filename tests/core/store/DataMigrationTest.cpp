@@ -38,7 +38,7 @@ Store::Options quiet()
 
 // Fills a store of any version with a client, a document with one line, a
 // catalog item and the business, in two saves.
-void fill(Store &store)
+void fillDataMigration(Store &store)
 {
     Context *context = store.viewContext();
     Record *client = context->insertNewObject("Client");
@@ -78,7 +78,7 @@ protected:
     {
         const ObjectModel model = DataModel::model(version);
         Store store(model, Store::Location::directory(directory()), quiet());
-        fill(store);
+        fillDataMigration(store);
         return store.identifier();
     }
 
@@ -110,7 +110,7 @@ protected:
     }
 };
 
-// What fill() put in, as a store of the current version reads it.
+// What fillDataMigration() put in, as a store of the current version reads it.
 void expectFilled(Store &store)
 {
     Context *context = store.viewContext();
@@ -457,7 +457,7 @@ TEST_P(LeftByACrash, a_log_is_read_and_left_as_it_was)
     {
         const ObjectModel model = DataModel::model(GetParam());
         Store store(model, Store::Location::directory(directory()), quiet());
-        fill(store);
+        fillDataMigration(store);
         // What a crash leaves: the file and its log, never checkpointed.
         ASSERT_TRUE(QFile::copy(file(), QDir(crashed).filePath("Library.sqlite")));
         ASSERT_TRUE(QFile::copy(file() + "-wal", QDir(crashed).filePath("Library.sqlite-wal")));

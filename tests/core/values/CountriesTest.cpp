@@ -11,8 +11,8 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-const QLocale kGerman(QStringLiteral("de_DE"));
-const QLocale kFrench(QStringLiteral("fr_FR"));
+const QLocale kCountriesGerman(QStringLiteral("de_DE"));
+const QLocale kCountriesFrench(QStringLiteral("fr_FR"));
 
 TEST(Countries, knows_two_letter_regions_in_any_case)
 {
@@ -38,13 +38,13 @@ struct NameRow
 };
 
 const NameRow kNames[] = {
-    {"de_DE", kGerman, u"DE", u"Deutschland"},
-    {"de_FR", kGerman, u"fr", u"Frankreich"},
-    {"de_US", kGerman, u"US", u"Vereinigte Staaten"},
-    {"de_AT", kGerman, u"AT", u"Österreich"},
-    {"fr_DE", kFrench, u"de", u"Allemagne"},
-    {"fr_GB", kFrench, u"GB", u"Royaume-Uni"},
-    {"fr_CH", kFrench, u"CH", u"Suisse"},
+    {"de_DE", kCountriesGerman, u"DE", u"Deutschland"},
+    {"de_FR", kCountriesGerman, u"fr", u"Frankreich"},
+    {"de_US", kCountriesGerman, u"US", u"Vereinigte Staaten"},
+    {"de_AT", kCountriesGerman, u"AT", u"Österreich"},
+    {"fr_DE", kCountriesFrench, u"de", u"Allemagne"},
+    {"fr_GB", kCountriesFrench, u"GB", u"Royaume-Uni"},
+    {"fr_CH", kCountriesFrench, u"CH", u"Suisse"},
     {"en_US", QLocale(QStringLiteral("en_US")), u"US", u"United States"},
 };
 
@@ -67,12 +67,12 @@ TEST(Countries, has_no_name_for_excluded_or_unknown_codes)
 {
     // The locale has names for the groupings, but they are not countries.
     for (const char16_t *code : {u"EU", u"UN", u"QO", u"ZZ", u"XX", u"", u"DEU"})
-        EXPECT_EQ(Countries::name(QString::fromUtf16(code), kGerman), std::nullopt);
+        EXPECT_EQ(Countries::name(QString::fromUtf16(code), kCountriesGerman), std::nullopt);
 }
 
 TEST(Countries, lists_each_known_country_once_sorted_by_name)
 {
-    const QList<Country> countries = Countries::all(kGerman, kGerman);
+    const QList<Country> countries = Countries::all(kCountriesGerman, kCountriesGerman);
 
     ASSERT_GT(countries.size(), 200);
     QSet<QString> seen;
@@ -85,14 +85,14 @@ TEST(Countries, lists_each_known_country_once_sorted_by_name)
     for (const char16_t *excluded : {u"EU", u"EZ", u"UN", u"QO", u"ZZ"})
         EXPECT_FALSE(seen.contains(QString::fromUtf16(excluded)));
 
-    const QCollator collator = LocalizedSort::standardCollator(kGerman);
+    const QCollator collator = LocalizedSort::standardCollator(kCountriesGerman);
     for (qsizetype i = 1; i < countries.size(); ++i)
         EXPECT_LE(collator.compare(countries[i - 1].name, countries[i].name), 0) << i;
 }
 
 TEST(Countries, sorts_by_name_with_the_sort_locale_not_by_code)
 {
-    const QList<Country> countries = Countries::all(kGerman, kGerman);
+    const QList<Country> countries = Countries::all(kCountriesGerman, kCountriesGerman);
     const auto indexOf = [&countries](QStringView code) {
         return std::find_if(countries.begin(), countries.end(), [code](const Country &c) {
             return c.code == code;

@@ -9,8 +9,8 @@
 namespace {
 
 const QLocale kEnglish(QStringLiteral("en_US"));
-const QLocale kGerman(QStringLiteral("de_DE"));
-const QLocale kFrench(QStringLiteral("fr_FR"));
+const QLocale kCurrenciesGerman(QStringLiteral("de_DE"));
+const QLocale kCurrenciesFrench(QStringLiteral("fr_FR"));
 
 TEST(Currencies, knows_iso_codes_in_any_case)
 {
@@ -24,7 +24,7 @@ TEST(Currencies, knows_iso_codes_in_any_case)
 
 TEST(Currencies, lists_popular_codes_first_then_the_rest_by_name)
 {
-    const QList<Currency> currencies = Currencies::all(kGerman, kGerman);
+    const QList<Currency> currencies = Currencies::all(kCurrenciesGerman, kCurrenciesGerman);
     const QStringList popular = Currencies::popularCodes();
 
     ASSERT_EQ(popular,
@@ -43,7 +43,7 @@ TEST(Currencies, lists_popular_codes_first_then_the_rest_by_name)
         seen.insert(currency.code);
     }
 
-    const QCollator collator = LocalizedSort::standardCollator(kGerman);
+    const QCollator collator = LocalizedSort::standardCollator(kCurrenciesGerman);
     for (qsizetype i = popular.size() + 1; i < currencies.size(); ++i)
         EXPECT_LE(collator.compare(currencies[i - 1].name, currencies[i].name), 0) << i;
 }
@@ -61,10 +61,10 @@ TEST(Currencies, names_currencies_in_the_given_locale)
 
     EXPECT_EQ(nameOf(kEnglish, u"EUR"), u"Euro");
     EXPECT_EQ(nameOf(kEnglish, u"USD"), u"US Dollar");
-    EXPECT_EQ(nameOf(kGerman, u"USD"), u"US-Dollar");
-    EXPECT_EQ(nameOf(kGerman, u"CHF"), u"Schweizer Franken");
-    EXPECT_EQ(nameOf(kFrench, u"EUR"), u"euro");
-    EXPECT_EQ(nameOf(kFrench, u"GBP"), QString::fromUtf16(u"livre sterling"));
+    EXPECT_EQ(nameOf(kCurrenciesGerman, u"USD"), u"US-Dollar");
+    EXPECT_EQ(nameOf(kCurrenciesGerman, u"CHF"), u"Schweizer Franken");
+    EXPECT_EQ(nameOf(kCurrenciesFrench, u"EUR"), u"euro");
+    EXPECT_EQ(nameOf(kCurrenciesFrench, u"GBP"), QString::fromUtf16(u"livre sterling"));
 }
 
 } // namespace

@@ -9,7 +9,7 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-struct ParseRow
+struct DecimalInputParseRow
 {
     const char *name;
     const char16_t *text;
@@ -18,7 +18,7 @@ struct ParseRow
 };
 
 // "‘" in the rows below is the right single quotation mark U+2019.
-const ParseRow kParseRows[] = {
+const DecimalInputParseRow kDecimalInputParseRows[] = {
     {"both_marks_point_last", u"1,234.56", nullptr, "1234.56"},
     {"both_marks_comma_last", u"1.234,56", nullptr, "1234.56"},
     {"lone_comma_grouping_en", u"1,234", "en_US", "1234"},
@@ -68,13 +68,13 @@ const ParseRow kParseRows[] = {
         "0.1234567890123456789012345678901234567"},
 };
 
-class DecimalInputParse : public ::testing::TestWithParam<ParseRow>
+class DecimalInputParse : public ::testing::TestWithParam<DecimalInputParseRow>
 {
 };
 
 TEST_P(DecimalInputParse, reads_typed_numbers)
 {
-    const ParseRow &row = GetParam();
+    const DecimalInputParseRow &row = GetParam();
     const QString text = QString::fromUtf16(row.text);
     const std::optional<Decimal> expected
         = row.expected ? Decimal::fromPlainText(row.expected) : std::nullopt;
@@ -93,7 +93,7 @@ TEST_P(DecimalInputParse, reads_typed_numbers)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DecimalInputParse, ::testing::ValuesIn(kParseRows),
+INSTANTIATE_TEST_SUITE_P(Table, DecimalInputParse, ::testing::ValuesIn(kDecimalInputParseRows),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ScaleRow

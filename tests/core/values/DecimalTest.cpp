@@ -9,14 +9,14 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-struct TextRow
+struct DecimalTextRow
 {
     const char *name;
     const char *text;
     const char *written; // nullptr: absent
 };
 
-const TextRow kTextRows[] = {
+const DecimalTextRow kDecimalTextRows[] = {
     {"integer", "1234", "1234"},
     {"fraction_keeps_trailing_zeros", "12.50", "12.50"},
     {"negative", "-0.05", "-0.05"},
@@ -33,13 +33,13 @@ const TextRow kTextRows[] = {
     {"empty", "", nullptr},
 };
 
-class DecimalText : public ::testing::TestWithParam<TextRow>
+class DecimalText : public ::testing::TestWithParam<DecimalTextRow>
 {
 };
 
 TEST_P(DecimalText, reads_plain_text_exactly)
 {
-    const TextRow &row = GetParam();
+    const DecimalTextRow &row = GetParam();
 
     const std::optional<Decimal> value = Decimal::fromPlainText(row.text);
 
@@ -49,7 +49,7 @@ TEST_P(DecimalText, reads_plain_text_exactly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DecimalText, ::testing::ValuesIn(kTextRows),
+INSTANTIATE_TEST_SUITE_P(Table, DecimalText, ::testing::ValuesIn(kDecimalTextRows),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Decimal, smallest_64_bit_value_converts_both_ways)

@@ -9,7 +9,7 @@ using ::PrintTo;
 
 const QUuid kDnsNamespace(QStringLiteral("6ba7b810-9dad-11d1-80b4-00c04fd430c8"));
 
-struct Row
+struct DerivedUuidRow
 {
     const char *name;
     QUuid from;
@@ -18,7 +18,7 @@ struct Row
 };
 
 // Expected values from an independent RFC 4122 implementation.
-const Row kRows[] = {
+const DerivedUuidRow kDerivedUuidRows[] = {
     {"published_vector", kDnsNamespace, QStringLiteral("python.org"),
         QUuid(QStringLiteral("886313e1-3b8a-5372-9b90-0c9aee199e5d"))},
     {"empty_name", kDnsNamespace, QString(),
@@ -35,13 +35,13 @@ const Row kRows[] = {
         QUuid(QStringLiteral("1dd917f6-46d3-5ec9-9e88-161950c3b35a"))},
 };
 
-class DerivedUuid : public ::testing::TestWithParam<Row>
+class DerivedUuid : public ::testing::TestWithParam<DerivedUuidRow>
 {
 };
 
 TEST_P(DerivedUuid, matches_reference_and_is_version_5)
 {
-    const Row &row = GetParam();
+    const DerivedUuidRow &row = GetParam();
 
     const QUuid result = derivedUuid(row.from, row.text);
 
@@ -52,7 +52,7 @@ TEST_P(DerivedUuid, matches_reference_and_is_version_5)
     EXPECT_EQ(result, derivedUuid(row.from, row.text)) << "not stable";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DerivedUuid, ::testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Table, DerivedUuid, ::testing::ValuesIn(kDerivedUuidRows),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

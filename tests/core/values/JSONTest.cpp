@@ -23,7 +23,7 @@ using ::PrintTo;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-class NamedRows
+class JSONNamedRows
 {
 public:
     template<typename Info>
@@ -82,7 +82,7 @@ TEST_P(JSONNumbers, accept_numbers_and_number_text)
     EXPECT_EQ(row.value.intValue(), row.integer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, JSONNumbers, ::testing::ValuesIn(kNumberRows), NamedRows());
+INSTANTIATE_TEST_SUITE_P(Table, JSONNumbers, ::testing::ValuesIn(kNumberRows), JSONNamedRows());
 
 struct BoolRow
 {
@@ -115,9 +115,9 @@ TEST_P(JSONBools, accept_words_and_integers)
     EXPECT_EQ(GetParam().value.boolValue(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, JSONBools, ::testing::ValuesIn(kBoolRows), NamedRows());
+INSTANTIATE_TEST_SUITE_P(Table, JSONBools, ::testing::ValuesIn(kBoolRows), JSONNamedRows());
 
-struct TextRow
+struct JSONTextRow
 {
     const char *name;
     JSON value;
@@ -125,7 +125,7 @@ struct TextRow
     std::optional<QString> text;
 };
 
-const TextRow kTextRows[] = {
+const JSONTextRow kJSONTextRows[] = {
     {"padded_text", JSON(" a "), QStringLiteral(" a "), QStringLiteral("a")},
     {"line_breaks_trimmed_by_text", JSON("\n a\u2028\u0085"), QStringLiteral("\n a\u2028\u0085"),
         QStringLiteral("a")},
@@ -137,7 +137,7 @@ const TextRow kTextRows[] = {
     {"object", JSON(JSON::Object {}), std::nullopt, std::nullopt},
 };
 
-class JSONTexts : public ::testing::TestWithParam<TextRow>
+class JSONTexts : public ::testing::TestWithParam<JSONTextRow>
 {
 };
 
@@ -147,7 +147,7 @@ TEST_P(JSONTexts, give_text_of_texts_and_numbers)
     EXPECT_EQ(GetParam().value.text(), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, JSONTexts, ::testing::ValuesIn(kTextRows), NamedRows());
+INSTANTIATE_TEST_SUITE_P(Table, JSONTexts, ::testing::ValuesIn(kJSONTextRows), JSONNamedRows());
 
 TEST(JSON, containers_answer_only_for_their_own_case)
 {
@@ -254,7 +254,7 @@ TEST_P(JSONRead, reads_standard_json_and_classifies_numbers)
     EXPECT_EQ(value.type(), row.expected.type());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, JSONRead, ::testing::ValuesIn(kReadRows), NamedRows());
+INSTANTIATE_TEST_SUITE_P(Table, JSONRead, ::testing::ValuesIn(kReadRows), JSONNamedRows());
 
 struct BrokenRow
 {
@@ -311,7 +311,7 @@ TEST_P(JSONBroken, is_refused_with_an_error)
     EXPECT_EQ(JSON::tryParsing(text), std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, JSONBroken, ::testing::ValuesIn(kBrokenRows), NamedRows());
+INSTANTIATE_TEST_SUITE_P(Table, JSONBroken, ::testing::ValuesIn(kBrokenRows), JSONNamedRows());
 
 TEST(JSON, nesting_is_read_up_to_the_limit)
 {
@@ -402,7 +402,7 @@ TEST_P(JSONWrite, writes_one_line_with_sorted_keys)
     EXPECT_EQ(row.value.encoded(), QByteArray(row.compact));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, JSONWrite, ::testing::ValuesIn(kWriteRows), NamedRows());
+INSTANTIATE_TEST_SUITE_P(Table, JSONWrite, ::testing::ValuesIn(kWriteRows), JSONNamedRows());
 
 TEST(JSON, written_text_reads_back_equal_in_both_forms)
 {
@@ -461,7 +461,7 @@ TEST_P(JSONRoundTrip, reads_back_exactly_what_it_wrote)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, JSONRoundTrip, ::testing::ValuesIn(kRoundTripRows), NamedRows());
+INSTANTIATE_TEST_SUITE_P(Table, JSONRoundTrip, ::testing::ValuesIn(kRoundTripRows), JSONNamedRows());
 
 TEST(JSON, text_built_from_utf8_keeps_a_leading_bom)
 {
@@ -471,14 +471,14 @@ TEST(JSON, text_built_from_utf8_keeps_a_leading_bom)
         QStringLiteral("\uFEFFa"));
 }
 
-struct DecimalTextRow
+struct JSONDecimalTextRow
 {
     const char *name;
     double value;
     const char *text;
 };
 
-const DecimalTextRow kDecimalTextRows[] = {
+const JSONDecimalTextRow kJSONDecimalTextRows[] = {
     {"fraction", 2.5, "2.5"},
     {"whole", 100.0, "100"},
     {"sum_rounded_at_ten_decimals", 0.1 + 0.2, "0.3"},
@@ -494,7 +494,7 @@ const DecimalTextRow kDecimalTextRows[] = {
     {"nan", std::nan(""), "nan"},
 };
 
-class JSONDecimalText : public ::testing::TestWithParam<DecimalTextRow>
+class JSONDecimalText : public ::testing::TestWithParam<JSONDecimalTextRow>
 {
 };
 
@@ -504,6 +504,6 @@ TEST_P(JSONDecimalText, prints_at_most_ten_decimals_without_trailing_zeros)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, JSONDecimalText, ::testing::ValuesIn(kDecimalTextRows), NamedRows());
+    Table, JSONDecimalText, ::testing::ValuesIn(kJSONDecimalTextRows), JSONNamedRows());
 
 } // namespace

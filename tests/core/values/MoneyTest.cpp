@@ -116,7 +116,7 @@ TEST_P(MoneyDecimalString, reads_only_plain_program_text)
 INSTANTIATE_TEST_SUITE_P(Table, MoneyDecimalString, ::testing::ValuesIn(kDecimalStringRows),
     [](const auto &info) { return std::string(info.param.name); });
 
-struct TextRow
+struct MoneyTextRow
 {
     const char *name;
     int64_t minorUnits;
@@ -127,7 +127,7 @@ struct TextRow
 };
 
 // U+00A0 is a no-break space, U+202F a narrow no-break space.
-const TextRow kTextRows[] = {
+const MoneyTextRow kMoneyTextRows[] = {
     {"dollars_en", 123456, "USD", &kEnUS, u"1,234.56", u"$1,234.56"},
     {"negative_dollars_en", -123456, "USD", &kEnUS, u"-1,234.56", u"-$1,234.56"},
     {"yen_en", 1234, "JPY", &kEnUS, u"1,234", u"\u00A51,234"},
@@ -138,13 +138,13 @@ const TextRow kTextRows[] = {
     {"three_decimal_dinar", 1234567, "KWD", &kEnUS, u"1,234.567", u"KWD\u00A01,234.567"},
 };
 
-class MoneyText : public ::testing::TestWithParam<TextRow>
+class MoneyText : public ::testing::TestWithParam<MoneyTextRow>
 {
 };
 
 TEST_P(MoneyText, formats_and_reads_back_in_the_same_locale)
 {
-    const TextRow &row = GetParam();
+    const MoneyTextRow &row = GetParam();
     const Money money(row.minorUnits, QString::fromLatin1(row.code));
 
     const QString editing = money.editingText(*row.locale);
@@ -154,7 +154,7 @@ TEST_P(MoneyText, formats_and_reads_back_in_the_same_locale)
     EXPECT_EQ(Money::fromTyped(editing, money.currencyCode, *row.locale), money);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MoneyText, ::testing::ValuesIn(kTextRows),
+INSTANTIATE_TEST_SUITE_P(Table, MoneyText, ::testing::ValuesIn(kMoneyTextRows),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Input fields show editingText and read it back, whatever the locale's digits,

@@ -9,14 +9,14 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-struct FormatRow
+struct PercentFormatRow
 {
     const char *name;
     int32_t basisPoints;
     const char *text;
 };
 
-const FormatRow kFormatRows[] = {
+const PercentFormatRow kPercentFormatRows[] = {
     {"zero", 0, "0%"},
     {"whole", 1900, "19%"},
     {"tenths", 750, "7.5%"},
@@ -29,28 +29,28 @@ const FormatRow kFormatRows[] = {
     {"smallest", INT32_MIN, "-21474836.48%"},
 };
 
-class PercentFormat : public ::testing::TestWithParam<FormatRow>
+class PercentFormat : public ::testing::TestWithParam<PercentFormatRow>
 {
 };
 
 TEST_P(PercentFormat, writes_the_same_text_in_every_locale)
 {
-    const FormatRow &row = GetParam();
+    const PercentFormatRow &row = GetParam();
 
     EXPECT_EQ(Percent::format(row.basisPoints), QString::fromLatin1(row.text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PercentFormat, ::testing::ValuesIn(kFormatRows),
+INSTANTIATE_TEST_SUITE_P(Table, PercentFormat, ::testing::ValuesIn(kPercentFormatRows),
     [](const auto &info) { return std::string(info.param.name); });
 
-struct ParseRow
+struct PercentParseRow
 {
     const char *name;
     const char16_t *text;
     std::optional<int32_t> basisPoints;
 };
 
-const ParseRow kParseRows[] = {
+const PercentParseRow kPercentParseRows[] = {
     {"whole", u"19", 1900},
     {"sign_and_spaces", u" 19 % ", 1900},
     {"comma", u"7,5", 750},
@@ -73,18 +73,18 @@ const ParseRow kParseRows[] = {
     {"empty", u"", std::nullopt},
 };
 
-class PercentParse : public ::testing::TestWithParam<ParseRow>
+class PercentParse : public ::testing::TestWithParam<PercentParseRow>
 {
 };
 
 TEST_P(PercentParse, reads_zero_to_hundred_with_two_decimals)
 {
-    const ParseRow &row = GetParam();
+    const PercentParseRow &row = GetParam();
 
     EXPECT_EQ(Percent::basisPoints(QString::fromUtf16(row.text)), row.basisPoints);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PercentParse, ::testing::ValuesIn(kParseRows),
+INSTANTIATE_TEST_SUITE_P(Table, PercentParse, ::testing::ValuesIn(kPercentParseRows),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,7 +9,7 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-struct ParseRow
+struct QuantityParseRow
 {
     const char *name;
     const char16_t *text;
@@ -17,7 +17,7 @@ struct ParseRow
     std::optional<int64_t> thousandths;
 };
 
-const ParseRow kParseRows[] = {
+const QuantityParseRow kQuantityParseRows[] = {
     {"comma_decimal_de", u"1,5", "de_DE", 1500},
     {"half_thousandth_up", u"0.0005", "en_US", 1},
     {"below_half_thousandth", u"0.0004", "en_US", 0},
@@ -28,23 +28,23 @@ const ParseRow kParseRows[] = {
     {"beyond_64_bits", u"9223372036854776", "en_US", std::nullopt},
 };
 
-class QuantityParse : public ::testing::TestWithParam<ParseRow>
+class QuantityParse : public ::testing::TestWithParam<QuantityParseRow>
 {
 };
 
 TEST_P(QuantityParse, reads_thousandths)
 {
-    const ParseRow &row = GetParam();
+    const QuantityParseRow &row = GetParam();
 
     EXPECT_EQ(
         Quantity::parse(QString::fromUtf16(row.text), QLocale(QString::fromLatin1(row.locale))),
         row.thousandths);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, QuantityParse, ::testing::ValuesIn(kParseRows),
+INSTANTIATE_TEST_SUITE_P(Table, QuantityParse, ::testing::ValuesIn(kQuantityParseRows),
     [](const auto &info) { return std::string(info.param.name); });
 
-struct FormatRow
+struct QuantityFormatRow
 {
     const char *name;
     int64_t thousandths;
@@ -52,7 +52,7 @@ struct FormatRow
     const char16_t *text;
 };
 
-const FormatRow kFormatRows[] = {
+const QuantityFormatRow kQuantityFormatRows[] = {
     {"fraction", 1500, "en_US", u"1.5"},
     {"whole_without_mark", 1000, "en_US", u"1"},
     {"grouped_three_decimals", 1234567, "en_US", u"1,234.567"},
@@ -62,13 +62,13 @@ const FormatRow kFormatRows[] = {
     {"smallest", INT64_MIN, "en_US", u"-9,223,372,036,854,775.808"},
 };
 
-class QuantityFormat : public ::testing::TestWithParam<FormatRow>
+class QuantityFormat : public ::testing::TestWithParam<QuantityFormatRow>
 {
 };
 
 TEST_P(QuantityFormat, writes_up_to_three_decimals_and_reads_back)
 {
-    const FormatRow &row = GetParam();
+    const QuantityFormatRow &row = GetParam();
     const QLocale locale(QString::fromLatin1(row.locale));
 
     const QString text = Quantity::format(row.thousandths, locale);
@@ -77,7 +77,7 @@ TEST_P(QuantityFormat, writes_up_to_three_decimals_and_reads_back)
     EXPECT_EQ(Quantity::parse(text, locale), row.thousandths);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, QuantityFormat, ::testing::ValuesIn(kFormatRows),
+INSTANTIATE_TEST_SUITE_P(Table, QuantityFormat, ::testing::ValuesIn(kQuantityFormatRows),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Quantity, formatted_text_reads_back_in_many_locales)

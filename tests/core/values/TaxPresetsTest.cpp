@@ -11,13 +11,13 @@ TaxPresets::Rate rate(const char *name, int32_t basisPoints)
     return {QString::fromUtf8(name), basisPoints};
 }
 
-struct Row
+struct TaxPresetsRow
 {
     const char *country;
     Rates expected; // without the "Zero" rate every list ends with
 };
 
-const Row kRows[] = {
+const TaxPresetsRow kTaxPresetsRows[] = {
     {"AT", {rate("Standard", 2000), rate("Reduced", 1300), rate("Reduced", 1000)}},
     {"AU", {rate("GST", 1000)}},
     {"BE", {rate("Standard", 2100), rate("Reduced", 1200), rate("Reduced", 600)}},
@@ -45,13 +45,13 @@ const Row kRows[] = {
     {"SG", {rate("GST", 900)}},
 };
 
-class TaxPresetRates : public ::testing::TestWithParam<Row>
+class TaxPresetRates : public ::testing::TestWithParam<TaxPresetsRow>
 {
 };
 
 TEST_P(TaxPresetRates, are_the_table_then_zero_in_any_case)
 {
-    const Row &row = GetParam();
+    const TaxPresetsRow &row = GetParam();
     Rates expected = row.expected;
     expected.append(rate("Zero", 0));
     const QString code = QString::fromLatin1(row.country);
@@ -60,13 +60,13 @@ TEST_P(TaxPresetRates, are_the_table_then_zero_in_any_case)
     EXPECT_EQ(TaxPresets::rates(code.toLower()), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TaxPresetRates, ::testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Table, TaxPresetRates, ::testing::ValuesIn(kTaxPresetsRows),
     [](const auto &info) { return std::string(info.param.country); });
 
 TEST(TaxPresets, lists_exactly_the_table_countries_in_order)
 {
     QStringList expected;
-    for (const Row &row : kRows)
+    for (const TaxPresetsRow &row : kTaxPresetsRows)
         expected.append(QString::fromLatin1(row.country));
 
     EXPECT_EQ(TaxPresets::countriesWithPresets(), expected);

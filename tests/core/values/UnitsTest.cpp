@@ -7,7 +7,7 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-struct Row
+struct UnitsRow
 {
     const char16_t *id;
     const char16_t *title;
@@ -16,7 +16,7 @@ struct Row
     std::array<const char16_t *, 6> words;
 };
 
-const Row kRows[] = {
+const UnitsRow kUnitsRows[] = {
     {u"hour", u"Hours", u"HUR",
         {u"hour/hours", u"Stunde/Stunden", u"heure/heures", u"hora/horas", u"uur", u"ora/ore"}},
     {u"day", u"Days", u"DAY",
@@ -52,10 +52,10 @@ const Row kRows[] = {
 TEST(Units, built_in_table_in_every_language)
 {
     const QList<BuiltInUnit> &units = Units::builtIn();
-    ASSERT_EQ(units.size(), qsizetype(std::size(kRows)));
+    ASSERT_EQ(units.size(), qsizetype(std::size(kUnitsRows)));
 
     for (qsizetype i = 0; i < units.size(); ++i) {
-        const Row &row = kRows[i];
+        const UnitsRow &row = kUnitsRows[i];
         const BuiltInUnit &unit = units[i];
         SCOPED_TRACE(QString::fromUtf16(row.id).toStdString());
         EXPECT_EQ(unit.id, QString::fromUtf16(row.id));

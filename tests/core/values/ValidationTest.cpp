@@ -14,7 +14,7 @@ struct CheckRow
     bool valid;
 };
 
-class NamedRows
+class ValidationNamedRows
 {
 public:
     template<typename Info>
@@ -71,7 +71,7 @@ TEST_P(ValidationIban, checks_mod_97)
     EXPECT_EQ(Validation::isValidIBAN(QStringView(GetParam().text).toString()), GetParam().valid);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ValidationIban, ::testing::ValuesIn(kIbanRows), NamedRows());
+INSTANTIATE_TEST_SUITE_P(Table, ValidationIban, ::testing::ValuesIn(kIbanRows), ValidationNamedRows());
 
 const CheckRow kBicRows[] = {
     {"eight", u"DEUTDEFF", true},
@@ -100,7 +100,7 @@ TEST_P(ValidationBic, checks_the_pattern)
     EXPECT_EQ(Validation::isValidBIC(QStringView(GetParam().text).toString()), GetParam().valid);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ValidationBic, ::testing::ValuesIn(kBicRows), NamedRows());
+INSTANTIATE_TEST_SUITE_P(Table, ValidationBic, ::testing::ValuesIn(kBicRows), ValidationNamedRows());
 
 const CheckRow kUpiRows[] = {
     {"plain", u"abcd@bank", true},
@@ -128,7 +128,7 @@ TEST_P(ValidationUpi, checks_handle_and_provider)
     EXPECT_EQ(Validation::isValidUPI(QString::fromUtf16(GetParam().text)), GetParam().valid);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ValidationUpi, ::testing::ValuesIn(kUpiRows), NamedRows());
+INSTANTIATE_TEST_SUITE_P(Table, ValidationUpi, ::testing::ValuesIn(kUpiRows), ValidationNamedRows());
 
 TEST(Validation, upi_lengths_are_bounded)
 {
@@ -166,7 +166,7 @@ TEST_P(ValidationEmail, checks_the_shape)
     EXPECT_EQ(Validation::isValidEmail(QString::fromUtf16(GetParam().text)), GetParam().valid);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ValidationEmail, ::testing::ValuesIn(kEmailRows), NamedRows());
+INSTANTIATE_TEST_SUITE_P(Table, ValidationEmail, ::testing::ValuesIn(kEmailRows), ValidationNamedRows());
 
 TEST(Validation, compact_and_grouped_iban)
 {

@@ -23,7 +23,7 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-QByteArray contentOf(const QString &path)
+QByteArray contentOfPDFExport(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -143,10 +143,10 @@ TEST_F(PDFExportWriteNew, never_replaces_and_numbers_taken_names)
 
     EXPECT_EQ(first, path(QStringLiteral("Invoice 7 4.pdf")));
     EXPECT_EQ(second, path(QStringLiteral("Invoice 7 5.pdf")));
-    EXPECT_EQ(contentOf(first), "one");
-    EXPECT_EQ(contentOf(second), "two");
-    EXPECT_EQ(contentOf(path(QStringLiteral("Invoice 7.pdf"))), "old");
-    EXPECT_EQ(contentOf(path(QStringLiteral("Invoice 7 2.pdf"))), "racing");
+    EXPECT_EQ(contentOfPDFExport(first), "one");
+    EXPECT_EQ(contentOfPDFExport(second), "two");
+    EXPECT_EQ(contentOfPDFExport(path(QStringLiteral("Invoice 7.pdf"))), "old");
+    EXPECT_EQ(contentOfPDFExport(path(QStringLiteral("Invoice 7 2.pdf"))), "racing");
 }
 
 TEST_F(PDFExportWriteNew, a_dangling_link_is_taken_too)
@@ -257,7 +257,7 @@ TEST_F(PDFExportRender, writes_a_pdf_with_page_size_and_metadata)
     ASSERT_TRUE(outcome.value) << outcome.failure.toStdString();
     EXPECT_EQ(
         *outcome.value, QDir(folder.path()).filePath(QStringLiteral("Invoice INV-7 - Acme.pdf")));
-    const QByteArray pdf = contentOf(*outcome.value);
+    const QByteArray pdf = contentOfPDFExport(*outcome.value);
     const std::vector<QSizeF> sizes = PdfInspection::pageSizes(pdf);
     ASSERT_EQ(sizes.size(), 1u);
     EXPECT_NEAR(sizes[0].width(), 595.28, 0.5);

@@ -15,7 +15,7 @@
 
 namespace {
 
-unsigned modeOf(const QString &path)
+unsigned modeOfTemporaryPDFs(const QString &path)
 {
     struct stat info
     {
@@ -62,8 +62,8 @@ TEST_F(TemporaryPDFsTest, makes_private_folders_inside_a_private_root)
     EXPECT_NE(first, second);
     EXPECT_EQ(QFileInfo(first).absolutePath(), path(QStringLiteral("root")));
     EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("pdf-")));
-    EXPECT_EQ(modeOf(path(QStringLiteral("root"))), 0700u);
-    EXPECT_EQ(modeOf(first), 0700u);
+    EXPECT_EQ(modeOfTemporaryPDFs(path(QStringLiteral("root"))), 0700u);
+    EXPECT_EQ(modeOfTemporaryPDFs(first), 0700u);
     EXPECT_TRUE(QDir(first).isEmpty());
 }
 

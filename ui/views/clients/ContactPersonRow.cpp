@@ -24,7 +24,7 @@ QLineEdit *field(const QString &title, const char *objectName, QWidget *parent)
     return edit;
 }
 
-void showText(QLineEdit *edit, const QString &text)
+void showFieldText(QLineEdit *edit, const QString &text)
 {
     if (edit->text() != text)
         edit->setText(text);
@@ -86,8 +86,8 @@ void ContactPersonRow::refresh()
 {
     if (m_contact->isDeleted())
         return;
-    showText(m_name, m_contact->name());
-    showText(m_role, m_contact->role());
-    showText(m_email, m_contact->email());
-    showText(m_phone, m_contact->phone());
+    showFieldText(m_name, m_contact->name());
+    showFieldText(m_role, m_contact->role());
+    showFieldText(m_email, m_contact->email());
+    showFieldText(m_phone, m_contact->phone());
 }

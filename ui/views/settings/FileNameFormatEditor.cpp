@@ -1,5 +1,7 @@
 #include "ui/views/settings/FileNameFormatEditor.h"
 
+#include "ui/views/settings/QuietSetters.h"
+
 #include "ui/views/widgets/Appearance.h"
 
 #include "ui/models/settings/FileNameFormatEditing.h"
@@ -11,13 +13,7 @@
 
 namespace {
 
-void setText(QLabel *label, const QString &text)
-{
-    if (label->text() != text) {
-        label->setText(text);
-        label->setAccessibleName(text);
-    }
-}
+using QuietSetters::setText;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "ui/views/settings/GeneralSettings.h"
 
+#include "ui/views/settings/QuietSetters.h"
 #include "ui/views/settings/RecordBindings.h"
 #include "ui/views/settings/SampleDataSection.h"
 #include "ui/views/settings/SettingsForm.h"
@@ -36,22 +37,8 @@
 
 namespace {
 
-void select(QComboBox *picker, const QVariant &data)
-{
-    const int index = picker->findData(data);
-    if (picker->currentIndex() != index) {
-        const QSignalBlocker blocker(picker);
-        picker->setCurrentIndex(index);
-    }
-}
-
-void setChecked(QCheckBox *box, bool checked)
-{
-    if (box->isChecked() != checked) {
-        const QSignalBlocker blocker(box);
-        box->setChecked(checked);
-    }
-}
+using QuietSetters::select;
+using QuietSetters::setChecked;
 
 QComboBox *makePicker(const char *name, const QString &title)
 {

@@ -1,5 +1,7 @@
 #include "ui/views/settings/NumberFormatEditor.h"
 
+#include "ui/views/settings/QuietSetters.h"
+
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/FormattedField.h"
 #include "ui/views/widgets/FormattingError.h"
@@ -16,6 +18,8 @@
 #include <QToolButton>
 
 namespace {
+
+using QuietSetters::setText;
 
 // Whole numbers as the user's locale writes them, grouping included.
 FormattedField::Format wholeNumbers()
@@ -40,14 +44,6 @@ QLabel *redLabel(QWidget *parent)
     label->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     Appearance::setTextColor(*label, Appearance::errorColor());
     return label;
-}
-
-void setText(QLabel *label, const QString &text)
-{
-    if (label->text() != text) {
-        label->setText(text);
-        label->setAccessibleName(text);
-    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/views/settings/PaymentSettings.h"
 
+#include "ui/views/settings/QuietSetters.h"
 #include "ui/views/settings/RecordBindings.h"
 #include "ui/views/settings/SettingsForm.h"
 #include "ui/views/widgets/CheckedField.h"
@@ -24,19 +25,12 @@
 
 namespace {
 
+using QuietSetters::select;
+
 void showPrompt(QLineEdit *field, const QString &prompt)
 {
     if (field->placeholderText() != prompt)
         field->setPlaceholderText(prompt);
-}
-
-void select(QComboBox *picker, int data)
-{
-    const int index = picker->findData(data);
-    if (picker->currentIndex() != index) {
-        const QSignalBlocker blocker(picker);
-        picker->setCurrentIndex(index);
-    }
 }
 
 } // namespace

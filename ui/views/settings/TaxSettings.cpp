@@ -1,5 +1,6 @@
 #include "ui/views/settings/TaxSettings.h"
 
+#include "ui/views/settings/QuietSetters.h"
 #include "ui/views/settings/RecordBindings.h"
 #include "ui/views/settings/RecordRows.h"
 #include "ui/views/settings/SettingsForm.h"
@@ -29,11 +30,7 @@
 
 namespace {
 
-void setText(QLabel *label, const QString &text)
-{
-    if (label->text() != text)
-        label->setText(text);
-}
+using QuietSetters::setText;
 
 } // namespace
 

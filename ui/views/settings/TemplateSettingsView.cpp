@@ -1,6 +1,7 @@
 #include "ui/views/settings/TemplateSettingsView.h"
 
 #include "ui/views/pdf/DocumentPreviewView.h"
+#include "ui/views/settings/QuietSetters.h"
 #include "ui/views/settings/SettingsForm.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
@@ -25,6 +26,9 @@
 #include <QSignalBlocker>
 
 namespace {
+
+using QuietSetters::select;
+using QuietSetters::setChecked;
 
 template<class Choice, size_t N>
 QComboBox *makePicker(const char *name, const QString &title, const std::array<Choice, N> &all)
@@ -59,27 +63,10 @@ QButtonGroup *makeSegments(
     return group;
 }
 
-void select(QComboBox *picker, int data)
-{
-    const int index = picker->findData(data);
-    if (picker->currentIndex() != index) {
-        const QSignalBlocker blocker(picker);
-        picker->setCurrentIndex(index);
-    }
-}
-
 void select(QButtonGroup *group, int id)
 {
     if (QAbstractButton *button = group->button(id); button && !button->isChecked())
         button->setChecked(true);
-}
-
-void setChecked(QCheckBox *box, bool checked)
-{
-    if (box->isChecked() != checked) {
-        const QSignalBlocker blocker(box);
-        box->setChecked(checked);
-    }
 }
 
 QIcon swatch(const QColor &color)

@@ -14,7 +14,7 @@ JSON encode(const QLocale &locale)
     return JSON(JSON::Object {{QStringLiteral("locale"), JSON(locale.bcp47Name())}});
 }
 
-std::optional<QLocale> decode(const JSON &json)
+std::optional<QLocale> decodeLocale(const JSON &json)
 {
     const std::optional<JSON> locale = json[QStringLiteral("locale")];
     if (!locale || locale->type() != JSON::Type::string)
@@ -43,7 +43,7 @@ JSON QuantityStyle::Strategy::toJSON() const
 
 std::optional<QuantityStyle::Strategy> QuantityStyle::Strategy::fromJSON(const JSON &json)
 {
-    const std::optional<QLocale> locale = decode(json);
+    const std::optional<QLocale> locale = decodeLocale(json);
     if (!locale)
         return std::nullopt;
     return Strategy(*locale);
@@ -65,7 +65,7 @@ JSON QuantityStyle::toJSON() const
 
 std::optional<QuantityStyle> QuantityStyle::fromJSON(const JSON &json)
 {
-    const std::optional<QLocale> locale = decode(json);
+    const std::optional<QLocale> locale = decodeLocale(json);
     if (!locale)
         return std::nullopt;
     return QuantityStyle(*locale);

@@ -21,7 +21,7 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-using Kind = DocumentKind;
+using MenuCommandsKind = DocumentKind;
 
 const QUuid kSelected = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-0000000000b0}"));
 const QString kOpen = QStringLiteral("00000000-0000-0000-0000-00000000000a");
@@ -61,7 +61,7 @@ struct CommandRow
 {
     const char *name;
     std::function<void(MenuCommands &)> run;
-    std::optional<Kind> open;
+    std::optional<MenuCommandsKind> open;
     bool isNew;
     bool selected;
     QStringList calls;
@@ -69,58 +69,58 @@ struct CommandRow
 };
 
 const CommandRow kCommandRows[] = {
-    {"new_invoice", [](MenuCommands &c) { c.newDocument(Kind::invoice); }, {}, false, false,
+    {"new_invoice", [](MenuCommands &c) { c.newDocument(MenuCommandsKind::invoice); }, {}, false, false,
         {"requestClose", "newDocument 0 "}, SidebarSection::invoices},
-    {"new_quote", [](MenuCommands &c) { c.newDocument(Kind::quote); }, {}, false, false,
+    {"new_quote", [](MenuCommands &c) { c.newDocument(MenuCommandsKind::quote); }, {}, false, false,
         {"requestClose", "newDocument 1 "}, SidebarSection::quotes},
-    {"new_recurring_invoice", [](MenuCommands &c) { c.newDocument(Kind::recurring); },
-        Kind::invoice, false, false, {"requestClose", "newDocument 3 "}, SidebarSection::recurring},
+    {"new_recurring_invoice", [](MenuCommands &c) { c.newDocument(MenuCommandsKind::recurring); },
+        MenuCommandsKind::invoice, false, false, {"requestClose", "newDocument 3 "}, SidebarSection::recurring},
     {"new_client", [](MenuCommands &c) { c.newClient(); }, {}, false, false, {"newClient"},
         SidebarSection::clients},
     {"new_catalog_item", [](MenuCommands &c) { c.newCatalogItem(); }, {}, false, false,
         {"newCatalogItem"}, SidebarSection::catalog},
     {"import_clients", [](MenuCommands &c) { c.importClients(); }, {}, false, false,
         {"chooseClientImportFile"}, SidebarSection::clients},
-    {"save", [](MenuCommands &c) { c.save(); }, Kind::invoice, false, false, {"save"},
+    {"save", [](MenuCommands &c) { c.save(); }, MenuCommandsKind::invoice, false, false, {"save"},
         SidebarSection::overview},
-    {"add_item", [](MenuCommands &c) { c.addItem(); }, Kind::invoice, false, false, {"addItem"},
+    {"add_item", [](MenuCommands &c) { c.addItem(); }, MenuCommandsKind::invoice, false, false, {"addItem"},
         SidebarSection::overview},
     {"add_item_from_catalog", [](MenuCommands &c) { c.addItemFromCatalog(); }, {}, false, false,
         {"requestCatalogItem"}, SidebarSection::overview},
-    {"add_discount_to_open_document", [](MenuCommands &c) { c.addDiscount(); }, Kind::quote, false,
+    {"add_discount_to_open_document", [](MenuCommands &c) { c.addDiscount(); }, MenuCommandsKind::quote, false,
         false, {"addPercentageDiscount"}, SidebarSection::overview},
     {"add_discount_without_document", [](MenuCommands &c) { c.addDiscount(); }, {}, false, false,
         {}, SidebarSection::overview},
-    {"add_fee_to_open_document", [](MenuCommands &c) { c.addFee(); }, Kind::invoice, false, false,
+    {"add_fee_to_open_document", [](MenuCommands &c) { c.addFee(); }, MenuCommandsKind::invoice, false, false,
         {"addFee"}, SidebarSection::overview},
     {"add_fee_without_document", [](MenuCommands &c) { c.addFee(); }, {}, false, false, {},
         SidebarSection::overview},
-    {"show_preview", [](MenuCommands &c) { c.togglePreview(); }, Kind::invoice, false, false,
+    {"show_preview", [](MenuCommands &c) { c.togglePreview(); }, MenuCommandsKind::invoice, false, false,
         {"togglePreview"}, SidebarSection::overview},
-    {"export_pdf", [](MenuCommands &c) { c.exportPDF(); }, Kind::invoice, false, false,
+    {"export_pdf", [](MenuCommands &c) { c.exportPDF(); }, MenuCommandsKind::invoice, false, false,
         {"exportOpenDocument"}, SidebarSection::overview},
-    {"email_open_document_wins_over_selection", [](MenuCommands &c) { c.email(); }, Kind::invoice,
+    {"email_open_document_wins_over_selection", [](MenuCommands &c) { c.email(); }, MenuCommandsKind::invoice,
         false, true, {"emailOpenDocument"}, SidebarSection::overview},
     {"email_single_selection", [](MenuCommands &c) { c.email(); }, {}, false, true,
         {"startEmail " + kSel}, SidebarSection::overview},
     {"email_without_document_or_single_selection", [](MenuCommands &c) { c.email(); }, {}, false,
         false, {}, SidebarSection::overview},
-    {"record_payment_for_open_document", [](MenuCommands &c) { c.recordPayment(); }, Kind::invoice,
+    {"record_payment_for_open_document", [](MenuCommands &c) { c.recordPayment(); }, MenuCommandsKind::invoice,
         false, true, {"recordPayment 2026-03-15 " + kOpen}, SidebarSection::overview},
     {"record_payment_for_single_selection", [](MenuCommands &c) { c.recordPayment(); }, {}, false,
         true, {"recordPayment 2026-03-15 " + kSel}, SidebarSection::overview},
     {"record_payment_without_target", [](MenuCommands &c) { c.recordPayment(); }, {}, false, false,
         {}, SidebarSection::overview},
-    {"remind_open_document", [](MenuCommands &c) { c.sendReminder(); }, Kind::invoice, false, true,
+    {"remind_open_document", [](MenuCommands &c) { c.sendReminder(); }, MenuCommandsKind::invoice, false, true,
         {"remindOpenDocument"}, SidebarSection::overview},
     {"remind_single_selection", [](MenuCommands &c) { c.sendReminder(); }, {}, false, true,
         {"remind 2026-03-15 " + kSel}, SidebarSection::overview},
     {"remind_without_target", [](MenuCommands &c) { c.sendReminder(); }, {}, false, false, {},
         SidebarSection::overview},
-    {"revert_saved_document", [](MenuCommands &c) { c.revertToSaved(); }, Kind::invoice, false,
+    {"revert_saved_document", [](MenuCommands &c) { c.revertToSaved(); }, MenuCommandsKind::invoice, false,
         false, {"revertOpenDocument"}, SidebarSection::overview},
     {"revert_never_saved_document_does_nothing", [](MenuCommands &c) { c.revertToSaved(); },
-        Kind::invoice, true, false, {}, SidebarSection::overview},
+        MenuCommandsKind::invoice, true, false, {}, SidebarSection::overview},
     {"revert_without_document", [](MenuCommands &c) { c.revertToSaved(); }, {}, false, false, {},
         SidebarSection::overview},
     {"quick_open", [](MenuCommands &c) { c.toggleQuickOpen(); }, {}, false, false,
@@ -171,10 +171,10 @@ INSTANTIATE_TEST_SUITE_P(Table, MenuCommandRows, ::testing::ValuesIn(kCommandRow
 
 TEST_F(MenuCommandsTest, new_document_waits_for_the_unsaved_changes_answer)
 {
-    targets.openKind = Kind::invoice;
+    targets.openKind = MenuCommandsKind::invoice;
     targets.hasChanges = true;
 
-    commands.newDocument(Kind::quote);
+    commands.newDocument(MenuCommandsKind::quote);
 
     EXPECT_EQ(targets.calls, QStringList {"requestClose"});
     EXPECT_EQ(navigator.section(), SidebarSection::overview);
@@ -259,7 +259,7 @@ TEST(MenuCommandsWithoutModels, change_only_the_section)
     Navigator navigator(&settings);
     MenuCommands commands(&navigator, nullptr);
 
-    commands.newDocument(Kind::invoice);
+    commands.newDocument(MenuCommandsKind::invoice);
     commands.newClient();
     commands.save();
     commands.email();

@@ -14,12 +14,12 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-using Kind = DocumentKind;
+using SectionGuardKind = DocumentKind;
 
 class SectionGuardTest : public ::testing::Test
 {
 protected:
-    void start(SidebarSection section, std::optional<Kind> open, bool hasChanges)
+    void start(SidebarSection section, std::optional<SectionGuardKind> open, bool hasChanges)
     {
         navigator.setSection(section);
         targets.openKind = open;
@@ -37,7 +37,7 @@ protected:
 struct LeaveRow
 {
     const char *name;
-    std::optional<Kind> open;
+    std::optional<SectionGuardKind> open;
     bool hasChanges;
     SidebarSection from;
     SidebarSection to;
@@ -50,19 +50,19 @@ struct LeaveRow
 const LeaveRow kLeaveRows[] = {
     {"no_document_moves_freely", {}, false, SidebarSection::invoices, SidebarSection::time,
         SidebarSection::time, {}, false},
-    {"clean_invoice_closes_on_leaving", Kind::invoice, false, SidebarSection::invoices,
+    {"clean_invoice_closes_on_leaving", SectionGuardKind::invoice, false, SidebarSection::invoices,
         SidebarSection::clients, SidebarSection::clients, {"closeDocument"}, false},
-    {"moving_between_other_sections_keeps_it_open", Kind::invoice, true, SidebarSection::clients,
+    {"moving_between_other_sections_keeps_it_open", SectionGuardKind::invoice, true, SidebarSection::clients,
         SidebarSection::quotes, SidebarSection::quotes, {}, true},
-    {"unsaved_invoice_returns_and_asks", Kind::invoice, true, SidebarSection::invoices,
+    {"unsaved_invoice_returns_and_asks", SectionGuardKind::invoice, true, SidebarSection::invoices,
         SidebarSection::time, SidebarSection::invoices, {"requestClose"}, true},
-    {"credit_note_belongs_to_invoices", Kind::creditNote, true, SidebarSection::invoices,
+    {"credit_note_belongs_to_invoices", SectionGuardKind::creditNote, true, SidebarSection::invoices,
         SidebarSection::reports, SidebarSection::invoices, {"requestClose"}, true},
-    {"credit_note_is_not_guarded_from_quotes", Kind::creditNote, true, SidebarSection::quotes,
+    {"credit_note_is_not_guarded_from_quotes", SectionGuardKind::creditNote, true, SidebarSection::quotes,
         SidebarSection::time, SidebarSection::time, {}, true},
-    {"unsaved_recurring_template_asks", Kind::recurring, true, SidebarSection::recurring,
+    {"unsaved_recurring_template_asks", SectionGuardKind::recurring, true, SidebarSection::recurring,
         SidebarSection::overview, SidebarSection::recurring, {"requestClose"}, true},
-    {"clean_quote_closes", Kind::quote, false, SidebarSection::quotes, SidebarSection::invoices,
+    {"clean_quote_closes", SectionGuardKind::quote, false, SidebarSection::quotes, SidebarSection::invoices,
         SidebarSection::invoices, {"closeDocument"}, false},
 };
 
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SectionGuardLeave, ::testing::ValuesIn(kLeaveRow
 
 TEST_F(SectionGuardTest, answered_question_moves_on_and_cancel_stays)
 {
-    start(SidebarSection::invoices, Kind::invoice, true);
+    start(SidebarSection::invoices, SectionGuardKind::invoice, true);
     navigator.setSection(SidebarSection::time);
     ASSERT_TRUE(targets.parked);
 
@@ -109,19 +109,19 @@ TEST_F(SectionGuardTest, starts_a_document_for_a_client)
 {
     ASSERT_TRUE(targets.startDocument);
 
-    targets.startDocument(Kind::quote, QStringLiteral("client-7"));
+    targets.startDocument(SectionGuardKind::quote, QStringLiteral("client-7"));
 
     EXPECT_EQ(navigator.section(), SidebarSection::quotes);
     EXPECT_EQ(targets.calls, (QStringList {"requestClose", "newDocument 1 client-7"}));
     // The new quote is open in its own section: the section change left it alone.
-    EXPECT_EQ(targets.openKind, Kind::quote);
+    EXPECT_EQ(targets.openKind, SectionGuardKind::quote);
 }
 
 TEST_F(SectionGuardTest, start_document_waits_for_unsaved_changes)
 {
-    start(SidebarSection::clients, Kind::invoice, true);
+    start(SidebarSection::clients, SectionGuardKind::invoice, true);
 
-    targets.startDocument(Kind::invoice, QStringLiteral("client-7"));
+    targets.startDocument(SectionGuardKind::invoice, QStringLiteral("client-7"));
 
     EXPECT_EQ(navigator.section(), SidebarSection::clients);
     EXPECT_EQ(targets.calls, QStringList {"requestClose"});
@@ -129,13 +129,13 @@ TEST_F(SectionGuardTest, start_document_waits_for_unsaved_changes)
 
 TEST_F(SectionGuardTest, does_nothing_behind_the_lock)
 {
-    start(SidebarSection::invoices, Kind::invoice, true);
+    start(SidebarSection::invoices, SectionGuardKind::invoice, true);
     settings.setValue(AppLock::Keys::enabled(), true);
     AppLock lock(&settings, false);
     AppLock::setShared(&lock);
 
     navigator.setSection(SidebarSection::time);
-    targets.startDocument(Kind::quote, QString());
+    targets.startDocument(SectionGuardKind::quote, QString());
     AppLock::setShared(nullptr);
 
     EXPECT_EQ(navigator.section(), SidebarSection::time);

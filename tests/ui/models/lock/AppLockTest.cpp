@@ -21,7 +21,7 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-using Code = AuthenticationResult::Error::Code;
+using AppLockCode = AuthenticationResult::Error::Code;
 
 class AppLockTest : public ::testing::Test
 {
@@ -190,15 +190,15 @@ struct UnlockRow
 
 const UnlockRow kUnlockRows[] = {
     {"success_unlocks_and_clears", AuthenticationResult::success(), false, QString()},
-    {"wrong_password_asks_again", AuthenticationResult::failure(Code::failed), true,
+    {"wrong_password_asks_again", AuthenticationResult::failure(AppLockCode::failed), true,
         QStringLiteral("That didn't match. Try again.")},
-    {"cancel_clears_the_message", AuthenticationResult::failure(Code::userCancel), true, QString()},
-    {"system_cancel_clears_the_message", AuthenticationResult::failure(Code::systemCancel), true,
+    {"cancel_clears_the_message", AuthenticationResult::failure(AppLockCode::userCancel), true, QString()},
+    {"system_cancel_clears_the_message", AuthenticationResult::failure(AppLockCode::systemCancel), true,
         QString()},
-    {"app_cancel_clears_the_message", AuthenticationResult::failure(Code::appCancel), true,
+    {"app_cancel_clears_the_message", AuthenticationResult::failure(AppLockCode::appCancel), true,
         QString()},
     {"other_errors_show_their_description",
-        AuthenticationResult::failure(Code::other, QStringLiteral("Authentication service down")),
+        AuthenticationResult::failure(AppLockCode::other, QStringLiteral("Authentication service down")),
         true, QStringLiteral("Authentication service down")},
 };
 
@@ -209,7 +209,7 @@ class AppLockUnlock : public AppLockTest, public ::testing::WithParamInterface<U
 TEST_P(AppLockUnlock, follows_the_answer)
 {
     auto lock = makeLock(true);
-    answer = AuthenticationResult::failure(Code::failed);
+    answer = AuthenticationResult::failure(AppLockCode::failed);
     QCoro::waitFor(lock->unlock());
     ASSERT_FALSE(lock->failure().isEmpty());
     answer = GetParam().answer;
@@ -286,10 +286,10 @@ const EnableRow kEnableRows[] = {
     {"no_password_can_still_turn_off", true, false, false, AuthenticationResult::success(), true,
         false, "turn off the lock", QString()},
     {"failed_prompt_keeps_the_setting", false, true, true,
-        AuthenticationResult::failure(Code::failed), false, false, "turn on the lock",
+        AuthenticationResult::failure(AppLockCode::failed), false, false, "turn on the lock",
         QStringLiteral("That didn't match. Try again.")},
     {"cancelled_prompt_keeps_the_setting", true, false, true,
-        AuthenticationResult::failure(Code::userCancel), false, true, "turn off the lock",
+        AuthenticationResult::failure(AppLockCode::userCancel), false, true, "turn off the lock",
         QString()},
 };
 
@@ -364,14 +364,14 @@ struct SystemRow
     const char *name;
     const char *module; // nullptr: no prompt installed
     std::optional<QByteArray> typed;
-    std::optional<Code> expected;
+    std::optional<AppLockCode> expected;
 };
 
 const SystemRow kSystemRows[] = {
     {"accepted_password", "pam_permit.so", QByteArray("pw"), std::nullopt},
-    {"refused_password", "pam_deny.so", QByteArray("pw"), Code::failed},
-    {"cancelled_prompt", "pam_permit.so", std::nullopt, Code::userCancel},
-    {"no_prompt", nullptr, QByteArray("pw"), Code::other},
+    {"refused_password", "pam_deny.so", QByteArray("pw"), AppLockCode::failed},
+    {"cancelled_prompt", "pam_permit.so", std::nullopt, AppLockCode::userCancel},
+    {"no_prompt", nullptr, QByteArray("pw"), AppLockCode::other},
 };
 
 class AppLockSystem : public AppLockTest, public ::testing::WithParamInterface<SystemRow>

@@ -33,7 +33,7 @@ public slots:
     QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(kSession); }
 };
 
-struct Row
+struct SystemLockWatcherRow
 {
     const char *name;
     const char *path;
@@ -46,7 +46,7 @@ struct Row
 const QVariantMap kInactive {{QStringLiteral("Active"), false}};
 const QVariantMap kActive {{QStringLiteral("Active"), true}};
 
-const Row kRows[] = {
+const SystemLockWatcherRow kSystemLockWatcherRows[] = {
     {"going_to_sleep", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
         "PrepareForSleep", {true}, true},
     {"waking_up", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
@@ -70,7 +70,7 @@ const Row kRows[] = {
 };
 
 // A private message bus stands for both the system and the session bus.
-class SystemLockWatcherSignals : public ::testing::TestWithParam<Row>
+class SystemLockWatcherSignals : public ::testing::TestWithParam<SystemLockWatcherRow>
 {
 protected:
     void SetUp() override
@@ -94,7 +94,7 @@ protected:
 
 TEST_P(SystemLockWatcherSignals, asks_to_lock_only_at_the_right_signals)
 {
-    const Row &row = GetParam();
+    const SystemLockWatcherRow &row = GetParam();
     QDBusConnection logind = QDBusConnection::connectToBus(m_address, QStringLiteral("logind"));
     ASSERT_TRUE(logind.isConnected());
     FakeLogin1 manager;
@@ -123,7 +123,7 @@ TEST_P(SystemLockWatcherSignals, asks_to_lock_only_at_the_right_signals)
     EXPECT_EQ(requested.count(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SystemLockWatcherSignals, ::testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Table, SystemLockWatcherSignals, ::testing::ValuesIn(kSystemLockWatcherRows),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

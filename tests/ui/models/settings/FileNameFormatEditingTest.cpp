@@ -7,7 +7,7 @@
 
 namespace {
 
-QDateTime fixedNow()
+QDateTime fixedNowFileNameFormatEditing()
 {
     return DocumentTesting::at(2026, 3, 7);
 }
@@ -19,7 +19,7 @@ protected:
 
     DocumentStore store;
     Business *business = store.context()->insertNew<Business>();
-    FileNameFormatEditing editing {business, &fixedNow};
+    FileNameFormatEditing editing {business, &fixedNowFileNameFormatEditing};
 };
 
 TEST_F(FileNameFormatEditingTest, example_fills_the_stored_pattern_with_the_next_invoice)

@@ -40,7 +40,7 @@ QList<RateRow> rowsOf(const QList<TaxRate *> &rates)
     return rows;
 }
 
-void settle()
+void settleTaxSettingsModel()
 {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -76,7 +76,7 @@ TEST_F(TaxSettingsModelTest, add_rate_appends_unnamed_zero_rates_that_are_never_
 
     model.addRate();
     model.addRate();
-    settle();
+    settleTaxSettingsModel();
 
     EXPECT_EQ(rows(), (QList<RateRow> {{u""_qs, 0, false, 0}, {u""_qs, 0, false, 1}}));
     EXPECT_GE(changed.count(), 1);
@@ -86,14 +86,14 @@ TEST_F(TaxSettingsModelTest, add_rate_appends_unnamed_zero_rates_that_are_never_
 TEST_F(TaxSettingsModelTest, common_rates_fill_an_empty_list_once)
 {
     model.addCommonRates(u"DE"_qs);
-    settle();
+    settleTaxSettingsModel();
 
     const QList<RateRow> german {{u"Standard"_qs, 1900, true, 0}, {u"Reduced"_qs, 700, false, 1},
         {u"Zero"_qs, 0, false, 2}};
     EXPECT_EQ(rows(), german);
 
     model.addCommonRates(u"DE"_qs);
-    settle();
+    settleTaxSettingsModel();
     EXPECT_EQ(rows(), german);
 }
 
@@ -101,13 +101,13 @@ TEST_F(TaxSettingsModelTest, common_rates_skip_existing_rates_and_keep_the_defau
 {
     model.addRate();
     model.addRate();
-    settle();
+    settleTaxSettingsModel();
     model.makeDefault(model.rates().at(1));
     model.rates().at(1)->setBasisPoints(700);
-    settle();
+    settleTaxSettingsModel();
 
     model.addCommonRates(u"DE"_qs);
-    settle();
+    settleTaxSettingsModel();
 
     EXPECT_EQ(rows(),
         (QList<RateRow> {{u""_qs, 0, false, 0}, {u""_qs, 700, true, 1},
@@ -117,23 +117,23 @@ TEST_F(TaxSettingsModelTest, common_rates_skip_existing_rates_and_keep_the_defau
 TEST_F(TaxSettingsModelTest, deleting_renumbers_and_passes_the_default_on)
 {
     model.addCommonRates(u"FR"_qs);
-    settle();
+    settleTaxSettingsModel();
     ASSERT_EQ(model.rates().size(), 5);
 
     model.deleteRate(model.rates().at(0));
-    settle();
+    settleTaxSettingsModel();
     EXPECT_EQ(rows(),
         (QList<RateRow> {{u"Intermediate"_qs, 1000, true, 0}, {u"Reduced"_qs, 550, false, 1},
             {u"Super-reduced"_qs, 210, false, 2}, {u"Zero"_qs, 0, false, 3}}));
 
     model.deleteRate(model.rates().at(2));
-    settle();
+    settleTaxSettingsModel();
     EXPECT_EQ(rows(),
         (QList<RateRow> {{u"Intermediate"_qs, 1000, true, 0}, {u"Reduced"_qs, 550, false, 1},
             {u"Zero"_qs, 0, false, 2}}));
 
     model.makeDefault(model.rates().at(2));
-    settle();
+    settleTaxSettingsModel();
     EXPECT_EQ(rows(),
         (QList<RateRow> {{u"Intermediate"_qs, 1000, false, 0}, {u"Reduced"_qs, 550, false, 1},
             {u"Zero"_qs, 0, true, 2}}));
@@ -142,13 +142,13 @@ TEST_F(TaxSettingsModelTest, deleting_renumbers_and_passes_the_default_on)
 TEST_F(TaxSettingsModelTest, deleting_the_only_rate_leaves_none)
 {
     model.addCommonRates(u"DK"_qs);
-    settle();
+    settleTaxSettingsModel();
     model.deleteRate(model.rates().at(0));
-    settle();
+    settleTaxSettingsModel();
     ASSERT_EQ(model.rates().size(), 1);
 
     model.deleteRate(model.rates().at(0));
-    settle();
+    settleTaxSettingsModel();
 
     EXPECT_TRUE(model.rates().isEmpty());
     EXPECT_EQ(TaxRate::defaultRate(store.context()), nullptr);
@@ -176,7 +176,7 @@ TEST(TaxSettingsModelFailure, a_refused_change_shows_the_alert_and_keeps_the_rat
         model.clearFailure();
 
         operation();
-        settle();
+        settleTaxSettingsModel();
 
         EXPECT_FALSE(model.failure().isEmpty());
         const std::optional<PendingAlert> alert = model.failureAlert();

@@ -11,7 +11,7 @@
 
 namespace {
 
-void settle()
+void settleTextSettingsModel()
 {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -41,7 +41,7 @@ TEST_F(TextSettingsModelTest, closing_presets_count_up_from_zero_and_start_empty
 
     TextPreset *first = model.add(TextPresetKind::outro);
     model.add(TextPresetKind::outro);
-    settle();
+    settleTextSettingsModel();
 
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->kind(), TextPresetKind::outro);
@@ -55,7 +55,7 @@ TEST_F(TextSettingsModelTest, intro_presets_list_before_closing_ones)
     model.add(TextPresetKind::outro);
     model.add(TextPresetKind::outro);
     model.add(TextPresetKind::intro);
-    settle();
+    settleTextSettingsModel();
 
     EXPECT_EQ(listed(model), (QStringList {u"intro 0"_qs, u"outro 0"_qs, u"outro 1"_qs}));
 }
@@ -64,14 +64,14 @@ TEST_F(TextSettingsModelTest, deleting_leaves_a_gap_and_the_next_goes_after_the_
 {
     for (int i = 0; i < 3; ++i)
         model.add(TextPresetKind::intro);
-    settle();
+    settleTextSettingsModel();
 
     model.deletePreset(model.presets().at(1));
-    settle();
+    settleTextSettingsModel();
     EXPECT_EQ(listed(model), (QStringList {u"intro 0"_qs, u"intro 2"_qs}));
 
     model.add(TextPresetKind::intro);
-    settle();
+    settleTextSettingsModel();
     EXPECT_EQ(listed(model), (QStringList {u"intro 0"_qs, u"intro 2"_qs, u"intro 3"_qs}));
 }
 

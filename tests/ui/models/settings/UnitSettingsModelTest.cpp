@@ -13,7 +13,7 @@
 
 namespace {
 
-void settle()
+void settleUnitSettingsModel()
 {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -30,7 +30,7 @@ protected:
         unit->setPlural(plural);
         for (int i = 0; i < items; ++i)
             store.context()->insertNew<CatalogItem>()->setUnit(unit->unitID());
-        settle();
+        settleUnitSettingsModel();
         return unit;
     }
 
@@ -43,7 +43,7 @@ TEST_F(UnitSettingsModelTest, new_units_go_after_the_highest_index)
 {
     CustomUnit *first = model.addUnit();
     model.addUnit();
-    settle();
+    settleUnitSettingsModel();
     ASSERT_EQ(model.units().size(), 2);
     EXPECT_EQ(model.units().at(0)->sortIndex(), 0);
     EXPECT_EQ(model.units().at(1)->sortIndex(), 1);
@@ -51,7 +51,7 @@ TEST_F(UnitSettingsModelTest, new_units_go_after_the_highest_index)
 
     model.requestDelete(first);
     model.addUnit();
-    settle();
+    settleUnitSettingsModel();
 
     ASSERT_EQ(model.units().size(), 2);
     EXPECT_EQ(model.units().at(1)->sortIndex(), 2);
@@ -76,7 +76,7 @@ TEST_F(UnitSettingsModelTest, an_unused_unit_goes_at_once)
     CustomUnit *unit = unitUsedBy(0, u"Session"_qs, u"Sessions"_qs);
 
     model.requestDelete(unit);
-    settle();
+    settleUnitSettingsModel();
 
     EXPECT_EQ(model.unitToDelete(), nullptr);
     EXPECT_FALSE(model.deleteConfirmation().has_value());
@@ -101,7 +101,7 @@ TEST_F(UnitSettingsModelTest, a_used_unit_asks_first_and_confirming_clears_the_i
     EXPECT_EQ(alert->buttons[1].text, u"Cancel");
 
     alert->buttons[0].action();
-    settle();
+    settleUnitSettingsModel();
 
     EXPECT_EQ(model.unitToDelete(), nullptr);
     EXPECT_TRUE(model.units().isEmpty());
@@ -151,7 +151,7 @@ TEST_F(UnitSettingsModelTest, cancel_changes_nothing)
     if (alert->buttons[1].action)
         alert->buttons[1].action();
     alert->dismiss();
-    settle();
+    settleUnitSettingsModel();
 
     EXPECT_EQ(model.unitToDelete(), nullptr);
     EXPECT_EQ(model.units(), QList<CustomUnit *> {unit});

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QLocale kUS(QLocale::English, QLocale::UnitedStates);
+const QLocale kClientChooserUS(QLocale::English, QLocale::UnitedStates);
 
 class ClientChooserTest : public ::testing::Test
 {
@@ -34,7 +34,7 @@ protected:
     {
         QStringList result;
         for (const ClientChooser::Entry &entry :
-            ClientChooser::entries(store.context(), search, kUS))
+            ClientChooser::entries(store.context(), search, kClientChooserUS))
             result.append(entry.name);
         return result;
     }
@@ -62,7 +62,7 @@ TEST_F(ClientChooserTest, says_why_the_list_is_empty_from_the_search_as_typed)
         if (row.withClient)
             own.insert<Client>()->setName(QStringLiteral("Acme"));
 
-        EXPECT_TRUE(ClientChooser::entries(own.context(), row.search, kUS).isEmpty()) << row.name;
+        EXPECT_TRUE(ClientChooser::entries(own.context(), row.search, kClientChooserUS).isEmpty()) << row.name;
         EXPECT_EQ(ClientChooser::emptyText(row.search), row.expected) << row.name;
     }
 }
@@ -92,7 +92,7 @@ TEST_F(ClientChooserTest, sorts_by_name_as_people_read_it_and_keeps_ties_in_fetc
     client(QStringLiteral("Beta"), QStringLiteral("C-3"));
     client(QStringLiteral("Studio 9"), QStringLiteral("C-4"));
 
-    const QList<ClientChooser::Entry> entries = ClientChooser::entries(store.context(), {}, kUS);
+    const QList<ClientChooser::Entry> entries = ClientChooser::entries(store.context(), {}, kClientChooserUS);
 
     QStringList numbers;
     for (const ClientChooser::Entry &entry : entries)
@@ -124,7 +124,7 @@ TEST_F(ClientChooserTest, shows_number_and_city_when_present)
         made->setNumber(row.number);
         made->setCity(row.city);
 
-        const QList<ClientChooser::Entry> entries = ClientChooser::entries(own.context(), {}, kUS);
+        const QList<ClientChooser::Entry> entries = ClientChooser::entries(own.context(), {}, kClientChooserUS);
 
         ASSERT_EQ(entries.size(), 1) << row.name;
         EXPECT_EQ(entries.first().detail, row.expected) << row.name;

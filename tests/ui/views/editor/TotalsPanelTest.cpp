@@ -11,7 +11,7 @@
 
 namespace {
 
-const QLocale kUS(QLocale::English, QLocale::UnitedStates);
+const QLocale kTotalsPanelUS(QLocale::English, QLocale::UnitedStates);
 
 // What the panel shows, a line as "title | amount", a divider as "--".
 QStringList shown(const QList<TotalsPanel::Line> &lines)
@@ -97,7 +97,7 @@ TEST_P(TotalsPanelLines, show_the_documents_figures)
     GetParam().arrange(open);
 
     const QList<TotalsPanel::Line> lines = TotalsPanel::lines(
-        *open.document(), open.session->totals(), QStringLiteral("VAT"), kUS);
+        *open.document(), open.session->totals(), QStringLiteral("VAT"), kTotalsPanelUS);
 
     EXPECT_EQ(shown(lines), GetParam().lines);
 }
@@ -113,7 +113,7 @@ TEST(TotalsPanel, shows_a_missing_discount_amount_as_zero)
     totals.discountAmounts.clear();
 
     const QList<TotalsPanel::Line> lines
-        = TotalsPanel::lines(*open.document(), totals, QStringLiteral("VAT"), kUS);
+        = TotalsPanel::lines(*open.document(), totals, QStringLiteral("VAT"), kTotalsPanelUS);
 
     EXPECT_EQ(shown(lines).at(1), QStringLiteral("Late | €0.00"));
 }

@@ -13,7 +13,7 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-const QLocale kUS(QLocale::English, QLocale::UnitedStates);
+const QLocale kFormattedFieldUS(QLocale::English, QLocale::UnitedStates);
 
 struct CommitRow
 {
@@ -42,7 +42,7 @@ class FormattedFieldCommit : public ::testing::TestWithParam<CommitRow>
 TEST_P(FormattedFieldCommit, commits_on_return_or_keeps_the_old_value)
 {
     const CommitRow &row = GetParam();
-    FormattedField field(row.money ? FormattedField::money(MoneyStyle(QStringLiteral("usd"), kUS))
+    FormattedField field(row.money ? FormattedField::money(MoneyStyle(QStringLiteral("usd"), kFormattedFieldUS))
                                    : FormattedField::percent(PercentStyle()));
     field.setValue(row.start);
     QSignalSpy changed(&field, &FormattedField::valueChanged);
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FormattedFieldCommit, ::testing::ValuesIn(kCommi
 
 TEST(FormattedField, shows_values_set_from_outside_and_signals_only_changes)
 {
-    FormattedField field(FormattedField::money(MoneyStyle(QStringLiteral("USD"), kUS)));
+    FormattedField field(FormattedField::money(MoneyStyle(QStringLiteral("USD"), kFormattedFieldUS)));
     QSignalSpy changed(&field, &FormattedField::valueChanged);
 
     field.setValue(-250);
@@ -76,10 +76,10 @@ TEST(FormattedField, shows_values_set_from_outside_and_signals_only_changes)
 
 TEST(FormattedField, a_new_currency_shows_the_same_minor_units_anew)
 {
-    FormattedField field(FormattedField::money(MoneyStyle(QStringLiteral("USD"), kUS)));
+    FormattedField field(FormattedField::money(MoneyStyle(QStringLiteral("USD"), kFormattedFieldUS)));
     field.setValue(1250);
 
-    field.setFormat(FormattedField::money(MoneyStyle(QStringLiteral("JPY"), kUS)));
+    field.setFormat(FormattedField::money(MoneyStyle(QStringLiteral("JPY"), kFormattedFieldUS)));
 
     EXPECT_EQ(field.value(), 1250);
     EXPECT_EQ(field.text(), QStringLiteral("1,250"));

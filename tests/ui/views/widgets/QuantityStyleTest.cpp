@@ -16,8 +16,8 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-const QLocale kUS(QLocale::English, QLocale::UnitedStates);
-const QLocale kGermany(QLocale::German, QLocale::Germany);
+const QLocale kQuantityStyleUS(QLocale::English, QLocale::UnitedStates);
+const QLocale kQuantityStyleGermany(QLocale::German, QLocale::Germany);
 
 struct FormatRow
 {
@@ -28,13 +28,13 @@ struct FormatRow
 };
 
 const FormatRow kFormatRows[] = {
-    {"one_thousandth", &kUS, 1, "0.001"},
-    {"one", &kUS, 1000, "1"},
-    {"three_decimals", &kUS, 1234, "1.234"},
-    {"negative_drops_trailing_zeros", &kUS, -2500, "-2.5"},
-    {"grouping_in_english", &kUS, 1234500, "1,234.5"},
-    {"comma_in_german", &kGermany, 1500, "1,5"},
-    {"grouping_in_german", &kGermany, 1234500, "1.234,5"},
+    {"one_thousandth", &kQuantityStyleUS, 1, "0.001"},
+    {"one", &kQuantityStyleUS, 1000, "1"},
+    {"three_decimals", &kQuantityStyleUS, 1234, "1.234"},
+    {"negative_drops_trailing_zeros", &kQuantityStyleUS, -2500, "-2.5"},
+    {"grouping_in_english", &kQuantityStyleUS, 1234500, "1,234.5"},
+    {"comma_in_german", &kQuantityStyleGermany, 1500, "1,5"},
+    {"grouping_in_german", &kQuantityStyleGermany, 1234500, "1.234,5"},
 };
 
 class QuantityStyleFormat : public ::testing::TestWithParam<FormatRow>
@@ -51,7 +51,7 @@ TEST_P(QuantityStyleFormat, shows_up_to_three_decimals_in_the_locale)
 INSTANTIATE_TEST_SUITE_P(Table, QuantityStyleFormat, ::testing::ValuesIn(kFormatRows),
     [](const auto &info) { return std::string(info.param.name); });
 
-struct ParseRow
+struct QuantityStyleParseRow
 {
     const char *name;
     const QLocale *locale;
@@ -59,25 +59,25 @@ struct ParseRow
     std::optional<int64_t> thousandths;
 };
 
-const ParseRow kParseRows[] = {
-    {"half_rounds_away_from_zero", &kUS, "0.0005", 1},
-    {"negative_half_rounds_away_from_zero", &kUS, "-0.0005", -1},
-    {"whole_number", &kUS, "2", 2000},
-    {"grouping_in_english", &kUS, "1,500", 1500000},
-    {"comma_is_decimal_in_german", &kGermany, "1,5", 1500},
-    {"point_groups_in_german", &kGermany, "1.500", 1500000},
-    {"empty", &kUS, "", std::nullopt},
-    {"letters", &kUS, "some", std::nullopt},
-    {"beyond_64_bits", &kUS, "99999999999999999999", std::nullopt},
+const QuantityStyleParseRow kQuantityStyleParseRows[] = {
+    {"half_rounds_away_from_zero", &kQuantityStyleUS, "0.0005", 1},
+    {"negative_half_rounds_away_from_zero", &kQuantityStyleUS, "-0.0005", -1},
+    {"whole_number", &kQuantityStyleUS, "2", 2000},
+    {"grouping_in_english", &kQuantityStyleUS, "1,500", 1500000},
+    {"comma_is_decimal_in_german", &kQuantityStyleGermany, "1,5", 1500},
+    {"point_groups_in_german", &kQuantityStyleGermany, "1.500", 1500000},
+    {"empty", &kQuantityStyleUS, "", std::nullopt},
+    {"letters", &kQuantityStyleUS, "some", std::nullopt},
+    {"beyond_64_bits", &kQuantityStyleUS, "99999999999999999999", std::nullopt},
 };
 
-class QuantityStyleParse : public ::testing::TestWithParam<ParseRow>
+class QuantityStyleParse : public ::testing::TestWithParam<QuantityStyleParseRow>
 {
 };
 
 TEST_P(QuantityStyleParse, reads_typed_numbers_or_throws)
 {
-    const ParseRow &row = GetParam();
+    const QuantityStyleParseRow &row = GetParam();
     const QuantityStyle::Strategy strategy = QuantityStyle(*row.locale).parseStrategy();
     const QString text = QString::fromUtf8(row.text);
 
@@ -87,12 +87,12 @@ TEST_P(QuantityStyleParse, reads_typed_numbers_or_throws)
         EXPECT_THROW((void)strategy.parse(text), FormattingError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, QuantityStyleParse, ::testing::ValuesIn(kParseRows),
+INSTANTIATE_TEST_SUITE_P(Table, QuantityStyleParse, ::testing::ValuesIn(kQuantityStyleParseRows),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(QuantityStyle, a_field_keeps_its_quantity_for_text_without_a_number)
 {
-    FormattedField field(FormattedField::quantity(QuantityStyle(kUS)));
+    FormattedField field(FormattedField::quantity(QuantityStyle(kQuantityStyleUS)));
     field.setValue(1500);
 
     for (const char *typed : {"", "lots"}) {
@@ -109,17 +109,17 @@ TEST(QuantityStyle, a_field_keeps_its_quantity_for_text_without_a_number)
 
 TEST(QuantityStyle, codes_its_locale_alone_and_compares_by_it)
 {
-    const QuantityStyle style(kGermany);
+    const QuantityStyle style(kQuantityStyleGermany);
 
     EXPECT_EQ(style.toJSON().description(), QStringLiteral(R"({"locale":"de"})"));
     EXPECT_EQ(QuantityStyle::fromJSON(style.toJSON()), style);
     EXPECT_EQ(
         QuantityStyle::Strategy::fromJSON(style.parseStrategy().toJSON()), style.parseStrategy());
-    EXPECT_EQ(style.parseStrategy().locale(), kGermany);
+    EXPECT_EQ(style.parseStrategy().locale(), kQuantityStyleGermany);
     EXPECT_FALSE(QuantityStyle::fromJSON(JSON::parsing(R"({"locale":3})")));
     EXPECT_FALSE(QuantityStyle::Strategy::fromJSON(JSON::parsing(R"({})")));
-    EXPECT_NE(style, QuantityStyle(kUS));
-    EXPECT_EQ(qHash(style), qHash(QuantityStyle(kGermany)));
+    EXPECT_NE(style, QuantityStyle(kQuantityStyleUS));
+    EXPECT_EQ(qHash(style), qHash(QuantityStyle(kQuantityStyleGermany)));
 }
 
 } // namespace
