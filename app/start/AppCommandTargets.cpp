@@ -251,3 +251,5 @@ void AppCommandTargets::newCatalogItem()
     if (CatalogModel *catalog = m_environment ? m_environment->catalog() : nullptr)
         catalog->newItem();
 }
+
+#include "moc_AppCommandTargets.cpp"

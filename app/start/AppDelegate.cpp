@@ -239,3 +239,5 @@ void AppDelegate::setState(State state)
     m_state = state;
     emit stateChanged(state);
 }
+
+#include "moc_AppDelegate.cpp"

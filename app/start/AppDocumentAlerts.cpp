@@ -254,3 +254,5 @@ std::optional<PendingAlert> AppDocumentAlerts::recurringFailure() const
             documents->clearRecurringFailure();
     });
 }
+
+#include "moc_AppDocumentAlerts.cpp"

@@ -419,3 +419,5 @@ QString AppEnvironment::assistantSocketPath() const
     return userTemporaryDirectory(environment) + Identity::bundleIdentifier()
         + QStringLiteral(".mcp");
 }
+
+#include "moc_AppEnvironment.cpp"

@@ -69,3 +69,5 @@ void TerminationSignal::drain()
     while (::read(g_pipe[0], buffer, sizeof buffer) > 0) { }
     emit received();
 }
+
+#include "moc_TerminationSignal.cpp"

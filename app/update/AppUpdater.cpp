@@ -124,3 +124,5 @@ void AppUpdater::scheduleAutomaticCheck()
         m_clock().msecsTo(*due), 0, std::chrono::milliseconds(checkInterval).count());
     m_timer->start(std::chrono::milliseconds(delay));
 }
+
+#include "moc_AppUpdater.cpp"

@@ -172,3 +172,5 @@ void UpdateChecker::finish(UpdateCheckResult result)
     emit checkingChanged();
     emit finished(result);
 }
+
+#include "moc_UpdateChecker.cpp"

@@ -808,3 +808,5 @@ std::unique_ptr<DocumentSession> DocumentSession::invoiceFromRecurring(
     session->bump();
     return session;
 }
+
+#include "moc_DocumentSession.cpp"

@@ -61,3 +61,5 @@ void Autosaver::saveNow()
         logLine(QStringLiteral("Quillmoor: saving failed: %1").arg(error.message()));
     }
 }
+
+#include "moc_Autosaver.cpp"

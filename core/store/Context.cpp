@@ -1378,3 +1378,5 @@ void Context::adoptPermanentIDs(const QHash<qint64, qint64> &map, const QList<Re
             adopt(owned.get());
     }
 }
+
+#include "moc_Context.cpp"

@@ -63,3 +63,5 @@ void ContinuousTimer::fired()
     if (elapsed)
         elapsed();
 }
+
+#include "moc_ContinuousTimer.cpp"

@@ -509,3 +509,5 @@ void Store::checkForRemoteChange()
     m_dataVersion = version;
     emit remoteChange();
 }
+
+#include "moc_Store.cpp"

@@ -115,3 +115,5 @@ void UndoManager::removeAllActions()
     m_open.clear();
     emit changed();
 }
+
+#include "moc_UndoManager.cpp"

@@ -92,3 +92,5 @@ void DocumentPreview::store(
     if (showedProgress != showsProgress())
         emit showsProgressChanged();
 }
+
+#include "moc_DocumentPreview.cpp"

@@ -92,3 +92,5 @@ QUrl PDFDragItem::makeFile() const
     m_file = QUrl::fromLocalFile(making->path);
     return m_file;
 }
+
+#include "moc_PDFDragItem.cpp"

@@ -220,3 +220,5 @@ void PDFRenderer::releaseAtShutdown()
     for (PDFRenderer *renderer : liveRenderers())
         renderer->releaseWebEngine();
 }
+
+#include "moc_PDFRenderer.cpp"

@@ -38,3 +38,5 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
     buffer->open(QIODevice::ReadOnly);
     job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
 }
+
+#include "moc_PageSchemeHandler.cpp"

@@ -101,3 +101,5 @@ void RenderPage::javaScriptConsoleMessage(
 {
     // Blocked resources are reported here; they are expected and not worth a log line.
 }
+
+#include "moc_RenderPage.cpp"

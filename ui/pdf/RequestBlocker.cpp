@@ -9,3 +9,5 @@ void RequestBlocker::interceptRequest(QWebEngineUrlRequestInfo &info)
         = scheme == QLatin1String(PageSchemeHandler::scheme) || scheme == QLatin1String("data");
     info.block(!allowed);
 }
+
+#include "moc_RequestBlocker.cpp"

@@ -207,3 +207,5 @@ void CatalogModel::discardBlankNewItem(const QSet<QUuid> &keeping)
     if (CatalogItem *item = this->item(left); item && item->isBlank())
         m_context->deleteObject(item);
 }
+
+#include "moc_CatalogModel.cpp"

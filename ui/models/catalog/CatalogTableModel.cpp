@@ -254,3 +254,5 @@ void CatalogTableModel::setErrorMessage(const QString &message)
     m_errorMessage = message;
     emit errorMessageChanged();
 }
+
+#include "moc_CatalogTableModel.cpp"

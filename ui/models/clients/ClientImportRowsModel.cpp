@@ -147,3 +147,5 @@ void ClientImportRowsModel::reload()
     m_skipDuplicates = m_session && m_session->skipDuplicates();
     endResetModel();
 }
+
+#include "moc_ClientImportRowsModel.cpp"

@@ -110,3 +110,5 @@ void ClientImportSession::planDidChange()
     m_rows = m_plan.preview(m_existing, m_defaultCountry);
     emit rowsChanged();
 }
+
+#include "moc_ClientImportSession.cpp"

@@ -334,3 +334,5 @@ void ClientsModel::discardBlankNewClient(const QSet<QUuid> &keeping)
     if (Client *client = this->client(left); client && client->isBlank())
         m_context->deleteObject(client);
 }
+
+#include "moc_ClientsModel.cpp"

@@ -204,3 +204,5 @@ void ClientsTableModel::rebuild()
         emit countsChanged();
     }
 }
+
+#include "moc_ClientsTableModel.cpp"

@@ -13,3 +13,5 @@ SidebarSection CommandTargets::section(DocumentKind kind)
     }
     return SidebarSection::invoices;
 }
+
+#include "moc_CommandTargets.cpp"

@@ -200,3 +200,5 @@ void MenuCommands::lockApp()
     if (beep)
         beep();
 }
+
+#include "moc_MenuCommands.cpp"

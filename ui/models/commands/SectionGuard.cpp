@@ -64,3 +64,5 @@ void SectionGuard::startDocument(DocumentKind kind, const QString &clientObjectI
             targets->newDocument(kind, clientObjectID);
     });
 }
+
+#include "moc_SectionGuard.cpp"

@@ -62,3 +62,5 @@ std::optional<PendingAlert> UpdateResultAlert::alert()
     };
     return alert;
 }
+
+#include "moc_UpdateResultAlert.cpp"

@@ -497,3 +497,5 @@ QString DocumentListModel::money(const DocumentRow &row, qint64 minorUnits) cons
 {
     return Money(minorUnits, row.currencyCode).formatted(m_locale);
 }
+
+#include "moc_DocumentListModel.cpp"

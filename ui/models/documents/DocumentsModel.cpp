@@ -1088,3 +1088,5 @@ void DocumentsModel::clearRemoteNotice()
     m_remoteNotice.reset();
     emit remoteNoticeChanged();
 }
+
+#include "moc_DocumentsModel.cpp"

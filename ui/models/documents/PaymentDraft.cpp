@@ -56,3 +56,5 @@ void PaymentDraft::setNote(const QString &note)
     m_note = note;
     emit noteChanged();
 }
+
+#include "moc_PaymentDraft.cpp"

@@ -375,3 +375,5 @@ void EmailComposition::startPreparing()
     QCoro::Task<> running = prepareAttachments();
     Q_UNUSED(running);
 }
+
+#include "moc_EmailComposition.cpp"

@@ -282,3 +282,5 @@ void AppLock::setFailure(const QString &failure)
     m_failure = failure;
     emit failureChanged();
 }
+
+#include "moc_AppLock.cpp"

@@ -91,3 +91,5 @@ void SystemLockWatcher::sessionPropertiesChanged(
     if (active != changed.constEnd() && !active->toBool())
         emit lockRequested();
 }
+
+#include "moc_SystemLockWatcher.cpp"

@@ -51,3 +51,5 @@ void Navigator::setOffersSync(bool offersSync)
     if (!offersSync && m_settingsTab == SettingsTab::icloud)
         setSettingsTab(SettingsTab::general);
 }
+
+#include "moc_Navigator.cpp"

@@ -19,3 +19,5 @@ void SettingsOpener::setShared(SettingsOpener *opener)
 {
     sharedOpener() = opener;
 }
+
+#include "moc_SettingsOpener.cpp"

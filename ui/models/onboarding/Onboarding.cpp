@@ -172,3 +172,5 @@ void Onboarding::removeSampleData()
     setHasSampleData(false);
     setFailure(std::nullopt);
 }
+
+#include "moc_Onboarding.cpp"

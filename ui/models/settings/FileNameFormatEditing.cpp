@@ -82,3 +82,5 @@ void FileNameFormatEditing::apply(const QString &text)
     emit textChanged();
     refreshExample();
 }
+
+#include "moc_FileNameFormatEditing.cpp"

@@ -55,3 +55,5 @@ void LiveRecords::contextChanged(const ObjectChanges &changes)
         || concerns(changes.updated, entity) || concerns(changes.refreshed, entity))
         refresh();
 }
+
+#include "moc_LiveRecords.cpp"

@@ -194,3 +194,5 @@ void NumberFormatEditing::setCounterState(int64_t counter, bool hasCounter, cons
     m_counterFailure = failure;
     emit counterChanged();
 }
+
+#include "moc_NumberFormatEditing.cpp"

@@ -161,3 +161,5 @@ void TaxSettingsModel::setFailure(const QString &failure)
     m_failure = failure;
     emit failureChanged();
 }
+
+#include "moc_TaxSettingsModel.cpp"

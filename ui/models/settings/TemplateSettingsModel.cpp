@@ -138,3 +138,5 @@ QCoro::Task<QByteArray> TemplateSettingsModel::renderSample()
     }
     return m_render(*m_sample.document, *business);
 }
+
+#include "moc_TemplateSettingsModel.cpp"

@@ -79,3 +79,5 @@ void TextSettingsModel::setFailure(const QString &failure)
     m_failure = failure;
     emit failureChanged();
 }
+
+#include "moc_TextSettingsModel.cpp"

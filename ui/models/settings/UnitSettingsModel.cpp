@@ -176,3 +176,5 @@ void UnitSettingsModel::setFailure(const QString &failure)
     m_failure = failure;
     emit failureChanged();
 }
+
+#include "moc_UnitSettingsModel.cpp"

@@ -94,3 +94,5 @@ QSize CatalogCellDelegate::sizeHint(
     size.setHeight(std::max(size.height(), rowHeight(option.font)));
     return size;
 }
+
+#include "moc_CatalogCellDelegate.cpp"

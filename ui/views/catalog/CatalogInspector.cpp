@@ -121,3 +121,5 @@ void CatalogInspector::showSelection()
     }
     m_pages->setCurrentWidget(m_several);
 }
+
+#include "moc_CatalogInspector.cpp"

@@ -380,3 +380,5 @@ void CatalogItemEditor::openSettings(SettingsTab tab)
         m_navigator->setSettingsTab(tab);
     m_opener->openSettings();
 }
+
+#include "moc_CatalogItemEditor.cpp"

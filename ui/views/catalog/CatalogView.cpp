@@ -275,3 +275,5 @@ void CatalogView::showSortIndicator()
     m_table->horizontalHeader()->setSortIndicator(
         column, order.first().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
+
+#include "moc_CatalogView.cpp"

@@ -541,3 +541,5 @@ void ClientEditor::refreshDocuments()
     m_rate->setValue(m_client->hourlyRateMinorUnits());
     showText(m_rateHint, ClientEditing::hourlyRateHint(*m_client, business, locale()));
 }
+
+#include "moc_ClientEditor.cpp"

@@ -583,3 +583,5 @@ void ClientImportSheet::showError()
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
 }
+
+#include "moc_ClientImportSheet.cpp"

@@ -113,3 +113,5 @@ void ClientInspector::showSelection()
     }
     m_pages->setCurrentWidget(m_several);
 }
+
+#include "moc_ClientInspector.cpp"

@@ -439,3 +439,5 @@ void ClientsView::fitColumns()
     }
     m_fittingColumns = false;
 }
+
+#include "moc_ClientsView.cpp"

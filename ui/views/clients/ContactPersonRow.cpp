@@ -91,3 +91,5 @@ void ContactPersonRow::refresh()
     showFieldText(m_email, m_contact->email());
     showFieldText(m_phone, m_contact->phone());
 }
+
+#include "moc_ContactPersonRow.cpp"

@@ -491,3 +491,5 @@ void DocumentList::headerClicked(int column)
     // The header moves its indicator on any click; only the model's order counts.
     showSortIndicator();
 }
+
+#include "moc_DocumentList.cpp"

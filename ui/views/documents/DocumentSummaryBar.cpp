@@ -118,3 +118,5 @@ QLabel *DocumentSummaryBar::makeLabel(bool amount)
     Appearance::setTextColor(*label, Appearance::secondaryTextColor(*this));
     return label;
 }
+
+#include "moc_DocumentSummaryBar.cpp"

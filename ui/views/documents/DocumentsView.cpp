@@ -123,3 +123,5 @@ void DocumentsView::dropEditor()
         m_headers->setCurrentWidget(m_listHeader);
     m_pages->setCurrentWidget(m_list);
 }
+
+#include "moc_DocumentsView.cpp"

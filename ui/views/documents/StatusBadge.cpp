@@ -111,3 +111,5 @@ void StatusBadge::paintEvent(QPaintEvent *)
     QPainter painter(this);
     paint(painter, rect(), m_status, m_kind, palette(), QWidget::font(), layoutDirection());
 }
+
+#include "moc_StatusBadge.cpp"

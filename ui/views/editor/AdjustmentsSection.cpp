@@ -145,3 +145,5 @@ void AdjustmentsSection::refreshFees(const QString &currencyCode, bool exempt)
         row->refresh();
     }
 }
+
+#include "moc_AdjustmentsSection.cpp"

@@ -131,3 +131,5 @@ void Bindings::refresh()
     for (const Entry &entry : std::as_const(m_entries))
         entry.show();
 }
+
+#include "moc_Bindings.cpp"

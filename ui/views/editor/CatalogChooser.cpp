@@ -207,3 +207,5 @@ void CatalogChooser::list()
     m_rows->addStretch(1);
     m_stack->setCurrentIndex(1);
 }
+
+#include "moc_CatalogChooser.cpp"

@@ -252,3 +252,5 @@ void ClientChooser::keyPressEvent(QKeyEvent *event)
     }
     QFrame::keyPressEvent(event);
 }
+
+#include "moc_ClientChooser.cpp"

@@ -81,3 +81,5 @@ void CurrencyBanner::paintEvent(QPaintEvent *)
     path.addRoundedRect(QRectF(rect()), radius, radius);
     painter.fillPath(path, fill);
 }
+
+#include "moc_CurrencyBanner.cpp"

@@ -157,3 +157,5 @@ void DiscountRow::showKind()
     m_percent->setVisible(!fixed);
     m_fixedAmount->setVisible(fixed);
 }
+
+#include "moc_DiscountRow.cpp"

@@ -286,3 +286,5 @@ QCoro::Task<QByteArray> DocumentEditor::renderPreview()
         return m_setup.render(*session->document(), *session->business());
     return PDFExport::render(*session->document(), *session->business());
 }
+
+#include "moc_DocumentEditor.cpp"

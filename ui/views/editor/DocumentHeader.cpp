@@ -502,3 +502,5 @@ void DocumentHeader::storeShownDeliveryStart()
     if (!document->deliveryStart() && document->issueDate())
         document->setDeliveryStart(document->issueDate());
 }
+
+#include "moc_DocumentHeader.cpp"

@@ -155,3 +155,5 @@ void DocumentTextBlock::editPresets()
         navigator->setSettingsTab(SettingsTab::texts);
     m_opener->openSettings();
 }
+
+#include "moc_DocumentTextBlock.cpp"

@@ -372,3 +372,5 @@ void EditorToolbar::fillMoreMenu()
         derived(tr("Create Credit Note"), QStringLiteral("createCreditNote"),
             &DocumentsModel::createCreditNote);
 }
+
+#include "moc_EditorToolbar.cpp"

@@ -71,3 +71,5 @@ void FeeRow::detach()
     delete m_bindings;
     m_bindings = nullptr;
 }
+
+#include "moc_FeeRow.cpp"

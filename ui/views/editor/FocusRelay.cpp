@@ -108,3 +108,5 @@ std::optional<EditorFocus> FocusRelay::focusOf(const QWidget *widget) const
     }
     return std::nullopt;
 }
+
+#include "moc_FocusRelay.cpp"

@@ -50,3 +50,5 @@ void LineColumns::setExempt(bool exempt)
     m_exempt = exempt;
     m_tax->setVisible(!exempt);
 }
+
+#include "moc_LineColumns.cpp"

@@ -341,3 +341,5 @@ void LineRow::setDropTargeted(bool targeted)
     m_dropTargeted = targeted;
     update();
 }
+
+#include "moc_LineRow.cpp"

@@ -234,3 +234,5 @@ void LinesSection::sync()
         m_rows.value(lines[i]->uuid())->refresh(rates, units, i == lines.size() - 1);
     m_columns->setExempt(document->taxExempt());
 }
+
+#include "moc_LinesSection.cpp"

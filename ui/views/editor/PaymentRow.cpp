@@ -66,3 +66,5 @@ void PaymentRow::setPayment(const Payment &payment, const QString &currencyCode)
     RowControls::setText(
         *m_amount, Money(payment.amountMinorUnits(), currencyCode).formatted(m_locale));
 }
+
+#include "moc_PaymentRow.cpp"

@@ -252,3 +252,5 @@ void PaymentsSection::deleteReminder(const QUuid &uuid)
     if (Reminder *reminder = RowOrder::find(m_session->document()->sortedReminders(), uuid))
         m_model->deleteReminder(reminder);
 }
+
+#include "moc_PaymentsSection.cpp"

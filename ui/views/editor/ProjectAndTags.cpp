@@ -230,3 +230,5 @@ void ProjectAndTags::addTag(const QString &tag)
     m_session->setTags(m_session->document()->tagList() << tag);
     fillTags();
 }
+
+#include "moc_ProjectAndTags.cpp"

@@ -187,3 +187,5 @@ void RecordPaymentSheet::keyPressEvent(QKeyEvent *event)
     }
     QDialog::keyPressEvent(event);
 }
+
+#include "moc_RecordPaymentSheet.cpp"

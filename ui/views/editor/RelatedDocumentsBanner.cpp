@@ -232,3 +232,5 @@ void RelatedDocumentsBanner::open(const QUuid &id)
         },
         Qt::QueuedConnection);
 }
+
+#include "moc_RelatedDocumentsBanner.cpp"

@@ -63,3 +63,5 @@ void ReminderRow::setReminder(const Reminder &reminder, const QString &currencyC
         fee != 0 ? tr("Late fee %1").arg(Money(fee, currencyCode).formatted(m_locale)) : QString());
     m_fee->setVisible(fee != 0);
 }
+
+#include "moc_ReminderRow.cpp"

@@ -67,3 +67,5 @@ void TaxExemptionSection::refresh()
     m_bindings->refresh();
     m_note->setVisible(document->taxExempt());
 }
+
+#include "moc_TaxExemptionSection.cpp"

@@ -139,3 +139,5 @@ TotalsPanel::Row TotalsPanel::makeRow(Line::Kind kind)
     }
     return row;
 }
+
+#include "moc_TotalsPanel.cpp"

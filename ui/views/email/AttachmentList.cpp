@@ -148,3 +148,5 @@ void AttachmentList::showFiles(const QStringList &files)
         m_fileLines->addWidget(line);
     }
 }
+
+#include "moc_AttachmentList.cpp"

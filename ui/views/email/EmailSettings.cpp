@@ -201,3 +201,5 @@ void EmailSettings::refresh()
     if (m_exampleBody->text() != filled.body)
         m_exampleBody->setText(filled.body);
 }
+
+#include "moc_EmailSettings.cpp"

@@ -489,3 +489,5 @@ void EmailSheet::showCanSend()
 {
     m_create->setEnabled(m_composition->canSend());
 }
+
+#include "moc_EmailSheet.cpp"

@@ -56,3 +56,5 @@ void MessageEditor::insertPending()
     m_insertion.reset();
     emit insertionChanged();
 }
+
+#include "moc_MessageEditor.cpp"

@@ -109,3 +109,5 @@ QLabel *LockView::messageLabel() const
 {
     return m_content->descriptionLabel();
 }
+
+#include "moc_LockView.cpp"

@@ -71,3 +71,5 @@ void PasswordDialog::done(int result)
         m_password->clear();
     QDialog::done(result);
 }
+
+#include "moc_PasswordDialog.cpp"

@@ -42,3 +42,5 @@ QCoro::Task<std::optional<QByteArray>> PasswordDialogPrompt::askPassword(QString
     dialog->deleteLater();
     co_return password;
 }
+
+#include "moc_PasswordDialogPrompt.cpp"

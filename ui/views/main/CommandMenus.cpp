@@ -150,3 +150,5 @@ QAction *CommandMenus::addAction(QMenu *menu, const QString &objectName, const Q
     m_actions.append(action);
     return action;
 }
+
+#include "moc_CommandMenus.cpp"

@@ -158,3 +158,5 @@ void DialogPresenter::answered(
         dismiss();
     refresh();
 }
+
+#include "moc_DialogPresenter.cpp"

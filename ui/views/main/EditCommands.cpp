@@ -150,3 +150,5 @@ void EditCommands::refresh()
     m_undo->setEnabled(fieldCanUndo(focus) || (m_undoManager && m_undoManager->canUndo()));
     m_redo->setEnabled(fieldCanRedo(focus) || (m_undoManager && m_undoManager->canRedo()));
 }
+
+#include "moc_EditCommands.cpp"

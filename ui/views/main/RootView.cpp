@@ -328,3 +328,5 @@ void RootView::showQuickOpen()
     }
     m_quickOpenPanel->setVisible(presented);
 }
+
+#include "moc_RootView.cpp"

@@ -88,3 +88,5 @@ void ScreenHeader::addLeadingWidget(QWidget *widget)
 {
     m_leadingLayout->addWidget(widget, 0, Qt::AlignVCenter);
 }
+
+#include "moc_ScreenHeader.cpp"

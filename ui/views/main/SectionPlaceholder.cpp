@@ -26,3 +26,5 @@ QLabel *SectionPlaceholder::messageLabel() const
 {
     return m_content->descriptionLabel();
 }
+
+#include "moc_SectionPlaceholder.cpp"

@@ -151,3 +151,5 @@ void Sidebar::selectionChanged()
     // The navigator may have refused the move (a guard sent it back): show where it is.
     showSection();
 }
+
+#include "moc_Sidebar.cpp"

@@ -34,3 +34,5 @@ QLabel *StoreErrorView::messageLabel() const
 {
     return m_content->descriptionLabel();
 }
+
+#include "moc_StoreErrorView.cpp"

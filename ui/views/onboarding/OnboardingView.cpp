@@ -442,3 +442,5 @@ void OnboardingView::follow(const ObjectChanges &changes)
     if (concerns(changes.inserted) || concerns(changes.updated) || concerns(changes.refreshed))
         showBusiness();
 }
+
+#include "moc_OnboardingView.cpp"

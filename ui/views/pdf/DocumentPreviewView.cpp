@@ -83,3 +83,5 @@ void DocumentPreviewView::placeLayers()
     m_failurePanel->setGeometry(panel);
     m_failurePanel->raise();
 }
+
+#include "moc_DocumentPreviewView.cpp"

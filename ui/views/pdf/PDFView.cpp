@@ -55,3 +55,5 @@ void PDFView::setData(const std::optional<QByteArray> &data)
     m_view->setDocument(m_document);
     delete previous;
 }
+
+#include "moc_PDFView.cpp"

@@ -109,3 +109,5 @@ void PreviewPresenter::makeWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
 }
+
+#include "moc_PreviewPresenter.cpp"

@@ -104,3 +104,5 @@ void BusinessSettings::recordChanged(const ObjectChanges &changes)
     if (BusinessForm::touches(changes, m_business))
         refresh();
 }
+
+#include "moc_BusinessSettings.cpp"

@@ -88,3 +88,5 @@ void CustomUnitRow::showWarning(const QString &code)
 {
     m_warning->setHidden(!UnitSettingsModel::showsCodeWarning(code));
 }
+
+#include "moc_CustomUnitRow.cpp"

@@ -71,3 +71,5 @@ void FileNameFormatEditor::show()
     if (m_form->isRowVisible(m_example) == refused)
         m_form->setRowVisible(m_example, !refused);
 }
+
+#include "moc_FileNameFormatEditor.cpp"

@@ -345,3 +345,5 @@ QCoro::Task<> GeneralSettings::switchLock(bool on)
         m_lockOn = lock->enabled();
     showLock();
 }
+
+#include "moc_GeneralSettings.cpp"

@@ -264,3 +264,5 @@ void LogoWell::setFailure(const QString &failure)
     if (m_presenter)
         m_presenter->refresh();
 }
+
+#include "moc_LogoWell.cpp"

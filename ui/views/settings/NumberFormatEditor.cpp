@@ -186,3 +186,5 @@ void NumberFormatEditor::showRow(QWidget *field, bool shown)
     if (m_form->isRowVisible(field) != shown)
         m_form->setRowVisible(field, shown);
 }
+
+#include "moc_NumberFormatEditor.cpp"

@@ -107,3 +107,5 @@ void NumberingSettings::recordChanged(const ObjectChanges &changes)
         editing->refreshExample();
     m_fileNameEditing->refreshExample();
 }
+
+#include "moc_NumberingSettings.cpp"

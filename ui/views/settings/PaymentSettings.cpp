@@ -186,3 +186,5 @@ void PaymentSettings::recordChanged(const ObjectChanges &changes)
     if (BusinessForm::touches(changes, m_business))
         refresh();
 }
+
+#include "moc_PaymentSettings.cpp"

@@ -47,3 +47,5 @@ QList<PlaceholderList::Row> PlaceholderList::patternRows()
             tr("File names: title, your name, 2026-10-05")},
     };
 }
+
+#include "moc_PlaceholderList.cpp"

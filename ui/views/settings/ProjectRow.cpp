@@ -99,3 +99,5 @@ void ProjectRow::refresh()
         m_count->setAccessibleName(count);
     }
 }
+
+#include "moc_ProjectRow.cpp"

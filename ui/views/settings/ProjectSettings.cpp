@@ -222,3 +222,5 @@ void ProjectSettings::setProjectToDelete(Project *project)
     if (m_presenter)
         m_presenter->refresh();
 }
+
+#include "moc_ProjectSettings.cpp"

@@ -66,3 +66,5 @@ void RecordBindings::refresh() const
     for (const auto &refresher : m_refreshers)
         refresher();
 }
+
+#include "moc_RecordBindings.cpp"

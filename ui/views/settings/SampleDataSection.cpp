@@ -91,3 +91,5 @@ void SampleDataSection::showFailure()
         m_failure->setText(failure);
     m_failure->setVisible(!failure.isEmpty());
 }
+
+#include "moc_SampleDataSection.cpp"

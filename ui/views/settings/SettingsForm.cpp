@@ -53,3 +53,5 @@ FormSection *SettingsForm::sectionOf(QFormLayout *form)
     }
     return nullptr;
 }
+
+#include "moc_SettingsForm.cpp"

@@ -384,3 +384,5 @@ void SettingsWindow::fitToContent()
     setMinimumSize(lockSize);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
+
+#include "moc_SettingsWindow.cpp"

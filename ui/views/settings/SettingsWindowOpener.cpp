@@ -19,3 +19,5 @@ void SettingsWindowOpener::openSettings()
     m_window->raise();
     m_window->activateWindow();
 }
+
+#include "moc_SettingsWindowOpener.cpp"

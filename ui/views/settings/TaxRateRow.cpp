@@ -77,3 +77,5 @@ void TaxRateRow::refresh()
                 QStringLiteral("checkmark-circle-fill"))
             : Icons::themedOrBundled({}, QStringLiteral("circle")));
 }
+
+#include "moc_TaxRateRow.cpp"

@@ -219,3 +219,5 @@ void TaxSettings::fillMenu()
         });
     }
 }
+
+#include "moc_TaxSettings.cpp"

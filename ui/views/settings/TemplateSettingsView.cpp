@@ -251,3 +251,5 @@ void TemplateSettingsView::showEvent(QShowEvent *event)
     m_model->start();
     QWidget::showEvent(event);
 }
+
+#include "moc_TemplateSettingsView.cpp"

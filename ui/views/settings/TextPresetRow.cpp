@@ -76,3 +76,5 @@ void TextPresetRow::refresh()
         m_kind->setAccessibleName(kind);
     }
 }
+
+#include "moc_TextPresetRow.cpp"

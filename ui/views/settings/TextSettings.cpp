@@ -156,3 +156,5 @@ void TextSettings::showPresets()
     m_rows->show(QList<Record *>(presets.begin(), presets.end()));
     m_empty->setHidden(!presets.isEmpty());
 }
+
+#include "moc_TextSettings.cpp"

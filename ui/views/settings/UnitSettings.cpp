@@ -162,3 +162,5 @@ void UnitSettings::showUnits()
     const QList<CustomUnit *> units = m_model->units();
     m_rows->show(QList<Record *>(units.begin(), units.end()));
 }
+
+#include "moc_UnitSettings.cpp"

@@ -62,3 +62,5 @@ void UpdatesSection::refresh()
     }
     m_check->setEnabled(m_updates && m_updates->canCheckForUpdates());
 }
+
+#include "moc_UpdatesSection.cpp"

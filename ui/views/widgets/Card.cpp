@@ -26,3 +26,5 @@ void Card::paintEvent(QPaintEvent *)
     painter.setPen(QPen(border, 1));
     painter.drawPath(path);
 }
+
+#include "moc_Card.cpp"

@@ -66,3 +66,5 @@ void CheckedField::updateWarning()
     const bool warn = !TextTrim::spacesAndTabs(text).isEmpty() && !m_isValid(text);
     m_warning->setHidden(!warn);
 }
+
+#include "moc_CheckedField.cpp"

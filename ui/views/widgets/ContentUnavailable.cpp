@@ -97,3 +97,5 @@ void ContentUnavailable::addWidget(QWidget *widget)
     widget->setParent(this);
     m_below->addWidget(widget);
 }
+
+#include "moc_ContentUnavailable.cpp"

@@ -37,3 +37,5 @@ void CountryPicker::showCode()
     if (currentIndex() != index)
         setCurrentIndex(index);
 }
+
+#include "moc_CountryPicker.cpp"

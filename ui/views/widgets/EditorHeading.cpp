@@ -11,3 +11,5 @@ EditorHeading::EditorHeading(const QString &text, QWidget *parent)
     // The palette's role rather than its colour now, so that it follows a change of palette.
     setForegroundRole(QPalette::PlaceholderText);
 }
+
+#include "moc_EditorHeading.cpp"

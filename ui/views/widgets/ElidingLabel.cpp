@@ -24,3 +24,5 @@ void ElidingLabel::paintEvent(QPaintEvent *)
     painter.drawText(
         area, int(alignment()), fontMetrics().elidedText(line, Qt::ElideRight, area.width()));
 }
+
+#include "moc_ElidingLabel.cpp"

@@ -69,3 +69,5 @@ void FormSection::alignLabels(const QList<FormSection *> &sections)
             label->setMinimumWidth(width);
     }
 }
+
+#include "moc_FormSection.cpp"

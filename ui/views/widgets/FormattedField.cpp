@@ -88,3 +88,5 @@ void FormattedField::showValue()
     if (text() != shown)
         setText(shown);
 }
+
+#include "moc_FormattedField.cpp"

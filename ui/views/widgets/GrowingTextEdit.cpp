@@ -90,3 +90,5 @@ void GrowingTextEdit::fitHeight()
     setFixedHeight(height);
     updateGeometry();
 }
+
+#include "moc_GrowingTextEdit.cpp"

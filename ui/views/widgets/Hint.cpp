@@ -15,3 +15,5 @@ Hint::Hint(const QString &text, QWidget *parent)
     setFont(Appearance::calloutFont(font()));
     Appearance::setTextColor(*this, Appearance::secondaryTextColor(*this));
 }
+
+#include "moc_Hint.cpp"

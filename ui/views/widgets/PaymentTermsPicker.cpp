@@ -132,3 +132,5 @@ void PaymentTermsPicker::showSelection()
             m_stepper->setValue(m_days);
     }
 }
+
+#include "moc_PaymentTermsPicker.cpp"

@@ -124,3 +124,5 @@ void TableSelection::takeFromTable()
         selection.insert(m_access.uuid(index.row()));
     m_access.setSelection(selection);
 }
+
+#include "moc_TableSelection.cpp"

@@ -68,3 +68,5 @@ void TaxRatePicker::showChoices()
         setCurrentIndex(index);
     }
 }
+
+#include "moc_TaxRatePicker.cpp"
