@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kColumnSpacing = 12;
+constexpr int kProjectAndTagsColumnSpacing = 12;
 constexpr int kRowSpacing = 10;
 // Room for a few tags and the longer project names; the picker follows the field.
 constexpr int kFieldWidth = 240;
@@ -46,7 +46,7 @@ ProjectAndTags::ProjectAndTags(DocumentSession *session, QWidget *parent)
 {
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(kColumnSpacing);
+    grid->setHorizontalSpacing(kProjectAndTagsColumnSpacing);
     grid->setVerticalSpacing(kRowSpacing);
 
     m_picker = new QComboBox(this);
