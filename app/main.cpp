@@ -25,6 +25,7 @@
 #include "ui/views/editor/DocumentEditor.h"
 #include "ui/views/editor/PaymentsSection.h"
 #include "ui/views/editor/RecordPaymentSheet.h"
+#include "ui/views/editor/RecurringScheduleCard.h"
 #include "ui/views/editor/RelatedDocumentsBanner.h"
 #include "ui/views/email/EmailSettings.h"
 #include "ui/views/email/EmailSheet.h"
@@ -163,6 +164,9 @@ int main(int argc, char **argv)
         DocumentEditorSlots editorSlots;
         editorSlots.relatedDocumentsBanner = [](DocumentSession *session, DocumentsModel *model) {
             return new RelatedDocumentsBanner(session, model);
+        };
+        editorSlots.recurringScheduleCard = [](DocumentSession *session, DocumentsModel *) {
+            return new RecurringScheduleCard(session);
         };
         editorSlots.paymentsSection = [](DocumentSession *session, DocumentsModel *model) {
             return new PaymentsSection(session, model);

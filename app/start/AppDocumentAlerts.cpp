@@ -5,6 +5,7 @@
 #include "ui/models/commands/DocumentAlerts.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/documents/PaymentDraft.h"
+#include "ui/models/documents/RecurringListModel.h"
 
 #include <utility>
 
@@ -42,7 +43,8 @@ AppDocumentAlerts::AppDocumentAlerts(DocumentsModel *documents, QObject *parent)
              &DocumentsModel::saveFailureChanged, &DocumentsModel::recurringFailureChanged,
              &DocumentsModel::sessionChanged, &DocumentsModel::pendingUnpaidChanged,
              &DocumentsModel::paymentDraftChanged, &DocumentsModel::compositionChanged,
-             &DocumentsModel::exportFailureChanged, &DocumentsModel::remoteNoticeChanged}) {
+             &DocumentsModel::exportFailureChanged, &DocumentsModel::remoteNoticeChanged,
+             &DocumentsModel::pendingDeletionChanged}) {
         connect(documents, signal, this, &AppDocumentAlerts::changed);
     }
 }
@@ -55,6 +57,7 @@ QList<AppDocumentAlerts::Trigger> AppDocumentAlerts::alerts()
         [self] { return self ? self->quitQuestion() : std::nullopt; },
         [self] { return self ? self->saveFailure() : std::nullopt; },
         [self] { return self ? self->unpaidQuestion() : std::nullopt; },
+        [self] { return self ? self->recurringDeletion() : std::nullopt; },
         [self] { return self ? self->recurringFailure() : std::nullopt; },
         [self] { return self ? self->exportFailure() : std::nullopt; },
         [self] { return self ? self->remoteNotice() : std::nullopt; },
@@ -253,6 +256,30 @@ std::optional<PendingAlert> AppDocumentAlerts::recurringFailure() const
         if (documents)
             documents->clearRecurringFailure();
     });
+}
+
+std::optional<PendingAlert> AppDocumentAlerts::recurringDeletion() const
+{
+    if (!m_documents || m_documents->pendingDeletion().isEmpty())
+        return std::nullopt;
+    QList<Document *> templates;
+    for (const QUuid &id : m_documents->pendingDeletion()) {
+        Document *document = m_documents->document(id);
+        if (!document || document->kind() != DocumentKind::recurring)
+            return std::nullopt;
+        templates.append(document);
+    }
+    const QPointer<DocumentsModel> documents = m_documents;
+    return DocumentAlerts::deleteRecurring(
+        RecurringListModel::deleteTitle(templates),
+        [documents] {
+            if (documents)
+                documents->confirmDelete();
+        },
+        [documents] {
+            if (documents)
+                documents->cancelDelete();
+        });
 }
 
 #include "moc_AppDocumentAlerts.cpp"

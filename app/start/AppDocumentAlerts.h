@@ -70,6 +70,8 @@ private:
     [[nodiscard]] std::optional<PendingAlert> quitQuestion();
     [[nodiscard]] std::optional<PendingAlert> saveFailure() const;
     [[nodiscard]] std::optional<PendingAlert> recurringFailure() const;
+    // Only when every pending document is a recurring template.
+    [[nodiscard]] std::optional<PendingAlert> recurringDeletion() const;
     [[nodiscard]] std::optional<PendingAlert> unpaidQuestion() const;
     [[nodiscard]] std::optional<PendingAlert> exportFailure() const;
     [[nodiscard]] std::optional<PendingAlert> remoteNotice() const;

@@ -5,6 +5,8 @@
 #include "ui/models/navigation/SettingsOpener.h"
 #include "ui/views/documents/DocumentList.h"
 #include "ui/views/documents/DocumentsView.h"
+#include "ui/views/documents/MadeByRecurringBanner.h"
+#include "ui/views/documents/RecurringList.h"
 #include "ui/views/main/RootView.h"
 #include "ui/views/main/ScreenHeader.h"
 
@@ -29,9 +31,14 @@ QList<DocumentsView *> install(
     for (const DocumentKind kind :
         {DocumentKind::invoice, DocumentKind::quote, DocumentKind::recurring}) {
         auto *view = new DocumentsView(documents, kind, makeEditor);
-        // The recurring list comes later; its section keeps the placeholder until then.
-        if (kind != DocumentKind::recurring)
-            view->setList(new DocumentList(documents, kind, view->listHeader()));
+        if (kind == DocumentKind::recurring) {
+            view->setList(new RecurringList(documents, view->listHeader()));
+        } else {
+            auto *list = new DocumentList(documents, kind, view->listHeader());
+            if (kind == DocumentKind::invoice)
+                list->setBanner(new MadeByRecurringBanner(documents));
+            view->setList(list);
+        }
         window.setScreen(CommandTargets::section(kind), view, view->header());
         views.append(view);
     }

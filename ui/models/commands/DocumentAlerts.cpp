@@ -112,6 +112,22 @@ PendingAlert exportFailure(const QString &text, std::function<void()> clear)
         QStringLiteral("exportFailure"), tr("Couldn't make the PDF"), text, std::move(clear));
 }
 
+PendingAlert deleteRecurring(
+    const QString &title, std::function<void()> confirm, std::function<void()> clear)
+{
+    using Role = PendingAlert::Button::Role;
+    return {
+        QStringLiteral("pendingRecurringDeletion"),
+        title,
+        tr("No more invoices are made from it. The invoices it already made are kept."),
+        {
+            {tr("Delete"), Role::destructive, std::move(confirm)},
+            {tr("Cancel"), Role::cancel, clear},
+        },
+        clear,
+    };
+}
+
 PendingAlert recurringFailure(const QString &text, std::function<void()> clear)
 {
     return notice(QStringLiteral("recurringFailure"),

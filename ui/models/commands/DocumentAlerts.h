@@ -38,6 +38,10 @@ struct OpenDocument
     std::function<void()> save, std::function<void()> dontSave, std::function<void()> clear);
 [[nodiscard]] PendingAlert markUnpaid(std::optional<int> documents, std::optional<int> payments,
     std::function<void()> confirm, std::function<void()> clear);
+// Delete or Cancel before deleting recurring templates, titled by the caller; the invoices
+// they made stay.
+[[nodiscard]] PendingAlert deleteRecurring(
+    const QString &title, std::function<void()> confirm, std::function<void()> clear);
 [[nodiscard]] PendingAlert exportFailure(const QString &text, std::function<void()> clear);
 [[nodiscard]] PendingAlert recurringFailure(const QString &text, std::function<void()> clear);
 [[nodiscard]] PendingAlert remoteNotice(

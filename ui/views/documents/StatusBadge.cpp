@@ -61,19 +61,28 @@ QFont StatusBadge::font(const QFont &base)
 
 QSize StatusBadge::size(DisplayStatus status, DocumentKind kind, const QFont &base)
 {
+    return capsuleSize(text(status, kind), base);
+}
+
+QSize StatusBadge::capsuleSize(const QString &text, const QFont &base)
+{
     const QFontMetrics metrics(font(base));
-    return {metrics.horizontalAdvance(text(status, kind)) + 2 * horizontalInset,
+    return {metrics.horizontalAdvance(text) + 2 * horizontalInset,
         metrics.height() + 2 * verticalInset};
 }
 
 void StatusBadge::paint(QPainter &painter, const QRect &rect, DisplayStatus status,
     DocumentKind kind, const QPalette &palette, const QFont &base, Qt::LayoutDirection direction)
 {
-    const QSize badgeSize = size(status, kind, base);
-    const QRect area
-        = QStyle::alignedRect(direction, Qt::AlignLeading | Qt::AlignVCenter, badgeSize, rect);
-    const QColor textColor = color(status, palette);
-    QColor fill = textColor;
+    paintCapsule(painter, rect, text(status, kind), color(status, palette), base, direction);
+}
+
+void StatusBadge::paintCapsule(QPainter &painter, const QRect &rect, const QString &text,
+    const QColor &color, const QFont &base, Qt::LayoutDirection direction)
+{
+    const QRect area = QStyle::alignedRect(
+        direction, Qt::AlignLeading | Qt::AlignVCenter, capsuleSize(text, base), rect);
+    QColor fill = color;
     fill.setAlphaF(fillOpacity);
 
     painter.save();
@@ -83,8 +92,8 @@ void StatusBadge::paint(QPainter &painter, const QRect &rect, DisplayStatus stat
     capsule.addRoundedRect(QRectF(area), radius, radius);
     painter.fillPath(capsule, fill);
     painter.setFont(font(base));
-    painter.setPen(textColor);
-    painter.drawText(area, Qt::AlignCenter, text(status, kind));
+    painter.setPen(color);
+    painter.drawText(area, Qt::AlignCenter, text);
     painter.restore();
 }
 

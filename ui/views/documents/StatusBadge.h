@@ -38,6 +38,12 @@ public:
         const QPalette &palette, const QFont &base,
         Qt::LayoutDirection direction = Qt::LeftToRight);
 
+    // The capsule itself, shared with the other state badges: its size around `text`, and the
+    // text in `color` on the same colour at `fillOpacity`, at the leading edge of `rect`.
+    [[nodiscard]] static QSize capsuleSize(const QString &text, const QFont &base);
+    static void paintCapsule(QPainter &painter, const QRect &rect, const QString &text,
+        const QColor &color, const QFont &base, Qt::LayoutDirection direction);
+
     [[nodiscard]] DisplayStatus status() const { return m_status; }
     [[nodiscard]] DocumentKind kind() const { return m_kind; }
     [[nodiscard]] QString text() const { return text(m_status, m_kind); }

@@ -5,9 +5,11 @@
 #include "ui/views/widgets/TaxRatePicker.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QSpinBox>
 
 #include <utility>
 
@@ -78,6 +80,47 @@ void Bindings::bind(TaxRatePicker *picker, Binding<int32_t> binding)
     add(picker, [this, picker, binding] {
         const QScopedValueRollback showing(m_showing, true);
         picker->setBasisPoints(binding.get());
+    });
+}
+
+void Bindings::bind(QSpinBox *box, Binding<int> binding)
+{
+    const auto show = [this, box, binding] {
+        const int value = binding.get();
+        if (box->value() == value)
+            return;
+        const QScopedValueRollback showing(m_showing, true);
+        box->setValue(value);
+    };
+    connect(box, &QSpinBox::valueChanged, this, [this, binding](int value) {
+        if (!m_showing)
+            binding.set(value);
+    });
+    connect(box, &QSpinBox::editingFinished, this, show);
+    add(box, [box, show] {
+        if (!box->hasFocus())
+            show();
+    });
+}
+
+void Bindings::bind(QDateEdit *field, Binding<QDate> binding)
+{
+    const auto show = [this, field, binding] {
+        const QDate value = binding.get();
+        if (field->date() == value)
+            return;
+        const QScopedValueRollback showing(m_showing, true);
+        field->setDate(value);
+    };
+    connect(field, &QDateEdit::dateChanged, this, [this, binding](QDate value) {
+        if (!m_showing)
+            binding.set(value);
+    });
+    connect(field, &QDateEdit::editingFinished, this, show);
+    // Not under a half-typed date; it catches up when editing ends.
+    add(field, [field, show] {
+        if (!field->hasFocus())
+            show();
     });
 }
 

@@ -3,6 +3,7 @@
 #include "ui/views/editor/Binding.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -18,7 +19,9 @@
 class FormattedField;
 class GrowingTextEdit;
 class QCheckBox;
+class QDateEdit;
 class QLineEdit;
+class QSpinBox;
 class TaxRatePicker;
 
 // Ties the editor's controls to their bindings. A control writes when editing finishes
@@ -37,6 +40,10 @@ public:
     void bind(GrowingTextEdit *field, Binding<QString> binding);
     void bind(QCheckBox *box, Binding<bool> binding);
     void bind(TaxRatePicker *picker, Binding<int32_t> binding);
+    // Typing commits at Return or on leaving (set no keyboard tracking); arrows at each step.
+    void bind(QSpinBox *box, Binding<int> binding);
+    // A day-only date field.
+    void bind(QDateEdit *field, Binding<QDate> binding);
 
     // Formatted fields hold 64 bits; a narrower attribute takes the nearest value it can hold.
     template<std::integral T>

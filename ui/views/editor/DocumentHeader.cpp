@@ -3,6 +3,7 @@
 #include "ui/views/editor/Bindings.h"
 #include "ui/views/editor/ClientChooser.h"
 #include "ui/views/editor/ProjectAndTags.h"
+#include "ui/views/editor/RowControls.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Choices.h"
 #include "ui/views/widgets/EditorHeading.h"
@@ -48,18 +49,6 @@ QDate shownDay(const std::optional<QDateTime> &instant)
 QDateTime startOf(QDate day)
 {
     return DayCalendar::system().startOfDay(day);
-}
-
-QDateEdit *dateEdit(const QString &name, const QString &label, QWidget *parent)
-{
-    auto *edit = new QDateEdit(parent);
-    edit->setObjectName(name);
-    edit->setAccessibleName(label);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    // Typing commits at Return or on leaving, not at each digit of a half-typed date.
-    edit->setKeyboardTracking(false);
-    return edit;
 }
 
 // Shows `day` unless the user is editing the field, without sending the user's signals.
@@ -264,7 +253,7 @@ void DocumentHeader::buildGrid()
         cellLayout->addWidget(m_numberingFailure);
         addRow(tr("Number"), cell);
 
-        m_issueDate = dateEdit(QStringLiteral("issueDate"), tr("Date"), grid);
+        m_issueDate = RowControls::dayField(QStringLiteral("issueDate"), tr("Date"), grid);
         connect(m_issueDate, &QDateEdit::dateChanged, this, [this](QDate day) {
             if (shownDay(m_session->document()->issueDate()) != day
                 || !m_session->document()->issueDate())
@@ -295,7 +284,7 @@ void DocumentHeader::buildGrid()
     }
 
     if (m_kind == DocumentKind::quote) {
-        m_validUntil = dateEdit(QStringLiteral("validUntil"), tr("Valid until"), grid);
+        m_validUntil = RowControls::dayField(QStringLiteral("validUntil"), tr("Valid until"), grid);
         connect(m_validUntil, &QDateEdit::dateChanged, this,
             [this](QDate day) { m_session->document()->setValidUntil(startOf(day)); });
         connect(m_validUntil, &QDateEdit::editingFinished, this, &DocumentHeader::refresh);
@@ -364,9 +353,10 @@ void DocumentHeader::addDeliveryRow()
     auto *dates = new QHBoxLayout(m_deliveryDates);
     dates->setContentsMargins(0, 0, 0, 0);
     dates->setSpacing(kDeliverySpacing);
-    m_deliveryStart = dateEdit(QStringLiteral("deliveryStart"), tr("From"), m_deliveryDates);
+    m_deliveryStart
+        = RowControls::dayField(QStringLiteral("deliveryStart"), tr("From"), m_deliveryDates);
     m_deliveryDash = new QLabel(QStringLiteral("\u2013"), m_deliveryDates);
-    m_deliveryEnd = dateEdit(QStringLiteral("deliveryEnd"), tr("To"), m_deliveryDates);
+    m_deliveryEnd = RowControls::dayField(QStringLiteral("deliveryEnd"), tr("To"), m_deliveryDates);
     dates->addWidget(m_deliveryStart);
     dates->addWidget(m_deliveryDash);
     dates->addWidget(m_deliveryEnd);

@@ -5,6 +5,7 @@
 #include "ui/views/widgets/MoneyStyle.h"
 
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,17 @@
 #include <QToolButton>
 
 namespace RowControls {
+
+QDateEdit *dayField(const QString &name, const QString &label, QWidget *parent)
+{
+    auto *edit = new QDateEdit(parent);
+    edit->setObjectName(name);
+    edit->setAccessibleName(label);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    edit->setKeyboardTracking(false);
+    return edit;
+}
 
 QLineEdit *titleField(const QString &name, const QString &placeholder, QWidget *parent)
 {

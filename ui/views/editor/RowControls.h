@@ -4,12 +4,13 @@
 
 class FormattedField;
 class QIcon;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QToolButton;
 class QWidget;
 
-// Controls that the discount and fee rows build alike.
+// Controls that the editor's rows and sections build alike.
 namespace RowControls {
 
 // A rounded text field for a title, named for assistive technology.
@@ -22,6 +23,9 @@ namespace RowControls {
 void setCurrency(FormattedField *field, const QString &currencyCode);
 // The borderless "minus in a circle" button that removes a row.
 [[nodiscard]] QToolButton *removeButton(const QString &name, QWidget *parent);
+// A day-only date field with a calendar popup, named for assistive technology. Typing
+// commits at Return or on leaving, not at each digit of a half-typed date.
+[[nodiscard]] QDateEdit *dayField(const QString &name, const QString &label, QWidget *parent);
 // A small symbol at the start of a row.
 [[nodiscard]] QLabel *symbol(const QIcon &icon, QWidget *parent);
 // A label for text that may come from the user: shown as plain text, never as markup.
