@@ -3,9 +3,9 @@
 #include "core/documents/DocumentSession.h"
 #include "core/documents/Payments.h"
 #include "core/model/Document.h"
+#include "tests/app/start/DocumentsTesting.h"
 #include "ui/models/documents/DocumentExporting.h"
 #include "ui/models/documents/PaymentDraft.h"
-#include "tests/app/start/DocumentsTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -161,14 +161,16 @@ TEST_F(AppDocumentAlertsTest, the_unpaid_question_names_the_payments_and_confirm
 {
     DocumentSession *session = m_model.newDocument(DocumentKind::invoice);
     for (const int64_t amount : {100, 200})
-        Payments::recordPayment(*session->document(), amount, m_model.now(), PaymentMethod::cash, {});
+        Payments::recordPayment(
+            *session->document(), amount, m_model.now(), PaymentMethod::cash, {});
     session->apply(StatusAction::markPaid, m_model.now());
     ASSERT_TRUE(m_model.save());
 
     m_model.applyToOpenDocument(StatusAction::markUnpaid);
     ASSERT_TRUE(m_presenter.current());
     EXPECT_EQ(m_presenter.current()->title, QStringLiteral("Mark as unpaid?"));
-    EXPECT_EQ(m_presenter.current()->message, QStringLiteral("The 2 recorded payments are removed."));
+    EXPECT_EQ(
+        m_presenter.current()->message, QStringLiteral("The 2 recorded payments are removed."));
     m_presenter.press(QStringLiteral("Cancel"));
     EXPECT_EQ(session->document()->sortedPayments().size(), 2);
     m_model.applyToOpenDocument(StatusAction::markUnpaid);
@@ -250,3 +252,39 @@ TEST_F(AppDocumentAlertsTest, pdf_failures_and_notices_from_elsewhere_show_until
 }
 
 } // namespace
+
+TEST_F(AppDocumentAlertsTest, recurring_templates_are_deleted_only_after_their_own_question)
+{
+    const auto saved = [this](DocumentKind kind, const QString &title) {
+        DocumentSession *session = m_model.newDocument(kind);
+        session->document()->setTitle(title);
+        EXPECT_TRUE(m_model.save());
+        const QUuid id = session->document()->uuid();
+        m_model.close();
+        return id;
+    };
+    const QUuid rent = saved(DocumentKind::recurring, QStringLiteral("Rent"));
+    const QUuid hosting = saved(DocumentKind::recurring, QStringLiteral("Hosting"));
+    const QUuid invoice = saved(DocumentKind::invoice, QStringLiteral("Logo"));
+
+    // A mixed deletion is not this question's to ask.
+    m_model.requestDelete({rent, invoice});
+    EXPECT_FALSE(m_presenter.current());
+    m_model.cancelDelete();
+
+    m_model.requestDelete({rent, hosting});
+    ASSERT_TRUE(m_presenter.current());
+    EXPECT_EQ(m_presenter.current()->title, QStringLiteral("Delete 2 recurring invoices?"));
+    EXPECT_EQ(
+        m_presenter.buttons(), QStringList({QStringLiteral("Delete"), QStringLiteral("Cancel")}));
+    m_presenter.press(QStringLiteral("Cancel"));
+    EXPECT_TRUE(m_model.pendingDeletion().isEmpty());
+    EXPECT_TRUE(m_model.document(rent));
+
+    m_model.requestDelete({rent});
+    EXPECT_EQ(m_presenter.current()->title, QStringLiteral("Delete \"Rent\"?"));
+    m_presenter.press(QStringLiteral("Delete"));
+    EXPECT_FALSE(m_model.document(rent));
+    EXPECT_TRUE(m_model.document(hosting));
+    EXPECT_FALSE(m_presenter.current());
+}
