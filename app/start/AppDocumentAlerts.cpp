@@ -3,6 +3,7 @@
 #include "core/documents/DocumentSession.h"
 #include "core/model/Document.h"
 #include "ui/models/commands/DocumentAlerts.h"
+#include "ui/models/documents/DocumentMenu.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/documents/PaymentDraft.h"
 #include "ui/models/documents/RecurringListModel.h"
@@ -42,6 +43,7 @@ AppDocumentAlerts::AppDocumentAlerts(DocumentsModel *documents, QObject *parent)
     for (const auto signal : {&DocumentsModel::pendingLeaveChanged,
              &DocumentsModel::saveFailureChanged, &DocumentsModel::recurringFailureChanged,
              &DocumentsModel::sessionChanged, &DocumentsModel::pendingUnpaidChanged,
+             &DocumentsModel::pendingDeletionChanged,
              &DocumentsModel::paymentDraftChanged, &DocumentsModel::compositionChanged,
              &DocumentsModel::exportFailureChanged, &DocumentsModel::remoteNoticeChanged,
              &DocumentsModel::pendingDeletionChanged}) {
@@ -58,6 +60,7 @@ QList<AppDocumentAlerts::Trigger> AppDocumentAlerts::alerts()
         [self] { return self ? self->saveFailure() : std::nullopt; },
         [self] { return self ? self->unpaidQuestion() : std::nullopt; },
         [self] { return self ? self->recurringDeletion() : std::nullopt; },
+        [self] { return self ? self->deleteQuestion() : std::nullopt; },
         [self] { return self ? self->recurringFailure() : std::nullopt; },
         [self] { return self ? self->exportFailure() : std::nullopt; },
         [self] { return self ? self->remoteNotice() : std::nullopt; },
@@ -171,6 +174,46 @@ std::optional<PendingAlert> AppDocumentAlerts::unpaidQuestion() const
             if (documents)
                 documents->cancelUnpaid();
         });
+}
+
+std::optional<PendingAlert> AppDocumentAlerts::deleteQuestion() const
+{
+    if (!m_documents || m_documents->pendingDeletion().isEmpty())
+        return std::nullopt;
+    QList<const Document *> pending;
+    for (const QUuid &id : m_documents->pendingDeletion()) {
+        if (const Document *document = m_documents->document(id))
+            pending.append(document);
+    }
+    const QPointer<DocumentsModel> documents = m_documents;
+    const auto clear = [documents] {
+        if (documents)
+            documents->cancelDelete();
+    };
+    if (pending.isEmpty())
+        return std::nullopt;
+    // The list that asks: quotes have theirs, credit notes are listed with the invoices.
+    DocumentKind listKind = pending.first()->kind();
+    if (listKind == DocumentKind::creditNote)
+        listKind = DocumentKind::invoice;
+    using Role = PendingAlert::Button::Role;
+    QStringList ids;
+    for (const QUuid &id : m_documents->pendingDeletion())
+        ids.append(id.toString(QUuid::WithoutBraces));
+    return PendingAlert {
+        QStringLiteral("pendingDeletion:") + ids.join(u','),
+        DocumentMenu::deleteTitle(pending, listKind),
+        DocumentMenu::deleteMessage(),
+        {
+            {DocumentMenu::deleteButton(pending.size()), Role::destructive,
+                [documents] {
+                    if (documents)
+                        documents->confirmDelete();
+                }},
+            {tr("Cancel"), Role::cancel, clear},
+        },
+        clear,
+    };
 }
 
 std::optional<PendingAlert> AppDocumentAlerts::unsavedChanges() const

@@ -38,7 +38,7 @@ public:
     explicit AppDocumentAlerts(DocumentsModel *documents, QObject *parent = nullptr);
 
     // In priority order: the unsaved-changes question, the quit question, "Couldn't save",
-    // the unpaid question, the failure of recurring invoices, "Couldn't make the PDF" and the
+    // the unpaid question, the delete confirmation, the failure of recurring invoices, "Couldn't make the PDF" and the
     // notice of changes from another computer.
     [[nodiscard]] QList<Trigger> alerts();
     // The record-payment sheet while the model holds a payment draft; it shows only once a
@@ -73,6 +73,7 @@ private:
     // Only when every pending document is a recurring template.
     [[nodiscard]] std::optional<PendingAlert> recurringDeletion() const;
     [[nodiscard]] std::optional<PendingAlert> unpaidQuestion() const;
+    [[nodiscard]] std::optional<PendingAlert> deleteQuestion() const;
     [[nodiscard]] std::optional<PendingAlert> exportFailure() const;
     [[nodiscard]] std::optional<PendingAlert> remoteNotice() const;
     void answerQuit(bool mayQuit);

@@ -181,6 +181,38 @@ TEST_F(AppDocumentAlertsTest, the_unpaid_question_names_the_payments_and_confirm
     EXPECT_FALSE(m_model.hasUnsavedChanges());
 }
 
+TEST_F(AppDocumentAlertsTest, deleting_names_one_document_counts_several_and_cancel_keeps_them)
+{
+    const auto saved = [this](DocumentKind kind, const QString &number) {
+        Document *document = m_documents.context()->insertNew<Document>();
+        document->setKind(kind);
+        document->setNumber(number);
+        return document;
+    };
+    Document *invoice = saved(DocumentKind::invoice, QStringLiteral("2024-017"));
+    Document *quote = saved(DocumentKind::quote, QStringLiteral("Q-1"));
+    Document *other = saved(DocumentKind::quote, QStringLiteral("Q-2"));
+    m_model.setSelection({invoice->uuid(), quote->uuid()});
+
+    m_model.requestDelete({invoice->uuid()});
+    ASSERT_TRUE(m_presenter.current());
+    EXPECT_EQ(m_presenter.current()->title, QStringLiteral("Delete Invoice 2024-017?"));
+    EXPECT_EQ(m_presenter.current()->message, QStringLiteral("This can't be undone."));
+    EXPECT_EQ(m_presenter.buttons(), (QStringList {"Delete", "Cancel"}));
+    EXPECT_EQ(m_presenter.current()->buttons.first().role, PendingAlert::Button::Role::destructive);
+    m_presenter.press(QStringLiteral("Cancel"));
+    EXPECT_FALSE(m_presenter.current());
+    EXPECT_FALSE(invoice->isDeleted());
+    EXPECT_EQ(m_model.selection(), (QSet<QUuid> {invoice->uuid(), quote->uuid()}));
+
+    m_model.requestDelete({quote->uuid(), other->uuid()});
+    EXPECT_EQ(m_presenter.current()->title, QStringLiteral("Delete 2 quotes?"));
+    m_presenter.press(QStringLiteral("Delete 2"));
+    EXPECT_FALSE(m_presenter.current());
+    EXPECT_EQ(m_model.document(quote->uuid()), nullptr);
+    EXPECT_EQ(m_model.selection(), (QSet<QUuid> {invoice->uuid()}));
+}
+
 TEST_F(AppDocumentAlertsTest, the_payment_sheet_shows_once_installed_and_closes_only_its_draft)
 {
     DocumentSession *session = m_model.newDocument(DocumentKind::invoice);

@@ -4,6 +4,7 @@
 #include "ui/views/documents/StatusBadge.h"
 
 #include "ui/models/documents/DocumentListModel.h"
+#include "ui/models/documents/DocumentMenu.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/documents/PreviewPresenting.h"
 #include "ui/pdf/PDFDragItem.h"
@@ -22,6 +23,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
@@ -340,7 +342,8 @@ DocumentList::DocumentList(
             [this](const QUuid &uuid) { return m_rows->row(uuid); },
             [this] { return m_model->selection(); },
             [this](const QSet<QUuid> &selection) { m_model->setSelection(selection); },
-            [this] { openSelection(); }, {}, {}});
+            [this] { openSelection(); }, [this] { deleteSelection(); },
+            [this](int row) { return contextMenu(contextIDs(row)); }});
     connect(m_rows, &DocumentListModel::identityChanged, this, [this] {
         m_table->scrollToTop();
         m_selection->showInTableInPlace();
@@ -440,6 +443,123 @@ void DocumentList::openSelection()
     std::sort(selected.begin(), selected.end());
     if (const Document *document = m_model->document(m_rows->uuid(selected.first().row())))
         m_model->open(*document);
+}
+
+QList<QUuid> DocumentList::shownSelection() const
+{
+    const QSet<QUuid> &selection = m_model->selection();
+    QList<QUuid> result;
+    if (selection.isEmpty())
+        return result;
+    for (const DocumentRow &row : m_rows->shown()) {
+        if (selection.contains(row.uuid))
+            result.append(row.uuid);
+    }
+    return result;
+}
+
+QList<QUuid> DocumentList::contextIDs(int row) const
+{
+    const QUuid clicked = m_rows->uuid(row);
+    if (clicked.isNull())
+        return {};
+    if (!m_model->selection().contains(clicked))
+        return {clicked};
+    return shownSelection();
+}
+
+QMenu *DocumentList::contextMenu(const QList<QUuid> &ids)
+{
+    QList<const Document *> found;
+    for (const QUuid &id : ids) {
+        if (const Document *document = m_model->document(id))
+            found.append(document);
+    }
+    const QList<DocumentMenu::Item> items = DocumentMenu::items(ids.size(), found);
+    if (items.isEmpty())
+        return nullptr;
+
+    const QPointer<DocumentsModel> model = m_model;
+    const QSet<QUuid> set(ids.cbegin(), ids.cend());
+    const QUuid first = found.isEmpty() ? QUuid() : found.first()->uuid();
+    // The one-document commands look the document up again: it may be gone by the click.
+    const auto withDocument = [model, first](auto body) {
+        return [model, first, body] {
+            if (!model)
+                return;
+            if (Document *document = model->document(first))
+                body(*model, *document);
+        };
+    };
+    const auto now = [model] { return model->now(); };
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("documentMenu"));
+    using Command = DocumentMenu::Command;
+    for (const DocumentMenu::Item &item : items) {
+        if (item.command == Command::separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *action = menu->addAction(item.title);
+        std::function<void()> run;
+        bool enabled = true;
+        switch (item.command) {
+        case Command::open:
+            run = withDocument([](DocumentsModel &m, Document &d) { m.open(d); });
+            break;
+        case Command::preview:
+            enabled = m_model->canExport() && m_model->previewPresenting();
+            run = [model, first] { if (model) model->quickLook(first); };
+            break;
+        case Command::email:
+            enabled = m_model->canEmail();
+            run = [model, first] { if (model) model->email(first); };
+            break;
+        case Command::recordPayment:
+            enabled = m_recordsPayments;
+            run = [model, first, now] { if (model) model->recordPayment(first, now()); };
+            break;
+        case Command::remind:
+            enabled = m_model->canEmail();
+            run = [model, first, now] { if (model) model->remind(first, now()); };
+            break;
+        case Command::duplicate:
+            run = withDocument([](DocumentsModel &m, Document &d) { m.duplicate(d); });
+            break;
+        case Command::convertToInvoice:
+            run = withDocument([](DocumentsModel &m, Document &d) { m.convertToInvoice(d); });
+            break;
+        case Command::createCreditNote:
+            run = withDocument([](DocumentsModel &m, Document &d) { m.createCreditNote(d); });
+            break;
+        case Command::status:
+            run = [model, set, status = item.action] { if (model) model->apply(status, set); };
+            break;
+        case Command::exportPDFs:
+            enabled = m_model->canExport();
+            run = [model, set] { if (model) model->exportDocuments(set); };
+            break;
+        case Command::remove:
+            // Menus have no destructive role; the delete icon marks the item instead.
+            action->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete")));
+            run = [model, set] { if (model) model->requestDelete(set); };
+            break;
+        case Command::separator:
+            break;
+        }
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, menu, run);
+    }
+    return menu;
+}
+
+bool DocumentList::deleteSelection()
+{
+    const QList<QUuid> ids = shownSelection();
+    if (ids.isEmpty())
+        return false;
+    m_model->requestDelete(QSet<QUuid>(ids.cbegin(), ids.cend()));
+    return true;
 }
 
 bool DocumentList::eventFilter(QObject *watched, QEvent *event)

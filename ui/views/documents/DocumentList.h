@@ -14,6 +14,7 @@ class DocumentSummaryBar;
 class DocumentsModel;
 class PDFDragItem;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
@@ -79,6 +80,23 @@ public:
     // Opens the first selected document, if it still exists.
     void openSelection();
 
+    // The selected documents that the list shows, in its order: what a command on the
+    // selection acts on, so nothing hidden by the search or the filter is ever touched.
+    [[nodiscard]] QList<QUuid> shownSelection() const;
+    // What a context click on `row` applies to: the row alone when it isn't selected, else
+    // shownSelection(); nothing below the last row.
+    [[nodiscard]] QList<QUuid> contextIDs(int row) const;
+    // The context menu for those documents, made afresh; the caller owns it. Null when it
+    // would be empty.
+    [[nodiscard]] QMenu *contextMenu(const QList<QUuid> &ids);
+    // Record Payment… is offered once a payment sheet can show the draft.
+    void setRecordsPayments(bool records) { m_recordsPayments = records; }
+
+public slots:
+    // Delete, Backspace and Edit ▸ Delete: asks to delete shownSelection(). False when
+    // nothing is selected.
+    bool deleteSelection();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -106,4 +124,5 @@ private:
     ContentUnavailable *const m_noResults;
     DocumentSummaryBar *const m_summary;
     TableSelection *m_selection = nullptr;
+    bool m_recordsPayments = false;
 };

@@ -46,6 +46,7 @@ EditCommands::EditCommands(QMenu *menu, UndoManager *undoManager, QObject *paren
     , m_cut(addItem(menu, QStringLiteral("cut"), tr("Cut"), QKeySequence::Cut))
     , m_copy(addItem(menu, QStringLiteral("copy"), tr("Copy"), QKeySequence::Copy))
     , m_paste(addItem(menu, QStringLiteral("paste"), tr("Paste"), QKeySequence::Paste))
+    , m_delete(addItem(menu, QStringLiteral("delete"), tr("Delete"), QKeySequence::Delete))
     , m_selectAll(
           addItem(menu, QStringLiteral("selectAll"), tr("Select All"), QKeySequence::SelectAll))
 {
@@ -57,6 +58,16 @@ EditCommands::EditCommands(QMenu *menu, UndoManager *undoManager, QObject *paren
     connect(m_copy, &QAction::triggered, this, [this] { invokeOnFocus("copy"); });
     connect(m_paste, &QAction::triggered, this, [this] { invokeOnFocus("paste"); });
     connect(m_selectAll, &QAction::triggered, this, [this] { invokeOnFocus("selectAll"); });
+    // Text fields keep the key for themselves; anything else gets it as if typed, so each
+    // list deletes in its own way, asking first.
+    connect(m_delete, &QAction::triggered, this, [this] {
+        if (QWidget *focus = focusWidget ? focusWidget() : nullptr) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            QCoreApplication::sendEvent(focus, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+            QCoreApplication::sendEvent(focus, &release);
+        }
+    });
     connect(menu, &QMenu::aboutToShow, this, &EditCommands::refresh);
     // Enabled again once the menu closes: what can be undone changes without telling, and a
     // disabled item would swallow its key.

@@ -11,7 +11,7 @@ class QMenu;
 class QWidget;
 class UndoManager;
 
-// The Edit menu: Undo, Redo, Cut, Copy, Paste and Select All. Undo and Redo act on the focused
+// The Edit menu: Undo, Redo, Cut, Copy, Paste, Delete and Select All. Undo and Redo act on the focused
 // text field while it has typing of its own to take back, and on the window's undo manager
 // otherwise; the others act on the focused text field.
 //
@@ -31,6 +31,9 @@ public:
     [[nodiscard]] QAction *cutAction() const { return m_cut; }
     [[nodiscard]] QAction *copyAction() const { return m_copy; }
     [[nodiscard]] QAction *pasteAction() const { return m_paste; }
+    // Acts as the Delete key on the focused widget: a text field deletes text, a list its
+    // selected records.
+    [[nodiscard]] QAction *deleteAction() const { return m_delete; }
     [[nodiscard]] QAction *selectAllAction() const { return m_selectAll; }
 
     // Whether the text field takes back its own typing now.
@@ -57,5 +60,6 @@ private:
     QAction *const m_cut;
     QAction *const m_copy;
     QAction *const m_paste;
+    QAction *const m_delete;
     QAction *const m_selectAll;
 };

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -333,3 +334,82 @@ TEST_F(DocumentListTest, fills_its_section_and_gives_way_to_the_editor_of_a_docu
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- context menu and deletion
+
+namespace {
+
+QStringList menuTexts(const QMenu &menu)
+{
+    QStringList result;
+    for (const QAction *action : menu.actions()) {
+        result << (action->isSeparator() ? QStringLiteral("—")
+                                         : action->text() + (action->isEnabled() ? "" : " (off)"));
+    }
+    return result;
+}
+
+} // namespace
+
+TEST_F(DocumentListTest, the_context_menu_applies_to_the_clicked_row_or_the_shown_selection)
+{
+    Document *first = invoice(QStringLiteral("INV-1"));
+    Document *second = invoice(QStringLiteral("INV-2"));
+    Document *hidden = invoice(QStringLiteral("INV-3"), DocumentStatus::paid);
+    const auto invoices = list();
+    DocumentFilter drafts;
+    drafts.status = DocumentFilter::Status::drafts;
+    model->setFilter(drafts, DocumentKind::invoice);
+    model->setSelection({first->uuid(), second->uuid(), hidden->uuid()});
+    const int firstRow = invoices->rows()->row(first->uuid());
+    const int secondRow = invoices->rows()->row(second->uuid());
+    ASSERT_EQ(invoices->rows()->row(hidden->uuid()), -1);
+
+    EXPECT_EQ(invoices->contextIDs(firstRow), invoices->shownSelection());
+    EXPECT_EQ(QSet<QUuid>(invoices->shownSelection().cbegin(), invoices->shownSelection().cend()),
+        (QSet<QUuid> {first->uuid(), second->uuid()}));
+    EXPECT_TRUE(invoices->contextIDs(99).isEmpty());
+    model->setSelection({second->uuid()});
+    EXPECT_EQ(invoices->contextIDs(firstRow), (QList<QUuid> {first->uuid()}));
+    EXPECT_EQ(invoices->contextIDs(secondRow), (QList<QUuid> {second->uuid()}));
+
+    // Commands whose screens aren't there yet show, disabled.
+    const std::unique_ptr<QMenu> one(invoices->contextMenu({first->uuid()}));
+    ASSERT_TRUE(one);
+    ScreenGrab::grab(*one, QStringLiteral("document-list-context-menu.png"));
+    EXPECT_EQ(menuTexts(*one),
+        (QStringList {"Open", "Preview (off)", "Email… (off)", "Record Payment… (off)", "—",
+            "Duplicate", "Create Credit Note", "—", "Mark as Sent", "Mark as Paid", "—",
+            "Export PDF… (off)", "—", "Delete…"}));
+    EXPECT_EQ(invoices->contextMenu({}), nullptr);
+
+    const std::unique_ptr<QMenu> two(invoices->contextMenu({first->uuid(), second->uuid()}));
+    two->actions().last()->trigger();
+    EXPECT_EQ(model->pendingDeletion().size(), 2);
+    model->cancelDelete();
+    two->actions()[1]->trigger(); // "Mark as Paid" on both
+    EXPECT_EQ(first->status(), DocumentStatus::paid);
+    EXPECT_EQ(second->status(), DocumentStatus::paid);
+}
+
+TEST_F(DocumentListTest, the_delete_keys_ask_about_the_shown_selection_only)
+{
+    Document *shown = invoice(QStringLiteral("INV-1"));
+    Document *searchedAway = invoice(QStringLiteral("INV-2"));
+    const auto invoices = list();
+    model->setSelection({shown->uuid(), searchedAway->uuid()});
+    invoices->searchField()->setText(QStringLiteral("INV-1"));
+    timer->fire();
+    ASSERT_EQ(invoices->rows()->rowCount(), 1);
+
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(invoices->table(), &press);
+        EXPECT_EQ(model->pendingDeletion(), (QList<QUuid> {shown->uuid()})) << key;
+        model->cancelDelete();
+    }
+
+    model->setSelection({searchedAway->uuid()});
+    EXPECT_FALSE(invoices->deleteSelection());
+    EXPECT_TRUE(model->pendingDeletion().isEmpty());
+}

@@ -68,10 +68,16 @@ TEST_F(EditCommandsTest, menu_items_name_their_keys_and_act_on_the_focused_field
     EXPECT_EQ(items,
         QStringList({QStringLiteral("Undo Ctrl+Z"), QStringLiteral("Redo Ctrl+Shift+Z"),
             QStringLiteral("--"), QStringLiteral("Cut Ctrl+X"), QStringLiteral("Copy Ctrl+C"),
-            QStringLiteral("Paste Ctrl+V"), QStringLiteral("--"),
+            QStringLiteral("Paste Ctrl+V"), QStringLiteral("Delete Del"), QStringLiteral("--"),
             QStringLiteral("Select All Ctrl+A")}));
 
     field.setText(QStringLiteral("hello"));
     commands.selectAllAction()->trigger();
     EXPECT_EQ(field.selectedText(), u"hello");
+
+    // The field keeps its Delete key, and the menu item deletes in it as the key does.
+    EXPECT_TRUE(fieldClaims(QKeySequence::Delete));
+    field.setSelection(0, 2);
+    commands.deleteAction()->trigger();
+    EXPECT_EQ(field.text(), u"llo");
 }
