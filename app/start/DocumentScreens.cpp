@@ -3,6 +3,7 @@
 #include "app/start/AppDocumentAlerts.h"
 #include "ui/models/commands/CommandTargets.h"
 #include "ui/models/navigation/SettingsOpener.h"
+#include "ui/views/documents/DocumentFilterBar.h"
 #include "ui/views/documents/DocumentList.h"
 #include "ui/views/documents/DocumentsView.h"
 #include "ui/views/documents/MadeByRecurringBanner.h"
@@ -37,6 +38,8 @@ QList<DocumentsView *> install(
             auto *list = new DocumentList(documents, kind, view->listHeader());
             if (kind == DocumentKind::invoice)
                 list->setBanner(new MadeByRecurringBanner(documents));
+            list->setRecordsPayments(AppDocumentAlerts::hasPaymentSheet());
+            list->setFilterBar(new DocumentFilterBar(documents, kind));
             view->setList(list);
         }
         window.setScreen(CommandTargets::section(kind), view, view->header());

@@ -366,7 +366,8 @@ TEST_F(DocumentListTest, the_context_menu_applies_to_the_clicked_row_or_the_show
     ASSERT_EQ(invoices->rows()->row(hidden->uuid()), -1);
 
     EXPECT_EQ(invoices->contextIDs(firstRow), invoices->shownSelection());
-    EXPECT_EQ(QSet<QUuid>(invoices->shownSelection().cbegin(), invoices->shownSelection().cend()),
+    const QList<QUuid> selected = invoices->shownSelection();
+    EXPECT_EQ(QSet<QUuid>(selected.cbegin(), selected.cend()),
         (QSet<QUuid> {first->uuid(), second->uuid()}));
     EXPECT_TRUE(invoices->contextIDs(99).isEmpty());
     model->setSelection({second->uuid()});
