@@ -182,7 +182,11 @@ std::optional<PendingAlert> AppDocumentAlerts::deleteQuestion() const
         return std::nullopt;
     QList<const Document *> pending;
     for (const QUuid &id : m_documents->pendingDeletion()) {
-        if (const Document *document = m_documents->document(id))
+        const Document *document = m_documents->document(id);
+        // Templates are the recurring list's to ask about.
+        if (document && document->kind() == DocumentKind::recurring)
+            return std::nullopt;
+        if (document)
             pending.append(document);
     }
     const QPointer<DocumentsModel> documents = m_documents;
