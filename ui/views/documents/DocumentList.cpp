@@ -1,6 +1,7 @@
 #include "ui/views/documents/DocumentList.h"
 
 #include "ui/views/documents/DocumentSummaryBar.h"
+#include "ui/views/documents/ListCells.h"
 #include "ui/views/documents/StatusBadge.h"
 
 #include "ui/models/documents/DocumentListModel.h"
@@ -36,16 +37,14 @@
 
 namespace {
 
-constexpr int cellInset = 6;
-constexpr int lineSpacing = 1;
 constexpr int markGap = 4;
 
 // Paints the two lines of a cell: the first in its tone (the status column as a badge, the
 // number with the assistant's mark), the caption under it, smaller and dimmed.
-class CellDelegate : public QStyledItemDelegate
+class CellDelegate : public ListCellDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using ListCellDelegate::ListCellDelegate;
 
     // A row fits two lines whether it has a caption or not, so all rows are equally tall.
     static int rowHeight(const QFont &font)
@@ -60,17 +59,11 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override
     {
-        QStyleOptionViewItem background = option;
-        initStyleOption(&background, index);
-        background.text.clear();
-        const QWidget *widget = option.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+        paintBackground(painter, option, index);
 
-        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        const bool selected = isSelected(option);
         const QPalette &palette = option.palette;
-        const QColor secondary = selected ? palette.color(QPalette::HighlightedText)
-                                          : Appearance::secondaryTextColor(palette);
+        const QColor secondary = secondaryColor(option);
         QColor primary = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
         const auto tone
             = DocumentListModel::Tone(index.data(DocumentListModel::toneRole).toInt());
@@ -121,12 +114,10 @@ public:
             }
         }
         if (!caption.isEmpty()) {
-            painter->setFont(captionFont);
-            painter->setPen(secondary);
-            const QRect captionRect(area.left(), top + firstHeight + lineSpacing, area.width(),
-                captionMetrics.height());
-            painter->drawText(captionRect, int(horizontal | Qt::AlignVCenter),
-                captionMetrics.elidedText(caption, Qt::ElideRight, captionRect.width()));
+            drawLine(painter,
+                QRect(area.left(), top + firstHeight + lineSpacing, area.width(),
+                    captionMetrics.height()),
+                horizontal, caption, captionFont, secondary);
         }
         painter->restore();
     }
@@ -258,25 +249,12 @@ DocumentList::DocumentList(
     m_table->setAccessibleName(pluralTitle(m_kind));
     m_table->setModel(m_rows);
     m_table->setItemDelegate(new CellDelegate(m_table));
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->setSortingEnabled(false);
-    m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
-    m_table->setWordWrap(false);
-    m_table->setFrameShape(QFrame::NoFrame);
+    ListCellDelegate::setUpTable(m_table, CellDelegate::rowHeight(m_table->font()));
     m_table->setDragEnabled(true);
     m_table->setDragDropMode(QAbstractItemView::DragOnly);
-    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(CellDelegate::rowHeight(m_table->font()));
     QHeaderView *columns = m_table->horizontalHeader();
-    columns->setHighlightSections(false);
     columns->setSectionsClickable(true);
     columns->setSortIndicatorShown(true);
-    columns->setStretchLastSection(false);
     columns->setMinimumSectionSize(std::min_element(columnWidths.cbegin(), columnWidths.cend(),
         [](const ColumnWidth &a, const ColumnWidth &b) {
             return a.minimum < b.minimum;

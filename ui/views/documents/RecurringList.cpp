@@ -1,5 +1,6 @@
 #include "ui/views/documents/RecurringList.h"
 
+#include "ui/views/documents/ListCells.h"
 #include "ui/views/documents/RecurringBadge.h"
 
 #include "ui/models/documents/DocumentsModel.h"
@@ -27,41 +28,32 @@
 
 namespace {
 
-constexpr int kRecurringCellInset = 6;
-constexpr int kRecurringLineSpacing = 1;
-
 // The two lines of the name, the state's badge and the other cells' one line, dimmed where
 // the row says so.
-class RecurringCellDelegate : public QStyledItemDelegate
+class RecurringCellDelegate : public ListCellDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using ListCellDelegate::ListCellDelegate;
 
     static int rowHeight(const QFont &font)
     {
         const QFontMetrics first(font);
         const QFontMetrics second(Appearance::captionFont(font));
-        return first.height() + kRecurringLineSpacing + second.height() + 2 * kRecurringCellInset;
+        return first.height() + lineSpacing + second.height() + 2 * cellInset;
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override
     {
-        QStyleOptionViewItem background = option;
-        initStyleOption(&background, index);
-        background.text.clear();
-        const QWidget *widget = option.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+        paintBackground(painter, option, index);
 
-        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        const bool selected = isSelected(option);
         const QPalette &palette = option.palette;
-        const QColor secondary = selected ? palette.color(QPalette::HighlightedText)
-                                          : Appearance::secondaryTextColor(palette);
+        const QColor secondary = secondaryColor(option);
         const QColor primary = index.data(RecurringListModel::secondaryRole).toBool()
             ? secondary
             : palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-        const QRect area = option.rect.adjusted(kRecurringCellInset, 0, -kRecurringCellInset, 0);
+        const QRect area = option.rect.adjusted(cellInset, 0, -cellInset, 0);
 
         painter->save();
         painter->setClipRect(option.rect);
@@ -78,22 +70,17 @@ public:
         const QFontMetrics lineMetrics(option.font);
         const QFontMetrics captionMetrics(captionFont);
         const int height = lineMetrics.height()
-            + (caption.isEmpty() ? 0 : kRecurringLineSpacing + captionMetrics.height());
+            + (caption.isEmpty() ? 0 : lineSpacing + captionMetrics.height());
         const int top = area.top() + (area.height() - height) / 2;
         const Qt::Alignment horizontal
             = index.column() == RecurringListModel::amount ? Qt::AlignRight : Qt::AlignLeft;
         const QRect firstRect(area.left(), top, area.width(), lineMetrics.height());
-        painter->setFont(option.font);
-        painter->setPen(primary);
-        painter->drawText(firstRect, int(horizontal | Qt::AlignVCenter),
-            lineMetrics.elidedText(line, Qt::ElideRight, firstRect.width()));
+        drawLine(painter, firstRect, horizontal, line, option.font, primary);
         if (!caption.isEmpty()) {
-            painter->setFont(captionFont);
-            painter->setPen(secondary);
-            const QRect captionRect(area.left(), top + lineMetrics.height() + kRecurringLineSpacing,
-                area.width(), captionMetrics.height());
-            painter->drawText(captionRect, int(horizontal | Qt::AlignVCenter),
-                captionMetrics.elidedText(caption, Qt::ElideRight, captionRect.width()));
+            drawLine(painter,
+                QRect(area.left(), top + lineMetrics.height() + lineSpacing, area.width(),
+                    captionMetrics.height()),
+                horizontal, caption, captionFont, secondary);
         }
         painter->restore();
     }
@@ -137,23 +124,9 @@ RecurringList::RecurringList(DocumentsModel *model, ScreenHeader *header, QWidge
     m_table->setAccessibleName(tr("Recurring Invoices"));
     m_table->setModel(m_rows);
     m_table->setItemDelegate(new RecurringCellDelegate(m_table));
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->setSortingEnabled(false);
-    m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
-    m_table->setWordWrap(false);
-    m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(
-        RecurringCellDelegate::rowHeight(m_table->font()));
+    ListCellDelegate::setUpTable(m_table, RecurringCellDelegate::rowHeight(m_table->font()));
     QHeaderView *columns = m_table->horizontalHeader();
-    columns->setHighlightSections(false);
     columns->setSectionsClickable(false);
-    columns->setStretchLastSection(false);
     columns->setMinimumSectionSize(50);
     for (int column = 0; column < int(columnWidths.size()); ++column) {
         columns->setSectionResizeMode(column, QHeaderView::Interactive);
