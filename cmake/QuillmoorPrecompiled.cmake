@@ -46,3 +46,24 @@ function(quillmoor_pch_group out)
         set(${out} core PARENT_SCOPE)
     endif()
 endfunction()
+
+# quillmoor_skip_pch_for_moc_collections(<folder>)
+# AUTOMOC's collection file of each target in <folder> and below compiles without the
+# precompiled headers. Our sources include their own moc files, so nearly every collection is
+# empty, and loading a 130 MB header set for an empty file cost more than the rest of it; the
+# few that hold a header-only interface's moc code parse their headers themselves.
+function(quillmoor_skip_pch_for_moc_collections folder)
+    get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(automoc ${target} AUTOMOC)
+        get_target_property(binary_dir ${target} BINARY_DIR)
+        if(automoc)
+            set_source_files_properties("${binary_dir}/${target}_autogen/mocs_compilation.cpp"
+                TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+    endforeach()
+    get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+    foreach(subfolder IN LISTS subfolders)
+        quillmoor_skip_pch_for_moc_collections("${subfolder}")
+    endforeach()
+endfunction()
