@@ -109,14 +109,20 @@ QCoro::Task<> PDFSaving::exportTo(const Document &document, const Business &busi
         PDFExport::render(document, business, renderer), path, std::move(mayWrite));
 }
 
-QCoro::Task<QStringList> PDFSaving::exportInto(QList<const Document *> documents,
-    const Business &business, QString folder, PDFRenderer &renderer, WriteGate mayWrite)
+QCoro::Task<QStringList> PDFSaving::exportInto(QList<QUuid> ids, DocumentLookup findDocument,
+    BusinessLookup findBusiness, QString folder, PDFRenderer &renderer, WriteGate mayWrite)
 {
     QStringList written;
-    for (const Document *document : std::as_const(documents)) {
+    for (const QUuid &id : std::as_const(ids)) {
+        const Business *business = findBusiness();
+        if (!business)
+            break;
+        const Document *document = findDocument(id);
+        if (!document)
+            continue;
         // Named before the render suspends: the records may change meanwhile.
-        const QString name = PDFExport::fileName(*document, business);
-        const QByteArray pdf = co_await PDFExport::render(*document, business, renderer);
+        const QString name = PDFExport::fileName(*document, *business);
+        const QByteArray pdf = co_await PDFExport::render(*document, *business, renderer);
         if (mayWrite && !mayWrite())
             break;
         written.append(PDFExport::writeNew(pdf, folder, name));

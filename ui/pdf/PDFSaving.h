@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <functional>
 
@@ -60,12 +61,18 @@ public:
         const QString &path, PDFRenderer &renderer = PDFRenderer::shared(),
         WriteGate mayWrite = {});
 
+    // Find an export's records again, null for what is gone: each render suspends, and the
+    // records may go meanwhile. What they answer is read before the next suspension only.
+    using DocumentLookup = std::function<const Document *(const QUuid &id)>;
+    using BusinessLookup = std::function<const Business *()>;
+
     // Each document into `folder` in the order given, never replacing a file (a taken name
-    // gets " 2", " 3" …). The first failure ends the export; files written before it stay.
-    // The records must outlive the export. Answers the written paths.
-    [[nodiscard]] static QCoro::Task<QStringList> exportInto(QList<const Document *> documents,
-        const Business &business, QString folder, PDFRenderer &renderer = PDFRenderer::shared(),
-        WriteGate mayWrite = {});
+    // gets " 2", " 3" …); a document gone by its turn is left out, and a business gone ends
+    // the export. The first failure ends the export; files written before it stay. Answers
+    // the written paths.
+    [[nodiscard]] static QCoro::Task<QStringList> exportInto(QList<QUuid> ids,
+        DocumentLookup document, BusinessLookup business, QString folder,
+        PDFRenderer &renderer = PDFRenderer::shared(), WriteGate mayWrite = {});
 
     // The folder dialog's button: "Export 2 PDFs".
     [[nodiscard]] static QString exportManyButtonTitle(qsizetype count);

@@ -244,12 +244,12 @@ TEST_F(AppDocumentAlertsTest, the_payment_sheet_shows_once_installed_and_closes_
 class FailingExporter final : public DocumentExporting
 {
 public:
-    QCoro::Task<> exportOne(const Document &, const Business &) override
+    QCoro::Task<> exportOne(QUuid, Lookup) override
     {
         throw Failure(QStringLiteral("The page couldn't be laid out."));
         co_return;
     }
-    QCoro::Task<> exportMany(QList<const Document *>, const Business &) override { co_return; }
+    QCoro::Task<> exportMany(QList<QUuid>, Lookup) override { co_return; }
     QCoro::Task<QString> temporaryFile(const Document &, const Business &) override
     {
         co_return QString();

@@ -172,7 +172,7 @@ TEST_F(PDFSavingTest, a_failed_drop_leaves_the_target_empty_and_says_why)
         << failures.front().toStdString();
 }
 
-TEST_F(PDFSavingTest, exporting_into_a_folder_never_replaces_a_file)
+TEST_F(PDFSavingTest, exporting_into_a_folder_never_replaces_a_file_and_skips_what_went)
 {
     const QString taken = exportPath(QStringLiteral("Invoice INV-1 - Acme.pdf"));
     {
@@ -180,15 +180,29 @@ TEST_F(PDFSavingTest, exporting_into_a_folder_never_replaces_a_file)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("old");
     }
-    const QList<const Document *> chosen(documents.cbegin(), documents.cend());
+    QList<QUuid> chosen;
+    for (const Document *document : std::as_const(documents))
+        chosen.append(document->uuid());
+    // INV-2 goes while INV-1 renders.
+    QList<QUuid> asked;
+    const auto find = [&](const QUuid &id) -> const Document * {
+        asked.append(id);
+        if (id == documents[1]->uuid() && asked.size() > 1)
+            return nullptr;
+        for (const Document *document : std::as_const(documents)) {
+            if (document->uuid() == id)
+                return document;
+        }
+        return nullptr;
+    };
 
-    const auto outcome = PdfTesting::await(
-        PDFSaving::exportInto(chosen, store.business(), exports.path(), renderer()));
+    const auto outcome = PdfTesting::await(PDFSaving::exportInto(chosen, find,
+        [this]() -> const Business * { return &store.business(); }, exports.path(), renderer()));
 
     ASSERT_TRUE(outcome.value) << outcome.failure.toStdString();
+    EXPECT_EQ(asked, chosen) << "each looked up at its turn";
     EXPECT_EQ(*outcome.value,
         QStringList({exportPath(QStringLiteral("Invoice INV-1 - Acme 2.pdf")),
-            exportPath(QStringLiteral("Invoice INV-2 - Acme.pdf")),
             exportPath(QStringLiteral("Invoice INV-3 - Acme.pdf"))}));
     EXPECT_EQ(contentOf(taken), "old");
     for (const QString &path : *outcome.value)

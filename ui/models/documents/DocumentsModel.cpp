@@ -1009,7 +1009,15 @@ void DocumentsModel::exportDocuments(const QSet<QUuid> &ids)
     std::stable_sort(found.begin(), found.end(), [&collator](const Document *a, const Document *b) {
         return collator.compare(a->number(), b->number()) < 0;
     });
-    exporting(this, m_exporting, std::move(found), m_business);
+    QList<QUuid> order;
+    for (const Document *document : std::as_const(found))
+        order.append(document->uuid());
+    const QPointer<DocumentsModel> model(this);
+    exporting(this, m_exporting, std::move(order),
+        {[model](const QUuid &id) -> const Document * {
+             return model ? model->document(id) : nullptr;
+         },
+            [model]() -> const Business * { return model ? model->m_business : nullptr; }});
 }
 
 void DocumentsModel::exportOpenDocument()
@@ -1018,17 +1026,26 @@ void DocumentsModel::exportOpenDocument()
         return;
     // The file-name pattern and template settings may have been saved meanwhile.
     m_session->context()->refresh(m_session->business(), true);
-    exporting(this, m_exporting, {m_session->document()}, m_session->business());
+    // Only the editor's copy will do, unsaved edits and all: once its session has closed,
+    // what the user asked to export is gone.
+    const QPointer<DocumentsModel> model(this);
+    exporting(this, m_exporting, {m_session->document()->uuid()},
+        {[model](const QUuid &id) -> const Document * {
+             return model ? model->openCopy(id) : nullptr;
+         },
+            [model]() -> const Business * {
+                return model && model->m_session ? model->m_session->business() : nullptr;
+            }});
 }
 
 QCoro::Task<> DocumentsModel::exporting(QPointer<DocumentsModel> model,
-    DocumentExporting *exporter, QList<const Document *> documents, const Business *business)
+    DocumentExporting *exporter, QList<QUuid> ids, DocumentExporting::Lookup lookup)
 {
     try {
-        if (documents.size() == 1)
-            co_await exporter->exportOne(*documents.first(), *business);
+        if (ids.size() == 1)
+            co_await exporter->exportOne(ids.first(), std::move(lookup));
         else
-            co_await exporter->exportMany(documents, *business);
+            co_await exporter->exportMany(std::move(ids), std::move(lookup));
     } catch (const DocumentExporting::Failure &failure) {
         if (model)
             model->setExportFailure(failure.message());

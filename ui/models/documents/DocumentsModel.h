@@ -12,6 +12,7 @@
 #include "core/store/ObjectID.h"
 #include "core/sync/Deduplicator.h"
 #include "core/sync/RemoteChanges.h"
+#include "ui/models/documents/DocumentExporting.h"
 #include "ui/models/documents/EmailComposing.h"
 #include "ui/models/documents/UnpaidConfirmation.h"
 
@@ -37,7 +38,6 @@ class Client;
 class Context;
 class DelayTimer;
 class Document;
-class DocumentExporting;
 class DocumentSession;
 class LineItem;
 class Navigator;
@@ -431,8 +431,9 @@ private:
     void setComposition(std::shared_ptr<EmailComposing> composition);
     // Records what the handed-off e-mail sent: its reminder, or the sent status.
     void recordSent(const EmailComposing &composition);
+    // Holds no record across its suspensions: `lookup` finds them again when they are read.
     static QCoro::Task<> exporting(QPointer<DocumentsModel> model, DocumentExporting *exporter,
-        QList<const Document *> documents, const Business *business);
+        QList<QUuid> ids, DocumentExporting::Lookup lookup);
     static QCoro::Task<> previewing(QPointer<DocumentsModel> model, DocumentExporting *exporter,
         const Document *document, const Business *business, int64_t ticket);
     // The open session's copy of the document `id`, or null when another or none is open.

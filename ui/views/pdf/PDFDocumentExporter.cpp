@@ -34,15 +34,14 @@ PDFDocumentExporter::PDFDocumentExporter(QWidget *window)
     : m_window(window)
 { }
 
-QCoro::Task<> PDFDocumentExporter::exportOne(const Document &document, const Business &business)
+QCoro::Task<> PDFDocumentExporter::exportOne(QUuid id, Lookup lookup)
 {
-    return translated(PDFExportDialogs::exportOne(m_window, &document, &business));
+    return translated(PDFExportDialogs::exportOne(m_window, id, std::move(lookup)));
 }
 
-QCoro::Task<> PDFDocumentExporter::exportMany(
-    QList<const Document *> documents, const Business &business)
+QCoro::Task<> PDFDocumentExporter::exportMany(QList<QUuid> ids, Lookup lookup)
 {
-    return translated(PDFExportDialogs::exportMany(m_window, std::move(documents), &business));
+    return translated(PDFExportDialogs::exportMany(m_window, std::move(ids), std::move(lookup)));
 }
 
 QCoro::Task<QString> PDFDocumentExporter::temporaryFile(

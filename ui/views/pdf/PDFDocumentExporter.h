@@ -14,10 +14,8 @@ public:
     // `window` (may go first) parents the dialogs.
     explicit PDFDocumentExporter(QWidget *window);
 
-    [[nodiscard]] QCoro::Task<> exportOne(
-        const Document &document, const Business &business) override;
-    [[nodiscard]] QCoro::Task<> exportMany(
-        QList<const Document *> documents, const Business &business) override;
+    [[nodiscard]] QCoro::Task<> exportOne(QUuid id, Lookup lookup) override;
+    [[nodiscard]] QCoro::Task<> exportMany(QList<QUuid> ids, Lookup lookup) override;
     [[nodiscard]] QCoro::Task<QString> temporaryFile(
         const Document &document, const Business &business) override;
 

@@ -41,36 +41,44 @@ QCoro::Task<QString> chosenPath(QFileDialog *dialog)
 
 } // namespace
 
-QCoro::Task<> exportOne(QWidget *parent, const Document *document, const Business *business)
+QCoro::Task<> exportOne(QWidget *parent, QUuid id, DocumentExporting::Lookup lookup)
 {
+    const Document *named = lookup.document(id);
+    const Business *namedBy = lookup.business();
+    if (!named || !namedBy)
+        co_return;
     auto *dialog = new QFileDialog(parent, tr("Export PDF"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(tr("PDF documents (*.pdf)"));
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
-    dialog->selectFile(PDFExport::fileName(*document, *business));
+    dialog->selectFile(PDFExport::fileName(*named, *namedBy));
 
     const QString path = co_await chosenPath(dialog);
     if (path.isEmpty() || !mayWrite())
         co_return;
+    // Found again: the dialog was open for as long as the user liked.
+    const Document *document = lookup.document(id);
+    const Business *business = lookup.business();
+    if (!document || !business)
+        co_return;
     co_await PDFSaving::exportTo(*document, *business, path, PDFRenderer::shared(), &mayWrite);
 }
 
-QCoro::Task<> exportMany(
-    QWidget *parent, QList<const Document *> documents, const Business *business)
+QCoro::Task<> exportMany(QWidget *parent, QList<QUuid> ids, DocumentExporting::Lookup lookup)
 {
     auto *dialog = new QFileDialog(parent, tr("Export PDFs"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setLabelText(QFileDialog::Accept, PDFSaving::exportManyButtonTitle(documents.size()));
+    dialog->setLabelText(QFileDialog::Accept, PDFSaving::exportManyButtonTitle(ids.size()));
 
     const QString folder = co_await chosenPath(dialog);
     if (folder.isEmpty() || !mayWrite())
         co_return;
-    (void)co_await PDFSaving::exportInto(
-        documents, *business, folder, PDFRenderer::shared(), &mayWrite);
+    (void)co_await PDFSaving::exportInto(std::move(ids), std::move(lookup.document),
+        std::move(lookup.business), folder, PDFRenderer::shared(), &mayWrite);
 }
 
 } // namespace PDFExportDialogs

@@ -1419,21 +1419,27 @@ TEST_F(DocumentsModelTest, without_an_email_screen_nothing_is_composed)
 class FakeExporter final : public DocumentExporting
 {
 public:
-    QCoro::Task<> exportOne(const Document &document, const Business &) override
+    QCoro::Task<> exportOne(QUuid id, Lookup lookup) override
     {
-        calls.append(QStringLiteral("one %1 %2").arg(document.number(), document.title()));
+        co_await dialogClosed();
+        // Looked up as the real dialogs do once closed: the records may have gone meanwhile.
+        const Document *document = lookup.document(id);
+        if (!document || !lookup.business())
+            co_return;
+        calls.append(QStringLiteral("one %1 %2").arg(document->number(), document->title()));
         if (!failure.isEmpty())
             throw Failure(failure);
-        co_return;
     }
 
-    QCoro::Task<> exportMany(QList<const Document *> documents, const Business &) override
+    QCoro::Task<> exportMany(QList<QUuid> ids, Lookup lookup) override
     {
+        co_await dialogClosed();
         QStringList numbers;
-        for (const Document *document : documents)
-            numbers.append(document->number());
+        for (const QUuid &id : ids) {
+            if (const Document *document = lookup.document(id))
+                numbers.append(document->number());
+        }
         calls.append(QStringLiteral("many ") + numbers.join(u','));
-        co_return;
     }
 
     QCoro::Task<QString> temporaryFile(const Document &document, const Business &) override
@@ -1450,6 +1456,15 @@ public:
     QStringList calls;
     QString failure;
     QList<std::shared_ptr<Gate>> gates;
+    // While set, the dialogs stay open until it opens.
+    std::shared_ptr<Gate> dialog;
+
+private:
+    QCoro::Task<> dialogClosed()
+    {
+        if (const std::shared_ptr<Gate> gate = dialog; gate && !gate->isOpen)
+            co_await qCoro(gate.get(), &Gate::opened);
+    }
 };
 
 // Shows a file only for the latest ticket.
@@ -1512,6 +1527,26 @@ TEST_F(DocumentsModelExport, the_open_document_exports_as_edited_and_stays_unsav
 
     EXPECT_EQ(m_exporter.calls, QStringList({"one 7 Unsaved"}));
     EXPECT_EQ(invoice->title(), QString());
+}
+
+TEST_F(DocumentsModelExport, what_goes_while_the_dialog_is_open_is_left_out_quietly)
+{
+    m_model.open(*m_harness.savedInvoice(QStringLiteral("7")));
+    Document *two = m_harness.savedInvoice(QStringLiteral("2"));
+    Document *three = m_harness.savedInvoice(QStringLiteral("3"));
+    const QUuid fourID = m_harness.savedInvoice(QStringLiteral("4"))->uuid();
+    m_exporter.dialog = std::make_shared<Gate>();
+
+    m_model.exportOpenDocument();
+    m_model.exportDocuments({two->uuid(), three->uuid(), fourID});
+    m_model.exportDocuments({two->uuid()});
+    m_model.close();
+    m_store.context()->deleteObject(two);
+    m_exporter.dialog->open();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(m_exporter.calls, QStringList({"many 3,4"}));
+    EXPECT_FALSE(m_model.exportFailure());
 }
 
 TEST_F(DocumentsModelExport, a_failure_is_shown_and_a_cancelled_dialog_is_none)

@@ -367,7 +367,9 @@ TEST_F(RootViewTest, locking_cancels_open_dialogs_and_nothing_is_written)
     document->setNumber(QStringLiteral("INV-1"));
     QTemporaryDir folder;
     QCoro::Task<bool> exporting
-        = finished(PDFExportDialogs::exportOne(view.get(), document, &store.business()));
+        = finished(PDFExportDialogs::exportOne(view.get(), document->uuid(),
+            {[document](const QUuid &) -> const Document * { return document; },
+                [&store]() -> const Business * { return &store.business(); }}));
     QApplication::processEvents();
     auto *saveDialog = view->findChild<QFileDialog *>();
     ASSERT_NE(saveDialog, nullptr);

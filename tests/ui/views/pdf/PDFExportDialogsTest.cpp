@@ -1,6 +1,7 @@
 #include "ui/views/pdf/PDFExportDialogs.h"
 
 #include "core/model/Document.h"
+#include "core/model/Business.h"
 #include "ui/models/lock/AppLock.h"
 #include "tests/core/print/PrintTesting.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -49,8 +51,30 @@ protected:
         }
     }
 
+    // Finds the documents that the test hasn't marked gone.
+    DocumentExporting::Lookup lookup()
+    {
+        return {[this](const QUuid &id) -> const Document * {
+                    for (const Document *document : std::as_const(documents)) {
+                        if (document->uuid() == id && !gone.contains(id))
+                            return document;
+                    }
+                    return nullptr;
+                },
+            [this]() -> const Business * { return &store.business(); }};
+    }
+
+    QList<QUuid> ids() const
+    {
+        QList<QUuid> ids;
+        for (const Document *document : documents)
+            ids.append(document->uuid());
+        return ids;
+    }
+
     PrintStore store;
     QList<const Document *> documents;
+    QSet<QUuid> gone;
     QWidget parent;
     QTemporaryDir folder;
 };
@@ -58,7 +82,7 @@ protected:
 TEST_F(PDFExportDialogsTest, cancelling_the_save_dialog_writes_nothing)
 {
     QCoro::Task<bool> task
-        = finished(PDFExportDialogs::exportOne(&parent, documents[0], &store.business()));
+        = finished(PDFExportDialogs::exportOne(&parent, documents[0]->uuid(), lookup()));
     QFileDialog *dialog = openDialog(parent);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
@@ -84,8 +108,8 @@ TEST_F(PDFExportDialogsTest, nothing_is_written_once_the_app_is_locked)
     for (const bool many : {false, true}) {
         SCOPED_TRACE(many ? "folder dialog" : "save dialog");
         QCoro::Task<bool> task = finished(many
-                ? PDFExportDialogs::exportMany(&parent, documents, &store.business())
-                : PDFExportDialogs::exportOne(&parent, documents[0], &store.business()));
+                ? PDFExportDialogs::exportMany(&parent, ids(), lookup())
+                : PDFExportDialogs::exportOne(&parent, documents[0]->uuid(), lookup()));
         QFileDialog *dialog = openDialog(parent);
         ASSERT_NE(dialog, nullptr);
         dialog->setDirectory(target.path());
@@ -99,10 +123,25 @@ TEST_F(PDFExportDialogsTest, nothing_is_written_once_the_app_is_locked)
     }
 }
 
+TEST_F(PDFExportDialogsTest, a_document_gone_while_the_save_dialog_was_open_is_not_written)
+{
+    QCoro::Task<bool> task = finished(PDFExportDialogs::exportOne(&parent, ids()[0], lookup()));
+    QFileDialog *dialog = openDialog(parent);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(folder.path());
+    dialog->selectFile(folder.filePath(QStringLiteral("A.pdf")));
+    gone.insert(ids()[0]);
+
+    static_cast<QDialog *>(dialog)->accept();
+
+    EXPECT_TRUE(QCoro::waitFor(std::move(task)));
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
 TEST_F(PDFExportDialogsTest, the_folder_dialog_names_the_count)
 {
     QCoro::Task<bool> task
-        = finished(PDFExportDialogs::exportMany(&parent, documents, &store.business()));
+        = finished(PDFExportDialogs::exportMany(&parent, ids(), lookup()));
     QFileDialog *dialog = openDialog(parent);
     ASSERT_NE(dialog, nullptr);
 
