@@ -312,10 +312,15 @@ std::optional<PendingAlert> AppDocumentAlerts::recurringDeletion() const
     QList<Document *> templates;
     for (const QUuid &id : m_documents->pendingDeletion()) {
         Document *document = m_documents->document(id);
-        if (!document || document->kind() != DocumentKind::recurring)
+        // Gone elsewhere meanwhile: the question is about the others.
+        if (!document)
+            continue;
+        if (document->kind() != DocumentKind::recurring)
             return std::nullopt;
         templates.append(document);
     }
+    if (templates.isEmpty())
+        return std::nullopt;
     const QPointer<DocumentsModel> documents = m_documents;
     return DocumentAlerts::deleteRecurring(
         RecurringListModel::deleteTitle(templates),

@@ -319,4 +319,11 @@ TEST_F(AppDocumentAlertsTest, recurring_templates_are_deleted_only_after_their_o
     EXPECT_FALSE(m_model.document(rent));
     EXPECT_TRUE(m_model.document(hosting));
     EXPECT_FALSE(m_presenter.current());
+
+    // A template deleted elsewhere meanwhile leaves the question to the others.
+    const QUuid backup = saved(DocumentKind::recurring, QStringLiteral("Backup"));
+    m_model.requestDelete({hosting, backup});
+    m_documents.context()->deleteObject(m_model.document(backup));
+    ASSERT_TRUE(m_presenter.current());
+    EXPECT_EQ(m_presenter.current()->title, QStringLiteral("Delete \"Hosting\"?"));
 }

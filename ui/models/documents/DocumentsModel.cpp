@@ -69,6 +69,7 @@ DocumentsModel::DocumentsModel(Context *context, Business *business, Navigator *
     , m_sortOrder(DocumentSort::defaultOrder())
 {
     Q_ASSERT(m_context && m_business && m_clock && m_timer);
+    connect(m_context, &Context::objectsDidChange, this, &DocumentsModel::dropVanishedDeletion);
 }
 
 DocumentsModel::~DocumentsModel()
@@ -359,6 +360,18 @@ void DocumentsModel::confirmDelete()
 void DocumentsModel::cancelDelete()
 {
     setPendingDeletion({});
+}
+
+void DocumentsModel::dropVanishedDeletion(const ObjectChanges &changes)
+{
+    if (m_pendingDeletion.isEmpty() || (changes.deleted.isEmpty() && changes.refreshed.isEmpty()))
+        return;
+    // Deleted elsewhere (another window's list, an assistant, sync) before the question
+    // showed: nothing is left to ask about, and an undo must not bring the question back.
+    const bool anyLeft = std::any_of(m_pendingDeletion.cbegin(), m_pendingDeletion.cend(),
+        [this](const QUuid &id) { return document(id) != nullptr; });
+    if (!anyLeft)
+        setPendingDeletion({});
 }
 
 void DocumentsModel::setPendingDeletion(QList<QUuid> ids)

@@ -36,6 +36,7 @@
 class Business;
 class Client;
 class Context;
+struct ObjectChanges;
 class DelayTimer;
 class Document;
 class DocumentSession;
@@ -418,6 +419,8 @@ private:
     // Passes the guard, then opens what `maker` derives from the saved document `id`.
     void derive(const QUuid &id, Maker maker);
     void setPendingDeletion(QList<QUuid> ids);
+    // Clears a pending deletion once none of its documents exists any more.
+    void dropVanishedDeletion(const ObjectChanges &changes);
     void setPendingUnpaid(std::optional<UnpaidConfirmation> pending);
     void setPaymentDraft(std::unique_ptr<PaymentDraft> draft);
     // The open document again from the main context, or closed when it is gone there.

@@ -735,6 +735,24 @@ TEST_F(DocumentsModelTest, deletion_lists_what_exists_in_number_order_and_releas
     EXPECT_EQ(m_harness.storedTitles(DocumentKind::invoice).size(), 1);
 }
 
+TEST_F(DocumentsModelTest, a_deletion_whose_documents_all_went_elsewhere_clears_itself)
+{
+    Document *one = m_harness.savedInvoice(QStringLiteral("1"));
+    Document *two = m_harness.savedInvoice(QStringLiteral("2"));
+    const QList<QUuid> ids {one->uuid(), two->uuid()};
+    m_model.requestDelete({ids.begin(), ids.end()});
+    QSignalSpy changed(&m_model, &DocumentsModel::pendingDeletionChanged);
+
+    m_store.context()->deleteObject(one);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_model.pendingDeletion(), ids) << "one is left to ask about";
+    m_store.context()->deleteObject(two);
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(m_model.pendingDeletion().isEmpty());
+    EXPECT_EQ(changed.size(), 1);
+}
+
 // ---------------------------------------------------------------- status changes
 
 struct UnpaidRow
