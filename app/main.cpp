@@ -129,6 +129,9 @@ int main(int argc, char **argv)
     PreviewPresenting *emailPreview = nullptr;
     if (DocumentsModel *documents = environment.documentsModel()) {
         documents->setEmailComposing(EmailComposition::factory());
+        // Asked now, without waiting, so that whether the portal takes e-mail is known when
+        // the question comes.
+        (void)MailHandoff::portalWatch();
         AppDocumentAlerts::installEmailSheet(
             [&environment, &emailPreview](QWidget *parent,
                 std::shared_ptr<EmailComposing> composition, DocumentsModel *model) -> QDialog * {

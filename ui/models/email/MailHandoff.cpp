@@ -2,6 +2,7 @@
 
 #include "ui/models/email/MailHandler.h"
 #include "ui/models/email/PortalEmail.h"
+#include "ui/models/email/PortalEmailWatch.h"
 #include "ui/models/email/XdgEmail.h"
 #include "ui/pdf/TemporaryPDFs.h"
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 
 #include <unistd.h>
@@ -74,9 +76,17 @@ QVariantList MailHandoff::items(const EmailMessage &message, const QStringList &
 }
 
 bool MailHandoff::canCompose(
-    const EmailMessage &, const QStringList &, const QDBusConnection &bus)
+    const EmailMessage &, const QStringList &, const PortalEmailWatch *portal)
 {
-    return PortalEmail::available(bus) || xdgEmailRoute();
+    return (portal && portal->isAvailable()) || xdgEmailRoute();
+}
+
+PortalEmailWatch *MailHandoff::portalWatch()
+{
+    static QPointer<PortalEmailWatch> watch;
+    if (!watch && QCoreApplication::instance())
+        watch = new PortalEmailWatch(QDBusConnection::sessionBus(), QCoreApplication::instance());
+    return watch;
 }
 
 std::optional<QString> MailHandoff::emailAppName()
@@ -129,7 +139,7 @@ QCoro::Task<> MailHandoff::composeInEmailApp(
 QCoro::Task<> MailHandoff::composeInEmailApp(
     EmailMessage message, QStringList attachments, QDBusConnection bus, TemporaryPDFs &folders)
 {
-    const bool portal = PortalEmail::available(bus);
+    const bool portal = co_await PortalEmail::available(bus);
     const QString program = portal ? QString() : XdgEmail::program();
     if (!portal) {
         const std::optional<MailHandler> handler

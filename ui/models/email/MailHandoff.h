@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class PortalEmailWatch;
 class TemporaryPDFs;
 
 // Hands a finished message with its PDF files to the user's email app, which opens it as a new
@@ -62,10 +63,14 @@ public:
     [[nodiscard]] static QVariantList items(
         const EmailMessage &message, const QStringList &attachments);
 
-    // Whether the default hand-off would be accepted now: a portal or a known mail client.
+    // Whether the default hand-off would be accepted now: a portal, as `portal` last heard
+    // (none: no portal), or a known mail client. Never waits for the bus.
     [[nodiscard]] static bool canCompose(const EmailMessage &message,
-        const QStringList &attachments,
-        const QDBusConnection &bus = QDBusConnection::sessionBus());
+        const QStringList &attachments, const PortalEmailWatch *portal = portalWatch());
+    // The watch of the session bus's portal that canCompose asks by default, made on first
+    // use; the app makes it at start, so that its answer is there when asked. Null without
+    // an application object.
+    [[nodiscard]] static PortalEmailWatch *portalWatch();
 
     // The display name of the default mailto: handler with every ".app" removed; absent
     // without a handler or a name.

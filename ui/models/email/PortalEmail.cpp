@@ -84,21 +84,21 @@ private:
 
 } // namespace
 
-bool PortalEmail::available(const QDBusConnection &bus)
+QCoro::Task<bool> PortalEmail::available(QDBusConnection bus)
 {
     if (!bus.isConnected())
-        return false;
+        co_return false;
     QDBusMessage get = QDBusMessage::createMethodCall(
         kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kInterface << QStringLiteral("version");
-    // A session bus would start an activatable portal here; its start is what we wait for.
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    const QVariant version = reply.arguments().constFirst().value<QDBusVariant>().variant();
+    // A session bus starts an activatable portal here; its start is what we wait for.
+    QDBusPendingReply<QDBusVariant> reply = bus.asyncCall(get, 5000);
+    co_await reply;
+    if (reply.isError())
+        co_return false;
     bool ok = false;
-    const uint value = version.toUInt(&ok);
-    return ok && value >= minimumVersion;
+    const uint value = reply.value().variant().toUInt(&ok);
+    co_return ok && value >= minimumVersion;
 }
 
 QCoro::Task<bool> PortalEmail::compose(

@@ -14,9 +14,10 @@ namespace PortalEmail {
 // Version 3 takes several addresses, which a message needs.
 inline constexpr uint minimumVersion = 3;
 
-// Whether the bus has the portal's Email interface in version 3 or later. One blocking
-// property read, answered at once by a running portal or by the bus when none runs.
-[[nodiscard]] bool available(const QDBusConnection &bus);
+// Whether the bus has the portal's Email interface in version 3 or later. Asked without
+// blocking: the bus may first have to start an activatable portal, which can take seconds
+// (the answer waits at most five). Never throws.
+[[nodiscard]] QCoro::Task<bool> available(QDBusConnection bus);
 
 // Asks the portal to compose the message and answers whether it reported success (response
 // 0). A refused call, another response, a file that can't be opened or the portal leaving

@@ -131,7 +131,7 @@ TEST_P(MailHandlers, decide_the_route_and_the_name)
     }
     TemporaryPDFs folders(path(QStringLiteral("pdfs/root")));
 
-    EXPECT_EQ(MailHandoff::canCompose({}, {}, noBus()), row.canCompose);
+    EXPECT_EQ(MailHandoff::canCompose({}, {}, nullptr), row.canCompose);
     EXPECT_EQ(MailHandoff::emailAppName(), row.appName);
     const QString failure = failureOf(
         MailHandoff::composeInEmailApp({}, {}, noBus(), folders));
@@ -153,7 +153,7 @@ TEST_F(MailHandoffTest, no_xdg_email_means_no_email_app)
     write(QStringLiteral("data/applications/thunderbird.desktop"), kThunderbird);
     ScopedEnvironment path("PATH", QFile::encodeName(this->path("bin")));
 
-    EXPECT_FALSE(MailHandoff::canCompose({}, {}, noBus()));
+    EXPECT_FALSE(MailHandoff::canCompose({}, {}, nullptr));
 }
 
 TEST_F(MailHandoffTest, hands_outside_text_over_as_inert_arguments)

@@ -1,6 +1,7 @@
 #include "ui/models/email/PortalEmail.h"
 
 #include "ui/models/email/MailHandoff.h"
+#include "ui/models/email/PortalEmailWatch.h"
 #include "ui/pdf/TemporaryPDFs.h"
 
 #include "tests/support/PrivateBus.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -25,14 +28,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <unistd.h>
 
 namespace {
 
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 
-// The desktop portal's Email interface as a portal would answer it. Lives on a thread of its
-// own, since the hand-off asks for the version with a blocking call.
+// The desktop portal's Email interface as a portal would answer it, on a thread of its own so
+// that it can be slow to answer.
 class FakePortal : public QObject
 {
     Q_OBJECT
@@ -46,7 +51,19 @@ public:
         , m_response(response)
     { }
 
-    uint version() const { return m_version; }
+    // A held portal answers the version only once let go, like one that is still starting.
+    uint version() const
+    {
+        if (m_held)
+            m_letGo.acquire();
+        return m_version;
+    }
+    void hold() { m_held = true; }
+    void letGo()
+    {
+        if (m_held.exchange(false))
+            m_letGo.release();
+    }
 
     // What the last call carried; the attachments as the bytes read from their descriptors.
     struct Call
@@ -99,6 +116,8 @@ private:
     QDBusConnection m_bus;
     uint m_version;
     uint m_response;
+    std::atomic<bool> m_held = false;
+    mutable QSemaphore m_letGo;
     mutable QMutex m_mutex;
     Call m_call;
 };
@@ -121,6 +140,7 @@ protected:
     void TearDown() override
     {
         if (m_portal) {
+            m_portal->letGo();
             QDBusConnection(QStringLiteral("portal")).unregisterObject(kPortalPath);
             m_portal->deleteLater();
             m_thread.quit();
@@ -154,11 +174,43 @@ protected:
 
 TEST_F(PortalEmailTest, is_used_from_version_three)
 {
-    EXPECT_FALSE(PortalEmail::available(m_app)) << "no portal";
+    EXPECT_FALSE(QCoro::waitFor(PortalEmail::available(m_app))) << "no portal";
 
     startPortal(2, 0);
 
-    EXPECT_FALSE(PortalEmail::available(m_app));
+    EXPECT_FALSE(QCoro::waitFor(PortalEmail::available(m_app)));
+}
+
+TEST_F(PortalEmailTest, a_portal_slow_to_answer_never_holds_up_the_app)
+{
+    startPortal(4, 0);
+    m_portal->hold();
+    QTemporaryDir home;
+    TemporaryPDFs folders(home.filePath(QStringLiteral("root")));
+
+    QCoro::Task<> handOff = MailHandoff::composeInEmailApp({}, {}, m_app, folders);
+    EXPECT_FALSE(handOff.isReady()) << "back in the event loop while the portal thinks";
+    m_portal->letGo();
+
+    EXPECT_EQ(failureOf(std::move(handOff)), QString()) << "the portal took it";
+}
+
+TEST_F(PortalEmailTest, the_watch_follows_the_portal_onto_and_off_the_bus)
+{
+    PortalEmailWatch watch(m_app);
+    QSignalSpy answered(&watch, &PortalEmailWatch::answered);
+    ASSERT_TRUE(answered.wait());
+    EXPECT_FALSE(watch.isAvailable());
+
+    startPortal(4, 0);
+    ASSERT_TRUE(answered.wait());
+    EXPECT_TRUE(watch.isAvailable());
+    EXPECT_TRUE(MailHandoff::canCompose({}, {}, &watch));
+
+    ASSERT_TRUE(QDBusConnection(QStringLiteral("portal"))
+                    .unregisterService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    ASSERT_TRUE(answered.wait());
+    EXPECT_FALSE(watch.isAvailable());
 }
 
 TEST_F(PortalEmailTest, carries_addresses_texts_and_open_files)
@@ -175,7 +227,7 @@ TEST_F(PortalEmailTest, carries_addresses_texts_and_open_files)
     const EmailMessage message {{QStringLiteral("a@example.com"), QStringLiteral("b@example.com")},
         QStringLiteral("Invoice INV-9"), QStringLiteral("Hello\n")};
 
-    ASSERT_TRUE(PortalEmail::available(m_app));
+    ASSERT_TRUE(QCoro::waitFor(PortalEmail::available(m_app)));
     EXPECT_EQ(failureOf(MailHandoff::composeInEmailApp(message, {file}, m_app, folders)), QString());
 
     const FakePortal::Call call = m_portal->lastCall();
