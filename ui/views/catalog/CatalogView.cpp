@@ -79,7 +79,7 @@ CatalogView::CatalogView(CatalogModel *model, DialogPresenter *presenter, Naviga
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumWidth(220);
     m_newItem->setObjectName(QStringLiteral("newItem"));
-    m_newItem->setIcon(Icons::themedOrBundled({QStringLiteral("list-add")}, QString()));
+    m_newItem->setIcon(Icons::symbol(Icons::Symbol::plus));
     m_newItem->setAccessibleName(tr("New Item"));
     // The menu command owns the shortcut; the help names it.
     m_newItem->setToolTip(
@@ -88,8 +88,7 @@ CatalogView::CatalogView(CatalogModel *model, DialogPresenter *presenter, Naviga
     m_inspectorButton->setObjectName(QStringLiteral("inspectorToggle"));
     m_inspectorButton->setText(tr("Inspector"));
     m_inspectorButton->setAccessibleName(tr("Inspector"));
-    m_inspectorButton->setIcon(Icons::themedOrBundled(
-        {QStringLiteral("sidebar-show-right"), QStringLiteral("view-right-pane")}, QString()));
+    m_inspectorButton->setIcon(Icons::symbol(Icons::Symbol::inspector));
     m_inspectorButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_inspectorButton->setCheckable(true);
     auto *header = new QHBoxLayout;

@@ -117,7 +117,7 @@ ClientsView::ClientsView(ClientsModel *model, DialogPresenter *presenter, QWidge
     m_search->setMinimumWidth(220);
     m_import->setObjectName(QStringLiteral("import"));
     m_import->setAccessibleName(tr("Import"));
-    m_import->setIcon(Icons::themedOrBundled({QStringLiteral("document-import")}, QString()));
+    m_import->setIcon(Icons::symbol(Icons::Symbol::importFile));
     m_import->setToolTip(tr("Import clients from a CSV file"));
     m_newClient->setObjectName(QStringLiteral("newClient"));
     m_newClient->setAccessibleName(tr("New Client"));
@@ -129,8 +129,7 @@ ClientsView::ClientsView(ClientsModel *model, DialogPresenter *presenter, QWidge
     m_inspectorButton->setObjectName(QStringLiteral("inspectorToggle"));
     m_inspectorButton->setText(tr("Inspector"));
     m_inspectorButton->setAccessibleName(tr("Inspector"));
-    m_inspectorButton->setIcon(Icons::themedOrBundled(
-        {QStringLiteral("sidebar-show-right"), QStringLiteral("view-right-pane")}, QString()));
+    m_inspectorButton->setIcon(Icons::symbol(Icons::Symbol::inspector));
     m_inspectorButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_inspectorButton->setCheckable(true);
     m_header->addToolbarWidget(m_search);

@@ -60,6 +60,10 @@ SymbolNames namesOf(Symbol symbol)
         return names({"view-filter"}, "filter-circle");
     case Symbol::sparkles:
         return names({}, "sparkles");
+    case Symbol::importFile:
+        return names({"document-import"}, "tray-arrow-down");
+    case Symbol::inspector:
+        return names({"sidebar-show-right", "view-right-pane"}, "sidebar-right");
     }
     return {};
 }
