@@ -15,7 +15,8 @@ public:
     static constexpr int lineSpacing = 1;
 
     // Whole rows, several at once, no grid, alternating rows, pixel scrolling, rows of one
-    // fixed height, no row numbers; the columns' widths stay the caller's.
+    // fixed height, no row numbers, header labels lined up with the cells' text; the
+    // columns' widths stay the caller's.
     static void setUpTable(QTableView *table, int rowHeight);
 
 protected:
