@@ -5,7 +5,8 @@
 class QTableView;
 
 // What the document and recurring lists' tables share: the table's set-up and the pieces of
-// their two-line cells (a line, a smaller dimmed caption under it).
+// their two-line cells (a line, a smaller dimmed caption under it), which the client
+// chooser's list draws with too.
 class ListCellDelegate : public QStyledItemDelegate
 {
 public:

@@ -1,12 +1,12 @@
 #include "ui/views/editor/ClientChooser.h"
 
+#include "ui/views/documents/ListCells.h"
 #include "ui/views/widgets/Appearance.h"
 
 #include "core/model/Client.h"
 #include "core/model/QuietFetch.h"
 #include "core/values/LocalizedSort.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +16,6 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStringList>
-#include <QStyledItemDelegate>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -30,22 +29,16 @@ constexpr int kRowPadding = 5;
 constexpr int kLineSpacing = 2;
 
 // Two lines per client: the name, and below it number and city in the caption style.
-class EntryDelegate : public QStyledItemDelegate
+class EntryDelegate : public ListCellDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using ListCellDelegate::ListCellDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override
     {
-        QStyleOptionViewItem background = option;
-        initStyleOption(&background, index);
-        background.text.clear();
-        const QWidget *widget = option.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+        paintBackground(painter, option, index);
 
-        const bool selected = option.state & QStyle::State_Selected;
         const QPalette &palette = option.palette;
         const QRect area = option.rect.adjusted(8, kRowPadding, -8, -kRowPadding);
         const QFont caption = Appearance::captionFont(option.font);
@@ -53,19 +46,13 @@ public:
         const QFontMetrics detailMetrics(caption);
 
         painter->save();
-        painter->setFont(option.font);
-        painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         const QRect nameRect(area.left(), area.top(), area.width(), nameMetrics.height());
-        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-            nameMetrics.elidedText(index.data().toString(), Qt::ElideRight, area.width()));
-        painter->setFont(caption);
-        painter->setPen(selected ? palette.color(QPalette::HighlightedText)
-                                 : Appearance::secondaryTextColor(palette));
+        drawLine(painter, nameRect, Qt::AlignLeft, index.data().toString(), option.font,
+            palette.color(isSelected(option) ? QPalette::HighlightedText : QPalette::Text));
         const QRect detailRect(area.left(), nameRect.bottom() + 1 + kLineSpacing, area.width(),
             detailMetrics.height());
-        painter->drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter,
-            detailMetrics.elidedText(
-                index.data(kDetailRole).toString(), Qt::ElideRight, area.width()));
+        drawLine(painter, detailRect, Qt::AlignLeft, index.data(kDetailRole).toString(), caption,
+            secondaryColor(option));
         painter->restore();
     }
 
