@@ -54,6 +54,7 @@ QString bannerLines(const QString &text, const QFont &font, int width, int lines
 MadeByRecurringBanner::MadeByRecurringBanner(DocumentsModel *model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_icon(new QLabel(this))
     , m_message(new QLabel(this))
     , m_select(new QPushButton(tr("Select"), this))
     , m_dismiss(new QPushButton(tr("Dismiss"), this))
@@ -61,9 +62,7 @@ MadeByRecurringBanner::MadeByRecurringBanner(DocumentsModel *model, QWidget *par
     setObjectName(QStringLiteral("madeByRecurringBanner"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     const QFont callout = Appearance::calloutFont(font());
-    auto *icon = new QLabel(this);
-    const int side = QFontMetrics(callout).height();
-    icon->setPixmap(Icons::bundled(QStringLiteral("recurring")).pixmap(side, side));
+    showIcon();
     m_message->setTextFormat(Qt::PlainText);
     m_message->setFont(callout);
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -78,7 +77,7 @@ MadeByRecurringBanner::MadeByRecurringBanner(DocumentsModel *model, QWidget *par
     layout->setContentsMargins(
         kBannerHorizontalInset, kBannerVerticalInset, kBannerHorizontalInset, kBannerVerticalInset);
     layout->setSpacing(kBannerSpacing);
-    layout->addWidget(icon);
+    layout->addWidget(m_icon);
     layout->addWidget(m_message, 1);
     layout->addWidget(m_select);
     layout->addWidget(m_dismiss);
@@ -152,10 +151,26 @@ void MadeByRecurringBanner::follow(const ObjectChanges &changes)
         Qt::QueuedConnection);
 }
 
+void MadeByRecurringBanner::showIcon()
+{
+    const int side = QFontMetrics(Appearance::calloutFont(font())).height();
+    const QIcon icon = Icons::tinted(Icons::bundled(QStringLiteral("recurring-circle-fill")),
+        Appearance::tint(Appearance::Tint::blue, palette()));
+    m_icon->setPixmap(icon.pixmap(QSize(side, side), devicePixelRatioF()));
+}
+
 void MadeByRecurringBanner::showMessage()
 {
     m_message->setText(
         bannerLines(m_text, m_message->font(), m_message->contentsRect().width(), maximumLines));
+}
+
+void MadeByRecurringBanner::changeEvent(QEvent *event)
+{
+    // The blue has a variant for dark windows.
+    if (event->type() == QEvent::PaletteChange)
+        showIcon();
+    QWidget::changeEvent(event);
 }
 
 bool MadeByRecurringBanner::eventFilter(QObject *watched, QEvent *event)

@@ -39,14 +39,17 @@ public:
     void refresh();
 
 protected:
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void follow(const ObjectChanges &changes);
+    void showIcon();
     void showMessage();
 
     const QPointer<DocumentsModel> m_model;
+    QLabel *const m_icon;
     QLabel *const m_message;
     QPushButton *const m_select;
     QPushButton *const m_dismiss;

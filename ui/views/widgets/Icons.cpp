@@ -1,6 +1,8 @@
 #include "ui/views/widgets/Icons.h"
 
 #include <QFile>
+#include <QIconEngine>
+#include <QPainter>
 #include <QStyle>
 #include <QWidget>
 
@@ -68,6 +70,58 @@ SymbolNames namesOf(Symbol symbol)
     return {};
 }
 
+constexpr qreal kTintedDisabledOpacity = 0.4;
+
+// Paints the base icon's pixels in one colour, at whatever size and scale is asked for.
+class TintedIconEngine final : public QIconEngine
+{
+public:
+    TintedIconEngine(const QIcon &base, const QColor &color)
+        : m_base(base)
+        , m_color(color)
+    { }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(
+        const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        // The base is asked for its normal look: the colour replaces what a mode would change.
+        QPixmap pixmap = m_base.pixmap(size, scale, QIcon::Normal, state);
+        if (pixmap.isNull())
+            return pixmap;
+        QColor color = m_color;
+        if (mode == QIcon::Disabled)
+            color.setAlphaF(color.alphaF() * kTintedDisabledOpacity);
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRect(QPoint(0, 0), pixmap.size()), color);
+        return pixmap;
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_base.actualSize(size, mode, state);
+    }
+
+    QIconEngine *clone() const override { return new TintedIconEngine(m_base, m_color); }
+
+    QString key() const override { return QStringLiteral("QuillmoorTinted"); }
+
+private:
+    const QIcon m_base;
+    const QColor m_color;
+};
+
 } // namespace
 
 QIcon themedOrBundled(const QStringList &themeNames, const QString &bundledName)
@@ -89,6 +143,13 @@ QIcon bundled(const QString &name)
 {
     const QString path = QStringLiteral(":/icons/%1.svg").arg(name);
     return QFile::exists(path) ? QIcon(path) : QIcon();
+}
+
+QIcon tinted(const QIcon &icon, const QColor &color)
+{
+    if (icon.isNull())
+        return icon;
+    return QIcon(new TintedIconEngine(icon, color));
 }
 
 QIcon symbol(Symbol symbol)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,10 @@ namespace Icons {
 
 // The bundled symbol alone; null for a name that isn't bundled.
 [[nodiscard]] QIcon bundled(const QString &name);
+
+// `icon` painted in `color` alone, keeping its shape's transparency: for monochrome symbols
+// whose colour carries meaning (the blue of a note). Disabled, it is drawn faded.
+[[nodiscard]] QIcon tinted(const QIcon &icon, const QColor &color);
 
 // The symbols of buttons and menus, by what they show.
 enum class Symbol {

@@ -24,7 +24,7 @@ bool drawsSomething(const QIcon &icon)
 TEST(Icons, every_bundled_symbol_draws)
 {
     for (const char *name : {"overview", "invoices", "quotes", "recurring", "clients", "catalog",
-             "time", "reports", "find", "lock"}) {
+             "time", "reports", "find", "lock", "recurring-circle-fill"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(drawsSomething(Icons::bundled(QString::fromLatin1(name))));
     }
@@ -47,6 +47,29 @@ TEST(Icons, the_bundled_symbol_stands_in_where_the_theme_has_none)
 
     EXPECT_TRUE(drawsSomething(icon));
     EXPECT_EQ(icon.name(), QString()) << "not a theme icon";
+}
+
+TEST(Icons, a_tinted_symbol_keeps_its_shape_in_the_one_colour)
+{
+    const QColor blue(0x1a, 0x6d, 0xd6);
+    const QIcon base = Icons::bundled(QStringLiteral("recurring-circle-fill"));
+    const QIcon icon = Icons::tinted(base, blue);
+
+    const QImage shape = base.pixmap(QSize(24, 24)).toImage();
+    const QImage tinted = icon.pixmap(QSize(24, 24)).toImage();
+    ASSERT_EQ(tinted.size(), shape.size());
+    int drawn = 0;
+    for (int y = 0; y < tinted.height(); ++y) {
+        for (int x = 0; x < tinted.width(); ++x) {
+            EXPECT_EQ(qAlpha(tinted.pixel(x, y)), qAlpha(shape.pixel(x, y)));
+            if (qAlpha(tinted.pixel(x, y)) == 255) {
+                ++drawn;
+                EXPECT_EQ(QColor(tinted.pixel(x, y)).rgb(), blue.rgb());
+            }
+        }
+    }
+    EXPECT_GT(drawn, 0);
+    EXPECT_TRUE(Icons::tinted(QIcon(), blue).isNull());
 }
 
 } // namespace
