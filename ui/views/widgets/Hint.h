@@ -10,4 +10,13 @@ class Hint : public QLabel
 
 public:
     explicit Hint(const QString &text, QWidget *parent = nullptr);
+
+    // Once laid out, the height of the text at the hint's own width.
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int m_laidOutWidth = 0;
 };
