@@ -7,6 +7,7 @@
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/ContentUnavailable.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/RecordTable.h"
 #include "ui/views/widgets/TableSelection.h"
 
 #include "ui/models/catalog/CatalogDeleteConfirmation.h"
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -73,11 +73,7 @@ CatalogView::CatalogView(CatalogModel *model, DialogPresenter *presenter, Naviga
     // Header: the count, then the search and the screen's commands.
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     Appearance::setTextColor(*m_subtitle, Appearance::secondaryTextColor(*this));
-    m_search->setObjectName(QStringLiteral("search"));
-    m_search->setPlaceholderText(tr("Search Catalog"));
-    m_search->setAccessibleName(tr("Search Catalog"));
-    m_search->setClearButtonEnabled(true);
-    m_search->setMinimumWidth(220);
+    RecordTable::setUpSearch(m_search, tr("Search Catalog"), this);
     m_newItem->setObjectName(QStringLiteral("newItem"));
     m_newItem->setIcon(Icons::symbol(Icons::Symbol::plus));
     m_newItem->setAccessibleName(tr("New Item"));
@@ -85,12 +81,7 @@ CatalogView::CatalogView(CatalogModel *model, DialogPresenter *presenter, Naviga
     m_newItem->setToolTip(
         tr("New Catalog Item (%1)")
             .arg(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N).toString(QKeySequence::NativeText)));
-    m_inspectorButton->setObjectName(QStringLiteral("inspectorToggle"));
-    m_inspectorButton->setText(tr("Inspector"));
-    m_inspectorButton->setAccessibleName(tr("Inspector"));
-    m_inspectorButton->setIcon(Icons::symbol(Icons::Symbol::inspector));
-    m_inspectorButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_inspectorButton->setCheckable(true);
+    RecordTable::setUpInspectorButton(m_inspectorButton);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 0, 16, 10);
     header->setSpacing(8);
@@ -105,18 +96,8 @@ CatalogView::CatalogView(CatalogModel *model, DialogPresenter *presenter, Naviga
     m_table->setAccessibleName(tr("Catalog"));
     m_table->setModel(m_rows);
     m_table->setItemDelegate(new CatalogCellDelegate(m_table));
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
-    m_table->setWordWrap(false);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(CatalogCellDelegate::rowHeight(font()));
+    RecordTable::setUp(m_table, CatalogCellDelegate::rowHeight(font()));
     QHeaderView *columns = m_table->horizontalHeader();
-    columns->setSectionsClickable(true);
-    columns->setSortIndicatorShown(true);
-    columns->setHighlightSections(false);
     columns->setMinimumSectionSize(columnWidths[CatalogTableModel::unit].minimum);
     for (int column = 0; column < CatalogTableModel::columnCount_; ++column)
         columns->resizeSection(column, columnWidths[column].ideal);
@@ -133,13 +114,9 @@ CatalogView::CatalogView(CatalogModel *model, DialogPresenter *presenter, Naviga
     m_content->addWidget(m_noResults);
     m_content->addWidget(m_failure);
 
-    m_inspector->setMinimumWidth(inspectorMinimumWidth);
-    m_inspector->setMaximumWidth(inspectorMaximumWidth);
     m_split->setObjectName(QStringLiteral("catalogSplit"));
-    m_split->setChildrenCollapsible(false);
-    m_split->setStretchFactor(0, 1);
-    m_split->setStretchFactor(1, 0);
-    m_split->setSizes({600, inspectorIdealWidth});
+    RecordTable::setUpSplit(m_split, m_inspector, inspectorMinimumWidth, inspectorIdealWidth,
+        inspectorMaximumWidth);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -150,39 +127,20 @@ CatalogView::CatalogView(CatalogModel *model, DialogPresenter *presenter, Naviga
     // Commands.
     connect(m_newItem, &QPushButton::clicked, m_model, [this] { m_model->newItem(); });
     connect(create, &QPushButton::clicked, m_model, [this] { m_model->newItem(); });
-    connect(m_inspectorButton, &QToolButton::clicked, m_model,
-        [this] { m_model->setShowsInspector(!m_model->showsInspector()); });
-    connect(m_search, &QLineEdit::textChanged, m_model, &CatalogModel::setSearchText);
     connect(columns, &QHeaderView::sectionClicked, m_rows, &CatalogTableModel::sortByColumn);
     // The header moves its indicator on any click; Tax doesn't sort, so put it back.
     connect(columns, &QHeaderView::sectionClicked, this, &CatalogView::showSortIndicator);
-    auto *find = new QShortcut(QKeySequence::Find, this);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(find, &QShortcut::activated, m_search,
-        [this] { m_search->setFocus(Qt::ShortcutFocusReason); });
 
     // Following the models.
-    m_tableSelection = new TableSelection(m_table,
-        {[this](int row) { return m_rows->uuid(row); },
-            [this](const QUuid &uuid) { return m_rows->row(uuid); },
-            [this] { return m_model->selection(); },
-            [this](const QSet<QUuid> &selection) { m_model->setSelection(selection); },
-            [this] { m_model->setShowsInspector(true); },
-            [this] { m_model->requestDelete(m_model->selection()); },
-            [this](int row) { return contextMenu(row); }});
-    connect(m_rows, &QAbstractItemModel::modelReset, m_tableSelection,
-        &TableSelection::showInTable);
+    m_tableSelection = RecordTable::follow(
+        m_table, m_model, m_rows, [this](int row) { return contextMenu(row); });
+    RecordTable::followSearchAndInspector(m_search, m_inspectorButton, m_model);
     connect(m_rows, &QAbstractItemModel::modelReset, this, &CatalogView::showState);
     connect(m_rows, &CatalogTableModel::countsChanged, this, &CatalogView::showState);
     connect(m_rows, &CatalogTableModel::errorMessageChanged, this, &CatalogView::showState);
-    connect(m_model, &CatalogModel::selectionChanged, m_tableSelection, &TableSelection::showInTable);
     connect(m_model, &CatalogModel::showsInspectorChanged, this, &CatalogView::showState);
     connect(m_model, &CatalogModel::sortOrderChanged, this, &CatalogView::showSortIndicator);
-    connect(m_model, &CatalogModel::searchTextChanged, this, [this] {
-        if (m_search->text() != m_model->searchText())
-            m_search->setText(m_model->searchText());
-        showState();
-    });
+    connect(m_model, &CatalogModel::searchTextChanged, this, &CatalogView::showState);
     if (m_presenter) {
         m_presenter->addAlert([model = QPointer<CatalogModel>(m_model)] {
             return CatalogDeleteConfirmation::alert(model);
@@ -241,38 +199,21 @@ void CatalogView::showState()
     } else if (total == 0) {
         content = m_empty;
     } else if (m_rows->rowCount() == 0) {
-        m_noResults->setTitle(tr("No Results for “%1”").arg(m_model->searchText()));
-        m_noResults->setDescription(tr("Check the spelling or try a new search."));
+        RecordTable::showNoResults(m_noResults, m_model->searchText());
         content = m_noResults;
     }
     if (m_content->currentWidget() != content)
         m_content->setCurrentWidget(content);
 
-    const bool hasItems = total > 0;
-    const bool shows = m_model->showsInspector() && hasItems;
-    m_inspector->setVisible(shows);
-    m_inspectorButton->setEnabled(hasItems);
-    m_inspectorButton->setChecked(m_model->showsInspector());
-    const QString help
-        = m_model->showsInspector() ? tr("Hide the item details") : tr("Show the item details");
-    if (m_inspectorButton->toolTip() != help)
-        m_inspectorButton->setToolTip(help);
+    RecordTable::showInspector(m_inspector, m_inspectorButton, total > 0,
+        m_model->showsInspector(),
+        m_model->showsInspector() ? tr("Hide the item details") : tr("Show the item details"));
 }
 
 void CatalogView::showSortIndicator()
 {
-    const CatalogSortOrder &order = m_model->sortOrder();
-    if (order.isEmpty()) {
-        m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-        return;
-    }
-    int column = CatalogTableModel::name;
-    for (int candidate = 0; candidate < CatalogTableModel::columnCount_; ++candidate) {
-        if (CatalogTableModel::sortKey(candidate) == order.first().key)
-            column = candidate;
-    }
-    m_table->horizontalHeader()->setSortIndicator(
-        column, order.first().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    RecordTable::showSortIndicator<CatalogTableModel>(
+        m_table->horizontalHeader(), m_model->sortOrder());
 }
 
 #include "moc_CatalogView.cpp"

@@ -7,6 +7,7 @@
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/ContentUnavailable.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/RecordTable.h"
 #include "ui/views/widgets/TableSelection.h"
 
 #include "ui/models/clients/ClientAlerts.h"
@@ -26,7 +27,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -110,11 +110,7 @@ ClientsView::ClientsView(ClientsModel *model, DialogPresenter *presenter, QWidge
     setObjectName(QStringLiteral("clientsView"));
 
     // Header: the count, then the search and the screen's commands.
-    m_search->setObjectName(QStringLiteral("search"));
-    m_search->setPlaceholderText(tr("Search Clients"));
-    m_search->setAccessibleName(tr("Search Clients"));
-    m_search->setClearButtonEnabled(true);
-    m_search->setMinimumWidth(220);
+    RecordTable::setUpSearch(m_search, tr("Search Clients"), this);
     m_import->setObjectName(QStringLiteral("import"));
     m_import->setAccessibleName(tr("Import"));
     m_import->setIcon(Icons::symbol(Icons::Symbol::importFile));
@@ -126,12 +122,7 @@ ClientsView::ClientsView(ClientsModel *model, DialogPresenter *presenter, QWidge
     m_newClient->setToolTip(tr("New Client (%1)")
             .arg(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)
                     .toString(QKeySequence::NativeText)));
-    m_inspectorButton->setObjectName(QStringLiteral("inspectorToggle"));
-    m_inspectorButton->setText(tr("Inspector"));
-    m_inspectorButton->setAccessibleName(tr("Inspector"));
-    m_inspectorButton->setIcon(Icons::symbol(Icons::Symbol::inspector));
-    m_inspectorButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_inspectorButton->setCheckable(true);
+    RecordTable::setUpInspectorButton(m_inspectorButton);
     m_header->addToolbarWidget(m_search);
     m_header->addToolbarWidget(m_import);
     m_header->addToolbarWidget(m_newClient);
@@ -142,19 +133,9 @@ ClientsView::ClientsView(ClientsModel *model, DialogPresenter *presenter, QWidge
     m_table->setAccessibleName(tr("Clients"));
     m_table->setModel(m_rows);
     m_table->setItemDelegate(new ClientCellDelegate(m_table));
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
-    m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideRight);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 12);
+    RecordTable::setUp(m_table, m_table->fontMetrics().height() + 12);
     QHeaderView *columns = m_table->horizontalHeader();
-    columns->setSectionsClickable(true);
-    columns->setSortIndicatorShown(true);
-    columns->setHighlightSections(false);
     columns->setMinimumSectionSize(columnWidths[0].minimum);
     for (int column = 0; column < ClientsTableModel::columnCount_; ++column)
         columns->resizeSection(column, columnWidths[column].ideal);
@@ -170,13 +151,9 @@ ClientsView::ClientsView(ClientsModel *model, DialogPresenter *presenter, QWidge
     m_content->addWidget(m_table);
     m_content->addWidget(m_noResults);
 
-    m_inspector->setMinimumWidth(inspectorMinimumWidth);
-    m_inspector->setMaximumWidth(inspectorMaximumWidth);
     m_split->setObjectName(QStringLiteral("clientsSplit"));
-    m_split->setChildrenCollapsible(false);
-    m_split->setStretchFactor(0, 1);
-    m_split->setStretchFactor(1, 0);
-    m_split->setSizes({600, inspectorIdealWidth});
+    RecordTable::setUpSplit(m_split, m_inspector, inspectorMinimumWidth, inspectorIdealWidth,
+        inspectorMaximumWidth);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -191,39 +168,20 @@ ClientsView::ClientsView(ClientsModel *model, DialogPresenter *presenter, QWidge
     connect(create, &QPushButton::clicked, m_model, [this] { m_model->newClient(); });
     connect(m_import, &QPushButton::clicked, m_model, chooseFile);
     connect(importFromCSV, &QPushButton::clicked, m_model, chooseFile);
-    connect(m_inspectorButton, &QToolButton::clicked, m_model,
-        [this] { m_model->setShowsInspector(!m_model->showsInspector()); });
-    connect(m_search, &QLineEdit::textChanged, m_model, &ClientsModel::setSearchText);
     connect(columns, &QHeaderView::sectionClicked, m_rows, &ClientsTableModel::sortByColumn);
     connect(columns, &QHeaderView::sectionResized, this,
         [this](int column, int, int size) { keepColumnWidth(column, size); });
     m_table->viewport()->installEventFilter(this);
-    auto *find = new QShortcut(QKeySequence::Find, this);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(find, &QShortcut::activated, m_search,
-        [this] { m_search->setFocus(Qt::ShortcutFocusReason); });
 
     // Following the models.
-    m_tableSelection = new TableSelection(m_table,
-        {[this](int row) { return m_rows->uuid(row); },
-            [this](const QUuid &uuid) { return m_rows->row(uuid); },
-            [this] { return m_model->selection(); },
-            [this](const QSet<QUuid> &selection) { m_model->setSelection(selection); },
-            [this] { m_model->setShowsInspector(true); },
-            [this] { m_model->requestDelete(m_model->selection()); },
-            [this](int row) { return contextMenu(row); }});
-    connect(m_rows, &QAbstractItemModel::modelReset, m_tableSelection,
-        &TableSelection::showInTable);
+    m_tableSelection = RecordTable::follow(
+        m_table, m_model, m_rows, [this](int row) { return contextMenu(row); });
+    RecordTable::followSearchAndInspector(m_search, m_inspectorButton, m_model);
     connect(m_rows, &QAbstractItemModel::modelReset, this, &ClientsView::showState);
     connect(m_rows, &ClientsTableModel::countsChanged, this, &ClientsView::showState);
-    connect(m_model, &ClientsModel::selectionChanged, m_tableSelection, &TableSelection::showInTable);
     connect(m_model, &ClientsModel::showsInspectorChanged, this, &ClientsView::showState);
     connect(m_model, &ClientsModel::sortOrderChanged, this, &ClientsView::showSortIndicator);
-    connect(m_model, &ClientsModel::searchTextChanged, this, [this] {
-        if (m_search->text() != m_model->searchText())
-            m_search->setText(m_model->searchText());
-        showState();
-    });
+    connect(m_model, &ClientsModel::searchTextChanged, this, &ClientsView::showState);
     present();
 
     m_search->setText(m_model->searchText());
@@ -363,37 +321,22 @@ void ClientsView::showState()
     if (total == 0) {
         content = m_empty;
     } else if (m_rows->rowCount() == 0) {
-        m_noResults->setTitle(tr("No Results for “%1”").arg(m_model->searchText()));
-        m_noResults->setDescription(tr("Check the spelling or try a new search."));
+        RecordTable::showNoResults(m_noResults, m_model->searchText());
         content = m_noResults;
     }
     if (m_content->currentWidget() != content)
         m_content->setCurrentWidget(content);
 
-    const bool hasClients = total > 0;
-    m_inspector->setVisible(m_model->showsInspector() && hasClients);
-    m_inspectorButton->setEnabled(hasClients);
-    m_inspectorButton->setChecked(m_model->showsInspector());
-    const QString help = m_model->showsInspector() ? tr("Hide the client details")
-                                                   : tr("Show the client details");
-    if (m_inspectorButton->toolTip() != help)
-        m_inspectorButton->setToolTip(help);
+    RecordTable::showInspector(m_inspector, m_inspectorButton, total > 0,
+        m_model->showsInspector(),
+        m_model->showsInspector() ? tr("Hide the client details")
+                                  : tr("Show the client details"));
 }
 
 void ClientsView::showSortIndicator()
 {
-    const ClientSortOrder &order = m_model->sortOrder();
-    if (order.isEmpty()) {
-        m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-        return;
-    }
-    int column = ClientsTableModel::name;
-    for (int candidate = 0; candidate < ClientsTableModel::columnCount_; ++candidate) {
-        if (ClientsTableModel::sortKey(candidate) == order.first().key)
-            column = candidate;
-    }
-    m_table->horizontalHeader()->setSortIndicator(
-        column, order.first().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    RecordTable::showSortIndicator<ClientsTableModel>(
+        m_table->horizontalHeader(), m_model->sortOrder());
 }
 
 void ClientsView::keepColumnWidth(int column, int size)
