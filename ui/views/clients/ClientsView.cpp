@@ -72,8 +72,12 @@ protected:
         }
         const QVariant kind = index.data(ClientsTableModel::kindRole);
         if (kind.isValid()) {
-            option->icon
+            const QIcon &icon
                 = kind.toInt() == rawValue(ClientKind::person) ? m_person : m_organization;
+            // The grey symbol would vanish on the selection's colour.
+            option->icon = option->state.testFlag(QStyle::State_Selected)
+                ? Icons::tinted(icon, option->palette.color(QPalette::HighlightedText))
+                : icon;
             option->features |= QStyleOptionViewItem::HasDecoration;
             option->decorationSize = QSize(16, 16);
         }

@@ -24,6 +24,8 @@ void setUp(QTableView *table, int rowHeight)
     columns->setSectionsClickable(true);
     columns->setSortIndicatorShown(true);
     columns->setHighlightSections(false);
+    // Titles start where their cells' text does, unless the model aligns a column otherwise.
+    columns->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
 }
 
 void setUpSearch(QLineEdit *search, const QString &label, QWidget *screen)

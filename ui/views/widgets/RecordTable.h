@@ -23,7 +23,8 @@ class QWidget;
 namespace RecordTable {
 
 // Whole rows, several at once, not editable, no grid, alternating rows without wrapping, rows
-// `rowHeight` high, no row numbers; a header that takes clicks and shows the sort indicator.
+// `rowHeight` high, no row numbers; a header that takes clicks and shows the sort indicator,
+// its titles at the leading edge unless the model aligns them.
 void setUp(QTableView *table, int rowHeight);
 
 // The search field with `label` as placeholder and accessible name; Find on `screen` (and its
