@@ -3,6 +3,7 @@
 #include "core/model/Document.h"
 #include "core/model/Saturating.h"
 #include "core/store/Context.h"
+#include "core/store/RowReader.h"
 #include "core/store/ValueCoding.h"
 
 #include <QCollator>
@@ -57,13 +58,6 @@ const QStringList &keyPaths()
         QStringLiteral("madeBy"),
     };
     return paths;
-}
-
-std::optional<QDateTime> date(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    return value.toDateTime();
 }
 
 // The highest stored reminder level per document, read as Document::lastReminderLevel does.
@@ -143,35 +137,46 @@ QList<DocumentRow> DocumentRow::fetch(
     FetchRequest request;
     request.entityName = QString::fromLatin1(Document::entityName);
     request.predicate = Predicate::in(QStringLiteral("kindRaw"), raws);
-    const QList<RowSnapshot> snapshots = context->fetchRows(request, keyPaths());
     const QHash<ObjectID, ReminderLevel> reminders = lastReminderLevels(context);
 
+    // Texts many rows repeat are held once: by client and project, or as the last one read.
+    QHash<ObjectID, QString> clientNames;
+    QHash<QUuid, QString> projectNames;
+    QString currencyCode;
+    QString tags;
+    QString madeBy;
     QList<DocumentRow> rows;
-    rows.reserve(snapshots.size());
     const QChar space(u' ');
-    for (const RowSnapshot &snapshot : snapshots) {
-        const QVariantList &values = snapshot.values;
+    context->readRows(request, keyPaths(), [&](const ObjectID &id, const RowReader &values) {
         DocumentRow row;
-        row.id = snapshot.id;
-        row.uuid = values.at(uuidColumn).toUuid();
-        row.number = values.at(numberColumn).toString();
-        row.kindRaw = qint16(values.at(kindColumn).toInt());
-        row.statusRaw = qint16(values.at(statusColumn).toInt());
-        row.title = values.at(titleColumn).toString();
-        row.hasClient = values.at(clientColumn).isValid();
-        row.clientName = values.at(clientNameColumn).toString();
-        row.projectName = values.at(projectNameColumn).toString();
-        row.projectID = values.at(projectIDColumn).toUuid();
-        row.tags = values.at(tagsColumn).toString();
-        row.issueDate = date(values.at(issueDateColumn));
-        row.dueDate = date(values.at(dueDateColumn));
-        row.validUntil = date(values.at(validUntilColumn));
-        row.createdAt = date(values.at(createdAtColumn));
-        row.cachedTotalMinorUnits = values.at(totalColumn).toLongLong();
-        row.cachedPaidMinorUnits = values.at(paidColumn).toLongLong();
-        row.cachedLateFeesMinorUnits = values.at(lateFeesColumn).toLongLong();
-        row.currencyCode = values.at(currencyColumn).toString();
-        row.madeBy = values.at(madeByColumn).toString();
+        row.id = id;
+        row.uuid = values.uuid(uuidColumn);
+        row.number = values.text(numberColumn);
+        row.kindRaw = qint16(values.integer(kindColumn));
+        row.statusRaw = qint16(values.integer(statusColumn));
+        row.title = values.text(titleColumn);
+        const ObjectID client = values.object(clientColumn);
+        row.hasClient = !client.isNull();
+        QString &clientName = clientNames[client];
+        values.assignText(clientNameColumn, clientName);
+        row.clientName = clientName;
+        row.projectID = values.uuid(projectIDColumn);
+        QString &projectName = projectNames[row.projectID];
+        values.assignText(projectNameColumn, projectName);
+        row.projectName = projectName;
+        values.assignText(tagsColumn, tags);
+        row.tags = tags;
+        row.issueDate = values.date(issueDateColumn);
+        row.dueDate = values.date(dueDateColumn);
+        row.validUntil = values.date(validUntilColumn);
+        row.createdAt = values.date(createdAtColumn);
+        row.cachedTotalMinorUnits = values.integer(totalColumn);
+        row.cachedPaidMinorUnits = values.integer(paidColumn);
+        row.cachedLateFeesMinorUnits = values.integer(lateFeesColumn);
+        values.assignText(currencyColumn, currencyCode);
+        row.currencyCode = currencyCode;
+        values.assignText(madeByColumn, madeBy);
+        row.madeBy = madeBy;
         const auto level = reminders.constFind(row.id);
         if (level != reminders.constEnd())
             row.lastReminderLevel = *level;
@@ -179,6 +184,6 @@ QList<DocumentRow> DocumentRow::fetch(
             + row.title + space + row.projectName + space + row.tags);
         row.numberSortKey = collator.sortKey(row.number);
         rows.append(std::move(row));
-    }
+    });
     return rows;
 }

@@ -2,6 +2,7 @@
 
 #include "core/store/Database.h"
 #include "core/store/Query.h"
+#include "core/store/RowReader.h"
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
 #include "core/store/UndoManager.h"
@@ -12,6 +13,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -42,6 +44,89 @@ bool sameValue(const QVariant &a, const QVariant &b)
 {
     return a.isValid() == b.isValid() && a == b;
 }
+
+// A row of readRows straight from the statement: column 0 is the primary key.
+class StatementRowReader final : public RowReader
+{
+public:
+    StatementRowReader(const Statement &statement,
+        const QList<const EntityDescription *> &destinations, quint32 storeNumber)
+        : m_statement(statement)
+        , m_destinations(destinations)
+        , m_storeNumber(storeNumber)
+    { }
+
+    bool isNull(int column) const override { return m_statement.isNull(column + 1); }
+    qint64 integer(int column) const override { return m_statement.int64(column + 1); }
+    QString text(int column) const override { return m_statement.text(column + 1); }
+    void assignText(int column, QString &text) const override
+    {
+        const QByteArrayView bytes = m_statement.textView(column + 1);
+        if (bytes.isEmpty()) {
+            if (!text.isEmpty() || text.isNull())
+                text = ValueCoding::emptyText();
+        } else if (!QAnyStringView::equal(text, QUtf8StringView(bytes))) {
+            text = QString::fromUtf8(bytes);
+        }
+    }
+    QUuid uuid(int column) const override
+    {
+        const QByteArrayView bytes = m_statement.blobView(column + 1);
+        return bytes.size() == 16 ? QUuid::fromRfc4122(bytes) : QUuid();
+    }
+    std::optional<QDateTime> date(int column) const override
+    {
+        if (isNull(column))
+            return std::nullopt;
+        return QDateTime::fromMSecsSinceEpoch(
+            std::llround(m_statement.real(column + 1) * 1000.0), Qt::UTC);
+    }
+    ObjectID object(int column) const override
+    {
+        const EntityDescription *destination = m_destinations.at(column);
+        if (!destination || isNull(column))
+            return {};
+        return ObjectID::make(m_storeNumber, destination, m_statement.int64(column + 1));
+    }
+
+private:
+    const Statement &m_statement;
+    const QList<const EntityDescription *> &m_destinations;
+    const quint32 m_storeNumber;
+};
+
+// A row of readRows from a record with pending changes, decoded as fetchRows decodes.
+class RecordRowReader final : public RowReader
+{
+public:
+    explicit RecordRowReader(QVariantList values)
+        : m_values(std::move(values))
+    { }
+
+    bool isNull(int column) const override { return !m_values.at(column).isValid(); }
+    qint64 integer(int column) const override { return m_values.at(column).toLongLong(); }
+    QString text(int column) const override
+    {
+        return isNull(column) ? ValueCoding::emptyText() : m_values.at(column).toString();
+    }
+    void assignText(int column, QString &text) const override
+    {
+        QString value = this->text(column);
+        if (value != text || text.isNull())
+            text = std::move(value);
+    }
+    QUuid uuid(int column) const override { return m_values.at(column).toUuid(); }
+    std::optional<QDateTime> date(int column) const override
+    {
+        if (isNull(column))
+            return std::nullopt;
+        return m_values.at(column).toDateTime();
+    }
+    ObjectID object(int column) const override { return m_values.at(column).value<ObjectID>(); }
+
+private:
+    const QVariantList m_values;
+};
 
 } // namespace
 
@@ -875,6 +960,97 @@ QList<RowSnapshot> Context::fetchRows(const FetchRequest &request, const QString
         rows.append(std::move(row));
     }
     return rows;
+}
+
+QHash<ObjectID, Record *> Context::pendingOverlay(
+    const EntityDescription &entity, const Predicate &predicate) const
+{
+    QHash<ObjectID, Record *> overlay;
+    for (const Context *context = this; context; context = context->m_parent) {
+        if (!context->hasChangesFor(&entity))
+            continue;
+        Query query = queryFor(entity, *m_store);
+        for (const QSet<Record *> *set :
+            {&context->m_inserted, &context->m_updated, &context->m_deleted}) {
+            for (Record *record : *set) {
+                if (record->m_entity != &entity || overlay.contains(record->m_id))
+                    continue;
+                const bool shown = !record->m_deleted && query.matches(predicate, record);
+                overlay.insert(record->m_id, shown ? record : nullptr);
+            }
+        }
+    }
+    return overlay;
+}
+
+void Context::readRows(const FetchRequest &request, const QStringList &keyPaths,
+    const std::function<void(const ObjectID &, const RowReader &)> &read)
+{
+    if (!request.sortDescriptors.isEmpty() || request.fetchLimit > 0)
+        throw StoreError(QStringLiteral("Rows are read in store order only."));
+    const EntityDescription &entity = requireEntity(request.entityName);
+    Query query = queryFor(entity, *m_store);
+    QList<const AttributeDescription *> attributes;
+    QList<const EntityDescription *> destinations;
+    QStringList columns {QStringLiteral("t.pk")};
+    for (const QString &keyPath : keyPaths) {
+        attributes.append(query.finalAttribute(keyPath));
+        destinations.append(query.finalDestination(keyPath));
+        columns.append(query.expression(keyPath));
+    }
+
+    // What this context or one below it changed replaces the stored row; merged in by ID,
+    // which is the order fetchRows gives.
+    QSet<ObjectID> replaced;
+    QList<Record *> pending;
+    if (request.includesPendingChanges) {
+        const QHash<ObjectID, Record *> overlay = pendingOverlay(entity, request.predicate);
+        replaced.reserve(overlay.size());
+        for (auto it = overlay.cbegin(); it != overlay.cend(); ++it) {
+            replaced.insert(it.key());
+            if (it.value())
+                pending.append(it.value());
+        }
+        std::sort(pending.begin(), pending.end(),
+            [](const Record *a, const Record *b) { return idBefore(a->m_id, b->m_id); });
+    }
+    qsizetype nextPending = 0;
+    Query memory = queryFor(entity, *m_store);
+    const auto readPendingBefore = [&](const ObjectID *stored) {
+        for (; nextPending < pending.size(); ++nextPending) {
+            Record *record = pending.at(nextPending);
+            if (stored && !idBefore(record->m_id, *stored))
+                return;
+            QVariantList values;
+            values.reserve(keyPaths.size());
+            for (qsizetype i = 0; i < keyPaths.size(); ++i) {
+                const QVariant value = memory.sqlValue(keyPaths.at(i), record);
+                if (attributes.at(i))
+                    values.append(ValueCoding::fromSql(attributes.at(i)->type, value));
+                else if (value.isValid() && destinations.at(i))
+                    values.append(QVariant::fromValue(
+                        ObjectID::make(m_store->m_number, destinations.at(i), value.toLongLong())));
+                else
+                    values.append(QVariant());
+            }
+            read(record->m_id, RecordRowReader(std::move(values)));
+        }
+    };
+
+    const QString where = query.condition(request.predicate);
+    const QString order = query.orderBy({});
+    Statement statement = m_store->database().prepare("SELECT " + columns.join(", ") + " FROM "
+        + query.fromClause() + " WHERE " + where + " ORDER BY " + order);
+    query.bind(statement);
+    const StatementRowReader stored(statement, destinations, m_store->m_number);
+    while (statement.step()) {
+        const ObjectID id = m_store->permanentID(entity, statement.int64(0));
+        if (!replaced.isEmpty() && replaced.contains(id))
+            continue;
+        readPendingBefore(&id);
+        read(id, stored);
+    }
+    readPendingBefore(nullptr);
 }
 
 QVariantList Context::fetchValues(const FetchRequest &request, const QString &keyPath)

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+class RowReader;
 class Statement;
 class Store;
 class UndoManager;
@@ -121,6 +122,12 @@ public:
     // the destination's ObjectID.
     [[nodiscard]] QList<RowSnapshot> fetchRows(
         const FetchRequest &request, const QStringList &keyPaths);
+    // The rows fetchRows gives, in the same order, handed to `read` one by one while the
+    // statement steps: long lists decode each column once into their own type and make no
+    // intermediate values. Store order only: a request with sort descriptors or a fetch
+    // limit throws StoreError. `read` must not change any context.
+    void readRows(const FetchRequest &request, const QStringList &keyPaths,
+        const std::function<void(const ObjectID &, const RowReader &)> &read);
     // Counts of the matching records per value of `keyPath` in the database
     // (pending changes are not seen), only groups with more than
     // `havingCountAbove` records, ordered by value.
@@ -234,6 +241,10 @@ private:
         const FetchRequest &request, const QStringList &extraKeys, Rows *rows, bool wantKeys);
     QList<Entry> storeEntries(const FetchRequest &request, const QStringList &extraKeys, Rows *rows,
         int limit, bool wantKeys);
+    // Records of `entity` changed anywhere in the chain, each from the context nearest this
+    // one that changed it; deleted ones and those `predicate` rejects as null.
+    QHash<ObjectID, Record *> pendingOverlay(
+        const EntityDescription &entity, const Predicate &predicate) const;
 
     // Saving and merging.
     void saveToStore();

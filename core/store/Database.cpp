@@ -144,6 +144,12 @@ QByteArrayView Statement::blobView(int column) const
     return QByteArrayView(data, sqlite3_column_bytes(m_statement, column));
 }
 
+QByteArrayView Statement::textView(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return QByteArrayView(data, sqlite3_column_bytes(m_statement, column));
+}
+
 QVariant Statement::value(int column) const
 {
     switch (sqlite3_column_type(m_statement, column)) {

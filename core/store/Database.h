@@ -56,6 +56,8 @@ public:
     [[nodiscard]] QByteArray blob(int column) const;
     // Valid until the next step or reset.
     [[nodiscard]] QByteArrayView blobView(int column) const;
+    // The UTF-8 text; valid until the next step or reset.
+    [[nodiscard]] QByteArrayView textView(int column) const;
     // The column in its SQL form.
     [[nodiscard]] QVariant value(int column) const;
 

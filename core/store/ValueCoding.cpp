@@ -397,6 +397,9 @@ int ValueCoding::compareSql(const QVariant &a, const QVariant &b)
 
 QString ValueCoding::fold(const QString &text)
 {
+    // ASCII, the usual case, has nothing to decompose or strip; its folding is its lower case.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLower();
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString stripped;
     stripped.reserve(decomposed.size());

@@ -1,6 +1,8 @@
 #include "core/store/Context.h"
 
+#include "core/store/RowReader.h"
 #include "core/store/Store.h"
+#include "core/store/StoreError.h"
 #include "core/store/UndoManager.h"
 #include "tests/core/store/TestModel.h"
 
@@ -297,6 +299,70 @@ TEST_F(ContextTest, row_snapshots_carry_plain_values_and_pending_changes)
     EXPECT_EQ(rows[0],
         (RowSnapshot {saved->objectID(), {"7", "Acme", QVariant::fromValue(acme->objectID())}}));
     EXPECT_EQ(rows[1], (RowSnapshot {pending->objectID(), {"", QVariant(), QVariant()}}));
+}
+
+// readRows decodes straight from the statement, and from records where any context of the
+// chain has pending changes: it must give fetchRows' rows, in fetchRows' order.
+TEST_F(ContextTest, read_rows_agree_with_row_snapshots_through_pending_changes_and_children)
+{
+    const QStringList keys {"uuid", "number", "title", "client.name", "client", "issueDate",
+        "cachedTotalMinorUnits", "taxExempt"};
+    const auto read = [&keys](Context *context, const FetchRequest &request) {
+        QList<RowSnapshot> rows;
+        context->readRows(request, keys, [&rows](const ObjectID &id, const RowReader &values) {
+            const std::optional<QDateTime> issued = values.date(5);
+            const ObjectID client = values.object(4);
+            QString title = QStringLiteral("stale");
+            values.assignText(2, title);
+            rows.append({id,
+                {values.uuid(0), values.text(1), title,
+                    values.isNull(3) ? QVariant() : QVariant(values.text(3)),
+                    client.isNull() ? QVariant() : QVariant::fromValue(client),
+                    issued ? QVariant(*issued) : QVariant(), QVariant(values.integer(6)),
+                    QVariant(values.integer(7) != 0)}});
+        });
+        return rows;
+    };
+    Record *acme = insert(view, "Client", "Acme");
+    QList<Record *> saved;
+    for (const char *title : {"Kept", "Renamed", "Deleted", "Moved out", "Child edit"}) {
+        saved.append(insert(view, "Document", title, "title"));
+        saved.last()->setToOne(u"client", acme);
+        saved.last()->setDateValue(
+            u"issueDate", QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC));
+        saved.last()->setInt64Value(u"cachedTotalMinorUnits", 4200);
+    }
+    view->save();
+    saved[1]->setStringValue(u"title", "Renamed now");
+    view->deleteObject(saved[2]);
+    saved[3]->setValue(u"kindRaw", QVariant(qlonglong(1)));
+    saved[4]->setStringValue(u"number", "parent");
+    insert(view, "Document", "Pending", "title")->setBoolValue(u"taxExempt", true);
+    Context child(view);
+    child.existingObject(saved[4]->objectID())->setStringValue(u"number", "child");
+    child.deleteObject(child.existingObject(saved[0]->objectID()));
+    insert(&child, "Document", "Child new", "title");
+    const FetchRequest invoices {"Document", Predicate::equal("kindRaw", qlonglong(0))};
+
+    const QList<RowSnapshot> inView = read(view, invoices);
+    const QList<RowSnapshot> inChild = read(&child, invoices);
+    const QList<RowSnapshot> unchanged = read(view, {"Document", {}, {}, 0, false});
+
+    EXPECT_EQ(inView, view->fetchRows(invoices, keys));
+    EXPECT_EQ(inChild, child.fetchRows(invoices, keys));
+    EXPECT_EQ(unchanged, view->fetchRows({"Document", {}, {}, 0, false}, keys));
+    const auto titles = [](const QList<RowSnapshot> &rows) {
+        QStringList result;
+        for (const RowSnapshot &row : rows)
+            result.append(row.values.at(2).toString() + u'/' + row.values.at(1).toString());
+        return result;
+    };
+    EXPECT_EQ(
+        titles(inView), (QStringList {"Kept/", "Renamed now/", "Child edit/parent", "Pending/"}));
+    EXPECT_EQ(titles(inChild),
+        (QStringList {"Renamed now/", "Child edit/child", "Pending/", "Child new/"}));
+    EXPECT_EQ(unchanged.size(), 5);
+    EXPECT_THROW(read(view, {"Document", {}, {{"title"}}}), StoreError);
 }
 
 // ---------------------------------------------------------------- change tracking
