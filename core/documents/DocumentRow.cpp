@@ -146,6 +146,8 @@ QList<DocumentRow> DocumentRow::fetch(
     QString tags;
     QString madeBy;
     QList<DocumentRow> rows;
+    // Growing a list of large rows step by step would move them again and again.
+    rows.reserve(context->count(request));
     const QChar space(u' ');
     context->readRows(request, keyPaths(), [&](const ObjectID &id, const RowReader &values) {
         DocumentRow row;

@@ -43,13 +43,11 @@ QList<DocumentSort> DocumentSort::defaultOrder()
     return {DocumentSort {Key::number, false}};
 }
 
-void DocumentSort::sort(QList<DocumentRow> &rows, const QList<DocumentSort> &order)
+void DocumentSort::sortPositions(const QList<DocumentRow> &rows, std::vector<qsizetype> &positions,
+    const QList<DocumentSort> &order)
 {
-    if (order.isEmpty() || rows.size() < 2)
+    if (order.isEmpty() || positions.size() < 2)
         return;
-    // Rows are large: sort their positions, then move each row once.
-    std::vector<qsizetype> positions(size_t(rows.size()));
-    std::iota(positions.begin(), positions.end(), qsizetype(0));
     std::stable_sort(positions.begin(), positions.end(), [&](qsizetype left, qsizetype right) {
         const DocumentRow &a = rows.at(left);
         const DocumentRow &b = rows.at(right);
@@ -60,6 +58,16 @@ void DocumentSort::sort(QList<DocumentRow> &rows, const QList<DocumentSort> &ord
         }
         return false;
     });
+}
+
+void DocumentSort::sort(QList<DocumentRow> &rows, const QList<DocumentSort> &order)
+{
+    if (order.isEmpty() || rows.size() < 2)
+        return;
+    // Rows are large: sort their positions, then move each row once.
+    std::vector<qsizetype> positions(size_t(rows.size()));
+    std::iota(positions.begin(), positions.end(), qsizetype(0));
+    sortPositions(rows, positions, order);
     // Apply the order in place, one cycle at a time: no second list of rows.
     for (qsizetype start = 0; start < rows.size(); ++start) {
         if (positions[size_t(start)] == start)

@@ -4,6 +4,7 @@
 #include <QMetaType>
 
 #include <cstdint>
+#include <vector>
 
 struct DocumentRow;
 
@@ -27,6 +28,9 @@ struct DocumentSort
     // order. Rows without a number sort key (not made by DocumentRow::fetch) compare their
     // numbers as plain text.
     static void sort(QList<DocumentRow> &rows, const QList<DocumentSort> &order);
+    // The same order applied to `positions` (indexes into `rows`), leaving the rows alone.
+    static void sortPositions(const QList<DocumentRow> &rows, std::vector<qsizetype> &positions,
+        const QList<DocumentSort> &order);
 };
 
 Q_DECLARE_METATYPE(DocumentSort)

@@ -395,11 +395,21 @@ int ValueCoding::compareSql(const QVariant &a, const QVariant &b)
     }
 }
 
-QString ValueCoding::fold(const QString &text)
+QString ValueCoding::fold(QString text)
 {
     // ASCII, the usual case, has nothing to decompose or strip; its folding is its lower case.
-    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
-        return text.toLower();
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        const auto upper = [](QChar c) {
+            return c >= u'A' && c <= u'Z';
+        };
+        if (std::any_of(text.cbegin(), text.cend(), upper)) {
+            for (QChar &c : text) {
+                if (upper(c))
+                    c = QChar(c.unicode() + (u'a' - u'A'));
+            }
+        }
+        return text;
+    }
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString stripped;
     stripped.reserve(decomposed.size());

@@ -39,7 +39,7 @@ public:
 
     // Lower-case text without diacritics, for case- and diacritic-insensitive
     // matching in memory and in SQL alike.
-    static QString fold(const QString &text);
+    static QString fold(QString text);
     static bool containsFolded(const QString &haystack, const QString &needle);
     static bool beginsWithFolded(const QString &haystack, const QString &needle);
 

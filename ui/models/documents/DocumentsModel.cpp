@@ -700,16 +700,24 @@ QList<DocumentRow> DocumentsModel::rows(const QList<DocumentKind> &kinds) const
 }
 
 QList<DocumentRow> DocumentsModel::visible(
-    QList<DocumentRow> rows, DocumentKind listKind, const QDateTime &today) const
+    const QList<DocumentRow> &rows, DocumentKind listKind, const QDateTime &today) const
 {
     const DocumentFilter::OnDay listFilter(filter(listKind), today, m_calendar);
-    const auto hidden = [&](const DocumentRow &row) {
-        return !listFilter.matches(row)
-            || !m_searchWords.allOccurInFolded(row.foldedSearchText);
-    };
-    rows.erase(std::remove_if(rows.begin(), rows.end(), hidden), rows.end());
-    DocumentSort::sort(rows, m_sortOrder);
-    return rows;
+    // Positions are filtered and sorted, so that each shown row is copied once and the
+    // caller's list (kept for the next filter) is never detached.
+    std::vector<qsizetype> shown;
+    shown.reserve(size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const DocumentRow &row = rows.at(i);
+        if (listFilter.matches(row) && m_searchWords.allOccurInFolded(row.foldedSearchText))
+            shown.push_back(i);
+    }
+    DocumentSort::sortPositions(rows, shown, m_sortOrder);
+    QList<DocumentRow> result;
+    result.reserve(qsizetype(shown.size()));
+    for (const qsizetype i : shown)
+        result.append(rows.at(i));
+    return result;
 }
 
 SavedView *DocumentsModel::saveView(const QString &name, DocumentKind listKind)

@@ -348,7 +348,7 @@ public:
     // The rows a list shows: those passing its filter on `today` and every word of the
     // applied search, in the sort order.
     [[nodiscard]] QList<DocumentRow> visible(
-        QList<DocumentRow> rows, DocumentKind listKind, const QDateTime &today) const;
+        const QList<DocumentRow> &rows, DocumentKind listKind, const QDateTime &today) const;
 
     // Stores the list's current filter as a new saved view, last in its list (the
     // autosaver writes it).
