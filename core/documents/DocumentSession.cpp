@@ -86,6 +86,14 @@ DocumentSession::DocumentSession(Context *parent)
     Q_ASSERT(parent);
     m_context->setName(QStringLiteral("document"));
     m_context->setAutomaticallyMergesChangesFromParent(false);
+    // Whoever saves the parent (the autosaver, another save) saves what a failed save of
+    // ours left there.
+    connect(parent, &Context::didSave, this, [this](const ChangeSet &) {
+        if (!m_unsavedInParent)
+            return;
+        m_unsavedInParent = false;
+        increment();
+    });
 }
 
 DocumentSession::~DocumentSession() = default;
@@ -194,7 +202,10 @@ std::unique_ptr<DocumentSession> DocumentSession::openingDocument(const Document
 
 bool DocumentSession::hasChanges() const
 {
-    return m_isNew || m_context->hasChanges();
+    if (m_isNew || m_context->hasChanges())
+        return true;
+    const Context *parent = m_context->parentContext();
+    return m_unsavedInParent && parent && parent->hasChanges();
 }
 
 Totals::Result DocumentSession::totals() const
@@ -328,13 +339,27 @@ void DocumentSession::save()
     Payments::refreshPayments(*m_document);
     billTime();
 
-    if (m_context->hasChanges())
+    bool pushed = m_unsavedInParent;
+    if (m_context->hasChanges()) {
         m_context->save();
+        pushed = true;
+    }
     // The number is in the parent now, as this document's.
     m_reservedNumber.clear();
     Context *parent = m_context->parentContext();
-    if (parent && parent->hasChanges())
-        parent->save();
+    m_unsavedInParent = false;
+    if (parent && parent->hasChanges()) {
+        try {
+            parent->save();
+        } catch (...) {
+            // The edits have left this context but reached no file: the session stays
+            // unsaved, and the next save tries the parent again. Views learn that nothing
+            // is left here to revert.
+            m_unsavedInParent = pushed;
+            increment();
+            throw;
+        }
+    }
 
     Fields fields;
     if (m_isNew)

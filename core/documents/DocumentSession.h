@@ -107,6 +107,8 @@ public:
     // number, a store that could not tell what is taken); empty when it gave one. The number
     // is then left empty for the user.
     [[nodiscard]] const QString &numberingFailure() const { return m_numberingFailure; }
+    // Also true while edits that a save moved into the parent wait there for a parent save
+    // that failed.
     [[nodiscard]] bool hasChanges() const;
     [[nodiscard]] Totals::Result totals() const;
     // The saved records of the document and its parts (temporary ids left out).
@@ -124,7 +126,9 @@ public:
     // Nothing done before becomes undoable; null takes the undo manager away.
     void attachUndoManager(UndoManager *undoManager);
     // A number this session reserved and the user kept is checked again in the parent
-    // first: when another save took it meanwhile, the next free one replaces it.
+    // first: when another save took it meanwhile, the next free one replaces it. When the
+    // parent's save fails, the edits stay there unsaved and a later save tries it again;
+    // numbers, billed time and the quote's acceptance are not applied a second time.
     void save();
     void discard();
 
@@ -197,6 +201,9 @@ private:
     QString m_numberingFailure;
     // Line uuid → the time entries that line bills.
     QHash<QUuid, QList<QUuid>> m_timeOnSave;
+    // A save moved edits into the parent, whose own save then failed: they are unsaved
+    // there until the parent is saved.
+    bool m_unsavedInParent = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DocumentSession::Fields)

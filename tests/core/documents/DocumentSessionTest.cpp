@@ -12,6 +12,8 @@
 #include "core/model/LineItem.h"
 #include "core/model/TaxRate.h"
 #include "core/model/TimeEntry.h"
+#include "core/store/FetchRequest.h"
+#include "core/store/Predicate.h"
 #include "core/store/StoreError.h"
 #include "tests/core/model/FailingStore.h"
 #include "tests/core/model/RecordTesting.h"
@@ -595,6 +597,75 @@ TEST(DocumentSessionStore, AFailingTimeFetchFailsTheSaveAndKeepsTheTimeToBill)
 
     EXPECT_TRUE(session->isNew()) << "nothing saved";
     EXPECT_EQ(session->pendingTimeEntryIDs().size(), 1);
+}
+
+TEST(DocumentSessionStore, AFailedParentSaveKeepsTheSessionUnsavedAndASaveRetriesItOnce)
+{
+    FailingStore store;
+    store.context()->insertNew<Business>();
+    auto *quote = store.context()->insertNew<Document>();
+    quote->setKind(DocumentKind::quote);
+    quote->setStatus(DocumentStatus::sent);
+    auto *entry = store.context()->insertNew<TimeEntry>();
+    entry->setStart(noonDocumentSession(2025, 3, 3));
+    entry->setEnd(noonDocumentSession(2025, 3, 3).addSecs(3600));
+    entry->setIsBillable(true);
+    store.context()->save();
+    auto session = DocumentSession::invoiceFrom(*quote, kMarch10);
+    TimeInvoicing::Line line;
+    line.quantityThousandths = 1000;
+    line.entryIDs = {entry->uuid()};
+    session->addTimeLines({line}, nullptr);
+    const QString number = session->document()->number();
+    ASSERT_FALSE(number.isEmpty());
+    // The file refuses new invoices; the quote and the entry could be written.
+    store.refuseWrites("Document", "NEW.kindRaw = 0");
+
+    EXPECT_THROW(session->save(), StoreError);
+    EXPECT_FALSE(session->context()->hasChanges()) << "the edits moved into the parent";
+    EXPECT_TRUE(session->hasChanges());
+    EXPECT_TRUE(session->isNew());
+    EXPECT_THROW(session->save(), StoreError) << "a second save tries the parent again";
+    EXPECT_TRUE(session->hasChanges());
+
+    store.allowWrites("Document");
+    session->save();
+
+    EXPECT_FALSE(session->hasChanges());
+    EXPECT_FALSE(session->isNew());
+    EXPECT_EQ(session->document()->number(), number);
+    // What reached the file, read by a context of its own.
+    const std::unique_ptr<Context> reader = store.context()->store()->newContext();
+    FetchRequest invoices;
+    invoices.predicate = Predicate::equal(QStringLiteral("kindRaw"), 0);
+    const QList<Document *> stored = reader->fetchAs<Document>(invoices);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first()->number(), number);
+    EXPECT_EQ(static_cast<Document *>(reader->existingObject(quote->objectID()))->status(),
+        DocumentStatus::accepted);
+    EXPECT_EQ(static_cast<TimeEntry *>(reader->existingObject(entry->objectID()))->invoiceID(),
+        stored.first()->uuid());
+}
+
+TEST(DocumentSessionStore, SavingTheParentElsewhereSavesWhatAFailedSaveLeftThere)
+{
+    FailingStore store;
+    store.context()->insertNew<Business>();
+    auto *invoice = store.context()->insertNew<Document>();
+    store.context()->save();
+    auto session = DocumentSession::openingDocument(*invoice);
+    session->document()->setTitle(QStringLiteral("Edited"));
+    store.refuseWrites("Document", "NEW.title = 'Edited'");
+    EXPECT_THROW(session->save(), StoreError);
+    ASSERT_TRUE(session->hasChanges());
+    int changes = 0;
+    QObject::connect(session.get(), &DocumentSession::changed, [&changes] { ++changes; });
+
+    store.allowWrites("Document");
+    store.context()->save(); // as the autosaver does
+
+    EXPECT_FALSE(session->hasChanges());
+    EXPECT_EQ(changes, 1) << "views learn that the document is saved";
 }
 
 TEST(DocumentSessionStore, AFailingBusinessFetchIsAnErrorNotASecondBusiness)

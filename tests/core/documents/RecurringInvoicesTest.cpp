@@ -7,6 +7,8 @@
 #include "core/model/Document.h"
 #include "core/model/Fee.h"
 #include "core/model/LineItem.h"
+#include "core/store/FetchRequest.h"
+#include "core/store/Predicate.h"
 #include "core/store/StoreError.h"
 #include "core/values/DerivedUuid.h"
 #include "tests/core/documents/DocumentTesting.h"
@@ -169,6 +171,28 @@ TEST(RecurringInvoicesFailureTest, AFailedSaveLeavesTheTemplateUnchanged)
 
     EXPECT_EQ(RecurringTemplate::schedule(*recurring), before);
     EXPECT_FALSE(recurring->hasChanges());
+}
+
+TEST(RecurringInvoicesFailureTest, AnOccurrenceWhoseInvoiceWasNotStoredIsNotMadeTwice)
+{
+    FailingStore store;
+    addBusiness(store.context());
+    Document *recurring = savedTemplate(store.context(), QStringLiteral("Hosting"), at(2025, 3, 1));
+    // The session's invoice reaches the main context, whose save then fails.
+    store.refuseWrites("Document", "NEW.kindRaw = 0");
+    EXPECT_THROW((void)RecurringInvoices::makeDue(
+                     store.context(), at(2025, 3, 15), 60, kRecurringInvoicesCalendar),
+        StoreError);
+    store.allowWrites("Document");
+
+    (void)RecurringInvoices::makeDue(store.context(), at(2025, 3, 15), 60, kRecurringInvoicesCalendar);
+
+    const std::unique_ptr<Context> reader = store.context()->store()->newContext();
+    FetchRequest invoices;
+    invoices.predicate = Predicate::equal(QStringLiteral("kindRaw"), 0);
+    EXPECT_EQ(reader->fetchAs<Document>(invoices).size(), 1);
+    EXPECT_EQ(recurring->recurrenceCount(), 1);
+    EXPECT_EQ(dayOf(recurring->nextIssueDate()), QDate(2025, 4, 1));
 }
 
 } // namespace

@@ -46,6 +46,20 @@ public:
         sqlite3_close(db);
     }
 
+    // Takes the refusal of refuseWrites away again, as when the cause of a failure is gone.
+    void allowWrites(const char *entity)
+    {
+        sqlite3 *db = nullptr;
+        const QString path = m_directory.path() + u'/' + Store::fileName.toString();
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        for (const char *event : {"INSERT", "UPDATE"}) {
+            const QByteArray sql
+                = QByteArray("DROP TRIGGER refuse_") + event + '_' + entity + ';';
+            ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        sqlite3_close(db);
+    }
+
 private:
     static Store::Options options()
     {

@@ -229,7 +229,9 @@ void EditorToolbar::refresh()
     if (!m_session)
         return;
     const bool hasChanges = changed(*m_session);
-    setShown(*m_revert, m_session->hasChanges() && !m_session->isNew());
+    // Only edits still in the session's own context can be reverted: after a failed save of
+    // the main context, the saved ones wait there for the next save.
+    setShown(*m_revert, m_session->context()->hasChanges() && !m_session->isNew());
     if (m_save->isEnabled() != hasChanges)
         m_save->setEnabled(hasChanges);
     if (m_status)

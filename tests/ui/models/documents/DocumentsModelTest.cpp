@@ -881,6 +881,41 @@ TEST(DocumentsModelStatus, a_listed_change_reaches_the_file_when_the_autosaver_r
     EXPECT_EQ(storedStatus(), DocumentStatus::sent);
 }
 
+TEST(DocumentsModelSaveFailure, a_failed_save_of_the_main_context_keeps_the_document_unsaved)
+{
+    FailingStore store;
+    Harness harness(store.context());
+    DocumentsModel &model = *harness.model;
+    auto timer = std::make_unique<ManualTimer>();
+    ManualTimer *autosave = timer.get();
+    Autosaver autosaver(store.context()->store(), std::chrono::milliseconds(600), std::move(timer));
+    model.open(*harness.saved(DocumentKind::invoice, QStringLiteral("Original")));
+    model.session()->document()->setTitle(QStringLiteral("Edited"));
+    store.refuseWrites("Document", "NEW.title = 'Edited'");
+
+    EXPECT_FALSE(model.save());
+
+    EXPECT_TRUE(model.saveFailure());
+    EXPECT_TRUE(model.hasUnsavedChanges()) << "Save stays enabled";
+    model.requestClose({});
+    EXPECT_TRUE(model.hasPendingLeave()) << "closing asks";
+    model.cancelPendingLeave();
+
+    // The cause goes away; the autosaver's next save writes the edits.
+    store.allowWrites("Document");
+    QSignalSpy unsaved(&model, &DocumentsModel::hasUnsavedChangesChanged);
+    store.context()->processPendingChanges();
+    ASSERT_TRUE(autosave->isWaiting());
+    autosave->fire();
+
+    EXPECT_FALSE(model.hasUnsavedChanges());
+    EXPECT_EQ(unsaved.size(), 1);
+    const std::unique_ptr<Context> reader = store.context()->store()->newContext();
+    FetchRequest request;
+    request.predicate = Predicate::equal(QStringLiteral("title"), QStringLiteral("Edited"));
+    EXPECT_EQ(reader->fetchAs<Document>(request).size(), 1);
+}
+
 // ---------------------------------------------------------------- payments
 
 TEST_F(DocumentsModelTest, a_payment_draft_starts_at_what_is_still_owed)

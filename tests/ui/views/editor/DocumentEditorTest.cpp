@@ -19,6 +19,7 @@
 #include "core/store/Context.h"
 #include "core/store/UndoManager.h"
 #include "tests/core/documents/DocumentTesting.h"
+#include "tests/core/model/FailingStore.h"
 #include "tests/core/model/RecordTesting.h"
 #include "tests/support/ManualTimer.h"
 #include "tests/support/ScreenGrab.h"
@@ -136,7 +137,8 @@ protected:
         return items;
     }
 
-    InMemoryStore store;
+    // A file, so that a test can make its saves fail.
+    FailingStore store;
     Business *business = nullptr;
     std::unique_ptr<DocumentsModel> model;
     UndoManager undo;
@@ -173,6 +175,29 @@ TEST_F(DocumentEditorTest, subtitle_save_revert_and_payments_follow_the_session)
     settle();
     EXPECT_EQ(document()->introText(), QString());
     EXPECT_EQ(state(), QStringList({u"Saved"_qs, u"no save"_qs, u"no revert"_qs, u"payments"_qs}));
+}
+
+TEST_F(DocumentEditorTest, a_failed_save_of_the_main_context_leaves_the_document_edited)
+{
+    DocumentEditor *editor = open(DocumentKind::invoice, true);
+    ASSERT_NE(editor, nullptr);
+    document()->setIntroText(QStringLiteral("Hello"));
+    settle();
+    store.refuseWrites("Document", "NEW.introText = 'Hello'");
+
+    EXPECT_FALSE(model->save());
+    settle();
+
+    EXPECT_EQ(editor->header()->subtitle(), u"Edited");
+    EXPECT_TRUE(toolbar()->saveButton()->isEnabled());
+    EXPECT_TRUE(toolbar()->revertButton()->isHidden()) << "nothing left here to revert";
+    (void)ScreenGrab::grab(window, QStringLiteral("document-editor-save-failed.png"));
+
+    store.allowWrites("Document");
+    EXPECT_TRUE(model->save());
+    settle();
+    EXPECT_EQ(editor->header()->subtitle(), u"Saved");
+    EXPECT_FALSE(toolbar()->saveButton()->isEnabled());
 }
 
 TEST_F(DocumentEditorTest, each_kind_has_its_title_back_button_and_rows)
