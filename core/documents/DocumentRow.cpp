@@ -128,8 +128,8 @@ bool DocumentRow::operator==(const DocumentRow &other) const
         && lastReminderLevel == other.lastReminderLevel;
 }
 
-QList<DocumentRow> DocumentRow::fetch(
-    Context *context, const QList<DocumentKind> &kinds, const QCollator &collator)
+QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind> &kinds,
+    const QCollator &collator, const std::optional<QList<QUuid>> &only)
 {
     QVariantList raws;
     for (const DocumentKind kind : kinds)
@@ -137,6 +137,14 @@ QList<DocumentRow> DocumentRow::fetch(
     FetchRequest request;
     request.entityName = QString::fromLatin1(Document::entityName);
     request.predicate = Predicate::in(QStringLiteral("kindRaw"), raws);
+    if (only) {
+        QVariantList uuids;
+        uuids.reserve(only->size());
+        for (const QUuid &uuid : *only)
+            uuids.append(uuid);
+        request.predicate
+            = Predicate::allOf({request.predicate, Predicate::in(QStringLiteral("uuid"), uuids)});
+    }
     const QHash<ObjectID, ReminderLevel> reminders = lastReminderLevels(context);
 
     // Texts many rows repeat are held once: by client and project, or as the last one read.

@@ -66,6 +66,8 @@ struct DocumentRow
 
     // The documents of `kinds` in the context (its pending changes included), in store
     // order, with their derived fields made with `collator`. Throws StoreError.
-    [[nodiscard]] static QList<DocumentRow> fetch(
-        Context *context, const QList<DocumentKind> &kinds, const QCollator &collator);
+    // With `only`, just the documents holding one of those uuids.
+    [[nodiscard]] static QList<DocumentRow> fetch(Context *context,
+        const QList<DocumentKind> &kinds, const QCollator &collator,
+        const std::optional<QList<QUuid>> &only = std::nullopt);
 };

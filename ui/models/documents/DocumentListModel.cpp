@@ -23,6 +23,8 @@ namespace {
 
 // Checked again at least this often, in case the clock jumped or the machine slept.
 constexpr std::chrono::milliseconds longestDayCheck = std::chrono::hours(1);
+// More changed documents than this are read again with everything else.
+constexpr qsizetype maximumChangedRows = 500;
 // After midnight, so the new day has surely begun.
 constexpr std::chrono::milliseconds pastMidnight {500};
 
@@ -157,11 +159,56 @@ void DocumentListModel::sortByColumn(int column)
 
 void DocumentListModel::refresh()
 {
+    const bool full = m_fullFetchPending || (m_changedUuids.isEmpty() && m_changedIDs.isEmpty());
     m_fetchPending = false;
-    if (!m_model)
+    m_fullFetchPending = false;
+    if (!m_model) {
+        m_changedUuids.clear();
+        m_changedIDs.clear();
         return;
-    m_all = m_model->rows(kinds(m_listKind));
+    }
+    if (full || !refreshChanged())
+        m_all = m_model->rows(kinds(m_listKind));
+    m_changedUuids.clear();
+    m_changedIDs.clear();
     filter();
+}
+
+bool DocumentListModel::refreshChanged()
+{
+    const std::optional<QList<DocumentRow>> fresh
+        = m_model->rows(kinds(m_listKind), m_changedUuids.values());
+    if (!fresh)
+        return false;
+    // A document keeps its place in store order; those new to the list go last, as a
+    // fetch of everything puts them. Uuids may show twice (made twice elsewhere), so rows
+    // are matched by ID.
+    QHash<ObjectID, qsizetype> freshByID;
+    freshByID.reserve(fresh->size());
+    for (qsizetype i = 0; i < fresh->size(); ++i)
+        freshByID.insert(fresh->at(i).id, i);
+    QList<bool> placed(fresh->size(), false);
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < m_all.size(); ++i) {
+        const DocumentRow &row = m_all.at(i);
+        if (m_changedUuids.contains(row.uuid) || m_changedIDs.contains(row.id)) {
+            const auto found = freshByID.constFind(row.id);
+            if (found == freshByID.cend() || placed.at(*found))
+                continue;
+            placed[*found] = true;
+            m_all[kept++] = fresh->at(*found);
+        } else if (kept != i) {
+            m_all[kept++] = std::move(m_all[i]);
+        } else {
+            ++kept;
+        }
+    }
+    m_all.resize(kept);
+    for (qsizetype i = 0; i < fresh->size(); ++i) {
+        if (!placed.at(i))
+            m_all.append(fresh->at(i));
+    }
+    return true;
 }
 
 void DocumentListModel::checkDay()
@@ -271,9 +318,28 @@ Qt::ItemFlags DocumentListModel::flags(const QModelIndex &index) const
 void DocumentListModel::follow(const ObjectChanges &changes)
 {
     if (touchesEntities(changes,
-            {Document::entityName, Client::entityName, Project::entityName, Payment::entityName,
-                Reminder::entityName}))
+            {Client::entityName, Project::entityName, Payment::entityName, Reminder::entityName})) {
+        m_fullFetchPending = true;
         scheduleFetch();
+        return;
+    }
+    if (!touchesEntities(changes, {Document::entityName}))
+        return;
+    if (!m_fullFetchPending) {
+        for (const QList<Record *> *records :
+            {&changes.inserted, &changes.updated, &changes.deleted, &changes.refreshed}) {
+            for (const Record *record : *records) {
+                if (record->entity().name != QLatin1StringView(Document::entityName))
+                    continue;
+                m_changedUuids.insert(record->uuidValue(u"uuid"));
+                m_changedIDs.insert(record->objectID());
+            }
+        }
+        // Past a few hundred, one fetch of everything is cheaper than a long uuid list.
+        if (m_changedIDs.size() > maximumChangedRows)
+            m_fullFetchPending = true;
+    }
+    scheduleFetch();
 }
 
 void DocumentListModel::scheduleFetch()

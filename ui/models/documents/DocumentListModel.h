@@ -12,6 +12,7 @@
 #include <QList>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUuid>
@@ -109,6 +110,9 @@ signals:
 private:
     void follow(const ObjectChanges &changes);
     void scheduleFetch();
+    // Reads again only the rows of the documents changed since the last fetch; false when
+    // that fetch failed.
+    [[nodiscard]] bool refreshChanged();
     // Makes the shown rows from the fetched ones.
     void filter();
     void show(QList<DocumentRow> rows);
@@ -134,5 +138,10 @@ private:
     // The moment the shown rows' statuses were worked out for.
     QDateTime m_today;
     bool m_fetchPending = false;
+    // Documents changed since the last fetch, when nothing else a row shows changed: only
+    // their rows are read again.
+    QSet<QUuid> m_changedUuids;
+    QSet<ObjectID> m_changedIDs;
+    bool m_fullFetchPending = false;
     QTimer m_midnight;
 };

@@ -699,6 +699,17 @@ QList<DocumentRow> DocumentsModel::rows(const QList<DocumentKind> &kinds) const
     }
 }
 
+std::optional<QList<DocumentRow>> DocumentsModel::rows(
+    const QList<DocumentKind> &kinds, const QList<QUuid> &uuids) const
+{
+    try {
+        return DocumentRow::fetch(
+            m_context, kinds, LocalizedSort::standardCollator(QLocale()), uuids);
+    } catch (const StoreError &) {
+        return std::nullopt;
+    }
+}
+
 QList<DocumentRow> DocumentsModel::visible(
     const QList<DocumentRow> &rows, DocumentKind listKind, const QDateTime &today) const
 {

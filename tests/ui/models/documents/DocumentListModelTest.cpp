@@ -286,6 +286,46 @@ TEST_F(DocumentListModelTest, follows_inserts_deletes_and_status_changes_without
     EXPECT_EQ(rows->index(1, DocumentListModel::status).data().toString(), QStringLiteral("Sent"));
 }
 
+// Only the changed documents are read again: the rows must still be those of a new list, for
+// changes saved or not, a document whose uuid changed and one made twice.
+TEST_F(DocumentListModelTest, rows_read_again_after_document_changes_match_a_new_list)
+{
+    Document *changed = invoice(QStringLiteral("INV-1"));
+    Document *deleted = invoice(QStringLiteral("INV-2"));
+    Document *renumbered = invoice(QStringLiteral("INV-3"));
+    Document *twin = invoice(QStringLiteral("INV-4"));
+    invoice(QStringLiteral("INV-5"), DocumentStatus::sent);
+    store.context()->save();
+    const auto rows = list();
+    const auto allRows = [](const DocumentListModel &table) {
+        QStringList result;
+        for (int row = 0; row < table.rowCount(); ++row) {
+            QString text = table.uuid(row).toString();
+            for (int column = 0; column < DocumentListModel::columnCount_; ++column)
+                text += u'|' + table.index(row, column).data().toString();
+            result.append(text);
+        }
+        return result;
+    };
+
+    changed->setStatus(DocumentStatus::sent);
+    store.context()->deleteObject(deleted);
+    Document *added = invoice(QStringLiteral("INV-6"));
+    settle();
+    added->setCachedTotalMinorUnits(777);
+    renumbered->setUuid(QUuid::createUuid());
+    store.context()->save();
+    settle();
+    invoice(QStringLiteral("INV-7"))->setUuid(twin->uuid());
+    settle();
+
+    DocumentListModel fresh(model.get(), DocumentKind::invoice, kLocale);
+    EXPECT_EQ(allRows(*rows), allRows(fresh));
+    EXPECT_EQ(numbers(*rows), (QStringList {"INV-7", "INV-6", "INV-5", "INV-4", "INV-3", "INV-1"}));
+    EXPECT_EQ(rows->index(1, DocumentListModel::total).data(DocumentListModel::lineRole),
+        fresh.index(1, DocumentListModel::total).data(DocumentListModel::lineRole));
+}
+
 TEST_F(DocumentListModelTest, a_row_moved_by_a_change_keeps_its_persistent_index)
 {
     Document *draft = invoice(QStringLiteral("INV-1"));
