@@ -5,6 +5,7 @@
 #include "core/store/Context.h"
 #include "core/store/RowReader.h"
 #include "core/store/ValueCoding.h"
+#include "core/values/CollationKeys.h"
 
 #include <QCollator>
 #include <QHash>
@@ -157,6 +158,7 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
     // Growing a list of large rows step by step would move them again and again.
     rows.reserve(context->count(request));
     const QChar space(u' ');
+    const CollationKeys sortKeys(collator);
     context->readRows(request, keyPaths(), [&](const ObjectID &id, const RowReader &values) {
         DocumentRow row;
         row.id = id;
@@ -192,7 +194,7 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
             row.lastReminderLevel = *level;
         row.foldedSearchText = ValueCoding::fold(row.number + space + row.clientName + space
             + row.title + space + row.projectName + space + row.tags);
-        row.numberSortKey = collator.sortKey(row.number);
+        row.numberSortKey = sortKeys.key(row.number);
         rows.append(std::move(row));
     });
     return rows;

@@ -5,7 +5,7 @@
 #include "core/model/ReminderLevel.h"
 #include "core/store/ObjectID.h"
 
-#include <QCollatorSortKey>
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -46,9 +46,10 @@ struct DocumentRow
 
     // Filled by fetch(), once per fetch, so that searching and sorting a long list does no
     // per-row text work: number, client, title, project and tags joined by spaces, folded
-    // as the store folds text; and the number's key in the standard collator's order.
+    // as the store folds text; and the number's CollationKeys key in the standard
+    // collator's order (empty when not made here).
     QString foldedSearchText;
-    std::optional<QCollatorSortKey> numberSortKey;
+    QByteArray numberSortKey;
 
     // Unknown codes read as a document does: an invoice, a draft.
     [[nodiscard]] DocumentKind kind() const;

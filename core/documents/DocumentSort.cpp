@@ -1,6 +1,7 @@
 #include "core/documents/DocumentSort.h"
 
 #include "core/documents/DocumentRow.h"
+#include "core/values/CollationKeys.h"
 
 #include <algorithm>
 #include <numeric>
@@ -16,8 +17,8 @@ int compareValues(const T &a, const T &b)
 
 int compareNumbers(const DocumentRow &a, const DocumentRow &b)
 {
-    if (a.numberSortKey && b.numberSortKey)
-        return a.numberSortKey->compare(*b.numberSortKey);
+    if (!a.numberSortKey.isEmpty() && !b.numberSortKey.isEmpty())
+        return CollationKeys::compare(a.numberSortKey, b.numberSortKey);
     return compareValues(a.number, b.number);
 }
 

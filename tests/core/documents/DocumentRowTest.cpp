@@ -1,6 +1,7 @@
 #include "core/documents/DocumentRow.h"
 
 #include "core/documents/DocumentSort.h"
+#include "core/values/CollationKeys.h"
 #include "core/model/Client.h"
 #include "core/model/Project.h"
 #include "core/model/Reminder.h"
@@ -102,12 +103,13 @@ TEST_P(DocumentSortTable, orders_rows_and_keeps_ties_in_place)
         {"INV-100", 1, 2, 500},
         {"INV-9", 2, 0, 100},
     };
-    const QCollator collator = LocalizedSort::standardCollator(QLocale(QLocale::English, QLocale::UnitedStates));
+    const CollationKeys keys(
+        LocalizedSort::standardCollator(QLocale(QLocale::English, QLocale::UnitedStates)));
     QList<DocumentRow> rows;
     for (const auto &document : documents) {
         DocumentRow row;
         row.number = QString::fromLatin1(document.number);
-        row.numberSortKey = collator.sortKey(row.number);
+        row.numberSortKey = keys.key(row.number);
         row.statusRaw = document.status;
         if (document.day > 0)
             row.issueDate = at(2025, 3, document.day);

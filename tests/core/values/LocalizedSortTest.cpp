@@ -1,5 +1,8 @@
 #include "core/values/LocalizedSort.h"
 
+#include "core/values/CollationKeys.h"
+
+#include <QCollatorSortKey>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -55,6 +58,46 @@ TEST(LocalizedSort, ignores_case_and_compares_digit_runs_by_value)
 
     for (const auto &row : rows)
         EXPECT_EQ(sorted(row.input, row.locale), row.expected) << row.name;
+}
+
+int signOf(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+// Byte keys must order every pair as the collator's own keys do, in locales whose rules
+// differ, for case, accents, digit runs, punctuation and the empty text.
+TEST(CollationKeys, order_pairs_as_the_collators_own_keys)
+{
+    const QStringList texts {QString(), QStringLiteral("INV-9"), QStringLiteral("inv-9"),
+        QStringLiteral("INV-10"), QStringLiteral("INV-2024-0100"), QStringLiteral("INV-2024-99"),
+        QStringLiteral("inv 10"), QStringLiteral("Apfel"), QString::fromUtf16(u"Äpfel"),
+        QStringLiteral("apfel"), QString::fromUtf16(u"Österreich"), QStringLiteral("Oskar"),
+        QStringLiteral("Zebra"), QString::fromUtf16(u"éclair"), QStringLiteral("eclair"),
+        QStringLiteral("007"), QStringLiteral("7"), QStringLiteral("a-b"), QStringLiteral("ab"),
+        QString::fromUtf16(u"Ærø"), QString::fromUtf16(u"日本"), QString::fromUtf16(u"ß"),
+        QStringLiteral("ss")};
+    const QLocale locales[] = {QLocale(QStringLiteral("en_US")), QLocale(QStringLiteral("de_DE")),
+        QLocale(QStringLiteral("sv_SE")), QLocale(QStringLiteral("da_DK")), QLocale::c()};
+    for (const QLocale &locale : locales) {
+        for (const bool standard : {true, false}) {
+            QCollator collator = LocalizedSort::standardCollator(locale);
+            if (!standard) {
+                collator.setCaseSensitivity(Qt::CaseSensitive);
+                collator.setNumericMode(false);
+                collator.setIgnorePunctuation(true);
+            }
+            const CollationKeys keys(collator);
+            for (const QString &a : texts) {
+                for (const QString &b : texts) {
+                    EXPECT_EQ(signOf(CollationKeys::compare(keys.key(a), keys.key(b))),
+                        signOf(collator.sortKey(a).compare(collator.sortKey(b))))
+                        << locale.name().toStdString() << (standard ? " standard " : " other ")
+                        << a.toStdString() << " / " << b.toStdString();
+                }
+            }
+        }
+    }
 }
 
 } // namespace
