@@ -157,6 +157,9 @@ void Store::open(const Options &options)
     m_database->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
     m_database->execute(QStringLiteral("PRAGMA synchronous = FULL"));
     m_database->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    // Lists read every document again on each change: a page cache of up to 32 MB (taken
+    // only as pages are read) keeps a large library's pages instead of reading them anew.
+    m_database->execute(QStringLiteral("PRAGMA cache_size = -32768"));
     m_identifier
         = m_database->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'storeIdentifier'"))
               .toString();
