@@ -130,7 +130,8 @@ bool DocumentRow::operator==(const DocumentRow &other) const
 }
 
 QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind> &kinds,
-    const QCollator &collator, const std::optional<QList<QUuid>> &only)
+    const QCollator &collator, const std::optional<QList<QUuid>> &only,
+    std::optional<qsizetype> expected)
 {
     QVariantList raws;
     for (const DocumentKind kind : kinds)
@@ -156,7 +157,7 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
     QString madeBy;
     QList<DocumentRow> rows;
     // Growing a list of large rows step by step would move them again and again.
-    rows.reserve(context->count(request));
+    rows.reserve(expected ? *expected : context->count(request));
     const QChar space(u' ');
     const CollationKeys sortKeys(collator);
     context->readRows(request, keyPaths(), [&](const ObjectID &id, const RowReader &values) {

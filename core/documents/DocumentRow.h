@@ -67,8 +67,10 @@ struct DocumentRow
 
     // The documents of `kinds` in the context (its pending changes included), in store
     // order, with their derived fields made with `collator`. Throws StoreError.
-    // With `only`, just the documents holding one of those uuids.
+    // With `only`, just the documents holding one of those uuids. Room is made for
+    // `expected` rows (say, the last fetch's count) else for as many as the store counts.
     [[nodiscard]] static QList<DocumentRow> fetch(Context *context,
         const QList<DocumentKind> &kinds, const QCollator &collator,
-        const std::optional<QList<QUuid>> &only = std::nullopt);
+        const std::optional<QList<QUuid>> &only = std::nullopt,
+        std::optional<qsizetype> expected = std::nullopt);
 };

@@ -67,10 +67,14 @@ TEST(DocumentRow, leaves_out_other_kinds_and_deleted_documents)
     store.context()->save();
     store.context()->deleteObject(deleted);
 
-    const QList<DocumentRow> rows = DocumentRow::fetch(store.context(),
-        {DocumentKind::invoice, DocumentKind::creditNote},
-        LocalizedSort::standardCollator(QLocale(QLocale::English, QLocale::UnitedStates)));
+    const QList<DocumentKind> kinds {DocumentKind::invoice, DocumentKind::creditNote};
+    const QCollator collator
+        = LocalizedSort::standardCollator(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QList<DocumentRow> rows = DocumentRow::fetch(store.context(), kinds, collator);
 
+    // A wrong guess of the count only changes the room made.
+    for (const qsizetype expected : {0, 1, 50})
+        EXPECT_EQ(DocumentRow::fetch(store.context(), kinds, collator, std::nullopt, expected), rows);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().id, kept->objectID());
     EXPECT_FALSE(rows.first().hasClient);

@@ -693,7 +693,15 @@ QList<Document *> DocumentsModel::documents(const QList<DocumentKind> &kinds) co
 QList<DocumentRow> DocumentsModel::rows(const QList<DocumentKind> &kinds) const
 {
     try {
-        return DocumentRow::fetch(m_context, kinds, LocalizedSort::standardCollator(QLocale()));
+        quint32 mask = 0;
+        for (const DocumentKind kind : kinds)
+            mask |= 1U << (quint32(rawValue(kind)) & 31U);
+        const auto last = m_lastRowCounts.constFind(mask);
+        QList<DocumentRow> rows = DocumentRow::fetch(m_context, kinds,
+            LocalizedSort::standardCollator(QLocale()), std::nullopt,
+            last == m_lastRowCounts.constEnd() ? std::nullopt : std::optional(*last));
+        m_lastRowCounts.insert(mask, rows.size());
+        return rows;
     } catch (const StoreError &) {
         return {};
     }
@@ -703,8 +711,9 @@ std::optional<QList<DocumentRow>> DocumentsModel::rows(
     const QList<DocumentKind> &kinds, const QList<QUuid> &uuids) const
 {
     try {
+        // About one row per changed uuid: no need to count them first.
         return DocumentRow::fetch(
-            m_context, kinds, LocalizedSort::standardCollator(QLocale()), uuids);
+            m_context, kinds, LocalizedSort::standardCollator(QLocale()), uuids, uuids.size());
     } catch (const StoreError &) {
         return std::nullopt;
     }

@@ -17,6 +17,7 @@
 #include "ui/models/documents/UnpaidConfirmation.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -480,6 +481,9 @@ private:
     // The applied search's words, folded once per search.
     SearchText::Words m_searchWords {QStringView()};
     QList<DocumentSort> m_sortOrder;
+    // The row count of the last full fetch per set of kinds (a mask of their codes): the
+    // next one reserves that much rather than counting first.
+    mutable QHash<quint32, qsizetype> m_lastRowCounts;
     DocumentFilter m_invoiceFilter;
     DocumentFilter m_quoteFilter;
 
