@@ -37,6 +37,18 @@ int compare(const DocumentRow &a, const DocumentRow &b, DocumentSort::Key key)
     return 0;
 }
 
+// Whether `a` goes before `b` by the comparators of `order` from `first` on.
+bool sortsBefore(const DocumentRow &a, const DocumentRow &b, const QList<DocumentSort> &order,
+    qsizetype first = 0)
+{
+    for (qsizetype i = first; i < order.size(); ++i) {
+        const int result = compare(a, b, order.at(i).key);
+        if (result != 0)
+            return order.at(i).ascending ? result < 0 : result > 0;
+    }
+    return false;
+}
+
 } // namespace
 
 QList<DocumentSort> DocumentSort::defaultOrder()
@@ -49,15 +61,31 @@ void DocumentSort::sortPositions(const QList<DocumentRow> &rows, std::vector<qsi
 {
     if (order.isEmpty() || positions.size() < 2)
         return;
+    const auto keyed = [&rows](qsizetype at) { return !rows.at(at).numberSortKey.isEmpty(); };
+    if (order.first().key == Key::number && std::all_of(positions.cbegin(), positions.cend(), keyed)) {
+        // Sorted by number keys held side by side, so that most comparisons touch no row.
+        struct Keyed
+        {
+            QByteArrayView key;
+            qsizetype position;
+        };
+        std::vector<Keyed> keys;
+        keys.reserve(positions.size());
+        for (const qsizetype at : positions)
+            keys.push_back({QByteArrayView(rows.at(at).numberSortKey), at});
+        const bool ascending = order.first().ascending;
+        std::stable_sort(keys.begin(), keys.end(), [&](const Keyed &a, const Keyed &b) {
+            const int byNumber = CollationKeys::compare(a.key, b.key);
+            if (byNumber != 0)
+                return ascending ? byNumber < 0 : byNumber > 0;
+            return sortsBefore(rows.at(a.position), rows.at(b.position), order, 1);
+        });
+        for (size_t i = 0; i < keys.size(); ++i)
+            positions[i] = keys[i].position;
+        return;
+    }
     std::stable_sort(positions.begin(), positions.end(), [&](qsizetype left, qsizetype right) {
-        const DocumentRow &a = rows.at(left);
-        const DocumentRow &b = rows.at(right);
-        for (const DocumentSort &comparator : order) {
-            const int result = compare(a, b, comparator.key);
-            if (result != 0)
-                return comparator.ascending ? result < 0 : result > 0;
-        }
-        return false;
+        return sortsBefore(rows.at(left), rows.at(right), order);
     });
 }
 

@@ -56,11 +56,11 @@ QByteArray CollationKeys::key(QStringView text) const
     return QByteArray(reinterpret_cast<const char *>(buffer.constData()), size);
 }
 
-int CollationKeys::compare(const QByteArray &a, const QByteArray &b)
+int CollationKeys::compare(QByteArrayView a, QByteArrayView b)
 {
     const qsizetype common = std::min(a.size(), b.size());
     if (common > 0) {
-        const int result = std::memcmp(a.constData(), b.constData(), size_t(common));
+        const int result = std::memcmp(a.data(), b.data(), size_t(common));
         if (result != 0)
             return result;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QStringView>
 
 class QCollator;
@@ -21,7 +22,7 @@ public:
     [[nodiscard]] QByteArray key(QStringView text) const;
 
     // Negative, zero or positive as `a` sorts before, with or after `b`.
-    [[nodiscard]] static int compare(const QByteArray &a, const QByteArray &b);
+    [[nodiscard]] static int compare(QByteArrayView a, QByteArrayView b);
 
 private:
     // Null in the C locale (keys are the UTF-8 text) or when ICU lacks the locale.
