@@ -5,6 +5,7 @@
 #include "ui/views/catalog/CatalogItemEditor.h"
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/ColumnWidths.h"
 #include "ui/views/widgets/ContentUnavailable.h"
 #include "ui/views/widgets/Icons.h"
 #include "ui/views/widgets/RecordTable.h"
@@ -33,12 +34,6 @@
 #include <memory>
 
 namespace {
-
-struct ColumnWidth
-{
-    int minimum;
-    int ideal;
-};
 
 constexpr ColumnWidth columnWidths[] = {{160, 280}, {70, 110}, {80, 110}, {70, 120}};
 
@@ -98,10 +93,7 @@ CatalogView::CatalogView(CatalogModel *model, DialogPresenter *presenter, Naviga
     m_table->setItemDelegate(new CatalogCellDelegate(m_table));
     RecordTable::setUp(m_table, CatalogCellDelegate::rowHeight(font()));
     QHeaderView *columns = m_table->horizontalHeader();
-    columns->setMinimumSectionSize(columnWidths[CatalogTableModel::unit].minimum);
-    for (int column = 0; column < CatalogTableModel::columnCount_; ++column)
-        columns->resizeSection(column, columnWidths[column].ideal);
-    columns->setSectionResizeMode(CatalogTableModel::name, QHeaderView::Stretch);
+    ColumnWidths::apply(columns, columnWidths, CatalogTableModel::name);
 
     m_empty->setObjectName(QStringLiteral("emptyState"));
     QPushButton *create = m_empty->addButton(tr("New Catalog Item"));

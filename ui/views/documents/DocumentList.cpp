@@ -255,16 +255,8 @@ DocumentList::DocumentList(
     QHeaderView *columns = m_table->horizontalHeader();
     columns->setSectionsClickable(true);
     columns->setSortIndicatorShown(true);
-    columns->setMinimumSectionSize(std::min_element(columnWidths.cbegin(), columnWidths.cend(),
-        [](const ColumnWidth &a, const ColumnWidth &b) {
-            return a.minimum < b.minimum;
-        })->minimum);
-    for (int column = 0; column < int(columnWidths.size()); ++column) {
-        columns->setSectionResizeMode(column, QHeaderView::Interactive);
-        columns->resizeSection(column, columnWidths[column].ideal);
-    }
     // The client column takes what the window gives beyond the ideal widths.
-    columns->setSectionResizeMode(DocumentListModel::client, QHeaderView::Stretch);
+    ColumnWidths::apply(columns, columnWidths, DocumentListModel::client);
 
     m_noMatches->setObjectName(QStringLiteral("noMatches"));
     QPushButton *clearFilters = m_noMatches->addButton(tr("Clear Filters"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/DocumentKind.h"
+#include "ui/views/widgets/ColumnWidths.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -36,11 +37,6 @@ class DocumentList : public QWidget
     Q_OBJECT
 
 public:
-    struct ColumnWidth
-    {
-        int minimum;
-        int ideal;
-    };
     // By DocumentListModel::Column.
     static constexpr std::array<ColumnWidth, 6> columnWidths {
         {{90, 120}, {70, 90}, {140, 240}, {90, 110}, {90, 110}, {90, 120}}};

@@ -127,12 +127,7 @@ RecurringList::RecurringList(DocumentsModel *model, ScreenHeader *header, QWidge
     ListCellDelegate::setUpTable(m_table, RecurringCellDelegate::rowHeight(m_table->font()));
     QHeaderView *columns = m_table->horizontalHeader();
     columns->setSectionsClickable(false);
-    columns->setMinimumSectionSize(50);
-    for (int column = 0; column < int(columnWidths.size()); ++column) {
-        columns->setSectionResizeMode(column, QHeaderView::Interactive);
-        columns->resizeSection(column, columnWidths[column].ideal);
-    }
-    columns->setSectionResizeMode(RecurringListModel::name, QHeaderView::Stretch);
+    ColumnWidths::apply(columns, columnWidths, RecurringListModel::name);
 
     m_pages->addWidget(m_empty);
     m_pages->addWidget(m_table);

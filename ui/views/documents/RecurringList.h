@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/views/widgets/ColumnWidths.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -25,11 +27,6 @@ class RecurringList : public QWidget
     Q_OBJECT
 
 public:
-    struct ColumnWidth
-    {
-        int minimum;
-        int ideal;
-    };
     // By RecurringListModel::Column.
     static constexpr std::array<ColumnWidth, 6> columnWidths {
         {{160, 240}, {120, 170}, {90, 110}, {50, 60}, {60, 80}, {90, 110}}};
