@@ -2,17 +2,6 @@
 
 #include "ui/models/update/AppUpdating.h"
 
-#include <QCoreApplication>
-
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("UpdateResultAlert", text);
-}
-
-} // namespace
-
 UpdateResultAlert::UpdateResultAlert(AppUpdating *updates, OpenPage openPage, QObject *parent)
     : QObject(parent)
     , m_openPage(std::move(openPage))

@@ -169,8 +169,9 @@ TEST_P(DocumentsModelGuard, parks_runs_or_drops_the_action)
     DocumentsModel &model = *harness.model;
     if (row.start == Start::clean || row.start == Start::changed)
         model.open(*harness.saved(DocumentKind::invoice, QStringLiteral("Original")));
-    if (row.start == Start::fresh)
+    if (row.start == Start::fresh) {
         ASSERT_NE(model.newDocument(DocumentKind::invoice), nullptr);
+    }
     if (row.start == Start::changed)
         model.session()->document()->setTitle(QStringLiteral("Edited"));
     if (row.failingSave) {

@@ -30,8 +30,9 @@ public:
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
-        if (size >= 0)
+        if (size >= 0) {
             EXPECT_TRUE(file.resize(size));
+        }
         return path;
     }
 

@@ -99,8 +99,9 @@ protected:
                                                                          : kind]);
         window.show();
         model->newDocument(kind);
-        if (saved)
+        if (saved) {
             EXPECT_TRUE(model->save());
+        }
         settle();
         return editor();
     }

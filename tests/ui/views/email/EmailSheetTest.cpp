@@ -181,8 +181,9 @@ TEST_P(EmailSheetWarning, says_what_is_wrong_with_the_recipients)
 
     EXPECT_EQ(EmailSheet::warning(composition()), row.expected);
     EXPECT_EQ(shown->warningLabel()->isVisibleTo(shown.get()), row.expected.has_value());
-    if (row.expected)
+    if (row.expected) {
         EXPECT_EQ(shown->warningLabel()->text(), row.expected->text);
+    }
     EXPECT_EQ(shown->createButton()->isEnabled(), !row.expected && *row.to != '\0');
 }
 
