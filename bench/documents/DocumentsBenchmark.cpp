@@ -7,12 +7,11 @@
 #include "ui/models/documents/DocumentListModel.h"
 #include "ui/models/documents/DocumentsModel.h"
 
+#include "bench/support/BenchLibrary.h"
 #include "core/documents/DayCalendar.h"
 #include "core/model/Business.h"
-#include "core/model/Client.h"
 #include "core/model/DataModel.h"
 #include "core/model/Document.h"
-#include "core/model/Project.h"
 #include "core/store/Context.h"
 #include "core/store/DelayTimer.h"
 #include "core/store/Store.h"
@@ -24,10 +23,6 @@
 
 namespace {
 
-constexpr int documentCount = 50'000;
-constexpr int clientCount = 500;
-constexpr int projectCount = 50;
-
 const QDateTime kToday(QDate(2025, 6, 15), QTime(12, 0), Qt::UTC);
 
 // The search applies at once: the quiet period is not what is measured.
@@ -38,63 +33,21 @@ public:
     void cancel() override { }
 };
 
-Store::Options quiet()
-{
-    Store::Options options;
-    options.remoteChangePollIntervalMs = 0;
-    return options;
-}
-
-void fill(Context *context)
-{
-    context->insertNew<Business>()->setCurrencyCode(QStringLiteral("EUR"));
-    QList<Client *> clients;
-    for (int i = 0; i < clientCount; ++i) {
-        auto *client = context->insertNew<Client>();
-        client->setName(i % 10 == 0 ? QStringLiteral("Acme Müller %1").arg(i)
-                                    : QStringLiteral("Client %1").arg(i));
-        clients.append(client);
-    }
-    QList<Project *> projects;
-    for (int i = 0; i < projectCount; ++i) {
-        auto *project = context->insertNew<Project>();
-        project->setName(QStringLiteral("Project %1").arg(i));
-        projects.append(project);
-    }
-    const QDateTime start(QDate(2020, 1, 1), QTime(9, 0), Qt::UTC);
-    for (int i = 0; i < documentCount; ++i) {
-        auto *document = context->insertNew<Document>();
-        document->setKindRaw(qint16(i % 4 == 3 ? 1 : (i % 20 == 0 ? 2 : 0)));
-        document->setStatusRaw(qint16(i % 3));
-        document->setNumber(QStringLiteral("INV-%1-%2").arg(2020 + i % 6).arg(i));
-        document->setTitle(QStringLiteral("Work package %1").arg(i % 97));
-        const QDateTime issued = start.addSecs(qint64(i * 7919 % documentCount) * 3600);
-        document->setIssueDate(issued);
-        document->setDueDate(issued.addDays(14));
-        document->setClient(clients[i % clientCount]);
-        if (i % 3 == 0)
-            document->setProject(projects[i % projectCount]);
-        if (i % 5 == 0)
-            document->setTags(QStringLiteral("retainer, web"));
-        document->setCurrencyCode(QStringLiteral("EUR"));
-        document->setCachedTotalMinorUnits(10'000 + i);
-        document->setCachedPaidMinorUnits(i % 7 == 0 ? 5'000 : 0);
-    }
-}
-
 struct Library
 {
     QTemporaryDir directory;
-    Store store {DataModel::model(), Store::Location::directory(directory.path()), quiet()};
+    Store store {DataModel::model(), Store::Location::directory(directory.path()),
+        BenchLibrary::quietStore()};
     std::unique_ptr<DocumentsModel> model;
 
     Library()
     {
-        fill(store.viewContext());
+        BenchLibrary::fillDocuments(store.viewContext());
         store.save();
         const QList<Business *> businesses = store.viewContext()->fetchAs<Business>({});
-        model = std::make_unique<DocumentsModel>(store.viewContext(), businesses.first(), nullptr,
-            [] { return kToday; }, DayCalendar(), std::make_unique<ImmediateTimer>());
+        model = std::make_unique<DocumentsModel>(
+            store.viewContext(), businesses.first(), nullptr, [] { return kToday; }, DayCalendar(),
+            std::make_unique<ImmediateTimer>());
     }
 
     static Library &shared()
@@ -165,7 +118,8 @@ void BM_TableFilterAndSearch(benchmark::State &state)
     for (auto _ : state) {
         // Every other round a filter, else a search: each one new identity for the table.
         if (filtered)
-            model.setSearchText(model.searchText().isEmpty() ? QStringLiteral("muller 2024") : QString());
+            model.setSearchText(
+                model.searchText().isEmpty() ? QStringLiteral("muller 2024") : QString());
         else
             model.setFilter(model.filter(DocumentKind::invoice).isEmpty() ? open : DocumentFilter(),
                 DocumentKind::invoice);

@@ -5,6 +5,7 @@
 #include "core/store/Record.h"
 #include "core/store/Store.h"
 #include "tests/core/store/StoreFiles.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,12 +21,12 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-using StoreFiles::crash;
+using ChildProcess::crash;
+using ChildProcess::killedByCrash;
+using ChildProcess::runInChild;
 using StoreFiles::executeBeside;
-using StoreFiles::killedByCrash;
 using StoreFiles::modeOf;
 using StoreFiles::readAll;
-using StoreFiles::runInChild;
 using StoreFiles::withZeroedIndexRoot;
 using StoreFiles::writeAll;
 
@@ -509,7 +510,7 @@ TEST_F(DataMigrationTest, a_pipe_at_the_library_path_is_refused_at_once)
         ::_exit(3);
     });
 
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(ChildProcess::exitedNormally(status)) << status;
 }
 
 TEST_F(DataMigrationTest, copies_made_in_the_same_second_keep_distinct_names)

@@ -4,14 +4,9 @@
 #include <QFile>
 #include <QString>
 
-#include <functional>
-
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // Reading, writing and changing store files behind the store's back, as another program would.
 namespace StoreFiles {
@@ -81,43 +76,6 @@ inline int modeOf(const QString &path)
 {
     struct stat info = {};
     return ::stat(path.toUtf8().constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
-
-// Runs `work` in a forked child, which ends with exit code 0 when `work` returns
-// and 1 when it throws, and waits at most `timeoutMs` for it (then kills it).
-// Returns the wait status, or -1 when the child had to be killed.
-inline int runInChild(const std::function<void()> &work, int timeoutMs = 20000)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        try {
-            work();
-        } catch (...) {
-            ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    for (int waited = 0; waited < timeoutMs; waited += 5) {
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return status;
-        ::usleep(5000);
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return -1;
-}
-
-// Ends the calling process as a crash or power cut would: nothing is cleaned up.
-[[noreturn]] inline void crash()
-{
-    ::kill(::getpid(), SIGKILL);
-    ::_exit(99);
-}
-
-inline bool killedByCrash(int status)
-{
-    return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 } // namespace StoreFiles

@@ -4,6 +4,7 @@
 #include "core/store/StoreError.h"
 #include "tests/core/store/StoreFiles.h"
 #include "tests/core/store/TestModel.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,13 +21,13 @@ namespace {
 // Table rows print as their name.
 using ::PrintTo;
 
-using StoreFiles::crash;
+using ChildProcess::crash;
+using ChildProcess::killedByCrash;
+using ChildProcess::runInChild;
 using StoreFiles::executeBeside;
 using StoreFiles::integerBeside;
-using StoreFiles::killedByCrash;
 using StoreFiles::modeOf;
 using StoreFiles::readAll;
-using StoreFiles::runInChild;
 using StoreFiles::withZeroedIndexRoot;
 using StoreFiles::writeAll;
 
@@ -227,7 +228,7 @@ TEST_F(StoreTest, pipes_and_folders_at_the_library_path_are_refused_at_once)
             ::_exit(3);
         });
 
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kind << " " << status;
+        EXPECT_TRUE(ChildProcess::exitedNormally(status)) << kind << " " << status;
     }
 }
 

@@ -1,0 +1,91 @@
+// A backup of the library of 50,000 documents, made while the library is open: the
+// copy (with its quick_check) and the zip are reported apart. Target (not asserted): the
+// whole backup under 2 s.
+
+#include "bench/support/BenchLibrary.h"
+#include "core/backup/Backups.h"
+#include "core/model/DataModel.h"
+#include "core/store/Store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct Library
+{
+    QTemporaryDir directory;
+    Store store {DataModel::model(), Store::Location::directory(directory.path()),
+        BenchLibrary::quietStore()};
+
+    Library()
+    {
+        BenchLibrary::fillDocuments(store.viewContext());
+        store.save();
+    }
+
+    [[nodiscard]] QString file() const
+    {
+        return QDir(directory.path()).filePath(Store::fileName.toString());
+    }
+
+    static Library &shared()
+    {
+        static Library library;
+        return library;
+    }
+};
+
+void BM_Backup(benchmark::State &state)
+{
+    Library &library = Library::shared();
+    const QString folder = Backups::defaultFolder(library.directory.path());
+    const QMap<QString, qint64> counts = Backups::counts(*library.store.viewContext());
+    double copyMs = 0;
+    double zipMs = 0;
+    qint64 zipBytes = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        qint64 copiedAt = 0;
+        const auto step = [&](QStringView name) {
+            if (name == u"started")
+                clock.start();
+            else if (name == u"copied")
+                copiedAt = clock.nsecsElapsed();
+            else if (name == u"zipped")
+                zipMs += double(clock.nsecsElapsed() - copiedAt) / 1e6;
+        };
+        const QString zip = Backups::create(library.file(), folder, false, QStringLiteral("1.0"),
+            counts, QDateTime::currentDateTimeUtc(), QTimeZone::systemTimeZone(), step);
+        copyMs += double(copiedAt) / 1e6;
+        zipBytes = QFileInfo(zip).size();
+        state.PauseTiming();
+        QFile::remove(zip);
+        state.ResumeTiming();
+    }
+    const double runs = double(state.iterations());
+    state.counters["copy_ms"] = copyMs / runs;
+    state.counters["zip_ms"] = zipMs / runs;
+    state.counters["zip_MB"] = double(zipBytes) / 1e6;
+    state.counters["library_MB"] = double(QFileInfo(library.file()).size()
+                                       + QFileInfo(library.file() + QStringLiteral("-wal")).size())
+        / 1e6;
+}
+BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

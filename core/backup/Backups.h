@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/backup/BackupFile.h"
+#include "core/backup/BackupInfo.h"
+#include "core/store/LibraryFiles.h"
+#include "core/store/StoreError.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+
+class Context;
+
+// Backups of the library: zip archives holding a consistent copy of
+// "Library.sqlite" and its description "Backup Info.json" at the archive's
+// root, named "Quillmoor Backup ", "Quillmoor Auto Backup " or "Quillmoor
+// Before Restore " with a local time stamp ("2025-03-14 09.26.53", then " 2",
+// " 3" … when that name is taken) and ".zip".
+//
+// An archive gets its name only when it is complete: it is written under a
+// hidden scratch name in the backup folder, synced and then claimed in one rename
+// that never replaces a file. Everything here works on files alone, reads no
+// record and keeps no state, so it may run on any thread; counts() alone needs
+// the context's thread.
+namespace Backups {
+
+// The failures of the backup functions; message() is the sentence to show. File
+// and database failures come through as plain StoreError.
+class Failure : public StoreError
+{
+public:
+    enum class Kind { zipFailed, notABackup, newerVersion };
+
+    // The zip library failed; `detail` is its short text.
+    static Failure zipFailed(const QString &detail);
+    static Failure notABackup();
+    static Failure newerVersion();
+
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    [[nodiscard]] const QString &detail() const { return m_detail; }
+
+    bool operator==(const Failure &other) const
+    {
+        return m_kind == other.m_kind && m_detail == other.m_detail;
+    }
+
+private:
+    Failure(Kind kind, const QString &message, QString detail);
+    Kind m_kind;
+    QString m_detail;
+};
+
+inline constexpr QStringView infoFileName = u"Backup Info.json";
+// The folder a restore stages the chosen backup in, in the data directory.
+inline constexpr QStringView pendingFolderName = u"Pending Restore";
+inline constexpr QStringView manualPrefix = u"Quillmoor Backup ";
+inline constexpr QStringView automaticPrefix = u"Quillmoor Auto Backup ";
+inline constexpr QStringView beforeRestorePrefix = u"Quillmoor Before Restore ";
+
+// The backup folder of a data directory. It also holds the copies an upgrade
+// makes ("Library-v….sqlite"), which are never listed or pruned as backups.
+[[nodiscard]] QString defaultFolder(const QString &dataDirectory);
+
+// "2025-03-14 09.26.53": the moment's local time in `zone`.
+[[nodiscard]] QString stamp(
+    const QDateTime &moment, const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+// The moment of the first time stamp anywhere in `name`, read in `zone`; nothing
+// without one (or when it names no real date).
+[[nodiscard]] std::optional<QDateTime> date(
+    QStringView fromName, const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+// The backups directly in `folder` (regular files named "Quillmoor …zip"),
+// newest first; files of equal date keep the folder's order. A missing or
+// unreadable folder gives none.
+[[nodiscard]] QList<BackupFile> list(
+    const QString &folder, const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+// Makes a backup of the library file `from` (which may be open and written
+// meanwhile, in this process or another) in the folder `into`, created when
+// missing, and returns the new zip's path. The copy is read through a read-only
+// connection of its own, so it holds every committed record, also those still in
+// the write-ahead log; it is a single file (no log) and must pass quick_check.
+// One backup is made at a time per folder, by this and any other process; what
+// a backup cut short by a crash left there is removed first. Throws StoreError
+// for files and the database, Failure::zipFailed for the archive; nothing of
+// the failed backup remains. `step` is told each step boundary.
+QString create(const QString &from, const QString &into, bool automatic, const QString &appVersion,
+    const QMap<QString, qint64> &counts, const QDateTime &now,
+    const QTimeZone &zone = QTimeZone::systemTimeZone(), const LibraryFiles::StepHook &step = {});
+
+// Records per entity of the app's schema, every entity named; a count that
+// fails is 0.
+[[nodiscard]] QMap<QString, qint64> counts(Context &context);
+
+// Removes the automatic backups in `folder` beyond the newest max(keep, 1).
+// Other backups are never removed; failures are ignored.
+void prune(const QString &folder, int keep, const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+} // namespace Backups
