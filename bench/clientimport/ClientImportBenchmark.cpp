@@ -1,10 +1,12 @@
 // A client import of a 50,000-row file: the country name table built on first use, reading
 // the file, the preview against 1,000 stored clients, and the preview again after one change
 // of the mapping. Target (not asserted): a preview under 100 ms, so that changing a column
-// feels immediate.
+// feels immediate. Then applying a file of 8,000 rows without a number column into a library
+// of 1,000 clients, each row numbered from the client pattern: target 0.5 s.
 
 #include "core/clientimport/ClientImport.h"
 #include "core/clientimport/ImportText.h"
+#include "core/model/Business.h"
 #include "core/model/Client.h"
 #include "core/model/DataModel.h"
 #include "core/store/Context.h"
@@ -114,6 +116,40 @@ void BM_PreviewAfterMappingChange(benchmark::State &state)
     state.SetLabel("one column remapped, then the whole preview, target < 100 ms");
 }
 BENCHMARK(BM_PreviewAfterMappingChange)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ApplyUnnumbered(benchmark::State &state)
+{
+    constexpr int unnumberedRows = 8'000;
+    QByteArray bytes = "Firma;E-Mail;Ort\r\n";
+    for (int i = 0; i < unnumberedRows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        bytes += "Firma " + n + ";kunde" + n + "@example.com;Berlin\r\n";
+    }
+    ClientImport import {CSV(bytes)};
+    import.setSkipDuplicates(false);
+    const QList<ClientImportRow> rows = import.preview({}, QStringLiteral("DE"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Store store(DataModel::model(), Store::Location::inMemory(), quiet());
+        auto *business = store.viewContext()->insertNew<Business>();
+        business->setClientNumberFormat(QStringLiteral("K-{#####}"));
+        for (int i = 0; i < storedCount; ++i) {
+            auto *client = store.viewContext()->insertNew<Client>();
+            client->setName(QStringLiteral("Stored Client %1").arg(i));
+            client->setNumber(QStringLiteral("K-%1").arg(i + 1, 5, 10, QChar(u'0')));
+        }
+        store.save();
+        state.ResumeTiming();
+        const ClientImport::Applied applied = import.apply(rows, *business, store.viewContext());
+        benchmark::DoNotOptimize(applied.clients.size());
+        state.PauseTiming();
+        if (applied.unnumbered != 0 || applied.clients.size() != unnumberedRows)
+            state.SkipWithError("the rows were not all numbered");
+        state.ResumeTiming();
+    }
+    state.SetLabel("8,000 rows numbered from the pattern, target < 0.5 s");
+}
+BENCHMARK(BM_ApplyUnnumbered)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -325,7 +325,10 @@ ClientImport::Applied ClientImport::apply(const QList<ClientImportRow> &rows,
             numbersInUse.insert(std::move(text));
     }
 
-    const DayCalendar calendar = Numbering::calendar();
+    // One sequence for the whole file: numbering each row through the store would look at
+    // every client inserted so far, again for every row.
+    Numbering::Batch numbering(NumberedKind::client, date, business, Numbering::calendar());
+    const auto taken = [&numbersInUse](const QString &number) { return numbersInUse.contains(number); };
     Applied applied;
     for (const ClientImportRow &row : rows) {
         const ClientImportRow::Status::Kind status = row.status.kind;
@@ -359,8 +362,7 @@ ClientImport::Applied ClientImport::apply(const QList<ClientImportRow> &rows,
             client->setNumber(row.number);
         } else {
             try {
-                client->setNumber(
-                    Numbering::assign(NumberedKind::client, date, nullptr, business, calendar));
+                client->setNumber(numbering.next(taken));
             } catch (const NumberingError &) {
                 ++applied.unnumbered;
             }
@@ -369,5 +371,6 @@ ClientImport::Applied ClientImport::apply(const QList<ClientImportRow> &rows,
             numbersInUse.insert(client->number());
         applied.clients.append(client);
     }
+    numbering.finish();
     return applied;
 }

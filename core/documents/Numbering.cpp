@@ -269,6 +269,64 @@ QString example(
     return format.render(following(lastValue(key, context)), date, sampleClientNumber, calendar);
 }
 
+Batch::Batch(NumberedKind kind, QDateTime date, const Business &business, DayCalendar calendar)
+    : m_kind(kind)
+    , m_date(std::move(date))
+    , m_business(business)
+    , m_calendar(std::move(calendar))
+{ }
+
+void Batch::begin()
+{
+    m_begun = true;
+    try {
+        FormatAndKey found = formatAndKey(m_kind, m_date, nullptr, m_business, m_calendar);
+        m_sequences = sequences(found.key, contextOf(m_business));
+        for (const NumberSequence *sequence : std::as_const(m_sequences))
+            m_last = std::max<int64_t>(m_last, sequence->lastValue());
+        m_format = std::move(found.format);
+        m_key = std::move(found.key);
+    } catch (const NumberingError &error) {
+        m_failure = error;
+    }
+}
+
+QString Batch::next(const std::function<bool(const QString &)> &isTaken)
+{
+    if (!m_begun)
+        begin();
+    if (m_failure)
+        throw *m_failure;
+    // The same candidates search() tries, one set lookup each instead of a query per batch.
+    int64_t candidate = following(m_last);
+    for (int tried = 0; tried < maxCandidates; ++tried) {
+        QString number = m_format->render(candidate, m_date, QString(), m_calendar);
+        if (!isTaken(number)) {
+            m_last = candidate;
+            m_handedOut = true;
+            return number;
+        }
+        if (candidate == std::numeric_limits<int64_t>::max())
+            break;
+        ++candidate;
+    }
+    throw NumberingError(NumberingError::Kind::noFreeNumber);
+}
+
+void Batch::finish()
+{
+    if (!m_handedOut)
+        return;
+    m_handedOut = false;
+    if (m_sequences.isEmpty()) {
+        auto *sequence = contextOf(m_business)->insertNew<NumberSequence>();
+        sequence->setKey(m_key);
+        m_sequences.append(sequence);
+    }
+    for (NumberSequence *sequence : std::as_const(m_sequences))
+        sequence->setLastValue(m_last);
+}
+
 Client *createClient(const Business &business, const DayCalendar &calendar)
 {
     Client *client = Client::create(contextOf(business), business);

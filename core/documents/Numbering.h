@@ -1,18 +1,23 @@
 #pragma once
 
 #include "core/documents/DayCalendar.h"
+#include "core/documents/NumberFormat.h"
 #include "core/documents/NumberedKind.h"
 #include "core/documents/NumberingError.h"
 
 #include <QDateTime>
 #include <QHashFunctions>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 class Business;
 class Client;
 class Context;
+class NumberSequence;
 
 // Numbers of invoices, quotes, credit notes and clients from the business's patterns, with
 // their counters kept as NumberSequence records. Every read and write goes through the
@@ -63,6 +68,40 @@ void setNextCounter(int64_t value, NumberedKind kind, const QDateTime &date, con
 // writes nothing.
 [[nodiscard]] QString example(NumberedKind kind, const QDateTime &date, const Business &business,
     const DayCalendar &calendar);
+
+// Numbers for many new records of one kind and date without a client (say, the clients of an
+// import), handed out in order as assign() called once per record would hand them out, but with
+// the pattern and the sequence read once: the caller knows which numbers its records hold.
+class Batch
+{
+public:
+    Batch(NumberedKind kind, QDateTime date, const Business &business, DayCalendar calendar);
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+
+    // The next number that `isTaken` doesn't hold, from the last one handed out on.
+    // `isTaken` must answer for every record of the kind's number space in the business's
+    // context, those made since the batch began included. Throws NumberingError as assign()
+    // does; a failure to read the pattern or the sequence is kept and thrown again.
+    [[nodiscard]] QString next(const std::function<bool(const QString &)> &isTaken);
+    // Records the last number handed out as its sequence's last value; nothing when none was.
+    void finish();
+
+private:
+    void begin();
+
+    const NumberedKind m_kind;
+    const QDateTime m_date;
+    const Business &m_business;
+    const DayCalendar m_calendar;
+    bool m_begun = false;
+    std::optional<NumberingError> m_failure;
+    std::optional<NumberFormat> m_format;
+    QString m_key;
+    QList<NumberSequence *> m_sequences;
+    int64_t m_last = 0;
+    bool m_handedOut = false;
+};
 
 // Inserts a client (not saved) into the business's context with the business's country and
 // the next client number, created now. A number that cannot be made (an unusable pattern, no

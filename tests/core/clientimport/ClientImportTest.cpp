@@ -1,5 +1,6 @@
 #include "core/clientimport/ClientImport.h"
 
+#include "core/documents/Numbering.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
 #include "core/model/ContactPerson.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -308,31 +311,72 @@ TEST_F(ClientImportApply, inserts_new_rows_with_their_values_and_contacts_withou
     EXPECT_EQ(all.unnumbered, 0);
 }
 
-TEST_F(ClientImportApply, taken_and_missing_numbers_get_the_next_numbers_in_row_order)
+// Rows with a free number keep it; the others are numbered in row order from the client
+// sequence, past every number stored, typed or handed out earlier in the same file.
+struct ImportNumbering
 {
-    stored("Stored", "s@x.com", "K-1");
-    ClientImport import = plan("Name;No\nA;K-1\nB;K-2\nC;K-2\nD;\nE;\n");
+    const char *name;
+    const char *format;
+    QStringList stored;
+    // The sequence's next counter before the import; none for no sequence yet.
+    std::optional<int64_t> nextCounter;
+    QStringList fileNumbers;
+    QStringList expected;
+    int unnumbered;
+    // The sequence's next counter after the import; none where it can't tell.
+    std::optional<int64_t> nextCounterAfter;
+};
+
+const ImportNumbering kImportNumbering[] = {
+    {"taken_and_missing_numbers", "C-{####}", {"K-1"}, std::nullopt,
+        {"K-1", "K-2", "K-2", "", ""}, {"C-0001", "K-2", "C-0002", "C-0003", "C-0004"}, 0, 5},
+    {"typed_numbers_ahead_of_the_sequence_are_skipped", "C-{####}", {"C-0002"}, std::nullopt,
+        {"", "C-0001", "", "", "C-0004"}, {"C-0001", "C-0003", "C-0004", "C-0005", "C-0006"}, 0,
+        7},
+    {"an_existing_sequence_goes_on", "C{yyyy}-{##}", {}, 42, {"", "X", ""},
+        {"C2025-42", "X", "C2025-43"}, 0, 44},
+    {"a_pattern_without_counter_numbers_none", "C-{yyyy}", {}, std::nullopt, {"", "K-9", ""},
+        {"", "K-9", ""}, 2, std::nullopt},
+    {"the_largest_counter_numbers_one_and_then_none", "C-{#}", {},
+        std::numeric_limits<int64_t>::max(), {"", "", "K"},
+        {"C-9223372036854775807", "", "K"}, 1, std::nullopt},
+};
+
+class ClientImportNumbering : public ClientImportApply,
+                              public ::testing::WithParamInterface<ImportNumbering>
+{ };
+
+TEST_P(ClientImportNumbering, numbers_rows_in_order)
+{
+    const ImportNumbering &row = GetParam();
+    const QDateTime date(QDate(2025, 6, 15), QTime(12, 0), Qt::UTC);
+    m_business->setClientNumberFormat(QString::fromUtf8(row.format));
+    for (const QString &number : row.stored)
+        stored(QStringLiteral("Stored ") + number, {}, number);
+    if (row.nextCounter) {
+        ::Numbering::setNextCounter(*row.nextCounter, NumberedKind::client, date, nullptr,
+            *m_business, ::Numbering::calendar());
+    }
+    QByteArray file = "Name;No\n";
+    for (qsizetype i = 0; i < row.fileNumbers.size(); ++i)
+        file += "Client " + QByteArray::number(i) + ';' + row.fileNumbers[i].toUtf8() + '\n';
+    ClientImport import = plan(file.constData());
     import.setSkipDuplicates(false);
 
     const ClientImport::Applied applied
-        = import.apply(import.preview({}, ""), *m_business, m_store.context());
+        = import.apply(import.preview({}, ""), *m_business, m_store.context(), date);
 
-    EXPECT_EQ(
-        numbers(applied.clients), QStringList({"C-0001", "K-2", "C-0002", "C-0003", "C-0004"}));
-    EXPECT_EQ(applied.unnumbered, 0);
+    EXPECT_EQ(numbers(applied.clients), row.expected);
+    EXPECT_EQ(applied.unnumbered, row.unnumbered);
+    if (row.nextCounterAfter) {
+        EXPECT_EQ(::Numbering::nextCounter(NumberedKind::client, date, nullptr, *m_business,
+                      ::Numbering::calendar()),
+            *row.nextCounterAfter);
+    }
 }
 
-TEST_F(ClientImportApply, clients_left_without_a_number_are_counted)
-{
-    m_business->setClientNumberFormat(QStringLiteral("C-{yyyy}"));
-    const ClientImport import = plan("Name;No\nA;\nB;K-9\nC;\n");
-
-    const ClientImport::Applied applied
-        = import.apply(import.preview({}, ""), *m_business, m_store.context());
-
-    EXPECT_EQ(numbers(applied.clients), QStringList({"", "K-9", ""}));
-    EXPECT_EQ(applied.unnumbered, 2);
-}
+INSTANTIATE_TEST_SUITE_P(Table, ClientImportNumbering, ::testing::ValuesIn(kImportNumbering),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ClientImportApplyFailure, a_broken_client_table_stops_before_inserting)
 {
