@@ -199,17 +199,19 @@ TEST_F(PortalEmailTest, the_watch_follows_the_portal_onto_and_off_the_bus)
 {
     PortalEmailWatch watch(m_app);
     QSignalSpy answered(&watch, &PortalEmailWatch::answered);
-    ASSERT_TRUE(answered.wait());
+    // Each answer is a bus round trip through two threads; a loaded machine can take seconds.
+    constexpr int kAnswerWithin = 20000;
+    ASSERT_TRUE(answered.wait(kAnswerWithin));
     EXPECT_FALSE(watch.isAvailable());
 
     startPortal(4, 0);
-    ASSERT_TRUE(answered.wait());
+    ASSERT_TRUE(answered.wait(kAnswerWithin));
     EXPECT_TRUE(watch.isAvailable());
     EXPECT_TRUE(MailHandoff::canCompose({}, {}, &watch));
 
     ASSERT_TRUE(QDBusConnection(QStringLiteral("portal"))
                     .unregisterService(QStringLiteral("org.freedesktop.portal.Desktop")));
-    ASSERT_TRUE(answered.wait());
+    ASSERT_TRUE(answered.wait(kAnswerWithin));
     EXPECT_FALSE(watch.isAvailable());
 }
 
