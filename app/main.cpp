@@ -2,6 +2,7 @@
 #include "app/start/AppDelegate.h"
 #include "app/start/AppDocumentAlerts.h"
 #include "app/start/AppEnvironment.h"
+#include "app/start/DesktopInstallation.h"
 #include "app/start/DocumentScreens.h"
 #include "app/start/ProgramEntry.h"
 #include "app/start/ProgramOptions.h"
@@ -72,6 +73,8 @@ int main(int argc, char **argv)
     PDFRenderer::registerUrlScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(Identity::productName());
+    // Before any window exists: the window system reads the app id and icon when one is made.
+    DesktopInstallation::identifyApplication();
 
     AppEnvironment environment(AppEnvironment::processInputs(arguments));
     AppEnvironment::setShared(&environment);
