@@ -32,16 +32,19 @@ QList<DocumentsView *> install(
     for (const DocumentKind kind :
         {DocumentKind::invoice, DocumentKind::quote, DocumentKind::recurring}) {
         auto *view = new DocumentsView(documents, kind, makeEditor);
-        if (kind == DocumentKind::recurring) {
-            view->setList(new RecurringList(documents, view->listHeader()));
-        } else {
-            auto *list = new DocumentList(documents, kind, view->listHeader());
+        // Made when the section first shows, so that start-up reads no documents for
+        // sections the user doesn't open.
+        view->setListMaker([documents, kind, header = QPointer<ScreenHeader>(view->listHeader())]()
+                               -> QWidget * {
+            if (kind == DocumentKind::recurring)
+                return new RecurringList(documents, header);
+            auto *list = new DocumentList(documents, kind, header);
             if (kind == DocumentKind::invoice)
                 list->setBanner(new MadeByRecurringBanner(documents));
             list->setRecordsPayments(AppDocumentAlerts::hasPaymentSheet());
             list->setFilterBar(new DocumentFilterBar(documents, kind));
-            view->setList(list);
-        }
+            return list;
+        });
         window.setScreen(CommandTargets::section(kind), view, view->header());
         views.append(view);
     }

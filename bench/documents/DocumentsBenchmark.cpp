@@ -3,20 +3,30 @@
 // search. Targets (not asserted): rows ready under 150 ms, a filter or a search under 50 ms.
 // Then the same end to end through the table's model: its first rows, a filter or search
 // change reaching it, and the fetch again after one document's status changed elsewhere.
+// Then the screens as the app installs them in its window (offscreen): the invoices screen
+// from a freshly opened store to its first painted rows (target 150 ms); a keystroke in a
+// client's name or phone with the invoice and quote screens built (target 16 ms); one status
+// change reaching both lists, their filter bars and the recurring list (target 50 ms).
 
+#include "app/start/DocumentScreens.h"
 #include "ui/models/documents/DocumentListModel.h"
 #include "ui/models/documents/DocumentsModel.h"
+#include "ui/models/navigation/Navigator.h"
+#include "ui/views/main/RootView.h"
 
 #include "bench/support/BenchLibrary.h"
 #include "core/documents/DayCalendar.h"
 #include "core/model/Business.h"
+#include "core/model/Client.h"
 #include "core/model/DataModel.h"
 #include "core/model/Document.h"
 #include "core/store/Context.h"
 #include "core/store/DelayTimer.h"
 #include "core/store/Store.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -33,22 +43,32 @@ public:
     void cancel() override { }
 };
 
-struct Library
+// The library's folder, filled once; each Store opened on it reads it afresh.
+const QString &libraryFolder()
 {
-    QTemporaryDir directory;
-    Store store {DataModel::model(), Store::Location::directory(directory.path()),
-        BenchLibrary::quietStore()};
-    std::unique_ptr<DocumentsModel> model;
-
-    Library()
-    {
+    static QTemporaryDir directory;
+    static const QString path = [] {
+        Store store(DataModel::model(), Store::Location::directory(directory.path()),
+            BenchLibrary::quietStore());
         BenchLibrary::fillDocuments(store.viewContext());
         store.save();
-        const QList<Business *> businesses = store.viewContext()->fetchAs<Business>({});
-        model = std::make_unique<DocumentsModel>(
-            store.viewContext(), businesses.first(), nullptr, [] { return kToday; }, DayCalendar(),
-            std::make_unique<ImmediateTimer>());
-    }
+        return directory.path();
+    }();
+    return path;
+}
+
+std::unique_ptr<DocumentsModel> documentsModel(Store &store)
+{
+    const QList<Business *> businesses = store.viewContext()->fetchAs<Business>({});
+    return std::make_unique<DocumentsModel>(store.viewContext(), businesses.first(), nullptr,
+        [] { return kToday; }, DayCalendar(), std::make_unique<ImmediateTimer>());
+}
+
+struct Library
+{
+    Store store {DataModel::model(), Store::Location::directory(libraryFolder()),
+        BenchLibrary::quietStore()};
+    std::unique_ptr<DocumentsModel> model = documentsModel(store);
 
     static Library &shared()
     {
@@ -150,11 +170,151 @@ void BM_TableAfterStatusChange(benchmark::State &state)
 }
 BENCHMARK(BM_TableAfterStatusChange)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The main window with the documents sections installed as the app installs them, over a
+// store opened afresh on the library.
+struct Window
+{
+    QTemporaryDir settingsFolder;
+    QSettings settings {settingsFolder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    Navigator navigator {&settings};
+    std::unique_ptr<Store> store = std::make_unique<Store>(
+        DataModel::model(), Store::Location::directory(libraryFolder()), BenchLibrary::quietStore());
+    std::unique_ptr<DocumentsModel> model;
+    std::unique_ptr<RootView> window;
+
+    Window() { navigator.setSection(SidebarSection::invoices); }
+    ~Window()
+    {
+        window.reset();
+        model.reset();
+    }
+
+    // The documents model and the empty window, as the app has them before the screens.
+    void prepare()
+    {
+        model = documentsModel(*store);
+        window = std::make_unique<RootView>(&navigator, nullptr);
+        window->resize(RootView::defaultSize);
+    }
+
+    // Installs the screens, shows the invoices and waits for the table's first painted rows.
+    void install()
+    {
+        if (!window)
+            prepare();
+        (void)DocumentScreens::install(*window, model.get(), {});
+        window->show();
+        auto *table = window->findChild<QTableView *>(QStringLiteral("documentTable"));
+        if (!table)
+            return;
+        PaintWatch painted(table->viewport());
+        for (int turn = 0; turn < 100 && !painted.seen; ++turn)
+            QCoreApplication::processEvents();
+    }
+
+    // Shows a section once, so that its screen is built, and then the invoices again.
+    void visit(SidebarSection section)
+    {
+        navigator.setSection(section);
+        settle();
+        navigator.setSection(SidebarSection::invoices);
+        settle();
+    }
+
+    void settle()
+    {
+        store->viewContext()->processPendingChanges();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    struct PaintWatch : QObject
+    {
+        explicit PaintWatch(QWidget *watched) { watched->installEventFilter(this); }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                seen = true;
+            return false;
+        }
+        bool seen = false;
+    };
+};
+
+void BM_InvoicesScreenFirstPaint(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<Window>();
+        window->prepare();
+        state.ResumeTiming();
+        window->install();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel("screens installed on a fresh store to the first painted rows, target < 150 ms");
+}
+BENCHMARK(BM_InvoicesScreenFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void clientKeystrokes(benchmark::State &state, bool name)
+{
+    Window window;
+    window.install();
+    window.visit(SidebarSection::quotes);
+    Client *client = window.store->viewContext()->fetchAs<Client>({}).at(1);
+    const QString base = name ? client->name() : QStringLiteral("+43 1 555");
+    int typed = 0;
+    for (auto _ : state) {
+        const QString text = base + QString(QChar(u'a' + typed++ % 26));
+        if (name)
+            client->setName(text);
+        else
+            client->setPhone(text);
+        window.settle();
+    }
+    window.store->viewContext()->rollback();
+}
+
+void BM_ClientNameKeystroke(benchmark::State &state)
+{
+    clientKeystrokes(state, true);
+    state.SetLabel("both lists alive, target < 16 ms");
+}
+BENCHMARK(BM_ClientNameKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ClientPhoneKeystroke(benchmark::State &state)
+{
+    clientKeystrokes(state, false);
+    state.SetLabel("both lists alive, target < 16 ms");
+}
+BENCHMARK(BM_ClientPhoneKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_StatusChangeEverywhere(benchmark::State &state)
+{
+    Window window;
+    window.install();
+    window.visit(SidebarSection::quotes);
+    window.visit(SidebarSection::recurring);
+    DocumentListModel table(window.model.get(), DocumentKind::invoice);
+    Document *changed = window.model->document(table.uuid(0));
+    for (auto _ : state) {
+        changed->setStatusRaw(qint16(changed->statusRaw() == 1 ? 0 : 1));
+        window.settle();
+    }
+    window.store->viewContext()->rollback();
+    state.SetLabel("both lists, filter bars and the recurring list, target < 50 ms");
+}
+BENCHMARK(BM_StatusChangeEverywhere)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The screens are drawn off screen: what is measured is the app's work, not a display's.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

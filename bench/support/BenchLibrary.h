@@ -45,7 +45,8 @@ inline void fillDocuments(Context *context)
     const QDateTime start(QDate(2020, 1, 1), QTime(9, 0), Qt::UTC);
     for (int i = 0; i < documentCount; ++i) {
         auto *document = context->insertNew<Document>();
-        document->setKindRaw(qint16(i % 4 == 3 ? 1 : (i % 20 == 0 ? 2 : 0)));
+        // Invoices, quotes, credit notes and fifty recurring templates.
+        document->setKindRaw(qint16(i % 1000 == 500 ? 3 : i % 4 == 3 ? 1 : (i % 20 == 0 ? 2 : 0)));
         document->setStatusRaw(qint16(i % 3));
         document->setNumber(QStringLiteral("INV-%1-%2").arg(2020 + i % 6).arg(i));
         document->setTitle(QStringLiteral("Work package %1").arg(i % 97));

@@ -178,7 +178,7 @@ std::optional<DocumentFilter::Range> DocumentFilter::range(
 
 namespace {
 
-// What the sums read of a record or of a list's row.
+// What the sums read of a record.
 struct Figures
 {
     qint16 kindRaw;
@@ -192,12 +192,6 @@ Figures figures(const Document *document)
 {
     return {document->kindRaw(), document->statusRaw(), document->cachedTotalMinorUnits(),
         document->cachedAmountDueMinorUnits(), document->currencyCode()};
-}
-
-Figures figures(const DocumentRow &row)
-{
-    return {row.kindRaw, row.statusRaw, row.cachedTotalMinorUnits,
-        row.cachedAmountDueMinorUnits(), row.currencyCode};
 }
 
 template<class Items>
@@ -236,7 +230,53 @@ QHash<QString, int64_t> DocumentFilter::amountsDue(const QList<Document *> &docu
 
 QHash<QString, int64_t> DocumentFilter::amountsDue(const QList<DocumentRow> &rows)
 {
-    return sumAmountsDue(rows);
+    return sums(rows).amountsDue;
+}
+
+DocumentFilter::Sums DocumentFilter::sums(const QList<DocumentRow> &rows)
+{
+    // Per currency met, in a short list: rows share their code's text, so the last one's
+    // usually matches by its data alone, and a long list is summed without hashing each row.
+    struct Currency
+    {
+        QString code;
+        int64_t total = 0;
+        int64_t due = 0;
+        bool owes = false;
+    };
+    QList<Currency> currencies;
+    qsizetype last = -1;
+    const auto invoice = rawValue(DocumentKind::invoice);
+    const auto sent = rawValue(DocumentStatus::sent);
+    for (const DocumentRow &row : rows) {
+        if (last < 0 || (row.currencyCode.constData() != currencies.at(last).code.constData()
+                            && row.currencyCode != currencies.at(last).code)) {
+            last = -1;
+            for (qsizetype i = 0; i < currencies.size() && last < 0; ++i) {
+                if (currencies.at(i).code == row.currencyCode)
+                    last = i;
+            }
+            if (last < 0) {
+                currencies.append({row.currencyCode});
+                last = currencies.size() - 1;
+            }
+        }
+        Currency &currency = currencies[last];
+        currency.total = Saturating::add(currency.total, row.cachedTotalMinorUnits);
+        if (row.kindRaw != invoice || row.statusRaw != sent)
+            continue;
+        if (const int64_t due = row.cachedAmountDueMinorUnits(); due >= 1) {
+            currency.due = Saturating::add(currency.due, due);
+            currency.owes = true;
+        }
+    }
+    Sums result;
+    for (const Currency &currency : std::as_const(currencies)) {
+        result.totals.insert(currency.code, currency.total);
+        if (currency.owes)
+            result.amountsDue.insert(currency.code, currency.due);
+    }
+    return result;
 }
 
 QHash<QString, int64_t> DocumentFilter::totals(const QList<Document *> &documents)
@@ -246,7 +286,7 @@ QHash<QString, int64_t> DocumentFilter::totals(const QList<Document *> &document
 
 QHash<QString, int64_t> DocumentFilter::totals(const QList<DocumentRow> &rows)
 {
-    return sumTotals(rows);
+    return sums(rows).totals;
 }
 
 DocumentFilter DocumentFilter::reading(const SavedView &view)

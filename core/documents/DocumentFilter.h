@@ -96,6 +96,13 @@ struct DocumentFilter
     [[nodiscard]] static QHash<QString, int64_t> amountsDue(const QList<DocumentRow> &rows);
     [[nodiscard]] static QHash<QString, int64_t> totals(const QList<Document *> &documents);
     [[nodiscard]] static QHash<QString, int64_t> totals(const QList<DocumentRow> &rows);
+    // Both, in one pass over the rows.
+    struct Sums
+    {
+        QHash<QString, int64_t> totals;
+        QHash<QString, int64_t> amountsDue;
+    };
+    [[nodiscard]] static Sums sums(const QList<DocumentRow> &rows);
 
     // A saved view's fields; texts that name no case read as `all`.
     [[nodiscard]] static DocumentFilter reading(const SavedView &view);

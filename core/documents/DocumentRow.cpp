@@ -61,12 +61,35 @@ const QStringList &keyPaths()
     return paths;
 }
 
-// The highest stored reminder level per document, read as Document::lastReminderLevel does.
-QHash<ObjectID, ReminderLevel> lastReminderLevels(Context *context)
+// The key paths through a to-one link, without the link: what they read of its records.
+QSet<QString> keysThrough(QStringView link)
+{
+    QSet<QString> keys;
+    for (const QString &path : keyPaths()) {
+        if (path.startsWith(link) && path.size() > link.size() && path.at(link.size()) == u'.')
+            keys.insert(path.mid(link.size() + 1));
+    }
+    return keys;
+}
+
+QVariantList variants(const QList<ObjectID> &ids)
+{
+    QVariantList values;
+    values.reserve(ids.size());
+    for (const ObjectID &id : ids)
+        values.append(QVariant::fromValue(id));
+    return values;
+}
+
+// The highest stored reminder level per document, read as Document::lastReminderLevel does;
+// with `documents`, of those documents only.
+QHash<ObjectID, ReminderLevel> lastReminderLevels(
+    Context *context, const std::optional<QList<ObjectID>> &documents)
 {
     FetchRequest request;
     request.entityName = QStringLiteral("Reminder");
-    request.predicate = Predicate::isNotNull(QStringLiteral("document"));
+    request.predicate = documents ? Predicate::in(QStringLiteral("document"), variants(*documents))
+                                  : Predicate::isNotNull(QStringLiteral("document"));
     QHash<ObjectID, ReminderLevel> levels;
     const QList<RowSnapshot> rows
         = context->fetchRows(request, {QStringLiteral("document"), QStringLiteral("level")});
@@ -129,9 +152,33 @@ bool DocumentRow::operator==(const DocumentRow &other) const
         && lastReminderLevel == other.lastReminderLevel;
 }
 
+const QSet<QString> &DocumentRow::documentKeys()
+{
+    static const QSet<QString> keys = [] {
+        QSet<QString> own {QStringLiteral("reminders"), QStringLiteral("payments")};
+        for (const QString &path : keyPaths()) {
+            if (!path.contains(u'.'))
+                own.insert(path);
+        }
+        return own;
+    }();
+    return keys;
+}
+
+const QSet<QString> &DocumentRow::clientKeys()
+{
+    static const QSet<QString> keys = keysThrough(u"client");
+    return keys;
+}
+
+const QSet<QString> &DocumentRow::projectKeys()
+{
+    static const QSet<QString> keys = keysThrough(u"project");
+    return keys;
+}
+
 QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind> &kinds,
-    const QCollator &collator, const std::optional<QList<QUuid>> &only,
-    std::optional<qsizetype> expected)
+    const QCollator &collator, const std::optional<Some> &only, std::optional<qsizetype> expected)
 {
     QVariantList raws;
     for (const DocumentKind kind : kinds)
@@ -140,14 +187,23 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
     request.entityName = QString::fromLatin1(Document::entityName);
     request.predicate = Predicate::in(QStringLiteral("kindRaw"), raws);
     if (only) {
-        QVariantList uuids;
-        uuids.reserve(only->size());
-        for (const QUuid &uuid : *only)
-            uuids.append(uuid);
-        request.predicate
-            = Predicate::allOf({request.predicate, Predicate::in(QStringLiteral("uuid"), uuids)});
+        QList<Predicate> any;
+        if (!only->uuids.isEmpty()) {
+            QVariantList uuids;
+            uuids.reserve(only->uuids.size());
+            for (const QUuid &uuid : only->uuids)
+                uuids.append(uuid);
+            any.append(Predicate::in(QStringLiteral("uuid"), uuids));
+        }
+        if (!only->clients.isEmpty())
+            any.append(Predicate::in(QStringLiteral("client"), variants(only->clients)));
+        if (!only->projects.isEmpty())
+            any.append(Predicate::in(QStringLiteral("project"), variants(only->projects)));
+        if (any.isEmpty())
+            return {};
+        request.predicate = Predicate::allOf(
+            {request.predicate, any.size() == 1 ? any.first() : Predicate::anyOf(any)});
     }
-    const QHash<ObjectID, ReminderLevel> reminders = lastReminderLevels(context);
 
     // Texts many rows repeat are held once: by client and project, or as the last one read.
     QHash<ObjectID, QString> clientNames;
@@ -190,13 +246,28 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
         row.currencyCode = currencyCode;
         values.assignText(madeByColumn, madeBy);
         row.madeBy = madeBy;
-        const auto level = reminders.constFind(row.id);
-        if (level != reminders.constEnd())
-            row.lastReminderLevel = *level;
         row.foldedSearchText = ValueCoding::fold(row.number + space + row.clientName + space
             + row.title + space + row.projectName + space + row.tags);
         row.numberSortKey = sortKeys.key(row.number);
         rows.append(std::move(row));
     });
+
+    std::optional<QList<ObjectID>> documents;
+    if (only) {
+        documents.emplace();
+        documents->reserve(rows.size());
+        for (const DocumentRow &row : std::as_const(rows))
+            documents->append(row.id);
+    }
+    if (rows.isEmpty())
+        return rows;
+    const QHash<ObjectID, ReminderLevel> reminders = lastReminderLevels(context, documents);
+    if (!reminders.isEmpty()) {
+        for (DocumentRow &row : rows) {
+            const auto level = reminders.constFind(row.id);
+            if (level != reminders.constEnd())
+                row.lastReminderLevel = *level;
+        }
+    }
     return rows;
 }

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -65,12 +66,27 @@ struct DocumentRow
     // The derived fields are made from the others.
     [[nodiscard]] bool operator==(const DocumentRow &other) const;
 
-    // The documents of `kinds` in the context (its pending changes included), in store
-    // order, with their derived fields made with `collator`. Throws StoreError.
-    // With `only`, just the documents holding one of those uuids. Room is made for
+    // Some of the documents: those holding one of `uuids`, or linked to one of `clients` or
+    // `projects`.
+    struct Some
+    {
+        QList<QUuid> uuids;
+        QList<ObjectID> clients;
+        QList<ObjectID> projects;
+    };
+
+    // What a row reads of its document (with its reminders and payments), of the document's
+    // client and of its project: changes of other keys leave every row as it was.
+    [[nodiscard]] static const QSet<QString> &documentKeys();
+    [[nodiscard]] static const QSet<QString> &clientKeys();
+    [[nodiscard]] static const QSet<QString> &projectKeys();
+
+    // The documents of `kinds` in the context (its pending changes included, those of their
+    // clients and projects too), in store order, with their derived fields made with
+    // `collator`. Throws StoreError. With `only`, just those documents. Room is made for
     // `expected` rows (say, the last fetch's count) else for as many as the store counts.
     [[nodiscard]] static QList<DocumentRow> fetch(Context *context,
         const QList<DocumentKind> &kinds, const QCollator &collator,
-        const std::optional<QList<QUuid>> &only = std::nullopt,
+        const std::optional<Some> &only = std::nullopt,
         std::optional<qsizetype> expected = std::nullopt);
 };

@@ -56,6 +56,13 @@ QList<DocumentSort> DocumentSort::defaultOrder()
     return {DocumentSort {Key::number, false}};
 }
 
+bool DocumentSort::sameKeys(
+    const DocumentRow &a, const DocumentRow &b, const QList<DocumentSort> &order)
+{
+    return std::all_of(order.cbegin(), order.cend(),
+        [&](const DocumentSort &sort) { return compare(a, b, sort.key) == 0; });
+}
+
 void DocumentSort::sortPositions(const QList<DocumentRow> &rows, std::vector<qsizetype> &positions,
     const QList<DocumentSort> &order)
 {

@@ -28,6 +28,10 @@ struct DocumentSort
     // order. Rows without a number sort key (not made by DocumentRow::fetch) compare their
     // numbers as plain text.
     static void sort(QList<DocumentRow> &rows, const QList<DocumentSort> &order);
+    // Whether the rows compare equal by every comparator of `order`, so that one may take
+    // the other's place in a sorted list.
+    [[nodiscard]] static bool sameKeys(
+        const DocumentRow &a, const DocumentRow &b, const QList<DocumentSort> &order);
     // The same order applied to `positions` (indexes into `rows`), leaving the rows alone.
     static void sortPositions(const QList<DocumentRow> &rows, std::vector<qsizetype> &positions,
         const QList<DocumentSort> &order);

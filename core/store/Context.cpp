@@ -128,6 +128,36 @@ private:
     const QVariantList m_values;
 };
 
+// A stored row with some columns taken from records instead: those read through a link to a
+// record with pending changes.
+class OverlaidRowReader final : public RowReader
+{
+public:
+    OverlaidRowReader(const RowReader &stored, const RowReader &record, const QList<bool> &taken)
+        : m_stored(stored)
+        , m_record(record)
+        , m_taken(taken)
+    { }
+
+    bool isNull(int column) const override { return from(column).isNull(column); }
+    qint64 integer(int column) const override { return from(column).integer(column); }
+    QString text(int column) const override { return from(column).text(column); }
+    void assignText(int column, QString &text) const override
+    {
+        from(column).assignText(column, text);
+    }
+    QUuid uuid(int column) const override { return from(column).uuid(column); }
+    std::optional<QDateTime> date(int column) const override { return from(column).date(column); }
+    ObjectID object(int column) const override { return from(column).object(column); }
+
+private:
+    const RowReader &from(int column) const { return m_taken.at(column) ? m_record : m_stored; }
+
+    const RowReader &m_stored;
+    const RowReader &m_record;
+    const QList<bool> &m_taken;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- construction
@@ -435,8 +465,13 @@ void Context::processPendingChanges()
             changes.inserted.append(record);
     }
     for (Record *record : std::as_const(m_noteUpdated)) {
-        if (!m_noteInserted.contains(record) && !m_noteDeleted.contains(record))
-            changes.updated.append(record);
+        if (m_noteInserted.contains(record) || m_noteDeleted.contains(record))
+            continue;
+        changes.updated.append(record);
+        if (const auto keys = m_noteKeys.constFind(record);
+            keys != m_noteKeys.cend() && !m_noteAnyKey.contains(record)) {
+            changes.updatedKeys.insert(record, *keys);
+        }
     }
     for (Record *record : std::as_const(m_noteDeleted)) {
         if (!m_noteInserted.contains(record))
@@ -450,17 +485,23 @@ void Context::processPendingChanges()
     m_noteUpdated.clear();
     m_noteDeleted.clear();
     m_noteRefreshed.clear();
+    m_noteKeys.clear();
+    m_noteAnyKey.clear();
     if (!changes.isEmpty())
         emit objectsDidChange(changes);
 }
 
-void Context::willChange(Record *record)
+void Context::willChange(Record *record, const QString &key)
 {
     if (!record->m_committed && record->m_state != Record::State::inserted)
         record->m_committed = std::make_unique<Record::Data>(record->m_data);
     if (record->m_state == Record::State::clean)
         setPending(record, updated, record->m_deleted);
     note(m_noteUpdated, record);
+    if (key.isEmpty())
+        m_noteAnyKey.insert(record);
+    else if (!m_noteAnyKey.contains(record))
+        m_noteKeys[record].insert(key);
 }
 
 // ---------------------------------------------------------------- undo
@@ -486,7 +527,7 @@ void Context::registerUndo(std::function<void()> action)
 void Context::setAttribute(Record *record, int index, const QVariant &value)
 {
     const QVariant old = record->m_data.values[index];
-    willChange(record);
+    willChange(record, record->m_entity->attributes[index].name);
     record->m_data.values[index] = value;
     registerUndo([context = QPointer<Context>(this), record, index, old] {
         if (context && record->m_context == context)
@@ -535,8 +576,8 @@ void Context::setToOneID(Record *record, int index, const ObjectID &id)
     const ObjectID old = record->m_data.toOne[index];
     if (old == id)
         return;
-    willChange(record);
     const RelationshipDescription *relationship = &record->m_entity->relationships[index];
+    willChange(record, relationship->name);
     const bool indexed = isIndexed(record);
     if (indexed)
         unindexSlot(record, index, old);
@@ -556,7 +597,7 @@ void Context::setToOneID(Record *record, int index, const ObjectID &id)
             continue;
         Record *other = m_objects.value(end);
         if (other && other->m_loaded && !other->m_deleted && other->m_context == this)
-            willChange(other);
+            willChange(other, relationship->inverse);
     }
 }
 
@@ -1014,6 +1055,14 @@ void Context::readRows(const FetchRequest &request, const QStringList &keyPaths,
         std::sort(pending.begin(), pending.end(),
             [](const Record *a, const Record *b) { return idBefore(a->m_id, b->m_id); });
     }
+    const auto decoded = [&](qsizetype i, const QVariant &sqlValue) {
+        if (attributes.at(i))
+            return ValueCoding::fromSql(attributes.at(i)->type, sqlValue);
+        if (sqlValue.isValid() && destinations.at(i))
+            return QVariant::fromValue(
+                ObjectID::make(m_store->m_number, destinations.at(i), sqlValue.toLongLong()));
+        return QVariant();
+    };
     qsizetype nextPending = 0;
     Query memory = queryFor(entity, *m_store);
     const auto readPendingBefore = [&](const ObjectID *stored) {
@@ -1023,19 +1072,66 @@ void Context::readRows(const FetchRequest &request, const QStringList &keyPaths,
                 return;
             QVariantList values;
             values.reserve(keyPaths.size());
-            for (qsizetype i = 0; i < keyPaths.size(); ++i) {
-                const QVariant value = memory.sqlValue(keyPaths.at(i), record);
-                if (attributes.at(i))
-                    values.append(ValueCoding::fromSql(attributes.at(i)->type, value));
-                else if (value.isValid() && destinations.at(i))
-                    values.append(QVariant::fromValue(
-                        ObjectID::make(m_store->m_number, destinations.at(i), value.toLongLong())));
-                else
-                    values.append(QVariant());
-            }
+            for (qsizetype i = 0; i < keyPaths.size(); ++i)
+                values.append(decoded(i, memory.sqlValue(keyPaths.at(i), record)));
             read(record->m_id, RecordRowReader(std::move(values)));
         }
     };
+
+    // A stored row reads the records it links to as stored too. Where one of those has
+    // pending changes (a client renamed while its documents stay as they are), the values
+    // read through that link come from the record; one hop deep.
+    struct Linked
+    {
+        const EntityDescription *destination;
+        Query memory;
+        // The link's column in the statement.
+        int column = 0;
+        // The key paths read through the link, and the rest of each path from its record.
+        QList<qsizetype> keyPaths;
+        QStringList rests;
+        // Records with pending changes by ID; null for deleted ones.
+        QHash<ObjectID, Record *> changed;
+    };
+    std::vector<Linked> linked;
+    if (request.includesPendingChanges) {
+        QHash<QString, qsizetype> byLink;
+        for (qsizetype i = 0; i < keyPaths.size(); ++i) {
+            const qsizetype dot = keyPaths.at(i).indexOf(u'.');
+            if (dot < 0)
+                continue;
+            const QString link = keyPaths.at(i).left(dot);
+            auto found = byLink.find(link);
+            if (found == byLink.end()) {
+                const EntityDescription *destination = query.finalDestination(link);
+                QHash<ObjectID, Record *> changed;
+                for (const Context *context = this; destination && context;
+                     context = context->m_parent) {
+                    if (!context->hasChangesFor(destination))
+                        continue;
+                    for (const QSet<Record *> *set : {&context->m_updated, &context->m_deleted}) {
+                        for (Record *record : *set) {
+                            if (record->m_entity == destination && !changed.contains(record->m_id))
+                                changed.insert(record->m_id, record->m_deleted ? nullptr : record);
+                        }
+                    }
+                }
+                if (changed.isEmpty()) {
+                    byLink.insert(link, -1);
+                    continue;
+                }
+                found = byLink.insert(link, qsizetype(linked.size()));
+                linked.push_back({destination, queryFor(*destination, *m_store),
+                    int(columns.size()), {}, {}, std::move(changed)});
+                columns.append(query.expression(link));
+            }
+            if (*found < 0)
+                continue;
+            linked[size_t(*found)].keyPaths.append(i);
+            linked[size_t(*found)].rests.append(keyPaths.at(i).mid(dot + 1));
+        }
+    }
+    QList<bool> taken(linked.empty() ? 0 : keyPaths.size(), false);
 
     const QString where = query.condition(request.predicate);
     const QString order = query.orderBy({});
@@ -1048,7 +1144,29 @@ void Context::readRows(const FetchRequest &request, const QStringList &keyPaths,
         if (!replaced.isEmpty() && replaced.contains(id))
             continue;
         readPendingBefore(&id);
-        read(id, stored);
+        QVariantList values;
+        for (Linked &link : linked) {
+            if (statement.isNull(link.column))
+                continue;
+            const auto found = link.changed.constFind(
+                m_store->permanentID(*link.destination, statement.int64(link.column)));
+            if (found == link.changed.cend())
+                continue;
+            if (values.isEmpty()) {
+                values.resize(keyPaths.size());
+                taken.fill(false);
+            }
+            for (qsizetype k = 0; k < link.keyPaths.size(); ++k) {
+                const qsizetype i = link.keyPaths.at(k);
+                values[i] = *found ? decoded(i, link.memory.sqlValue(link.rests.at(k), *found))
+                                   : QVariant();
+                taken[i] = true;
+            }
+        }
+        if (values.isEmpty())
+            read(id, stored);
+        else
+            read(id, OverlaidRowReader(stored, RecordRowReader(std::move(values)), taken));
     }
     readPendingBefore(nullptr);
 }

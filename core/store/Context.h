@@ -32,6 +32,18 @@ struct ObjectChanges
     // Records whose values were reloaded from the parent or the store (refresh,
     // merges); with mergeChanges their local changes were kept.
     QList<Record *> refreshed;
+    // For records of `updated`: the attributes and relationships (a to-many end too, when a
+    // record joined or left it) set during the turn. A record without an entry may have
+    // changed anywhere.
+    QHash<const Record *, QSet<QString>> updatedKeys;
+
+    // Whether `record`, one of these records, may have changed in one of `keys`: true for
+    // every record but the updated ones whose keys are known.
+    [[nodiscard]] bool mayHaveChanged(const Record *record, const QSet<QString> &keys) const
+    {
+        const auto found = updatedKeys.constFind(record);
+        return found == updatedKeys.cend() || found->intersects(keys);
+    }
 
     [[nodiscard]] bool isEmpty() const
     {
@@ -125,7 +137,9 @@ public:
     // The rows fetchRows gives, in the same order, handed to `read` one by one while the
     // statement steps: long lists decode each column once into their own type and make no
     // intermediate values. Store order only: a request with sort descriptors or a fetch
-    // limit throws StoreError. `read` must not change any context.
+    // limit throws StoreError. `read` must not change any context. Unlike the other fetches,
+    // a value read through a to-one link ("client.name") shows the pending changes of the
+    // record linked (one hop deep), also on rows that are themselves unchanged.
     void readRows(const FetchRequest &request, const QStringList &keyPaths,
         const std::function<void(const ObjectID &, const RowReader &)> &read);
     // Counts of the matching records per value of `keyPath` in the database
@@ -215,7 +229,8 @@ private:
     bool isIndexed(const Record *record) const;
     bool hasChangesFor(const EntityDescription *entity) const;
     bool chainHasChangesFor(const EntityDescription *entity) const;
-    void willChange(Record *record);
+    // `key`: the attribute or relationship about to change, empty when unknown.
+    void willChange(Record *record, const QString &key = QString());
     void note(QSet<Record *> &set, Record *record);
     void scheduleProcessing();
     void finishSave(const QList<Record *> &saved, const QList<Record *> &deleted);
@@ -283,6 +298,9 @@ private:
     QSet<Record *> m_noteUpdated;
     QSet<Record *> m_noteDeleted;
     QSet<Record *> m_noteRefreshed;
+    // What changed in the records of m_noteUpdated, while known.
+    QHash<const Record *, QSet<QString>> m_noteKeys;
+    QSet<const Record *> m_noteAnyKey;
     bool m_processingScheduled = false;
 };
 

@@ -213,6 +213,7 @@ Database::~Database()
 
 Statement Database::prepare(const QString &sql)
 {
+    ++m_statementCount;
     auto it = m_cache.find(sql);
     if (it != m_cache.end() && !it->inUse) {
         it->inUse = true;
@@ -242,6 +243,7 @@ void Database::release(sqlite3_stmt *statement)
 
 void Database::execute(const QString &sql)
 {
+    ++m_statementCount;
     char *error = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {

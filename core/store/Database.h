@@ -89,6 +89,8 @@ public:
 
     // A cached statement for `sql` (a fresh one while the cached one is in use).
     [[nodiscard]] Statement prepare(const QString &sql);
+    // How many statements prepare() gave and execute() ran so far.
+    [[nodiscard]] quint64 statementCount() const { return m_statementCount; }
     void execute(const QString &sql);
     // A single value (NULL when there is no row).
     [[nodiscard]] QVariant scalar(const QString &sql);
@@ -128,6 +130,7 @@ private:
     QHash<QString, Cached> m_cache;
     QHash<sqlite3_stmt *, QString> m_cacheKeys;
     mutable bool m_metCorruption = false;
+    quint64 m_statementCount = 0;
 };
 
 // A write transaction (BEGIN IMMEDIATE) that rolls back unless commit() ran, so a throw

@@ -300,6 +300,11 @@ std::unique_ptr<Context> Store::newContext()
     return std::unique_ptr<Context>(new Context(this, nullptr));
 }
 
+quint64 Store::statementCount() const
+{
+    return m_database->statementCount();
+}
+
 void Store::save()
 {
     if (m_viewContext->hasChanges())

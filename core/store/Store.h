@@ -95,6 +95,10 @@ public:
     // Throws the "damaged" StoreError once any statement met a damaged file.
     void save();
 
+    // How many statements the store was asked to run so far: what tests count to see that
+    // a change reads nothing it needn't.
+    [[nodiscard]] quint64 statementCount() const;
+
     // The sync record name of an object: nothing while the store is not synced.
     [[nodiscard]] std::optional<QString> recordName(const ObjectID &id) const;
 

@@ -3,11 +3,19 @@
 #include "StartTesting.h"
 #include "app/start/AppCommandTargets.h"
 #include "core/documents/DocumentSession.h"
+#include "core/model/Client.h"
 #include "core/model/Document.h"
+#include "core/store/Autosaver.h"
+#include "core/store/Context.h"
+#include "core/store/Store.h"
+#include "tests/support/ScreenGrab.h"
+#include "ui/models/documents/DocumentListModel.h"
+#include "ui/models/documents/RecurringListModel.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/views/documents/DocumentList.h"
 #include "ui/views/documents/DocumentsView.h"
+#include "ui/views/documents/RecurringList.h"
 #include "ui/views/editor/DocumentEditor.h"
 #include "ui/views/main/CommandMenus.h"
 #include "ui/views/main/EditCommands.h"
@@ -66,8 +74,73 @@ TEST(DocumentScreens, new_invoice_from_the_menu_shows_its_editor_which_saves_and
     ASSERT_NE(invoices, nullptr);
     EXPECT_EQ(views[0]->currentPage(), invoices);
     EXPECT_EQ(views[0]->listHeader()->subtitle(), u"1 invoice");
+    EXPECT_EQ(qobject_cast<DocumentList *>(views[1]->list()), nullptr)
+        << "the quotes' list is made when they first show";
+    environment.navigator()->setSection(SidebarSection::quotes);
     EXPECT_NE(qobject_cast<DocumentList *>(views[1]->list()), nullptr);
     EXPECT_EQ(qobject_cast<DocumentList *>(views[2]->list()), nullptr);
+}
+
+// Start-up makes only the shown section's list. With every list up, a change that no row shows
+// (a client's phone) reads nothing from the store, and a renamed client shows in every list
+// once the autosaver wrote it.
+TEST(DocumentScreens, lists_are_made_when_shown_and_follow_only_what_they_show)
+{
+    StartSandbox sandbox;
+    AppEnvironment environment(sandbox.inputs({}));
+    AppCommandTargets targets(&environment);
+    Context *context = environment.documentsModel()->context();
+    auto *client = context->insertNew<Client>();
+    client->setName(QStringLiteral("Acme"));
+    for (const DocumentKind kind :
+        {DocumentKind::invoice, DocumentKind::quote, DocumentKind::recurring}) {
+        auto *document = context->insertNew<Document>();
+        document->setKind(kind);
+        document->setClient(client);
+    }
+    environment.store()->save();
+    environment.navigator()->setSection(SidebarSection::invoices);
+    RootView window(environment.navigator(), &targets);
+    const QList<DocumentsView *> views
+        = DocumentScreens::install(window, environment.documentsModel(), {});
+    window.show();
+    QCoreApplication::processEvents();
+    auto *invoices = qobject_cast<DocumentList *>(views[0]->list());
+    ASSERT_NE(invoices, nullptr);
+    EXPECT_EQ(qobject_cast<DocumentList *>(views[1]->list()), nullptr);
+    EXPECT_EQ(qobject_cast<RecurringList *>(views[2]->list()), nullptr);
+    for (const SidebarSection section : {SidebarSection::quotes, SidebarSection::recurring})
+        environment.navigator()->setSection(section);
+    auto *quotes = qobject_cast<DocumentList *>(views[1]->list());
+    auto *recurring = qobject_cast<RecurringList *>(views[2]->list());
+    ASSERT_NE(quotes, nullptr);
+    ASSERT_NE(recurring, nullptr);
+    environment.navigator()->setSection(SidebarSection::invoices);
+    const auto settle = [context] {
+        context->processPendingChanges();
+        QCoreApplication::processEvents();
+    };
+    settle();
+
+    const quint64 before = environment.store()->statementCount();
+    client->setPhone(QStringLiteral("+43 1 234"));
+    settle();
+    EXPECT_EQ(environment.store()->statementCount(), before) << "a phone edit reads nothing";
+
+    client->setName(QStringLiteral("Borealis"));
+    settle();
+    environment.autosaver()->saveNow();
+    settle();
+    EXPECT_FALSE(context->hasChanges());
+    for (const DocumentList *list : {invoices, quotes}) {
+        EXPECT_EQ(list->rows()->index(0, DocumentListModel::client).data().toString(),
+            QStringLiteral("Borealis"));
+    }
+    EXPECT_EQ(recurring->rows()->index(0, RecurringListModel::name)
+                  .data(RecurringListModel::captionRole)
+                  .toString(),
+        QStringLiteral("Borealis"));
+    ScreenGrab::grab(window, QStringLiteral("document-screens-invoices.png"));
 }
 
 } // namespace

@@ -26,6 +26,7 @@ public:
     { }
 
     [[nodiscard]] Context *context() const { return m_store.viewContext(); }
+    [[nodiscard]] Store *store() { return &m_store; }
 
     // A document whose computed total is `total` (one untaxed line).
     Document *document(DocumentKind kind, DocumentStatus status, int64_t total = 0)

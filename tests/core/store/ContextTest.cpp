@@ -365,7 +365,67 @@ TEST_F(ContextTest, read_rows_agree_with_row_snapshots_through_pending_changes_a
     EXPECT_THROW(read(view, {"Document", {}, {{"title"}}}), StoreError);
 }
 
+// Rows read related values through joins on the file: a linked record's pending changes must
+// still show, also on rows that are themselves unchanged.
+TEST_F(ContextTest, read_rows_show_pending_changes_of_linked_records)
+{
+    Record *acme = insert(view, "Client", "Acme");
+    Record *beta = insert(view, "Client", "Beta");
+    for (Record *client : {acme, acme, beta, static_cast<Record *>(nullptr)})
+        insert(view, "Document", "", "title")->setToOne(u"client", client);
+    view->save();
+    acme->setStringValue(u"name", "Acme Ltd");
+    Context child(view);
+    child.existingObject(beta->objectID())->setStringValue(u"name", "Beta Child");
+    const auto names = [](Context *context, bool pending) {
+        QStringList result;
+        const FetchRequest documents {"Document", {}, {}, 0, pending};
+        context->readRows(documents, {"client.name", "client"},
+            [&result](const ObjectID &, const RowReader &values) {
+                result.append(values.isNull(0) ? QStringLiteral("-") : values.text(0));
+                EXPECT_EQ(values.isNull(0), values.object(1).isNull());
+            });
+        return result;
+    };
+
+    EXPECT_EQ(names(view, true), (QStringList {"Acme Ltd", "Acme Ltd", "Beta", "-"}));
+    EXPECT_EQ(names(&child, true), (QStringList {"Acme Ltd", "Acme Ltd", "Beta Child", "-"}));
+    EXPECT_EQ(names(view, false), (QStringList {"Acme", "Acme", "Beta", "-"}));
+}
+
 // ---------------------------------------------------------------- change tracking
+
+TEST_F(ContextTest, objects_did_change_names_the_keys_set_in_the_turn)
+{
+    Record *client = insert(view, "Client", "Acme");
+    Record *document = insert(view, "Document", "D", "title");
+    view->save();
+    QCoreApplication::processEvents();
+    QSignalSpy spy(view, &Context::objectsDidChange);
+    const auto turn = [&] {
+        view->processPendingChanges();
+        return spy.isEmpty() ? ObjectChanges() : spy.takeFirst().at(0).value<ObjectChanges>();
+    };
+
+    client->setStringValue(u"number", "7");
+    document->setToOne(u"client", client);
+    const ObjectChanges linked = turn();
+    Context child(view);
+    child.existingObject(client->objectID())->setStringValue(u"name", "Acme Ltd");
+    child.save();
+    const ObjectChanges renamedInChild = turn();
+    view->rollback();
+    const ObjectChanges rolledBack = turn();
+
+    EXPECT_EQ(linked.updatedKeys.value(client), (QSet<QString> {"number", "documents"}));
+    EXPECT_EQ(linked.updatedKeys.value(document), QSet<QString> {"client"});
+    EXPECT_FALSE(linked.mayHaveChanged(client, {"name"}));
+    EXPECT_TRUE(linked.mayHaveChanged(document, {"client", "title"}));
+    EXPECT_EQ(renamedInChild.updatedKeys.value(client), QSet<QString> {"name"});
+    EXPECT_TRUE(rolledBack.refreshed.contains(client));
+    EXPECT_TRUE(rolledBack.mayHaveChanged(client, {"name"}));
+}
+
 
 TEST_F(ContextTest, setting_an_equal_value_leaves_the_record_clean)
 {

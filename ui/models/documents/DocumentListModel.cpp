@@ -8,7 +8,6 @@
 #include "core/model/Payment.h"
 #include "core/model/Project.h"
 #include "core/model/Reminder.h"
-#include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
 #include "core/values/DateText.h"
 #include "core/values/Money.h"
@@ -18,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -159,44 +159,49 @@ void DocumentListModel::sortByColumn(int column)
 
 void DocumentListModel::refresh()
 {
-    const bool full = m_fullFetchPending || (m_changedUuids.isEmpty() && m_changedIDs.isEmpty());
+    const bool full = m_fullFetchPending
+        || (m_changedUuids.isEmpty() && m_changedIDs.isEmpty() && m_changedClients.isEmpty()
+            && m_changedProjects.isEmpty());
     m_fetchPending = false;
     m_fullFetchPending = false;
-    if (!m_model) {
-        m_changedUuids.clear();
-        m_changedIDs.clear();
-        return;
-    }
-    if (full || !refreshChanged())
+    std::optional<Partial> partial;
+    if (m_model && !full)
+        partial = refreshChanged();
+    if (m_model && !partial)
         m_all = m_model->rows(kinds(m_listKind));
     m_changedUuids.clear();
     m_changedIDs.clear();
-    filter();
+    m_changedClients.clear();
+    m_changedProjects.clear();
+    if (!partial || !partial->sameDocuments || !updateInPlace(partial->rows))
+        filter();
 }
 
-bool DocumentListModel::refreshChanged()
+std::optional<DocumentListModel::Partial> DocumentListModel::refreshChanged()
 {
-    const std::optional<QList<DocumentRow>> fresh
-        = m_model->rows(kinds(m_listKind), m_changedUuids.values());
+    std::optional<QList<DocumentRow>> fresh = m_model->rows(kinds(m_listKind),
+        {m_changedUuids.values(), m_changedClients.values(), m_changedProjects.values()});
     if (!fresh)
-        return false;
+        return std::nullopt;
     // A document keeps its place in store order; those new to the list go last, as a
     // fetch of everything puts them. Uuids may show twice (made twice elsewhere), so rows
-    // are matched by ID.
+    // are matched by ID. A changed document that no longer comes back left the list.
     QHash<ObjectID, qsizetype> freshByID;
     freshByID.reserve(fresh->size());
     for (qsizetype i = 0; i < fresh->size(); ++i)
         freshByID.insert(fresh->at(i).id, i);
     QList<bool> placed(fresh->size(), false);
+    bool sameDocuments = true;
     qsizetype kept = 0;
     for (qsizetype i = 0; i < m_all.size(); ++i) {
         const DocumentRow &row = m_all.at(i);
-        if (m_changedUuids.contains(row.uuid) || m_changedIDs.contains(row.id)) {
-            const auto found = freshByID.constFind(row.id);
-            if (found == freshByID.cend() || placed.at(*found))
-                continue;
+        const auto found = freshByID.constFind(row.id);
+        if (found != freshByID.cend() && !placed.at(*found)) {
             placed[*found] = true;
             m_all[kept++] = fresh->at(*found);
+        } else if (m_changedUuids.contains(row.uuid) || m_changedIDs.contains(row.id)) {
+            sameDocuments = false;
+            continue;
         } else if (kept != i) {
             m_all[kept++] = std::move(m_all[i]);
         } else {
@@ -205,9 +210,53 @@ bool DocumentListModel::refreshChanged()
     }
     m_all.resize(kept);
     for (qsizetype i = 0; i < fresh->size(); ++i) {
-        if (!placed.at(i))
+        if (!placed.at(i)) {
             m_all.append(fresh->at(i));
+            sameDocuments = false;
+        }
     }
+    return Partial {std::move(*fresh), sameDocuments};
+}
+
+bool DocumentListModel::updateInPlace(const QList<DocumentRow> &rows)
+{
+    if (!m_model || identity() != m_identity)
+        return false;
+    const DayCalendar &calendar = m_model->calendar();
+    if (calendar.day(m_model->now()) != calendar.day(m_today))
+        return false;
+    // Each row must stay shown or hidden, with the same place in the order; else everything
+    // is filtered and sorted again.
+    QSet<ObjectID> passing;
+    for (const DocumentRow &row : m_model->visible(rows, m_listKind, m_today))
+        passing.insert(row.id);
+    const QList<DocumentSort> &order = m_model->sortOrder();
+    // Shown rows and the rows read for them.
+    QList<std::pair<int, qsizetype>> places;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const DocumentRow &row = rows.at(i);
+        const int at = this->row(row.uuid);
+        if (at >= 0 && m_shown.at(at).id != row.id)
+            return false;
+        if ((at >= 0) != passing.contains(row.id))
+            return false;
+        if (at >= 0 && !DocumentSort::sameKeys(m_shown.at(at), row, order))
+            return false;
+        if (at >= 0)
+            places.append({at, i});
+    }
+    int first = -1;
+    int last = -1;
+    for (const auto &[at, i] : std::as_const(places)) {
+        if (m_shown.at(at) == rows.at(i))
+            continue;
+        m_shown[at] = rows.at(i);
+        first = first < 0 ? at : std::min(first, at);
+        last = std::max(last, at);
+    }
+    // One notice for the whole span: a screen that sums the rows does so once.
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, Column::columnCount_ - 1));
     return true;
 }
 
@@ -317,28 +366,49 @@ Qt::ItemFlags DocumentListModel::flags(const QModelIndex &index) const
 
 void DocumentListModel::follow(const ObjectChanges &changes)
 {
-    if (touchesEntities(changes,
-            {Client::entityName, Project::entityName, Payment::entityName, Reminder::entityName})) {
-        m_fullFetchPending = true;
-        scheduleFetch();
+    if (m_fullFetchPending)
         return;
-    }
-    if (!touchesEntities(changes, {Document::entityName}))
-        return;
-    if (!m_fullFetchPending) {
-        for (const QList<Record *> *records :
-            {&changes.inserted, &changes.updated, &changes.deleted, &changes.refreshed}) {
-            for (const Record *record : *records) {
-                if (record->entity().name != QLatin1StringView(Document::entityName))
+    const QLatin1StringView document(Document::entityName);
+    const QLatin1StringView client(Client::entityName);
+    const QLatin1StringView project(Project::entityName);
+    const QLatin1StringView payment(Payment::entityName);
+    const QLatin1StringView reminder(Reminder::entityName);
+    bool any = false;
+    const auto changedDocument = [&](const Record *record) {
+        m_changedUuids.insert(record->uuidValue(u"uuid"));
+        m_changedIDs.insert(record->objectID());
+        any = true;
+    };
+    for (const QList<Record *> *records :
+        {&changes.inserted, &changes.updated, &changes.deleted, &changes.refreshed}) {
+        for (Record *record : *records) {
+            const QString &entity = record->entity().name;
+                    if (entity == document) {
+                if (changes.mayHaveChanged(record, DocumentRow::documentKeys()))
+                    changedDocument(record);
+            } else if (entity == client || entity == project) {
+                // Only stored documents can link a record that isn't stored yet: pending
+                // ones that do are changed themselves.
+                const bool isClient = entity == client;
+                if (records == &changes.inserted
+                    || !changes.mayHaveChanged(record,
+                        isClient ? DocumentRow::clientKeys() : DocumentRow::projectKeys())) {
                     continue;
-                m_changedUuids.insert(record->uuidValue(u"uuid"));
-                m_changedIDs.insert(record->objectID());
+                }
+                (isClient ? m_changedClients : m_changedProjects).insert(record->objectID());
+                any = true;
+            } else if (entity == payment || entity == reminder) {
+                // A payment or reminder taken away leaves its document changed as well.
+                if (const Record *owner = record->toOne(u"document"))
+                    changedDocument(owner);
             }
         }
-        // Past a few hundred, one fetch of everything is cheaper than a long uuid list.
-        if (m_changedIDs.size() > maximumChangedRows)
-            m_fullFetchPending = true;
     }
+    if (!any)
+        return;
+    // Past a few hundred, one fetch of everything is cheaper than a long uuid list.
+    if (m_changedIDs.size() > maximumChangedRows)
+        m_fullFetchPending = true;
     scheduleFetch();
 }
 

@@ -23,9 +23,10 @@ class DocumentsModel;
 struct ObjectChanges;
 
 // The rows of the invoice or the quote table: the documents model's visible rows of the list
-// with the texts of the six columns. The documents are fetched again, at most once per turn
-// of the event loop, after changes of documents or of what their rows show (clients,
-// projects, payments, reminders), and the rows are filtered again when the day changes, since
+// with the texts of the six columns. Rows are read again, at most once per turn of the event
+// loop, after changes of what they show: those of the documents changed, of the documents of
+// a renamed client or project, of the document of a payment or reminder. Changes of anything
+// else (a client's phone) read nothing. The rows are filtered again when the day changes, since
 // statuses move at midnight. A new list identity (filter, applied search, sort order) resets
 // the table; under the same identity inserted, removed, moved and changed rows are reported
 // one by one, so the selection and the scroll position stay. The model never sorts: a
@@ -110,9 +111,20 @@ signals:
 private:
     void follow(const ObjectChanges &changes);
     void scheduleFetch();
-    // Reads again only the rows of the documents changed since the last fetch; false when
-    // that fetch failed.
-    [[nodiscard]] bool refreshChanged();
+    // The rows read again after changes, and whether the list holds the same documents
+    // (none left, none came).
+    struct Partial
+    {
+        QList<DocumentRow> rows;
+        bool sameDocuments = true;
+    };
+    // Reads again only the rows of what changed since the last fetch, in place; nothing when
+    // that read failed.
+    [[nodiscard]] std::optional<Partial> refreshChanged();
+    // Puts rows read again in place of the shown ones when each keeps its place (shown or not,
+    // the same sort keys, the same day): no filtering and sorting of every row. False,
+    // changing nothing, otherwise.
+    [[nodiscard]] bool updateInPlace(const QList<DocumentRow> &rows);
     // Makes the shown rows from the fetched ones.
     void filter();
     void show(QList<DocumentRow> rows);
@@ -138,10 +150,12 @@ private:
     // The moment the shown rows' statuses were worked out for.
     QDateTime m_today;
     bool m_fetchPending = false;
-    // Documents changed since the last fetch, when nothing else a row shows changed: only
-    // their rows are read again.
+    // What changed since the last fetch of what rows show: only the rows of those
+    // documents, and of the documents of those clients and projects, are read again.
     QSet<QUuid> m_changedUuids;
     QSet<ObjectID> m_changedIDs;
+    QSet<ObjectID> m_changedClients;
+    QSet<ObjectID> m_changedProjects;
     bool m_fullFetchPending = false;
     QTimer m_midnight;
 };

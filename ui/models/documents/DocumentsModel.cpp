@@ -708,12 +708,12 @@ QList<DocumentRow> DocumentsModel::rows(const QList<DocumentKind> &kinds) const
 }
 
 std::optional<QList<DocumentRow>> DocumentsModel::rows(
-    const QList<DocumentKind> &kinds, const QList<QUuid> &uuids) const
+    const QList<DocumentKind> &kinds, const DocumentRow::Some &only) const
 {
     try {
         // About one row per changed uuid: no need to count them first.
-        return DocumentRow::fetch(
-            m_context, kinds, LocalizedSort::standardCollator(QLocale()), uuids, uuids.size());
+        return DocumentRow::fetch(m_context, kinds, LocalizedSort::standardCollator(QLocale()),
+            only, only.uuids.size());
     } catch (const StoreError &) {
         return std::nullopt;
     }

@@ -346,9 +346,9 @@ public:
     [[nodiscard]] QList<Document *> documents(const QList<DocumentKind> &kinds) const;
     // The same as rows for lists that only display; nothing when the fetch fails.
     [[nodiscard]] QList<DocumentRow> rows(const QList<DocumentKind> &kinds) const;
-    // Only the rows of documents holding one of `uuids`; nothing when the fetch fails.
+    // Only the rows of those documents; nothing when the fetch fails.
     [[nodiscard]] std::optional<QList<DocumentRow>> rows(
-        const QList<DocumentKind> &kinds, const QList<QUuid> &uuids) const;
+        const QList<DocumentKind> &kinds, const DocumentRow::Some &only) const;
     // The rows a list shows: those passing its filter on `today` and every word of the
     // applied search, in the sort order.
     [[nodiscard]] QList<DocumentRow> visible(

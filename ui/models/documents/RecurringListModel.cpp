@@ -6,7 +6,6 @@
 #include "core/documents/RecurringTemplate.h"
 #include "core/model/Client.h"
 #include "core/model/Document.h"
-#include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
 #include "core/values/DateText.h"
 #include "core/values/Money.h"
@@ -106,8 +105,12 @@ void RecurringListModel::refresh()
     if (!m_model)
         return;
     QList<Row> rows;
-    for (const Document *document : RecurringInvoices::all(m_model->context()))
+    m_clients.clear();
+    for (const Document *document : RecurringInvoices::all(m_model->context())) {
         rows.append(row(*document, m_model->calendar()));
+        if (const Client *client = document->client())
+            m_clients.insert(client->objectID());
+    }
     const bool sameOrder = rows.size() == m_rows.size()
         && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(),
             [](const Row &a, const Row &b) { return a.uuid == b.uuid; });
@@ -224,7 +227,7 @@ QVariant RecurringListModel::headerData(int section, Qt::Orientation orientation
 
 void RecurringListModel::follow(const ObjectChanges &changes)
 {
-    if (!touchesEntities(changes, {Document::entityName, Client::entityName}) || m_fetchPending)
+    if (m_fetchPending || !concerns(changes))
         return;
     m_fetchPending = true;
     QMetaObject::invokeMethod(
@@ -234,6 +237,32 @@ void RecurringListModel::follow(const ObjectChanges &changes)
                 refresh();
         },
         Qt::QueuedConnection);
+}
+
+bool RecurringListModel::concerns(const ObjectChanges &changes) const
+{
+    static const QSet<QString> clientKeys {QStringLiteral("name")};
+    const qint64 recurring = rawValue(DocumentKind::recurring);
+    const QLatin1StringView document(Document::entityName);
+    const QLatin1StringView client(Client::entityName);
+    for (const QList<Record *> *records :
+        {&changes.inserted, &changes.updated, &changes.deleted, &changes.refreshed}) {
+        for (const Record *record : *records) {
+            const QString &entity = record->entity().name;
+            if (entity == document) {
+                // A template, one that was, or a row whose document is gone.
+                if (record->int64Value(u"kindRaw") == recurring
+                    || record->committedValue(u"kindRaw").toLongLong() == recurring
+                    || row(record->uuidValue(u"uuid")) >= 0) {
+                    return true;
+                }
+            } else if (entity == client && m_clients.contains(record->objectID())
+                && changes.mayHaveChanged(record, clientKeys)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 #include "moc_RecurringListModel.cpp"

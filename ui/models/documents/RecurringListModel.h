@@ -2,9 +2,12 @@
 
 #include "core/documents/RecurringSchedule.h"
 
+#include "core/store/ObjectID.h"
+
 #include <QAbstractTableModel>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QLocale>
 #include <QPointer>
 #include <QString>
@@ -16,7 +19,8 @@ struct ObjectChanges;
 
 // The rows of the recurring table: every recurring template by title, as plain rows made at
 // each fetch. The templates are fetched again, at most once per turn of the event loop, after
-// documents or clients change. The same uuids in the same order update the rows in place, so
+// a template changes (or a document becomes or stops being one) or a client of one is renamed.
+// The same uuids in the same order update the rows in place, so
 // the selection and the scroll position stay; another order resets the table. Main thread only.
 class RecurringListModel final : public QAbstractTableModel
 {
@@ -99,10 +103,13 @@ signals:
 
 private:
     void follow(const ObjectChanges &changes);
+    [[nodiscard]] bool concerns(const ObjectChanges &changes) const;
     [[nodiscard]] QString line(const Row &row, int column) const;
 
     const QPointer<DocumentsModel> m_model;
     const QLocale m_locale;
     QList<Row> m_rows;
+    // The clients the rows name.
+    QSet<ObjectID> m_clients;
     bool m_fetchPending = false;
 };

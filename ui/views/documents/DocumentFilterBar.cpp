@@ -7,7 +7,6 @@
 #include "core/model/Document.h"
 #include "core/model/Project.h"
 #include "core/model/SavedView.h"
-#include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
 
 #include <QButtonGroup>
@@ -26,13 +25,47 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
-// A pop-up at its natural width whose hidden label stays its accessible name.
-QComboBox *filterPopUp(const QString &label, const QString &objectName, QWidget *parent)
+// A pop-up that fills itself just before a person uses it: reading every document's tags
+// at each change elsewhere would cost far more than reading them when asked.
+class FillingPopUp : public QComboBox
 {
-    auto *box = new QComboBox(parent);
+public:
+    FillingPopUp(std::function<void()> fill, QWidget *parent)
+        : QComboBox(parent)
+        , m_fill(std::move(fill))
+    { }
+
+    void showPopup() override
+    {
+        m_fill();
+        QComboBox::showPopup();
+    }
+
+protected:
+    // Arrow keys and the wheel step through the items without the pop-up.
+    void focusInEvent(QFocusEvent *event) override
+    {
+        m_fill();
+        QComboBox::focusInEvent(event);
+    }
+    void wheelEvent(QWheelEvent *event) override
+    {
+        m_fill();
+        QComboBox::wheelEvent(event);
+    }
+
+private:
+    const std::function<void()> m_fill;
+};
+
+// A pop-up at its natural width whose hidden label stays its accessible name.
+QComboBox *setUpPopUp(QComboBox *box, const QString &label, const QString &objectName)
+{
     box->setObjectName(objectName);
     box->setAccessibleName(label);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -52,9 +85,10 @@ DocumentFilterBar::DocumentFilterBar(DocumentsModel *model, DocumentKind listKin
     , m_model(model)
     , m_listKind(listKind)
     , m_status(new QButtonGroup(this))
-    , m_period(filterPopUp(tr("Period"), QStringLiteral("period"), this))
-    , m_project(filterPopUp(tr("Project"), QStringLiteral("project"), this))
-    , m_tag(filterPopUp(tr("Tag"), QStringLiteral("tag"), this))
+    , m_period(setUpPopUp(new QComboBox(this), tr("Period"), QStringLiteral("period")))
+    , m_project(setUpPopUp(new QComboBox(this), tr("Project"), QStringLiteral("project")))
+    , m_tag(setUpPopUp(new FillingPopUp([this] { fillAllTags(); }, this), tr("Tag"),
+          QStringLiteral("tag")))
     , m_clear(LinkButton::make(tr("Clear"), this))
     , m_views(new QToolButton(this))
     , m_viewsMenu(new QMenu(m_views))
@@ -127,6 +161,7 @@ DocumentFilterBar::DocumentFilterBar(DocumentsModel *model, DocumentKind listKin
                                                    : &DocumentsModel::invoiceFilterChanged,
         this, &DocumentFilterBar::showFilter);
     connect(model->context(), &Context::objectsDidChange, this, &DocumentFilterBar::follow);
+    m_hasTags = Document::anyTags(m_model->context());
     refresh();
 }
 
@@ -144,18 +179,46 @@ void DocumentFilterBar::write(const DocumentFilter &filter)
 
 void DocumentFilterBar::follow(const ObjectChanges &changes)
 {
-    if (m_refreshPending || !touchesEntities(changes, {"SavedView", "Project", "Document"}))
+    static const QSet<QString> tagKeys {QStringLiteral("tags")};
+    const QLatin1StringView document(Document::entityName);
+    const QLatin1StringView project(Project::entityName);
+    const QLatin1StringView view(SavedView::entityName);
+    bool projects = false;
+    bool views = false;
+    bool tags = false;
+    for (const QList<Record *> *records :
+        {&changes.inserted, &changes.updated, &changes.deleted, &changes.refreshed}) {
+        for (const Record *record : *records) {
+            const QString &entity = record->entity().name;
+            projects = projects || entity == project;
+            views = views || entity == view;
+            tags = tags || (entity == document && changes.mayHaveChanged(record, tagKeys));
+        }
+    }
+    if (!projects && !views && !tags)
         return;
+    m_projectsChanged = m_projectsChanged || projects;
+    m_viewsChanged = m_viewsChanged || views;
+    m_tagsChanged = m_tagsChanged || tags;
     // Once per turn of the event loop, however many changes arrive.
+    if (m_refreshPending)
+        return;
     m_refreshPending = true;
     QTimer::singleShot(0, this, [this] {
         m_refreshPending = false;
-        refresh();
+        if (std::exchange(m_tagsChanged, false))
+            m_hasTags = Document::anyTags(m_model->context());
+        if (std::exchange(m_projectsChanged, false))
+            fillProjects();
+        if (std::exchange(m_viewsChanged, false))
+            fillViews();
+        showTags();
     });
 }
 
 void DocumentFilterBar::refresh()
 {
+    m_hasTags = Document::anyTags(m_model->context());
     showFilter();
 }
 
@@ -170,7 +233,7 @@ void DocumentFilterBar::showFilter()
     }
     // A project or tag the lists no longer offer keeps its pop-up, so it can be cleared.
     fillProjects();
-    fillTags();
+    showTags();
     m_clear->setVisible(!current.isEmpty());
     fillViews();
 }
@@ -195,8 +258,25 @@ void DocumentFilterBar::fillProjects()
     m_project->setVisible(!projects.isEmpty() || !current.projectID.isNull());
 }
 
-void DocumentFilterBar::fillTags()
+void DocumentFilterBar::showTags()
 {
+    // Only the choice itself until the pop-up is used: the other tags are read then.
+    const QSignalBlocker blocked(m_tag);
+    const DocumentFilter current = filter();
+    m_tag->clear();
+    m_tag->addItem(tr("Any Tag"), QString());
+    m_tag->insertSeparator(1);
+    if (!current.tag.isEmpty())
+        m_tag->addItem(current.tag, current.tag);
+    m_tag->setCurrentIndex(current.tag.isEmpty() ? 0 : 2);
+    m_tagsFilled = false;
+    m_tag->setVisible(m_hasTags || !current.tag.isEmpty());
+}
+
+void DocumentFilterBar::fillAllTags()
+{
+    if (m_tagsFilled)
+        return;
     const QSignalBlocker blocked(m_tag);
     const DocumentFilter current = filter();
     const QStringList tags = Document::allTags(m_model->context());
@@ -209,7 +289,7 @@ void DocumentFilterBar::fillTags()
     m_tag->setCurrentIndex(chosen);
     if (chosen < 0)
         m_tag->setPlaceholderText(current.tag);
-    m_tag->setVisible(!tags.isEmpty() || !current.tag.isEmpty());
+    m_tagsFilled = true;
 }
 
 void DocumentFilterBar::fillViews()

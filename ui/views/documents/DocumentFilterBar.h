@@ -21,7 +21,8 @@ struct ObjectChanges;
 // The strip above a document list that narrows it by status, period, project and tag, and
 // keeps combinations as saved views of the list's kind. It holds no filter of its own: each
 // control writes a whole new filter to the documents model and the bar shows what the model
-// holds. Projects, tags and views are read again when the store changes them.
+// holds. Projects and views are read again when the store changes them; the tags when their
+// pop-up is first used after a change (until then, only whether there are any).
 class DocumentFilterBar : public QWidget
 {
     Q_OBJECT
@@ -54,7 +55,8 @@ private:
     void follow(const ObjectChanges &changes);
     void showFilter();
     void fillProjects();
-    void fillTags();
+    void showTags();
+    void fillAllTags();
     void fillViews();
     void saveView(const QString &name);
 
@@ -71,4 +73,10 @@ private:
     QPointer<QDialog> m_saveDialog;
     QPointer<QLineEdit> m_nameField;
     bool m_refreshPending = false;
+    bool m_projectsChanged = false;
+    bool m_viewsChanged = false;
+    bool m_tagsChanged = false;
+    // Whether any document has tags; the pop-up holds every tag only once it was used.
+    bool m_hasTags = false;
+    bool m_tagsFilled = false;
 };

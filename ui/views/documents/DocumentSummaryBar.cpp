@@ -79,9 +79,10 @@ void DocumentSummaryBar::setRows(const QList<DocumentRow> &rows)
         m_count->setText(count);
         m_count->setAccessibleName(count);
     }
-    fill(m_totals, m_totalLabels, amountTexts(DocumentFilter::totals(rows), m_locale));
+    const DocumentFilter::Sums sums = DocumentFilter::sums(rows);
+    fill(m_totals, m_totalLabels, amountTexts(sums.totals, m_locale));
     const QStringList open = m_listKind == DocumentKind::invoice
-        ? amountTexts(DocumentFilter::amountsDue(rows), m_locale)
+        ? amountTexts(sums.amountsDue, m_locale)
         : QStringList();
     m_openTitle->setHidden(open.isEmpty());
     fill(m_open, m_openLabels, open);

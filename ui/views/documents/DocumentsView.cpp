@@ -12,6 +12,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 DocumentsView::DocumentsView(
     DocumentsModel *model, DocumentKind kind, EditorMaker makeEditor, QWidget *parent)
     : QWidget(parent)
@@ -71,6 +73,20 @@ void DocumentsView::setList(QWidget *list)
     m_list = list;
     if (wasCurrent)
         m_pages->setCurrentWidget(list);
+}
+
+void DocumentsView::setListMaker(std::function<QWidget *()> make)
+{
+    m_makeList = std::move(make);
+    if (m_makeList && isVisible())
+        setList(std::exchange(m_makeList, nullptr)());
+}
+
+void DocumentsView::showEvent(QShowEvent *event)
+{
+    if (m_makeList)
+        setList(std::exchange(m_makeList, nullptr)());
+    QWidget::showEvent(event);
 }
 
 void DocumentsView::showSession()

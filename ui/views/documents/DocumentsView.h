@@ -57,6 +57,12 @@ public:
 
     // Replaces the list (or the placeholder); the view takes ownership.
     void setList(QWidget *list);
+    // Makes the list with `make` when the view is first shown, through setList(): a list
+    // reads every document of its kind, which sections nobody opens needn't pay for at start.
+    void setListMaker(std::function<QWidget *()> make);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void showSession();
@@ -65,6 +71,7 @@ private:
     const QPointer<DocumentsModel> m_model;
     const DocumentKind m_kind;
     const EditorMaker m_makeEditor;
+    std::function<QWidget *()> m_makeList;
     QStackedWidget *const m_pages;
     // Owned by the window once it takes it into its title row.
     const QPointer<QStackedWidget> m_headers;

@@ -5,7 +5,9 @@
 #include "core/model/Business.h"
 #include "core/model/Client.h"
 #include "core/model/Document.h"
+#include "core/model/Project.h"
 #include "core/model/Reminder.h"
+#include "core/store/Autosaver.h"
 #include "tests/core/documents/DocumentTesting.h"
 #include "tests/support/ManualTimer.h"
 
@@ -32,9 +34,10 @@ protected:
         Business *business = store.context()->insertNew<Business>();
         business->setCurrencyCode(QStringLiteral("EUR"));
         store.context()->save();
+        auto timer = std::make_unique<ManualTimer>();
+        searchTimer = timer.get();
         model = std::make_unique<DocumentsModel>(store.context(), business, nullptr,
-            [this] { return now; }, DocumentTesting::berlinCalendar(),
-            std::make_unique<ManualTimer>());
+            [this] { return now; }, DocumentTesting::berlinCalendar(), std::move(timer));
     }
 
     std::unique_ptr<DocumentListModel> list(DocumentKind kind = DocumentKind::invoice)
@@ -74,6 +77,7 @@ protected:
     QDateTime now = at(2025, 3, 10);
     DocumentStore store;
     std::unique_ptr<DocumentsModel> model;
+    ManualTimer *searchTimer = nullptr;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
@@ -356,6 +360,61 @@ TEST_F(DocumentListModelTest, a_client_renamed_elsewhere_shows_in_its_rows)
     settle();
 
     EXPECT_EQ(rows->index(0, DocumentListModel::client).data().toString(), QStringLiteral("Acme Ltd"));
+}
+
+// The client and project editors write the main context at each keystroke and the autosaver
+// saves a while later: the rows read the new names at once and keep them after the save, and
+// the search finds them; a change no row shows reads nothing.
+TEST_F(DocumentListModelTest, renamed_client_and_project_show_before_and_after_the_autosave)
+{
+    Client *client = clientNamed(store, QStringLiteral("Acme"));
+    auto *project = store.context()->insertNew<Project>();
+    project->setName(QStringLiteral("Website"));
+    invoice(QStringLiteral("INV-1"))->setClient(client);
+    invoice(QStringLiteral("INV-2"))->setProject(project);
+    invoice(QStringLiteral("INV-3"));
+    Document *quote = store.document(DocumentKind::quote, DocumentStatus::draft);
+    quote->setNumber(QStringLiteral("Q-1"));
+    quote->setClient(client);
+    store.context()->save();
+    const auto invoices = list();
+    DocumentListModel quotes(model.get(), DocumentKind::quote, kLocale);
+    auto timer = std::make_unique<ManualTimer>();
+    ManualTimer *autosave = timer.get();
+    Autosaver autosaver(store.store(), std::chrono::seconds(1), std::move(timer));
+    const auto clients = [](const DocumentListModel &rows) {
+        QStringList result;
+        for (int row = 0; row < rows.rowCount(); ++row)
+            result.append(rows.index(row, DocumentListModel::client).data().toString());
+        return result;
+    };
+    const auto found = [&](const char *search) {
+        model->setSearchText(QString::fromUtf8(search));
+        searchTimer->fire();
+        return numbers(*invoices) + numbers(quotes);
+    };
+
+    const quint64 before = store.store()->statementCount();
+    client->setPhone(QStringLiteral("+43 1 234"));
+    settle();
+    EXPECT_EQ(store.store()->statementCount(), before) << "a phone edit reads no rows";
+
+    client->setName(QStringLiteral("Acme Ltd"));
+    project->setName(QStringLiteral("Relaunch"));
+    settle();
+    EXPECT_EQ(clients(*invoices), (QStringList {"No client", "No client", "Acme Ltd"}));
+    EXPECT_EQ(found("relaunch"), QStringList {"INV-2"});
+    EXPECT_TRUE(autosave->isWaiting());
+    autosave->fire();
+    settle();
+
+    EXPECT_FALSE(store.context()->hasChanges());
+    EXPECT_EQ(found(""), (QStringList {"INV-3", "INV-2", "INV-1", "Q-1"}));
+    EXPECT_EQ(clients(*invoices), (QStringList {"No client", "No client", "Acme Ltd"}));
+    EXPECT_EQ(clients(quotes), QStringList {"Acme Ltd"});
+    EXPECT_EQ(found("acme ltd"), (QStringList {"INV-1", "Q-1"}));
+    EXPECT_EQ(found("relaunch"), QStringList {"INV-2"});
+    EXPECT_EQ(found("website"), QStringList());
 }
 
 TEST_F(DocumentListModelTest, a_document_made_twice_elsewhere_shows_twice_until_cleaned_up)

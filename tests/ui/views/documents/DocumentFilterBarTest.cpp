@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -183,7 +184,27 @@ TEST_F(DocumentFilterBarTest, projects_and_tags_show_while_offered_or_chosen)
     ScreenGrab::grab(*invoices, QStringLiteral("document-filter-bar-projects.png"));
 
     EXPECT_EQ(itemsOf(*invoices->projectBox()), (QStringList {"Any Project", "", "Relaunch", "Website"}));
+    EXPECT_FALSE(invoices->tagBox()->isHidden());
+    // The tags are read when the pop-up opens, and again after a change.
+    invoices->tagBox()->showPopup();
+    invoices->tagBox()->hidePopup();
     EXPECT_EQ(itemsOf(*invoices->tagBox()), (QStringList {"Any Tag", "", "design", "retainer"}));
+    document->setTags(QStringLiteral("design, web"));
+    store.context()->processPendingChanges();
+    QCoreApplication::processEvents();
+    invoices->tagBox()->showPopup();
+    invoices->tagBox()->hidePopup();
+    EXPECT_EQ(itemsOf(*invoices->tagBox()), (QStringList {"Any Tag", "", "design", "web"}));
+    invoices->tagBox()->setCurrentIndex(3);
+    emit invoices->tagBox()->activated(3);
+    EXPECT_EQ(model->filter(DocumentKind::invoice).tag, QStringLiteral("web"));
+    EXPECT_EQ(invoices->tagBox()->currentText(), QStringLiteral("web"));
+    document->setTags(QString());
+    store.context()->processPendingChanges();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(invoices->tagBox()->isHidden()) << "the filter names a tag no longer offered";
+    emit invoices->tagBox()->activated(0);
+    EXPECT_TRUE(invoices->tagBox()->isHidden());
     invoices->projectBox()->setCurrentIndex(2);
     emit invoices->projectBox()->activated(2);
     EXPECT_EQ(model->filter(DocumentKind::invoice).projectID, archived->uuid());
