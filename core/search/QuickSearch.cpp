@@ -1,0 +1,377 @@
+#include "core/search/QuickSearch.h"
+
+#include "core/store/ValueCoding.h"
+#include "core/values/CollationKeys.h"
+#include "core/values/LocalizedSort.h"
+
+#include <QCollator>
+#include <QStringMatcher>
+
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <vector>
+
+namespace {
+
+bool isWidthForm(UChar32 c)
+{
+    const int type = u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE);
+    return type == U_DT_WIDE || type == U_DT_NARROW;
+}
+
+// Full- and half-width forms as their ordinary characters. Only those: the rest of the
+// compatibility mappings would turn "²" into "2" and "ﬁ" into "fi".
+QString widthMapped(const QString &text)
+{
+    const auto *units = reinterpret_cast<const UChar *>(text.utf16());
+    const int32_t length = int32_t(text.size());
+    int32_t first = length;
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c;
+        U16_NEXT(units, i, length, c);
+        if (c >= 0x80 && isWidthForm(c)) {
+            first = start;
+            break;
+        }
+    }
+    if (first == length)
+        return text;
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2 *nfkd = unorm2_getNFKDInstance(&status);
+    if (U_FAILURE(status))
+        return text;
+    QString mapped = text.left(first);
+    mapped.reserve(text.size());
+    for (int32_t i = first; i < length;) {
+        const int32_t start = i;
+        UChar32 c;
+        U16_NEXT(units, i, length, c);
+        if (c >= 0x80 && isWidthForm(c)) {
+            // One level only: the ordinary form, which the canonical folding takes from there.
+            std::array<UChar, 8> buffer {};
+            UErrorCode rawStatus = U_ZERO_ERROR;
+            const int32_t size = unorm2_getRawDecomposition(
+                nfkd, c, buffer.data(), int32_t(buffer.size()), &rawStatus);
+            if (U_SUCCESS(rawStatus) && size > 0) {
+                mapped.append(QStringView(reinterpret_cast<const char16_t *>(buffer.data()), size));
+                continue;
+            }
+        }
+        mapped.append(QStringView(text).mid(start, i - start));
+    }
+    return mapped;
+}
+
+// Every point value is a multiple of this step, so that scores gather into dense buckets.
+constexpr int64_t kPointStep = 50;
+constexpr int64_t kTitlePoints = 1000;
+constexpr int64_t kPrefixPoints = 400;
+constexpr int64_t kWordStartPoints = 250;
+constexpr int64_t kInTitlePoints = 150;
+constexpr int64_t kElsewherePoints = 50;
+static_assert(kTitlePoints % kPointStep == 0 && kPrefixPoints % kPointStep == 0
+    && kWordStartPoints % kPointStep == 0 && kInTitlePoints % kPointStep == 0
+    && kElsewherePoints % kPointStep == 0);
+
+int64_t pointsInTitle(QStringView foldedTitle, QStringView word)
+{
+    if (foldedTitle == word)
+        return kTitlePoints;
+    if (foldedTitle.startsWith(word))
+        return kPrefixPoints;
+    qsizetype at = foldedTitle.indexOf(word);
+    if (at < 0)
+        return kElsewherePoints;
+    // Every occurrence, overlapping ones too: any one after a space or hyphen starts a word.
+    for (; at >= 0; at = foldedTitle.indexOf(word, at + 1)) {
+        if (at > 0 && (foldedTitle[at - 1] == u' ' || foldedTitle[at - 1] == u'-'))
+            return kWordStartPoints;
+    }
+    return kInTitlePoints;
+}
+
+// Dated entries first, the newest first; an absent date sorts as the most distant past.
+int64_t dateKey(const SearchItem &item)
+{
+    const std::optional<QDateTime> &date = item.date();
+    return date && date->isValid() ? date->toMSecsSinceEpoch()
+                                   : std::numeric_limits<int64_t>::min();
+}
+
+// The locale's standard order with letter case deciding only between titles that are
+// otherwise the same, so that the order never depends on the input where titles differ.
+QCollator titleCollator(const QLocale &locale)
+{
+    QCollator collator = LocalizedSort::standardCollator(locale);
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    return collator;
+}
+
+// The one pass over ranked entries: caps per kind and in all, then the groups.
+class CappedWalk
+{
+public:
+    CappedWalk(bool hasWords, int limit, int total)
+        : m_hasWords(hasWords)
+        , m_limit(limit)
+        , m_total(total)
+        , m_openKinds(int(allSearchKinds.size()) - (hasWords ? 0 : 1))
+    { }
+
+    [[nodiscard]] bool done() const { return m_limit <= 0 || m_total <= 0 || m_openKinds == 0; }
+
+    // False once nothing more can be taken.
+    bool offer(const SearchItem &item)
+    {
+        const int kind = rawValue(item.kind());
+        if ((!m_hasWords && item.kind() == SearchKind::action) || kind < 0
+            || kind >= int(m_taken.size()) || m_taken[kind] >= m_limit)
+            return true;
+        m_items.append(&item);
+        if (++m_taken[kind] == m_limit)
+            --m_openKinds;
+        if (m_items.size() == m_total)
+            m_openKinds = 0;
+        return !done();
+    }
+
+    [[nodiscard]] QList<SearchItem> grouped() const
+    {
+        QList<SearchKind> order;
+        if (m_hasWords) {
+            for (const SearchItem *item : m_items) {
+                if (!order.contains(item->kind()))
+                    order.append(item->kind());
+            }
+        } else {
+            order = QList<SearchKind>(allSearchKinds.begin(), allSearchKinds.end());
+        }
+        QList<SearchItem> result;
+        result.reserve(m_items.size());
+        for (SearchKind kind : order) {
+            for (const SearchItem *item : m_items) {
+                if (item->kind() == kind)
+                    result.append(*item);
+            }
+        }
+        return result;
+    }
+
+private:
+    const bool m_hasWords;
+    const int m_limit;
+    const int m_total;
+    int m_openKinds; // kinds that may still take entries
+    std::array<int, allSearchKinds.size()> m_taken {};
+    QList<const SearchItem *> m_items; // taken, in ranked order
+};
+
+} // namespace
+
+namespace QuickSearch {
+
+QString fold(const QString &text)
+{
+    QString folded = ValueCoding::fold(widthMapped(text));
+    if (folded.contains(u'ß'))
+        folded.replace(u'ß', QStringLiteral("ss"));
+    return folded;
+}
+
+QStringList words(const QString &query)
+{
+    const QString folded = fold(query);
+    QStringList result;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= folded.size(); ++i) {
+        if (i == folded.size() || folded[i].isSpace()) {
+            if (i > start)
+                result.append(folded.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    return result;
+}
+
+std::optional<int64_t> score(const SearchItem &item, const QStringList &words)
+{
+    int64_t sum = 0;
+    for (const QString &word : words) {
+        if (!item.foldedText().contains(word))
+            return std::nullopt;
+        sum += pointsInTitle(item.foldedTitle(), word);
+    }
+    return sum;
+}
+
+QList<SearchItem> results(const QList<SearchItem> &items, const QString &query, int limit,
+    int total, const QLocale &locale)
+{
+    const QStringList queryWords = words(query);
+    CappedWalk walk(!queryWords.isEmpty(), limit, total);
+    if (walk.done())
+        return {};
+    struct Scored
+    {
+        int64_t score;
+        int64_t date;
+        qsizetype index;
+    };
+    std::vector<Scored> ranked;
+    ranked.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (const std::optional<int64_t> points = score(items[i], queryWords))
+            ranked.push_back({*points, dateKey(items[i]), i});
+    }
+    const QCollator collator = titleCollator(locale);
+    std::stable_sort(ranked.begin(), ranked.end(), [&](const Scored &a, const Scored &b) {
+        if (a.score != b.score)
+            return a.score > b.score;
+        if (a.date != b.date)
+            return a.date > b.date;
+        return collator.compare(items[a.index].title(), items[b.index].title()) < 0;
+    });
+    for (const Scored &entry : ranked) {
+        if (!walk.offer(items[entry.index]))
+            break;
+    }
+    return walk.grouped();
+}
+
+Ranking::Ranking(QList<SearchItem> items, const QLocale &locale)
+{
+    const QList<SearchItem> &given = items; // read without copying a list shared with the caller
+    struct TieKey
+    {
+        int64_t date;
+        qsizetype index;
+        QByteArray title; // made only where dates tie
+    };
+    std::vector<TieKey> order;
+    order.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        order.push_back({dateKey(given[i]), i, {}});
+    std::sort(order.begin(), order.end(), [](const TieKey &a, const TieKey &b) {
+        return a.date != b.date ? a.date > b.date : a.index < b.index;
+    });
+    // Most entries have a date of their own; only runs of equal dates need their titles
+    // compared, and a stable sort keeps the given order among equal titles.
+    const CollationKeys keys(titleCollator(locale));
+    for (auto run = order.begin(); run != order.end();) {
+        const auto end = std::find_if(
+            run, order.end(), [run](const TieKey &key) { return key.date != run->date; });
+        if (end - run > 1) {
+            for (auto key = run; key != end; ++key)
+                key->title = keys.key(given[key->index].title());
+            std::stable_sort(run, end, [](const TieKey &a, const TieKey &b) {
+                return CollationKeys::compare(a.title, b.title) < 0;
+            });
+        }
+        run = end;
+    }
+    m_order.reserve(order.size());
+    m_titleLengths.reserve(order.size());
+    m_starts.reserve(order.size() + 1);
+    qsizetype length = 0;
+    for (const SearchItem &item : given)
+        length += item.foldedText().size() + 1;
+    m_text.reserve(length);
+    for (const TieKey &key : order) {
+        const SearchItem &item = given[key.index];
+        m_order.push_back(int32_t(key.index));
+        m_titleLengths.push_back(int32_t(item.foldedTitle().size()));
+        m_starts.push_back(m_text.size());
+        m_text.append(item.foldedText()).append(u'\n');
+    }
+    m_starts.push_back(m_text.size());
+    m_items = std::move(items);
+}
+
+QList<SearchItem> Ranking::results(const QString &query, int limit, int total) const
+{
+    const QStringList queryWords = words(query);
+    CappedWalk walk(!queryWords.isEmpty(), limit, total);
+    if (walk.done())
+        return {};
+    if (queryWords.isEmpty()) {
+        for (int32_t index : m_order) {
+            if (!walk.offer(m_items[index]))
+                break;
+        }
+        return walk.grouped();
+    }
+    // Entries that hold every word so far (`matchedWords` counts them), in the tie order, with
+    // their points. A word is looked for in one pass over the whole text, or only in the
+    // entries still matching once few are left.
+    const size_t count = m_order.size();
+    std::vector<int32_t> matchedWords(count, 0);
+    std::vector<int64_t> points(count, 0);
+    std::vector<int32_t> matching;
+    for (qsizetype w = 0; w < queryWords.size(); ++w) {
+        const QString &word = queryWords[w];
+        const QStringMatcher matcher(word, Qt::CaseSensitive);
+        const auto found = [&](size_t entry) {
+            matchedWords[entry] = int32_t(w + 1);
+            points[entry] += pointsInTitle(
+                QStringView(m_text).mid(m_starts[entry], m_titleLengths[entry]), word);
+        };
+        if (w == 0 || matching.size() * 4 > count) {
+            size_t entry = 0;
+            for (qsizetype at = matcher.indexIn(m_text, 0); at >= 0;
+                 at = matcher.indexIn(m_text, m_starts[entry + 1])) {
+                while (m_starts[entry + 1] <= at)
+                    ++entry;
+                if (matchedWords[entry] == w)
+                    found(entry);
+            }
+            matching.clear();
+            for (size_t entry = 0; entry < count; ++entry) {
+                if (matchedWords[entry] == w + 1)
+                    matching.push_back(int32_t(entry));
+            }
+        } else {
+            const auto missing = [&](int32_t entry) {
+                const auto start = m_starts[size_t(entry)];
+                if (matcher.indexIn(
+                        QStringView(m_text).mid(start, m_starts[size_t(entry) + 1] - start))
+                    < 0)
+                    return true;
+                found(size_t(entry));
+                return false;
+            };
+            matching.erase(
+                std::remove_if(matching.begin(), matching.end(), missing), matching.end());
+        }
+    }
+    // Gathered by score with the tie order kept inside each bucket, so that walking the
+    // buckets from the top gives the full ranking without sorting.
+    int64_t highest = -1;
+    for (int32_t entry : matching)
+        highest = std::max(highest, points[size_t(entry)] / kPointStep);
+    const auto bucketCount = size_t(highest + 1);
+    std::vector<int32_t> counts(bucketCount, 0);
+    for (int32_t entry : matching)
+        ++counts[size_t(points[size_t(entry)] / kPointStep)];
+    std::vector<int32_t> next(bucketCount, 0); // where a bucket's next entry goes
+    int32_t placed = 0;
+    for (size_t bucket = bucketCount; bucket-- > 0;) {
+        next[bucket] = placed;
+        placed += counts[bucket];
+    }
+    std::vector<int32_t> ranked(matching.size(), 0); // positions in the tie order
+    for (int32_t entry : matching)
+        ranked[size_t(next[size_t(points[size_t(entry)] / kPointStep)]++)] = entry;
+    for (int32_t position : ranked) {
+        if (!walk.offer(m_items[m_order[size_t(position)]]))
+            break;
+    }
+    return walk.grouped();
+}
+
+} // namespace QuickSearch

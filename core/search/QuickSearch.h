@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/search/SearchItem.h"
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Matching and ranking of quick-open entries: pure functions over values, safe on any thread.
+//
+// A query is folded and split into words; an entry matches when its folded text holds every
+// word, and scores by where each word stands in its folded title. Entries of equal score are
+// ordered newest first (undated last), then by title in the locale's standard order (numbers by
+// value; letter case only between titles that differ in nothing else), then as given. The
+// ranked entries are capped at `limit` per kind and `total` in all, and grouped by kind.
+namespace QuickSearch {
+
+// Case, diacritics and full- or half-width forms folded, then "ß" as "ss". Independent of the
+// locale; spaces and punctuation stay, nothing is trimmed.
+[[nodiscard]] QString fold(const QString &text);
+
+// The folded query split at every kind of white space, empty pieces dropped.
+[[nodiscard]] QStringList words(const QString &query);
+
+// 0 for no words; none when a word is missing from the entry's folded text; otherwise each
+// word's points against the folded title, summed (a repeated word counts each time).
+[[nodiscard]] std::optional<int64_t> score(const SearchItem &item, const QStringList &words);
+
+// The entries to show for a query as typed: at most `limit` of each kind and `total` in all,
+// grouped by kind (in kind order for a query without words, which lists no actions;
+// otherwise in the order the kinds first rank). Titles are compared in `locale`.
+[[nodiscard]] QList<SearchItem> results(const QList<SearchItem> &items, const QString &query,
+    int limit, int total, const QLocale &locale = QLocale());
+
+// The same results for many queries over one large list: the entries are ordered once by
+// the tie keys, so that a query only scores them and gathers them by score.
+class Ranking
+{
+public:
+    explicit Ranking(QList<SearchItem> items, const QLocale &locale = QLocale());
+
+    [[nodiscard]] QList<SearchItem> results(const QString &query, int limit, int total) const;
+
+private:
+    QList<SearchItem> m_items; // as given
+    // Indexes into m_items by date (newest first, undated last), title, given order.
+    std::vector<int32_t> m_order;
+    // In that order: the folded texts, each closed by a line break, which no word holds, so
+    // that a word is looked for in one pass; where each starts (and the text's length); the
+    // length of its folded title, which the text starts with.
+    QString m_text;
+    std::vector<qsizetype> m_starts;
+    std::vector<int32_t> m_titleLengths;
+};
+
+} // namespace QuickSearch

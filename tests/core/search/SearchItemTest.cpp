@@ -1,0 +1,124 @@
+#include "core/search/SearchItem.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SearchKind, raw_values_and_headings)
+{
+    const struct
+    {
+        int raw;
+        SearchKind kind;
+        const char *title;
+    } rows[] = {
+        {0, SearchKind::action, "Actions"},
+        {1, SearchKind::invoice, "Invoices"},
+        {2, SearchKind::quote, "Quotes"},
+        {3, SearchKind::recurring, "Recurring Invoices"},
+        {4, SearchKind::client, "Clients"},
+        {5, SearchKind::catalogItem, "Catalog"},
+        {6, SearchKind::project, "Projects"},
+    };
+
+    ASSERT_EQ(allSearchKinds.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(allSearchKinds[i], rows[i].kind) << rows[i].title;
+        EXPECT_EQ(searchKindFromRawValue(rows[i].raw), rows[i].kind) << rows[i].title;
+        EXPECT_EQ(title(rows[i].kind), QLatin1String(rows[i].title));
+    }
+    for (int raw : {-1, 7, 32767})
+        EXPECT_EQ(searchKindFromRawValue(raw), std::nullopt) << raw;
+}
+
+// The eight given values of an entry, to change one at a time.
+struct Fields
+{
+    QString id = QStringLiteral("client-1");
+    SearchKind kind = SearchKind::client;
+    QString title = QString::fromUtf16(u"Müller GmbH");
+    QString subtitle = QString::fromUtf16(u"Hauptstraße 5");
+    QString systemImage = QStringLiteral("building.2");
+    QString keywords = QStringLiteral("K-7 Anna");
+    std::optional<QDateTime> date = QDateTime(QDate(2026, 5, 3), QTime(9, 0), Qt::UTC);
+    std::optional<QUuid> recordID = QUuid(QStringLiteral("{6f1c6f0e-2d4b-4a63-9a8e-0f6c1b2d3e4f}"));
+
+    [[nodiscard]] SearchItem item() const
+    {
+        return SearchItem(id, kind, title, subtitle, systemImage, keywords, date, recordID);
+    }
+};
+
+TEST(SearchItem, folds_title_subtitle_and_keywords_separately)
+{
+    Fields plain;
+    plain.title = QStringLiteral("New Invoice");
+    plain.subtitle.clear();
+    plain.keywords.clear();
+
+    EXPECT_EQ(Fields().item().foldedTitle(), QStringLiteral("muller gmbh"));
+    EXPECT_EQ(Fields().item().foldedText(), QStringLiteral("muller gmbh hauptstrasse 5 k-7 anna"));
+    EXPECT_EQ(plain.item().foldedText(), QStringLiteral("new invoice  "));
+}
+
+TEST(SearchItem, equality_and_hash_cover_every_field)
+{
+    const struct
+    {
+        const char *name;
+        void (*change)(Fields &);
+    } rows[] = {
+        {"id",
+            [](Fields &f) {
+                f.id = QStringLiteral("client-2");
+            }},
+        {"kind",
+            [](Fields &f) {
+                f.kind = SearchKind::project;
+            }},
+        {"title",
+            [](Fields &f) {
+                f.title += u'.';
+            }},
+        {"subtitle",
+            [](Fields &f) {
+                f.subtitle.clear();
+            }},
+        {"image",
+            [](Fields &f) {
+                f.systemImage = QStringLiteral("person");
+            }},
+        {"keywords",
+            [](Fields &f) {
+                f.keywords.clear();
+            }},
+        {"date_later",
+            [](Fields &f) {
+                f.date = f.date->addSecs(1);
+            }},
+        {"date_absent",
+            [](Fields &f) {
+                f.date.reset();
+            }},
+        {"record_other",
+            [](Fields &f) {
+                f.recordID = QUuid::createUuid();
+            }},
+        {"record_absent",
+            [](Fields &f) {
+                f.recordID.reset();
+            }},
+    };
+
+    const SearchItem item = Fields().item();
+    EXPECT_EQ(Fields().item(), item);
+    EXPECT_EQ(qHash(Fields().item()), qHash(item));
+    for (const auto &row : rows) {
+        Fields fields;
+        row.change(fields);
+        EXPECT_NE(fields.item(), item) << row.name;
+        EXPECT_NE(qHash(fields.item()), qHash(item)) << row.name;
+    }
+}
+
+} // namespace
