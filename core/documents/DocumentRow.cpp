@@ -104,6 +104,21 @@ QHash<ObjectID, ReminderLevel> lastReminderLevels(
     return levels;
 }
 
+// A text many rows repeat and its folded form, made again only when the text changes.
+struct Named
+{
+    QString text;
+    QString folded;
+
+    void read(const RowReader &values, int column)
+    {
+        const QChar *before = text.constData();
+        values.assignText(column, text);
+        if (text.constData() != before || folded.isNull())
+            folded = ValueCoding::fold(text);
+    }
+};
+
 } // namespace
 
 DocumentKind DocumentRow::kind() const
@@ -205,15 +220,17 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
             {request.predicate, any.size() == 1 ? any.first() : Predicate::anyOf(any)});
     }
 
-    // Texts many rows repeat are held once: by client and project, or as the last one read.
-    QHash<ObjectID, QString> clientNames;
-    QHash<QUuid, QString> projectNames;
+    // Texts many rows repeat are held once, folded once: by client and project, or as the
+    // last one read.
+    QHash<ObjectID, Named> clientNames;
+    QHash<QUuid, Named> projectNames;
+    Named tags;
     QString currencyCode;
-    QString tags;
     QString madeBy;
     QList<DocumentRow> rows;
-    // Growing a list of large rows step by step would move them again and again.
-    rows.reserve(expected ? *expected : context->count(request));
+    // Rows move by their bytes as the list grows, so counting them first would cost more.
+    if (expected)
+        rows.reserve(*expected);
     const QChar space(u' ');
     const CollationKeys sortKeys(collator);
     context->readRows(request, keyPaths(), [&](const ObjectID &id, const RowReader &values) {
@@ -226,15 +243,15 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
         row.title = values.text(titleColumn);
         const ObjectID client = values.object(clientColumn);
         row.hasClient = !client.isNull();
-        QString &clientName = clientNames[client];
-        values.assignText(clientNameColumn, clientName);
-        row.clientName = clientName;
+        Named &clientName = clientNames[client];
+        clientName.read(values, clientNameColumn);
+        row.clientName = clientName.text;
         row.projectID = values.uuid(projectIDColumn);
-        QString &projectName = projectNames[row.projectID];
-        values.assignText(projectNameColumn, projectName);
-        row.projectName = projectName;
-        values.assignText(tagsColumn, tags);
-        row.tags = tags;
+        Named &projectName = projectNames[row.projectID];
+        projectName.read(values, projectNameColumn);
+        row.projectName = projectName.text;
+        tags.read(values, tagsColumn);
+        row.tags = tags.text;
         row.issueDate = values.date(issueDateColumn);
         row.dueDate = values.date(dueDateColumn);
         row.validUntil = values.date(validUntilColumn);
@@ -246,8 +263,15 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
         row.currencyCode = currencyCode;
         values.assignText(madeByColumn, madeBy);
         row.madeBy = madeBy;
-        row.foldedSearchText = ValueCoding::fold(row.number + space + row.clientName + space
-            + row.title + space + row.projectName + space + row.tags);
+        // Folding works character by character, so the pieces fold apart.
+        const QString number = ValueCoding::fold(row.number);
+        const QString title = ValueCoding::fold(row.title);
+        QString &search = row.foldedSearchText;
+        search.reserve(number.size() + clientName.folded.size() + title.size()
+            + projectName.folded.size() + tags.folded.size() + 4);
+        search.append(number).append(space).append(clientName.folded).append(space);
+        search.append(title).append(space).append(projectName.folded).append(space);
+        search.append(tags.folded);
         row.numberSortKey = sortKeys.key(row.number);
         rows.append(std::move(row));
     });

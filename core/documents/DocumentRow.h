@@ -84,9 +84,12 @@ struct DocumentRow
     // The documents of `kinds` in the context (its pending changes included, those of their
     // clients and projects too), in store order, with their derived fields made with
     // `collator`. Throws StoreError. With `only`, just those documents. Room is made for
-    // `expected` rows (say, the last fetch's count) else for as many as the store counts.
+    // `expected` rows (say, the last fetch's count).
     [[nodiscard]] static QList<DocumentRow> fetch(Context *context,
         const QList<DocumentKind> &kinds, const QCollator &collator,
         const std::optional<Some> &only = std::nullopt,
         std::optional<qsizetype> expected = std::nullopt);
 };
+
+// Every member moves by its bytes, so lists of rows grow and shift without touching each row.
+Q_DECLARE_TYPEINFO(DocumentRow, Q_RELOCATABLE_TYPE);
