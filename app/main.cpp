@@ -183,9 +183,9 @@ int main(int argc, char **argv)
             = DocumentScreens::install(window, documents, editorSlots);
     }
     if (CatalogModel *catalog = environment.catalog()) {
-        window.setScreen(SidebarSection::catalog,
-            new CatalogView(
-                catalog, window.presenter(), environment.navigator(), SettingsOpener::shared()));
+        auto *view = new CatalogView(
+            catalog, window.presenter(), environment.navigator(), SettingsOpener::shared());
+        window.setScreen(SidebarSection::catalog, view, view->header());
     }
     if (ClientsModel *clients = environment.clients()) {
         auto *view = new ClientsView(clients, window.presenter());

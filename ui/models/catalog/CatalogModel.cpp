@@ -1,17 +1,16 @@
 #include "ui/models/catalog/CatalogModel.h"
 
+#include "ui/models/records/RecordSorting.h"
+
 #include "core/model/Business.h"
 #include "core/model/CustomUnit.h"
 #include "core/model/QuietFetch.h"
 #include "core/model/TaxRate.h"
 #include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
-#include "core/values/LocalizedSort.h"
 
 #include <QCollator>
 #include <QHash>
-
-#include <algorithm>
 
 namespace {
 
@@ -35,13 +34,8 @@ int compare(
 } // namespace
 
 CatalogModel::CatalogModel(Context *context, Business *business, QLocale locale, QObject *parent)
-    : QObject(parent)
-    , m_context(context)
-    , m_business(business)
-    , m_locale(std::move(locale))
-{
-    Q_ASSERT(m_context && m_business);
-}
+    : RecordListModel(context, business, std::move(locale), parent)
+{ }
 
 bool CatalogModel::concernsCatalog(const ObjectChanges &changes)
 {
@@ -52,19 +46,19 @@ bool CatalogModel::concernsCatalog(const ObjectChanges &changes)
 
 UnitLibrary CatalogModel::units() const
 {
-    return CustomUnit::library(m_context, *m_business);
+    return CustomUnit::library(context(), *business());
 }
 
 QList<CatalogItem *> CatalogModel::allItems() const
 {
-    return QuietFetch::all<CatalogItem>(m_context, FetchRequest {});
+    return QuietFetch::all<CatalogItem>(context(), FetchRequest {});
 }
 
 CatalogItem *CatalogModel::item(const QUuid &uuid) const
 {
     FetchRequest request;
     request.predicate = Predicate::equal(QStringLiteral("uuid"), uuid);
-    return QuietFetch::first<CatalogItem>(m_context, request);
+    return QuietFetch::first<CatalogItem>(context(), request);
 }
 
 QList<CatalogItem *> CatalogModel::visibleItems(const QList<CatalogItem *> &items) const
@@ -78,37 +72,11 @@ QList<CatalogItem *> CatalogModel::visibleItems(const QList<CatalogItem *> &item
         auto title = unitTitles.constFind(unit);
         if (title == unitTitles.cend())
             title = unitTitles.insert(unit, library.title(unit));
-        if (item->matches(m_searchText, *title))
+        if (item->matches(searchText(), *title))
             kept.append(item);
     }
-
-    const QCollator collator = LocalizedSort::standardCollator(m_locale);
-    std::stable_sort(kept.begin(), kept.end(), [&](const CatalogItem *a, const CatalogItem *b) {
-        for (const CatalogSort &sort : m_sortOrder) {
-            const int order = compare(*a, *b, sort.key, collator);
-            if (order != 0)
-                return sort.ascending ? order < 0 : order > 0;
-        }
-        return false;
-    });
+    RecordSorting::sort(kept, m_sortOrder, locale(), compare);
     return kept;
-}
-
-void CatalogModel::setSelection(const QSet<QUuid> &selection)
-{
-    if (m_selection != selection) {
-        m_selection = selection;
-        emit selectionChanged();
-    }
-    discardBlankNewItem(m_selection);
-}
-
-void CatalogModel::setSearchText(const QString &searchText)
-{
-    if (m_searchText == searchText)
-        return;
-    m_searchText = searchText;
-    emit searchTextChanged();
 }
 
 void CatalogModel::setSortOrder(const CatalogSortOrder &sortOrder)
@@ -117,14 +85,6 @@ void CatalogModel::setSortOrder(const CatalogSortOrder &sortOrder)
         return;
     m_sortOrder = sortOrder;
     emit sortOrderChanged();
-}
-
-void CatalogModel::setShowsInspector(bool showsInspector)
-{
-    if (m_showsInspector == showsInspector)
-        return;
-    m_showsInspector = showsInspector;
-    emit showsInspectorChanged();
 }
 
 void CatalogModel::setPendingDeletion(const QList<CatalogItem *> &items)
@@ -137,15 +97,7 @@ void CatalogModel::setPendingDeletion(const QList<CatalogItem *> &items)
 
 CatalogItem *CatalogModel::newItem()
 {
-    setSearchText(QString());
-    CatalogItem *item = CatalogItem::create(m_context);
-    // The previous new item is still marked here, so leaving it blank deletes it now.
-    setSelection({item->uuid()});
-    m_newItemID = item->uuid();
-    setShowsInspector(true);
-    ++m_focusNameRequest;
-    emit focusNameRequestChanged();
-    return item;
+    return makeNew([this] { return CatalogItem::create(context()); });
 }
 
 void CatalogModel::duplicate(const QSet<QUuid> &uuids)
@@ -168,10 +120,7 @@ void CatalogModel::requestDelete(const QSet<QUuid> &uuids)
         if (CatalogItem *existing = item(uuid))
             found.append(existing);
     }
-    const QCollator collator = LocalizedSort::standardCollator(m_locale);
-    std::stable_sort(found.begin(), found.end(), [&](const CatalogItem *a, const CatalogItem *b) {
-        return collator.compare(a->displayName(), b->displayName()) < 0;
-    });
+    RecordSorting::sortByDisplayName(found, locale());
     setPendingDeletion(found);
 }
 
@@ -181,11 +130,11 @@ void CatalogModel::confirmDelete()
     // here, but the list itself must stay put while it is walked.
     const QList<CatalogItem *> pending = m_pendingDeletion;
     for (CatalogItem *item : pending) {
-        QSet<QUuid> selection = m_selection;
-        selection.remove(item->uuid());
-        setSelection(selection);
-        if (!item->isDeleted() && item->managedObjectContext() == m_context)
-            m_context->deleteObject(item);
+        QSet<QUuid> kept = selection();
+        kept.remove(item->uuid());
+        setSelection(kept);
+        if (!item->isDeleted() && item->managedObjectContext() == context())
+            context()->deleteObject(item);
     }
     setPendingDeletion({});
 }
@@ -194,18 +143,13 @@ void CatalogModel::removeBlankItems()
 {
     for (CatalogItem *item : allItems()) {
         if (item->isBlank())
-            m_context->deleteObject(item);
+            context()->deleteObject(item);
     }
 }
 
-void CatalogModel::discardBlankNewItem(const QSet<QUuid> &keeping)
+bool CatalogModel::isBlank(const Record &record) const
 {
-    if (!m_newItemID || keeping.contains(*m_newItemID))
-        return;
-    const QUuid left = *m_newItemID;
-    m_newItemID.reset();
-    if (CatalogItem *item = this->item(left); item && item->isBlank())
-        m_context->deleteObject(item);
+    return static_cast<const CatalogItem &>(record).isBlank();
 }
 
 #include "moc_CatalogModel.cpp"

@@ -1,6 +1,7 @@
 #include "ui/models/catalog/CatalogTableModel.h"
 
 #include "ui/models/catalog/CatalogModel.h"
+#include "ui/models/records/RecordSorting.h"
 
 #include "core/model/Business.h"
 #include "core/model/CatalogItem.h"
@@ -9,17 +10,13 @@
 #include "core/store/StoreError.h"
 #include "core/values/Percent.h"
 
-#include <algorithm>
-
 CatalogTableModel::CatalogTableModel(CatalogModel *model, QLocale locale, QObject *parent)
-    : QAbstractTableModel(parent)
+    : RecordTableModel(model, {tr("Name"), tr("Unit"), tr("Price"), tr("Tax")},
+          &CatalogTableModel::subtitle, &CatalogModel::concernsCatalog, parent)
     , m_model(model)
     , m_locale(std::move(locale))
 {
-    Q_ASSERT(m_model);
-    connect(m_model, &CatalogModel::searchTextChanged, this, &CatalogTableModel::reload);
     connect(m_model, &CatalogModel::sortOrderChanged, this, &CatalogTableModel::reload);
-    connect(m_model->context(), &Context::objectsDidChange, this, &CatalogTableModel::follow);
     reload();
 }
 
@@ -39,30 +36,13 @@ QString CatalogTableModel::taxText(const QUuid &chosenRate, const Rates &rates)
 
 QString CatalogTableModel::subtitle(int visible, int total, const QString &searchText)
 {
-    if (total == 0)
-        return {};
-    if (!searchText.isEmpty())
-        return tr("%1 of %2").arg(visible).arg(total);
-    return total == 1 ? tr("1 item") : tr("%1 items").arg(total);
-}
-
-QString CatalogTableModel::subtitle() const
-{
-    return subtitle(int(m_rows.size()), m_totalCount, m_model ? m_model->searchText() : QString());
+    return RecordTableModel::subtitle(
+        visible, total, searchText, total == 1 ? tr("1 item") : tr("%1 items").arg(total));
 }
 
 QUuid CatalogTableModel::uuid(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows[row].item->uuid() : QUuid();
-}
-
-int CatalogTableModel::row(const QUuid &uuid) const
-{
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].item->uuid() == uuid)
-            return i;
-    }
-    return -1;
+    return row >= 0 && row < m_rows.size() ? m_rows[row].record->uuid() : QUuid();
 }
 
 std::optional<CatalogSort::Key> CatalogTableModel::sortKey(int column)
@@ -79,105 +59,45 @@ std::optional<CatalogSort::Key> CatalogTableModel::sortKey(int column)
     }
 }
 
+std::pair<int, Qt::SortOrder> CatalogTableModel::sortIndicator() const
+{
+    return RecordSorting::indicator<CatalogTableModel>(
+        m_model ? m_model->sortOrder() : CatalogSortOrder());
+}
+
 void CatalogTableModel::sortByColumn(int column)
 {
     const std::optional<CatalogSort::Key> key = sortKey(column);
-    if (!key || !m_model)
-        return;
-    CatalogSortOrder order = m_model->sortOrder();
-    if (!order.isEmpty() && order.first().key == *key) {
-        order.first().ascending = !order.first().ascending;
-    } else {
-        order.removeIf([&](const CatalogSort &sort) { return sort.key == *key; });
-        order.prepend(CatalogSort {*key, true});
-    }
-    m_model->setSortOrder(order);
+    if (key && m_model)
+        m_model->setSortOrder(RecordSorting::clicked(m_model->sortOrder(), *key));
 }
 
-int CatalogTableModel::rowCount(const QModelIndex &parent) const
+QString CatalogTableModel::text(int row, int column) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return m_rows[row].texts[size_t(column)];
 }
 
-int CatalogTableModel::columnCount(const QModelIndex &parent) const
+Qt::Alignment CatalogTableModel::alignment(int column) const
 {
-    return parent.isValid() ? 0 : int(Column::columnCount_);
+    return column == Column::price ? Qt::AlignRight | Qt::AlignVCenter
+                                   : Qt::AlignLeading | Qt::AlignVCenter;
 }
 
-QVariant CatalogTableModel::data(const QModelIndex &index, int role) const
+QVariant CatalogTableModel::cellData(int row, int column, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Row &row = m_rows[index.row()];
-    const int column = index.column();
+    const Row &shown = m_rows[row];
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        switch (column) {
-        case Column::name:
-            return row.name;
-        case Column::unit:
-            return row.unit;
-        case Column::price:
-            return row.price;
-        case Column::tax:
-            return row.tax;
-        }
-        return {};
     case Qt::ToolTipRole:
-        return column == Column::name && !row.details.isEmpty() ? QVariant(row.details)
-                                                                : QVariant();
-    case Qt::TextAlignmentRole:
-        return column == Column::price ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                       : QVariant(Qt::AlignLeading | Qt::AlignVCenter);
-    case Role::uuidRole:
-        return row.item->uuid();
+        return column == Column::name && !shown.details.isEmpty() ? QVariant(shown.details)
+                                                                  : QVariant();
     case Role::detailsRole:
-        return column == Column::name ? row.details : QString();
+        return column == Column::name ? shown.details : QString();
     case Role::secondaryRole:
         return column == Column::unit || column == Column::tax
-            || (column == Column::name && row.unnamed);
+            || (column == Column::name && shown.unnamed);
     default:
         return {};
     }
-}
-
-QVariant CatalogTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal)
-        return {};
-    if (role == Qt::TextAlignmentRole) {
-        return section == Column::price ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                        : QVariant(Qt::AlignLeading | Qt::AlignVCenter);
-    }
-    if (role != Qt::DisplayRole)
-        return {};
-    switch (section) {
-    case Column::name:
-        return tr("Name");
-    case Column::unit:
-        return tr("Unit");
-    case Column::price:
-        return tr("Price");
-    case Column::tax:
-        return tr("Tax");
-    default:
-        return {};
-    }
-}
-
-void CatalogTableModel::reload()
-{
-    beginResetModel();
-    m_rows.clear();
-    endResetModel();
-    rebuild();
-}
-
-void CatalogTableModel::follow(const ObjectChanges &changes)
-{
-    if (CatalogModel::concernsCatalog(changes))
-        rebuild();
 }
 
 void CatalogTableModel::rebuild()
@@ -214,45 +134,17 @@ void CatalogTableModel::rebuild()
             auto title = unitTitles.constFind(unit);
             if (title == unitTitles.cend())
                 title = unitTitles.insert(unit, units.title(unit));
-            rows.append(
-                Row {item, item->displayName(), item->name().isEmpty(), item->details(), *title,
-                    item->price(business).formatted(m_locale), taxText(item->taxRateID(), rates)});
+            rows.append(Row {item,
+                {item->displayName(), *title, item->price(business).formatted(m_locale),
+                    taxText(item->taxRateID(), rates)},
+                item->name().isEmpty(), item->details()});
         }
     } catch (const StoreError &failure) {
         error = failure.message();
         rows.clear();
     }
 
-    const bool sameItems = rows.size() == m_rows.size()
-        && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(),
-            [](const Row &a, const Row &b) { return a.item == b.item; });
-    if (sameItems) {
-        for (int i = 0; i < rows.size(); ++i) {
-            if (rows[i] == m_rows[i])
-                continue;
-            m_rows[i] = rows[i];
-            emit dataChanged(index(i, 0), index(i, Column::columnCount_ - 1));
-        }
-    } else {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-    }
-    if (m_totalCount != total) {
-        m_totalCount = total;
-        emit countsChanged();
-    } else if (!sameItems) {
-        emit countsChanged();
-    }
-    setErrorMessage(error);
-}
-
-void CatalogTableModel::setErrorMessage(const QString &message)
-{
-    if (m_errorMessage == message)
-        return;
-    m_errorMessage = message;
-    emit errorMessageChanged();
+    showRows(m_rows, std::move(rows), total, error);
 }
 
 #include "moc_CatalogTableModel.cpp"

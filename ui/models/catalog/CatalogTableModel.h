@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/models/catalog/CatalogSort.h"
+#include "ui/models/records/RecordTableModel.h"
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
 #include <QLocale>
@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -23,22 +24,19 @@ struct ObjectChanges;
 // reading items, rates or units leaves the table empty and is kept in errorMessage, never
 // read as "no rate" or "Deleted unit".
 //
-// A change of the search or the sort order rebuilds the table; changes of items, rates, units
-// or the business refresh the rows in place when the same items stay in the same order.
-// Main thread only.
-class CatalogTableModel final : public QAbstractTableModel
+// Changes of items, rates, units or the business refresh the rows in place when the same items
+// stay in the same order. Main thread only.
+class CatalogTableModel final : public RecordTableModel
 {
     Q_OBJECT
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
-    Q_PROPERTY(int totalCount READ totalCount NOTIFY countsChanged)
 
 public:
     enum Column : int { name, unit, price, tax, columnCount_ };
     enum Role : int {
         // The item's uuid.
-        uuidRole = Qt::UserRole + 1,
+        uuidRole = RecordTableModel::uuidRole,
         // The details shown under the name; empty for none.
-        detailsRole,
+        detailsRole = RecordTableModel::firstOwnRole,
         // Whether the cell's text is drawn in the secondary style.
         secondaryRole,
     };
@@ -60,53 +58,34 @@ public:
     // Empty without items; "<visible> of <total>" while a search is typed (spaces count);
     // else "1 item" or "<total> items".
     [[nodiscard]] static QString subtitle(int visible, int total, const QString &searchText);
-
-    [[nodiscard]] const QString &errorMessage() const { return m_errorMessage; }
-    // Every catalog item of the store, matching or not.
-    [[nodiscard]] int totalCount() const { return m_totalCount; }
-    [[nodiscard]] QString subtitle() const;
-    [[nodiscard]] QUuid uuid(int row) const;
-    // The row of the item, or -1 when it isn't shown.
-    [[nodiscard]] int row(const QUuid &uuid) const;
     // The sort key of a column; none for Tax.
     [[nodiscard]] static std::optional<CatalogSort::Key> sortKey(int column);
-    // Sorts by the column as a header click does: the column first (flipped when it was
-    // first already), the earlier keys after it. Does nothing for Tax.
-    void sortByColumn(int column);
 
-    [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    [[nodiscard]] int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
-    [[nodiscard]] QVariant headerData(
-        int section, Qt::Orientation orientation, int role) const override;
+    using RecordTableModel::subtitle;
+    [[nodiscard]] QUuid uuid(int row) const override;
+    [[nodiscard]] std::pair<int, Qt::SortOrder> sortIndicator() const override;
+    // Does nothing for Tax.
+    void sortByColumn(int column) override;
 
-    // Reads everything again; a rebuild resets the rows.
-    void reload();
-
-signals:
-    void errorMessageChanged();
-    void countsChanged();
+protected:
+    [[nodiscard]] QString text(int row, int column) const override;
+    // Prices at the trailing edge.
+    [[nodiscard]] Qt::Alignment alignment(int column) const override;
+    [[nodiscard]] QVariant cellData(int row, int column, int role) const override;
+    void rebuild() override;
+    void clearRows() override { m_rows.clear(); }
 
 private:
     struct Row
     {
-        CatalogItem *item = nullptr; // lives as long as its context
-        QString name;
+        CatalogItem *record = nullptr; // lives as long as its context
+        std::array<QString, columnCount_> texts;
         bool unnamed = false;
         QString details;
-        QString unit;
-        QString price;
-        QString tax;
         bool operator==(const Row &) const = default;
     };
-
-    void follow(const ObjectChanges &changes);
-    void rebuild();
-    void setErrorMessage(const QString &message);
 
     const QPointer<CatalogModel> m_model;
     const QLocale m_locale;
     QList<Row> m_rows;
-    int m_totalCount = 0;
-    QString m_errorMessage;
 };

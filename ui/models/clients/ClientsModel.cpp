@@ -1,6 +1,7 @@
 #include "ui/models/clients/ClientsModel.h"
 
 #include "ui/models/clients/ClientImportSession.h"
+#include "ui/models/records/RecordSorting.h"
 
 #include "core/clientimport/ClientImport.h"
 #include "core/csv/CSV.h"
@@ -13,14 +14,11 @@
 #include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
-#include "core/values/LocalizedSort.h"
 
 #include <QCollator>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-
-#include <algorithm>
 
 namespace {
 
@@ -54,13 +52,8 @@ QString unnumberedNotice(int unnumbered)
 } // namespace
 
 ClientsModel::ClientsModel(Context *context, Business *business, QLocale locale, QObject *parent)
-    : QObject(parent)
-    , m_context(context)
-    , m_business(business)
-    , m_locale(std::move(locale))
-{
-    Q_ASSERT(m_context && m_business);
-}
+    : RecordListModel(context, business, std::move(locale), parent)
+{ }
 
 ClientsModel::~ClientsModel() = default;
 
@@ -83,19 +76,19 @@ QList<Client *> ClientsModel::deletionBlockedBy() const
 
 QList<Client *> ClientsModel::allClients() const
 {
-    return QuietFetch::all<Client>(m_context, FetchRequest {});
+    return QuietFetch::all<Client>(context(), FetchRequest {});
 }
 
 Client *ClientsModel::client(const QUuid &uuid) const
 {
     FetchRequest request;
     request.predicate = Predicate::equal(QStringLiteral("uuid"), uuid);
-    return QuietFetch::first<Client>(m_context, request);
+    return QuietFetch::first<Client>(context(), request);
 }
 
 QList<Client *> ClientsModel::visibleClients(const QList<Client *> &clients) const
 {
-    const SearchText::Words words(m_searchText);
+    const SearchText::Words words(searchText());
     QList<Client *> kept;
     kept.reserve(clients.size());
     for (Client *client : clients) {
@@ -103,33 +96,8 @@ QList<Client *> ClientsModel::visibleClients(const QList<Client *> &clients) con
             kept.append(client);
     }
 
-    const QCollator collator = LocalizedSort::standardCollator(m_locale);
-    std::stable_sort(kept.begin(), kept.end(), [&](const Client *a, const Client *b) {
-        for (const ClientSort &sort : m_sortOrder) {
-            const int order = compare(*a, *b, sort.key, collator);
-            if (order != 0)
-                return sort.ascending ? order < 0 : order > 0;
-        }
-        return false;
-    });
+    RecordSorting::sort(kept, m_sortOrder, locale(), compare);
     return kept;
-}
-
-void ClientsModel::setSelection(const QSet<QUuid> &selection)
-{
-    if (m_selection != selection) {
-        m_selection = selection;
-        emit selectionChanged();
-    }
-    discardBlankNewClient(m_selection);
-}
-
-void ClientsModel::setSearchText(const QString &searchText)
-{
-    if (m_searchText == searchText)
-        return;
-    m_searchText = searchText;
-    emit searchTextChanged();
 }
 
 void ClientsModel::setSortOrder(const ClientSortOrder &sortOrder)
@@ -138,14 +106,6 @@ void ClientsModel::setSortOrder(const ClientSortOrder &sortOrder)
         return;
     m_sortOrder = sortOrder;
     emit sortOrderChanged();
-}
-
-void ClientsModel::setShowsInspector(bool showsInspector)
-{
-    if (m_showsInspector == showsInspector)
-        return;
-    m_showsInspector = showsInspector;
-    emit showsInspectorChanged();
 }
 
 void ClientsModel::setChoosingImportFile(bool choosingImportFile)
@@ -190,22 +150,14 @@ void ClientsModel::setPendingDeletion(const QList<Client *> &clients)
 
 Client *ClientsModel::newClient()
 {
-    setSearchText(QString());
-    Client *client = Numbering::createClient(*m_business, Numbering::calendar());
-    // The previous new client is still marked here, so leaving it blank deletes it now.
-    setSelection({client->uuid()});
-    m_newClientID = client->uuid();
-    setShowsInspector(true);
-    ++m_focusNameRequest;
-    emit focusNameRequestChanged();
-    return client;
+    return makeNew([this] { return Numbering::createClient(*business(), Numbering::calendar()); });
 }
 
 void ClientsModel::removeBlankClients()
 {
     for (Client *client : allClients()) {
         if (client->isBlank())
-            m_context->deleteObject(client);
+            context()->deleteObject(client);
     }
 }
 
@@ -216,10 +168,7 @@ void ClientsModel::requestDelete(const QSet<QUuid> &uuids)
         if (Client *existing = client(uuid))
             found.append(existing);
     }
-    const QCollator collator = LocalizedSort::standardCollator(m_locale);
-    std::stable_sort(found.begin(), found.end(), [&](const Client *a, const Client *b) {
-        return collator.compare(a->displayName(), b->displayName()) < 0;
-    });
+    RecordSorting::sortByDisplayName(found, locale());
     setPendingDeletion(found);
 }
 
@@ -228,15 +177,15 @@ void ClientsModel::confirmDelete()
     // A copy: the list must stay put while it is walked.
     const QList<Client *> pending = m_pendingDeletion;
     for (Client *client : pending) {
-        if (client->isDeleted() || client->managedObjectContext() != m_context
+        if (client->isDeleted() || client->managedObjectContext() != context()
             || client->documentCount() > 0)
             continue;
-        QSet<QUuid> selection = m_selection;
-        selection.remove(client->uuid());
-        setSelection(selection);
+        QSet<QUuid> kept = selection();
+        kept.remove(client->uuid());
+        setSelection(kept);
         // Leaving the selection may already have deleted it as the blank new client.
         if (!client->isDeleted())
-            m_context->deleteObject(client);
+            context()->deleteObject(client);
     }
     setPendingDeletion({});
 }
@@ -266,9 +215,9 @@ void ClientsModel::beginImport(const QString &path)
         CSV csv(data);
         FetchRequest request;
         request.entityName = QString::fromLatin1(Client::entityName);
-        QList<Client *> existing = m_context->fetchAs<Client>(request);
+        QList<Client *> existing = context()->fetchAs<Client>(request);
         auto *session = new ClientImportSession(
-            info.fileName(), std::move(csv), std::move(existing), m_business->countryCode(), this);
+            info.fileName(), std::move(csv), std::move(existing), business()->countryCode(), this);
         setImportSession(session);
     } catch (const CSV::Failure &failure) {
         setImportFailure(failure.message());
@@ -282,16 +231,17 @@ void ClientsModel::finishImport()
     if (!m_importSession)
         return;
 
-    const QList<Record *> pendingBefore = m_context->insertedObjects();
+    Context *const context = this->context();
+    const QList<Record *> pendingBefore = context->insertedObjects();
     const QSet<Record *> insertedBefore(pendingBefore.cbegin(), pendingBefore.cend());
     ClientImport::Applied applied;
     try {
-        applied = m_importSession->plan().apply(m_importSession->rows(), *m_business, m_context);
+        applied = m_importSession->plan().apply(m_importSession->rows(), *business(), context);
     } catch (const StoreError &error) {
         // Half an import would leave clients the user can't tell from the others.
-        for (Record *record : m_context->insertedObjects()) {
+        for (Record *record : context->insertedObjects()) {
             if (!insertedBefore.contains(record))
-                m_context->deleteObject(record);
+                context->deleteObject(record);
         }
         setImportError(error.message());
         return;
@@ -325,14 +275,9 @@ void ClientsModel::setImportSession(ClientImportSession *session)
         old->deleteLater();
 }
 
-void ClientsModel::discardBlankNewClient(const QSet<QUuid> &keeping)
+bool ClientsModel::isBlank(const Record &record) const
 {
-    if (!m_newClientID || keeping.contains(*m_newClientID))
-        return;
-    const QUuid left = *m_newClientID;
-    m_newClientID.reset();
-    if (Client *client = this->client(left); client && client->isBlank())
-        m_context->deleteObject(client);
+    return static_cast<const Client &>(record).isBlank();
 }
 
 #include "moc_ClientsModel.cpp"

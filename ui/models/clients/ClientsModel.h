@@ -2,6 +2,7 @@
 
 #include "ui/models/clients/ClientImportSession.h"
 #include "ui/models/clients/ClientSort.h"
+#include "ui/models/records/RecordListModel.h"
 
 #include "core/model/Client.h"
 #include "core/model/DocumentKind.h"
@@ -9,7 +10,6 @@
 #include <QList>
 #include <QLocale>
 #include <QMetaType>
-#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -21,26 +21,18 @@ class Business;
 class Context;
 struct ObjectChanges;
 
-// The state and operations of the client list over the store's main context: the selection,
-// the search, the sort order, whether the inspector shows, the running CSV import and its
-// failures, the clients waiting for a delete confirmation and the request to focus a new
-// client's name. Clients are known by their uuid. Nothing here saves; the autosaver writes
-// what changes.
-//
-// A client made by newClient() is "new" until the selection first leaves it; if it is still
-// blank then, it is deleted. Every change of the selection goes through setSelection() so that
-// this rule always runs. Clients with documents are never deleted here.
+// The state and operations of the client list over the store's main context: besides what every
+// record list holds (selection, search, inspector, the name-focus request and the rule that
+// drops a new client left blank), the sort order, the running CSV import and its failures and
+// the clients waiting for a delete confirmation. Nothing here saves; the autosaver writes what
+// changes. Clients with documents are never deleted here.
 //
 // Reads of the client list treat a failing store as "no clients"; the import does not, since
 // an empty list there would let every duplicate in. Main thread only.
-class ClientsModel final : public QObject
+class ClientsModel final : public RecordListModel
 {
     Q_OBJECT
-    Q_PROPERTY(QSet<QUuid> selection READ selection WRITE setSelection NOTIFY selectionChanged)
-    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(ClientSortOrder sortOrder READ sortOrder WRITE setSortOrder NOTIFY sortOrderChanged)
-    Q_PROPERTY(bool showsInspector READ showsInspector WRITE setShowsInspector NOTIFY
-            showsInspectorChanged)
     Q_PROPERTY(bool choosingImportFile READ choosingImportFile WRITE setChoosingImportFile NOTIFY
             choosingImportFileChanged)
     Q_PROPERTY(ClientImportSession *importSession READ importSession NOTIFY importSessionChanged)
@@ -51,7 +43,6 @@ class ClientsModel final : public QObject
             importNoticeChanged)
     Q_PROPERTY(QList<Client *> pendingDeletion READ pendingDeletion WRITE setPendingDeletion
             NOTIFY pendingDeletionChanged)
-    Q_PROPERTY(qint64 focusNameRequest READ focusNameRequest NOTIFY focusNameRequestChanged)
 
 public:
     // Opens a new document of the kind for the client; installed by the main window.
@@ -62,13 +53,7 @@ public:
         QObject *parent = nullptr);
     ~ClientsModel() override;
 
-    [[nodiscard]] Context *context() const { return m_context; }
-    [[nodiscard]] Business *business() const { return m_business; }
-
-    [[nodiscard]] const QSet<QUuid> &selection() const { return m_selection; }
-    [[nodiscard]] const QString &searchText() const { return m_searchText; }
     [[nodiscard]] const ClientSortOrder &sortOrder() const { return m_sortOrder; }
-    [[nodiscard]] bool showsInspector() const { return m_showsInspector; }
     [[nodiscard]] bool choosingImportFile() const { return m_choosingImportFile; }
     // The import whose sheet is open, or null. Owned by the model.
     [[nodiscard]] ClientImportSession *importSession() const { return m_importSession; }
@@ -81,8 +66,6 @@ public:
     [[nodiscard]] const QList<Client *> &pendingDeletion() const { return m_pendingDeletion; }
     // The pending clients that have documents and are therefore kept, in the same order.
     [[nodiscard]] QList<Client *> deletionBlockedBy() const;
-    // Raised by newClient(); the client editor focuses its name field on every change.
-    [[nodiscard]] qint64 focusNameRequest() const { return m_focusNameRequest; }
     [[nodiscard]] const StartDocument &startDocument() const { return m_startDocument; }
 
     // Whether the changes touch what client screens show: clients, contact persons, documents
@@ -93,13 +76,11 @@ public:
     [[nodiscard]] QList<Client *> allClients() const;
     // The client with this uuid, or null (none, or the store failed).
     [[nodiscard]] Client *client(const QUuid &uuid) const;
+    [[nodiscard]] Record *record(const QUuid &uuid) const override { return client(uuid); }
     // The clients that match the search, in the sort order; ties keep the given order.
     [[nodiscard]] QList<Client *> visibleClients(const QList<Client *> &clients) const;
 
-    void setSelection(const QSet<QUuid> &selection);
-    void setSearchText(const QString &searchText);
     void setSortOrder(const ClientSortOrder &sortOrder);
-    void setShowsInspector(bool showsInspector);
     void setChoosingImportFile(bool choosingImportFile);
     // The alert clears it when dismissed.
     void setImportFailure(const std::optional<QString> &failure);
@@ -114,7 +95,7 @@ public:
     // Deletes every blank client: those left blank when the app last quit.
     void removeBlankClients();
     // Puts the clients that exist into pendingDeletion, by display name; deletes nothing.
-    void requestDelete(const QSet<QUuid> &uuids);
+    void requestDelete(const QSet<QUuid> &uuids) override;
     // Deletes every pending client without documents, leaving the selection first; clients
     // with documents stay selected. Then empties the list.
     void confirmDelete();
@@ -129,40 +110,29 @@ public:
     void cancelImport();
 
 signals:
-    void selectionChanged();
-    void searchTextChanged();
     void sortOrderChanged();
-    void showsInspectorChanged();
     void choosingImportFileChanged();
     void importSessionChanged();
     void importFailureChanged();
     void importErrorChanged();
     void importNoticeChanged();
     void pendingDeletionChanged();
-    void focusNameRequestChanged();
+
+protected:
+    [[nodiscard]] bool isBlank(const Record &record) const override;
 
 private:
-    void discardBlankNewClient(const QSet<QUuid> &keeping);
     void setImportSession(ClientImportSession *session);
     void setImportError(const std::optional<QString> &error);
 
-    Context *const m_context;
-    Business *const m_business;
-    const QLocale m_locale;
-    QSet<QUuid> m_selection;
-    QString m_searchText;
     ClientSortOrder m_sortOrder {ClientSort {}};
-    bool m_showsInspector = true;
     bool m_choosingImportFile = false;
     ClientImportSession *m_importSession = nullptr; // a child of the model
     std::optional<QString> m_importFailure;
     std::optional<QString> m_importError;
     std::optional<QString> m_importNotice;
     QList<Client *> m_pendingDeletion; // records live as long as their context
-    qint64 m_focusNameRequest = 0;
     StartDocument m_startDocument;
-    // The client made by the last newClient() while the selection still holds it.
-    std::optional<QUuid> m_newClientID;
 };
 
 Q_DECLARE_METATYPE(Client *)

@@ -1,38 +1,27 @@
 #include "ui/models/clients/ClientsTableModel.h"
 
 #include "ui/models/clients/ClientsModel.h"
+#include "ui/models/records/RecordSorting.h"
 
 #include "core/model/Client.h"
 #include "core/model/QuietFetch.h"
 #include "core/store/Context.h"
 #include "core/values/Countries.h"
 
-#include <algorithm>
-
 ClientsTableModel::ClientsTableModel(ClientsModel *model, QLocale locale, QObject *parent)
-    : QAbstractTableModel(parent)
+    : RecordTableModel(model, {tr("No."), tr("Name"), tr("Email"), tr("City"), tr("Country")},
+          &ClientsTableModel::subtitle, &ClientsModel::concernsClients, parent)
     , m_model(model)
     , m_locale(std::move(locale))
 {
-    Q_ASSERT(m_model);
-    connect(m_model, &ClientsModel::searchTextChanged, this, &ClientsTableModel::reload);
     connect(m_model, &ClientsModel::sortOrderChanged, this, &ClientsTableModel::reload);
-    connect(m_model->context(), &Context::objectsDidChange, this, &ClientsTableModel::follow);
     reload();
 }
 
 QString ClientsTableModel::subtitle(int visible, int total, const QString &searchText)
 {
-    if (total == 0)
-        return {};
-    if (!searchText.isEmpty())
-        return tr("%1 of %2").arg(visible).arg(total);
-    return total == 1 ? tr("1 client") : tr("%1 clients").arg(total);
-}
-
-QString ClientsTableModel::subtitle() const
-{
-    return subtitle(int(m_rows.size()), m_totalCount, m_model ? m_model->searchText() : QString());
+    return RecordTableModel::subtitle(
+        visible, total, searchText, total == 1 ? tr("1 client") : tr("%1 clients").arg(total));
 }
 
 ClientSort::Key ClientsTableModel::sortKey(int column)
@@ -59,115 +48,45 @@ QUuid ClientsTableModel::uuid(int row) const
 
 Client *ClientsTableModel::client(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows[row].client : nullptr;
+    return row >= 0 && row < m_rows.size() ? m_rows[row].record : nullptr;
 }
 
-int ClientsTableModel::row(const QUuid &uuid) const
+std::pair<int, Qt::SortOrder> ClientsTableModel::sortIndicator() const
 {
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].client->uuid() == uuid)
-            return i;
-    }
-    return -1;
+    return RecordSorting::indicator<ClientsTableModel>(
+        m_model ? m_model->sortOrder() : ClientSortOrder());
 }
 
 void ClientsTableModel::sortByColumn(int column)
 {
-    if (!m_model || column < 0 || column >= Column::columnCount_)
-        return;
-    const ClientSort::Key key = sortKey(column);
-    ClientSortOrder order = m_model->sortOrder();
-    if (!order.isEmpty() && order.first().key == key) {
-        order.first().ascending = !order.first().ascending;
-    } else {
-        order.removeIf([&](const ClientSort &sort) { return sort.key == key; });
-        order.prepend(ClientSort {key, true});
-    }
-    m_model->setSortOrder(order);
+    if (m_model && column >= 0 && column < Column::columnCount_)
+        m_model->setSortOrder(RecordSorting::clicked(m_model->sortOrder(), sortKey(column)));
 }
 
-int ClientsTableModel::rowCount(const QModelIndex &parent) const
+QString ClientsTableModel::text(int row, int column) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return m_rows[row].texts[size_t(column)];
 }
 
-int ClientsTableModel::columnCount(const QModelIndex &parent) const
+QVariant ClientsTableModel::cellData(int row, int column, int role) const
 {
-    return parent.isValid() ? 0 : int(Column::columnCount_);
-}
-
-QVariant ClientsTableModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Row &row = m_rows[index.row()];
-    const int column = index.column();
+    const Row &shown = m_rows[row];
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        switch (column) {
-        case Column::number:
-            return row.number;
-        case Column::name:
-            return row.name;
-        case Column::email:
-            return row.email;
-        case Column::city:
-            return row.city;
-        case Column::country:
-            return row.country;
-        }
-        return {};
-    case Role::uuidRole:
-        return row.client->uuid();
     case Role::secondaryRole:
-        return column == Column::number || (column == Column::name && row.unnamed);
+        return column == Column::number || (column == Column::name && shown.unnamed);
     case Role::kindRole:
-        return column == Column::name ? QVariant(int(rawValue(row.kind))) : QVariant();
+        return column == Column::name ? QVariant(int(rawValue(shown.kind))) : QVariant();
     default:
         return {};
     }
-}
-
-QVariant ClientsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    switch (section) {
-    case Column::number:
-        return tr("No.");
-    case Column::name:
-        return tr("Name");
-    case Column::email:
-        return tr("Email");
-    case Column::city:
-        return tr("City");
-    case Column::country:
-        return tr("Country");
-    default:
-        return {};
-    }
-}
-
-void ClientsTableModel::reload()
-{
-    beginResetModel();
-    m_rows.clear();
-    endResetModel();
-    rebuild();
-}
-
-void ClientsTableModel::follow(const ObjectChanges &changes)
-{
-    if (ClientsModel::concernsClients(changes))
-        rebuild();
 }
 
 ClientsTableModel::Row ClientsTableModel::makeRow(Client *client) const
 {
-    return Row {client, client->number(), client->displayName(), client->name().isEmpty(),
-        client->kind(), client->email(), client->city(),
-        Countries::name(client->countryCode(), m_locale).value_or(QString())};
+    return Row {client,
+        {client->number(), client->displayName(), client->email(), client->city(),
+            Countries::name(client->countryCode(), m_locale).value_or(QString())},
+        client->name().isEmpty(), client->kind()};
 }
 
 void ClientsTableModel::rebuild()
@@ -183,26 +102,7 @@ void ClientsTableModel::rebuild()
     for (Client *client : visible)
         rows.append(makeRow(client));
 
-    const bool sameClients = rows.size() == m_rows.size()
-        && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(),
-            [](const Row &a, const Row &b) { return a.client == b.client; });
-    if (sameClients) {
-        for (int i = 0; i < rows.size(); ++i) {
-            if (rows[i] == m_rows[i])
-                continue;
-            m_rows[i] = rows[i];
-            emit dataChanged(index(i, 0), index(i, Column::columnCount_ - 1));
-        }
-    } else {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-    }
-    const int total = int(all.size());
-    if (m_totalCount != total || !sameClients) {
-        m_totalCount = total;
-        emit countsChanged();
-    }
+    showRows(m_rows, std::move(rows), int(all.size()), QString());
 }
 
 #include "moc_ClientsTableModel.cpp"

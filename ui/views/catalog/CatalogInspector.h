@@ -1,24 +1,19 @@
 #pragma once
 
+#include "ui/views/widgets/RecordInspector.h"
+
 #include <QPointer>
-#include <QUuid>
-#include <QWidget>
 
 class CatalogItemEditor;
 class CatalogModel;
-class ContentUnavailable;
 class Navigator;
 class QPushButton;
-class QScrollArea;
-class QStackedWidget;
 class SettingsOpener;
-struct ObjectChanges;
 
 // The catalog screen's inspector column: the item editor for the one selected item, "No Item
-// Selected" when nothing (or an item that no longer exists) is selected, and for several
-// items their count with two bulk actions. The editor is made anew whenever another item is
-// shown, so its focus and lookups start fresh.
-class CatalogInspector : public QWidget
+// Selected" when nothing (or an item that no longer exists) is selected, and for several items
+// their count with two bulk actions, duplicate and delete.
+class CatalogInspector : public RecordInspector
 {
     Q_OBJECT
 
@@ -30,26 +25,15 @@ public:
 
     // Null unless one existing item is selected.
     [[nodiscard]] CatalogItemEditor *editor() const;
-    [[nodiscard]] ContentUnavailable *noSelectionView() const { return m_none; }
-    [[nodiscard]] ContentUnavailable *severalView() const { return m_several; }
     [[nodiscard]] QPushButton *duplicateButton() const { return m_duplicate; }
-    [[nodiscard]] QPushButton *deleteButton() const { return m_delete; }
-    // The page on show.
-    [[nodiscard]] QWidget *currentView() const;
+
+protected:
+    [[nodiscard]] QWidget *makeEditor(Record *record) override;
+    void showCount(qsizetype count) override;
 
 private:
-    void showSelection();
-    void dropEditor();
-    void follow(const ObjectChanges &changes);
-
     CatalogModel *const m_model;
     const QPointer<Navigator> m_navigator;
     const QPointer<SettingsOpener> m_opener;
-    QStackedWidget *const m_pages;
-    ContentUnavailable *const m_none;
-    ContentUnavailable *const m_several;
     QPushButton *const m_duplicate;
-    QPushButton *const m_delete;
-    QScrollArea *const m_editorPage;
-    QPointer<CatalogItemEditor> m_editor;
 };

@@ -3,12 +3,9 @@
 #include "ui/views/clients/ClientImportSheet.h"
 #include "ui/views/clients/ClientInspector.h"
 #include "ui/views/main/DialogPresenter.h"
-#include "ui/views/main/ScreenHeader.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/ContentUnavailable.h"
 #include "ui/views/widgets/Icons.h"
-#include "ui/views/widgets/RecordTable.h"
-#include "ui/views/widgets/TableSelection.h"
 
 #include "ui/models/clients/ClientAlerts.h"
 #include "ui/models/clients/ClientImportSession.h"
@@ -21,18 +18,13 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QKeySequence>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -91,30 +83,21 @@ private:
 } // namespace
 
 ClientsView::ClientsView(ClientsModel *model, DialogPresenter *presenter, QWidget *parent)
-    : QWidget(parent)
+    : RecordScreen(model,
+          {title(SidebarSection::clients), tr("Search Clients"),
+              Icons::bundled(QStringLiteral("clients")), tr("No Clients Yet"),
+              tr("Add the people and companies you bill, or bring them over from a spreadsheet."),
+              tr("Show the client details"), tr("Hide the client details")},
+          parent)
     , m_model(model)
     , m_presenter(presenter)
     , m_rows(new ClientsTableModel(model, QLocale(), this))
-    , m_header(new ScreenHeader(title(SidebarSection::clients), this))
-    , m_search(new QLineEdit(m_header))
-    , m_import(new QPushButton(tr("Import"), m_header))
-    , m_newClient(new QPushButton(tr("New Client"), m_header))
-    , m_inspectorButton(new QToolButton(m_header))
-    , m_split(new QSplitter(Qt::Horizontal, this))
-    , m_content(new QStackedWidget(m_split))
-    , m_empty(new ContentUnavailable(Icons::bundled(QStringLiteral("clients")),
-          tr("No Clients Yet"),
-          tr("Add the people and companies you bill, or bring them over from a spreadsheet."),
-          m_content))
-    , m_table(new QTableView(m_content))
-    , m_noResults(new ContentUnavailable(
-          Icons::bundled(QStringLiteral("find")), QString(), QString(), m_content))
-    , m_inspector(new ClientInspector(model, m_split))
+    , m_import(new QPushButton(tr("Import"), this))
+    , m_newClient(new QPushButton(tr("New Client"), this))
+    , m_inspector(new ClientInspector(model, split()))
 {
     setObjectName(QStringLiteral("clientsView"));
 
-    // Header: the count, then the search and the screen's commands.
-    RecordTable::setUpSearch(m_search, tr("Search Clients"), this);
     m_import->setObjectName(QStringLiteral("import"));
     m_import->setAccessibleName(tr("Import"));
     m_import->setIcon(Icons::symbol(Icons::Symbol::importFile));
@@ -126,72 +109,33 @@ ClientsView::ClientsView(ClientsModel *model, DialogPresenter *presenter, QWidge
     m_newClient->setToolTip(tr("New Client (%1)")
             .arg(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)
                     .toString(QKeySequence::NativeText)));
-    RecordTable::setUpInspectorButton(m_inspectorButton);
-    m_header->addToolbarWidget(m_search);
-    m_header->addToolbarWidget(m_import);
-    m_header->addToolbarWidget(m_newClient);
-    m_header->addToolbarWidget(m_inspectorButton);
 
-    // The table.
-    m_table->setObjectName(QStringLiteral("clientsTable"));
-    m_table->setAccessibleName(tr("Clients"));
-    m_table->setModel(m_rows);
-    m_table->setItemDelegate(new ClientCellDelegate(m_table));
-    m_table->setTextElideMode(Qt::ElideRight);
-    RecordTable::setUp(m_table, m_table->fontMetrics().height() + 12);
-    QHeaderView *columns = m_table->horizontalHeader();
+    table()->setObjectName(QStringLiteral("clientsTable"));
+    table()->setAccessibleName(tr("Clients"));
+    table()->setItemDelegate(new ClientCellDelegate(table()));
+    table()->setTextElideMode(Qt::ElideRight);
+    QPushButton *create = emptyState()->addButton(tr("New Client"));
+    create->setObjectName(QStringLiteral("emptyNewClient"));
+    create->setDefault(true);
+    QPushButton *importFromCSV = emptyState()->addButton(tr("Import from CSV…"));
+    importFromCSV->setObjectName(QStringLiteral("emptyImport"));
+    split()->setObjectName(QStringLiteral("clientsSplit"));
+
+    setUp(m_rows, table()->fontMetrics().height() + 12, {m_import, m_newClient}, m_inspector);
+    QHeaderView *columns = table()->horizontalHeader();
     columns->setMinimumSectionSize(columnWidths[0].minimum);
     for (int column = 0; column < ClientsTableModel::columnCount_; ++column)
         columns->resizeSection(column, columnWidths[column].ideal);
 
-    m_empty->setObjectName(QStringLiteral("emptyState"));
-    QPushButton *create = m_empty->addButton(tr("New Client"));
-    create->setObjectName(QStringLiteral("emptyNewClient"));
-    create->setDefault(true);
-    QPushButton *importFromCSV = m_empty->addButton(tr("Import from CSV…"));
-    importFromCSV->setObjectName(QStringLiteral("emptyImport"));
-    m_noResults->setObjectName(QStringLiteral("noResults"));
-    m_content->addWidget(m_empty);
-    m_content->addWidget(m_table);
-    m_content->addWidget(m_noResults);
-
-    m_split->setObjectName(QStringLiteral("clientsSplit"));
-    RecordTable::setUpSplit(m_split, m_inspector, inspectorMinimumWidth, inspectorIdealWidth,
-        inspectorMaximumWidth);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    // Until a window takes the header into its title row.
-    layout->addWidget(m_header);
-    layout->addWidget(m_split, 1);
-
-    // Commands.
     const auto chooseFile = [this] { m_model->setChoosingImportFile(true); };
     connect(m_newClient, &QPushButton::clicked, m_model, [this] { m_model->newClient(); });
     connect(create, &QPushButton::clicked, m_model, [this] { m_model->newClient(); });
     connect(m_import, &QPushButton::clicked, m_model, chooseFile);
     connect(importFromCSV, &QPushButton::clicked, m_model, chooseFile);
-    connect(columns, &QHeaderView::sectionClicked, m_rows, &ClientsTableModel::sortByColumn);
     connect(columns, &QHeaderView::sectionResized, this,
         [this](int column, int, int size) { keepColumnWidth(column, size); });
-    m_table->viewport()->installEventFilter(this);
-
-    // Following the models.
-    m_tableSelection = RecordTable::follow(
-        m_table, m_model, m_rows, [this](int row) { return contextMenu(row); });
-    RecordTable::followSearchAndInspector(m_search, m_inspectorButton, m_model);
-    connect(m_rows, &QAbstractItemModel::modelReset, this, &ClientsView::showState);
-    connect(m_rows, &ClientsTableModel::countsChanged, this, &ClientsView::showState);
-    connect(m_model, &ClientsModel::showsInspectorChanged, this, &ClientsView::showState);
-    connect(m_model, &ClientsModel::sortOrderChanged, this, &ClientsView::showSortIndicator);
-    connect(m_model, &ClientsModel::searchTextChanged, this, &ClientsView::showState);
+    table()->viewport()->installEventFilter(this);
     present();
-
-    m_search->setText(m_model->searchText());
-    showSortIndicator();
-    m_tableSelection->showInTable();
-    showState();
 }
 
 void ClientsView::present()
@@ -258,23 +202,14 @@ void ClientsView::present()
 
 bool ClientsView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+    if (watched == table()->viewport() && event->type() == QEvent::Resize)
         fitColumns();
-    return QWidget::eventFilter(watched, event);
+    return RecordScreen::eventFilter(watched, event);
 }
 
-QWidget *ClientsView::currentContent() const
+void ClientsView::addMenuActions(QMenu *menu, const QSet<QUuid> &rows)
 {
-    return m_content->currentWidget();
-}
-
-QMenu *ClientsView::contextMenu(int row)
-{
-    const QSet<QUuid> rows = m_tableSelection->clickedRows(row);
-    if (rows.isEmpty())
-        return nullptr;
     const auto count = rows.size();
-    auto menu = std::make_unique<QMenu>(m_table);
     menu->setObjectName(QStringLiteral("clientsContextMenu"));
     Client *const client = count == 1 ? m_model->client(*rows.cbegin()) : nullptr;
     if (client) {
@@ -307,40 +242,11 @@ QMenu *ClientsView::contextMenu(int row)
             menu->addSeparator();
         }
     }
-    QAction *remove
-        = menu->addAction(count == 1 ? tr("Delete Client…") : tr("Delete %1 Clients…").arg(count));
-    remove->setObjectName(QStringLiteral("delete"));
-    connect(remove, &QAction::triggered, m_model,
-        [model = m_model, rows] { model->requestDelete(rows); });
-    return menu.release();
 }
 
-void ClientsView::showState()
+QString ClientsView::deleteCommand(qsizetype count) const
 {
-    const int total = m_rows->totalCount();
-    m_header->setSubtitle(m_rows->subtitle());
-
-    // A client that only the search hides never brings back the empty state.
-    QWidget *content = m_table;
-    if (total == 0) {
-        content = m_empty;
-    } else if (m_rows->rowCount() == 0) {
-        RecordTable::showNoResults(m_noResults, m_model->searchText());
-        content = m_noResults;
-    }
-    if (m_content->currentWidget() != content)
-        m_content->setCurrentWidget(content);
-
-    RecordTable::showInspector(m_inspector, m_inspectorButton, total > 0,
-        m_model->showsInspector(),
-        m_model->showsInspector() ? tr("Hide the client details")
-                                  : tr("Show the client details"));
-}
-
-void ClientsView::showSortIndicator()
-{
-    RecordTable::showSortIndicator<ClientsTableModel>(
-        m_table->horizontalHeader(), m_model->sortOrder());
+    return count == 1 ? tr("Delete Client…") : tr("Delete %1 Clients…").arg(count);
 }
 
 void ClientsView::keepColumnWidth(int column, int size)
@@ -352,14 +258,14 @@ void ClientsView::keepColumnWidth(int column, int size)
     if (width.maximum > 0)
         kept = std::min(kept, width.maximum);
     if (kept != size)
-        m_table->horizontalHeader()->resizeSection(column, kept);
+        table()->horizontalHeader()->resizeSection(column, kept);
 }
 
 void ClientsView::fitColumns()
 {
     // Ideal widths when they fit, the name taking the rest; in a narrower table every column
     // gives up the same share of what it has above its minimum.
-    const int available = m_table->viewport()->width();
+    const int available = table()->viewport()->width();
     int ideal = 0;
     int minimum = 0;
     for (const ColumnWidth &width : columnWidths) {
@@ -377,10 +283,10 @@ void ClientsView::fitColumns()
         if (column == ClientsTableModel::columnCount_ - 1 && share > 0.0 && share < 1.0)
             size = std::max(available - used, width.minimum);
         used += size;
-        m_table->horizontalHeader()->resizeSection(column, size);
+        table()->horizontalHeader()->resizeSection(column, size);
     }
     if (available > ideal) {
-        m_table->horizontalHeader()->resizeSection(
+        table()->horizontalHeader()->resizeSection(
             ClientsTableModel::name, columnWidths[ClientsTableModel::name].ideal + available - ideal);
     }
     m_fittingColumns = false;

@@ -117,4 +117,11 @@ void setTextColor(QWidget &widget, const QColor &color)
     widget.setPalette(palette);
 }
 
+void setDestructive(QWidget &button)
+{
+    QPalette palette = button.palette();
+    palette.setColor(QPalette::ButtonText, errorColor());
+    button.setPalette(palette);
+}
+
 } // namespace Appearance

@@ -35,5 +35,7 @@ enum class Tint { secondary, blue, teal, red, green, orange };
 [[nodiscard]] QColor errorColor();
 // Sets the widget's text colour.
 void setTextColor(QWidget &widget, const QColor &color);
+// Draws a button's text in the error colour: its action deletes.
+void setDestructive(QWidget &button);
 
 } // namespace Appearance

@@ -1,0 +1,51 @@
+#include "ui/models/records/RecordListModel.h"
+
+#include "core/store/Context.h"
+#include "core/store/Record.h"
+
+RecordListModel::RecordListModel(
+    Context *context, Business *business, QLocale locale, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_business(business)
+    , m_locale(std::move(locale))
+{
+    Q_ASSERT(m_context && m_business);
+}
+
+void RecordListModel::setSelection(const QSet<QUuid> &selection)
+{
+    if (m_selection != selection) {
+        m_selection = selection;
+        emit selectionChanged();
+    }
+    discardBlankNewRecord();
+}
+
+void RecordListModel::setSearchText(const QString &searchText)
+{
+    if (m_searchText == searchText)
+        return;
+    m_searchText = searchText;
+    emit searchTextChanged();
+}
+
+void RecordListModel::setShowsInspector(bool showsInspector)
+{
+    if (m_showsInspector == showsInspector)
+        return;
+    m_showsInspector = showsInspector;
+    emit showsInspectorChanged();
+}
+
+void RecordListModel::discardBlankNewRecord()
+{
+    if (!m_newRecordID || m_selection.contains(*m_newRecordID))
+        return;
+    const QUuid left = *m_newRecordID;
+    m_newRecordID.reset();
+    if (Record *made = record(left); made && isBlank(*made))
+        m_context->deleteObject(made);
+}
+
+#include "moc_RecordListModel.cpp"

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QLocale>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+class Business;
+class Context;
+class Record;
+
+// The state that a record screen's model shares (clients, catalog and screens of that shape)
+// over the store's main context: which records are selected, the search, whether the inspector
+// shows and the request to focus a new record's name. Records are known by their uuid. Nothing
+// here saves; the autosaver writes what changes.
+//
+// A record made through makeNew() is "new" until the selection first leaves it; if it is still
+// blank then, it is deleted, so a record the user never filled in doesn't linger. Every change
+// of the selection goes through setSelection() so that this rule always runs.
+//
+// Main thread only.
+class RecordListModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QSet<QUuid> selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(bool showsInspector READ showsInspector WRITE setShowsInspector NOTIFY
+            showsInspectorChanged)
+    Q_PROPERTY(qint64 focusNameRequest READ focusNameRequest NOTIFY focusNameRequestChanged)
+
+public:
+    [[nodiscard]] Context *context() const { return m_context; }
+    [[nodiscard]] Business *business() const { return m_business; }
+
+    [[nodiscard]] const QSet<QUuid> &selection() const { return m_selection; }
+    [[nodiscard]] const QString &searchText() const { return m_searchText; }
+    [[nodiscard]] bool showsInspector() const { return m_showsInspector; }
+    // Raised by makeNew(); the record's editor focuses its name field on every change.
+    [[nodiscard]] qint64 focusNameRequest() const { return m_focusNameRequest; }
+    // The record with this uuid, or null (none, or the store failed).
+    [[nodiscard]] virtual Record *record(const QUuid &uuid) const = 0;
+
+    void setSelection(const QSet<QUuid> &selection);
+    void setSearchText(const QString &searchText);
+    void setShowsInspector(bool showsInspector);
+    // Asks to delete the records that exist, through the screen's confirmation; deletes nothing.
+    virtual void requestDelete(const QSet<QUuid> &uuids) = 0;
+
+signals:
+    void selectionChanged();
+    void searchTextChanged();
+    void showsInspectorChanged();
+    void focusNameRequestChanged();
+
+protected:
+    // Neither is owned; both must outlive the model. `locale` orders names.
+    RecordListModel(Context *context, Business *business, QLocale locale, QObject *parent);
+
+    [[nodiscard]] const QLocale &locale() const { return m_locale; }
+    // Whether the record holds nothing the user typed.
+    [[nodiscard]] virtual bool isBlank(const Record &record) const = 0;
+
+    // Clears the search, makes a record with `make`, selects only it, shows the inspector and
+    // asks for its name to be focused.
+    template <class Make>
+    auto *makeNew(Make make)
+    {
+        setSearchText(QString());
+        auto *made = make();
+        // The previous new record is still marked here, so leaving it blank deletes it now.
+        setSelection({made->uuid()});
+        m_newRecordID = made->uuid();
+        setShowsInspector(true);
+        ++m_focusNameRequest;
+        emit focusNameRequestChanged();
+        return made;
+    }
+
+private:
+    void discardBlankNewRecord();
+
+    Context *const m_context;
+    Business *const m_business;
+    const QLocale m_locale;
+    QSet<QUuid> m_selection;
+    QString m_searchText;
+    bool m_showsInspector = true;
+    qint64 m_focusNameRequest = 0;
+    // The record made by the last makeNew() while the selection still holds it.
+    std::optional<QUuid> m_newRecordID;
+};

@@ -1,0 +1,114 @@
+#include "ui/models/records/RecordTableModel.h"
+
+#include "ui/models/records/RecordListModel.h"
+
+#include "core/store/Context.h"
+
+RecordTableModel::RecordTableModel(RecordListModel *model, QStringList titles, Subtitle subtitle,
+    Concerns concerns, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_list(model)
+    , m_titles(std::move(titles))
+    , m_subtitle(subtitle)
+    , m_concerns(concerns)
+{
+    Q_ASSERT(m_list);
+    connect(m_list, &RecordListModel::searchTextChanged, this, &RecordTableModel::reload);
+    connect(m_list->context(), &Context::objectsDidChange, this, &RecordTableModel::follow);
+}
+
+QString RecordTableModel::subtitle(
+    int visible, int total, const QString &searchText, const QString &counted)
+{
+    if (total == 0)
+        return {};
+    if (!searchText.isEmpty())
+        return tr("%1 of %2").arg(visible).arg(total);
+    return counted;
+}
+
+QString RecordTableModel::subtitle() const
+{
+    return m_subtitle(m_rowCount, m_totalCount, m_list ? m_list->searchText() : QString());
+}
+
+int RecordTableModel::row(const QUuid &uuid) const
+{
+    for (int i = 0; i < m_rowCount; ++i) {
+        if (this->uuid(i) == uuid)
+            return i;
+    }
+    return -1;
+}
+
+int RecordTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+int RecordTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_titles.size());
+}
+
+QVariant RecordTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return text(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        if (const Qt::Alignment aligned = alignment(index.column()))
+            return QVariant(aligned);
+        return {};
+    case Role::uuidRole:
+        return uuid(index.row());
+    default:
+        return cellData(index.row(), index.column(), role);
+    }
+}
+
+QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_titles.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_titles[section];
+    if (role == Qt::TextAlignmentRole) {
+        if (const Qt::Alignment aligned = alignment(section))
+            return QVariant(aligned);
+    }
+    return {};
+}
+
+Qt::Alignment RecordTableModel::alignment(int) const
+{
+    return {};
+}
+
+void RecordTableModel::reload()
+{
+    beginResetModel();
+    clearRows();
+    m_rowCount = 0;
+    endResetModel();
+    rebuild();
+}
+
+void RecordTableModel::follow(const ObjectChanges &changes)
+{
+    if (m_concerns(changes))
+        rebuild();
+}
+
+void RecordTableModel::setErrorMessage(const QString &message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+#include "moc_RecordTableModel.cpp"
