@@ -48,6 +48,7 @@ public:
     // The item with this uuid, or null (none, or the store failed).
     [[nodiscard]] CatalogItem *item(const QUuid &uuid) const;
     [[nodiscard]] Record *record(const QUuid &uuid) const override { return item(uuid); }
+    [[nodiscard]] bool isBlank(const Record &record) const override;
     // The items that match the search (name, details and unit title), in the sort order.
     // Throws StoreError when the units can't be read.
     [[nodiscard]] QList<CatalogItem *> visibleItems(const QList<CatalogItem *> &items) const;
@@ -72,9 +73,6 @@ public:
 signals:
     void sortOrderChanged();
     void pendingDeletionChanged();
-
-protected:
-    [[nodiscard]] bool isBlank(const Record &record) const override;
 
 private:
     CatalogSortOrder m_sortOrder {CatalogSort {}};

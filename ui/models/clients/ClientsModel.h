@@ -77,6 +77,7 @@ public:
     // The client with this uuid, or null (none, or the store failed).
     [[nodiscard]] Client *client(const QUuid &uuid) const;
     [[nodiscard]] Record *record(const QUuid &uuid) const override { return client(uuid); }
+    [[nodiscard]] bool isBlank(const Record &record) const override;
     // The clients that match the search, in the sort order; ties keep the given order.
     [[nodiscard]] QList<Client *> visibleClients(const QList<Client *> &clients) const;
 
@@ -117,9 +118,6 @@ signals:
     void importErrorChanged();
     void importNoticeChanged();
     void pendingDeletionChanged();
-
-protected:
-    [[nodiscard]] bool isBlank(const Record &record) const override;
 
 private:
     void setImportSession(ClientImportSession *session);

@@ -42,6 +42,8 @@ public:
     [[nodiscard]] qint64 focusNameRequest() const { return m_focusNameRequest; }
     // The record with this uuid, or null (none, or the store failed).
     [[nodiscard]] virtual Record *record(const QUuid &uuid) const = 0;
+    // Whether the record holds nothing the user typed.
+    [[nodiscard]] virtual bool isBlank(const Record &record) const = 0;
 
     void setSelection(const QSet<QUuid> &selection);
     void setSearchText(const QString &searchText);
@@ -60,8 +62,6 @@ protected:
     RecordListModel(Context *context, Business *business, QLocale locale, QObject *parent);
 
     [[nodiscard]] const QLocale &locale() const { return m_locale; }
-    // Whether the record holds nothing the user typed.
-    [[nodiscard]] virtual bool isBlank(const Record &record) const = 0;
 
     // Clears the search, makes a record with `make`, selects only it, shows the inspector and
     // asks for its name to be focused.

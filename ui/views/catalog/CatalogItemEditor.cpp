@@ -8,6 +8,7 @@
 #include "ui/views/widgets/LinkButton.h"
 #include "ui/views/widgets/MoneyStyle.h"
 #include "ui/views/widgets/PickerEntries.h"
+#include "ui/views/widgets/RecordEditor.h"
 
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/catalog/CatalogPriceSummary.h"
@@ -30,8 +31,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -125,42 +124,12 @@ CatalogItemEditor::CatalogItemEditor(CatalogItem *item, CatalogModel *model, Nav
     m_taxSection->form()->addRow(tr("Tax rate"), m_taxRate);
     m_taxSection->form()->addRow(tr("Tax"), m_addRates);
 
-    auto *actions = new FormSection(QString(), this);
     m_duplicate->setObjectName(QStringLiteral("duplicate"));
     m_delete->setObjectName(QStringLiteral("delete"));
-    QPalette destructive = m_delete->palette();
-    destructive.setColor(QPalette::ButtonText, Appearance::errorColor());
-    m_delete->setPalette(destructive);
-    auto *actionRow = new QWidget(this);
-    auto *actionLayout = new QHBoxLayout(actionRow);
-    actionLayout->setContentsMargins(0, 0, 0, 0);
-    actionLayout->addWidget(m_duplicate);
-    actionLayout->addStretch(1);
-    actionLayout->addWidget(m_delete);
-    actions->form()->addRow(actionRow);
-    m_added->setObjectName(QStringLiteral("added"));
-    m_added->setAlignment(Qt::AlignCenter);
-    QFont caption = Appearance::calloutFont(m_added->font());
-    caption.setPointSizeF(caption.pointSizeF() * 0.92);
-    m_added->setFont(caption);
-    Appearance::setTextColor(*m_added, Appearance::secondaryTextColor(*this));
-    actions->addFooter(m_added);
+    FormSection *actions = RecordEditor::actionSection({m_duplicate}, m_delete, m_added, this);
 
-    // Long currency and rate names must not widen the inspector column.
-    for (QComboBox *picker : {m_unit, m_currency, m_taxRate}) {
-        picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        picker->setMinimumContentsLength(10);
-    }
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(16);
-    layout->addWidget(m_error);
-    layout->addWidget(general);
-    layout->addWidget(price);
-    layout->addWidget(m_taxSection);
-    layout->addWidget(actions);
-    layout->addStretch(1);
+    RecordEditor::limitWidth({m_unit, m_currency, m_taxRate});
+    RecordEditor::stack(this, {m_error, general, price, m_taxSection, actions});
 
     connect(m_name, &QLineEdit::textEdited, this,
         [this](const QString &text) { m_item->setName(text); });
@@ -182,11 +151,8 @@ CatalogItemEditor::CatalogItemEditor(CatalogItem *item, CatalogModel *model, Nav
     connect(m_addRates, &QPushButton::clicked, this, [this] { openSettings(SettingsTab::taxes); });
     connect(m_duplicate, &QPushButton::clicked, this, [this] { m_model->duplicate({m_itemID}); });
     connect(m_delete, &QPushButton::clicked, this, [this] { m_model->requestDelete({m_itemID}); });
-    connect(m_model, &CatalogModel::focusNameRequestChanged, this, [this] {
-        // An editor on its way out (another item was selected) leaves the focus alone.
-        if (isVisible())
-            m_name->setFocus(Qt::OtherFocusReason);
-    });
+    RecordEditor::focusNameOnRequest(
+        this, m_model, m_item, [this] { m_name->setFocus(Qt::OtherFocusReason); });
     connect(m_model->context(), &Context::objectsDidChange, this, &CatalogItemEditor::follow);
 
     const bool canOpenSettings = !m_opener.isNull();
@@ -229,17 +195,6 @@ void CatalogItemEditor::fitDescription()
         m_description->setFixedHeight(height);
 }
 
-void CatalogItemEditor::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_shownOnce)
-        return;
-    m_shownOnce = true;
-    // Only a new, still blank item takes the focus; selecting an existing one doesn't.
-    if (m_model->focusNameRequest() >= 1 && !m_item->isDeleted() && m_item->isBlank())
-        m_name->setFocus(Qt::OtherFocusReason);
-}
-
 void CatalogItemEditor::follow(const ObjectChanges &changes)
 {
     if (!m_item->isDeleted() && CatalogModel::concernsCatalog(changes))
@@ -277,9 +232,7 @@ void CatalogItemEditor::refresh()
     const std::optional<QDateTime> created = m_item->createdAt();
     const QString added
         = created ? tr("Added %1").arg(PrintedDocument::longDate(created, locale())) : QString();
-    if (m_added->text() != added)
-        m_added->setText(added);
-    m_added->setHidden(added.isEmpty());
+    RecordEditor::showAdded(m_added, added);
 
     // The price label changes with the unit; the fields stay in line.
     FormSection::alignLabels(findChildren<FormSection *>(Qt::FindDirectChildrenOnly));

@@ -60,9 +60,6 @@ public:
     [[nodiscard]] QLabel *addedLabel() const { return m_added; }
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void buildDescription();
     void refresh();
@@ -77,7 +74,6 @@ private:
     CatalogModel *const m_model;
     const QPointer<Navigator> m_navigator;
     const QPointer<SettingsOpener> m_opener;
-    bool m_shownOnce = false;
     QString m_priceCurrency;
 
     QLabel *const m_error;

@@ -13,6 +13,7 @@
 #include "ui/views/widgets/MoneyStyle.h"
 #include "ui/views/widgets/PaymentTermsPicker.h"
 #include "ui/views/widgets/PickerEntries.h"
+#include "ui/views/widgets/RecordEditor.h"
 
 #include "ui/models/clients/ClientEditing.h"
 #include "ui/models/clients/ClientsModel.h"
@@ -31,7 +32,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -160,22 +160,15 @@ ClientEditor::ClientEditor(Client *client, ClientsModel *model, QWidget *parent)
     m_notes->setPlaceholderText(tr("Only you see these"));
     notes->form()->addRow(m_notes);
 
-    auto *actions = new FormSection(QString(), this);
-    buildActions(actions);
+    m_newInvoice->setObjectName(QStringLiteral("newInvoice"));
+    m_newQuote->setObjectName(QStringLiteral("newQuote"));
+    m_delete->setObjectName(QStringLiteral("deleteClient"));
+    FormSection *actions
+        = RecordEditor::actionSection({m_newInvoice, m_newQuote}, m_delete, m_added, this);
 
-    // Long currency and country names must not widen the inspector column.
-    for (QComboBox *picker : {static_cast<QComboBox *>(m_country), m_currency, m_language}) {
-        picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        picker->setMinimumContentsLength(10);
-    }
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(16);
-    for (FormSection *section :
-        {general, contact, address, m_contactsSection, tax, documents, notes, actions})
-        layout->addWidget(section);
-    layout->addStretch(1);
+    RecordEditor::limitWidth({m_country, m_currency, m_language});
+    RecordEditor::stack(
+        this, {general, contact, address, m_contactsSection, tax, documents, notes, actions});
     FormSection::alignLabels(
         {general, contact, address, m_contactsSection, tax, documents, notes, actions});
 
@@ -258,32 +251,6 @@ void ClientEditor::buildDocuments(FormSection *section)
     section->addFooter(m_rateHint);
 }
 
-void ClientEditor::buildActions(FormSection *section)
-{
-    m_newInvoice->setObjectName(QStringLiteral("newInvoice"));
-    m_newQuote->setObjectName(QStringLiteral("newQuote"));
-    m_delete->setObjectName(QStringLiteral("deleteClient"));
-    QPalette destructive = m_delete->palette();
-    destructive.setColor(QPalette::ButtonText, Appearance::errorColor());
-    m_delete->setPalette(destructive);
-    auto *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_newInvoice);
-    layout->addWidget(m_newQuote);
-    layout->addStretch(1);
-    layout->addWidget(m_delete);
-    section->form()->addRow(row);
-
-    m_added->setObjectName(QStringLiteral("added"));
-    m_added->setAlignment(Qt::AlignCenter);
-    QFont caption = Appearance::calloutFont(m_added->font());
-    caption.setPointSizeF(caption.pointSizeF() * 0.92);
-    m_added->setFont(caption);
-    Appearance::setTextColor(*m_added, Appearance::secondaryTextColor(*this));
-    section->addFooter(m_added);
-}
-
 void ClientEditor::connectFields()
 {
     const auto text = [this](QLineEdit *field, void (Client::*set)(const QString &)) {
@@ -349,11 +316,7 @@ void ClientEditor::connectFields()
     });
     connect(m_delete, &QPushButton::clicked, this,
         [this] { m_model->requestDelete({m_clientID}); });
-    connect(m_model, &ClientsModel::focusNameRequestChanged, this, [this] {
-        // An editor on its way out (another client was selected) leaves the focus alone.
-        if (isVisible())
-            focusName();
-    });
+    RecordEditor::focusNameOnRequest(this, m_model, m_client, [this] { focusName(); });
     connect(m_model->context(), &Context::objectsDidChange, this, &ClientEditor::follow);
 }
 
@@ -370,17 +333,6 @@ QList<ContactPersonRow *> ClientEditor::contactRows() const
             rows.append(row);
     }
     return rows;
-}
-
-void ClientEditor::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_shownOnce)
-        return;
-    m_shownOnce = true;
-    // Only a new, still blank client takes the focus; opening one that holds data doesn't.
-    if (m_model->focusNameRequest() >= 1 && !m_client->isDeleted() && m_client->isBlank())
-        focusName();
 }
 
 void ClientEditor::focusName()
@@ -422,8 +374,7 @@ void ClientEditor::refresh()
         m_notes->setPlainText(m_client->notes());
 
     const QString added = ClientEditing::addedText(*m_client, locale());
-    showText(m_added, added);
-    m_added->setHidden(added.isEmpty());
+    RecordEditor::showAdded(m_added, added);
 }
 
 void ClientEditor::refreshNames()

@@ -68,14 +68,10 @@ public:
     [[nodiscard]] QPushButton *deleteButton() const { return m_delete; }
     [[nodiscard]] QLabel *addedLabel() const { return m_added; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void buildNames(FormSection *section);
     void buildAddress(FormSection *section);
     void buildDocuments(FormSection *section);
-    void buildActions(FormSection *section);
     void connectFields();
     // Writes through `write`, then shows the record again.
     void edit(const std::function<void(Client &)> &write);
@@ -90,7 +86,6 @@ private:
     Client *const m_client;
     const QUuid m_clientID;
     ClientsModel *const m_model;
-    bool m_shownOnce = false;
     QString m_rateCurrency;
 
     QButtonGroup *const m_kind;
