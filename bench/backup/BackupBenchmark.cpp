@@ -4,47 +4,26 @@
 
 #include "bench/support/BenchLibrary.h"
 #include "core/backup/Backups.h"
-#include "core/model/DataModel.h"
-#include "core/store/Store.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-struct Library
+BenchLibrary::OnDisk &documentsLibrary()
 {
-    QTemporaryDir directory;
-    Store store {DataModel::model(), Store::Location::directory(directory.path()),
-        BenchLibrary::quietStore()};
-
-    Library()
-    {
-        BenchLibrary::fillDocuments(store.viewContext());
-        store.save();
-    }
-
-    [[nodiscard]] QString file() const
-    {
-        return QDir(directory.path()).filePath(Store::fileName.toString());
-    }
-
-    static Library &shared()
-    {
-        static Library library;
-        return library;
-    }
-};
+    static BenchLibrary::OnDisk documents(BenchLibrary::fillDocuments);
+    return documents;
+}
 
 void BM_Backup(benchmark::State &state)
 {
-    Library &library = Library::shared();
+    BenchLibrary::OnDisk &library = documentsLibrary();
     const QString folder = Backups::defaultFolder(library.directory.path());
     const QMap<QString, qint64> counts = Backups::counts(*library.store.viewContext());
     double copyMs = 0;

@@ -30,9 +30,13 @@ int64_t amountWithChildren(const LineItem &line)
 
 Totals::DiscountKind discountKind(const Discount &discount)
 {
-    return discount.kindRaw() == rawValue(Totals::DiscountKind::fixed)
-        ? Totals::DiscountKind::fixed
-        : Totals::DiscountKind::percentage;
+    return discountKind(discount.kindRaw());
+}
+
+Totals::DiscountKind discountKind(int16_t kindRaw)
+{
+    return kindRaw == rawValue(Totals::DiscountKind::fixed) ? Totals::DiscountKind::fixed
+                                                            : Totals::DiscountKind::percentage;
 }
 
 void setDiscountKind(Discount &discount, Totals::DiscountKind kind)

@@ -23,6 +23,7 @@ void updateCachedTotals(Document &document);
 
 // `fixed` for a stored 1, else `percentage`.
 [[nodiscard]] Totals::DiscountKind discountKind(const Discount &discount);
+[[nodiscard]] Totals::DiscountKind discountKind(int16_t kindRaw);
 void setDiscountKind(Discount &discount, Totals::DiscountKind kind);
 
 } // namespace DocumentFigures

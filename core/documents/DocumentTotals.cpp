@@ -10,18 +10,37 @@ namespace DocumentTotals {
 
 Totals::Result calculate(const Document &document)
 {
-    QList<Totals::Line> lines;
+    QList<StoredLine> lines;
     for (const LineItem *line : document.linesInOrder())
         lines.append(
             {line->quantityThousandths(), line->unitPriceMinorUnits(), line->vatBasisPoints()});
-    QList<Totals::Discount> discounts;
+    QList<StoredDiscount> discounts;
     for (const Discount *discount : document.sortedDiscounts())
-        discounts.append({DocumentFigures::discountKind(*discount), discount->basisPoints(),
-            discount->amountMinorUnits()});
-    QList<Totals::Fee> fees;
+        discounts.append(
+            {discount->kindRaw(), discount->basisPoints(), discount->amountMinorUnits()});
+    QList<StoredFee> fees;
     for (const Fee *fee : document.sortedFees())
         fees.append({fee->amountMinorUnits(), fee->vatBasisPoints()});
-    return Totals::calculate(lines, discounts, fees, document.taxExempt());
+    return calculate(lines, discounts, fees, document.taxExempt());
+}
+
+Totals::Result calculate(const QList<StoredLine> &lines, const QList<StoredDiscount> &discounts,
+    const QList<StoredFee> &fees, bool taxExempt)
+{
+    QList<Totals::Line> totalsLines;
+    totalsLines.reserve(lines.size());
+    for (const StoredLine &line : lines)
+        totalsLines.append(
+            {line.quantityThousandths, line.unitPriceMinorUnits, line.vatBasisPoints});
+    QList<Totals::Discount> totalsDiscounts;
+    for (const StoredDiscount &discount : discounts) {
+        totalsDiscounts.append({DocumentFigures::discountKind(discount.kindRaw),
+            discount.basisPoints, discount.amountMinorUnits});
+    }
+    QList<Totals::Fee> totalsFees;
+    for (const StoredFee &fee : fees)
+        totalsFees.append({fee.amountMinorUnits, fee.vatBasisPoints});
+    return Totals::calculate(totalsLines, totalsDiscounts, totalsFees, taxExempt);
 }
 
 } // namespace DocumentTotals

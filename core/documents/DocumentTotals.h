@@ -2,6 +2,10 @@
 
 #include "core/documents/Totals.h"
 
+#include <QList>
+
+#include <cstdint>
+
 class Document;
 
 // The totals of a stored document: its lines, discounts, fees and tax
@@ -9,8 +13,35 @@ class Document;
 // on the record class because the records sit below this layer.
 namespace DocumentTotals {
 
+// A line, discount or fee as stored, whether read from its record or from a row.
+struct StoredLine
+{
+    int64_t quantityThousandths = 0;
+    int64_t unitPriceMinorUnits = 0;
+    int32_t vatBasisPoints = 0;
+};
+
+struct StoredDiscount
+{
+    int16_t kindRaw = 0;
+    int32_t basisPoints = 0;
+    int64_t amountMinorUnits = 0;
+};
+
+struct StoredFee
+{
+    int64_t amountMinorUnits = 0;
+    int32_t vatBasisPoints = 0;
+};
+
 // Computed afresh on every call. A stored discount kind of 1 is fixed, any
 // other a percentage.
 [[nodiscard]] Totals::Result calculate(const Document &document);
+
+// The same from parts read without records: lines in print order (each top-level line
+// by sort index, followed by its sub-lines by sort index), discounts and fees by sort
+// index.
+[[nodiscard]] Totals::Result calculate(const QList<StoredLine> &lines,
+    const QList<StoredDiscount> &discounts, const QList<StoredFee> &fees, bool taxExempt);
 
 } // namespace DocumentTotals

@@ -29,10 +29,15 @@ bool canSendReminder(const Document &document)
 
 int64_t daysOverdue(const Document &document, const QDateTime &today, const DayCalendar &calendar)
 {
-    const std::optional<QDateTime> due = document.dueDate();
-    if (!due)
+    return daysOverdue(document.dueDate(), today, calendar);
+}
+
+int64_t daysOverdue(
+    const std::optional<QDateTime> &dueDate, const QDateTime &today, const DayCalendar &calendar)
+{
+    if (!dueDate)
         return 0;
-    const int64_t days = calendar.day(*due).daysTo(calendar.day(today));
+    const int64_t days = calendar.day(*dueDate).daysTo(calendar.day(today));
     return days > 0 ? days : 0;
 }
 

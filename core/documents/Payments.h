@@ -29,6 +29,9 @@ namespace Payments {
 // before it.
 [[nodiscard]] int64_t daysOverdue(
     const Document &document, const QDateTime &today, const DayCalendar &calendar);
+// The same for a due date read without the record.
+[[nodiscard]] int64_t daysOverdue(
+    const std::optional<QDateTime> &dueDate, const QDateTime &today, const DayCalendar &calendar);
 
 // Records a payment (note trimmed) and refreshes. A document outside any context
 // takes none (null).

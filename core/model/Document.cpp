@@ -93,11 +93,7 @@ QList<T *> byDateThenCreation(QList<T *> records)
 {
     records.removeIf([](const T *record) { return record->isDeleted(); });
     std::stable_sort(records.begin(), records.end(), [](const T *a, const T *b) {
-        if (earlier(a->date(), b->date()))
-            return true;
-        if (earlier(b->date(), a->date()))
-            return false;
-        return earlier(a->createdAt(), b->createdAt());
+        return Document::comesBefore(a->date(), a->createdAt(), b->date(), b->createdAt());
     });
     return records;
 }
@@ -801,6 +797,17 @@ bool Document::anyTags(Context *context)
 QList<Payment *> Document::sortedPayments() const
 {
     return byDateThenCreation(payments());
+}
+
+bool Document::comesBefore(const std::optional<QDateTime> &date,
+    const std::optional<QDateTime> &createdAt, const std::optional<QDateTime> &otherDate,
+    const std::optional<QDateTime> &otherCreatedAt)
+{
+    if (earlier(date, otherDate))
+        return true;
+    if (earlier(otherDate, date))
+        return false;
+    return earlier(createdAt, otherCreatedAt);
 }
 
 QList<Reminder *> Document::sortedReminders() const

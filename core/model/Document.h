@@ -189,6 +189,11 @@ public:
     // Payments and reminders not deleted, by date and then creation time (absent
     // dates first).
     [[nodiscard]] QList<Payment *> sortedPayments() const;
+    // The order of sortedPayments() and sortedReminders(), for the same records read as
+    // plain values: by date, a missing one first, then by creation.
+    [[nodiscard]] static bool comesBefore(const std::optional<QDateTime> &date,
+        const std::optional<QDateTime> &createdAt, const std::optional<QDateTime> &otherDate,
+        const std::optional<QDateTime> &otherCreatedAt);
     [[nodiscard]] QList<Reminder *> sortedReminders() const;
     // Sums saturate at the 64-bit limits.
     [[nodiscard]] qint64 paidMinorUnits() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/documents/DocumentFilter.h"
 #include "core/store/ObjectID.h"
 
 #include <QList>
@@ -7,6 +8,8 @@
 
 #include <cstdint>
 #include <optional>
+
+class Context;
 
 // What each client was billed and paid in one currency. Amounts are minor units of
 // `currencyCode`.
@@ -30,6 +33,15 @@ struct ClientReport
 
     // "Total" without id, every figure summed over the rows (stopping at the 64-bit limits).
     [[nodiscard]] Row total() const;
+
+    // Per client, over the invoices and credit notes in `currencyCode` that count as
+    // revenue: those issued in `range` (documents, net, gross), what was paid on the
+    // client's invoices in `range` whenever they were issued, and what its sent invoices
+    // owe now. A client without any of these has no row; documents without a client share
+    // one "No client" row. Rows by gross descending, then by client in plain text order.
+    // Throws StoreError.
+    [[nodiscard]] static ClientReport make(
+        Context *context, const DocumentFilter::Range &range, const QString &currencyCode);
 
     bool operator==(const ClientReport &) const = default;
 };

@@ -1,5 +1,7 @@
 #include "core/reports/ReportBasis.h"
 
+#include <QCoreApplication>
+
 QString rawValue(ReportBasis basis)
 {
     switch (basis) {
@@ -13,9 +15,20 @@ QString rawValue(ReportBasis basis)
 
 std::optional<ReportBasis> reportBasisFromRawValue(QStringView raw)
 {
-    for (ReportBasis basis : {ReportBasis::invoiced, ReportBasis::paid}) {
+    for (ReportBasis basis : allReportBases) {
         if (raw == rawValue(basis))
             return basis;
     }
     return std::nullopt;
+}
+
+QString title(ReportBasis basis)
+{
+    switch (basis) {
+    case ReportBasis::invoiced:
+        return QCoreApplication::translate("ReportBasis", "By invoice date");
+    case ReportBasis::paid:
+        return QCoreApplication::translate("ReportBasis", "By payment date");
+    }
+    return {};
 }

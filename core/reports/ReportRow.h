@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/model/DocumentKind.h"
+#include "core/store/ObjectID.h"
+#include "core/store/Predicate.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class Context;
+
+// One payment of a report's document, read without the record.
+struct ReportPayment
+{
+    int64_t amountMinorUnits = 0;
+    std::optional<QDateTime> date;
+    std::optional<QDateTime> createdAt;
+
+    bool operator==(const ReportPayment &) const = default;
+};
+
+// What the reports read of one document, in one query without making records.
+struct ReportRow
+{
+    ObjectID id;
+    qint16 kindRaw = 0;
+    qint16 statusRaw = 0;
+    QString number;
+    std::optional<QDateTime> issueDate;
+    std::optional<QDateTime> dueDate;
+    std::optional<QDateTime> paidAt;
+    int64_t cachedNetMinorUnits = 0;
+    int64_t cachedTotalMinorUnits = 0;
+    int64_t cachedPaidMinorUnits = 0;
+    int64_t cachedLateFeesMinorUnits = 0;
+    bool taxExempt = false;
+    // Null without a client.
+    ObjectID client;
+    // Client::displayName, empty without a client.
+    QString clientName;
+    // Not deleted, in the order of Document::sortedPayments; read only for documents that
+    // mayHavePaid().
+    QList<ReportPayment> payments;
+
+    bool operator==(const ReportRow &) const = default;
+
+    // An unknown kind reads as an invoice.
+    [[nodiscard]] DocumentKind kind() const;
+    // Total + late fees - paid, saturating.
+    [[nodiscard]] int64_t cachedAmountDueMinorUnits() const;
+
+    // Whether anything was paid on the document or it is marked paid; the payments of
+    // others never count.
+    [[nodiscard]] bool mayHavePaid() const { return mayHavePaid(cachedPaidMinorUnits, statusRaw); }
+    [[nodiscard]] static bool mayHavePaid(int64_t cachedPaidMinorUnits, qint16 statusRaw);
+    // The same as a condition of a fetch.
+    [[nodiscard]] static Predicate mayHavePaidPredicate();
+
+    enum class Payments : uint8_t { read, skipped };
+
+    // The documents of `kinds` in `currencyCode` (compared exactly) that match
+    // `narrowing`, in the context with its pending changes, in store order; with the
+    // payments of those that may have paid something unless skipped. Throws StoreError.
+    [[nodiscard]] static QList<ReportRow> fetch(Context *context, const QList<DocumentKind> &kinds,
+        const QString &currencyCode, Payments payments = Payments::read,
+        const Predicate &narrowing = Predicate());
+};
