@@ -20,9 +20,7 @@ enum Column {
     statusColumn,
     titleColumn,
     clientColumn,
-    clientNameColumn,
-    projectNameColumn,
-    projectIDColumn,
+    projectColumn,
     tagsColumn,
     issueDateColumn,
     dueDateColumn,
@@ -44,9 +42,7 @@ const QStringList &keyPaths()
         QStringLiteral("statusRaw"),
         QStringLiteral("title"),
         QStringLiteral("client"),
-        QStringLiteral("client.name"),
-        QStringLiteral("project.name"),
-        QStringLiteral("project.uuid"),
+        QStringLiteral("project"),
         QStringLiteral("tags"),
         QStringLiteral("issueDate"),
         QStringLiteral("dueDate"),
@@ -59,17 +55,6 @@ const QStringList &keyPaths()
         QStringLiteral("madeBy"),
     };
     return paths;
-}
-
-// The key paths through a to-one link, without the link: what they read of its records.
-QSet<QString> keysThrough(QStringView link)
-{
-    QSet<QString> keys;
-    for (const QString &path : keyPaths()) {
-        if (path.startsWith(link) && path.size() > link.size() && path.at(link.size()) == u'.')
-            keys.insert(path.mid(link.size() + 1));
-    }
-    return keys;
 }
 
 QVariantList variants(const QList<ObjectID> &ids)
@@ -102,6 +87,34 @@ QHash<ObjectID, ReminderLevel> lastReminderLevels(
             levels.insert(document, level);
     }
     return levels;
+}
+
+// A client's or project's name, folded, and a project's uuid.
+struct Linked
+{
+    QString name;
+    QString folded;
+    QUuid uuid;
+};
+
+// Every client or project by ID, pending changes included: one read of a short table instead
+// of a join for every row.
+QHash<ObjectID, Linked> linkedRecords(Context *context, const char *entity, bool withUuid)
+{
+    FetchRequest request;
+    request.entityName = QString::fromLatin1(entity);
+    QStringList keys {QStringLiteral("name")};
+    if (withUuid)
+        keys.append(QStringLiteral("uuid"));
+    QHash<ObjectID, Linked> linked;
+    const QList<RowSnapshot> rows = context->fetchRows(request, keys);
+    linked.reserve(rows.size());
+    for (const RowSnapshot &row : rows) {
+        const QString name = row.values.at(0).toString();
+        linked.insert(row.id,
+            {name, ValueCoding::fold(name), withUuid ? row.values.at(1).toUuid() : QUuid()});
+    }
+    return linked;
 }
 
 // A text many rows repeat and its folded form, made again only when the text changes.
@@ -182,13 +195,13 @@ const QSet<QString> &DocumentRow::documentKeys()
 
 const QSet<QString> &DocumentRow::clientKeys()
 {
-    static const QSet<QString> keys = keysThrough(u"client");
+    static const QSet<QString> keys {QStringLiteral("name")};
     return keys;
 }
 
 const QSet<QString> &DocumentRow::projectKeys()
 {
-    static const QSet<QString> keys = keysThrough(u"project");
+    static const QSet<QString> keys {QStringLiteral("name"), QStringLiteral("uuid")};
     return keys;
 }
 
@@ -222,8 +235,9 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
 
     // Texts many rows repeat are held once, folded once: by client and project, or as the
     // last one read.
-    QHash<ObjectID, Named> clientNames;
-    QHash<QUuid, Named> projectNames;
+    const QHash<ObjectID, Linked> clients = linkedRecords(context, "Client", false);
+    const QHash<ObjectID, Linked> projects = linkedRecords(context, "Project", true);
+    const Linked none;
     Named tags;
     QString currencyCode;
     QString madeBy;
@@ -241,15 +255,16 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
         row.kindRaw = qint16(values.integer(kindColumn));
         row.statusRaw = qint16(values.integer(statusColumn));
         row.title = values.text(titleColumn);
-        const ObjectID client = values.object(clientColumn);
-        row.hasClient = !client.isNull();
-        Named &clientName = clientNames[client];
-        clientName.read(values, clientNameColumn);
-        row.clientName = clientName.text;
-        row.projectID = values.uuid(projectIDColumn);
-        Named &projectName = projectNames[row.projectID];
-        projectName.read(values, projectNameColumn);
-        row.projectName = projectName.text;
+        const ObjectID clientID = values.object(clientColumn);
+        row.hasClient = !clientID.isNull();
+        const auto foundClient = row.hasClient ? clients.constFind(clientID) : clients.cend();
+        const Linked &client = foundClient == clients.cend() ? none : *foundClient;
+        row.clientName = client.name;
+        const ObjectID projectID = values.object(projectColumn);
+        const auto foundProject = projectID.isNull() ? projects.cend() : projects.constFind(projectID);
+        const Linked &project = foundProject == projects.cend() ? none : *foundProject;
+        row.projectName = project.name;
+        row.projectID = project.uuid;
         tags.read(values, tagsColumn);
         row.tags = tags.text;
         row.issueDate = values.date(issueDateColumn);
@@ -267,10 +282,10 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
         const QString number = ValueCoding::fold(row.number);
         const QString title = ValueCoding::fold(row.title);
         QString &search = row.foldedSearchText;
-        search.reserve(number.size() + clientName.folded.size() + title.size()
-            + projectName.folded.size() + tags.folded.size() + 4);
-        search.append(number).append(space).append(clientName.folded).append(space);
-        search.append(title).append(space).append(projectName.folded).append(space);
+        search.reserve(number.size() + client.folded.size() + title.size()
+            + project.folded.size() + tags.folded.size() + 4);
+        search.append(number).append(space).append(client.folded).append(space);
+        search.append(title).append(space).append(project.folded).append(space);
         search.append(tags.folded);
         row.numberSortKey = sortKeys.key(row.number);
         rows.append(std::move(row));
