@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -245,24 +246,44 @@ QList<SearchItem> results(const QList<SearchItem> &items, const QString &query, 
 }
 
 Ranking::Ranking(QList<SearchItem> items, const QLocale &locale)
+    : d(new Data)
+{
+    d->collator = titleCollator(locale);
+    std::vector<int64_t> places(size_t(items.size()));
+    for (size_t i = 0; i < places.size(); ++i)
+        places[i] = int64_t(i);
+    build(std::move(items), std::move(places));
+}
+
+Ranking::Ranking(
+    QList<SearchItem> items, const std::vector<int64_t> &places, const QLocale &locale)
+    : d(new Data)
+{
+    Q_ASSERT(places.size() == size_t(items.size()));
+    d->collator = titleCollator(locale);
+    build(std::move(items), places);
+}
+
+void Ranking::build(QList<SearchItem> items, std::vector<int64_t> places)
 {
     const QList<SearchItem> &given = items; // read without copying a list shared with the caller
     struct TieKey
     {
         int64_t date;
+        int64_t place;
         qsizetype index;
         QByteArray title; // made only where dates tie
     };
     std::vector<TieKey> order;
     order.reserve(size_t(items.size()));
     for (qsizetype i = 0; i < items.size(); ++i)
-        order.push_back({dateKey(given[i]), i, {}});
+        order.push_back({dateKey(given[i]), places[size_t(i)], i, {}});
     std::sort(order.begin(), order.end(), [](const TieKey &a, const TieKey &b) {
-        return a.date != b.date ? a.date > b.date : a.index < b.index;
+        return a.date != b.date ? a.date > b.date : a.place < b.place;
     });
     // Most entries have a date of their own; only runs of equal dates need their titles
-    // compared, and a stable sort keeps the given order among equal titles.
-    const CollationKeys keys(titleCollator(locale));
+    // compared, and a stable sort keeps the places' order among equal titles.
+    const CollationKeys keys(d->collator);
     for (auto run = order.begin(); run != order.end();) {
         const auto end = std::find_if(
             run, order.end(), [run](const TieKey &key) { return key.date != run->date; });
@@ -275,22 +296,93 @@ Ranking::Ranking(QList<SearchItem> items, const QLocale &locale)
         }
         run = end;
     }
-    m_order.reserve(order.size());
-    m_titleLengths.reserve(order.size());
-    m_starts.reserve(order.size() + 1);
+    Data &data = *d;
+    data.items.reserve(items.size());
+    data.dates.reserve(order.size());
+    data.places.reserve(order.size());
+    data.titleLengths.reserve(order.size());
+    data.starts.reserve(order.size() + 1);
     qsizetype length = 0;
     for (const SearchItem &item : given)
         length += item.foldedText().size() + 1;
-    m_text.reserve(length);
+    data.text.reserve(length);
     for (const TieKey &key : order) {
         const SearchItem &item = given[key.index];
-        m_order.push_back(int32_t(key.index));
-        m_titleLengths.push_back(int32_t(item.foldedTitle().size()));
-        m_starts.push_back(m_text.size());
-        m_text.append(item.foldedText()).append(u'\n');
+        data.items.append(item);
+        data.dates.push_back(key.date);
+        data.places.push_back(key.place);
+        data.titleLengths.push_back(int32_t(item.foldedTitle().size()));
+        data.starts.push_back(data.text.size());
+        data.text.append(item.foldedText()).append(u'\n');
     }
-    m_starts.push_back(m_text.size());
-    m_items = std::move(items);
+    data.starts.push_back(data.text.size());
+}
+
+qsizetype Ranking::position(
+    int64_t date, const QString &title, int64_t place, bool atOrAfter) const
+{
+    const Data &data = *d;
+    // The run of equal dates, then a binary search on title and place inside it.
+    const auto first = std::lower_bound(
+        data.dates.begin(), data.dates.end(), date, [](int64_t a, int64_t b) { return a > b; });
+    const auto last = std::upper_bound(
+        first, data.dates.end(), date, [](int64_t a, int64_t b) { return a > b; });
+    qsizetype low = first - data.dates.begin();
+    qsizetype high = last - data.dates.begin();
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        int order = data.collator.compare(data.items[middle].title(), title);
+        if (order == 0)
+            order = data.places[size_t(middle)] < place ? -1
+                : data.places[size_t(middle)] > place   ? 1
+                                                        : 0;
+        if (order < 0 || (order == 0 && !atOrAfter))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void Ranking::insert(SearchItem item, int64_t place)
+{
+    const int64_t date = dateKey(item);
+    const qsizetype at = position(date, item.title(), place, false);
+    Data &data = *d; // detaches from copies handed out
+    const QString entryText = item.foldedText() + u'\n';
+    const qsizetype textAt = data.starts[size_t(at)];
+    data.text.insert(textAt, entryText);
+    data.starts.insert(data.starts.begin() + at, textAt);
+    for (size_t i = size_t(at) + 1; i < data.starts.size(); ++i)
+        data.starts[i] += entryText.size();
+    data.dates.insert(data.dates.begin() + at, date);
+    data.places.insert(data.places.begin() + at, place);
+    data.titleLengths.insert(data.titleLengths.begin() + at, int32_t(item.foldedTitle().size()));
+    data.items.insert(at, std::move(item));
+}
+
+bool Ranking::remove(const SearchItem &item, int64_t place)
+{
+    const int64_t date = dateKey(item);
+    qsizetype at = position(date, item.title(), place, true);
+    const qsizetype end = position(date, item.title(), place, false);
+    const QList<SearchItem> &items = std::as_const(d)->items; // no copy unless found
+    while (at < end && items[at].id() != item.id())
+        ++at;
+    if (at == end)
+        return false;
+    Data &data = *d;
+    const qsizetype textAt = data.starts[size_t(at)];
+    const qsizetype length = data.starts[size_t(at) + 1] - textAt;
+    data.text.remove(textAt, length);
+    data.starts.erase(data.starts.begin() + at);
+    for (size_t i = size_t(at); i < data.starts.size(); ++i)
+        data.starts[i] -= length;
+    data.dates.erase(data.dates.begin() + at);
+    data.places.erase(data.places.begin() + at);
+    data.titleLengths.erase(data.titleLengths.begin() + at);
+    data.items.remove(at);
+    return true;
 }
 
 QList<SearchItem> Ranking::results(const QString &query, int limit, int total) const
@@ -299,9 +391,10 @@ QList<SearchItem> Ranking::results(const QString &query, int limit, int total) c
     CappedWalk walk(!queryWords.isEmpty(), limit, total);
     if (walk.done())
         return {};
+    const Data &data = *d;
     if (queryWords.isEmpty()) {
-        for (int32_t index : m_order) {
-            if (!walk.offer(m_items[index]))
+        for (const SearchItem &item : data.items) {
+            if (!walk.offer(item))
                 break;
         }
         return walk.grouped();
@@ -309,7 +402,7 @@ QList<SearchItem> Ranking::results(const QString &query, int limit, int total) c
     // Entries that hold every word so far (`matchedWords` counts them), in the tie order, with
     // their points. A word is looked for in one pass over the whole text, or only in the
     // entries still matching once few are left.
-    const size_t count = m_order.size();
+    const size_t count = data.dates.size();
     std::vector<int32_t> matchedWords(count, 0);
     std::vector<int64_t> points(count, 0);
     std::vector<int32_t> matching;
@@ -319,13 +412,13 @@ QList<SearchItem> Ranking::results(const QString &query, int limit, int total) c
         const auto found = [&](size_t entry) {
             matchedWords[entry] = int32_t(w + 1);
             points[entry] += pointsInTitle(
-                QStringView(m_text).mid(m_starts[entry], m_titleLengths[entry]), word);
+                QStringView(data.text).mid(data.starts[entry], data.titleLengths[entry]), word);
         };
         if (w == 0 || matching.size() * 4 > count) {
             size_t entry = 0;
-            for (qsizetype at = matcher.indexIn(m_text, 0); at >= 0;
-                 at = matcher.indexIn(m_text, m_starts[entry + 1])) {
-                while (m_starts[entry + 1] <= at)
+            for (qsizetype at = matcher.indexIn(data.text, 0); at >= 0;
+                 at = matcher.indexIn(data.text, data.starts[entry + 1])) {
+                while (data.starts[entry + 1] <= at)
                     ++entry;
                 if (matchedWords[entry] == w)
                     found(entry);
@@ -337,9 +430,9 @@ QList<SearchItem> Ranking::results(const QString &query, int limit, int total) c
             }
         } else {
             const auto missing = [&](int32_t entry) {
-                const auto start = m_starts[size_t(entry)];
+                const auto start = data.starts[size_t(entry)];
                 if (matcher.indexIn(
-                        QStringView(m_text).mid(start, m_starts[size_t(entry) + 1] - start))
+                        QStringView(data.text).mid(start, data.starts[size_t(entry) + 1] - start))
                     < 0)
                     return true;
                 found(size_t(entry));
@@ -368,7 +461,7 @@ QList<SearchItem> Ranking::results(const QString &query, int limit, int total) c
     for (int32_t entry : matching)
         ranked[size_t(next[size_t(points[size_t(entry)] / kPointStep)]++)] = entry;
     for (int32_t position : ranked) {
-        if (!walk.offer(m_items[m_order[size_t(position)]]))
+        if (!walk.offer(data.items[position]))
             break;
     }
     return walk.grouped();

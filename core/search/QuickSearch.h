@@ -2,7 +2,9 @@
 
 #include "core/search/SearchItem.h"
 
+#include <QCollator>
 #include <QList>
+#include <QSharedData>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -38,24 +40,52 @@ namespace QuickSearch {
     int limit, int total, const QLocale &locale = QLocale());
 
 // The same results for many queries over one large list: the entries are ordered once by
-// the tie keys, so that a query only scores them and gathers them by score.
+// the tie keys, so that a query only scores them and gathers them by score. Entries can leave
+// and join at their place without ordering the rest again. Copies share their data until one
+// of them changes, so handing out the ranking of the moment costs nothing.
 class Ranking
 {
 public:
+    // Entries of equal date and title keep the given order.
     explicit Ranking(QList<SearchItem> items, const QLocale &locale = QLocale());
+    // The same with each entry's place among entries of equal date and title given as
+    // `places` (ascending), so that later changes can keep that order.
+    Ranking(QList<SearchItem> items, const std::vector<int64_t> &places,
+        const QLocale &locale = QLocale());
 
     [[nodiscard]] QList<SearchItem> results(const QString &query, int limit, int total) const;
 
+    // The entries in the tie order: date (newest first, undated last), title, place.
+    [[nodiscard]] const QList<SearchItem> &items() const { return d->items; }
+    [[nodiscard]] qsizetype size() const { return d->items.size(); }
+
+    // Adds the entry at its place in the tie order.
+    void insert(SearchItem item, int64_t place);
+    // Takes out the entry with the same id that `item` holds at `place`; false when there
+    // is none.
+    bool remove(const SearchItem &item, int64_t place);
+
 private:
-    QList<SearchItem> m_items; // as given
-    // Indexes into m_items by date (newest first, undated last), title, given order.
-    std::vector<int32_t> m_order;
-    // In that order: the folded texts, each closed by a line break, which no word holds, so
-    // that a word is looked for in one pass; where each starts (and the text's length); the
-    // length of its folded title, which the text starts with.
-    QString m_text;
-    std::vector<qsizetype> m_starts;
-    std::vector<int32_t> m_titleLengths;
+    struct Data : QSharedData
+    {
+        QCollator collator; // titles of equal dates
+        QList<SearchItem> items; // in the tie order
+        std::vector<int64_t> dates;
+        std::vector<int64_t> places;
+        // In that order: the folded texts, each closed by a line break, which no word holds,
+        // so that a word is looked for in one pass; where each starts (and the text's
+        // length); the length of its folded title, which the text starts with.
+        QString text;
+        std::vector<qsizetype> starts;
+        std::vector<int32_t> titleLengths;
+    };
+
+    void build(QList<SearchItem> items, std::vector<int64_t> places);
+    // The first position whose entry comes after (date, title, place), or at it with `atOrAfter`.
+    [[nodiscard]] qsizetype position(
+        int64_t date, const QString &title, int64_t place, bool atOrAfter) const;
+
+    QSharedDataPointer<Data> d;
 };
 
 } // namespace QuickSearch

@@ -275,4 +275,48 @@ TEST(QuickSearchRanking, gives_what_the_plain_ranking_gives)
     EXPECT_GT(nonEmpty, 100);
 }
 
+// Entries leaving and joining keep the order a ranking made from the same entries has, with
+// many ties of date and title; a copy made before keeps what it held.
+TEST(QuickSearchRanking, keeps_its_order_as_entries_leave_and_join)
+{
+    std::mt19937 random(1060);
+    const auto below = [&random](qsizetype n) {
+        return qsizetype(std::uniform_int_distribution<qsizetype>(0, n - 1)(random));
+    };
+    const QStringList titles {"Acme", "acme", "", "Item 2", "Item 10", "Zeta"};
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QList<SearchItem> items;
+    std::vector<int64_t> places;
+    int64_t next = 0;
+    const auto make = [&] {
+        const qsizetype date = below(4);
+        items.append(entry(QStringLiteral("e%1").arg(next), SearchKind(below(7)),
+            titles[below(titles.size())], {}, {}, date == 0 ? std::nullopt : day(int(date))));
+        places.push_back(next);
+        next += 1 + below(3);
+    };
+    for (int i = 0; i < 40; ++i)
+        make();
+    QuickSearch::Ranking ranking(items, places, english);
+    const QuickSearch::Ranking before = ranking;
+    const QList<SearchItem> beforeItems = before.items();
+    for (int step = 0; step < 300; ++step) {
+        if (below(2) == 0 && !items.isEmpty()) {
+            const qsizetype at = below(items.size());
+            ASSERT_TRUE(ranking.remove(items[at], places[size_t(at)]));
+            EXPECT_FALSE(QuickSearch::Ranking(ranking).remove(items[at], places[size_t(at)] + 1));
+            items.remove(at);
+            places.erase(places.begin() + at);
+        } else {
+            make();
+            ranking.insert(items.last(), places.back());
+        }
+        const QuickSearch::Ranking fresh(items, places, english);
+        ASSERT_EQ(ranking.items(), fresh.items()) << "step " << step;
+        for (const QString &query : {QString(), QStringLiteral("acme"), QStringLiteral("item 1")})
+            ASSERT_EQ(ranking.results(query, 3, 9), fresh.results(query, 3, 9));
+    }
+    EXPECT_EQ(before.items(), beforeItems);
+}
+
 } // namespace

@@ -1,0 +1,272 @@
+#include "core/search/SearchEntries.h"
+
+#include "core/csv/CSVWriter.h"
+#include "core/documents/DisplayStatus.h"
+#include "core/documents/RecurringTemplate.h"
+#include "core/model/CatalogItem.h"
+#include "core/model/Client.h"
+#include "core/model/ContactPerson.h"
+#include "core/model/Document.h"
+#include "core/model/Project.h"
+#include "core/store/Context.h"
+#include "core/store/StoreError.h"
+#include "core/values/DateText.h"
+#include "core/values/Money.h"
+
+#include <QCollator>
+#include <QStringList>
+
+namespace {
+
+enum Rank : int64_t { documentRank, clientRank, catalogItemRank, projectRank };
+
+// Rank first, then saved records by primary key, then records not saved yet in the order
+// they were made, as a fetch in store order lists them.
+int64_t entryPlace(Rank rank, const ObjectID &id)
+{
+    const int64_t key = id.isTemporaryID() ? (int64_t(1) << 52) - id.rawKey() : id.rawKey();
+    return (int64_t(rank) << 56) | key;
+}
+
+const QString &entrySeparator()
+{
+    static const QString text = QStringLiteral(" · ");
+    return text;
+}
+
+QString joinedWithoutEmpty(std::initializer_list<QString> pieces)
+{
+    QString joined;
+    for (const QString &piece : pieces) {
+        if (piece.isEmpty())
+            continue;
+        if (!joined.isEmpty())
+            joined += entrySeparator();
+        joined += piece;
+    }
+    return joined;
+}
+
+QString kindWord(DocumentKind kind)
+{
+    switch (kind) {
+    case DocumentKind::quote:
+        return QStringLiteral("Quote");
+    case DocumentKind::creditNote:
+        return QStringLiteral("Credit Note");
+    case DocumentKind::invoice:
+    case DocumentKind::recurring:
+        break;
+    }
+    return QStringLiteral("Invoice");
+}
+
+QString withPrefix(QLatin1StringView prefix, const QUuid &uuid)
+{
+    return prefix + uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+SearchEntries::SearchEntries(
+    Context *context, const QDateTime &today, const DayCalendar &calendar, const QLocale &locale)
+    : m_context(context)
+    , m_startOfToday(calendar.startOfDay(today))
+    , m_calendar(calendar)
+    , m_locale(locale)
+{ }
+
+QString SearchEntries::documentID(const QUuid &uuid)
+{
+    return withPrefix(QLatin1StringView("doc-"), uuid);
+}
+
+QString SearchEntries::clientID(const QUuid &uuid)
+{
+    return withPrefix(QLatin1StringView("client-"), uuid);
+}
+
+QString SearchEntries::catalogItemID(const QUuid &uuid)
+{
+    return withPrefix(QLatin1StringView("item-"), uuid);
+}
+
+QString SearchEntries::projectID(const QUuid &uuid)
+{
+    return withPrefix(QLatin1StringView("project-"), uuid);
+}
+
+int SearchEntries::fractionDigits(const QString &currencyCode)
+{
+    const auto found = m_fractionDigits.constFind(currencyCode);
+    if (found != m_fractionDigits.constEnd())
+        return *found;
+    const int digits = Money::fractionDigits(currencyCode);
+    m_fractionDigits.insert(currencyCode, digits);
+    return digits;
+}
+
+QString SearchEntries::money(int64_t minorUnits, const QString &currencyCode)
+{
+    return Money(minorUnits, currencyCode).formatted(m_locale);
+}
+
+SearchItem SearchEntries::document(const DocumentRow &row, const QString &summary)
+{
+    const DocumentKind kind = row.kind();
+    const QString client
+        = row.hasClient ? Client::displayName(row.clientName) : QStringLiteral("No client");
+    const QString currency = row.currencyCode.isEmpty() ? QStringLiteral("EUR") : row.currencyCode;
+    const QString moneyText = money(row.cachedTotalMinorUnits, currency);
+    const QString plain = CSVWriter::decimal(
+        row.cachedTotalMinorUnits, fractionDigits(currency), QStringLiteral("."), false);
+    const qsizetype point = plain.indexOf(u'.');
+    const QString whole = point < 0 ? plain : plain.left(point);
+    const QString amountWords = whole + u' ' + plain + u' ' + moneyText;
+    const QString projectAndTags = row.projectName + u' ' + row.tags;
+    const QString id = documentID(row.uuid);
+    if (kind == DocumentKind::recurring) {
+        return SearchItem(id, SearchKind::recurring,
+            row.title.isEmpty() ? QStringLiteral("Untitled Recurring Invoice") : row.title,
+            client + entrySeparator() + summary, QStringLiteral("repeat"),
+            client + QStringLiteral(" recurring ") + amountWords + u' ' + projectAndTags,
+            row.createdAt, row.uuid);
+    }
+    const QString title = kind == DocumentKind::quote && !row.title.isEmpty()
+        ? row.number + entrySeparator() + row.title
+        : row.number;
+    const QString status
+        = ::title(displayStatusFromStartOfDay(row, m_startOfToday, m_calendar), kind);
+    const QString issued
+        = row.issueDate ? DateText::abbreviatedDate(row.issueDate, m_locale, m_calendar.timeZone())
+                        : QString();
+    const QString image = kind == DocumentKind::quote ? QStringLiteral("doc.richtext")
+        : kind == DocumentKind::creditNote            ? QStringLiteral("arrow.uturn.backward.circle")
+                                                      : QStringLiteral("doc.text");
+    return SearchItem(id, kind == DocumentKind::quote ? SearchKind::quote : SearchKind::invoice,
+        title, joinedWithoutEmpty({client, moneyText, status, issued}), image,
+        client + u' ' + kindWord(kind) + u' ' + amountWords + u' ' + projectAndTags,
+        row.issueDate, row.uuid);
+}
+
+std::optional<QHash<QUuid, qsizetype>> SearchEntries::addDocuments(
+    QList<Entry> &entries, const std::optional<DocumentRow::Some> &only)
+{
+    QHash<QUuid, qsizetype> counts;
+    try {
+        const QList<DocumentRow> rows = DocumentRow::fetch(m_context,
+            {DocumentKind::invoice, DocumentKind::quote, DocumentKind::creditNote,
+                DocumentKind::recurring},
+            QCollator(m_locale), only);
+        entries.reserve(entries.size() + rows.size());
+        for (const DocumentRow &row : rows) {
+            if (!row.projectID.isNull())
+                ++counts[row.projectID];
+            QString summary;
+            if (row.kind() == DocumentKind::recurring) {
+                // Templates are few; their rule is read from the record.
+                if (const auto *record = dynamic_cast<Document *>(m_context->existingObject(row.id)))
+                    summary = RecurringTemplate::schedule(*record).recurrenceSummary();
+            }
+            entries.append({document(row, summary), entryPlace(documentRank, row.id)});
+        }
+    } catch (const StoreError &) {
+        return std::nullopt;
+    }
+    return counts;
+}
+
+void SearchEntries::addClient(QList<Entry> &entries, const Client &client)
+{
+    if (client.name().isEmpty())
+        return;
+    QStringList contacts;
+    for (const ContactPerson *contact : client.sortedContacts())
+        contacts.append(contact->name());
+    const QString keywords = client.number() + u' ' + client.email() + u' ' + client.city() + u' '
+        + client.personName() + u' ' + contacts.join(u' ');
+    entries.append({SearchItem(clientID(client.uuid()), SearchKind::client, client.displayName(),
+                        joinedWithoutEmpty({client.number(), client.email(), client.city()}),
+                        client.kindRaw() == 1 ? QStringLiteral("person")
+                                              : QStringLiteral("building.2"),
+                        keywords, client.createdAt(), client.uuid()),
+        entryPlace(clientRank, client.objectID())});
+}
+
+void SearchEntries::addClients(QList<Entry> &entries)
+{
+    try {
+        for (const Client *client : m_context->fetchAs<Client>({}))
+            addClient(entries, *client);
+    } catch (const StoreError &) {
+    }
+}
+
+void SearchEntries::addCatalogItem(QList<Entry> &entries, const CatalogItem &item)
+{
+    if (item.name().isEmpty())
+        return;
+    entries.append({SearchItem(catalogItemID(item.uuid()), SearchKind::catalogItem, item.name(),
+                        item.details(), QStringLiteral("shippingbox"), {}, item.createdAt(),
+                        item.uuid()),
+        entryPlace(catalogItemRank, item.objectID())});
+}
+
+void SearchEntries::addCatalogItems(QList<Entry> &entries)
+{
+    try {
+        for (const CatalogItem *item : m_context->fetchAs<CatalogItem>({}))
+            addCatalogItem(entries, *item);
+    } catch (const StoreError &) {
+    }
+}
+
+void SearchEntries::addProject(
+    QList<Entry> &entries, const Project &project, std::optional<qsizetype> documentCount)
+{
+    if (project.isArchived())
+        return;
+    if (!documentCount) {
+        try {
+            FetchRequest request;
+            request.entityName = QString::fromLatin1(Document::entityName);
+            request.predicate = Predicate::equal(QStringLiteral("project"), &project);
+            documentCount = m_context->count(request);
+        } catch (const StoreError &) {
+            documentCount = 0;
+        }
+    }
+    entries.append({SearchItem(projectID(project.uuid()), SearchKind::project,
+                        project.displayName(),
+                        QString::number(*documentCount) + QStringLiteral(" documents"),
+                        QStringLiteral("folder"), {}, project.createdAt(), project.uuid()),
+        entryPlace(projectRank, project.objectID())});
+}
+
+void SearchEntries::addProjects(
+    QList<Entry> &entries, const std::optional<QHash<QUuid, qsizetype>> &counts)
+{
+    for (const Project *project : Project::all(m_context, false, m_locale))
+        addProject(entries, *project,
+            counts ? std::optional<qsizetype>(counts->value(project->uuid())) : std::nullopt);
+}
+
+namespace QuickSearch {
+
+QList<SearchItem> items(
+    Context *context, const QDateTime &today, const DayCalendar &calendar, const QLocale &locale)
+{
+    SearchEntries build(context, today, calendar, locale);
+    QList<SearchEntries::Entry> entries;
+    const auto counts = build.addDocuments(entries);
+    build.addClients(entries);
+    build.addCatalogItems(entries);
+    build.addProjects(entries, counts);
+    QList<SearchItem> result;
+    result.reserve(entries.size());
+    for (SearchEntries::Entry &entry : entries)
+        result.append(std::move(entry.item));
+    return result;
+}
+
+} // namespace QuickSearch

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/documents/DayCalendar.h"
+#include "core/documents/DocumentRow.h"
+#include "core/search/SearchItem.h"
+#include "core/store/ObjectID.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <optional>
+
+class CatalogItem;
+class Client;
+class Context;
+class Project;
+
+// Makes quick-open entries from the records of a store context, on that context's thread.
+// One object serves one build (or one batch of changes): it caches what repeats across
+// records, such as each currency's fraction digits, and the start of `today`, which decides
+// the documents' display statuses.
+class SearchEntries
+{
+public:
+    // An entry and its place among entries of equal date and title: its source's rank
+    // (documents, clients, catalog items, projects) and its record's primary key, which is
+    // the order a full build lists them in.
+    struct Entry
+    {
+        SearchItem item;
+        int64_t place;
+    };
+
+    SearchEntries(Context *context, const QDateTime &today, const DayCalendar &calendar,
+        const QLocale &locale);
+
+    // Every document, or only `only`, in store order. Answers how many of them each project
+    // holds (by the project's uuid); none when the fetch failed, which adds nothing.
+    std::optional<QHash<QUuid, qsizetype>> addDocuments(
+        QList<Entry> &entries, const std::optional<DocumentRow::Some> &only = std::nullopt);
+    // Every client with a name, in store order; a failed fetch adds nothing.
+    void addClients(QList<Entry> &entries);
+    // Nothing for an empty stored name.
+    void addClient(QList<Entry> &entries, const Client &client);
+    void addCatalogItems(QList<Entry> &entries);
+    void addCatalogItem(QList<Entry> &entries, const CatalogItem &item);
+    // The projects not archived, by display name; `counts` from addDocuments when it read
+    // every document, else each project counts its documents.
+    void addProjects(
+        QList<Entry> &entries, const std::optional<QHash<QUuid, qsizetype>> &counts);
+    // Nothing for an archived project. `documentCount` is counted when not given.
+    void addProject(QList<Entry> &entries, const Project &project,
+        std::optional<qsizetype> documentCount = std::nullopt);
+
+    // The entry ids: a prefix and the upper-case uuid.
+    [[nodiscard]] static QString documentID(const QUuid &uuid);
+    [[nodiscard]] static QString clientID(const QUuid &uuid);
+    [[nodiscard]] static QString catalogItemID(const QUuid &uuid);
+    [[nodiscard]] static QString projectID(const QUuid &uuid);
+
+private:
+    [[nodiscard]] SearchItem document(const DocumentRow &row, const QString &summary);
+    [[nodiscard]] QString money(int64_t minorUnits, const QString &currencyCode);
+    [[nodiscard]] int fractionDigits(const QString &currencyCode);
+
+    Context *m_context;
+    QDateTime m_startOfToday;
+    DayCalendar m_calendar;
+    QLocale m_locale;
+    QHash<QString, int> m_fractionDigits;
+};
+
+namespace QuickSearch {
+
+// The whole index of the store: documents (recurring templates among them), then clients,
+// catalog items and projects. `today` decides overdue and expired documents.
+[[nodiscard]] QList<SearchItem> items(Context *context, const QDateTime &today,
+    const DayCalendar &calendar = DayCalendar::system(), const QLocale &locale = QLocale());
+
+} // namespace QuickSearch

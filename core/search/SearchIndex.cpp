@@ -1,0 +1,246 @@
+#include "core/search/SearchIndex.h"
+
+#include "core/documents/DocumentRow.h"
+#include "core/model/CatalogItem.h"
+#include "core/model/Client.h"
+#include "core/model/ContactPerson.h"
+#include "core/model/Document.h"
+#include "core/model/LineItem.h"
+#include "core/model/Payment.h"
+#include "core/model/Project.h"
+#include "core/model/Reminder.h"
+#include "core/store/Context.h"
+#include "core/store/ObjectModel.h"
+#include "core/store/StoreError.h"
+
+#include <QMetaObject>
+
+#include <utility>
+
+namespace {
+
+bool isGone(const Record *record)
+{
+    return record->isDeleted() || record->managedObjectContext() == nullptr;
+}
+
+QUuid uuidOf(const Record *record)
+{
+    return record->uuidValue(u"uuid");
+}
+
+} // namespace
+
+SearchIndex::SearchIndex(Context *context, Clock now, const DayCalendar &calendar,
+    const QLocale &locale, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_now(std::move(now))
+    , m_calendar(calendar)
+    , m_locale(locale)
+    , m_ranking(QList<SearchItem>(), locale)
+{
+    connect(context, &Context::objectsDidChange, this, &SearchIndex::changed);
+    connect(context, &Context::didSave, this, &SearchIndex::saved);
+}
+
+SearchIndex::~SearchIndex() = default;
+
+QuickSearch::Ranking SearchIndex::snapshot()
+{
+    if (!m_context)
+        return m_ranking;
+    if (!m_built || m_calendar.day(m_now()) != m_day)
+        build();
+    else
+        applyPending();
+    return m_ranking;
+}
+
+void SearchIndex::build()
+{
+    m_documents.clear();
+    m_clients.clear();
+    m_catalogItems.clear();
+    m_projects.clear();
+    m_clientsOfDocuments.clear();
+    m_projectsOfDocuments.clear();
+    const QDateTime now = m_now();
+    SearchEntries entries(m_context, now, m_calendar, m_locale);
+    QList<SearchEntries::Entry> made;
+    const auto counts = entries.addDocuments(made);
+    entries.addClients(made);
+    entries.addCatalogItems(made);
+    // A failure inside a record's own reads (contact persons, counts) leaves the rest built.
+    try {
+        entries.addProjects(made, counts);
+    } catch (const StoreError &) {
+    }
+    QList<SearchItem> items;
+    std::vector<int64_t> places;
+    items.reserve(made.size());
+    places.reserve(size_t(made.size()));
+    m_entries.clear();
+    m_entries.reserve(made.size());
+    for (const SearchEntries::Entry &entry : std::as_const(made)) {
+        items.append(entry.item);
+        places.push_back(entry.place);
+        m_entries.insert(entry.item.id(), entry);
+    }
+    m_ranking = QuickSearch::Ranking(std::move(items), places, m_locale);
+    m_day = m_calendar.day(now);
+    m_built = true;
+}
+
+void SearchIndex::changed(const ObjectChanges &changes)
+{
+    if (!m_built)
+        return;
+    for (Record *record : changes.inserted)
+        note(record, true, nullptr);
+    for (Record *record : changes.updated)
+        note(record, false, &changes);
+    for (Record *record : changes.deleted)
+        note(record, false, nullptr);
+    for (Record *record : changes.refreshed)
+        note(record, false, nullptr);
+    schedule();
+}
+
+// A record saved for the first time moves from its temporary key to its primary key, which
+// places it among entries of equal date and title.
+void SearchIndex::saved(const ChangeSet &changes)
+{
+    if (!m_built || !m_context)
+        return;
+    for (const ObjectID &id : changes.inserted) {
+        if (Record *record = m_context->registeredObject(id))
+            note(record, true, nullptr);
+    }
+    schedule();
+}
+
+void SearchIndex::note(Record *record, bool inserted, const ObjectChanges *changes)
+{
+    const QString &entity = record->entity().name;
+    // Without the keys of a change, it may have changed anywhere.
+    const auto touches = [&](const QSet<QString> &keys) {
+        return !inserted && (changes == nullptr || changes->mayHaveChanged(record, keys));
+    };
+    if (entity == QLatin1StringView(Document::entityName)) {
+        m_documents.insert(record);
+    } else if (entity == QLatin1StringView(Client::entityName)) {
+        m_clients.insert(record);
+        if (touches(DocumentRow::clientKeys()))
+            m_clientsOfDocuments.insert(record);
+    } else if (entity == QLatin1StringView(Project::entityName)) {
+        m_projects.insert(record);
+        if (touches(DocumentRow::projectKeys()))
+            m_projectsOfDocuments.insert(record);
+    } else if (entity == QLatin1StringView(CatalogItem::entityName)) {
+        m_catalogItems.insert(record);
+    } else if (entity == QLatin1StringView(ContactPerson::entityName)) {
+        // A removed contact has left its client, which changed with it.
+        if (Client *client = static_cast<ContactPerson *>(record)->client())
+            m_clients.insert(client);
+    } else if (entity == QLatin1StringView(Payment::entityName)) {
+        if (Document *document = static_cast<Payment *>(record)->document())
+            m_documents.insert(document);
+    } else if (entity == QLatin1StringView(Reminder::entityName)) {
+        if (Document *document = static_cast<Reminder *>(record)->document())
+            m_documents.insert(document);
+    } else if (entity == QLatin1StringView(LineItem::entityName)) {
+        if (Document *document = static_cast<LineItem *>(record)->document())
+            m_documents.insert(document);
+    }
+}
+
+void SearchIndex::schedule()
+{
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(this, &SearchIndex::applyPending, Qt::QueuedConnection);
+}
+
+void SearchIndex::replace(const QString &id, std::optional<SearchEntries::Entry> entry)
+{
+    const auto old = m_entries.constFind(id);
+    if (old != m_entries.constEnd()) {
+        if (entry && entry->place == old->place && entry->item == old->item)
+            return;
+        m_ranking.remove(old->item, old->place);
+        m_entries.erase(old);
+    }
+    if (entry) {
+        m_ranking.insert(entry->item, entry->place);
+        m_entries.insert(id, std::move(*entry));
+    }
+}
+
+void SearchIndex::applyPending()
+{
+    m_scheduled = false;
+    if (!m_built || !m_context)
+        return;
+    if (m_documents.isEmpty() && m_clients.isEmpty() && m_catalogItems.isEmpty()
+        && m_projects.isEmpty())
+        return;
+    const auto documents = std::exchange(m_documents, {});
+    const auto clients = std::exchange(m_clients, {});
+    const auto catalogItems = std::exchange(m_catalogItems, {});
+    const auto projects = std::exchange(m_projects, {});
+    const auto clientsOfDocuments = std::exchange(m_clientsOfDocuments, {});
+    const auto projectsOfDocuments = std::exchange(m_projectsOfDocuments, {});
+    try {
+        SearchEntries entries(m_context, m_now(), m_calendar, m_locale);
+        // Documents: read again those changed and those showing a changed name; the ones
+        // changed that are not read back are gone.
+        DocumentRow::Some some;
+        QSet<QString> gone;
+        for (const Record *record : documents) {
+            some.uuids.append(uuidOf(record));
+            gone.insert(SearchEntries::documentID(some.uuids.last()));
+        }
+        for (const Record *record : clientsOfDocuments) {
+            if (!isGone(record) && !record->objectID().isTemporaryID())
+                some.clients.append(record->objectID());
+        }
+        for (const Record *record : projectsOfDocuments) {
+            if (!isGone(record) && !record->objectID().isTemporaryID())
+                some.projects.append(record->objectID());
+        }
+        QList<SearchEntries::Entry> made;
+        if ((!some.uuids.isEmpty() || !some.clients.isEmpty() || !some.projects.isEmpty())
+            && !entries.addDocuments(made, some))
+            m_built = false; // the next use reads everything again
+
+        for (Record *record : clients) {
+            if (!isGone(record))
+                entries.addClient(made, *static_cast<Client *>(record));
+            gone.insert(SearchEntries::clientID(uuidOf(record)));
+        }
+        for (Record *record : catalogItems) {
+            if (!isGone(record))
+                entries.addCatalogItem(made, *static_cast<CatalogItem *>(record));
+            gone.insert(SearchEntries::catalogItemID(uuidOf(record)));
+        }
+        for (Record *record : projects) {
+            if (!isGone(record))
+                entries.addProject(made, *static_cast<Project *>(record));
+            gone.insert(SearchEntries::projectID(uuidOf(record)));
+        }
+        for (SearchEntries::Entry &entry : made) {
+            QString id = entry.item.id();
+            gone.remove(id);
+            replace(id, std::move(entry));
+        }
+        for (const QString &id : std::as_const(gone))
+            replace(id, std::nullopt);
+    } catch (const StoreError &) {
+        // The store failed under a read: the next use builds everything again.
+        m_built = false;
+    }
+}
+
+#include "moc_SearchIndex.cpp"

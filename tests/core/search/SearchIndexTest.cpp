@@ -1,0 +1,429 @@
+#include "core/search/SearchIndex.h"
+
+#include "core/documents/DocumentSession.h"
+#include "core/model/Business.h"
+#include "core/model/CatalogItem.h"
+#include "core/model/Client.h"
+#include "core/model/ContactPerson.h"
+#include "core/model/Document.h"
+#include "core/model/LineItem.h"
+#include "core/model/Payment.h"
+#include "core/model/Project.h"
+#include "core/model/Reminder.h"
+#include "tests/core/documents/DocumentTesting.h"
+#include "tests/core/model/FailingStore.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+const QDateTime kToday(QDate(2026, 3, 20), QTime(10, 0), Qt::UTC);
+
+QDateTime dayOf(int month, int day)
+{
+    return QDateTime(QDate(2026, month, day), QTime(9, 0), Qt::UTC);
+}
+
+QList<SearchItem> itemsOf(Context *context, const QDateTime &today = kToday)
+{
+    return QuickSearch::items(context, today, DocumentTesting::berlinCalendar(), kEnglish);
+}
+
+const SearchItem *findEntry(const QList<SearchItem> &items, const QString &id)
+{
+    const auto found = std::find_if(
+        items.begin(), items.end(), [&](const SearchItem &item) { return item.id() == id; });
+    return found == items.end() ? nullptr : &*found;
+}
+
+QString docID(const Document *document)
+{
+    return QStringLiteral("doc-") + document->uuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+Document *makeDocument(Context *context, DocumentKind kind, const QString &number,
+    Client *client, int64_t total, const QString &currency = QStringLiteral("EUR"))
+{
+    auto *document = context->insertNew<Document>();
+    document->setKind(kind);
+    document->setNumber(number);
+    document->setClient(client);
+    document->setCurrencyCode(currency);
+    document->setCachedTotalMinorUnits(total);
+    document->setIssueDate(std::nullopt); // not the day the test runs
+    return document;
+}
+
+// Every behaviour of the texts in one small library, each row one entry as the palette
+// shows and searches it.
+TEST(QuickSearchItems, makes_each_records_entry)
+{
+    DocumentStore store;
+    Context *context = store.context();
+    auto *acme = context->insertNew<Client>();
+    acme->setName(QStringLiteral("Acme"));
+    acme->setNumber(QStringLiteral("C-0001"));
+    acme->setCity(QStringLiteral("Berlin"));
+    acme->addContact()->setName(QStringLiteral("Jane Roe"));
+    acme->addContact()->setName(QStringLiteral("Max Mustermann"));
+    auto *person = context->insertNew<Client>();
+    person->setName(QStringLiteral("Erika Muster")); // a person's name is kept as the two parts
+    person->setKindRaw(1);
+    person->setFirstName(QStringLiteral(" Erika "));
+    person->setLastName(QStringLiteral("Muster"));
+    person->setEmail(QStringLiteral("erika@example.com"));
+    auto *unnamed = context->insertNew<Client>();
+    auto *blank = context->insertNew<Client>();
+    blank->setName(QStringLiteral("   "));
+    auto *relaunch = context->insertNew<Project>();
+    relaunch->setName(QStringLiteral(" Relaunch "));
+    auto *archived = context->insertNew<Project>();
+    archived->setName(QStringLiteral("Old"));
+    archived->setIsArchived(true);
+    auto *design = context->insertNew<CatalogItem>();
+    design->setName(QStringLiteral("Design "));
+    design->setDetails(QStringLiteral("Per hour"));
+    auto *nameless = context->insertNew<CatalogItem>();
+
+    Document *invoice = makeDocument(context, DocumentKind::invoice, "RE-1001", acme, 125050);
+    invoice->setTitle(QStringLiteral("Consulting"));
+    invoice->setStatus(DocumentStatus::sent);
+    invoice->setIssueDate(dayOf(3, 14));
+    invoice->setDueDate(dayOf(4, 14));
+    invoice->setProject(relaunch);
+    invoice->setTags(QStringLiteral("web, urgent"));
+    Document *quote = makeDocument(context, DocumentKind::quote, "Q-0007", acme, 0);
+    quote->setTitle(QStringLiteral("Website"));
+    quote->setValidUntil(dayOf(3, 19));
+    quote->setStatus(DocumentStatus::sent);
+    Document *untitledQuote = makeDocument(context, DocumentKind::quote, "Q-0008", nullptr, 0);
+    Document *credit = makeDocument(context, DocumentKind::creditNote, "CN-1", person, -500);
+    credit->setStatus(DocumentStatus::paid);
+    Document *bare = makeDocument(context, DocumentKind::invoice, {}, nullptr, 125050, {});
+    Document *yen = makeDocument(context, DocumentKind::invoice, "RE-1002", unnamed, 125050, "JPY");
+    Document *recurring = makeDocument(context, DocumentKind::recurring, {}, acme, 1000);
+    recurring->setRecurrenceUnitRaw(1);
+    recurring->setRecurrenceInterval(1);
+    recurring->setRecurrenceAnchorDay(1);
+    context->save();
+
+    const QList<SearchItem> items = itemsOf(context);
+    struct Row
+    {
+        QString id;
+        SearchKind kind;
+        QString title;
+        QString subtitle;
+        QString image;
+        QString keywords;
+    };
+    const auto id = [](const char *prefix, const QUuid &uuid) {
+        return QLatin1StringView(prefix) + uuid.toString(QUuid::WithoutBraces).toUpper();
+    };
+    const Row rows[] = {
+        {docID(invoice), SearchKind::invoice, "RE-1001", "Acme · €1,250.50 · Sent · Mar 14, 2026",
+            "doc.text", "Acme Invoice 1250 1250.50 €1,250.50  Relaunch  web, urgent"},
+        {docID(quote), SearchKind::quote, "Q-0007 · Website", "Acme · €0.00 · Expired",
+            "doc.richtext", "Acme Quote 0 0.00 €0.00  "},
+        {docID(untitledQuote), SearchKind::quote, "Q-0008", "No client · €0.00 · Draft",
+            "doc.richtext", "No client Quote 0 0.00 €0.00  "},
+        {docID(credit), SearchKind::invoice, "CN-1", "Erika Muster · -€5.00 · Refunded",
+            "arrow.uturn.backward.circle", "Erika Muster Credit Note -5 -5.00 -€5.00  "},
+        {docID(bare), SearchKind::invoice, "", "No client · €1,250.50 · Draft", "doc.text",
+            "No client Invoice 1250 1250.50 €1,250.50  "},
+        {docID(yen), SearchKind::invoice, "RE-1002", "Untitled Client · ¥125,050 · Draft",
+            "doc.text", "Untitled Client Invoice 125050 125050 ¥125,050  "},
+        {docID(recurring), SearchKind::recurring, "Untitled Recurring Invoice",
+            "Acme · Every month on the 1st", "repeat", "Acme recurring 10 10.00 €10.00  "},
+        {id("client-", acme->uuid()), SearchKind::client, "Acme", "C-0001 · Berlin", "building.2",
+            "C-0001  Berlin  Jane Roe Max Mustermann"},
+        {id("client-", person->uuid()), SearchKind::client, "Erika Muster", "erika@example.com",
+            "person", " erika@example.com  Erika Muster "},
+        {id("client-", blank->uuid()), SearchKind::client, "Untitled Client", "", "building.2",
+            "    "},
+        {id("item-", design->uuid()), SearchKind::catalogItem, "Design ", "Per hour",
+            "shippingbox", ""},
+        {id("project-", relaunch->uuid()), SearchKind::project, "Relaunch", "1 documents",
+            "folder", ""},
+    };
+    for (const Row &row : rows) {
+        const SearchItem *item = findEntry(items, row.id);
+        ASSERT_NE(item, nullptr) << row.title.toStdString();
+        EXPECT_EQ(item->kind(), row.kind) << row.title.toStdString();
+        EXPECT_EQ(item->title(), row.title);
+        EXPECT_EQ(item->subtitle(), row.subtitle) << row.title.toStdString();
+        EXPECT_EQ(item->systemImage(), row.image) << row.title.toStdString();
+        EXPECT_EQ(item->keywords(), row.keywords) << row.title.toStdString();
+    }
+    // Not listed: a client and an item without a name, an archived project. The one client
+    // without a stored name still names its documents "Untitled Client".
+    EXPECT_EQ(items.size(), qsizetype(std::size(rows)));
+    for (const QUuid &uuid : {unnamed->uuid(), nameless->uuid(), archived->uuid()}) {
+        const QString text = uuid.toString(QUuid::WithoutBraces).toUpper();
+        EXPECT_FALSE(std::any_of(items.begin(), items.end(),
+            [&](const SearchItem &item) { return item.id().endsWith(text); }));
+    }
+    // Order: documents in store order, then clients, items and projects; dates as said.
+    EXPECT_EQ(items.first().id(), docID(invoice));
+    EXPECT_EQ(items.last().kind(), SearchKind::project);
+    EXPECT_EQ(findEntry(items, docID(invoice))->date(), dayOf(3, 14));
+    EXPECT_EQ(findEntry(items, docID(bare))->date(), std::nullopt);
+    EXPECT_EQ(findEntry(items, docID(recurring))->date(), recurring->createdAt());
+    EXPECT_EQ(findEntry(items, docID(invoice))->recordID(), invoice->uuid());
+
+    // Found through keywords, contact persons and the fallback words.
+    const auto first = [&](const char *query) {
+        const QList<SearchItem> found = QuickSearch::results(items, query, 6, 30, kEnglish);
+        return found.isEmpty() ? QString() : found.first().id();
+    };
+    EXPECT_EQ(first("1250.50 acme"), docID(invoice));
+    EXPECT_EQ(first("mustermann"), id("client-", acme->uuid()));
+    EXPECT_EQ(first("no client 1250"), docID(bare));
+    EXPECT_EQ(first("125050"), docID(yen));
+}
+
+// Lets the context announce the turn's changes and the index take them in.
+void finishTurn()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// What a fresh build gives, in the ranking's order.
+QList<SearchItem> freshRanking(Context *context, const QDateTime &today = kToday)
+{
+    return QuickSearch::Ranking(itemsOf(context, today), kEnglish).items();
+}
+
+SearchIndex makeIndex(Context *context, const QDateTime *now)
+{
+    return SearchIndex(
+        context, [now] { return *now; }, DocumentTesting::berlinCalendar(), kEnglish);
+}
+
+// Random edits of every kind the index follows, some through an editing session: after each
+// turn the index is what a full build gives, in the same order, and answers alike.
+TEST(SearchIndex, stays_what_a_full_build_gives_through_random_edits)
+{
+    DocumentStore store;
+    Context *context = store.context();
+    context->insertNew<Business>()->setCurrencyCode(QStringLiteral("EUR"));
+    std::mt19937 random(106);
+    const auto below = [&random](qsizetype n) {
+        return qsizetype(std::uniform_int_distribution<qsizetype>(0, n - 1)(random));
+    };
+    const auto pick = [&](const auto &list) { return list[below(list.size())]; };
+    const QStringList names {"Acme", "acme", "", "  ", "Müller", "Zeta 2", "Zeta 10"};
+    const QStringList numbers {"", "RE-1", "RE-2", "Q-7", "RE-10"};
+    const QStringList currencies {"EUR", "JPY", ""};
+    QList<Client *> clients;
+    QList<Project *> projects;
+    QList<CatalogItem *> catalog;
+    QList<Document *> documents;
+    const auto live = [](auto &list) {
+        list.erase(std::remove_if(list.begin(), list.end(), [](auto *record) {
+            return record->isDeleted() || record->managedObjectContext() == nullptr;
+        }), list.end());
+    };
+    const auto newDocument = [&] {
+        auto *document = makeDocument(context, DocumentKind(below(4)), pick(numbers),
+            clients.isEmpty() || below(4) == 0 ? nullptr : pick(clients), below(3) * 125050,
+            pick(currencies));
+        document->setStatus(DocumentStatus(below(3)));
+        if (below(3) > 0)
+            document->setIssueDate(dayOf(3, int(1 + below(3))));
+        document->setDueDate(dayOf(3, int(15 + below(10))));
+        if (!projects.isEmpty() && below(2) == 0)
+            document->setProject(pick(projects));
+        documents.append(document);
+    };
+    for (int i = 0; i < 3; ++i) {
+        clients.append(context->insertNew<Client>());
+        clients.last()->setName(pick(names));
+        projects.append(context->insertNew<Project>());
+        projects.last()->setName(pick(names));
+        catalog.append(context->insertNew<CatalogItem>());
+        catalog.last()->setName(pick(names));
+    }
+    for (int i = 0; i < 12; ++i)
+        newDocument();
+    context->save();
+
+    QDateTime now = kToday;
+    SearchIndex index = makeIndex(context, &now);
+    QuickSearch::Ranking opened = index.snapshot();
+    QList<SearchItem> openedItems = opened.items();
+    const QStringList queries {"", "acme", "re-1", "1250", "zeta 1", "no client", "untitled"};
+    for (int turn = 0; turn < 300; ++turn) {
+        live(clients);
+        live(projects);
+        live(catalog);
+        live(documents);
+        const int edits = int(1 + below(3));
+        for (int e = 0; e < edits; ++e) {
+            switch (below(14)) {
+            case 0:
+                newDocument();
+                break;
+            case 1:
+                if (!documents.isEmpty()) {
+                    Document *document = pick(documents);
+                    document->setNumber(pick(numbers));
+                    document->setTitle(pick(names));
+                    document->setCachedTotalMinorUnits(int64_t(below(5)) * 5025);
+                }
+                break;
+            case 2:
+                if (!documents.isEmpty())
+                    context->deleteObject(pick(documents));
+                live(documents);
+                break;
+            case 3:
+                if (!documents.isEmpty()) {
+                    auto *payment = context->insertNew<Payment>();
+                    payment->setAmountMinorUnits(100);
+                    Document *document = pick(documents);
+                    payment->setDocument(document);
+                    document->setCachedPaidMinorUnits(document->cachedPaidMinorUnits() + 100);
+                }
+                break;
+            case 4:
+                if (!documents.isEmpty()) {
+                    Document *document = pick(documents);
+                    context->insertNew<Reminder>()->setDocument(document);
+                    document->setIssueDate(std::nullopt);
+                }
+                break;
+            case 5:
+                if (!clients.isEmpty())
+                    pick(clients)->setName(pick(names));
+                break;
+            case 6:
+                if (!clients.isEmpty()) {
+                    Client *client = pick(clients);
+                    const QList<ContactPerson *> contacts = client->sortedContacts();
+                    if (!contacts.isEmpty() && below(2) == 0)
+                        context->deleteObject(pick(contacts));
+                    else if (!contacts.isEmpty())
+                        pick(contacts)->setName(pick(names));
+                    else
+                        client->addContact()->setName(pick(names));
+                }
+                break;
+            case 7:
+                clients.append(context->insertNew<Client>());
+                clients.last()->setName(pick(names));
+                clients.last()->setKindRaw(qint16(below(2)));
+                break;
+            case 8:
+                if (!clients.isEmpty() && below(3) == 0)
+                    context->deleteObject(pick(clients));
+                else if (!catalog.isEmpty() && below(2) == 0)
+                    context->deleteObject(pick(catalog));
+                else if (!catalog.isEmpty())
+                    pick(catalog)->setName(pick(names));
+                else
+                    catalog.append(context->insertNew<CatalogItem>());
+                break;
+            case 9:
+                if (!projects.isEmpty()) {
+                    Project *project = pick(projects);
+                    if (below(2) == 0)
+                        project->setName(pick(names));
+                    else
+                        project->setIsArchived(!project->isArchived());
+                } else {
+                    projects.append(context->insertNew<Project>());
+                }
+                break;
+            case 10:
+                if (!documents.isEmpty() && !projects.isEmpty())
+                    pick(documents)->setProject(below(4) == 0 ? nullptr : pick(projects));
+                break;
+            case 11:
+                if (!documents.isEmpty()) {
+                    const auto session = DocumentSession::openingDocument(*pick(documents));
+                    session->document()->setTitle(pick(names));
+                    session->document()->setNumber(pick(numbers));
+                    session->save();
+                }
+                break;
+            case 12:
+                context->save();
+                break;
+            case 13:
+                if (!documents.isEmpty()) {
+                    auto *line = context->insertNew<LineItem>();
+                    line->setDocument(pick(documents));
+                    line->setUnitPriceMinorUnits(100);
+                }
+                break;
+            }
+        }
+        finishTurn();
+        // A ranking handed out earlier keeps what it held.
+        ASSERT_EQ(opened.items(), openedItems) << "turn " << turn;
+        const QList<SearchItem> expected = freshRanking(context);
+        ASSERT_EQ(index.snapshot().items(), expected) << "turn " << turn;
+        const QuickSearch::Ranking fresh(itemsOf(context), kEnglish);
+        for (const QString &query : queries)
+            ASSERT_EQ(index.snapshot().results(query, 4, 12), fresh.results(query, 4, 12))
+                << "turn " << turn << " query " << query.toStdString();
+        if (turn % 50 == 0) {
+            opened = index.snapshot();
+            openedItems = opened.items();
+        }
+    }
+}
+
+// Display statuses move with the day: the next day's first opening sees the invoice overdue.
+TEST(SearchIndex, shows_a_sent_invoice_overdue_on_the_next_day)
+{
+    DocumentStore store;
+    Context *context = store.context();
+    Document *invoice = makeDocument(context, DocumentKind::invoice, "RE-1", nullptr, 100);
+    invoice->setStatus(DocumentStatus::sent);
+    invoice->setIssueDate(kToday.addDays(-14));
+    invoice->setDueDate(kToday);
+    context->save();
+    QDateTime now = kToday;
+    SearchIndex index = makeIndex(context, &now);
+    const auto subtitle = [&] { return index.snapshot().items().first().subtitle(); };
+    EXPECT_TRUE(subtitle().contains(QStringLiteral(" · Sent · "))) << subtitle().toStdString();
+    now = kToday.addDays(1);
+    EXPECT_TRUE(subtitle().contains(QStringLiteral(" · Overdue · ")))
+        << subtitle().toStdString();
+}
+
+// An entity whose fetch fails is left out; the others are built, by a palette opening and by
+// a full build alike.
+TEST(SearchIndex, leaves_out_what_a_failed_fetch_could_not_read)
+{
+    FailingStore failing;
+    Context *context = failing.context();
+    auto *client = context->insertNew<Client>();
+    client->setName(QStringLiteral("Acme"));
+    makeDocument(context, DocumentKind::invoice, "RE-1", client, 100);
+    context->insertNew<CatalogItem>()->setName(QStringLiteral("Design"));
+    context->insertNew<Project>()->setName(QStringLiteral("Relaunch"));
+    context->save();
+    failing.breakTable("CatalogItem");
+    context->refreshAllObjects();
+
+    QDateTime now = kToday;
+    SearchIndex index = makeIndex(context, &now);
+    QStringList kinds;
+    for (const SearchItem &item : index.snapshot().items())
+        kinds.append(title(item.kind()));
+    kinds.sort();
+    EXPECT_EQ(kinds, (QStringList {"Clients", "Invoices", "Projects"}));
+    EXPECT_EQ(itemsOf(context).size(), 3);
+}
+
+} // namespace
