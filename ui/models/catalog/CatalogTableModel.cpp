@@ -1,7 +1,6 @@
 #include "ui/models/catalog/CatalogTableModel.h"
 
 #include "ui/models/catalog/CatalogModel.h"
-#include "ui/models/records/RecordSorting.h"
 
 #include "core/model/Business.h"
 #include "core/model/CatalogItem.h"
@@ -16,6 +15,8 @@ CatalogTableModel::CatalogTableModel(CatalogModel *model, QLocale locale, QObjec
     , m_model(model)
     , m_locale(std::move(locale))
 {
+    setUpSorting<CatalogTableModel>(model);
+    keepRows(&m_rows);
     connect(m_model, &CatalogModel::sortOrderChanged, this, &CatalogTableModel::reload);
     reload();
 }
@@ -40,11 +41,6 @@ QString CatalogTableModel::subtitle(int visible, int total, const QString &searc
         visible, total, searchText, total == 1 ? tr("1 item") : tr("%1 items").arg(total));
 }
 
-QUuid CatalogTableModel::uuid(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? m_rows[row].record->uuid() : QUuid();
-}
-
 std::optional<CatalogSort::Key> CatalogTableModel::sortKey(int column)
 {
     switch (column) {
@@ -57,24 +53,6 @@ std::optional<CatalogSort::Key> CatalogTableModel::sortKey(int column)
     default:
         return std::nullopt;
     }
-}
-
-std::pair<int, Qt::SortOrder> CatalogTableModel::sortIndicator() const
-{
-    return RecordSorting::indicator<CatalogTableModel>(
-        m_model ? m_model->sortOrder() : CatalogSortOrder());
-}
-
-void CatalogTableModel::sortByColumn(int column)
-{
-    const std::optional<CatalogSort::Key> key = sortKey(column);
-    if (key && m_model)
-        m_model->setSortOrder(RecordSorting::clicked(m_model->sortOrder(), *key));
-}
-
-QString CatalogTableModel::text(int row, int column) const
-{
-    return m_rows[row].texts[size_t(column)];
 }
 
 Qt::Alignment CatalogTableModel::alignment(int column) const
@@ -134,10 +112,12 @@ void CatalogTableModel::rebuild()
             auto title = unitTitles.constFind(unit);
             if (title == unitTitles.cend())
                 title = unitTitles.insert(unit, units.title(unit));
-            rows.append(Row {item,
-                {item->displayName(), *title, item->price(business).formatted(m_locale),
-                    taxText(item->taxRateID(), rates)},
-                item->name().isEmpty(), item->details()});
+            rows.append(Row {{item,
+                                 {item->displayName(), *title,
+                                     item->price(business).formatted(m_locale),
+                                     taxText(item->taxRateID(), rates)},
+                                 item->name().isEmpty()},
+                item->details()});
         }
     } catch (const StoreError &failure) {
         error = failure.message();

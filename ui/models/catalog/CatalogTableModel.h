@@ -10,7 +10,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -62,25 +61,16 @@ public:
     [[nodiscard]] static std::optional<CatalogSort::Key> sortKey(int column);
 
     using RecordTableModel::subtitle;
-    [[nodiscard]] QUuid uuid(int row) const override;
-    [[nodiscard]] std::pair<int, Qt::SortOrder> sortIndicator() const override;
-    // Does nothing for Tax.
-    void sortByColumn(int column) override;
 
 protected:
-    [[nodiscard]] QString text(int row, int column) const override;
     // Prices at the trailing edge.
     [[nodiscard]] Qt::Alignment alignment(int column) const override;
     [[nodiscard]] QVariant cellData(int row, int column, int role) const override;
     void rebuild() override;
-    void clearRows() override { m_rows.clear(); }
 
 private:
-    struct Row
+    struct Row : RecordRow<CatalogItem, columnCount_>
     {
-        CatalogItem *record = nullptr; // lives as long as its context
-        std::array<QString, columnCount_> texts;
-        bool unnamed = false;
         QString details;
         bool operator==(const Row &) const = default;
     };

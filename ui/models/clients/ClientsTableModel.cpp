@@ -1,7 +1,6 @@
 #include "ui/models/clients/ClientsTableModel.h"
 
 #include "ui/models/clients/ClientsModel.h"
-#include "ui/models/records/RecordSorting.h"
 
 #include "core/model/Client.h"
 #include "core/model/QuietFetch.h"
@@ -14,6 +13,8 @@ ClientsTableModel::ClientsTableModel(ClientsModel *model, QLocale locale, QObjec
     , m_model(model)
     , m_locale(std::move(locale))
 {
+    setUpSorting<ClientsTableModel>(model);
+    keepRows(&m_rows);
     connect(m_model, &ClientsModel::sortOrderChanged, this, &ClientsTableModel::reload);
     reload();
 }
@@ -40,32 +41,9 @@ ClientSort::Key ClientsTableModel::sortKey(int column)
     }
 }
 
-QUuid ClientsTableModel::uuid(int row) const
-{
-    const Client *shown = client(row);
-    return shown ? shown->uuid() : QUuid();
-}
-
 Client *ClientsTableModel::client(int row) const
 {
     return row >= 0 && row < m_rows.size() ? m_rows[row].record : nullptr;
-}
-
-std::pair<int, Qt::SortOrder> ClientsTableModel::sortIndicator() const
-{
-    return RecordSorting::indicator<ClientsTableModel>(
-        m_model ? m_model->sortOrder() : ClientSortOrder());
-}
-
-void ClientsTableModel::sortByColumn(int column)
-{
-    if (m_model && column >= 0 && column < Column::columnCount_)
-        m_model->setSortOrder(RecordSorting::clicked(m_model->sortOrder(), sortKey(column)));
-}
-
-QString ClientsTableModel::text(int row, int column) const
-{
-    return m_rows[row].texts[size_t(column)];
 }
 
 QVariant ClientsTableModel::cellData(int row, int column, int role) const
@@ -83,10 +61,11 @@ QVariant ClientsTableModel::cellData(int row, int column, int role) const
 
 ClientsTableModel::Row ClientsTableModel::makeRow(Client *client) const
 {
-    return Row {client,
-        {client->number(), client->displayName(), client->email(), client->city(),
-            Countries::name(client->countryCode(), m_locale).value_or(QString())},
-        client->name().isEmpty(), client->kind()};
+    return Row {{client,
+                    {client->number(), client->displayName(), client->email(), client->city(),
+                        Countries::name(client->countryCode(), m_locale).value_or(QString())},
+                    client->name().isEmpty()},
+        client->kind()};
 }
 
 void ClientsTableModel::rebuild()

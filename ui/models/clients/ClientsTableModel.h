@@ -11,7 +11,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <array>
 #include <optional>
 
 class Client;
@@ -49,22 +48,14 @@ public:
     using RecordTableModel::subtitle;
     // Null outside the rows.
     [[nodiscard]] Client *client(int row) const;
-    [[nodiscard]] QUuid uuid(int row) const override;
-    [[nodiscard]] std::pair<int, Qt::SortOrder> sortIndicator() const override;
-    void sortByColumn(int column) override;
 
 protected:
-    [[nodiscard]] QString text(int row, int column) const override;
     [[nodiscard]] QVariant cellData(int row, int column, int role) const override;
     void rebuild() override;
-    void clearRows() override { m_rows.clear(); }
 
 private:
-    struct Row
+    struct Row : RecordRow<Client, columnCount_>
     {
-        Client *record = nullptr; // lives as long as its context
-        std::array<QString, columnCount_> texts;
-        bool unnamed = false;
         ClientKind kind = ClientKind::organization;
         bool operator==(const Row &) const = default;
     };

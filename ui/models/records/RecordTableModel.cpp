@@ -32,13 +32,28 @@ QString RecordTableModel::subtitle() const
     return m_subtitle(m_rowCount, m_totalCount, m_list ? m_list->searchText() : QString());
 }
 
+QUuid RecordTableModel::uuid(int row) const
+{
+    return row >= 0 && row < m_rowCount ? m_uuidOf(row) : QUuid();
+}
+
 int RecordTableModel::row(const QUuid &uuid) const
 {
     for (int i = 0; i < m_rowCount; ++i) {
-        if (this->uuid(i) == uuid)
+        if (m_uuidOf(i) == uuid)
             return i;
     }
     return -1;
+}
+
+std::pair<int, Qt::SortOrder> RecordTableModel::sortIndicator() const
+{
+    return m_sortIndicator();
+}
+
+void RecordTableModel::sortByColumn(int column)
+{
+    m_sortByColumn(column);
 }
 
 int RecordTableModel::rowCount(const QModelIndex &parent) const
@@ -58,13 +73,13 @@ QVariant RecordTableModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return text(index.row(), index.column());
+        return m_textOf(index.row(), index.column());
     case Qt::TextAlignmentRole:
         if (const Qt::Alignment aligned = alignment(index.column()))
             return QVariant(aligned);
         return {};
     case Role::uuidRole:
-        return uuid(index.row());
+        return m_uuidOf(index.row());
     default:
         return cellData(index.row(), index.column(), role);
     }
@@ -91,7 +106,7 @@ Qt::Alignment RecordTableModel::alignment(int) const
 void RecordTableModel::reload()
 {
     beginResetModel();
-    clearRows();
+    m_clearRows();
     m_rowCount = 0;
     endResetModel();
     rebuild();

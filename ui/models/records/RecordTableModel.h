@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/models/records/RecordSorting.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QPointer>
@@ -8,10 +10,25 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <optional>
 #include <utility>
 
 class RecordListModel;
 struct ObjectChanges;
+
+// One row of a record table: the record, the texts of its columns and whether the record has no
+// name of its own (its name column shows a placeholder). A table's rows add what else it shows.
+template <class RecordType, int columns>
+struct RecordRow
+{
+    RecordType *record = nullptr; // lives as long as its context
+    std::array<QString, columns> texts;
+    bool unnamed = false;
+
+    bool operator==(const RecordRow &) const = default;
+};
 
 // The rows of a record screen's table (clients, catalog and screens of that shape): the list
 // model's visible records, one row each, with the texts of their columns. A change of the search
@@ -20,8 +37,9 @@ struct ObjectChanges;
 // the scroll position survive an edit. A store error while reading leaves the table empty and
 // is kept in errorMessage. Main thread only.
 //
-// A table of its own names its columns `name` and `columnCount_`, keeps its rows (each with its
-// `record`), hands every fresh build to showRows() and gives the texts and roles of its cells.
+// A table of its own names its columns `name` and `columnCount_` and maps them to sort keys
+// with `sortKey()` (setUpSorting()), keeps its rows (RecordRows) and shows them through
+// keepRows(), hands every fresh build to showRows() and gives its own roles of the cells.
 class RecordTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -51,14 +69,14 @@ public:
     // The count under the screen's title.
     [[nodiscard]] QString subtitle() const;
     // The uuid of the row's record, null outside the rows.
-    [[nodiscard]] virtual QUuid uuid(int row) const = 0;
+    [[nodiscard]] QUuid uuid(int row) const;
     // The row of the record, or -1 when it isn't shown.
     [[nodiscard]] int row(const QUuid &uuid) const;
     // The column whose key leads the sort order and its direction; -1 for no order.
-    [[nodiscard]] virtual std::pair<int, Qt::SortOrder> sortIndicator() const = 0;
+    [[nodiscard]] std::pair<int, Qt::SortOrder> sortIndicator() const;
     // Sorts by the column as a header click does: the column first (flipped when it was first
     // already), the other keys after it. Does nothing for a column that doesn't sort.
-    virtual void sortByColumn(int column) = 0;
+    void sortByColumn(int column);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     [[nodiscard]] int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -79,16 +97,39 @@ protected:
     RecordTableModel(RecordListModel *model, QStringList titles, Subtitle subtitle,
         Concerns concerns, QObject *parent);
 
-    // The text of a cell, for reading and for assistive technology.
-    [[nodiscard]] virtual QString text(int row, int column) const = 0;
     // A cell's alignment for itself and its column's title; none for the view's default.
     [[nodiscard]] virtual Qt::Alignment alignment(int column) const;
     // A cell's data in the table's own roles (and tooltips); invalid for none.
     [[nodiscard]] virtual QVariant cellData(int row, int column, int role) const = 0;
     // Reads the store and hands the rows to showRows().
     virtual void rebuild() = 0;
-    // Drops every row; called inside a reset.
-    virtual void clearRows() = 0;
+
+    // Sorts through the sort order of `model` (the list model given to the constructor), with
+    // the columns and keys of `Rows`; call once, from the constructor.
+    template <class Rows, class Model>
+    void setUpSorting(Model *model)
+    {
+        const QPointer<Model> list = model;
+        m_sortIndicator = [list] {
+            return list ? RecordSorting::indicator<Rows>(list->sortOrder())
+                        : std::pair {-1, Qt::AscendingOrder};
+        };
+        m_sortByColumn = [list](int column) {
+            if (!list || column < 0 || column >= Rows::columnCount_)
+                return;
+            if (const std::optional key = Rows::sortKey(column))
+                list->setSortOrder(RecordSorting::clicked(list->sortOrder(), *key));
+        };
+    }
+
+    // Shows `rows`, which the table keeps for its lifetime; call once, from the constructor.
+    template <class Row>
+    void keepRows(QList<Row> *rows)
+    {
+        m_uuidOf = [rows](int row) { return (*rows)[row].record->uuid(); };
+        m_textOf = [rows](int row, int column) { return (*rows)[row].texts[size_t(column)]; };
+        m_clearRows = [rows] { rows->clear(); };
+    }
 
     // Shows freshly built rows: in place (a dataChanged per changed row) while the rows hold
     // the same records in the same order, else by a reset. `total` counts every record of the
@@ -127,6 +168,12 @@ private:
     const QStringList m_titles;
     const Subtitle m_subtitle;
     const Concerns m_concerns;
+    std::function<std::pair<int, Qt::SortOrder>()> m_sortIndicator;
+    std::function<void(int column)> m_sortByColumn;
+    // Reading and emptying the rows that keepRows() was given.
+    std::function<QUuid(int row)> m_uuidOf;
+    std::function<QString(int row, int column)> m_textOf;
+    std::function<void()> m_clearRows;
     int m_rowCount = 0;
     int m_totalCount = 0;
     QString m_errorMessage;
