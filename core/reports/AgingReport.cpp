@@ -60,9 +60,9 @@ AgingReport AgingReport::make(Context *context, const QDateTime &today, const QS
     const DayCalendar &calendar)
 {
     ReportData::ClientRows<Row> rows(QCoreApplication::translate("AgingReport", "No client"));
-    for (const ReportRow &invoice : ReportRow::fetch(context, {DocumentKind::invoice}, currencyCode,
-             ReportRow::Payments::skipped,
-             Predicate::equal(QStringLiteral("statusRaw"), int(rawValue(DocumentStatus::sent))))) {
+    for (const ReportRow &invoice : ReportRow::fetch(context,
+             {{DocumentKind::invoice}, currencyCode, std::nullopt, DocumentStatus::sent},
+             ReportRow::Payments::skipped)) {
         if (invoice.statusRaw != rawValue(DocumentStatus::sent))
             continue;
         const int64_t due = invoice.cachedAmountDueMinorUnits();

@@ -28,7 +28,7 @@ ClientReport ClientReport::make(
 {
     ReportData::ClientRows<Row> rows(QCoreApplication::translate("ClientReport", "No client"));
     const QList<ReportRow> documents = ReportRow::fetch(
-        context, {DocumentKind::invoice, DocumentKind::creditNote}, currencyCode);
+        context, {{DocumentKind::invoice, DocumentKind::creditNote}, currencyCode});
     for (const ReportRow &document : documents) {
         if (!ReportData::countsAsRevenue(document))
             continue;

@@ -50,13 +50,15 @@ const QStringList &reportKeyPaths()
     return paths;
 }
 
-// The payments of the documents, by document, in payment order.
+// The payments of the selected documents that may have paid something, by document, in
+// payment order.
 QHash<ObjectID, QList<ReportPayment>> paymentsByDocument(
-    Context *context, const QVariantList &documents)
+    Context *context, ReportRow::Selection selection)
 {
+    selection.mayHavePaidOnly = true;
     FetchRequest request;
     request.entityName = QStringLiteral("Payment");
-    request.predicate = Predicate::in(QStringLiteral("document"), documents);
+    request.predicate = selection.predicate(QStringLiteral("document"));
     QHash<ObjectID, QList<ReportPayment>> payments;
     context->readRows(request,
         {QStringLiteral("document"), QStringLiteral("amountMinorUnits"), QStringLiteral("date"),
@@ -86,22 +88,41 @@ int64_t ReportRow::cachedAmountDueMinorUnits() const
         Saturating::add(cachedTotalMinorUnits, cachedLateFeesMinorUnits), cachedPaidMinorUnits);
 }
 
-QList<ReportRow> ReportRow::fetch(Context *context, const QList<DocumentKind> &kinds,
-    const QString &currencyCode, Payments payments, const Predicate &narrowing)
+Predicate ReportRow::Selection::predicate(const QString &documentKey) const
 {
+    const QString prefix = documentKey.isEmpty() ? QString() : documentKey + u'.';
+    const auto key = [&](const char *name) {
+        return prefix + QLatin1StringView(name);
+    };
     QVariantList raws;
     for (const DocumentKind kind : kinds)
         raws.append(int(rawValue(kind)));
+    Predicate result = Predicate::in(key("kindRaw"), raws)
+        && Predicate::equal(key("currencyCode"), currencyCode);
+    if (issued) {
+        result = result && Predicate::greaterOrEqual(key("issueDate"), issued->start)
+            && Predicate::less(key("issueDate"), issued->end);
+    }
+    if (status)
+        result = result && Predicate::equal(key("statusRaw"), int(rawValue(*status)));
+    if (mayHavePaidOnly) {
+        result = result
+            && (Predicate::notEqual(key("cachedPaidMinorUnits"), 0)
+                || Predicate::equal(key("statusRaw"), int(rawValue(DocumentStatus::paid))));
+    }
+    return result;
+}
+
+QList<ReportRow> ReportRow::fetch(Context *context, const Selection &selection, Payments payments)
+{
     FetchRequest request;
     request.entityName = QString::fromLatin1(Document::entityName);
-    request.predicate = Predicate::in(QStringLiteral("kindRaw"), raws)
-        && Predicate::equal(QStringLiteral("currencyCode"), currencyCode) && narrowing;
+    request.predicate = selection.predicate();
 
     // Client names are made once per client, not once per document.
     QHash<ObjectID, QString> clientNames;
     QString storedName;
     QList<ReportRow> rows;
-    QVariantList paidDocuments;
     context->readRows(request, reportKeyPaths(), [&](const ObjectID &id, const RowReader &values) {
         ReportRow row;
         row.id = id;
@@ -127,14 +148,14 @@ QList<ReportRow> ReportRow::fetch(Context *context, const QList<DocumentKind> &k
                     = clientNames.insert(row.client, Client::displayName(storedName)).value();
             }
         }
-        if (payments == Payments::read && row.mayHavePaid())
-            paidDocuments.append(QVariant::fromValue(id));
         rows.append(std::move(row));
     });
-    if (!paidDocuments.isEmpty()) {
-        QHash<ObjectID, QList<ReportPayment>> paid = paymentsByDocument(context, paidDocuments);
-        for (ReportRow &row : rows)
-            row.payments = paid.take(row.id);
+    if (payments == Payments::read && !rows.isEmpty()) {
+        QHash<ObjectID, QList<ReportPayment>> paid = paymentsByDocument(context, selection);
+        for (ReportRow &row : rows) {
+            if (row.mayHavePaid())
+                row.payments = paid.take(row.id);
+        }
     }
     return rows;
 }
@@ -142,10 +163,4 @@ QList<ReportRow> ReportRow::fetch(Context *context, const QList<DocumentKind> &k
 bool ReportRow::mayHavePaid(int64_t cachedPaidMinorUnits, qint16 statusRaw)
 {
     return cachedPaidMinorUnits != 0 || statusRaw == rawValue(DocumentStatus::paid);
-}
-
-Predicate ReportRow::mayHavePaidPredicate()
-{
-    return Predicate::notEqual(QStringLiteral("cachedPaidMinorUnits"), 0)
-        || Predicate::equal(QStringLiteral("statusRaw"), int(rawValue(DocumentStatus::paid)));
 }

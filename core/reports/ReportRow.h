@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/documents/DocumentFilter.h"
 #include "core/model/DocumentKind.h"
+#include "core/model/DocumentStatus.h"
 #include "core/store/ObjectID.h"
 #include "core/store/Predicate.h"
 
@@ -57,15 +59,28 @@ struct ReportRow
     // others never count.
     [[nodiscard]] bool mayHavePaid() const { return mayHavePaid(cachedPaidMinorUnits, statusRaw); }
     [[nodiscard]] static bool mayHavePaid(int64_t cachedPaidMinorUnits, qint16 statusRaw);
-    // The same as a condition of a fetch.
-    [[nodiscard]] static Predicate mayHavePaidPredicate();
+
+    // Which documents a report reads: their kinds and currency (compared exactly), and
+    // optionally only those issued in a range, in one status or that may have paid
+    // something.
+    struct Selection
+    {
+        QList<DocumentKind> kinds;
+        QString currencyCode;
+        std::optional<DocumentFilter::Range> issued;
+        std::optional<DocumentStatus> status;
+        bool mayHavePaidOnly = false;
+
+        // The condition on documents, or, with `documentKey` ("document"), on the records
+        // that belong to them (lines, payments), so that those are read by a join rather
+        // than a list of documents.
+        [[nodiscard]] Predicate predicate(const QString &documentKey = QString()) const;
+    };
 
     enum class Payments : uint8_t { read, skipped };
 
-    // The documents of `kinds` in `currencyCode` (compared exactly) that match
-    // `narrowing`, in the context with its pending changes, in store order; with the
-    // payments of those that may have paid something unless skipped. Throws StoreError.
-    [[nodiscard]] static QList<ReportRow> fetch(Context *context, const QList<DocumentKind> &kinds,
-        const QString &currencyCode, Payments payments = Payments::read,
-        const Predicate &narrowing = Predicate());
+    // The selected documents in the context with its pending changes, in store order; with
+    // the payments of those that may have paid something unless skipped. Throws StoreError.
+    [[nodiscard]] static QList<ReportRow> fetch(
+        Context *context, const Selection &selection, Payments payments = Payments::read);
 };

@@ -55,13 +55,10 @@ struct DocumentParts
 class TotalsReader
 {
 public:
-    TotalsReader(Context *context, const QList<ObjectID> &documents)
+    // `ofDocuments` selects the parts (their key "document") of the counted documents, and
+    // may take in more.
+    TotalsReader(Context *context, const Predicate &ofDocuments)
     {
-        QVariantList ids;
-        ids.reserve(documents.size());
-        for (const ObjectID &id : documents)
-            ids.append(QVariant::fromValue(id));
-        const Predicate ofDocuments = Predicate::in(QStringLiteral("document"), ids);
         FetchRequest lines {QStringLiteral("LineItem"), ofDocuments};
         context->readRows(lines,
             {QStringLiteral("document"), QStringLiteral("parent"), QStringLiteral("sortIndex"),
@@ -176,15 +173,27 @@ TaxReport::Row TaxReport::total() const
     return sum;
 }
 
+namespace {
+
+// Only documents issued in the range, or paid on something, can count.
+ReportRow::Selection candidateSelection(
+    const DocumentFilter::Range &range, ReportBasis basis, const QString &currencyCode)
+{
+    ReportRow::Selection selection {
+        {DocumentKind::invoice, DocumentKind::creditNote}, currencyCode};
+    if (basis == ReportBasis::invoiced)
+        selection.issued = range;
+    else
+        selection.mayHavePaidOnly = true;
+    return selection;
+}
+
+} // namespace
+
 QList<ReportRow> TaxReport::candidates(Context *context, const DocumentFilter::Range &range,
     ReportBasis basis, const QString &currencyCode)
 {
-    const Predicate narrowing = basis == ReportBasis::invoiced
-        ? Predicate::greaterOrEqual(QStringLiteral("issueDate"), range.start)
-            && Predicate::less(QStringLiteral("issueDate"), range.end)
-        : ReportRow::mayHavePaidPredicate();
-    return ReportRow::fetch(context, {DocumentKind::invoice, DocumentKind::creditNote},
-        currencyCode, ReportRow::Payments::read, narrowing);
+    return ReportRow::fetch(context, candidateSelection(range, basis, currencyCode));
 }
 
 TaxReport TaxReport::make(Context *context, const DocumentFilter::Range &range, ReportBasis basis,
@@ -203,15 +212,24 @@ TaxReport TaxReport::make(Context *context, const DocumentFilter::Range &range, 
             return ReportData::plainLess(a.number, b.number);
         });
     QList<Counted> entries;
-    QList<ObjectID> ids;
     for (const ReportRow &document : documents) {
-        if (const std::optional<Counted> entry = counted(document, range, basis)) {
+        if (const std::optional<Counted> entry = counted(document, range, basis))
             entries.append(*entry);
-            ids.append(document.id);
-        }
     }
 
-    const TotalsReader reader(context, ids);
+    // Issued in the range, the candidates are about the counted documents and their parts
+    // are read by a join; by payment date far fewer count than may have paid something.
+    Predicate ofCounted;
+    if (basis == ReportBasis::invoiced) {
+        ofCounted
+            = candidateSelection(range, basis, currencyCode).predicate(QStringLiteral("document"));
+    } else {
+        QVariantList ids;
+        for (const Counted &entry : entries)
+            ids.append(QVariant::fromValue(entry.document->id));
+        ofCounted = Predicate::in(QStringLiteral("document"), ids);
+    }
+    const TotalsReader reader(context, ofCounted);
     std::optional<Row> untaxed;
     std::map<int32_t, Row> rated;
     for (const Counted &entry : entries) {

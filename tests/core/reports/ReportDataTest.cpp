@@ -78,9 +78,9 @@ TEST(ReportData, only_sent_and_settled_invoices_and_credit_notes_count_as_revenu
         document->setKindRaw(row.kindRaw);
         document->setStatusRaw(row.statusRaw);
         const QList<ReportRow> fetched = ReportRow::fetch(store.context(),
-            {DocumentKind::invoice, DocumentKind::quote, DocumentKind::creditNote,
-                DocumentKind::recurring},
-            QStringLiteral("EUR"));
+            {{DocumentKind::invoice, DocumentKind::quote, DocumentKind::creditNote,
+                 DocumentKind::recurring},
+                QStringLiteral("EUR")});
         ReportRow reportRow;
         for (const ReportRow &candidate : fetched) {
             if (candidate.id == document->objectID())
@@ -236,7 +236,7 @@ TEST(ReportData, rows_and_records_agree_on_a_random_store)
 
     QHash<ObjectID, ReportRow> rows;
     for (const ReportRow &row : ReportRow::fetch(store.context(),
-             {DocumentKind::invoice, DocumentKind::creditNote}, QStringLiteral("EUR")))
+             {{DocumentKind::invoice, DocumentKind::creditNote}, QStringLiteral("EUR")}))
         rows.insert(row.id, row);
 
     ASSERT_EQ(rows.size(), documents.size());

@@ -75,7 +75,7 @@ public:
     ReportRow rowOf(const Document *document) const
     {
         for (const ReportRow &row :
-            ReportRow::fetch(context(), {document->kind()}, document->currencyCode())) {
+            ReportRow::fetch(context(), {{document->kind()}, document->currencyCode()})) {
             if (row.id == document->objectID())
                 return row;
         }
