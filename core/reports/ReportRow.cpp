@@ -4,10 +4,12 @@
 #include "core/model/Document.h"
 #include "core/model/DocumentStatus.h"
 #include "core/model/Saturating.h"
+#include "core/reports/ReportData.h"
 #include "core/store/Context.h"
 #include "core/store/RowReader.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -105,7 +107,7 @@ Predicate ReportRow::Selection::predicate(const QString &documentKey) const
     }
     if (status)
         result = result && Predicate::equal(key("statusRaw"), int(rawValue(*status)));
-    if (mayHavePaidOnly) {
+    if (mayHavePaidOnly || paidIn) {
         result = result
             && (Predicate::notEqual(key("cachedPaidMinorUnits"), 0)
                 || Predicate::equal(key("statusRaw"), int(rawValue(DocumentStatus::paid))));
@@ -115,15 +117,35 @@ Predicate ReportRow::Selection::predicate(const QString &documentKey) const
 
 QList<ReportRow> ReportRow::fetch(Context *context, const Selection &selection, Payments payments)
 {
+    QHash<ObjectID, QList<ReportPayment>> paid;
+    if (payments == Payments::read || selection.paidIn)
+        paid = paymentsByDocument(context, selection);
+    // Documents with a payment in the range; the others are skipped before they are decoded.
+    QSet<ObjectID> paidInRange;
+    if (selection.paidIn) {
+        for (auto document = paid.cbegin(); document != paid.cend(); ++document) {
+            for (const ReportPayment &payment : *document) {
+                if (payment.date && ReportData::contains(*selection.paidIn, *payment.date)) {
+                    paidInRange.insert(document.key());
+                    break;
+                }
+            }
+        }
+    }
+
     FetchRequest request;
     request.entityName = QString::fromLatin1(Document::entityName);
     request.predicate = selection.predicate();
-
     // Client names are made once per client, not once per document.
     QHash<ObjectID, QString> clientNames;
     QString storedName;
     QList<ReportRow> rows;
     context->readRows(request, reportKeyPaths(), [&](const ObjectID &id, const RowReader &values) {
+        const std::optional<QDateTime> paidAt = values.date(reportPaidAtColumn);
+        if (selection.paidIn && !paidInRange.contains(id)
+            && !(paidAt && ReportData::contains(*selection.paidIn, *paidAt))) {
+            return;
+        }
         ReportRow row;
         row.id = id;
         row.kindRaw = qint16(values.integer(reportKindColumn));
@@ -131,7 +153,7 @@ QList<ReportRow> ReportRow::fetch(Context *context, const Selection &selection, 
         row.number = values.text(reportNumberColumn);
         row.issueDate = values.date(reportIssueDateColumn);
         row.dueDate = values.date(reportDueDateColumn);
-        row.paidAt = values.date(reportPaidAtColumn);
+        row.paidAt = paidAt;
         row.cachedNetMinorUnits = values.integer(reportNetColumn);
         row.cachedTotalMinorUnits = values.integer(reportTotalColumn);
         row.cachedPaidMinorUnits = values.integer(reportPaidColumn);
@@ -148,15 +170,10 @@ QList<ReportRow> ReportRow::fetch(Context *context, const Selection &selection, 
                     = clientNames.insert(row.client, Client::displayName(storedName)).value();
             }
         }
+        if (payments == Payments::read && row.mayHavePaid())
+            row.payments = paid.take(id);
         rows.append(std::move(row));
     });
-    if (payments == Payments::read && !rows.isEmpty()) {
-        QHash<ObjectID, QList<ReportPayment>> paid = paymentsByDocument(context, selection);
-        for (ReportRow &row : rows) {
-            if (row.mayHavePaid())
-                row.payments = paid.take(row.id);
-        }
-    }
     return rows;
 }
 

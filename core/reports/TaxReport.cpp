@@ -175,7 +175,7 @@ TaxReport::Row TaxReport::total() const
 
 namespace {
 
-// Only documents issued in the range, or paid on something, can count.
+// Only documents issued in the range, or paid on something in it, can count.
 ReportRow::Selection candidateSelection(
     const DocumentFilter::Range &range, ReportBasis basis, const QString &currencyCode)
 {
@@ -184,7 +184,7 @@ ReportRow::Selection candidateSelection(
     if (basis == ReportBasis::invoiced)
         selection.issued = range;
     else
-        selection.mayHavePaidOnly = true;
+        selection.paidIn = range;
     return selection;
 }
 

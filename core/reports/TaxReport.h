@@ -68,7 +68,8 @@ struct TaxReport
     [[nodiscard]] static TaxReport make(Context *context, const DocumentFilter::Range &range,
         ReportBasis basis, const QString &currencyCode);
     // The documents make() reads before it decides which count: those issued in `range`
-    // by invoice date, those that may have paid something by payment date.
+    // by invoice date; by payment date those with a payment dated in `range` or marked paid
+    // in it.
     [[nodiscard]] static QList<ReportRow> candidates(Context *context,
         const DocumentFilter::Range &range, ReportBasis basis, const QString &currencyCode);
 };
