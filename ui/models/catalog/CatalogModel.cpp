@@ -115,13 +115,7 @@ void CatalogModel::duplicate(const QSet<QUuid> &uuids)
 
 void CatalogModel::requestDelete(const QSet<QUuid> &uuids)
 {
-    QList<CatalogItem *> found;
-    for (const QUuid &uuid : uuids) {
-        if (CatalogItem *existing = item(uuid))
-            found.append(existing);
-    }
-    RecordSorting::sortByDisplayName(found, locale());
-    setPendingDeletion(found);
+    setPendingDeletion(existingByName<CatalogItem>(uuids));
 }
 
 void CatalogModel::confirmDelete()
@@ -130,9 +124,7 @@ void CatalogModel::confirmDelete()
     // here, but the list itself must stay put while it is walked.
     const QList<CatalogItem *> pending = m_pendingDeletion;
     for (CatalogItem *item : pending) {
-        QSet<QUuid> kept = selection();
-        kept.remove(item->uuid());
-        setSelection(kept);
+        deselect(item->uuid());
         if (!item->isDeleted() && item->managedObjectContext() == context())
             context()->deleteObject(item);
     }

@@ -163,13 +163,7 @@ void ClientsModel::removeBlankClients()
 
 void ClientsModel::requestDelete(const QSet<QUuid> &uuids)
 {
-    QList<Client *> found;
-    for (const QUuid &uuid : uuids) {
-        if (Client *existing = client(uuid))
-            found.append(existing);
-    }
-    RecordSorting::sortByDisplayName(found, locale());
-    setPendingDeletion(found);
+    setPendingDeletion(existingByName<Client>(uuids));
 }
 
 void ClientsModel::confirmDelete()
@@ -180,9 +174,7 @@ void ClientsModel::confirmDelete()
         if (client->isDeleted() || client->managedObjectContext() != context()
             || client->documentCount() > 0)
             continue;
-        QSet<QUuid> kept = selection();
-        kept.remove(client->uuid());
-        setSelection(kept);
+        deselect(client->uuid());
         // Leaving the selection may already have deleted it as the blank new client.
         if (!client->isDeleted())
             context()->deleteObject(client);

@@ -38,6 +38,13 @@ void RecordListModel::setShowsInspector(bool showsInspector)
     emit showsInspectorChanged();
 }
 
+void RecordListModel::deselect(const QUuid &uuid)
+{
+    QSet<QUuid> kept = m_selection;
+    kept.remove(uuid);
+    setSelection(kept);
+}
+
 void RecordListModel::discardBlankNewRecord()
 {
     if (!m_newRecordID || m_selection.contains(*m_newRecordID))

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/models/records/RecordSorting.h"
+
+#include <QList>
 #include <QLocale>
 #include <QObject>
 #include <QSet>
@@ -62,6 +65,21 @@ protected:
     RecordListModel(Context *context, Business *business, QLocale locale, QObject *parent);
 
     [[nodiscard]] const QLocale &locale() const { return m_locale; }
+    // The records of `uuids` that exist, ordered by their display names: what a delete
+    // confirmation lists.
+    template <class RecordType>
+    [[nodiscard]] QList<RecordType *> existingByName(const QSet<QUuid> &uuids) const
+    {
+        QList<RecordType *> found;
+        for (const QUuid &uuid : uuids) {
+            if (Record *existing = record(uuid))
+                found.append(static_cast<RecordType *>(existing));
+        }
+        RecordSorting::sortByDisplayName(found, m_locale);
+        return found;
+    }
+    // Takes the record out of the selection (which may delete it as the blank new record).
+    void deselect(const QUuid &uuid);
 
     // Clears the search, makes a record with `make`, selects only it, shows the inspector and
     // asks for its name to be focused.
