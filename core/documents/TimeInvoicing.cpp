@@ -104,14 +104,7 @@ QList<TimeEntry *> billableInStartOrder(const QList<TimeEntry *> &entries)
         if (entry && !entry->isDeleted() && entry->isBillableNow())
             result.append(entry);
     }
-    std::stable_sort(result.begin(), result.end(), [](const TimeEntry *a, const TimeEntry *b) {
-        const std::optional<QDateTime> startA = a->start();
-        const std::optional<QDateTime> startB = b->start();
-        if (!startB)
-            return false;
-        return !startA || *startA < *startB;
-    });
-    return result;
+    return TimeInvoicing::inStartOrder(std::move(result));
 }
 
 QList<TimeInvoicing::Line> eachEntry(const QList<TimeEntry *> &entries, const Pricing &context)
@@ -237,6 +230,18 @@ QList<Line> lines(const QList<TimeEntry *> &entries, Grouping grouping, int64_t 
             makeLine(context.workTitle, detailLines(billable, context, true), billable, context)};
     }
     return {};
+}
+
+QList<TimeEntry *> inStartOrder(QList<TimeEntry *> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(), [](const TimeEntry *a, const TimeEntry *b) {
+        const std::optional<QDateTime> startA = a->start();
+        const std::optional<QDateTime> startB = b->start();
+        if (!startB)
+            return false;
+        return !startA || *startA < *startB;
+    });
+    return entries;
 }
 
 QList<TimeEntry *> candidates(const Client *client, const QList<QUuid> &pending)

@@ -60,6 +60,10 @@ struct Line
     int64_t hourlyRate, int64_t roundingMinutes, DocumentLanguage language, const QLocale &locale,
     const QTimeZone &timeZone = QTimeZone::systemTimeZone());
 
+// The entries by start, earliest first; entries without a start come first and equal
+// starts keep the given order.
+[[nodiscard]] QList<TimeEntry *> inStartOrder(QList<TimeEntry *> entries);
+
 // The client's entries that may be offered as new lines: billable now and not
 // already added in the open editing session (`pending`), whose lines are not
 // billed until it saves. No client offers nothing. In no particular order.

@@ -15,8 +15,6 @@
 
 #include <QCoreApplication>
 
-#include <algorithm>
-#include <limits>
 
 QString TimeSheet::actionTitle(qsizetype chosen)
 {
@@ -46,16 +44,8 @@ TimeSheetRequest request(const DocumentSession &session, const DocumentsModel &m
     TimeSheetRequest request;
     request.title = sheetTitle(document);
     if (client) {
-        request.candidates = TimeInvoicing::candidates(client, session.pendingTimeEntryIDs());
-        // Earliest first; an entry without a start counts as the earliest.
-        std::stable_sort(request.candidates.begin(), request.candidates.end(),
-            [](const TimeEntry *a, const TimeEntry *b) {
-                const auto start = [](const TimeEntry *entry) {
-                    return entry->start() ? entry->start()->toMSecsSinceEpoch()
-                                          : std::numeric_limits<qint64>::min();
-                };
-                return start(a) < start(b);
-            });
+        request.candidates = TimeInvoicing::inStartOrder(
+            TimeInvoicing::candidates(client, session.pendingTimeEntryIDs()));
     }
     request.client = client;
     request.hourlyRate = TimeMath::hourlyRate(client, business);
