@@ -206,7 +206,8 @@ const QSet<QString> &DocumentRow::projectKeys()
 }
 
 QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind> &kinds,
-    const QCollator &collator, const std::optional<Some> &only, std::optional<qsizetype> expected)
+    const QCollator &collator, const std::optional<Some> &only, std::optional<qsizetype> expected,
+    bool derived)
 {
     QVariantList raws;
     for (const DocumentKind kind : kinds)
@@ -278,6 +279,10 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
         row.currencyCode = currencyCode;
         values.assignText(madeByColumn, madeBy);
         row.madeBy = madeBy;
+        if (!derived) {
+            rows.append(std::move(row));
+            return;
+        }
         // Folding works character by character, so the pieces fold apart.
         const QString number = ValueCoding::fold(row.number);
         const QString title = ValueCoding::fold(row.title);

@@ -84,11 +84,12 @@ struct DocumentRow
     // The documents of `kinds` in the context (its pending changes included, those of their
     // clients and projects too), in store order, with their derived fields made with
     // `collator`. Throws StoreError. With `only`, just those documents. Room is made for
-    // `expected` rows (say, the last fetch's count).
+    // `expected` rows (say, the last fetch's count). Readers that neither search nor sort the
+    // rows leave the derived fields empty with `derived` false.
     [[nodiscard]] static QList<DocumentRow> fetch(Context *context,
         const QList<DocumentKind> &kinds, const QCollator &collator,
         const std::optional<Some> &only = std::nullopt,
-        std::optional<qsizetype> expected = std::nullopt);
+        std::optional<qsizetype> expected = std::nullopt, bool derived = true);
 };
 
 // Every member moves by its bytes, so lists of rows grow and shift without touching each row.

@@ -173,13 +173,37 @@ private:
     QList<const SearchItem *> m_items; // taken, in ranked order
 };
 
+// The store's folding, run by run: ASCII letters only change case, and nothing in ASCII
+// combines with the characters around it, so each run of other characters folds alone. Texts
+// that are ASCII but for a separator or a currency sign skip most of the Unicode work.
+QString foldedByRuns(const QString &text)
+{
+    const qsizetype length = text.size();
+    QString folded;
+    folded.reserve(length);
+    for (qsizetype i = 0; i < length;) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            folded.append(QChar(c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c));
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < length && text[end].unicode() >= 0x80)
+            ++end;
+        folded.append(ValueCoding::fold(text.mid(i, end - i)));
+        i = end;
+    }
+    return folded;
+}
+
 } // namespace
 
 namespace QuickSearch {
 
 QString fold(const QString &text)
 {
-    QString folded = ValueCoding::fold(widthMapped(text));
+    QString folded = foldedByRuns(widthMapped(text));
     if (folded.contains(u'ß'))
         folded.replace(u'ß', QStringLiteral("ss"));
     return folded;
@@ -306,14 +330,19 @@ void Ranking::build(QList<SearchItem> items, std::vector<int64_t> places)
     for (const SearchItem &item : given)
         length += item.foldedText().size() + 1;
     data.text.reserve(length);
+    // A list given to the ranking alone gives up its entries instead of sharing them.
+    SearchItem *own = items.isDetached() ? items.data() : nullptr;
     for (const TieKey &key : order) {
         const SearchItem &item = given[key.index];
-        data.items.append(item);
         data.dates.push_back(key.date);
         data.places.push_back(key.place);
         data.titleLengths.push_back(int32_t(item.foldedTitle().size()));
         data.starts.push_back(data.text.size());
         data.text.append(item.foldedText()).append(u'\n');
+        if (own)
+            data.items.append(std::move(own[key.index]));
+        else
+            data.items.append(item);
     }
     data.starts.push_back(data.text.size());
 }
@@ -361,15 +390,22 @@ void Ranking::insert(SearchItem item, int64_t place)
     data.items.insert(at, std::move(item));
 }
 
-bool Ranking::remove(const SearchItem &item, int64_t place)
+qsizetype Ranking::find(const SearchItem &item, int64_t place) const
 {
     const int64_t date = dateKey(item);
-    qsizetype at = position(date, item.title(), place, true);
     const qsizetype end = position(date, item.title(), place, false);
-    const QList<SearchItem> &items = std::as_const(d)->items; // no copy unless found
-    while (at < end && items[at].id() != item.id())
-        ++at;
-    if (at == end)
+    const QList<SearchItem> &items = d->items;
+    for (qsizetype at = position(date, item.title(), place, true); at < end; ++at) {
+        if (items[at].id() == item.id())
+            return at;
+    }
+    return -1;
+}
+
+bool Ranking::remove(const SearchItem &item, int64_t place)
+{
+    const qsizetype at = find(item, place);
+    if (at < 0)
         return false;
     Data &data = *d;
     const qsizetype textAt = data.starts[size_t(at)];
@@ -383,6 +419,83 @@ bool Ranking::remove(const SearchItem &item, int64_t place)
     data.titleLengths.erase(data.titleLengths.begin() + at);
     data.items.remove(at);
     return true;
+}
+
+void Ranking::update(const QList<Placed> &removed, QList<Placed> added)
+{
+    // Each single change moves everything after it, so many changes go in one pass.
+    constexpr qsizetype kOneByOne = 8;
+    if (removed.size() + added.size() <= kOneByOne) {
+        for (const Placed &entry : removed)
+            remove(entry.item, entry.place);
+        for (Placed &entry : added)
+            insert(std::move(entry.item), entry.place);
+        return;
+    }
+    std::vector<bool> leaving(size_t(size()), false);
+    for (const Placed &entry : removed) {
+        if (const qsizetype at = find(entry.item, entry.place); at >= 0)
+            leaving[size_t(at)] = true;
+    }
+    const QCollator &collator = d->collator;
+    // Whether (date, title, place) of `a` comes before that of `b`.
+    const auto before = [&collator](int64_t aDate, const QString &aTitle, int64_t aPlace,
+                            int64_t bDate, const QString &bTitle, int64_t bPlace) {
+        if (aDate != bDate)
+            return aDate > bDate;
+        if (const int order = collator.compare(aTitle, bTitle); order != 0)
+            return order < 0;
+        return aPlace < bPlace;
+    };
+    std::sort(added.begin(), added.end(), [&](const Placed &a, const Placed &b) {
+        return before(dateKey(a.item), a.item.title(), a.place, dateKey(b.item), b.item.title(),
+            b.place);
+    });
+    const Data &old = *std::as_const(d);
+    auto merged = new Data;
+    merged->collator = old.collator;
+    const qsizetype count = old.items.size() + added.size();
+    merged->items.reserve(count);
+    merged->dates.reserve(size_t(count));
+    merged->places.reserve(size_t(count));
+    merged->titleLengths.reserve(size_t(count));
+    merged->starts.reserve(size_t(count) + 1);
+    qsizetype length = old.text.size();
+    for (const Placed &entry : std::as_const(added))
+        length += entry.item.foldedText().size() + 1;
+    merged->text.reserve(length);
+    const auto append = [merged](const SearchItem &item, int64_t date, int64_t place,
+                            QStringView text) {
+        merged->items.append(item);
+        merged->dates.push_back(date);
+        merged->places.push_back(place);
+        merged->titleLengths.push_back(int32_t(item.foldedTitle().size()));
+        merged->starts.push_back(merged->text.size());
+        merged->text.append(text);
+    };
+    qsizetype next = 0; // in added
+    const auto addUpTo = [&](const SearchItem *item, int64_t date, int64_t place) {
+        for (; next < added.size(); ++next) {
+            const Placed &entry = added[next];
+            const int64_t entryDate = dateKey(entry.item);
+            if (item && !before(entryDate, entry.item.title(), entry.place, date, item->title(),
+                            place))
+                break;
+            append(entry.item, entryDate, entry.place, entry.item.foldedText());
+            merged->text.append(u'\n');
+        }
+    };
+    for (qsizetype i = 0; i < old.items.size(); ++i) {
+        if (leaving[size_t(i)])
+            continue;
+        addUpTo(&old.items[i], old.dates[size_t(i)], old.places[size_t(i)]);
+        append(old.items[i], old.dates[size_t(i)], old.places[size_t(i)],
+            QStringView(old.text).mid(
+                old.starts[size_t(i)], old.starts[size_t(i) + 1] - old.starts[size_t(i)]));
+    }
+    addUpTo(nullptr, 0, 0);
+    merged->starts.push_back(merged->text.size());
+    d.reset(merged);
 }
 
 QList<SearchItem> Ranking::results(const QString &query, int limit, int total) const

@@ -65,6 +65,15 @@ public:
     // is none.
     bool remove(const SearchItem &item, int64_t place);
 
+    struct Placed
+    {
+        SearchItem item;
+        int64_t place;
+    };
+    // Takes out `removed` (those that are in) and adds `added`: one at a time when they are
+    // few, else in one pass over all entries.
+    void update(const QList<Placed> &removed, QList<Placed> added);
+
 private:
     struct Data : QSharedData
     {
@@ -81,6 +90,8 @@ private:
     };
 
     void build(QList<SearchItem> items, std::vector<int64_t> places);
+    // The position of the entry `item` holds at `place`, or -1.
+    [[nodiscard]] qsizetype find(const SearchItem &item, int64_t place) const;
     // The first position whose entry comes after (date, title, place), or at it with `atOrAfter`.
     [[nodiscard]] qsizetype position(
         int64_t date, const QString &title, int64_t place, bool atOrAfter) const;

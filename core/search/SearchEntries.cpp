@@ -111,11 +111,30 @@ QString SearchEntries::money(int64_t minorUnits, const QString &currencyCode)
     return Money(minorUnits, currencyCode).formatted(m_locale);
 }
 
+QString SearchEntries::clientName(const DocumentRow &row)
+{
+    if (!row.hasClient)
+        return QStringLiteral("No client");
+    // Many documents share a client: its name is trimmed once.
+    const auto found = m_clientNames.constFind(row.clientName);
+    if (found != m_clientNames.constEnd())
+        return *found;
+    return *m_clientNames.insert(row.clientName, Client::displayName(row.clientName));
+}
+
+QString SearchEntries::statusTitle(const DocumentRow &row)
+{
+    const DisplayStatus status = displayStatusFromStartOfDay(row, m_startOfToday, m_calendar);
+    QString &title = m_statusTitles[size_t(status)][size_t(rawValue(row.kind()))];
+    if (title.isEmpty())
+        title = ::title(status, row.kind());
+    return title;
+}
+
 SearchItem SearchEntries::document(const DocumentRow &row, const QString &summary)
 {
     const DocumentKind kind = row.kind();
-    const QString client
-        = row.hasClient ? Client::displayName(row.clientName) : QStringLiteral("No client");
+    const QString client = clientName(row);
     const QString currency = row.currencyCode.isEmpty() ? QStringLiteral("EUR") : row.currencyCode;
     const QString moneyText = money(row.cachedTotalMinorUnits, currency);
     const QString plain = CSVWriter::decimal(
@@ -135,8 +154,7 @@ SearchItem SearchEntries::document(const DocumentRow &row, const QString &summar
     const QString title = kind == DocumentKind::quote && !row.title.isEmpty()
         ? row.number + entrySeparator() + row.title
         : row.number;
-    const QString status
-        = ::title(displayStatusFromStartOfDay(row, m_startOfToday, m_calendar), kind);
+    const QString status = statusTitle(row);
     const QString issued
         = row.issueDate ? DateText::abbreviatedDate(row.issueDate, m_locale, m_calendar.timeZone())
                         : QString();
@@ -157,7 +175,7 @@ std::optional<QHash<QUuid, qsizetype>> SearchEntries::addDocuments(
         const QList<DocumentRow> rows = DocumentRow::fetch(m_context,
             {DocumentKind::invoice, DocumentKind::quote, DocumentKind::creditNote,
                 DocumentKind::recurring},
-            QCollator(m_locale), only);
+            QCollator(m_locale), only, std::nullopt, false);
         entries.reserve(entries.size() + rows.size());
         for (const DocumentRow &row : rows) {
             if (!row.projectID.isNull())

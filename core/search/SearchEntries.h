@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -67,12 +68,16 @@ private:
     [[nodiscard]] SearchItem document(const DocumentRow &row, const QString &summary);
     [[nodiscard]] QString money(int64_t minorUnits, const QString &currencyCode);
     [[nodiscard]] int fractionDigits(const QString &currencyCode);
+    [[nodiscard]] QString clientName(const DocumentRow &row);
+    [[nodiscard]] QString statusTitle(const DocumentRow &row);
 
     Context *m_context;
     QDateTime m_startOfToday;
     DayCalendar m_calendar;
     QLocale m_locale;
     QHash<QString, int> m_fractionDigits;
+    QHash<QString, QString> m_clientNames; // display name by stored name
+    std::array<std::array<QString, 4>, 8> m_statusTitles {}; // by display status and kind
 };
 
 namespace QuickSearch {

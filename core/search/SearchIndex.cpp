@@ -163,19 +163,25 @@ void SearchIndex::schedule()
     QMetaObject::invokeMethod(this, &SearchIndex::applyPending, Qt::QueuedConnection);
 }
 
-void SearchIndex::replace(const QString &id, std::optional<SearchEntries::Entry> entry)
+void SearchIndex::replace(const QList<std::pair<QString, std::optional<SearchEntries::Entry>>> &changes)
 {
-    const auto old = m_entries.constFind(id);
-    if (old != m_entries.constEnd()) {
-        if (entry && entry->place == old->place && entry->item == old->item)
-            return;
-        m_ranking.remove(old->item, old->place);
-        m_entries.erase(old);
+    QList<QuickSearch::Ranking::Placed> removed;
+    QList<QuickSearch::Ranking::Placed> added;
+    for (const auto &[id, entry] : changes) {
+        const auto old = m_entries.constFind(id);
+        if (old != m_entries.constEnd()) {
+            if (entry && entry->place == old->place && entry->item == old->item)
+                continue;
+            removed.append({old->item, old->place});
+            m_entries.erase(old);
+        }
+        if (entry) {
+            added.append({entry->item, entry->place});
+            m_entries.insert(id, *entry);
+        }
     }
-    if (entry) {
-        m_ranking.insert(entry->item, entry->place);
-        m_entries.insert(id, std::move(*entry));
-    }
+    if (!removed.isEmpty() || !added.isEmpty())
+        m_ranking.update(removed, std::move(added));
 }
 
 void SearchIndex::applyPending()
@@ -230,13 +236,16 @@ void SearchIndex::applyPending()
                 entries.addProject(made, *static_cast<Project *>(record));
             gone.insert(SearchEntries::projectID(uuidOf(record)));
         }
+        QList<std::pair<QString, std::optional<SearchEntries::Entry>>> changes;
+        changes.reserve(made.size() + gone.size());
         for (SearchEntries::Entry &entry : made) {
             QString id = entry.item.id();
             gone.remove(id);
-            replace(id, std::move(entry));
+            changes.append({std::move(id), std::move(entry)});
         }
         for (const QString &id : std::as_const(gone))
-            replace(id, std::nullopt);
+            changes.append({id, std::nullopt});
+        replace(changes);
     } catch (const StoreError &) {
         // The store failed under a read: the next use builds everything again.
         m_built = false;

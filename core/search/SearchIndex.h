@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 struct ChangeSet;
 class Context;
@@ -48,7 +49,9 @@ private:
     void schedule();
     void applyPending();
     void build();
-    void replace(const QString &id, std::optional<SearchEntries::Entry> entry);
+    // Each entry id with its new entry, or none when it leaves.
+    void replace(
+        const QList<std::pair<QString, std::optional<SearchEntries::Entry>>> &changes);
 
     QPointer<Context> m_context;
     Clock m_now;

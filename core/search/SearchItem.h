@@ -47,5 +47,8 @@ private:
     QString m_foldedText;
 };
 
+// Entries move in memory as a whole: rankings shift them when others join or leave.
+Q_DECLARE_TYPEINFO(SearchItem, Q_RELOCATABLE_TYPE);
+
 // All ten fields in their order; an optional one as a presence flag, then its value.
 [[nodiscard]] size_t qHash(const SearchItem &item, size_t seed = 0) noexcept;

@@ -301,7 +301,23 @@ TEST(QuickSearchRanking, keeps_its_order_as_entries_leave_and_join)
     const QuickSearch::Ranking before = ranking;
     const QList<SearchItem> beforeItems = before.items();
     for (int step = 0; step < 300; ++step) {
-        if (below(2) == 0 && !items.isEmpty()) {
+        if (below(10) == 0) {
+            // Many at once, some of them not in the ranking.
+            QList<QuickSearch::Ranking::Placed> removed;
+            QList<QuickSearch::Ranking::Placed> added;
+            for (qsizetype n = below(6); n > 0 && !items.isEmpty(); --n) {
+                const qsizetype at = below(items.size());
+                removed.append({items[at], places[size_t(at)]});
+                items.remove(at);
+                places.erase(places.begin() + at);
+            }
+            removed.append({entry("none", SearchKind::client, "Acme"), 0});
+            for (qsizetype n = 5 + below(6); n > 0; --n) {
+                make();
+                added.append({items.last(), places.back()});
+            }
+            ranking.update(removed, added);
+        } else if (below(2) == 0 && !items.isEmpty()) {
             const qsizetype at = below(items.size());
             ASSERT_TRUE(ranking.remove(items[at], places[size_t(at)]));
             EXPECT_FALSE(QuickSearch::Ranking(ranking).remove(items[at], places[size_t(at)] + 1));
