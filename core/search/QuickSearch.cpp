@@ -452,6 +452,8 @@ void Ranking::update(const QList<Placed> &removed, QList<Placed> added)
             b.place);
     });
     const Data &old = *std::as_const(d);
+    // Entries of data no copy shares are moved rather than copied.
+    SearchItem *own = old.ref.loadRelaxed() == 1 ? d.data()->items.data() : nullptr;
     auto merged = new Data;
     merged->collator = old.collator;
     const qsizetype count = old.items.size() + added.size();
@@ -464,12 +466,12 @@ void Ranking::update(const QList<Placed> &removed, QList<Placed> added)
     for (const Placed &entry : std::as_const(added))
         length += entry.item.foldedText().size() + 1;
     merged->text.reserve(length);
-    const auto append = [merged](const SearchItem &item, int64_t date, int64_t place,
+    const auto append = [merged](SearchItem item, int64_t date, int64_t place,
                             QStringView text) {
-        merged->items.append(item);
+        merged->titleLengths.push_back(int32_t(item.foldedTitle().size()));
+        merged->items.append(std::move(item));
         merged->dates.push_back(date);
         merged->places.push_back(place);
-        merged->titleLengths.push_back(int32_t(item.foldedTitle().size()));
         merged->starts.push_back(merged->text.size());
         merged->text.append(text);
     };
@@ -489,7 +491,7 @@ void Ranking::update(const QList<Placed> &removed, QList<Placed> added)
         if (leaving[size_t(i)])
             continue;
         addUpTo(&old.items[i], old.dates[size_t(i)], old.places[size_t(i)]);
-        append(old.items[i], old.dates[size_t(i)], old.places[size_t(i)],
+        append(own ? std::move(own[i]) : old.items[i], old.dates[size_t(i)], old.places[size_t(i)],
             QStringView(old.text).mid(
                 old.starts[size_t(i)], old.starts[size_t(i) + 1] - old.starts[size_t(i)]));
     }
