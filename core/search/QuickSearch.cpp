@@ -500,19 +500,16 @@ void Ranking::update(const QList<Placed> &removed, QList<Placed> added)
     d.reset(merged);
 }
 
-QList<SearchItem> Ranking::results(const QString &query, int limit, int total) const
+void Ranking::ranked(const QStringList &queryWords,
+    const std::function<bool(const SearchItem &, int64_t)> &take) const
 {
-    const QStringList queryWords = words(query);
-    CappedWalk walk(!queryWords.isEmpty(), limit, total);
-    if (walk.done())
-        return {};
     const Data &data = *d;
     if (queryWords.isEmpty()) {
         for (const SearchItem &item : data.items) {
-            if (!walk.offer(item))
+            if (!take(item, 0))
                 break;
         }
-        return walk.grouped();
+        return;
     }
     // Entries that hold every word so far (`matchedWords` counts them), in the tie order, with
     // their points. A word is looked for in one pass over the whole text, or only in the
@@ -576,7 +573,54 @@ QList<SearchItem> Ranking::results(const QString &query, int limit, int total) c
     for (int32_t entry : matching)
         ranked[size_t(next[size_t(points[size_t(entry)] / kPointStep)]++)] = entry;
     for (int32_t position : ranked) {
-        if (!walk.offer(data.items[position]))
+        if (!take(data.items[position], points[size_t(position)]))
+            break;
+    }
+}
+
+QList<SearchItem> Ranking::results(const QString &query, int limit, int total) const
+{
+    const QStringList queryWords = words(query);
+    CappedWalk walk(!queryWords.isEmpty(), limit, total);
+    if (walk.done())
+        return {};
+    ranked(queryWords, [&walk](const SearchItem &item, int64_t) { return walk.offer(item); });
+    return walk.grouped();
+}
+
+QList<SearchItem> Ranking::results(const QList<const Ranking *> &rankings, const QString &query,
+    int limit, int total)
+{
+    const QStringList queryWords = words(query);
+    CappedWalk walk(!queryWords.isEmpty(), limit, total);
+    if (walk.done() || rankings.isEmpty())
+        return {};
+    // What each ranking could give at most, caps counted within it alone, then one ranking
+    // of those by the same keys, earlier rankings first where everything ties.
+    struct Hit
+    {
+        const SearchItem *item;
+        int64_t score;
+        int64_t date;
+    };
+    std::vector<Hit> hits;
+    for (const Ranking *ranking : rankings) {
+        CappedWalk own(!queryWords.isEmpty(), limit, total);
+        ranking->ranked(queryWords, [&](const SearchItem &item, int64_t score) {
+            hits.push_back({&item, score, dateKey(item)});
+            return own.offer(item);
+        });
+    }
+    const QCollator &collator = rankings.first()->d->collator;
+    std::stable_sort(hits.begin(), hits.end(), [&collator](const Hit &a, const Hit &b) {
+        if (a.score != b.score)
+            return a.score > b.score;
+        if (a.date != b.date)
+            return a.date > b.date;
+        return collator.compare(a.item->title(), b.item->title()) < 0;
+    });
+    for (const Hit &hit : hits) {
+        if (!walk.offer(*hit.item))
             break;
     }
     return walk.grouped();

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,13 +48,18 @@ class Ranking
 {
 public:
     // Entries of equal date and title keep the given order.
-    explicit Ranking(QList<SearchItem> items, const QLocale &locale = QLocale());
+    explicit Ranking(QList<SearchItem> items = {}, const QLocale &locale = QLocale());
     // The same with each entry's place among entries of equal date and title given as
     // `places` (ascending), so that later changes can keep that order.
     Ranking(QList<SearchItem> items, const std::vector<int64_t> &places,
         const QLocale &locale = QLocale());
 
     [[nodiscard]] QList<SearchItem> results(const QString &query, int limit, int total) const;
+    // The results of several rankings taken as one: what a ranking of all their entries
+    // gives, with the entries of earlier rankings first where all keys tie. Titles compare
+    // as the first ranking's locale orders them.
+    [[nodiscard]] static QList<SearchItem> results(
+        const QList<const Ranking *> &rankings, const QString &query, int limit, int total);
 
     // The entries in the tie order: date (newest first, undated last), title, place.
     [[nodiscard]] const QList<SearchItem> &items() const { return d->items; }
@@ -90,6 +96,10 @@ private:
     };
 
     void build(QList<SearchItem> items, std::vector<int64_t> places);
+    // Hands the entries holding every word to `take` in rank order, with their scores, until
+    // it answers false.
+    void ranked(const QStringList &queryWords,
+        const std::function<bool(const SearchItem &, int64_t)> &take) const;
     // The position of the entry `item` holds at `place`, or -1.
     [[nodiscard]] qsizetype find(const SearchItem &item, int64_t place) const;
     // The first position whose entry comes after (date, title, place), or at it with `atOrAfter`.

@@ -256,6 +256,9 @@ TEST(QuickSearchRanking, gives_what_the_plain_ranking_gives)
         QStringLiteral("e"), QStringLiteral("zz"), QStringLiteral(" ")};
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QuickSearch::Ranking ranking(items, english);
+    // The same entries split in two rankings taken as one.
+    const QuickSearch::Ranking front(items.mid(0, 1500), english);
+    const QuickSearch::Ranking back(items.mid(1500), english);
 
     int nonEmpty = 0;
     for (int q = 0; q < 200; ++q) {
@@ -269,6 +272,8 @@ TEST(QuickSearchRanking, gives_what_the_plain_ranking_gives)
         const QList<SearchItem> expected
             = QuickSearch::results(items, query, limit, total, english);
         EXPECT_EQ(ranking.results(query, limit, total), expected)
+            << query.toStdString() << " limit " << limit << " total " << total;
+        EXPECT_EQ(QuickSearch::Ranking::results({&front, &back}, query, limit, total), expected)
             << query.toStdString() << " limit " << limit << " total " << total;
         nonEmpty += expected.isEmpty() ? 0 : 1;
     }
