@@ -5,6 +5,7 @@
 #include "core/values/LocalizedSort.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QStringMatcher>
 
 #include <unicode/uchar.h>
@@ -191,7 +192,17 @@ QString foldedByRuns(const QString &text)
         qsizetype end = i + 1;
         while (end < length && text[end].unicode() >= 0x80)
             ++end;
-        folded.append(ValueCoding::fold(text.mid(i, end - i)));
+        if (end == i + 1) {
+            // Mostly a separator, a currency sign or an accented letter: each folds once
+            // per thread.
+            thread_local QHash<char16_t, QString> characters;
+            auto found = characters.constFind(c);
+            if (found == characters.constEnd())
+                found = characters.insert(c, ValueCoding::fold(QString(QChar(c))));
+            folded.append(*found);
+        } else {
+            folded.append(ValueCoding::fold(text.mid(i, end - i)));
+        }
         i = end;
     }
     return folded;

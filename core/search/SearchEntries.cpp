@@ -131,6 +131,16 @@ QString SearchEntries::statusTitle(const DocumentRow &row)
     return title;
 }
 
+QString SearchEntries::dateText(const QDateTime &date)
+{
+    // Documents issued on one day often carry the same instant.
+    const qint64 key = date.toMSecsSinceEpoch();
+    const auto found = m_dateTexts.constFind(key);
+    if (found != m_dateTexts.constEnd())
+        return *found;
+    return *m_dateTexts.insert(key, DateText::abbreviatedDate(date, m_locale, m_calendar.timeZone()));
+}
+
 SearchItem SearchEntries::document(const DocumentRow &row, const QString &summary)
 {
     const DocumentKind kind = row.kind();
@@ -155,9 +165,7 @@ SearchItem SearchEntries::document(const DocumentRow &row, const QString &summar
         ? row.number + entrySeparator() + row.title
         : row.number;
     const QString status = statusTitle(row);
-    const QString issued
-        = row.issueDate ? DateText::abbreviatedDate(row.issueDate, m_locale, m_calendar.timeZone())
-                        : QString();
+    const QString issued = row.issueDate ? dateText(*row.issueDate) : QString();
     const QString image = kind == DocumentKind::quote ? QStringLiteral("doc.richtext")
         : kind == DocumentKind::creditNote            ? QStringLiteral("arrow.uturn.backward.circle")
                                                       : QStringLiteral("doc.text");

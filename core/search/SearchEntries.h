@@ -70,6 +70,7 @@ private:
     [[nodiscard]] int fractionDigits(const QString &currencyCode);
     [[nodiscard]] QString clientName(const DocumentRow &row);
     [[nodiscard]] QString statusTitle(const DocumentRow &row);
+    [[nodiscard]] QString dateText(const QDateTime &date);
 
     Context *m_context;
     QDateTime m_startOfToday;
@@ -77,6 +78,7 @@ private:
     QLocale m_locale;
     QHash<QString, int> m_fractionDigits;
     QHash<QString, QString> m_clientNames; // display name by stored name
+    QHash<qint64, QString> m_dateTexts; // by instant
     std::array<std::array<QString, 4>, 8> m_statusTitles {}; // by display status and kind
 };
 
