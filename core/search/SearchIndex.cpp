@@ -96,14 +96,20 @@ void SearchIndex::changed(const ObjectChanges &changes)
 {
     if (!m_built)
         return;
-    for (Record *record : changes.inserted)
-        note(record, true, nullptr);
-    for (Record *record : changes.updated)
-        note(record, false, &changes);
-    for (Record *record : changes.deleted)
-        note(record, false, nullptr);
-    for (Record *record : changes.refreshed)
-        note(record, false, nullptr);
+    // Following a link may read the store; a failure there means building anew at next use.
+    try {
+        for (Record *record : changes.inserted)
+            note(record, true, nullptr);
+        for (Record *record : changes.updated)
+            note(record, false, &changes);
+        for (Record *record : changes.deleted)
+            note(record, false, nullptr);
+        for (Record *record : changes.refreshed)
+            note(record, false, nullptr);
+    } catch (const StoreError &) {
+        m_built = false;
+        return;
+    }
     schedule();
 }
 
@@ -113,9 +119,14 @@ void SearchIndex::saved(const ChangeSet &changes)
 {
     if (!m_built || !m_context)
         return;
-    for (const ObjectID &id : changes.inserted) {
-        if (Record *record = m_context->registeredObject(id))
-            note(record, true, nullptr);
+    try {
+        for (const ObjectID &id : changes.inserted) {
+            if (Record *record = m_context->registeredObject(id))
+                note(record, true, nullptr);
+        }
+    } catch (const StoreError &) {
+        m_built = false;
+        return;
     }
     schedule();
 }

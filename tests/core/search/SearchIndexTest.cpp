@@ -424,6 +424,16 @@ TEST(SearchIndex, leaves_out_what_a_failed_fetch_could_not_read)
     kinds.sort();
     EXPECT_EQ(kinds, (QStringList {"Clients", "Invoices", "Projects"}));
     EXPECT_EQ(itemsOf(context).size(), 3);
+
+    // A change whose documents can no longer be read: the next opening builds what it can.
+    failing.breakTable("Document");
+    client->setName(QStringLiteral("Acme AG"));
+    finishTurn();
+    kinds.clear();
+    for (const SearchItem &item : index.snapshot().items())
+        kinds.append(item.title());
+    kinds.sort();
+    EXPECT_EQ(kinds, (QStringList {"Acme AG", "Relaunch"}));
 }
 
 } // namespace
