@@ -18,6 +18,7 @@
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/onboarding/Onboarding.h"
+#include "ui/models/time/TimeTracker.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,6 +90,7 @@ AppEnvironment::~AppEnvironment()
 {
     // The models (the documents model's session lives in a child of the main context), the
     // autosaver and the records go before the store they point into.
+    m_timeTracker.reset();
     m_documentsModel.reset();
     m_onboarding.reset();
     m_catalog.reset();
@@ -401,6 +403,19 @@ DocumentsModel *AppEnvironment::documentsModel()
         }
     }
     return m_documentsModel.get();
+}
+
+TimeTracker *AppEnvironment::timeTracker()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_timeTracker) {
+        if (Business *const made = business()) {
+            m_timeTracker = std::make_unique<TimeTracker>(store()->viewContext(), made,
+                [] { return QDateTime::currentDateTimeUtc(); }, DayCalendar::system(),
+                std::make_unique<ContinuousTimer>());
+        }
+    }
+    return m_timeTracker.get();
 }
 
 QString AppEnvironment::assistantSocketPath() const

@@ -23,6 +23,7 @@ class Navigator;
 class Onboarding;
 class QSettings;
 class Store;
+class TimeTracker;
 
 // The composition root: the one place where the app's long-lived objects are made. Each
 // member is made on first use, exactly once, with the members it needs made before it, and
@@ -137,6 +138,8 @@ public:
     // The screen models over the main context and the business; null without a business.
     [[nodiscard]] CatalogModel *catalog();
     [[nodiscard]] ClientsModel *clients();
+    // The one time tracker over the main context and the business; null without a business.
+    [[nodiscard]] TimeTracker *timeTracker();
 
     // Where the assistant server listens.
     [[nodiscard]] QString assistantSocketPath() const;
@@ -171,4 +174,5 @@ private:
     std::unique_ptr<Onboarding> m_onboarding;
     std::unique_ptr<ClientsModel> m_clients;
     std::unique_ptr<DocumentsModel> m_documentsModel;
+    std::unique_ptr<TimeTracker> m_timeTracker;
 };

@@ -10,6 +10,7 @@
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/onboarding/Onboarding.h"
+#include "ui/models/time/TimeTracker.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -283,6 +284,7 @@ TEST_P(StoreFailure, leaves_every_dependent_object_absent)
     EXPECT_EQ(environment.onboarding(), nullptr);
     EXPECT_EQ(environment.clients(), nullptr);
     EXPECT_EQ(environment.documentsModel(), nullptr);
+    EXPECT_EQ(environment.timeTracker(), nullptr);
     ASSERT_TRUE(environment.storeError());
     EXPECT_FALSE(environment.storeError()->isEmpty());
     EXPECT_EQ(environment.businessError(), environment.storeError());
@@ -319,6 +321,9 @@ TEST_F(AppEnvironmentTest, a_new_business_is_filled_from_the_locale_and_saved_at
     ASSERT_NE(environment.documentsModel(), nullptr);
     EXPECT_EQ(environment.documentsModel()->business(), business);
     EXPECT_EQ(environment.documentsModel(), environment.documentsModel());
+    ASSERT_NE(environment.timeTracker(), nullptr);
+    EXPECT_EQ(environment.timeTracker()->business(), business);
+    EXPECT_EQ(environment.timeTracker(), environment.timeTracker());
 }
 
 TEST_F(AppEnvironmentTest, the_welcome_opens_on_a_new_store_outside_automated_runs)

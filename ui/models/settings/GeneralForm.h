@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/models/time/TimerSettings.h"
+
 #include <QString>
 
 #include <array>
@@ -18,7 +20,7 @@ struct Switch
 };
 
 inline constexpr std::array<Switch, 1> timerSwitches {{
-    {"showsMenuBarTimer", "Show the timer in the system tray"},
+    {TimerSettings::showsMenuBarTimerKey, "Show the timer in the system tray"},
 }};
 inline constexpr std::array<Switch, 5> notificationSwitches {{
     {"notifyOverdue", "An invoice becomes overdue"},

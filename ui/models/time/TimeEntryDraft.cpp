@@ -1,5 +1,7 @@
 #include "ui/models/time/TimeEntryDraft.h"
 
+#include "ui/models/time/StillExisting.h"
+
 #include "core/documents/WallTime.h"
 #include "core/model/Client.h"
 #include "core/model/Project.h"
@@ -10,19 +12,6 @@
 #include <optional>
 
 namespace {
-
-// The record of the same object as it is in `context` now: none when it was deleted
-// meanwhile or is of another kind, so that no link to a deleted record is written.
-template<class T>
-T *stillExisting(Context *context, const Record *record)
-{
-    if (!record)
-        return nullptr;
-    Record *found = context->existingObject(record->objectID());
-    if (!found || found->isDeleted())
-        return nullptr;
-    return dynamic_cast<T *>(found);
-}
 
 bool isGone(const TimeEntry *entry)
 {
