@@ -291,6 +291,14 @@ QString create(const QString &from, const QString &into, bool automatic, const Q
     const QMap<QString, qint64> &counts, const QDateTime &now, const QTimeZone &zone,
     const LibraryFiles::StepHook &step)
 {
+    return create(automatic ? automaticPrefix : manualPrefix, from, into, automatic, appVersion,
+        counts, now, zone, step);
+}
+
+QString create(QStringView prefix, const QString &from, const QString &into, bool automatic,
+    const QString &appVersion, const QMap<QString, qint64> &counts, const QDateTime &now,
+    const QTimeZone &zone, const LibraryFiles::StepHook &step)
+{
     if (!QDir().mkpath(into)) {
         throw StoreError(
             QStringLiteral("The folder “%1” could not be created.").arg(shownPath(into)));
@@ -318,8 +326,7 @@ QString create(const QString &from, const QString &into, bool automatic, const Q
     syncFile(zipPath);
     notify(step, u"synced");
 
-    const QString prefix = (automatic ? automaticPrefix : manualPrefix).toString();
-    const QString target = claim(zipPath, into, prefix + stamp(now, zone));
+    const QString target = claim(zipPath, into, prefix.toString() + stamp(now, zone));
     LibraryFiles::syncFolder(into);
     notify(step, u"claimed");
     return target;

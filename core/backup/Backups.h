@@ -57,6 +57,10 @@ private:
 inline constexpr QStringView infoFileName = u"Backup Info.json";
 // The folder a restore stages the chosen backup in, in the data directory.
 inline constexpr QStringView pendingFolderName = u"Pending Restore";
+// Where the live library waits while a staged one takes its place.
+inline constexpr QStringView holdingFolderName = u"Restore Holding";
+// The saved sync position of the library; it means nothing to a restored one.
+inline constexpr QStringView syncTokenFileName = u"Sync History.json";
 inline constexpr QStringView manualPrefix = u"Quillmoor Backup ";
 inline constexpr QStringView automaticPrefix = u"Quillmoor Auto Backup ";
 inline constexpr QStringView beforeRestorePrefix = u"Quillmoor Before Restore ";
@@ -93,6 +97,11 @@ QString create(const QString &from, const QString &into, bool automatic, const Q
     const QMap<QString, qint64> &counts, const QDateTime &now,
     const QTimeZone &zone = QTimeZone::systemTimeZone(), const LibraryFiles::StepHook &step = {});
 
+// As create(), named with `prefix` (one of the three above) whatever `automatic` says.
+QString create(QStringView prefix, const QString &from, const QString &into, bool automatic,
+    const QString &appVersion, const QMap<QString, qint64> &counts, const QDateTime &now,
+    const QTimeZone &zone = QTimeZone::systemTimeZone(), const LibraryFiles::StepHook &step = {});
+
 // Records per entity of the app's schema, every entity named; a count that
 // fails is 0.
 [[nodiscard]] QMap<QString, qint64> counts(Context &context);
@@ -100,5 +109,54 @@ QString create(const QString &from, const QString &into, bool automatic, const Q
 // Removes the automatic backups in `folder` beyond the newest max(keep, 1).
 // Other backups are never removed; failures are ignored.
 void prune(const QString &folder, int keep, const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+// A backup unpacked for a restore or for reading its description.
+struct Unpacked
+{
+    // Where "Library.sqlite" is: the scratch folder or one folder inside it.
+    QString folder;
+    BackupInfo info;
+    // The caller removes it when done.
+    QString scratch;
+};
+
+struct Restored
+{
+    BackupInfo info;
+    // The "Quillmoor Before Restore " backup of the replaced library; none when there
+    // was no library.
+    std::optional<QString> previous;
+
+    bool operator==(const Restored &) const = default;
+};
+
+// Unpacks the zip into a fresh hidden scratch folder inside `dataDirectory` and checks
+// it. The archive is refused as notABackup before anything is written when an entry has
+// an absolute path, "..", is a link or special file, is encrypted, or when it holds more
+// than 100 entries or more than 8 GiB unpacked (also counted while extracting, whatever
+// the entries declare). Only the library with its "-wal" and "-shm" and the description,
+// at the root or one folder down, are extracted, 0600. The library must be a known
+// version (1 to the current one); a library of no known version is newerVersion when its
+// description says it is newer, notABackup otherwise, as is anything else unreadable.
+// The scratch folder is gone after every failure.
+[[nodiscard]] Unpacked unpack(const QString &zip, const QString &dataDirectory);
+
+// Unpacks the zip and stages it as the data directory's "Pending Restore", replacing a
+// restore staged earlier in one rename, so a crash leaves the earlier one or this one
+// staged, never a part. Steps: "unpacked", "partial", "staged".
+BackupInfo stageRestore(
+    const QString &zip, const QString &dataDirectory, const LibraryFiles::StepHook &step = {});
+
+// Applies a staged restore before the library is opened; none when nothing is staged.
+// Under the data folder's lock: a swap a crash cut short is rolled back first; then the
+// live library is upgraded when older, saved as a "Quillmoor Before Restore " backup in
+// `backupFolder`, the sync position removed, the live files moved into "Restore Holding",
+// the staged ones moved in and the holding and staging folders removed. Any failure
+// moves the live files back, removes the staging and throws. Steps: "described",
+// "upgraded", "saved", "out <name>" and "in <name>" after each move, "held",
+// "committed", "cleaned".
+std::optional<Restored> applyPendingRestore(const QString &dataDirectory,
+    const QString &backupFolder, const QString &appVersion, const QDateTime &now,
+    const QTimeZone &zone = QTimeZone::systemTimeZone(), const LibraryFiles::StepHook &step = {});
 
 } // namespace Backups

@@ -1,0 +1,494 @@
+#include "core/backup/Backups.h"
+
+#include "core/model/DataModel.h"
+#include "core/store/DataMigration.h"
+#include "core/store/Database.h"
+#include "core/store/FolderLock.h"
+#include "core/store/Store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace {
+
+// Scratch folders of unpacking start with this; what a crash left is removed at start.
+constexpr QStringView kUnpackPrefix = u".restore-";
+constexpr QStringView kPartialSuffix = u".partial";
+constexpr QStringView kDoneSuffix = u".done";
+constexpr zip_int64_t kMostEntries = 100;
+constexpr quint64 kMostUnpackedBytes = quint64(8) << 30;
+
+// The live library's files, moved together; a hot journal belongs with its file.
+QStringList libraryItems()
+{
+    const QString library = Store::fileName.toString();
+    return {library, library + QStringLiteral("-wal"), library + QStringLiteral("-shm"),
+        library + QStringLiteral("-journal"), QStringLiteral(".Library_SUPPORT")};
+}
+
+bool isExtracted(QStringView name)
+{
+    const QString library = Store::fileName.toString();
+    return name == library || name == library + QStringLiteral("-wal")
+        || name == library + QStringLiteral("-shm") || name == Backups::infoFileName;
+}
+
+QString inFolder(const QString &folder, QStringView name)
+{
+    return QDir(folder).filePath(name.toString());
+}
+
+// Whether anything, a dangling link included, has this name.
+bool present(const QString &path)
+{
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+void step(const LibraryFiles::StepHook &hook, const QString &name)
+{
+    if (hook)
+        hook(name);
+}
+
+void removeTree(const QString &path)
+{
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
+
+void move(const QString &from, const QString &to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        throw StoreError(QStringLiteral("“%1” could not be moved to “%2” (%3).")
+                             .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to),
+                                 systemError(errno)));
+    }
+}
+
+void makePrivateFolder(const QString &path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0) {
+        throw StoreError(QStringLiteral("The folder “%1” could not be created (%2).")
+                             .arg(QDir::toNativeSeparators(path), systemError(errno)));
+    }
+}
+
+// Gives `from` the name `to`, handing whatever had that name to `from` in the same
+// step where the file system can; otherwise the old one is moved aside first.
+void exchange(const QString &from, const QString &to, const QString &aside)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE)
+        == 0) {
+        return;
+    }
+    const int code = errno;
+    if (code == ENOENT) {
+        move(from, to);
+        return;
+    }
+    if (code != EINVAL && code != ENOSYS) {
+        throw StoreError(QStringLiteral("“%1” could not be moved to “%2” (%3).")
+                             .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to),
+                                 systemError(code)));
+    }
+    move(to, aside);
+    move(from, to);
+    removeTree(aside);
+}
+
+// An entry to extract: where it goes below the scratch folder and its declared size.
+struct Entry
+{
+    zip_uint64_t index = 0;
+    QString path;
+    zip_uint64_t size = 0;
+};
+
+// Checks every entry before anything is written; any doubt refuses the archive.
+QList<Entry> checkedEntries(zip_t *archive)
+{
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0 || count > kMostEntries)
+        throw Backups::Failure::notABackup();
+    QList<Entry> wanted;
+    quint64 total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = zip_uint64_t(i);
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)
+            || !(stat.valid & ZIP_STAT_SIZE)
+            || ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD)
+                && stat.encryption_method != ZIP_EM_NONE)) {
+            throw Backups::Failure::notABackup();
+        }
+        total += stat.size;
+        if (stat.size > kMostUnpackedBytes || total > kMostUnpackedBytes)
+            throw Backups::Failure::notABackup();
+
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
+            throw Backups::Failure::notABackup();
+        if (system == ZIP_OPSYS_UNIX) {
+            const mode_t type = mode_t(attributes >> 16) & S_IFMT;
+            if (type != 0 && type != S_IFREG && type != S_IFDIR)
+                throw Backups::Failure::notABackup();
+        }
+
+        const QString name = QString::fromUtf8(stat.name);
+        if (name.isEmpty() || name.startsWith(u'/') || name.contains(u'\\')
+            || name.contains(QChar(0))) {
+            throw Backups::Failure::notABackup();
+        }
+        const bool isFolder = name.endsWith(u'/');
+        const QStringList parts = (isFolder ? name.chopped(1) : name).split(u'/');
+        for (const QString &part : parts) {
+            if (part.isEmpty() || part == u"." || part == u"..")
+                throw Backups::Failure::notABackup();
+        }
+        if (!isFolder && parts.size() <= 2 && isExtracted(parts.last()))
+            wanted.append({index, parts.join(u'/'), stat.size});
+    }
+    return wanted;
+}
+
+void extract(zip_t *archive, const Entry &entry, const QString &scratch, quint64 &written)
+{
+    const QString target = QDir(scratch).filePath(entry.path);
+    const QString parent = QFileInfo(target).path();
+    if (!present(parent))
+        makePrivateFolder(parent);
+    LibraryFiles::createPrivateFile(target);
+    QFile file(target);
+    zip_file_t *source = zip_fopen_index(archive, entry.index, 0);
+    if (!source || !file.open(QIODevice::WriteOnly)) {
+        if (source)
+            zip_fclose(source);
+        throw Backups::Failure::notABackup();
+    }
+    QByteArray buffer(1 << 20, '\0');
+    quint64 read = 0;
+    bool sound = true;
+    for (;;) {
+        const zip_int64_t got = zip_fread(source, buffer.data(), zip_uint64_t(buffer.size()));
+        if (got <= 0) {
+            sound = got == 0;
+            break;
+        }
+        read += quint64(got);
+        written += quint64(got);
+        // A deflated entry may unpack to far more than it declares.
+        if (read > entry.size || written > kMostUnpackedBytes
+            || file.write(buffer.constData(), got) != got) {
+            sound = false;
+            break;
+        }
+    }
+    zip_fclose(source);
+    sound = sound && read == entry.size && file.flush() && ::fsync(file.handle()) == 0;
+    if (!sound)
+        throw Backups::Failure::notABackup();
+}
+
+// The folder the archive's library sits in: the scratch folder or one of its entries.
+QString libraryFolder(const QString &scratch)
+{
+    QStringList candidates {scratch};
+    for (const QString &name : QDir(scratch).entryList(
+             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort)) {
+        candidates.append(QDir(scratch).filePath(name));
+    }
+    for (const QString &folder : candidates) {
+        if (QFileInfo(inFolder(folder, Store::fileName)).isFile())
+            return folder;
+    }
+    throw Backups::Failure::notABackup();
+}
+
+std::optional<BackupInfo> readInfo(const QString &folder)
+{
+    QFile file(inFolder(folder, Backups::infoFileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return BackupInfo::decoded(file.read(1 << 20));
+}
+
+void checkVersion(const QString &storeFile, const BackupInfo &info)
+{
+    std::optional<int> version;
+    try {
+        version = DataMigration::version(storeFile, DataModel::model(), DataModel::olderModels());
+    } catch (const DataMigration::Failure &failure) {
+        if (failure.kind() == DataMigration::Failure::Kind::unknownVersion
+            && info.modelVersion > DataModel::currentVersion) {
+            throw Backups::Failure::newerVersion();
+        }
+        throw Backups::Failure::notABackup();
+    } catch (const StoreError &) {
+        throw Backups::Failure::notABackup();
+    }
+    if (!version || *version < 1 || *version > DataModel::currentVersion)
+        throw Backups::Failure::notABackup();
+    // A damaged copy would replace a sound library with one that cannot open. The file
+    // is the scratch copy, its layout already known to be one of ours.
+    try {
+        Database database(storeFile, Database::OpenMode::readWrite);
+        database.execute(QStringLiteral("PRAGMA trusted_schema = OFF"));
+        if (!database.passesQuickCheck())
+            throw Backups::Failure::notABackup();
+    } catch (const Backups::Failure &) {
+        throw;
+    } catch (const StoreError &) {
+        throw Backups::Failure::notABackup();
+    }
+}
+
+Backups::Unpacked unpackInto(const QString &zipPath, const QString &scratch)
+{
+    try {
+        LibraryFiles::requireRegularFile(zipPath);
+    } catch (const StoreError &) {
+        throw Backups::Failure::notABackup();
+    }
+    int code = 0;
+    zip_t *archive
+        = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!archive)
+        throw Backups::Failure::notABackup();
+    try {
+        quint64 written = 0;
+        for (const Entry &entry : checkedEntries(archive))
+            extract(archive, entry, scratch, written);
+    } catch (const Backups::Failure &) {
+        zip_discard(archive);
+        throw;
+    } catch (const StoreError &) {
+        zip_discard(archive);
+        throw Backups::Failure::notABackup();
+    }
+    zip_discard(archive);
+
+    Backups::Unpacked unpacked;
+    unpacked.scratch = scratch;
+    unpacked.folder = libraryFolder(scratch);
+    const std::optional<BackupInfo> info = readInfo(unpacked.folder);
+    if (!info)
+        throw Backups::Failure::notABackup();
+    unpacked.info = *info;
+    checkVersion(inFolder(unpacked.folder, Store::fileName), unpacked.info);
+    return unpacked;
+}
+
+QString newScratchPath(const QString &dataDirectory)
+{
+    return inFolder(dataDirectory,
+        kUnpackPrefix.toString() + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+}
+
+// Removes what crashes may have left beside the data: scratch folders, a staging never
+// completed and the old live files of a restore that was already committed.
+void removeLeftovers(const QString &dataDirectory)
+{
+    const QDir dir(dataDirectory);
+    for (const QString &name : dir.entryList({kUnpackPrefix.toString() + u'*'},
+             QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        removeTree(dir.filePath(name));
+    }
+    removeTree(
+        inFolder(dataDirectory, Backups::pendingFolderName.toString() + kPartialSuffix.toString()));
+    removeTree(
+        inFolder(dataDirectory, Backups::holdingFolderName.toString() + kDoneSuffix.toString()));
+}
+
+// Puts the live files back where a swap cut short left them. The holding folder is
+// "….partial" while live files move out (the data directory holds only live files)
+// and loses that suffix once all are out (the data directory then holds only staged
+// files, which go back to the staging folder).
+void rollBack(const QString &dataDirectory)
+{
+    const QString holding = inFolder(dataDirectory, Backups::holdingFolderName);
+    const QString holdingPartial = holding + kPartialSuffix.toString();
+    const QString pending = inFolder(dataDirectory, Backups::pendingFolderName);
+    if (present(holding)) {
+        for (const QString &name : libraryItems()) {
+            const QString moved = inFolder(dataDirectory, name);
+            if (!present(moved))
+                continue;
+            if (!present(pending))
+                makePrivateFolder(pending);
+            if (present(inFolder(pending, name)))
+                removeTree(moved);
+            else
+                move(moved, inFolder(pending, name));
+        }
+        move(holding, holdingPartial);
+    }
+    if (!present(holdingPartial))
+        return;
+    for (const QString &name : libraryItems()) {
+        if (present(inFolder(holdingPartial, name)))
+            move(inFolder(holdingPartial, name), inFolder(dataDirectory, name));
+    }
+    LibraryFiles::syncFolder(dataDirectory);
+    // Only an empty folder goes: nothing live is ever removed here.
+    QDir().rmdir(holdingPartial);
+}
+
+Backups::Restored swapIn(const QString &dataDirectory, const QString &pending,
+    const QString &backupFolder, const QString &appVersion, const QDateTime &now,
+    const QTimeZone &zone, const LibraryFiles::StepHook &hook)
+{
+    const std::optional<BackupInfo> info = readInfo(pending);
+    if (!info)
+        throw Backups::Failure::notABackup();
+    step(hook, QStringLiteral("described"));
+
+    const QString live = inFolder(dataDirectory, Store::fileName);
+    Backups::Restored restored;
+    restored.info = *info;
+    if (present(live)) {
+        DataMigration::upgradeIfNeeded(
+            live, now, DataModel::model(), DataModel::olderModels(), zone);
+        step(hook, QStringLiteral("upgraded"));
+        restored.previous = Backups::create(
+            Backups::beforeRestorePrefix, live, backupFolder, false, appVersion, {}, now, zone);
+        step(hook, QStringLiteral("saved"));
+    }
+    // The position belongs to the replaced library's history; without it sync starts
+    // afresh, which is harmless for the old library should the swap be rolled back.
+    QFile::remove(inFolder(dataDirectory, Backups::syncTokenFileName));
+
+    const QString holding = inFolder(dataDirectory, Backups::holdingFolderName);
+    const QString holdingPartial = holding + kPartialSuffix.toString();
+    try {
+        makePrivateFolder(holdingPartial);
+        for (const QString &name : libraryItems()) {
+            if (!present(inFolder(dataDirectory, name)))
+                continue;
+            move(inFolder(dataDirectory, name), inFolder(holdingPartial, name));
+            step(hook, QStringLiteral("out ") + name);
+        }
+        move(holdingPartial, holding);
+        LibraryFiles::syncFolder(dataDirectory);
+        step(hook, QStringLiteral("held"));
+        for (const QString &name : libraryItems()) {
+            const QString staged = inFolder(pending, name);
+            if (!present(staged))
+                continue;
+            const QString target = inFolder(dataDirectory, name);
+            move(staged, target);
+            ::chmod(QFile::encodeName(target).constData(), QFileInfo(target).isDir() ? 0700 : 0600);
+            step(hook, QStringLiteral("in ") + name);
+        }
+        // The one step that makes the restore final.
+        move(holding, holding + kDoneSuffix.toString());
+        LibraryFiles::syncFolder(dataDirectory);
+        step(hook, QStringLiteral("committed"));
+    } catch (...) {
+        rollBack(dataDirectory);
+        throw;
+    }
+    removeTree(holding + kDoneSuffix.toString());
+    removeTree(pending);
+    step(hook, QStringLiteral("cleaned"));
+    return restored;
+}
+
+} // namespace
+
+namespace Backups {
+
+Unpacked unpack(const QString &zip, const QString &dataDirectory)
+{
+    if (!QDir().mkpath(dataDirectory)) {
+        throw StoreError(QStringLiteral("The folder “%1” could not be created.")
+                             .arg(QDir::toNativeSeparators(dataDirectory)));
+    }
+    const QString scratch = newScratchPath(dataDirectory);
+    makePrivateFolder(scratch);
+    try {
+        return unpackInto(zip, scratch);
+    } catch (...) {
+        removeTree(scratch);
+        throw;
+    }
+}
+
+BackupInfo stageRestore(
+    const QString &zip, const QString &dataDirectory, const LibraryFiles::StepHook &hook)
+{
+    const Unpacked unpacked = unpack(zip, dataDirectory);
+    struct Cleanup
+    {
+        QString scratch;
+        ~Cleanup() { removeTree(scratch); }
+    } cleanup {unpacked.scratch};
+    step(hook, QStringLiteral("unpacked"));
+
+    const FolderLock lock(dataDirectory);
+    const QString pending = inFolder(dataDirectory, pendingFolderName);
+    const QString partial = pending + kPartialSuffix.toString();
+    removeTree(partial);
+    move(unpacked.folder, partial);
+    LibraryFiles::syncFolder(partial);
+    step(hook, QStringLiteral("partial"));
+    exchange(partial, pending, newScratchPath(dataDirectory));
+    LibraryFiles::syncFolder(dataDirectory);
+    step(hook, QStringLiteral("staged"));
+    removeTree(partial);
+    return unpacked.info;
+}
+
+std::optional<Restored> applyPendingRestore(const QString &dataDirectory,
+    const QString &backupFolder, const QString &appVersion, const QDateTime &now,
+    const QTimeZone &zone, const LibraryFiles::StepHook &hook)
+{
+    if (!QFileInfo(dataDirectory).isDir())
+        return std::nullopt;
+    const FolderLock lock(dataDirectory);
+    // A swap cut short is undone before anything else; should that fail, the library
+    // is left alone and the next start tries again.
+    rollBack(dataDirectory);
+    removeLeftovers(dataDirectory);
+
+    const QString pending = inFolder(dataDirectory, pendingFolderName);
+    if (!QFileInfo(inFolder(pending, Store::fileName)).isFile())
+        return std::nullopt;
+    try {
+        return swapIn(dataDirectory, pending, backupFolder, appVersion, now, zone, hook);
+    } catch (...) {
+        // A restore that failed is not tried again; a failed roll-back leaves the
+        // holding folder, and with it the staging, for the next start.
+        if (!present(inFolder(dataDirectory, holdingFolderName))
+            && !present(inFolder(
+                dataDirectory, holdingFolderName.toString() + kPartialSuffix.toString()))) {
+            removeTree(pending);
+        }
+        throw;
+    }
+}
+
+} // namespace Backups

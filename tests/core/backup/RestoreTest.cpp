@@ -1,0 +1,307 @@
+#include "core/backup/Backups.h"
+
+#include "core/model/DataModel.h"
+#include "tests/core/backup/BackupTesting.h"
+#include "tests/core/backup/RestoreTesting.h"
+#include "tests/core/store/StoreFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+
+namespace {
+
+using RestoreTesting::bytesOf;
+using RestoreTesting::clientsIn;
+using RestoreTesting::entriesOf;
+using RestoreTesting::infoOf;
+using RestoreTesting::makeLibrary;
+using RestoreTesting::writeZip;
+using RestoreTesting::ZipEntry;
+
+class RestoreTest : public ::testing::Test
+{
+protected:
+    QString data() const { return temporary.filePath("data"); }
+    QString inData(QStringView name) const { return QDir(data()).filePath(name.toString()); }
+    QString backups() const { return Backups::defaultFolder(data()); }
+    QString pending() const { return inData(Backups::pendingFolderName); }
+
+    // A library of `clients` clients in its own folder, as zip entries below `folder`.
+    QList<ZipEntry> backupEntries(int clients, const QString &folder = {},
+        int version = DataModel::currentVersion, const char *sql = nullptr)
+    {
+        const QString source = temporary.filePath(QStringLiteral("source-%1").arg(++m_sources));
+        const QString library = makeLibrary(source, clients, "Backed", version);
+        if (sql)
+            StoreFiles::executeBeside(library, sql);
+        const QString prefix = folder.isEmpty() ? QString() : folder + u'/';
+        return {{prefix + Store::fileName.toString(), bytesOf(library)},
+            {prefix + Backups::infoFileName.toString(), infoOf(version).encoded()}};
+    }
+
+    QString zipOf(const QList<ZipEntry> &entries)
+    {
+        const QString path = temporary.filePath(QStringLiteral("chosen-%1.zip").arg(++m_zips));
+        EXPECT_TRUE(writeZip(path, entries));
+        return path;
+    }
+
+    std::optional<Backups::Restored> apply(const LibraryFiles::StepHook &step = {}) const
+    {
+        return Backups::applyPendingRestore(
+            data(), backups(), QStringLiteral("2.0"), now, QTimeZone::utc(), step);
+    }
+
+    QTemporaryDir temporary;
+    const QDateTime now {QDate(2025, 6, 2), QTime(7, 5, 9), QTimeZone::utc()};
+    int m_sources = 0;
+    int m_zips = 0;
+};
+
+TEST_F(RestoreTest, unpacks_a_backup_at_the_root_or_one_folder_down)
+{
+    for (const QString &folder : {QString(), QStringLiteral("Quillmoor Backup 2025")}) {
+        SCOPED_TRACE(folder.toStdString());
+        QList<ZipEntry> entries = backupEntries(2, folder);
+        entries.append({QStringLiteral("notes.txt"), "kept out"});
+        const Backups::Unpacked unpacked = Backups::unpack(zipOf(entries), data());
+        EXPECT_TRUE(unpacked.scratch.startsWith(data() + u'/'));
+        EXPECT_EQ(unpacked.folder,
+            folder.isEmpty() ? unpacked.scratch : QDir(unpacked.scratch).filePath(folder));
+        EXPECT_EQ(unpacked.info, infoOf());
+        EXPECT_FALSE(QFile::exists(QDir(unpacked.scratch).filePath("notes.txt")));
+        EXPECT_EQ(StoreFiles::modeOf(QDir(unpacked.folder).filePath("Library.sqlite")), 0600);
+        EXPECT_EQ(clientsIn(unpacked.folder), 2);
+        QDir(unpacked.scratch).removeRecursively();
+    }
+}
+
+struct RefusedRow
+{
+    const char *name;
+    std::function<QList<ZipEntry>()> entries;
+    Backups::Failure::Kind kind = Backups::Failure::Kind::notABackup;
+};
+
+// A deflated entry of 64 MiB of zeros whose headers claim 10 bytes.
+QByteArray zipBomb(const QString &path)
+{
+    const QByteArray zeros(64 << 20, '\0');
+    EXPECT_TRUE(
+        writeZip(path, {{"Library.sqlite", zeros}, {"Backup Info.json", infoOf().encoded()}}));
+    QByteArray bytes = bytesOf(path);
+    const auto patch = [&](const QByteArray &signature, int sizeOffset) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0;
+             at = bytes.indexOf(signature, at + 4)) {
+            quint32 size = 0;
+            std::memcpy(&size, bytes.constData() + at + sizeOffset, 4);
+            if (size == quint32(zeros.size())) {
+                const quint32 small = 10;
+                std::memcpy(bytes.data() + at + sizeOffset, &small, 4);
+            }
+        }
+    };
+    patch(QByteArray("PK\x03\x04", 4), 22);
+    patch(QByteArray("PK\x01\x02", 4), 24);
+    return bytes;
+}
+
+TEST_F(RestoreTest, refuses_what_is_no_sound_backup_and_leaves_nothing_behind)
+{
+    using Kind = Backups::Failure::Kind;
+    const auto without = [](QList<ZipEntry> entries, QStringView name) {
+        entries.removeIf([&](const ZipEntry &entry) { return entry.name == name; });
+        return entries;
+    };
+    const auto plus = [](QList<ZipEntry> entries, const ZipEntry &entry) {
+        entries.append(entry);
+        return entries;
+    };
+    const char *newer = "ALTER TABLE Client ADD COLUMN extra TEXT; "
+                        "UPDATE Meta SET value = '11' WHERE key = 'modelVersion'";
+    const QList<RefusedRow> rows {
+        {"no_description",
+            [&] {
+                return without(backupEntries(1), u"Backup Info.json");
+            }},
+        {"no_library",
+            [&] {
+                return without(backupEntries(1), u"Library.sqlite");
+            }},
+        {"library_too_deep",
+            [&] {
+                return backupEntries(1, QStringLiteral("a/b"));
+            }},
+        {"newer_library_described_newer",
+            [&] {
+                QList<ZipEntry> entries = backupEntries(1, {}, 10, newer);
+                entries[1].bytes = infoOf(11).encoded();
+                return entries;
+            },
+            Kind::newerVersion},
+        {"newer_library_described_current",
+            [&] {
+                return backupEntries(1, {}, 10, newer);
+            }},
+        {"damaged_library",
+            [&] {
+                QList<ZipEntry> entries = backupEntries(30);
+                const QString file = temporary.filePath("damaged.sqlite");
+                StoreFiles::writeAll(file, entries[0].bytes);
+                entries[0].bytes = StoreFiles::withZeroedIndexRoot(file, "Client");
+                return entries;
+            }},
+        {"parent_folder",
+            [&] {
+                return plus(backupEntries(1), {"../x", "outside"});
+            }},
+        {"absolute_path",
+            [&] {
+                return plus(backupEntries(1), {"/tmp/quillmoor-x", "outside"});
+            }},
+        {"link",
+            [&] {
+                return plus(
+                    backupEntries(1), {"Library.sqlite-wal", "/etc/passwd", S_IFLNK | 0777});
+            }},
+        {"too_many_entries",
+            [&] {
+                QList<ZipEntry> entries = backupEntries(1);
+                for (int i = 0; i < 99; ++i)
+                    entries.append({QStringLiteral("extra %1").arg(i), "x"});
+                return entries;
+            }},
+    };
+    for (const RefusedRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString zip = zipOf(row.entries());
+        try {
+            (void)Backups::unpack(zip, data());
+            ADD_FAILURE() << "unpacked";
+        } catch (const Backups::Failure &failure) {
+            EXPECT_EQ(failure.kind(), row.kind);
+        }
+        EXPECT_EQ(entriesOf(data()), QStringList());
+        EXPECT_FALSE(QFile::exists(temporary.filePath("x")));
+        EXPECT_FALSE(QFile::exists("/tmp/quillmoor-x"));
+    }
+
+    const QString bomb = temporary.filePath("bomb.zip");
+    StoreFiles::writeAll(bomb, zipBomb(bomb));
+    const QString notAZip = temporary.filePath("notes.zip");
+    StoreFiles::writeAll(notAZip, "Invoices 2024\n");
+    for (const QString &zip : {bomb, notAZip, temporary.filePath("missing.zip")}) {
+        SCOPED_TRACE(zip.toStdString());
+        EXPECT_THROW((void)Backups::unpack(zip, data()), Backups::Failure);
+        EXPECT_EQ(entriesOf(data()), QStringList());
+    }
+}
+
+TEST_F(RestoreTest, a_staged_backup_replaces_the_library_at_the_next_start)
+{
+    makeLibrary(data(), 3, "Old");
+    StoreFiles::writeAll(inData(Backups::syncTokenFileName), "token");
+    EXPECT_EQ(apply(), std::nullopt);
+    EXPECT_EQ(clientsIn(data()), 3);
+
+    // Staging again keeps only the later choice; its content sits one folder down.
+    (void)Backups::stageRestore(zipOf(backupEntries(4)), data());
+    EXPECT_EQ(Backups::stageRestore(zipOf(backupEntries(5, "Inner")), data()), infoOf());
+    EXPECT_EQ(
+        entriesOf(data()), QStringList({"Library.sqlite", "Pending Restore", "Sync History.json"}));
+    EXPECT_EQ(clientsIn(data()), 3);
+
+    // A safety backup of that very moment is there already: the next name is taken.
+    const QString taken = QDir(backups()).filePath(QStringLiteral("Quillmoor Before Restore ")
+        + Backups::stamp(now, QTimeZone::utc()) + ".zip");
+    QDir().mkpath(backups());
+    StoreFiles::writeAll(taken, "earlier");
+    const std::optional<Backups::Restored> restored = apply();
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->info, infoOf());
+    ASSERT_EQ(restored->previous, taken.chopped(4) + " 2.zip");
+
+    EXPECT_EQ(clientsIn(data()), 5);
+    EXPECT_EQ(entriesOf(data()), QStringList({"Backups", "Library.sqlite"}));
+    const std::optional<QMap<QString, QByteArray>> saved
+        = BackupTesting::unzipped(*restored->previous);
+    ASSERT_TRUE(saved);
+    const std::optional<BackupInfo> savedInfo
+        = BackupInfo::decoded(saved->value("Backup Info.json"));
+    ASSERT_TRUE(savedInfo);
+    EXPECT_FALSE(savedInfo->isAutomatic);
+    EXPECT_EQ(savedInfo->summary(), "Your data as it was before a restore");
+    EXPECT_EQ(BackupTesting::recordsIn(saved->value("Library.sqlite"), "Client"), 3);
+    EXPECT_EQ(StoreFiles::modeOf(inData(u"Library.sqlite")), 0600);
+    EXPECT_EQ(apply(), std::nullopt);
+}
+
+TEST_F(RestoreTest, an_older_backup_into_an_empty_folder_is_upgraded_without_a_safety_backup)
+{
+    (void)Backups::stageRestore(zipOf(backupEntries(2, {}, 7)), data());
+    const std::optional<Backups::Restored> restored = apply();
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->previous, std::nullopt);
+    EXPECT_TRUE(Backups::list(backups()).isEmpty());
+    EXPECT_EQ(clientsIn(data()), 2);
+}
+
+TEST_F(RestoreTest, an_unreadable_staged_description_fails_once_and_leaves_the_library)
+{
+    makeLibrary(data(), 3, "Old");
+    (void)Backups::stageRestore(zipOf(backupEntries(5)), data());
+    StoreFiles::writeAll(QDir(pending()).filePath("Backup Info.json"), "{");
+    try {
+        (void)apply();
+        ADD_FAILURE() << "applied";
+    } catch (const Backups::Failure &failure) {
+        EXPECT_EQ(failure.kind(), Backups::Failure::Kind::notABackup);
+    }
+    EXPECT_EQ(entriesOf(data()), QStringList({"Library.sqlite"}));
+    EXPECT_EQ(apply(), std::nullopt);
+    EXPECT_EQ(clientsIn(data()), 3);
+}
+
+// Every move of the swap fails once in turn (the step hook throws after the move
+// before it); each time the old library must open whole and the staging be gone.
+TEST_F(RestoreTest, a_failure_at_any_move_puts_the_old_library_back)
+{
+    QStringList steps;
+    {
+        makeLibrary(data(), 3, "Old");
+        (void)Backups::stageRestore(zipOf(backupEntries(5)), data());
+        (void)apply([&](QStringView step) { steps.append(step.toString()); });
+        QDir(data()).removeRecursively();
+    }
+    EXPECT_TRUE(steps.contains("out Library.sqlite") && steps.contains("in Library.sqlite"))
+        << steps.join(", ").toStdString();
+
+    for (const QString &failing : steps) {
+        if (failing == "committed" || failing == "cleaned")
+            continue;
+        SCOPED_TRACE(failing.toStdString());
+        makeLibrary(data(), 3, "Old");
+        const QByteArray before = bytesOf(inData(u"Library.sqlite"));
+        (void)Backups::stageRestore(zipOf(backupEntries(5)), data());
+        EXPECT_THROW((void)apply([&](QStringView step) {
+            if (step == failing)
+                throw StoreError("injected");
+        }),
+            StoreError);
+        EXPECT_EQ(bytesOf(inData(u"Library.sqlite")), before);
+        EXPECT_FALSE(QFile::exists(pending()));
+        EXPECT_FALSE(QFile::exists(inData(Backups::holdingFolderName)));
+        EXPECT_EQ(clientsIn(data()), 3);
+        QDir(data()).removeRecursively();
+    }
+}
+
+} // namespace
