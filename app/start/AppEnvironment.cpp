@@ -285,6 +285,34 @@ std::optional<QString> AppEnvironment::storeError()
     return m_storeError;
 }
 
+std::optional<AppEnvironment::RestoreOutcome> AppEnvironment::restoreOutcome()
+{
+    makeStore();
+    return m_restoreOutcome;
+}
+
+void AppEnvironment::applyPendingRestore(const QString &directory)
+{
+    QString backupFolder = settings()->value(QStringLiteral("backupFolderPath")).toString();
+    if (backupFolder.isEmpty())
+        backupFolder = Backups::defaultFolder(directory);
+    try {
+        const std::optional<Backups::Restored> restored = Backups::applyPendingRestore(directory,
+            backupFolder, QCoreApplication::applicationVersion(), QDateTime::currentDateTimeUtc());
+        if (!restored)
+            return;
+        m_restoreOutcome = RestoreOutcome {restored, QString()};
+        SystemLog::write(QStringLiteral("Quillmoor: the backup of %1 was restored.")
+                             .arg(restored->info.createdAt.toString(Qt::ISODate)));
+    } catch (const std::exception &error) {
+        const auto *storeError = dynamic_cast<const StoreError *>(&error);
+        const QString message
+            = storeError ? storeError->message() : QString::fromLocal8Bit(error.what());
+        m_restoreOutcome = RestoreOutcome {std::nullopt, message};
+        SystemLog::write(QStringLiteral("Quillmoor: the backup couldn't be restored: ") + message);
+    }
+}
+
 void AppEnvironment::makeStore()
 {
     Q_ASSERT(QThread::currentThread() == thread());
@@ -296,6 +324,8 @@ void AppEnvironment::makeStore()
         m_storeError = m_dataDirectoryError;
         return;
     }
+    // A restore staged in the last run replaces the files before anything opens them.
+    applyPendingRestore(*directory);
     Store::Options options;
     // An older library is brought up to the current model before it is opened.
     options.upgrade = [](const QString &storeFile) {

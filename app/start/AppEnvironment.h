@@ -2,6 +2,7 @@
 
 #include "app/start/ProgramOptions.h"
 #include "app/start/SystemLog.h"
+#include "core/backup/Backups.h"
 
 #include <QLocale>
 #include <QObject>
@@ -122,6 +123,14 @@ public:
     // The store; null when it or the data directory failed (storeError() says why).
     [[nodiscard]] Store *store();
     [[nodiscard]] std::optional<QString> storeError();
+    // What the restore staged for this start did, kept for the backups screen: the restored
+    // backup, or the failure's message. Absent when nothing was staged.
+    struct RestoreOutcome
+    {
+        std::optional<Backups::Restored> restored;
+        QString failure;
+    };
+    [[nodiscard]] std::optional<RestoreOutcome> restoreOutcome();
     // The business record in the store's main context, found or made and saved; null when
     // that failed. businessError() is the store's error when the store failed.
     [[nodiscard]] Business *business();
@@ -148,6 +157,7 @@ private:
     void makeDataDirectory();
     void makePrivateFolder(const QString &path) const;
     void makeStore();
+    void applyPendingRestore(const QString &directory);
     void makeBusiness();
     [[nodiscard]] QString makeThrowAwayDirectory() const;
 
@@ -166,6 +176,7 @@ private:
     bool m_storeAttempted = false;
     std::unique_ptr<Store> m_store;
     std::optional<QString> m_storeError;
+    std::optional<RestoreOutcome> m_restoreOutcome;
     bool m_businessAttempted = false;
     Business *m_business = nullptr; // owned by the store's main context
     std::optional<QString> m_businessError;

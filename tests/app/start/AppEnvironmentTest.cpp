@@ -1,10 +1,12 @@
 #include "app/start/AppEnvironment.h"
 
 #include "StartTesting.h"
+#include "core/backup/Backups.h"
 #include "core/model/Business.h"
 #include "core/model/DataModel.h"
 #include "core/store/Autosaver.h"
 #include "core/store/Context.h"
+#include "core/store/Record.h"
 #include "core/store/Store.h"
 #include "core/values/Identity.h"
 #include "ui/models/documents/DocumentsModel.h"
@@ -301,6 +303,57 @@ const FailureRow kFailureRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Table, StoreFailure, ::testing::ValuesIn(kFailureRows),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Makes a library of `clients` clients in `folder` and closes it again.
+void fillLibrary(const QString &folder, int clients)
+{
+    Store store(DataModel::model(), Store::Location::directory(folder));
+    for (int i = 0; i < clients; ++i)
+        store.viewContext()->insertNewObject("Client")->setStringValue(u"name", "Restored");
+    store.save();
+}
+
+qint64 clientsIn(Store *store)
+{
+    FetchRequest request;
+    request.entityName = QStringLiteral("Client");
+    return store ? store->viewContext()->count(request) : -1;
+}
+
+TEST_F(AppEnvironmentTest, a_staged_restore_is_applied_before_the_store_opens)
+{
+    fillLibrary(sandbox.path("source"), 2);
+    const QString zip = Backups::create(QDir(sandbox.path("source")).filePath("Library.sqlite"),
+        sandbox.path("chosen"), false, "1.0", {}, QDateTime::currentDateTimeUtc());
+    const QString chosenFolder = sandbox.path("My Backups");
+    QSettings(sandbox.standardSettingsFile(), QSettings::IniFormat)
+        .setValue("backupFolderPath", chosenFolder);
+    {
+        AppEnvironment first(sandbox.inputs({}));
+        ASSERT_NE(first.store(), nullptr);
+        EXPECT_EQ(first.restoreOutcome(), std::nullopt);
+        EXPECT_EQ(clientsIn(first.store()), 0);
+        (void)Backups::stageRestore(zip, *first.dataDirectory());
+    }
+    {
+        AppEnvironment second(sandbox.inputs({}));
+        EXPECT_EQ(clientsIn(second.store()), 2);
+        const auto outcome = second.restoreOutcome();
+        ASSERT_TRUE(outcome && outcome->restored);
+        ASSERT_TRUE(outcome->restored->previous);
+        EXPECT_EQ(QFileInfo(*outcome->restored->previous).absolutePath(), chosenFolder);
+
+        // A staging that cannot be read fails once, and the library stays.
+        (void)Backups::stageRestore(zip, *second.dataDirectory());
+        QFile::remove(QDir(*second.dataDirectory()).filePath("Pending Restore/Backup Info.json"));
+    }
+    AppEnvironment third(sandbox.inputs({}));
+    EXPECT_EQ(clientsIn(third.store()), 2);
+    const auto outcome = third.restoreOutcome();
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->restored);
+    EXPECT_EQ(outcome->failure, Backups::Failure::notABackup().message());
+}
 
 TEST_F(AppEnvironmentTest, a_new_business_is_filled_from_the_locale_and_saved_at_once)
 {
