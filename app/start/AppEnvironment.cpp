@@ -17,6 +17,8 @@
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
+#include "ui/models/notify/DockBadge.h"
+#include "ui/models/notify/NotificationService.h"
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/models/time/TimeTracker.h"
 
@@ -90,6 +92,7 @@ AppEnvironment::~AppEnvironment()
 {
     // The models (the documents model's session lives in a child of the main context), the
     // autosaver and the records go before the store they point into.
+    m_notifications.reset();
     m_timeTracker.reset();
     m_documentsModel.reset();
     m_onboarding.reset();
@@ -446,6 +449,25 @@ TimeTracker *AppEnvironment::timeTracker()
         }
     }
     return m_timeTracker.get();
+}
+
+DockBadge *AppEnvironment::dockBadge()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_dockBadge)
+        m_dockBadge = std::make_unique<DockBadge>();
+    return m_dockBadge.get();
+}
+
+NotificationService *AppEnvironment::notifications()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_notifications && business()) {
+        m_notifications = std::make_unique<NotificationService>(store()->viewContext(),
+            settings(), dockBadge(), [] { return QDateTime::currentDateTimeUtc(); },
+            DayCalendar::system());
+    }
+    return m_notifications.get();
 }
 
 QString AppEnvironment::assistantSocketPath() const

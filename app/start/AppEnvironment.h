@@ -19,8 +19,10 @@ class Autosaver;
 class Business;
 class CatalogModel;
 class ClientsModel;
+class DockBadge;
 class DocumentsModel;
 class Navigator;
+class NotificationService;
 class Onboarding;
 class QSettings;
 class Store;
@@ -150,6 +152,12 @@ public:
     // The one time tracker over the main context and the business; null without a business.
     [[nodiscard]] TimeTracker *timeTracker();
 
+    // The text of the taskbar badge, which the notification service keeps.
+    [[nodiscard]] DockBadge *dockBadge();
+    // The notification service over the main context and the run's settings; null without a
+    // business.
+    [[nodiscard]] NotificationService *notifications();
+
     // Where the assistant server listens.
     [[nodiscard]] QString assistantSocketPath() const;
 
@@ -186,4 +194,6 @@ private:
     std::unique_ptr<ClientsModel> m_clients;
     std::unique_ptr<DocumentsModel> m_documentsModel;
     std::unique_ptr<TimeTracker> m_timeTracker;
+    std::unique_ptr<DockBadge> m_dockBadge;
+    std::unique_ptr<NotificationService> m_notifications;
 };

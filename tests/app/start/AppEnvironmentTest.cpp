@@ -287,6 +287,7 @@ TEST_P(StoreFailure, leaves_every_dependent_object_absent)
     EXPECT_EQ(environment.clients(), nullptr);
     EXPECT_EQ(environment.documentsModel(), nullptr);
     EXPECT_EQ(environment.timeTracker(), nullptr);
+    EXPECT_EQ(environment.notifications(), nullptr);
     ASSERT_TRUE(environment.storeError());
     EXPECT_FALSE(environment.storeError()->isEmpty());
     EXPECT_EQ(environment.businessError(), environment.storeError());
@@ -377,6 +378,8 @@ TEST_F(AppEnvironmentTest, a_new_business_is_filled_from_the_locale_and_saved_at
     ASSERT_NE(environment.timeTracker(), nullptr);
     EXPECT_EQ(environment.timeTracker()->business(), business);
     EXPECT_EQ(environment.timeTracker(), environment.timeTracker());
+    EXPECT_NE(environment.notifications(), nullptr);
+    EXPECT_EQ(environment.notifications(), environment.notifications());
 }
 
 TEST_F(AppEnvironmentTest, the_welcome_opens_on_a_new_store_outside_automated_runs)

@@ -1,18 +1,12 @@
 #include "ui/models/settings/GeneralForm.h"
 
+#include "ui/models/notify/NotificationSettings.h"
+
 #include <QCoreApplication>
-#include <QSettings>
-#include <QVariant>
 
 bool GeneralForm::isOn(const QSettings &settings, const QString &key)
 {
-    const QVariant value = settings.value(key);
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    // INI files give back text; anything but the two words is no Boolean.
-    if (value.typeId() == QMetaType::QString)
-        return value.toString() != QLatin1String("false");
-    return true;
+    return NotificationSettings::isOn(settings, key);
 }
 
 QString GeneralForm::roundingTitle(int minutes)
