@@ -5,6 +5,7 @@
 #include "core/store/Context.h"
 #include "core/store/Store.h"
 #include "core/values/Units.h"
+#include "tests/core/model/FailingStore.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -76,6 +77,8 @@ TEST_F(DeduplicatorTest, NothingToDoLeavesTheContextUnchanged)
     make("TaxRate", {{"name", "VAT"}, {"basisPoints", 700}});
     make("CustomUnit", {{"singular", ""}});
     make("CustomUnit", {{"singular", " "}});
+    make("Client", {{"uuid", uuid(1)}});
+    make("Document", {{"uuid", uuid(1)}});
     save();
 
     const Deduplicator::Report report = run();
@@ -83,6 +86,27 @@ TEST_F(DeduplicatorTest, NothingToDoLeavesTheContextUnchanged)
     EXPECT_EQ(report, Deduplicator::Report());
     EXPECT_EQ(report.total(), 0);
     EXPECT_FALSE(context()->hasChanges());
+    // Entities outside the key pass are asked for duplicated uuids only.
+    for (const Record *record : context()->registeredObjects())
+        EXPECT_TRUE(record->entity().name != u"Client" && record->entity().name != u"Document");
+}
+
+TEST(DeduplicatorFailureTest, AFailingFetchFindsNothingAndTheRestGoesOn)
+{
+    FailingStore store;
+    for (int i = 0; i < 2; ++i) {
+        Record *project = store.context()->insertNewObject(QStringLiteral("Project"));
+        project->setUuidValue(u"uuid", uuid(1));
+        store.context()
+            ->insertNewObject(QStringLiteral("TaxRate"))
+            ->setBoolValue(u"isDefault", true);
+    }
+    store.context()->save();
+    store.breakTable("TaxRate");
+
+    Deduplicator::Report report;
+    EXPECT_NO_THROW(report = Deduplicator::run(*store.context()));
+    EXPECT_EQ(report.merged, (QHash<QString, int64_t> {{"Project", 1}}));
 }
 
 TEST_F(DeduplicatorTest, SameUUIDCopiesBecomeTheOldestAndASecondRunFindsNothing)
