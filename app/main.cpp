@@ -6,6 +6,7 @@
 #include "app/start/DocumentScreens.h"
 #include "app/start/ProgramEntry.h"
 #include "app/start/ProgramOptions.h"
+#include "app/start/QuillmoorApplication.h"
 #include "core/model/Business.h"
 #include "core/values/Identity.h"
 #include "ui/models/catalog/CatalogModel.h"
@@ -71,7 +72,7 @@ int main(int argc, char **argv)
 
     // The renderer's page scheme must be known before the application object exists.
     PDFRenderer::registerUrlScheme();
-    QApplication app(argc, argv);
+    QuillmoorApplication app(argc, argv);
     QApplication::setApplicationName(Identity::productName());
     // Before any window exists: the window system reads the app id and icon when one is made.
     DesktopInstallation::identifyApplication();

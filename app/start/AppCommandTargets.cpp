@@ -161,8 +161,10 @@ void AppCommandTargets::addPercentageDiscount()
 
 void AppCommandTargets::addFee()
 {
-    if (hasOpenDocument())
-        documents()->session()->addFee();
+    if (!hasOpenDocument())
+        return;
+    DocumentsModel *model = documents();
+    model->tryEdit([model] { model->session()->addFee(); });
 }
 
 void AppCommandTargets::togglePreview()

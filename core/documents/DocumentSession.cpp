@@ -471,14 +471,22 @@ void DocumentSession::setPaymentTerms(int16_t days)
 
 void DocumentSession::setTaxExempt(bool exempt)
 {
+    // Everything read first, so that a failing store leaves the document as it was.
+    int32_t rate = 0;
+    if (!exempt) {
+        const TaxRate *found = TaxRate::defaultRate(m_context.get());
+        rate = found ? found->basisPoints() : 0;
+    }
+    const QList<LineItem *> lines = m_document->linesInOrder();
+    const QList<Fee *> fees = m_document->sortedFees();
+
     const bool switchingOn = exempt && !m_document->taxExempt();
     m_document->setTaxExempt(exempt);
     if (switchingOn && m_document->taxExemptNote().isEmpty())
         m_document->setTaxExemptNote(m_business->taxExemptNote());
-    const int32_t rate = defaultTaxBasisPoints();
-    for (LineItem *line : m_document->linesInOrder())
+    for (LineItem *line : lines)
         line->setVatBasisPoints(rate);
-    for (Fee *fee : m_document->sortedFees())
+    for (Fee *fee : fees)
         fee->setVatBasisPoints(rate);
     bump();
 }
@@ -525,9 +533,11 @@ void DocumentSession::insert(LineItem *line, LineItem *after, LineItem *under)
 
 LineItem *DocumentSession::addLine(LineItem *after, LineItem *under)
 {
+    // The rate before the line: a failing store then leaves nothing behind.
+    const int32_t rate = under ? under->vatBasisPoints() : defaultTaxBasisPoints();
     LineItem *line = m_context->insertNew<LineItem>();
     line->setQuantityThousandths(1000);
-    line->setVatBasisPoints(under ? under->vatBasisPoints() : defaultTaxBasisPoints());
+    line->setVatBasisPoints(rate);
     insert(line, after, under);
     bump();
     return line;
@@ -535,19 +545,22 @@ LineItem *DocumentSession::addLine(LineItem *after, LineItem *under)
 
 LineItem *DocumentSession::addLineFrom(const CatalogItem &item, LineItem *after, LineItem *under)
 {
+    // What the store gives comes first, so that a failure adds no line.
+    const UnitLibrary library = units();
+    const TaxRate *rate = nullptr;
+    if (!m_document->taxExempt()) {
+        rate = item.chosenTaxRate();
+        if (!rate)
+            rate = TaxRate::defaultRate(m_context.get());
+    }
     LineItem *line = addLine(after, under);
     line->setTitle(item.name());
     line->setDetails(item.details());
     line->setUnitPriceMinorUnits(item.unitPriceMinorUnits());
-    line->setUnit(item.unit(), units());
+    line->setUnit(item.unit(), library);
     line->setCatalogItemID(item.uuid());
-    if (!m_document->taxExempt()) {
-        const TaxRate *rate = item.chosenTaxRate();
-        if (!rate)
-            rate = TaxRate::defaultRate(m_context.get());
-        if (rate)
-            line->setVatBasisPoints(rate->basisPoints());
-    }
+    if (rate)
+        line->setVatBasisPoints(rate->basisPoints());
     bump();
     return line;
 }
@@ -556,6 +569,7 @@ QList<LineItem *> DocumentSession::addTimeLines(
     const QList<TimeInvoicing::Line> &lines, LineItem *after)
 {
     const QUuid invoice = m_document->uuid();
+    QList<QUuid> pending = pendingTimeEntryIDs();
     const auto billable = [&](const TimeInvoicing::Line &timeLine) {
         if (timeLine.entryIDs.isEmpty())
             return true;
@@ -567,29 +581,35 @@ QList<LineItem *> DocumentSession::addTimeLines(
         const QList<TimeEntry *> entries = m_context->fetchAs<TimeEntry>(request);
         if (entries.size() != timeLine.entryIDs.size())
             return false;
-        const QList<QUuid> pending = pendingTimeEntryIDs();
         return std::all_of(entries.cbegin(), entries.cend(), [&](const TimeEntry *entry) {
             return entry->isBillableNow() && !pending.contains(entry->uuid())
                 && entry->invoiceID() != invoice;
         });
     };
 
+    // Every check before the first line, so that a failing store adds none; an entry taken
+    // by one line is pending for the next.
+    QList<const TimeInvoicing::Line *> adding;
+    for (const TimeInvoicing::Line &timeLine : lines) {
+        if (billable(timeLine)) {
+            adding.append(&timeLine);
+            pending.append(timeLine.entryIDs);
+        }
+    }
     QList<LineItem *> made;
     LineItem *previous = after;
-    for (const TimeInvoicing::Line &timeLine : lines) {
-        if (!billable(timeLine))
-            continue;
+    for (const TimeInvoicing::Line *timeLine : adding) {
         LineItem *line = addLine(previous, nullptr);
-        line->setTitle(timeLine.title);
-        line->setDetails(timeLine.details);
-        line->setQuantityThousandths(timeLine.quantityThousandths);
-        line->setUnitPriceMinorUnits(timeLine.unitPriceMinorUnits);
+        line->setTitle(timeLine->title);
+        line->setDetails(timeLine->details);
+        line->setQuantityThousandths(timeLine->quantityThousandths);
+        line->setUnitPriceMinorUnits(timeLine->unitPriceMinorUnits);
         // A built-in unit: no custom words to copy.
         line->setUnit(QStringLiteral("hour"));
         line->setUnitSingular(QString());
         line->setUnitPlural(QString());
         if (!line->uuid().isNull())
-            m_timeOnSave.insert(line->uuid(), timeLine.entryIDs);
+            m_timeOnSave.insert(line->uuid(), timeLine->entryIDs);
         made.append(line);
         previous = line;
     }
@@ -662,9 +682,10 @@ Discount *DocumentSession::addDiscount(Totals::DiscountKind kind)
 Fee *DocumentSession::addFee()
 {
     const qint32 sortIndex = SortedParts::indexAfterAll(m_document->sortedFees());
+    const int32_t rate = defaultTaxBasisPoints();
     Fee *fee = m_context->insertNew<Fee>();
     fee->setTitle(QString());
-    fee->setVatBasisPoints(defaultTaxBasisPoints());
+    fee->setVatBasisPoints(rate);
     fee->setSortIndex(sortIndex);
     fee->setDocument(m_document);
     bump();

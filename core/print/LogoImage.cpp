@@ -1,9 +1,10 @@
 #include "core/print/LogoImage.h"
 
+#include "core/values/UserFile.h"
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QCoreApplication>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -122,14 +123,14 @@ QByteArray normalize(const QByteArray &data)
 
 QByteArray normalizeFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(Failure::Kind::unreadable);
-    if (file.size() > maxInputBytes)
-        fail(Failure::Kind::tooLarge);
-    // Read one byte past the limit so that a file that grew meanwhile, or a device that
-    // reports no size, is still refused as too large.
-    return normalize(file.read(maxInputBytes + 1));
+    QByteArray data;
+    try {
+        data = UserFile::read(path, maxInputBytes);
+    } catch (const UserFile::Error &error) {
+        fail(error.kind() == UserFile::Error::Kind::tooLarge ? Failure::Kind::tooLarge
+                                                            : Failure::Kind::unreadable);
+    }
+    return normalize(data);
 }
 
 std::optional<QSize> pixelSize(const QByteArray &data)

@@ -40,7 +40,8 @@ private:
 // unreadable when it does not decode, is implausibly large, or cannot be re-encoded.
 [[nodiscard]] QByteArray normalize(const QByteArray &data);
 
-// normalize() over a file; a file over maxInputBytes is refused before any of it is read.
+// normalize() over a regular file; a file over maxInputBytes is refused before any of it is
+// read, anything but a regular file as unreadable.
 [[nodiscard]] QByteArray normalizeFile(const QString &path);
 
 // The width and height the first image declares, as stored (before any orientation), without

@@ -2,6 +2,7 @@
 
 #include "StartTesting.h"
 #include "app/start/AppCommandTargets.h"
+#include "app/start/AppDocumentAlerts.h"
 #include "core/documents/DocumentSession.h"
 #include "core/model/Client.h"
 #include "core/model/Document.h"
@@ -18,13 +19,25 @@
 #include "ui/views/documents/RecurringList.h"
 #include "ui/views/editor/DocumentEditor.h"
 #include "ui/views/main/CommandMenus.h"
+#include "ui/views/main/DialogPresenter.h"
 #include "ui/views/main/EditCommands.h"
 #include "ui/views/main/RootView.h"
 #include "ui/views/main/ScreenHeader.h"
+#include "ui/views/main/Sidebar.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +154,112 @@ TEST(DocumentScreens, lists_are_made_when_shown_and_follow_only_what_they_show)
                   .toString(),
         QStringLiteral("Borealis"));
     ScreenGrab::grab(window, QStringLiteral("document-screens-invoices.png"));
+}
+
+// The Delete key and Edit ▸ Delete in the app's window, menus shown and live: outside a text
+// field they ask about the selection of the screen on display, once; in a text field they
+// delete a character.
+TEST(DocumentScreens, delete_outside_a_text_field_asks_about_the_screens_selection_once)
+{
+    StartSandbox sandbox;
+    AppEnvironment environment(sandbox.inputs({}));
+    AppCommandTargets targets(&environment);
+    DocumentsModel *documents = environment.documentsModel();
+    AppDocumentAlerts alerts(documents);
+    RootView window(environment.navigator(), &targets);
+    for (const AppDocumentAlerts::Trigger &trigger : alerts.alerts())
+        window.presenter()->addAlert(trigger);
+    QObject::connect(
+        &alerts, &AppDocumentAlerts::changed, window.presenter(), &DialogPresenter::refresh);
+    const QList<DocumentsView *> views = DocumentScreens::install(window, documents, {});
+    ASSERT_NE(documents->newDocument(DocumentKind::invoice), nullptr);
+    ASSERT_TRUE(documents->save());
+    const QUuid invoice = documents->session()->document()->uuid();
+    documents->close();
+    environment.navigator()->setSection(SidebarSection::invoices);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *list = qobject_cast<DocumentList *>(views[0]->list());
+    ASSERT_NE(list, nullptr);
+
+    const auto questions = [] {
+        QList<QMessageBox *> shown;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                shown.append(box);
+        }
+        return shown;
+    };
+    const auto pressDelete = [](QWidget *widget) {
+        widget->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(widget, Qt::Key_Delete);
+    };
+    struct Case
+    {
+        const char *name;
+        SidebarSection section;
+        std::function<void()> press;
+        bool asks;
+    };
+    const QList<Case> cases {
+        {"a selected row", SidebarSection::invoices, [&] { pressDelete(list->table()); }, true},
+        {"the sidebar", SidebarSection::invoices, [&] { pressDelete(window.sidebar()->list()); },
+            true},
+        {"a button", SidebarSection::invoices, [&] { pressDelete(list->newButton()); }, true},
+        {"the menu bar", SidebarSection::invoices,
+            [&] {
+                QMenu *edit = window.menus()->editMenu();
+                window.menuBar()->setActiveAction(edit->menuAction());
+                ASSERT_TRUE(edit->isVisible());
+                QAction *item = window.editCommands()->deleteAction();
+                QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(item).center());
+            },
+            true},
+        {"the empty area below the rows", SidebarSection::invoices,
+            [&] {
+                QWidget *area = list->table()->viewport();
+                QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(20, area->height() - 5));
+                pressDelete(list->table());
+            },
+            false},
+        {"the overview's sidebar", SidebarSection::overview,
+            [&] { pressDelete(window.sidebar()->list()); }, false},
+        {"the recurring list", SidebarSection::recurring,
+            [&] { pressDelete(window.sidebar()->list()); }, false},
+    };
+    for (const Case &row : cases) {
+        environment.navigator()->setSection(row.section);
+        documents->setSelection({invoice});
+        // Back from the closed question, as the window manager does.
+        QApplication::setActiveWindow(&window);
+        QCoreApplication::processEvents();
+
+        row.press();
+        QCoreApplication::processEvents();
+
+        const QList<QMessageBox *> shown = questions();
+        ASSERT_EQ(shown.size(), row.asks ? 1 : 0) << row.name;
+        if (row.asks) {
+            EXPECT_TRUE(shown.first()->text().startsWith(u"Delete Invoice ")) << row.name;
+            shown.first()->reject();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(documents->pendingDeletion().isEmpty()) << row.name;
+        EXPECT_NE(documents->document(invoice), nullptr) << row.name;
+    }
+
+    environment.navigator()->setSection(SidebarSection::invoices);
+    QLineEdit *search = list->searchField();
+    search->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(search, QStringLiteral("abc"));
+    QTest::keyClick(search, Qt::Key_Home);
+    QTest::keyClick(search, Qt::Key_Delete);
+    EXPECT_EQ(search->text(), u"bc");
+    search->setCursorPosition(1);
+    window.editCommands()->deleteAction()->trigger();
+    EXPECT_EQ(search->text(), u"b") << "the menu item deletes in the field as the key does";
+    EXPECT_TRUE(questions().isEmpty());
 }
 
 } // namespace

@@ -14,10 +14,10 @@
 #include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
+#include "core/values/UserFile.h"
 
 #include <QCollator>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -184,24 +184,15 @@ void ClientsModel::confirmDelete()
 
 void ClientsModel::beginImport(const QString &path)
 {
+    QByteArray data;
+    try {
+        data = UserFile::read(path, CSV::maximumSize);
+    } catch (const UserFile::Error &error) {
+        setImportFailure(error.message(CSV::Failure(CSV::Failure::Kind::unreadable).message(),
+            CSV::Failure(CSV::Failure::Kind::tooLarge).message()));
+        return;
+    }
     const QFileInfo info(path);
-    // Refused before reading: a huge file would be read whole into memory first.
-    if (info.isFile() && info.size() > CSV::maximumSize) {
-        setImportFailure(CSV::Failure(CSV::Failure::Kind::tooLarge).message());
-        return;
-    }
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setImportFailure(file.errorString());
-        return;
-    }
-    // One byte more than allowed is enough to tell that the file grew past the limit.
-    const QByteArray data = file.read(CSV::maximumSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        setImportFailure(file.errorString());
-        return;
-    }
 
     try {
         CSV csv(data);

@@ -101,7 +101,8 @@ public:
     // with documents stay selected. Then empties the list.
     void confirmDelete();
 
-    // Reads and parses the file and opens an import session for it, or sets importFailure.
+    // Reads and parses the file (a regular file only) and opens an import session for it, or
+    // sets importFailure.
     void beginImport(const QString &path);
     // Inserts the clients of the open import, clears the search, selects exactly them and
     // closes the session. When inserting fails nothing stays inserted, the session stays

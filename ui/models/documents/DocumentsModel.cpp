@@ -243,6 +243,15 @@ void DocumentsModel::clearSaveFailure()
     setSaveFailure(std::nullopt);
 }
 
+bool DocumentsModel::tryEdit(const std::function<void()> &edit)
+{
+    std::optional<QString> failure = failureOf(edit);
+    if (!failure)
+        return true;
+    setSaveFailure(std::move(failure));
+    return false;
+}
+
 // ---------------------------------------------------------------- new and derived documents
 
 void DocumentsModel::showSection(DocumentKind kind)
@@ -267,9 +276,9 @@ void DocumentsModel::newInvoice(const Client &client, const QList<TimeInvoicing:
             return;
         model->showSection(DocumentKind::invoice);
         DocumentSession *session = model->newDocument(DocumentKind::invoice, found);
-        if (!session || timeLines.isEmpty())
+        if (!session || timeLines.isEmpty()
+            || !model->tryEdit([&] { session->addTimeLines(timeLines, nullptr); }))
             return;
-        session->addTimeLines(timeLines, nullptr);
         // The blank line that had the focus may have made way for the time lines.
         const QList<LineItem *> lines = session->document()->sortedItems();
         model->focus(lines.isEmpty() ? nullptr : lines.first());
@@ -608,7 +617,9 @@ void DocumentsModel::addItem()
     LineItem *after = focusedLine();
     if (after && after->parent())
         after = after->parent();
-    focus(m_session->addLine(after, nullptr));
+    LineItem *added = nullptr;
+    if (tryEdit([&] { added = m_session->addLine(after, nullptr); }))
+        focus(added);
 }
 
 void DocumentsModel::requestCatalog()

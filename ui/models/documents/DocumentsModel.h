@@ -164,6 +164,10 @@ public:
     [[nodiscard]] const std::optional<QString> &saveFailure() const { return m_saveFailure; }
     [[nodiscard]] QString saveFailureText() const { return m_saveFailure.value_or(QString()); }
     void clearSaveFailure();
+    // Runs `edit`, a change of the open document that the user asked for. When the store
+    // fails underneath it, saveFailure says why and the result is false; the session's edits
+    // read the store before they change anything, so the document stays as it was.
+    bool tryEdit(const std::function<void()> &edit);
 
     // ---- New and derived documents
     //

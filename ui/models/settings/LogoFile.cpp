@@ -1,9 +1,7 @@
 #include "ui/models/settings/LogoFile.h"
 
 #include "core/print/LogoImage.h"
-
-#include <QFile>
-#include <QFileInfo>
+#include "core/values/UserFile.h"
 
 namespace LogoFile {
 
@@ -14,19 +12,14 @@ Error::Error(QString message)
 
 QByteArray read(const QString &path)
 {
-    // The size from the file system, so that a huge file is never loaded into memory.
-    const QFileInfo info(path);
-    if (info.exists() && info.size() > LogoImage::maxInputBytes)
-        throw Error(LogoImage::Failure(LogoImage::Failure::Kind::tooLarge).message());
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(file.errorString());
-    // One byte past the limit: a file that grew meanwhile, or a device without a size, is still
-    // refused by the normalisation as too large.
-    const QByteArray data = file.read(LogoImage::maxInputBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw Error(file.errorString());
+    using Kind = LogoImage::Failure::Kind;
+    QByteArray data;
+    try {
+        data = UserFile::read(path, LogoImage::maxInputBytes);
+    } catch (const UserFile::Error &error) {
+        throw Error(error.message(LogoImage::Failure(Kind::unreadable).message(),
+            LogoImage::Failure(Kind::tooLarge).message()));
+    }
     try {
         return LogoImage::normalize(data);
     } catch (const LogoImage::Failure &failure) {

@@ -23,9 +23,9 @@ private:
     QByteArray m_what;
 };
 
-// The normalised PNG of the file at `path`. A file whose size is over LogoImage::maxInputBytes
-// is refused before any of it is read; read errors carry the system's description. Throws
-// Error.
+// The normalised PNG of the file at `path`. Anything but a regular file is refused as no
+// image, and a file whose size is over LogoImage::maxInputBytes before any of it is read;
+// read errors carry the system's description. Throws Error.
 [[nodiscard]] QByteArray read(const QString &path);
 
 } // namespace LogoFile

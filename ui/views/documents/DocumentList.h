@@ -2,6 +2,7 @@
 
 #include "core/model/DocumentKind.h"
 #include "ui/views/widgets/ColumnWidths.h"
+#include "ui/views/widgets/SelectionDeleting.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -32,7 +33,7 @@ class TableSelection;
 //
 // Space previews the one selected document (or closes the preview), a double-click or Return
 // opens the first selected one, and a row dragged out of the app becomes its PDF.
-class DocumentList : public QWidget
+class DocumentList : public QWidget, public SelectionDeleting
 {
     Q_OBJECT
 
@@ -91,7 +92,7 @@ public:
 public slots:
     // Delete, Backspace and Edit ▸ Delete: asks to delete shownSelection(). False when
     // nothing is selected.
-    bool deleteSelection();
+    bool deleteSelection() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

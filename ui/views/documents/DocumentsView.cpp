@@ -89,6 +89,12 @@ void DocumentsView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
+bool DocumentsView::deleteSelection()
+{
+    auto *list = dynamic_cast<SelectionDeleting *>(m_list);
+    return list && currentPage() == m_list && list->deleteSelection();
+}
+
 void DocumentsView::showSession()
 {
     DocumentSession *session = m_model ? m_model->session() : nullptr;

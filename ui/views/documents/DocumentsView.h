@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/DocumentKind.h"
+#include "ui/views/widgets/SelectionDeleting.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,7 +22,8 @@ class ScreenHeader;
 // listHeader() is its title row, where the list adds its subtitle and toolbar. The editor is
 // made by a maker that the composition root installs, so that this view needs nothing of the
 // editor. header() is what the window shows in its title row: the header of the page shown.
-class DocumentsView : public QWidget
+// Edit ▸ Delete reaches the list while it is shown; the editor deletes nothing that way.
+class DocumentsView : public QWidget, public SelectionDeleting
 {
     Q_OBJECT
 
@@ -63,6 +65,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+    bool deleteSelection() override;
 
 private:
     void showSession();

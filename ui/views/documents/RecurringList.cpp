@@ -214,7 +214,7 @@ QMenu *RecurringList::menu(int row)
     return menu;
 }
 
-void RecurringList::deleteSelection()
+bool RecurringList::deleteSelection()
 {
     // Only what the user can see here: an invoice selected in another list stays.
     QSet<QUuid> shown;
@@ -222,8 +222,10 @@ void RecurringList::deleteSelection()
         if (m_rows->row(id) >= 0)
             shown.insert(id);
     }
-    if (!shown.isEmpty())
-        m_model->requestDelete(shown);
+    if (shown.isEmpty())
+        return false;
+    m_model->requestDelete(shown);
+    return true;
 }
 
 void RecurringList::openSelection()

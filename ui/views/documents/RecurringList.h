@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/views/widgets/ColumnWidths.h"
+#include "ui/views/widgets/SelectionDeleting.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,7 +23,7 @@ class TableSelection;
 // and pending deletion live in the documents model. New, Open and a double-click pass the
 // unsaved-changes guard; Delete or Backspace ask to delete the selected templates the list
 // shows; the context menu acts on one template.
-class RecurringList : public QWidget
+class RecurringList : public QWidget, public SelectionDeleting
 {
     Q_OBJECT
 
@@ -47,7 +48,7 @@ public:
     // owns it.
     [[nodiscard]] QMenu *menu(int row);
     // Asks to delete the selected templates that the list shows.
-    void deleteSelection();
+    bool deleteSelection() override;
     // Opens the first selected template, if it still exists.
     void openSelection();
 

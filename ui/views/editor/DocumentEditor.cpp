@@ -110,7 +110,7 @@ DocumentEditor::DocumentEditor(DocumentSession *session, DocumentsModel *model,
         m_setup.settingsOpener, m_column);
     m_closing->setObjectName(QStringLiteral("closing"));
     add(m_closing);
-    m_exemption = new TaxExemptionSection(session, m_column);
+    m_exemption = new TaxExemptionSection(session, model, m_column);
     add(m_exemption);
     // The payments row goes here when it is first made.
     m_rows->addStretch(1);

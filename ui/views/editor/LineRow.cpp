@@ -193,7 +193,9 @@ LineRow::LineRow(LineItem *line, DocumentSession *session, DocumentsModel *model
             }));
 
     connect(m_title, &QLineEdit::returnPressed, this, [this] {
-        m_model->focus(m_session->addLine(m_line, m_line->parent()));
+        LineItem *added = nullptr;
+        if (m_model->tryEdit([&] { added = m_session->addLine(m_line, m_line->parent()); }))
+            m_model->focus(added);
     });
     connect(m_menu, &QMenu::aboutToShow, this, &LineRow::fillMenu);
     if (m_relay)
@@ -283,7 +285,7 @@ void LineRow::fillMenu()
         if (entry.destructive)
             action->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete")));
         connect(action, &QAction::triggered, this, [this, what = *entry.action] {
-            LineRules::perform(what, *m_line, *m_session, *m_model);
+            m_model->tryEdit([&] { LineRules::perform(what, *m_line, *m_session, *m_model); });
         });
     }
 }

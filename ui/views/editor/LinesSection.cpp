@@ -119,7 +119,8 @@ LinesSection::LinesSection(
     connect(button(Button::addTime), &QToolButton::clicked, this, &LinesSection::addTime);
     connect(button(Button::addDiscount), &QToolButton::clicked, this,
         [this] { m_session->addDiscount(Totals::DiscountKind::percentage); });
-    connect(button(Button::addFee), &QToolButton::clicked, this, [this] { m_session->addFee(); });
+    connect(button(Button::addFee), &QToolButton::clicked, this,
+        [this] { m_model->tryEdit([this] { m_session->addFee(); }); });
     // Only a new request opens the chooser, and only on screen.
     connect(m_model, &DocumentsModel::catalogRequestChanged, this, [this] {
         if (isVisible())
@@ -155,7 +156,9 @@ void LinesSection::setTimeSheet(std::unique_ptr<TimeSheet> sheet)
 void LinesSection::addItem()
 {
     LineItem *after = LineRules::referenceLine(m_model->focusedLine());
-    m_model->focus(m_session->addLine(after, nullptr));
+    LineItem *added = nullptr;
+    if (m_model->tryEdit([&] { added = m_session->addLine(after, nullptr); }))
+        m_model->focus(added);
 }
 
 void LinesSection::showCatalogChooser()
@@ -169,24 +172,33 @@ void LinesSection::showCatalogChooser()
 
 void LinesSection::choose(CatalogItem &item)
 {
-    LineItem *line = m_session->addLineFrom(
-        item, LineRules::referenceLine(m_model->focusedLine()), nullptr);
+    LineItem *line = nullptr;
+    const bool added = m_model->tryEdit([&] {
+        line = m_session->addLineFrom(
+            item, LineRules::referenceLine(m_model->focusedLine()), nullptr);
+    });
     if (m_chooser)
         m_chooser->close();
     // The next addition follows the new line; keyboard focus stays where it is.
-    m_model->setFocusedLine(line);
+    if (added)
+        m_model->setFocusedLine(line);
 }
 
 void LinesSection::addTime()
 {
     if (!m_timeSheet)
         return;
-    const TimeSheetRequest request = TimeBilling::request(*m_session, *m_model);
+    TimeSheetRequest request;
+    if (!m_model->tryEdit([&] { request = TimeBilling::request(*m_session, *m_model); }))
+        return;
     m_timeSheet->show(request,
         [self = QPointer<LinesSection>(this), request](
             const std::optional<TimeSheetAnswer> &answer) {
-            if (self && answer)
+            if (!self || !answer)
+                return;
+            self->m_model->tryEdit([&] {
                 TimeBilling::confirm(*self->m_session, *self->m_model, request, *answer);
+            });
         });
 }
 

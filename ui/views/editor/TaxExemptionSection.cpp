@@ -2,6 +2,7 @@
 
 #include "ui/views/editor/Bindings.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
+#include "ui/models/documents/DocumentsModel.h"
 
 #include "core/documents/DocumentSession.h"
 #include "core/model/Business.h"
@@ -11,9 +12,11 @@
 #include <QCheckBox>
 #include <QVBoxLayout>
 
-TaxExemptionSection::TaxExemptionSection(DocumentSession *session, QWidget *parent)
+TaxExemptionSection::TaxExemptionSection(
+    DocumentSession *session, DocumentsModel *model, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
+    , m_model(model)
     , m_bindings(new Bindings(this))
     , m_exempt(new QCheckBox(this))
     , m_note(new GrowingTextEdit(noteMinimumLines, noteMaximumLines, this))
@@ -36,10 +39,15 @@ TaxExemptionSection::TaxExemptionSection(DocumentSession *session, QWidget *pare
     const QPointer<DocumentSession> guarded(session);
     m_bindings->bind(m_exempt,
         Binding<bool>([document] { return document->taxExempt(); },
-            [guarded, document](bool exempt) {
+            [this, guarded, document](bool exempt) {
                 // Switching also resets every rate: never for the state the document has.
-                if (guarded && document->taxExempt() != exempt)
-                    guarded->setTaxExempt(exempt);
+                if (!guarded || document->taxExempt() == exempt)
+                    return;
+                const auto change = [&] { guarded->setTaxExempt(exempt); };
+                if (!m_model)
+                    change();
+                else if (!m_model->tryEdit(change))
+                    refresh(); // the box shows the document's state again
             }));
     m_bindings->bind(
         m_note, changes(document, &Document::taxExemptNote, &Document::setTaxExemptNote));

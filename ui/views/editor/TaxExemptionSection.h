@@ -6,6 +6,7 @@
 
 class Bindings;
 class DocumentSession;
+class DocumentsModel;
 class GrowingTextEdit;
 class QCheckBox;
 
@@ -21,7 +22,10 @@ public:
     static constexpr int noteMaximumLines = 4;
 
     // The section must not outlive the session's records: destroy it with the session.
-    explicit TaxExemptionSection(DocumentSession *session, QWidget *parent = nullptr);
+    // `model` (the session's, not owned) shows a failing store; may be null in tests that
+    // don't fail.
+    TaxExemptionSection(
+        DocumentSession *session, DocumentsModel *model, QWidget *parent = nullptr);
 
     [[nodiscard]] QCheckBox *checkBox() const { return m_exempt; }
     [[nodiscard]] GrowingTextEdit *noteField() const { return m_note; }
@@ -34,6 +38,7 @@ public:
 
 private:
     const QPointer<DocumentSession> m_session;
+    const QPointer<DocumentsModel> m_model;
     Bindings *const m_bindings;
     QCheckBox *const m_exempt;
     GrowingTextEdit *const m_note;

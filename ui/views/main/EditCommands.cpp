@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextEdit>
 
 namespace {
@@ -58,16 +59,7 @@ EditCommands::EditCommands(QMenu *menu, UndoManager *undoManager, QObject *paren
     connect(m_copy, &QAction::triggered, this, [this] { invokeOnFocus("copy"); });
     connect(m_paste, &QAction::triggered, this, [this] { invokeOnFocus("paste"); });
     connect(m_selectAll, &QAction::triggered, this, [this] { invokeOnFocus("selectAll"); });
-    // Text fields keep the key for themselves; anything else gets it as if typed, so each
-    // list deletes in its own way, asking first.
-    connect(m_delete, &QAction::triggered, this, [this] {
-        if (QWidget *focus = focusWidget ? focusWidget() : nullptr) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-            QCoreApplication::sendEvent(focus, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
-            QCoreApplication::sendEvent(focus, &release);
-        }
-    });
+    connect(m_delete, &QAction::triggered, this, &EditCommands::deleteInFocus);
     connect(menu, &QMenu::aboutToShow, this, &EditCommands::refresh);
     // Enabled again once the menu closes: what can be undone changes without telling, and a
     // disabled item would swallow its key.
@@ -120,6 +112,31 @@ void EditCommands::invokeOnFocus(const char *slot) const
         || qobject_cast<QPlainTextEdit *>(focus)) {
         QMetaObject::invokeMethod(focus, slot);
     }
+}
+
+void EditCommands::deleteInFocus()
+{
+    QWidget *focus = focusWidget ? focusWidget() : nullptr;
+    if (QLineEdit *line = lineEditOf(focus)) {
+        line->del(); // nothing in a read-only field
+        return;
+    }
+    QTextCursor cursor;
+    bool readOnly = false;
+    if (const auto *text = qobject_cast<QTextEdit *>(focus)) {
+        cursor = text->textCursor();
+        readOnly = text->isReadOnly();
+    } else if (const auto *plain = qobject_cast<QPlainTextEdit *>(focus)) {
+        cursor = plain->textCursor();
+        readOnly = plain->isReadOnly();
+    } else {
+        if (deleteSelection)
+            deleteSelection();
+        return;
+    }
+    // The cursor edits the field's own document, as typing Delete there does.
+    if (!readOnly)
+        cursor.deleteChar();
 }
 
 void EditCommands::undo()

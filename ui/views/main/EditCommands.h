@@ -31,8 +31,9 @@ public:
     [[nodiscard]] QAction *cutAction() const { return m_cut; }
     [[nodiscard]] QAction *copyAction() const { return m_copy; }
     [[nodiscard]] QAction *pasteAction() const { return m_paste; }
-    // Acts as the Delete key on the focused widget: a text field deletes text, a list its
-    // selected records.
+    // In a text field, deletes as its Delete key does; elsewhere runs deleteSelection, the
+    // screen's own delete. Its key reaches it from every widget that doesn't keep Delete for
+    // itself, so it never passes the key on: that would come straight back here.
     [[nodiscard]] QAction *deleteAction() const { return m_delete; }
     [[nodiscard]] QAction *selectAllAction() const { return m_selectAll; }
 
@@ -45,12 +46,16 @@ public:
 
     // The widget the commands act on; the application's focus widget unless replaced.
     std::function<QWidget *()> focusWidget;
+    // Delete outside text fields: asks the screen on display to delete its selection. May be
+    // empty.
+    std::function<void()> deleteSelection;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
+    void deleteInFocus();
     // Runs the slot of the focused text field, if one has the focus.
     void invokeOnFocus(const char *slot) const;
 

@@ -139,7 +139,7 @@ void RecordScreen::setUp(RecordTableModel *rows, int rowHeight, const QList<QWid
             [model = m_model] { return model->selection(); },
             [model = m_model](const QSet<QUuid> &chosen) { model->setSelection(chosen); },
             [model = m_model] { model->setShowsInspector(true); },
-            [model = m_model] { model->requestDelete(model->selection()); },
+            [this] { deleteSelection(); },
             [this](int row) { return contextMenu(row); }});
     connect(m_rows, &QAbstractItemModel::modelReset, m_tableSelection,
         &TableSelection::showInTable);
@@ -161,6 +161,15 @@ void RecordScreen::setUp(RecordTableModel *rows, int rowHeight, const QList<QWid
     showSortIndicator();
     m_tableSelection->showInTable();
     showState();
+}
+
+bool RecordScreen::deleteSelection()
+{
+    const QSet<QUuid> selection = m_model->selection();
+    if (selection.isEmpty())
+        return false;
+    m_model->requestDelete(selection);
+    return true;
 }
 
 QMenu *RecordScreen::contextMenu(int row)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/views/widgets/SelectionDeleting.h"
+
 #include <QIcon>
 #include <QList>
 #include <QSet>
@@ -30,7 +32,7 @@ class TableSelection;
 //
 // A screen of its own makes its table model, inspector and buttons, calls setUp() once, and
 // words its context menu.
-class RecordScreen : public QWidget
+class RecordScreen : public QWidget, public SelectionDeleting
 {
     Q_OBJECT
 
@@ -51,6 +53,8 @@ public:
     // The context menu for a right click on the table's row, or null on empty space: the
     // screen's own items, then the one that asks to delete. The caller owns it.
     [[nodiscard]] QMenu *contextMenu(int row);
+    // Asks the list model to delete its selection; false with nothing selected.
+    bool deleteSelection() override;
 
 protected:
     struct Texts

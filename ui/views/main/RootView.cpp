@@ -8,6 +8,7 @@
 #include "ui/views/main/Sidebar.h"
 #include "ui/views/main/StoreErrorView.h"
 #include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/SelectionDeleting.h"
 
 #include "ui/models/commands/CommandTargets.h"
 #include "ui/models/commands/MenuCommands.h"
@@ -136,6 +137,12 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
     }
     m_menus = new CommandMenus(menuBar(), m_commands, options, this);
     m_editCommands = new EditCommands(m_menus->editMenu(), m_undoManager, this);
+    m_editCommands->deleteSelection = [this] {
+        if (AppLock::blocks() || currentContent() != m_splitPage)
+            return;
+        if (auto *screen = dynamic_cast<SelectionDeleting *>(currentScreen()))
+            screen->deleteSelection();
+    };
     connect(m_menus, &CommandMenus::quitRequested, this, &RootView::quitRequested);
     connect(m_commands, &MenuCommands::sidebarToggleRequested, this,
         [this] { setSidebarShown(!sidebarIsShown()); });

@@ -69,7 +69,9 @@ public:
     [[nodiscard]] UndoManager *undoManager() const { return m_undoManager; }
     [[nodiscard]] MenuCommands *commands() const { return m_commands; }
     [[nodiscard]] CommandMenus *menus() const { return m_menus; }
-    // The Edit menu's commands over the focused text field and the undo manager.
+    // The Edit menu's commands over the focused text field and the undo manager. Delete
+    // outside text fields goes to the screen on display when it deletes a selection
+    // (SelectionDeleting).
     [[nodiscard]] EditCommands *editCommands() const { return m_editCommands; }
     [[nodiscard]] Sidebar *sidebar() const { return m_sidebar; }
     // What the window shows now: the split view, the lock screen or the store error.

@@ -65,13 +65,12 @@ ProjectRow::ProjectRow(Project *project, std::function<void()> remove, QWidget *
     });
     connect(m_archived, &QCheckBox::clicked, this, [this](bool checked) {
         m_project->setIsArchived(checked);
-        refresh();
+        showArchived(checked);
     });
     connect(m_delete, &QToolButton::clicked, this, [this] {
         if (m_remove)
             m_remove();
     });
-    refresh();
 }
 
 double ProjectRow::nameOpacity() const
@@ -79,7 +78,7 @@ double ProjectRow::nameOpacity() const
     return m_dimming->isEnabled() ? m_dimming->opacity() : 1.0;
 }
 
-void ProjectRow::refresh()
+void ProjectRow::refresh(qsizetype documents)
 {
     if (m_project->isDeleted())
         return;
@@ -91,13 +90,18 @@ void ProjectRow::refresh()
         const QSignalBlocker blocker(m_archived);
         m_archived->setChecked(archived);
     }
-    m_dimming->setOpacity(archivedOpacity);
-    m_dimming->setEnabled(archived);
-    const QString count = tr("%1 docs").arg(m_project->documents().size());
+    showArchived(archived);
+    const QString count = tr("%1 docs").arg(documents);
     if (m_count->text() != count) {
         m_count->setText(count);
         m_count->setAccessibleName(count);
     }
+}
+
+void ProjectRow::showArchived(bool archived)
+{
+    m_dimming->setOpacity(archivedOpacity);
+    m_dimming->setEnabled(archived);
 }
 
 #include "moc_ProjectRow.cpp"

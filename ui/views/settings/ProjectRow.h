@@ -14,7 +14,8 @@ class QToolButton;
 // One project in the Projects tab: its name, how many documents it is on, whether it is
 // archived, and a button that asks the pane to delete it. Writes the record on every
 // keystroke and click; refresh() shows the record again without touching a field that
-// already shows its value.
+// already shows its value. The row reads nothing from the store itself: the pane counts the
+// documents, where a failing store can be shown.
 class ProjectRow : public QWidget
 {
     Q_OBJECT
@@ -31,9 +32,12 @@ public:
     // 0.6 while archived, 1 otherwise.
     [[nodiscard]] double nameOpacity() const;
 
-    void refresh();
+    // Shows the record and the number of documents it is on.
+    void refresh(qsizetype documents);
 
 private:
+    void showArchived(bool archived);
+
     Project *const m_project;
     const std::function<void()> m_remove;
     QLineEdit *const m_name;

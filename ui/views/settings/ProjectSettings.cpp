@@ -7,6 +7,7 @@
 #include "ui/views/widgets/Icons.h"
 
 #include "ui/models/commands/PendingAlert.h"
+#include "ui/models/settings/PaneFailure.h"
 
 #include "core/model/Document.h"
 #include "core/model/Project.h"
@@ -75,7 +76,7 @@ ProjectSettings::ProjectSettings(Context *context, DialogPresenter *presenter, Q
             PendingAlert alert;
             alert.id = QStringLiteral("deleteProject-%1").arg(project->uuid().toString());
             alert.title = deletionTitle(*project);
-            alert.message = deletionMessage(project->documents().size());
+            alert.message = deletionMessage(pane->m_documentsToUnlink);
             alert.buttons = {
                 {tr("Delete Project"), PendingAlert::Button::Role::destructive,
                     [pane] {
@@ -89,6 +90,15 @@ ProjectSettings::ProjectSettings(Context *context, DialogPresenter *presenter, Q
                     pane->cancelDeletion();
             };
             return alert;
+        });
+        m_presenter->addAlert([pane = QPointer<ProjectSettings>(this)] {
+            if (!pane)
+                return std::optional<PendingAlert>();
+            return PaneFailure::alert(QStringLiteral("projectsFailure"), pane->m_failureTitle,
+                pane->m_failure, [pane] {
+                    if (pane)
+                        pane->setFailure(QString(), QString());
+                });
         });
     }
     if (m_context)
@@ -137,23 +147,34 @@ void ProjectSettings::requestDeletion(Project *project)
 {
     if (!m_context || !project || project->isDeleted())
         return;
-    if (project->documents().isEmpty()) {
+    try {
+        const qsizetype documents = project->documents().size();
+        if (documents > 0) {
+            setProjectToDelete(project, documents);
+            return;
+        }
         // Time entries stay and lose their project by the delete rule.
         m_context->deleteObject(project);
-        reload();
+    } catch (const StoreError &error) {
+        setFailure(tr("The project couldn't be deleted"), error.message());
         return;
     }
-    setProjectToDelete(project);
+    reload();
 }
 
 void ProjectSettings::confirmDeletion()
 {
     Project *project = m_projectToDelete;
     setProjectToDelete(nullptr);
-    if (m_context && project && !project->isDeleted()) {
+    if (!m_context || !project || project->isDeleted())
+        return;
+    try {
         m_context->deleteObject(project);
-        reload();
+    } catch (const StoreError &error) {
+        setFailure(tr("The project couldn't be deleted"), error.message());
+        return;
     }
+    reload();
 }
 
 void ProjectSettings::cancelDeletion()
@@ -167,23 +188,31 @@ void ProjectSettings::reload()
         return;
     FetchRequest request;
     request.sortDescriptors = {{QStringLiteral("isArchived"), true}, {QStringLiteral("name"), true}};
+    // Everything the rows show is read before they change, so that a failing store leaves
+    // them as they were; the next change notice tries again.
     QList<Project *> projects;
+    QList<qsizetype> documents;
     try {
         projects = m_context->fetchAs<Project>(request);
-    } catch (const StoreError &) {
-        // The rows stay as they were; the next change notice tries again.
+        documents.reserve(projects.size());
+        for (const Project *project : std::as_const(projects))
+            documents.append(project->documents().size());
+    } catch (const StoreError &error) {
+        if (!m_readingFails) {
+            m_readingFails = true;
+            setFailure(tr("The projects couldn't be read"), error.message());
+        }
         return;
     }
+    m_readingFails = false;
 
     QHash<Project *, ProjectRow *> kept;
     for (qsizetype i = 0; i < projects.size(); ++i) {
         Project *project = projects[i];
         ProjectRow *row = m_rows.take(project);
-        if (!row) {
+        if (!row)
             row = new ProjectRow(project, [this, project] { requestDeletion(project); }, m_list);
-        } else {
-            row->refresh();
-        }
+        row->refresh(documents[i]);
         kept.insert(project, row);
         // Moving a widget within its layout keeps its focus and cursor.
         if (m_listLayout->indexOf(row) != int(i)) {
@@ -214,11 +243,20 @@ void ProjectSettings::changed(const ObjectChanges &changes)
         reload();
 }
 
-void ProjectSettings::setProjectToDelete(Project *project)
+void ProjectSettings::setProjectToDelete(Project *project, qsizetype documents)
 {
     if (m_projectToDelete == project)
         return;
     m_projectToDelete = project;
+    m_documentsToUnlink = documents;
+    if (m_presenter)
+        m_presenter->refresh();
+}
+
+void ProjectSettings::setFailure(const QString &title, const QString &message)
+{
+    m_failureTitle = title;
+    m_failure = message;
     if (m_presenter)
         m_presenter->refresh();
 }

@@ -20,7 +20,9 @@ struct ObjectChanges;
 // The list follows every change of projects in the context, whoever makes it, and keeps one
 // row per project that it updates and moves in place, so that a name being typed keeps its
 // focus while its row moves. A project on documents is deleted only after the window's
-// presenter asked; one without is deleted at once. Nothing here saves.
+// presenter asked; one without is deleted at once. Nothing here saves. When the store fails,
+// the rows stay as they were and the presenter shows the store's message: once for a run of
+// failed readings, so that typing a name doesn't bring it back at every key.
 class ProjectSettings : public QWidget
 {
     Q_OBJECT
@@ -41,6 +43,8 @@ public:
     [[nodiscard]] bool showsEmptyText() const;
     [[nodiscard]] QPushButton *addButton() const { return m_add; }
     [[nodiscard]] Project *projectToDelete() const { return m_projectToDelete; }
+    // The store's message while its alert is pending, else empty.
+    [[nodiscard]] const QString &failure() const { return m_failure; }
 
     void addProject();
     // Deletes at once, or asks first when the project is on documents.
@@ -52,7 +56,8 @@ public:
 private:
     void reload();
     void changed(const ObjectChanges &changes);
-    void setProjectToDelete(Project *project);
+    void setProjectToDelete(Project *project, qsizetype documents = 0);
+    void setFailure(const QString &title, const QString &message);
 
     const QPointer<Context> m_context;
     const QPointer<DialogPresenter> m_presenter;
@@ -64,4 +69,10 @@ private:
     // One row per project; records are the context's, rows are children of m_list.
     QHash<Project *, ProjectRow *> m_rows;
     Project *m_projectToDelete = nullptr;
+    // The documents the project waiting for confirmation is on, counted when it was asked.
+    qsizetype m_documentsToUnlink = 0;
+    QString m_failureTitle;
+    QString m_failure;
+    // Set from a failed reading of the rows until one succeeds.
+    bool m_readingFails = false;
 };

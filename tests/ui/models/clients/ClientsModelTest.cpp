@@ -7,6 +7,7 @@
 #include "core/model/Document.h"
 #include "tests/core/model/FailingStore.h"
 #include "tests/core/model/RecordTesting.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,9 @@ TEST_P(BeginImportFailure, sets_the_failure_and_opens_no_session)
     EXPECT_EQ(sessions.count(), 0);
 }
 
+const QString kNotText = QStringLiteral(
+    "The file isn't readable text. Save it as CSV from your spreadsheet app and try again.");
+
 const FailureRow kFailureRows[] = {
     {"empty_file",
         [](const QTemporaryDir &folder) {
@@ -262,9 +266,8 @@ const FailureRow kFailureRows[] = {
         }},
     {"binary_file",
         [](const QTemporaryDir &folder) {
-            return std::pair(written(folder, QByteArray("\x01\x00\x80\x81\x00\x02", 6)),
-                QString("The file isn't readable text. Save it as CSV from your spreadsheet app "
-                        "and try again."));
+            return std::pair(
+                written(folder, QByteArray("\x01\x00\x80\x81\x00\x02", 6)), kNotText);
         }},
     {"missing_file",
         [](const QTemporaryDir &folder) {
@@ -273,11 +276,20 @@ const FailureRow kFailureRows[] = {
             EXPECT_FALSE(probe.open(QIODevice::ReadOnly));
             return std::pair(path, probe.errorString());
         }},
+    // Anything but a regular file is refused before it is opened: a pipe would never end.
     {"a_folder",
+        [](const QTemporaryDir &folder) { return std::pair(folder.path(), kNotText); }},
+    {"a_named_pipe",
         [](const QTemporaryDir &folder) {
-            QFile probe(folder.path());
-            EXPECT_FALSE(probe.open(QIODevice::ReadOnly));
-            return std::pair(folder.path(), probe.errorString());
+            const QString path = folder.filePath(QStringLiteral("pipe.csv"));
+            SpecialFiles::makePipe(path);
+            return std::pair(path, kNotText);
+        }},
+    {"a_socket",
+        [](const QTemporaryDir &folder) {
+            const QString path = folder.filePath(QStringLiteral("socket.csv"));
+            SpecialFiles::makeSocket(path);
+            return std::pair(path, kNotText);
         }},
     {"over_50_MB_sparse",
         [](const QTemporaryDir &folder) {

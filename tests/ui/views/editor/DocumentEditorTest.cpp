@@ -1,9 +1,13 @@
 #include "ui/views/editor/DocumentEditor.h"
 
 #include "ui/views/documents/DocumentsView.h"
+#include "ui/views/editor/CatalogChooser.h"
 #include "ui/views/editor/CurrencyBanner.h"
 #include "ui/views/editor/EditorToolbar.h"
+#include "ui/views/editor/LineRow.h"
+#include "ui/views/editor/LinesSection.h"
 #include "ui/views/editor/RelatedDocumentsBanner.h"
+#include "ui/views/editor/TaxExemptionSection.h"
 #include "ui/views/main/ScreenHeader.h"
 
 #include "ui/models/documents/DocumentsModel.h"
@@ -12,6 +16,7 @@
 #include "core/documents/DocumentSession.h"
 #include "core/documents/RecurringTemplate.h"
 #include "core/model/Business.h"
+#include "core/model/CatalogItem.h"
 #include "core/model/Client.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
@@ -25,16 +30,20 @@
 #include "tests/support/ScreenGrab.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 // A documents model over a store with a business (EUR) and a default 19 % rate, and the three
@@ -199,6 +208,73 @@ TEST_F(DocumentEditorTest, a_failed_save_of_the_main_context_leaves_the_document
     settle();
     EXPECT_EQ(editor->header()->subtitle(), u"Saved");
     EXPECT_FALSE(toolbar()->saveButton()->isEnabled());
+}
+
+// Each edit that reads the tax rates, run through the editor's own controls over a store
+// that can no longer read them: the error shows, the document stays open as it was.
+TEST_F(DocumentEditorTest, a_failing_store_under_an_edit_shows_the_error_and_keeps_the_document)
+{
+    store.context()->insertNew<CatalogItem>()->setName(QStringLiteral("Hosting"));
+    store.context()->save();
+    DocumentEditor *editor = open(DocumentKind::invoice, true);
+    ASSERT_NE(editor, nullptr);
+    LinesSection *lines = editor->linesSection();
+    const auto firstRow = [lines] { return lines->rows().first(); };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> run;
+    };
+    const QList<Case> cases {
+        {"Add Item", [&] { lines->button(LinesSection::Button::addItem)->click(); }},
+        {"Return in a line title",
+            [&] {
+                firstRow()->titleField()->setFocus();
+                QTest::keyClick(firstRow()->titleField(), Qt::Key_Return);
+            }},
+        {"the line menu's Add Item Below",
+            [&] {
+                for (QAction *action : firstRow()->lineMenu()->actions()) {
+                    if (action->text() == u"Add Item Below")
+                        action->trigger();
+                }
+            }},
+        {"Add Fee", [&] { lines->button(LinesSection::Button::addFee)->click(); }},
+        {"a catalog choice",
+            [&] {
+                lines->button(LinesSection::Button::addFromCatalog)->click();
+                settle();
+                ASSERT_NE(lines->catalogChooser(), nullptr);
+                ASSERT_NE(lines->catalogChooser()->row(0), nullptr);
+                QTest::mouseClick(lines->catalogChooser()->row(0), Qt::LeftButton);
+            }},
+        // Switching on reads nothing; switching off reads the default rate.
+        {"switching the tax exemption off",
+            [&] {
+                model->session()->setTaxExempt(true);
+                settle();
+                ASSERT_TRUE(editor->taxExemption()->checkBox()->isChecked());
+                editor->taxExemption()->checkBox()->click();
+            }},
+    };
+    store.breakTable("TaxRate");
+
+    for (const Case &row : cases) {
+        model->clearSaveFailure();
+        const qsizetype lineCount = document()->linesInOrder().size();
+        const qsizetype feeCount = document()->fees().size();
+
+        row.run();
+        settle();
+
+        EXPECT_FALSE(model->saveFailureText().isEmpty()) << row.name;
+        EXPECT_EQ(this->editor(), editor) << row.name;
+        EXPECT_EQ(document()->linesInOrder().size(), lineCount) << row.name;
+        EXPECT_EQ(document()->fees().size(), feeCount) << row.name;
+        const bool exempt = &row == &cases.last();
+        EXPECT_EQ(document()->taxExempt(), exempt) << row.name;
+        EXPECT_EQ(editor->taxExemption()->checkBox()->isChecked(), exempt) << row.name;
+    }
 }
 
 TEST_F(DocumentEditorTest, each_kind_has_its_title_back_button_and_rows)

@@ -24,7 +24,7 @@ protected:
     {
         open.session->business()->setTaxExemptNote(QStringLiteral("Small business rule"));
         auto *layout = new QVBoxLayout(&window);
-        section = new TaxExemptionSection(open.session.get());
+        section = new TaxExemptionSection(open.session.get(), nullptr);
         layout->addWidget(section);
         layout->addStretch();
         window.resize(500, 120);

@@ -2,6 +2,7 @@
 
 #include "core/print/LogoImage.h"
 #include "tests/ui/models/settings/LogoTesting.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/ui/views/settings/SettingsTesting.h"
 #include "ui/views/main/DialogPresenter.h"
 
@@ -84,6 +85,21 @@ TEST_F(LogoWellTest, a_failure_keeps_the_old_logo_and_shows_an_alert)
     alert->buttons().first()->click();
     EXPECT_TRUE(well.failure().isEmpty());
     EXPECT_EQ(presenter.current(), nullptr);
+}
+
+TEST_F(LogoWellTest, a_pipe_folder_or_socket_is_refused_at_once_as_no_image)
+{
+    LogoWell well(business, &presenter, &window);
+    well.load(write(u"good.png"_qs, png(40, 20)));
+    const QByteArray before = business->logoData();
+    const SpecialFiles special;
+
+    for (const SpecialFiles::Entry &entry : special.all()) {
+        well.load(entry.path);
+
+        EXPECT_EQ(well.failure(), u"That file isn't an image Quillmoor can open.") << entry.what;
+        EXPECT_EQ(business->logoData(), before) << entry.what;
+    }
 }
 
 TEST_F(LogoWellTest, size_limit_is_checked_before_reading)

@@ -2,6 +2,7 @@
 
 #include "core/model/Project.h"
 #include "core/model/TimeEntry.h"
+#include "tests/core/model/FailingStore.h"
 #include "tests/ui/views/settings/SettingsTesting.h"
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/settings/ProjectRow.h"
@@ -172,6 +173,60 @@ TEST_F(ProjectSettingsTest, a_project_on_a_document_is_deleted_only_when_confirm
     EXPECT_EQ(invoice->project(), nullptr);
     EXPECT_EQ(ProjectSettings::deletionMessage(3),
         u"3 documents keep everything else and will have no project.");
+}
+
+// A store that fails under the pane, after it was shown and before it is made: the window's
+// presenter shows the store's words, the rows stay as they were and nothing is deleted.
+TEST(ProjectSettingsFailure, a_failing_store_is_shown_and_the_rows_stay)
+{
+    FailingStore failing;
+    Context *context = failing.context();
+    Project *website = context->insertNew<Project>();
+    website->setName(QStringLiteral("Website"));
+    context->save();
+    QWidget window;
+    DialogPresenter presenter(&window);
+    auto *pane = new ProjectSettings(context, &presenter, &window);
+    (new QVBoxLayout(&window))->addWidget(pane);
+    window.show();
+    ASSERT_EQ(pane->rows().size(), 1);
+    ProjectRow *row = pane->rows().first();
+    const auto alert = [&] { return qobject_cast<QMessageBox *>(presenter.current()); };
+    const auto dismiss = [&] {
+        alert()->accept();
+        SettingsTesting::settle();
+    };
+
+    failing.breakTable("Document");
+    row->nameField()->setFocus();
+    QTest::keyClicks(row->nameField(), u" Ads"_qs);
+    SettingsTesting::settle();
+
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->text(), u"The projects couldn't be read");
+    EXPECT_FALSE(alert()->informativeText().isEmpty());
+    EXPECT_EQ(pane->rows(), QList<ProjectRow *> {row});
+    dismiss();
+    QTest::keyClicks(row->nameField(), u"!"_qs);
+    SettingsTesting::settle();
+    EXPECT_EQ(alert(), nullptr) << "once for a run of failed readings, not at every key";
+    EXPECT_EQ(website->name(), u"Website Ads!");
+
+    row->deleteButton()->click();
+    SettingsTesting::settle();
+
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->text(), u"The project couldn't be deleted");
+    EXPECT_FALSE(website->isDeleted());
+    EXPECT_EQ(pane->projectToDelete(), nullptr);
+    dismiss();
+
+    auto *second = new ProjectSettings(context, &presenter, &window);
+    SettingsTesting::settle();
+
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->text(), u"The projects couldn't be read");
+    EXPECT_TRUE(second->rows().isEmpty());
 }
 
 } // namespace
