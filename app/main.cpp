@@ -33,6 +33,7 @@
 #include "ui/views/email/EmailSheet.h"
 #include "ui/views/lock/PasswordDialogPrompt.h"
 #include "ui/views/main/DialogPresenter.h"
+#include "ui/models/notify/NotificationService.h"
 #include "ui/views/main/RootView.h"
 #include "ui/views/main/ScreenHeader.h"
 #include "ui/views/onboarding/OnboardingView.h"
@@ -200,6 +201,16 @@ int main(int argc, char **argv)
         &DialogPresenter::refresh);
     QObject::connect(&window, &RootView::quitRequested, &delegate, &AppDelegate::requestQuit);
     window.show();
+    // A clicked notification brings the window back from wherever it was.
+    NotificationService::activate() = [window = QPointer<RootView>(&window)] {
+        if (!window)
+            return;
+        if (window->isMinimized())
+            window->showNormal();
+        window->show();
+        window->raise();
+        window->activateWindow();
+    };
     // After show(), so that the sheet opens over the window; it waits behind the lock like every
     // other sheet.
     OnboardingView::present(environment.onboarding(), window.presenter());

@@ -6,6 +6,10 @@
 #include "core/store/Autosaver.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
+#include "ui/models/documents/DocumentsModel.h"
+#include "ui/models/lock/AppLock.h"
+#include "ui/models/notify/DesktopNotifications.h"
+#include "ui/models/notify/NotificationService.h"
 #include "ui/models/update/AppUpdates.h"
 
 #include <QApplication>
@@ -133,7 +137,42 @@ void AppDelegate::launch()
     // Decides now, on the store as it was at start, whether the welcome opens.
     (void)m_environment->onboarding();
 
+    startNotifications();
+
     setState(State::running);
+}
+
+void AppDelegate::startNotifications()
+{
+    NotificationService *const notifications = m_environment->notifications();
+    if (!notifications)
+        return;
+    if (DesktopNotifications *const desktop = m_environment->desktopNotifications()) {
+        NotificationService::post() = [desktop = QPointer<DesktopNotifications>(desktop)](
+                                          const PlannedNotification &notification,
+                                          NotificationService::Answer answer) {
+            if (desktop)
+                desktop->post(notification, std::move(answer));
+            else
+                answer(false);
+        };
+    }
+    (void)m_environment->launcherBadge();
+    notifications->becomeDelegate();
+    notifications->open = [environment = m_environment](std::optional<QUuid> recordID,
+                              std::optional<PlannedNotification::Kind> kind) {
+        // While locked the click only brings the lock screen forward.
+        if (!environment || AppLock::blocks())
+            return;
+        DocumentsModel *const documents = environment->documentsModel();
+        if (!documents)
+            return;
+        documents->requestClose([environment, documents = QPointer<DocumentsModel>(documents),
+                                    recordID, kind] {
+            if (environment && documents)
+                environment->openFromNotification(recordID, documents, kind);
+        });
+    };
 }
 
 void AppDelegate::applyAppearance()

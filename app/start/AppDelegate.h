@@ -60,6 +60,7 @@ private:
     void willTerminate();
     void commitData(QSessionManager &manager);
     void applyAppearance();
+    void startNotifications();
 
     const QPointer<AppEnvironment> m_environment;
     const ExitHandler m_exit;

@@ -17,7 +17,12 @@
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
+#include "core/documents/DocumentFilter.h"
+#include "core/model/Document.h"
+#include "ui/models/commands/CommandTargets.h"
+#include "ui/models/notify/DesktopNotifications.h"
 #include "ui/models/notify/DockBadge.h"
+#include "ui/models/notify/LauncherBadge.h"
 #include "ui/models/notify/NotificationService.h"
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/models/time/TimeTracker.h"
@@ -92,7 +97,9 @@ AppEnvironment::~AppEnvironment()
 {
     // The models (the documents model's session lives in a child of the main context), the
     // autosaver and the records go before the store they point into.
+    m_launcherBadge.reset();
     m_notifications.reset();
+    m_desktopNotifications.reset();
     m_timeTracker.reset();
     m_documentsModel.reset();
     m_onboarding.reset();
@@ -468,6 +475,46 @@ NotificationService *AppEnvironment::notifications()
             DayCalendar::system());
     }
     return m_notifications.get();
+}
+
+DesktopNotifications *AppEnvironment::desktopNotifications()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_desktopNotifications && !isAutomatedRun())
+        m_desktopNotifications = std::make_unique<DesktopNotifications>();
+    return m_desktopNotifications.get();
+}
+
+LauncherBadge *AppEnvironment::launcherBadge()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_launcherBadge && !isAutomatedRun())
+        m_launcherBadge = std::make_unique<LauncherBadge>(dockBadge());
+    return m_launcherBadge.get();
+}
+
+void AppEnvironment::openFromNotification(const std::optional<QUuid> &recordID,
+    DocumentsModel *documents, std::optional<PlannedNotification::Kind> kind)
+{
+    using Kind = PlannedNotification::Kind;
+    Navigator *const navigation = navigator();
+    if (recordID && documents) {
+        if (Document *document = documents->document(*recordID)) {
+            navigation->setSection(CommandTargets::section(document->kind()));
+            documents->open(*document);
+            return;
+        }
+    }
+    if (kind == Kind::timerRunning) {
+        navigation->setSection(SidebarSection::time);
+        return;
+    }
+    if (kind == Kind::overdue && documents) {
+        DocumentFilter overdue;
+        overdue.status = DocumentFilter::Status::overdue;
+        documents->setFilter(overdue, DocumentKind::invoice);
+    }
+    navigation->setSection(SidebarSection::invoices);
 }
 
 QString AppEnvironment::assistantSocketPath() const

@@ -2,12 +2,14 @@
 
 #include "app/start/ProgramOptions.h"
 #include "app/start/SystemLog.h"
+#include "core/notify/PlannedNotification.h"
 #include "core/backup/Backups.h"
 
 #include <QLocale>
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -19,8 +21,10 @@ class Autosaver;
 class Business;
 class CatalogModel;
 class ClientsModel;
+class DesktopNotifications;
 class DockBadge;
 class DocumentsModel;
+class LauncherBadge;
 class Navigator;
 class NotificationService;
 class Onboarding;
@@ -157,6 +161,14 @@ public:
     // The notification service over the main context and the run's settings; null without a
     // business.
     [[nodiscard]] NotificationService *notifications();
+    // The poster of notifications on the desktop and the taskbar entry's count; both null in
+    // automated runs, which never reach the user's desktop.
+    [[nodiscard]] DesktopNotifications *desktopNotifications();
+    [[nodiscard]] LauncherBadge *launcherBadge();
+    // Shows what a clicked notification stands for: a document that still exists in its
+    // kind's section, else the section of the kind (the overdue invoices for "overdue").
+    void openFromNotification(const std::optional<QUuid> &recordID, DocumentsModel *documents,
+        std::optional<PlannedNotification::Kind> kind);
 
     // Where the assistant server listens.
     [[nodiscard]] QString assistantSocketPath() const;
@@ -196,4 +208,6 @@ private:
     std::unique_ptr<TimeTracker> m_timeTracker;
     std::unique_ptr<DockBadge> m_dockBadge;
     std::unique_ptr<NotificationService> m_notifications;
+    std::unique_ptr<DesktopNotifications> m_desktopNotifications;
+    std::unique_ptr<LauncherBadge> m_launcherBadge;
 };

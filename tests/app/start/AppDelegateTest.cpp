@@ -7,7 +7,13 @@
 #include "core/model/DataModel.h"
 #include "core/store/Context.h"
 #include "core/store/Store.h"
+#include "core/model/Document.h"
 #include "ui/models/catalog/CatalogModel.h"
+#include "core/documents/DocumentSession.h"
+#include "ui/models/documents/DocumentsModel.h"
+#include "ui/models/lock/AppLock.h"
+#include "ui/models/navigation/Navigator.h"
+#include "ui/models/notify/NotificationService.h"
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/models/clients/ClientsModel.h"
 
@@ -16,6 +22,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QPalette>
+#include <QSettings>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -77,6 +84,54 @@ TEST_F(AppDelegateTest, launch_opens_the_data_and_runs)
     EXPECT_NE(environment->autosaver(), nullptr);
     EXPECT_TRUE(
         QFileInfo::exists(sandbox.defaultDataDirectory() + QStringLiteral("/Library.sqlite")));
+}
+
+// A saved invoice, and the clients section shown, as before a click on its notification.
+QUuid savedInvoice(AppEnvironment &environment)
+{
+    auto *invoice = environment.store()->viewContext()->insertNew<Document>();
+    invoice->setKind(DocumentKind::invoice);
+    environment.store()->viewContext()->save();
+    environment.navigator()->setSection(SidebarSection::clients);
+    return invoice->uuid();
+}
+
+TEST_F(AppDelegateTest, a_clicked_notification_passes_the_unsaved_changes_question)
+{
+    start();
+    DocumentsModel *documents = environment->documentsModel();
+    ASSERT_NE(documents, nullptr);
+    const QUuid invoice = savedInvoice(*environment);
+    ASSERT_NE(documents->newDocument(DocumentKind::quote), nullptr);
+
+    NotificationService::clicked()(invoice, PlannedNotification::Kind::overdue);
+    ASSERT_TRUE(documents->hasPendingLeave());
+    documents->cancelPendingLeave();
+    EXPECT_EQ(environment->navigator()->section(), SidebarSection::clients);
+    EXPECT_EQ(documents->session()->document()->kind(), DocumentKind::quote);
+
+    NotificationService::clicked()(invoice, PlannedNotification::Kind::overdue);
+    documents->resolvePendingLeave(false);
+    EXPECT_EQ(environment->navigator()->section(), SidebarSection::invoices);
+    ASSERT_NE(documents->session(), nullptr);
+    EXPECT_EQ(documents->session()->document()->uuid(), invoice);
+}
+
+TEST_F(AppDelegateTest, a_notification_clicked_while_locked_opens_nothing)
+{
+    QSettings(sandbox.standardSettingsFile(), QSettings::IniFormat)
+        .setValue(AppLock::Keys::enabled(), true);
+    start();
+    AppLock::setShared(environment->lock());
+    const QUuid invoice = savedInvoice(*environment);
+
+    NotificationService::clicked()(invoice, PlannedNotification::Kind::overdue);
+    const bool blocked = AppLock::blocks();
+    AppLock::setShared(nullptr);
+
+    EXPECT_TRUE(blocked);
+    EXPECT_EQ(environment->navigator()->section(), SidebarSection::clients);
+    EXPECT_EQ(environment->documentsModel()->session(), nullptr);
 }
 
 TEST_F(AppDelegateTest, launch_removes_catalog_items_left_blank_by_the_last_run)

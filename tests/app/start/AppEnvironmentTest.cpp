@@ -4,12 +4,14 @@
 #include "core/backup/Backups.h"
 #include "core/model/Business.h"
 #include "core/model/DataModel.h"
+#include "core/model/Document.h"
 #include "core/store/Autosaver.h"
 #include "core/store/Context.h"
 #include "core/store/Record.h"
 #include "core/store/Store.h"
 #include "core/values/Identity.h"
 #include "ui/models/documents/DocumentsModel.h"
+#include "core/documents/DocumentSession.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/models/time/TimeTracker.h"
@@ -419,6 +421,69 @@ TEST_F(AppEnvironmentTest, the_earliest_business_is_taken_and_none_is_added)
     all.entityName = QString::fromLatin1(Business::entityName);
     EXPECT_EQ(environment.store()->viewContext()->count(all), 3);
 }
+
+struct NotificationRouteRow
+{
+    const char *name;
+    std::optional<DocumentKind> document; // none: the record is gone
+    std::optional<PlannedNotification::Kind> kind;
+    SidebarSection section;
+    DocumentFilter::Status invoiceStatus;
+};
+
+class NotificationRoute
+    : public AppEnvironmentTest
+    , public ::testing::WithParamInterface<NotificationRouteRow>
+{ };
+
+TEST_P(NotificationRoute, opens_the_record_or_the_kinds_section)
+{
+    const NotificationRouteRow &row = GetParam();
+    AppEnvironment environment(sandbox.inputs({}));
+    DocumentsModel *documents = environment.documentsModel();
+    ASSERT_NE(documents, nullptr);
+    auto *document = environment.store()->viewContext()->insertNew<Document>();
+    document->setKind(row.document.value_or(DocumentKind::invoice));
+    const QUuid id = document->uuid();
+    if (!row.document)
+        environment.store()->viewContext()->deleteObject(document);
+    environment.store()->viewContext()->save();
+    environment.navigator()->setSection(SidebarSection::clients);
+
+    environment.openFromNotification(id, documents, row.kind);
+
+    EXPECT_EQ(environment.navigator()->section(), row.section);
+    EXPECT_EQ(documents->invoiceFilter().status, row.invoiceStatus);
+    ASSERT_EQ(documents->session() != nullptr, row.document.has_value());
+    if (row.document) {
+        EXPECT_EQ(documents->session()->document()->uuid(), id);
+    }
+}
+
+using NotificationKind = PlannedNotification::Kind;
+const NotificationRouteRow kRouteRows[] = {
+    {"invoice", DocumentKind::invoice, NotificationKind::overdue, SidebarSection::invoices,
+        DocumentFilter::Status::all},
+    {"quote", DocumentKind::quote, NotificationKind::quoteExpiring, SidebarSection::quotes,
+        DocumentFilter::Status::all},
+    {"template", DocumentKind::recurring, std::nullopt, SidebarSection::recurring,
+        DocumentFilter::Status::all},
+    {"credit_note", DocumentKind::creditNote, NotificationKind::invoiceMade,
+        SidebarSection::invoices, DocumentFilter::Status::all},
+    {"gone_timer", std::nullopt, NotificationKind::timerRunning, SidebarSection::time,
+        DocumentFilter::Status::all},
+    {"gone_overdue", std::nullopt, NotificationKind::overdue, SidebarSection::invoices,
+        DocumentFilter::Status::overdue},
+    {"gone_quote", std::nullopt, NotificationKind::quoteExpiring, SidebarSection::invoices,
+        DocumentFilter::Status::all},
+    {"gone_made", std::nullopt, NotificationKind::invoiceMade, SidebarSection::invoices,
+        DocumentFilter::Status::all},
+    {"gone_no_kind", std::nullopt, std::nullopt, SidebarSection::invoices,
+        DocumentFilter::Status::all},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, NotificationRoute, ::testing::ValuesIn(kRouteRows),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct SocketRow
 {
