@@ -29,14 +29,19 @@ bool mayWrite()
 }
 
 // Shows the dialog and answers the first file or folder chosen; empty when it was cancelled.
+// Deletes the dialog once answered. It must not delete itself on closing: the wait resumes
+// through a queued call to the dialog, which its deletion would drop, and the export would
+// then never go on.
 QCoro::Task<QString> chosenPath(QFileDialog *dialog)
 {
     const QPointer<QFileDialog> guard(dialog);
     dialog->open();
     const int result = co_await qCoro(dialog, &QDialog::finished);
-    if (!guard || result != QDialog::Accepted)
+    if (!guard)
         co_return QString();
-    co_return guard->selectedFiles().value(0);
+    const QString path = result == QDialog::Accepted ? guard->selectedFiles().value(0) : QString();
+    guard->deleteLater();
+    co_return path;
 }
 
 } // namespace
@@ -48,7 +53,6 @@ QCoro::Task<> exportOne(QWidget *parent, QUuid id, DocumentExporting::Lookup loo
     if (!named || !namedBy)
         co_return;
     auto *dialog = new QFileDialog(parent, tr("Export PDF"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(tr("PDF documents (*.pdf)"));
@@ -69,7 +73,6 @@ QCoro::Task<> exportOne(QWidget *parent, QUuid id, DocumentExporting::Lookup loo
 QCoro::Task<> exportMany(QWidget *parent, QList<QUuid> ids, DocumentExporting::Lookup lookup)
 {
     auto *dialog = new QFileDialog(parent, tr("Export PDFs"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, PDFSaving::exportManyButtonTitle(ids.size()));

@@ -7,11 +7,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -34,6 +36,22 @@ QFileDialog *openDialog(QWidget &parent)
             return dialog;
     }
     return nullptr;
+}
+
+// Runs the event loop, as the app does, until `task` is done or ten seconds have passed.
+template<class T>
+bool settles(const QCoro::Task<T> &task)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (task.isReady())
+            loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return task.isReady();
 }
 
 } // namespace
@@ -151,4 +169,24 @@ TEST_F(PDFExportDialogsTest, the_folder_dialog_names_the_count)
     dialog->reject();
 
     EXPECT_TRUE(QCoro::waitFor(std::move(task)));
+}
+
+TEST_F(PDFExportDialogsTest, a_dialog_answered_from_the_event_loop_lets_the_export_go_on)
+{
+    for (const bool many : {false, true}) {
+        SCOPED_TRACE(many ? "folder dialog" : "save dialog");
+        QCoro::Task<bool> task = finished(many
+                ? PDFExportDialogs::exportMany(&parent, ids(), lookup())
+                : PDFExportDialogs::exportOne(&parent, documents[0]->uuid(), lookup()));
+        QFileDialog *dialog = openDialog(parent);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(folder.path());
+
+        // A person's click arrives from the event loop, where a dialog that deleted itself on
+        // closing would be gone before the export heard its answer.
+        QTimer::singleShot(0, dialog, &QDialog::reject);
+
+        EXPECT_TRUE(settles(task));
+        EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    }
 }
