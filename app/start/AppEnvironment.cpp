@@ -2,6 +2,7 @@
 
 #include "app/start/SystemLog.h"
 #include "app/update/AppUpdater.h"
+#include "channel/AssistantChannel.h"
 #include "core/documents/DayCalendar.h"
 #include "core/model/Business.h"
 #include "core/model/DataModel.h"
@@ -47,8 +48,6 @@ namespace {
 
 QPointer<AppEnvironment> g_shared;
 
-constexpr QLatin1StringView socketVariable {"QUILLMOOR_ASSISTANT_SOCKET"};
-
 // A settings format that reads nothing and writes nothing: settings that live in memory only.
 QSettings::Format memoryOnlySettings()
 {
@@ -58,13 +57,19 @@ QSettings::Format memoryOnlySettings()
     return format;
 }
 
-// The per-user folder for sockets, ending with a slash.
-QString userTemporaryDirectory(const QProcessEnvironment &environment)
+AssistantChannel::Environment channelEnvironment(const QProcessEnvironment &environment)
 {
-    const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
-    if (!runtime.isEmpty())
-        return runtime.endsWith(u'/') ? runtime : runtime + u'/';
-    return QStringLiteral("/tmp/quillmoor-%1/").arg(::getuid());
+    AssistantChannel::Environment result;
+    for (const QString &name : environment.keys())
+        result.emplace(QFile::encodeName(name).toStdString(),
+            QFile::encodeName(environment.value(name)).toStdString());
+    return result;
+}
+
+AppEnvironment::SocketPath socketPathFrom(const AssistantChannel::Location &location)
+{
+    return {QFile::decodeName(QByteArray::fromStdString(location.path)),
+        QString::fromStdString(location.problem)};
 }
 
 } // namespace
@@ -517,21 +522,18 @@ void AppEnvironment::openFromNotification(const std::optional<QUuid> &recordID,
     navigation->setSection(SidebarSection::invoices);
 }
 
-QString AppEnvironment::assistantSocketPath() const
+AppEnvironment::SocketPath AppEnvironment::assistantSocketPath() const
 {
-    const QProcessEnvironment &environment = m_inputs.environment;
-    if (isAutomatedRun()) {
-        // Demo and self-check runs never take over the socket of the user's running app.
-        if (environment.contains(socketVariable))
-            return environment.value(socketVariable);
-        return userTemporaryDirectory(environment)
-            + QStringLiteral("qm-%1.sock").arg(QCoreApplication::applicationPid());
-    }
-    const QString configured = environment.value(socketVariable);
-    if (!configured.isEmpty())
-        return configured;
-    return userTemporaryDirectory(environment) + Identity::bundleIdentifier()
-        + QStringLiteral(".mcp");
+    const AssistantChannel::Environment environment = channelEnvironment(m_inputs.environment);
+    if (!isAutomatedRun())
+        return socketPathFrom(AssistantChannel::socketPath(environment));
+    const auto configured = environment.find(AssistantChannel::socketVariable);
+    if (configured != environment.end())
+        return {QFile::decodeName(QByteArray::fromStdString(configured->second)), {}};
+    AssistantChannel::Location folder = AssistantChannel::userTemporaryDirectory(environment);
+    if (folder.found())
+        folder.path += "qm-" + std::to_string(QCoreApplication::applicationPid()) + ".sock";
+    return socketPathFrom(folder);
 }
 
 #include "moc_AppEnvironment.cpp"

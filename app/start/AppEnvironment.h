@@ -170,8 +170,17 @@ public:
     void openFromNotification(const std::optional<QUuid> &recordID, DocumentsModel *documents,
         std::optional<PlannedNotification::Kind> kind);
 
-    // Where the assistant server listens.
-    [[nodiscard]] QString assistantSocketPath() const;
+    // Where the assistant server listens, or why it can't.
+    struct SocketPath
+    {
+        QString path;
+        QString problem; // the private folder is unsafe or can't be made; path is then empty
+    };
+    // Outside automated runs the channel's path, the one quillmoor-mcp connects to. Automated
+    // runs take the socket variable whenever it is set (even empty), else a socket of their
+    // own, "qm-<pid>.sock", in the same private folder, so that they never take over the
+    // socket of the user's running app.
+    [[nodiscard]] SocketPath assistantSocketPath() const;
 
 private:
     void makeDataDirectory();

@@ -2,6 +2,7 @@
 
 #include "app/start/ProgramOptions.h"
 #include "app/update/AppUpdater.h"
+#include "core/assistant/AssistantActions.h"
 #include "core/values/JSON.h"
 #include "ui/models/update/AppUpdates.h"
 
@@ -17,8 +18,10 @@ void writeAll(std::FILE *out, const QByteArray &bytes)
 
 QList<ProgramEntry::Tool> ProgramEntry::assistantTools()
 {
-    // The assistant's tools are not part of this build yet.
-    return {};
+    QList<Tool> result;
+    for (const AssistantTool &tool : AssistantActions::tools())
+        result.append({tool.name, tool.description});
+    return result;
 }
 
 QByteArray ProgramEntry::toolListText(const QList<Tool> &tools)

@@ -1524,11 +1524,19 @@ void Context::acceptChildSave(Context *child, const ChangeSet &changes)
 
 void Context::rollback()
 {
+    rollback(m_inserted.values() + m_updated.values() + m_deleted.values());
+    if (m_undoManager)
+        m_undoManager->removeAllActions();
+}
+
+void Context::rollback(const QList<Record *> &records)
+{
     ++m_suppressUndo;
-    for (Record *record : m_inserted.values())
+    for (Record *record : records)
         unInsert(record);
-    const QList<Record *> changed = m_updated.values() + m_deleted.values();
-    for (Record *record : changed) {
+    for (Record *record : records) {
+        if (record->m_context != this || !record->hasChanges())
+            continue;
         setPending(record, clean, false);
         if (record->m_committed) {
             record->m_data = std::move(*record->m_committed);
@@ -1539,8 +1547,6 @@ void Context::rollback()
         note(m_noteRefreshed, record);
     }
     --m_suppressUndo;
-    if (m_undoManager)
-        m_undoManager->removeAllActions();
 }
 
 void Context::refresh(Record *record, bool mergeChanges)

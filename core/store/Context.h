@@ -168,6 +168,10 @@ public:
     // Drops every pending change: inserted records leave the context, changed
     // and deleted ones return to their last saved state. Clears the undo stack.
     void rollback();
+    // The same for these records of this context only; the others keep their changes, and
+    // the undo stack is left alone. Roll back every record a change touched (both ends of a
+    // link), or links may point at records that left.
+    void rollback(const QList<Record *> &records);
     // Reloads the record from the parent or the store. With mergeChanges the
     // local changes are kept (they win property by property); without, they are
     // dropped and the record becomes a fault.

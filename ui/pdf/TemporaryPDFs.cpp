@@ -1,5 +1,6 @@
 #include "ui/pdf/TemporaryPDFs.h"
 
+#include "channel/AssistantChannel.h"
 #include "core/values/Identity.h"
 
 #include <QCoreApplication>
@@ -40,30 +41,29 @@ QString TemporaryPDFs::defaultRoot()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
         return QDir(runtime).filePath(Identity::bundleIdentifier());
-    return QStringLiteral("/tmp/quillmoor-%1").arg(geteuid());
+    return QString::fromStdString(AssistantChannel::fallbackFolder());
 }
 
 void TemporaryPDFs::ensurePrivateFolder(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+    // The same rule as the assistant socket's folder, which may be this very folder.
+    const std::optional<AssistantChannel::FolderProblem> problem
+        = AssistantChannel::ensurePrivateFolder(QFile::encodeName(path).toStdString());
+    if (!problem)
+        return;
+    switch (problem->kind) {
+    case AssistantChannel::FolderProblem::Kind::cannotMake:
         throw Error(tr("The folder for temporary files “%1” couldn't be made: %2")
-                        .arg(path, systemReason(errno)));
-    }
-    struct stat info
-    {
-    };
-    if (::lstat(native.constData(), &info) != 0) {
+                        .arg(path, systemReason(problem->error)));
+    case AssistantChannel::FolderProblem::Kind::cannotRead:
         throw Error(tr("The folder for temporary files “%1” couldn't be read: %2")
-                        .arg(path, systemReason(errno)));
+                        .arg(path, systemReason(problem->error)));
+    case AssistantChannel::FolderProblem::Kind::notPrivate:
+        break;
     }
-    // Anything else may be someone else's trap: a link to elsewhere, or a folder others can
-    // read or fill.
-    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 07777) != 0700) {
-        throw Error(tr("The folder for temporary files “%1” isn't private to you, so no file "
-                       "was put there.")
-                        .arg(path));
-    }
+    throw Error(
+        tr("The folder for temporary files “%1” isn't private to you, so no file was put there.")
+            .arg(path));
 }
 
 TemporaryPDFs &TemporaryPDFs::shared()

@@ -23,6 +23,7 @@
 #include <QSettings>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -489,8 +490,10 @@ struct SocketRow
 {
     const char *name;
     bool automated;
+    const char *runtime; // XDG_RUNTIME_DIR; null: unset
     const char *variable; // null: unset
-    const char *expected; // "{pid}" stands for this process's identifier
+    const char *expected; // "{pid}" stands for this process's identifier, "{fallback}" for
+                          // the private folder of sessions without a runtime folder
 };
 
 class SocketPath : public AppEnvironmentTest, public ::testing::WithParamInterface<SocketRow>
@@ -502,24 +505,37 @@ TEST_P(SocketPath, keeps_automated_runs_off_the_users_socket)
     const SocketRow &row = GetParam();
     AppEnvironment::Inputs inputs = sandbox.inputs(
         row.automated ? QStringList {QStringLiteral("--show-sync")} : QStringList {});
-    inputs.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/run/user/7"));
+    inputs.environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (row.runtime)
+        inputs.environment.insert(
+            QStringLiteral("XDG_RUNTIME_DIR"), QString::fromUtf8(row.runtime));
     if (row.variable)
         inputs.environment.insert(
             QStringLiteral("QUILLMOOR_ASSISTANT_SOCKET"), QString::fromUtf8(row.variable));
     AppEnvironment environment(inputs);
 
-    EXPECT_EQ(environment.assistantSocketPath(),
+    const AppEnvironment::SocketPath socket = environment.assistantSocketPath();
+
+    EXPECT_EQ(socket.path,
         QString::fromUtf8(row.expected)
-            .replace(QStringLiteral("{pid}"), QString::number(QCoreApplication::applicationPid())));
+            .replace(QStringLiteral("{pid}"), QString::number(QCoreApplication::applicationPid()))
+            .replace(QStringLiteral("{fallback}"),
+                QStringLiteral("/tmp/quillmoor-%1").arg(::geteuid())));
+    EXPECT_EQ(socket.problem, QString());
 }
 
 const SocketRow kSocketRows[] = {
-    {"ordinary_shared_path", false, nullptr, "/run/user/7/com.brell.brindle.mcp"},
-    {"ordinary_variable", false, "/x/s.sock", "/x/s.sock"},
-    {"ordinary_empty_variable_ignored", false, "", "/run/user/7/com.brell.brindle.mcp"},
-    {"automated_own_path", true, nullptr, "/run/user/7/qm-{pid}.sock"},
-    {"automated_variable", true, "/x/s.sock", "/x/s.sock"},
-    {"automated_empty_variable_taken", true, "", ""},
+    {"ordinary_shared_path", false, "/run/user/7", nullptr, "/run/user/7/com.brell.brindle.mcp"},
+    {"ordinary_variable", false, "/run/user/7", "/x/s.sock", "/x/s.sock"},
+    {"ordinary_empty_variable_ignored", false, "/run/user/7/", "",
+        "/run/user/7/com.brell.brindle.mcp"},
+    {"ordinary_without_runtime_folder", false, nullptr, nullptr,
+        "{fallback}/com.brell.brindle.mcp"},
+    {"automated_own_path", true, "/run/user/7", nullptr, "/run/user/7/qm-{pid}.sock"},
+    {"automated_own_path_in_the_private_folder", true, nullptr, nullptr,
+        "{fallback}/qm-{pid}.sock"},
+    {"automated_variable", true, "/run/user/7", "/x/s.sock", "/x/s.sock"},
+    {"automated_empty_variable_taken", true, "/run/user/7", "", ""},
 };
 INSTANTIATE_TEST_SUITE_P(Table, SocketPath, ::testing::ValuesIn(kSocketRows),
     [](const auto &info) { return std::string(info.param.name); });

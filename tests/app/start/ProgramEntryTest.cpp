@@ -2,6 +2,8 @@
 
 #include "StartTesting.h"
 #include "app/start/ProgramOptions.h"
+#include "core/assistant/AssistantActions.h"
+#include "core/values/JSON.h"
 
 #include <QDirIterator>
 
@@ -113,17 +115,46 @@ TEST_P(PrintOption, answers_and_ends_before_anything_is_made)
 
     EXPECT_EQ(outcome.status, QProcess::NormalExit);
     EXPECT_EQ(outcome.exitCode, GetParam().exitCode);
-    EXPECT_EQ(outcome.out, QByteArray(GetParam().out));
+    EXPECT_EQ(outcome.out,
+        GetParam().out ? QByteArray(GetParam().out)
+                       : ProgramEntry::toolListText(ProgramEntry::assistantTools()));
     EXPECT_EQ(leftovers(), before);
 }
 
+// A null `out` stands for the tool list.
 const PrintRow kPrintRows[] = {
-    {"tools", "--print-assistant-tools", 0, "[]\n"},
-    {"both_gives_tools_only", "--print-build-info --print-assistant-tools", 0, "[]\n"},
-    {"tools_in_an_automated_run", "--self-check --print-assistant-tools", 0, "[]\n"},
+    {"tools", "--print-assistant-tools", 0, nullptr},
+    {"both_gives_tools_only", "--print-build-info --print-assistant-tools", 0, nullptr},
+    {"tools_in_an_automated_run", "--self-check --print-assistant-tools", 0, nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Table, PrintOption, ::testing::ValuesIn(kPrintRows),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ProgramProcess, tool_list_names_and_describes_the_eighteen_tools_in_order)
+{
+    const Outcome outcome = run({QStringLiteral("--print-assistant-tools")});
+
+    ASSERT_EQ(outcome.exitCode, 0);
+    const std::optional<JSON> printed = JSON::tryParsing(outcome.out);
+    ASSERT_TRUE(printed && printed->array());
+    const JSON::Array pairs = *printed->array();
+    const QList<AssistantTool> &tools = AssistantActions::tools();
+    ASSERT_EQ(pairs.size(), 18);
+    ASSERT_EQ(tools.size(), 18);
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(pairs[i].object());
+        EXPECT_EQ(pairs[i].object()->keys(),
+            QStringList({QStringLiteral("description"), QStringLiteral("name")}));
+        EXPECT_EQ(pairs[i][QStringLiteral("name")]->string(), tools[i].name);
+        EXPECT_EQ(pairs[i][QStringLiteral("description")]->string(), tools[i].description);
+    }
+    EXPECT_EQ(pairs[0].encoded(),
+        QByteArray(
+            R"({"description":"Your business details, defaults (currency, language, )"
+            R"(payment terms, tax rates), the next numbers, and what's missing for )"
+            R"(legally complete invoices. Call this first.","name":"get_business_profile"})"));
+}
 
 TEST_F(ProgramProcess, build_info_names_the_version_and_the_update_checker)
 {

@@ -487,6 +487,33 @@ TEST_F(ContextTest, rollback_drops_inserts_and_restores_changes_and_deletions)
     EXPECT_EQ(sortedNames(view->fetch({"Client"})), (QStringList {"Changed", "Deleted"}));
 }
 
+TEST_F(ContextTest, rollback_of_some_records_keeps_the_changes_of_the_others)
+{
+    Record *client = insert(view, "Client", "C");
+    Record *document = insert(view, "Document", "D", "title");
+    Record *line = insert(view, "LineItem", "L", "title");
+    client->addToMany(u"documents", document);
+    document->addToMany(u"items", line);
+    view->save();
+    client->setStringValue(u"name", "Kept");
+
+    view->deleteObject(document);
+    Record *added = insert(view, "Client", "Added");
+    added->addToMany(u"contacts", insert(view, "ContactPerson", "P"));
+    QList<Record *> undone = view->insertedObjects() + view->deletedObjects();
+    view->rollback(undone);
+
+    EXPECT_EQ(added->managedObjectContext(), nullptr);
+    EXPECT_FALSE(document->isDeleted());
+    EXPECT_FALSE(line->isDeleted());
+    EXPECT_EQ(document->toOne(u"client"), client);
+    EXPECT_EQ(client->toMany(u"documents"), QList<Record *> {document});
+    EXPECT_EQ(document->toMany(u"items"), QList<Record *> {line});
+    EXPECT_EQ(view->updatedObjects(), QList<Record *> {client});
+    EXPECT_EQ(client->stringValue(u"name"), "Kept");
+    EXPECT_TRUE(view->fetch({"ContactPerson"}).isEmpty());
+}
+
 // ---------------------------------------------------------------- history
 
 TEST_F(ContextTest, each_non_empty_root_save_writes_one_history_transaction)

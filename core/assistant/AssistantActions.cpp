@@ -1,0 +1,183 @@
+#include "core/assistant/AssistantActions.h"
+
+#include "core/assistant/AssistantError.h"
+#include "core/assistant/AssistantToolTable.h"
+#include "core/model/Business.h"
+#include "core/store/Context.h"
+
+#include <QScopeGuard>
+#include <QSet>
+#include <QThread>
+
+namespace {
+
+// What the main context held under one property of a record that the user had pending edits
+// on and the call changed.
+struct HeldValue
+{
+    Record *record;
+    QString key;
+    bool link;
+    QVariant value;
+    ObjectID destination;
+};
+
+QSet<Record *> pendingRecords(const Context &context)
+{
+    QSet<Record *> result;
+    for (const QList<Record *> &records :
+        {context.insertedObjects(), context.updatedObjects(), context.deletedObjects()}) {
+        for (Record *record : records)
+            result.insert(record);
+    }
+    return result;
+}
+
+// Every property, not only those the call changed: saving the call also runs the records'
+// save hooks in the main context.
+QList<HeldValue> heldValues(Context &call, Context &main)
+{
+    QList<HeldValue> result;
+    for (Record *record : call.updatedObjects()) {
+        Record *target = main.registeredObject(record->objectID());
+        if (!target || !target->hasChanges() || target->isDeleted())
+            continue;
+        const EntityDescription &entity = target->entity();
+        for (const AttributeDescription &attribute : entity.attributes)
+            result.append({target, attribute.name, false, target->value(attribute.name), {}});
+        for (const RelationshipDescription &relationship : entity.relationships) {
+            if (!relationship.toMany) {
+                result.append(
+                    {target, relationship.name, true, {}, target->toOneID(relationship.name)});
+            }
+        }
+    }
+    return result;
+}
+
+// Takes a pushed call back out of `main` after its save failed: what the call alone made
+// pending rolls back, and the user's records get back the values they held before.
+void takeBack(Context &main, const QSet<Record *> &pendingBefore, const QList<HeldValue> &held)
+{
+    QList<Record *> callOnly;
+    for (Record *record : pendingRecords(main)) {
+        if (!pendingBefore.contains(record))
+            callOnly.append(record);
+    }
+    main.rollback(callOnly);
+    for (const HeldValue &value : held) {
+        if (value.record->managedObjectContext() != &main || value.record->isDeleted())
+            continue;
+        if (!value.link)
+            value.record->setValue(value.key, value.value);
+        else
+            value.record->setToOne(value.key,
+                value.destination.isNull() ? nullptr : main.existingObject(value.destination));
+    }
+}
+
+} // namespace
+
+struct AssistantActions::Call
+{
+    Call(Context *main, Business *mainBusiness)
+        : context(main)
+    {
+        if (mainBusiness)
+            business = static_cast<Business *>(context.existingObject(mainBusiness->objectID()));
+    }
+
+    Context context;
+    Business *business = nullptr;
+};
+
+AssistantActions::AssistantActions(Context *context, Business *business)
+    : m_context(context)
+    , m_business(business)
+    , m_assistantName(QStringLiteral("AI assistant"))
+    , m_now([] { return QDateTime::currentDateTimeUtc(); })
+{ }
+
+AssistantActions::~AssistantActions() = default;
+
+const QList<AssistantTool> &AssistantActions::tools()
+{
+    return AssistantToolTable::tools();
+}
+
+const AssistantTool *AssistantActions::tool(QStringView name)
+{
+    for (const AssistantTool &candidate : tools()) {
+        if (candidate.name == name)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+const QLocale &AssistantActions::locale()
+{
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english;
+}
+
+Context *AssistantActions::context() const
+{
+    return m_call ? &m_call->context : m_context;
+}
+
+Business *AssistantActions::business() const
+{
+    return m_call ? m_call->business : m_business;
+}
+
+QCoro::Task<ToolResult> AssistantActions::call(QString name, JSON arguments)
+{
+    Q_ASSERT(QThread::currentThread() == m_context->thread());
+    if (!arguments.object())
+        arguments = JSON(JSON::Object());
+    QString failure;
+    try {
+        // Dropping the call's context discards whatever the call did not save.
+        Call current(m_context, m_business);
+        m_call = &current;
+        const auto leave = qScopeGuard([this] { m_call = nullptr; });
+        std::optional<ToolResult> result = co_await run(name, arguments);
+        if (result)
+            co_return *result;
+        co_return ToolResult::error(QStringLiteral("There's no tool called ") + name + u'.');
+    } catch (const AssistantError &error) {
+        failure = error.message();
+    } catch (const std::exception &error) {
+        failure = QStringLiteral("That didn't work: ") + QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("That didn't work: an unexpected error occurred.");
+    }
+    co_return ToolResult::error(failure);
+}
+
+QCoro::Task<std::optional<ToolResult>> AssistantActions::run(QString name, JSON arguments)
+{
+    Q_UNUSED(name);
+    Q_UNUSED(arguments);
+    co_return std::nullopt;
+}
+
+void AssistantActions::save()
+{
+    if (!m_call) {
+        m_context->save();
+        return;
+    }
+    Context &call = m_call->context;
+    if (!call.hasChanges())
+        return;
+    const QSet<Record *> pendingBefore = pendingRecords(*m_context);
+    const QList<HeldValue> held = heldValues(call, *m_context);
+    call.save();
+    try {
+        m_context->save();
+    } catch (...) {
+        takeBack(*m_context, pendingBefore, held);
+        throw;
+    }
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/assistant/AssistantHost.h"
+#include "core/assistant/AssistantTool.h"
+#include "core/assistant/ToolResult.h"
+#include "core/documents/DayCalendar.h"
+#include "core/values/JSON.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QLocale>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Business;
+class Context;
+
+// The assistant's tool runner: runs one tool per call over the store and answers with a
+// ToolResult, never with an exception. Main thread only; one call at a time (the protocol
+// session and the undo of an assistant's draft each await their call before the next).
+//
+// Each call works in a child context of the main context of its own (context() and
+// business() are the call's while it runs), so a failure discards only what the call did,
+// never the user's unsaved edits. A body that changes data ends with save(), which pushes its
+// context into the main context and saves that; a body's editing sessions therefore sit in a
+// context below the call's, since a session's save also saves its parent.
+class AssistantActions
+{
+public:
+    using Clock = std::function<QDateTime()>;
+
+    // `context` is the store's main context and `business` the business record in it; both
+    // must outlive the runner.
+    AssistantActions(Context *context, Business *business);
+    virtual ~AssistantActions();
+    AssistantActions(const AssistantActions &) = delete;
+    AssistantActions &operator=(const AssistantActions &) = delete;
+
+    // The eighteen tools in the order the protocol lists them; built once, on first use, from
+    // any thread (no QCoreApplication needed).
+    [[nodiscard]] static const QList<AssistantTool> &tools();
+    // The tool whose name is exactly `name`; null when there is none.
+    [[nodiscard]] static const AssistantTool *tool(QStringView name);
+    // en_US: numbers, money and dates in the tools' English texts.
+    [[nodiscard]] static const QLocale &locale();
+
+    [[nodiscard]] Context *mainContext() const { return m_context; }
+    // The call's own context while a call runs; the main context otherwise.
+    [[nodiscard]] Context *context() const;
+    // The business record in context(); null when it no longer exists there.
+    [[nodiscard]] Business *business() const;
+
+    // The app's window side; none while unset or once it was destroyed (also during an
+    // awaited operation of its own).
+    [[nodiscard]] AssistantHost *host() const { return m_host.data(); }
+    void setHost(AssistantHost *host) { m_host = host; }
+
+    // The connected assistant's display name, stamped on the drafts it makes.
+    [[nodiscard]] const QString &assistantName() const { return m_assistantName; }
+    void setAssistantName(const QString &name) { m_assistantName = name; }
+
+    // The clock and the days of "now" and "today"; the system's unless replaced.
+    [[nodiscard]] QDateTime now() const { return m_now(); }
+    void setNow(Clock now) { m_now = std::move(now); }
+    [[nodiscard]] const DayCalendar &calendar() const { return m_calendar; }
+    void setCalendar(const DayCalendar &calendar) { m_calendar = calendar; }
+    [[nodiscard]] QDate today() const { return m_calendar.day(now()); }
+
+    // Runs the tool `name` (exactly as spelt) with `arguments` (anything but an object counts
+    // as the empty object). A thrown AssistantError answers its message; any other failure
+    // "That didn't work: " and its message; either way the call's unsaved changes are gone.
+    // An unknown name answers "There's no tool called <name>.".
+    [[nodiscard]] QCoro::Task<ToolResult> call(QString name, JSON arguments);
+
+protected:
+    // The body of the tool `name` run with the normalised arguments; none when this build has
+    // no such tool. It may throw.
+    virtual QCoro::Task<std::optional<ToolResult>> run(QString name, JSON arguments);
+
+    // For bodies that changed data: pushes the call's context into the main context and saves
+    // that. When the main save fails, the call's inserts leave the main context and the
+    // values the call changed there are set back (records the user had not touched reload
+    // from the store), so the autosaver never writes a call reported as failed, and the
+    // user's own pending edits stay; then the store's error is thrown on.
+    void save();
+
+private:
+    struct Call;
+
+    Context *const m_context;
+    Business *const m_business;
+    QPointer<AssistantHost> m_host;
+    QString m_assistantName;
+    Clock m_now;
+    DayCalendar m_calendar;
+    // The running call, owned by its coroutine frame.
+    Call *m_call = nullptr;
+};
