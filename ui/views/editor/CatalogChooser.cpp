@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -87,10 +89,19 @@ public:
 
     [[nodiscard]] QSize sizeHint() const override { return layout()->sizeHint(); }
 
+    // Highlighted for the keyboard: the search field keeps the focus meanwhile.
+    void setCurrent(bool current)
+    {
+        if (m_current == current)
+            return;
+        m_current = current;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!underMouse() && !hasFocus())
+        if (!underMouse() && !hasFocus() && !m_current)
             return;
         QPainter painter(this);
         QColor hover = palette().color(QPalette::Highlight);
@@ -107,6 +118,9 @@ protected:
         update();
         QAbstractButton::leaveEvent(event);
     }
+
+private:
+    bool m_current = false;
 };
 
 } // namespace
@@ -118,6 +132,7 @@ CatalogChooser::CatalogChooser(DocumentSession *session, Choose choose, QWidget 
     , m_search(new QLineEdit(this))
     , m_stack(new QStackedWidget(this))
     , m_message(new QLabel(this))
+    , m_scroll(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("catalogChooser"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -140,13 +155,12 @@ CatalogChooser::CatalogChooser(DocumentSession *session, Choose choose, QWidget 
     m_rows = new QVBoxLayout(listed);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(listed);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(listed);
     m_stack->addWidget(m_message);
-    m_stack->addWidget(scroll);
+    m_stack->addWidget(m_scroll);
 
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -162,6 +176,7 @@ CatalogChooser::CatalogChooser(DocumentSession *session, Choose choose, QWidget 
     layout->addWidget(divider);
     layout->addWidget(m_stack, 1);
 
+    m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::textChanged, this, &CatalogChooser::list);
     list();
 }
@@ -183,11 +198,55 @@ void CatalogChooser::popUp(const QWidget &anchor)
     m_search->setFocus(Qt::PopupFocusReason);
 }
 
+bool CatalogChooser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Down:
+            highlight(m_current + 1);
+            return true;
+        case Qt::Key_Up:
+            highlight(m_current - 1);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (QAbstractButton *chosen = m_rowWidgets.value(m_current))
+                chosen->click();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void CatalogChooser::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void CatalogChooser::highlight(qsizetype index)
+{
+    if (m_rowWidgets.isEmpty()) {
+        m_current = -1;
+        return;
+    }
+    m_current = std::clamp<qsizetype>(index, 0, m_rowWidgets.size() - 1);
+    for (qsizetype row = 0; row < m_rowWidgets.size(); ++row)
+        static_cast<ChoiceRow *>(m_rowWidgets[row])->setCurrent(row == m_current);
+    m_scroll->ensureWidgetVisible(m_rowWidgets[m_current], 0, 0);
+}
+
 void CatalogChooser::list()
 {
     const QString search = m_search->text();
     m_choices = CatalogChoice::shown(*m_session, search);
     m_rowWidgets.clear();
+    m_current = -1;
     while (QLayoutItem *item = m_rows->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -206,6 +265,7 @@ void CatalogChooser::list()
     }
     m_rows->addStretch(1);
     m_stack->setCurrentIndex(1);
+    highlight(0);
 }
 
 #include "moc_CatalogChooser.cpp"

@@ -9,14 +9,17 @@
 
 class CatalogItem;
 class DocumentSession;
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
 // The searchable list of catalog items that pops up under the line section's catalog button.
-// A click on an item hands it to `choose`; the chooser itself adds nothing. It lists anew on
-// every keystroke. Clicking outside closes it without a choice.
+// A click on an item, or Return on the highlighted one (Down and Up move the highlight), hands
+// it to `choose`; the chooser itself adds nothing. It lists anew on every keystroke. Escape or
+// a click outside closes it without a choice.
 class CatalogChooser : public QFrame
 {
     Q_OBJECT
@@ -35,19 +38,28 @@ public:
     [[nodiscard]] QString message() const;
     // The clickable row of the listed item at `index`.
     [[nodiscard]] QWidget *row(qsizetype index) const;
+    // The index of the highlighted item; -1 while nothing is listed.
+    [[nodiscard]] qsizetype current() const { return m_current; }
 
     // Opens under `anchor`, leading edges aligned, the search empty and focused.
     void popUp(const QWidget &anchor);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void list();
+    void highlight(qsizetype index);
 
     DocumentSession *const m_session;
     const Choose m_choose;
     QLineEdit *const m_search;
     QStackedWidget *const m_stack;
     QLabel *const m_message;
+    QScrollArea *const m_scroll;
     QVBoxLayout *m_rows = nullptr;
     QList<CatalogChoice> m_choices;
-    QList<QWidget *> m_rowWidgets;
+    QList<QAbstractButton *> m_rowWidgets;
+    qsizetype m_current = -1;
 };

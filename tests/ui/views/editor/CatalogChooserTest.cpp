@@ -5,6 +5,7 @@
 #include "core/model/CatalogItem.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -95,6 +96,37 @@ TEST_F(CatalogChooserTest, the_message_depends_on_whether_anything_was_typed)
     QTest::mouseClick(chooser.row(0), Qt::LeftButton);
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(open.order(), QStringList({"A", "B", "C", "D"})) << "the chooser adds nothing";
+}
+
+TEST_F(CatalogChooserTest, the_keyboard_moves_picks_and_closes)
+{
+    for (const char *name : {"Audit", "Branding", "Copywriting"})
+        item(QString::fromLatin1(name));
+    QStringList chosen;
+    QWidget anchor;
+    anchor.show();
+    auto *chooser = new CatalogChooser(
+        open.session(), [&chosen](CatalogItem &item) { chosen.append(item.name()); });
+    QPointer<CatalogChooser> alive(chooser);
+    chooser->popUp(anchor);
+    QLineEdit *search = chooser->searchField();
+    EXPECT_EQ(chooser->current(), 0) << "the first item is highlighted";
+
+    QTest::keyClick(search, Qt::Key_Down);
+    QTest::keyClick(search, Qt::Key_Down);
+    QTest::keyClick(search, Qt::Key_Down);
+    QTest::keyClick(search, Qt::Key_Up);
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(chosen, QStringList({"Branding"})) << "Down stops at the last item";
+
+    QTest::keyClicks(search, QStringLiteral("copy"));
+    EXPECT_EQ(chooser->current(), 0) << "a new listing highlights its first item";
+    QTest::keyClick(search, Qt::Key_Enter);
+    EXPECT_EQ(chosen, QStringList({"Branding", "Copywriting"}));
+
+    QTest::keyClick(search, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull()) << "Escape closes the chooser";
 }
 
 } // namespace
