@@ -44,8 +44,9 @@ namespace ReportData {
 [[nodiscard]] bool plainLess(const QString &a, const QString &b);
 
 // The rows of a report per client, in the order clients were first met; documents without
-// a client share one row named `noClient`.
-template<class Row>
+// a client share one row named `noClient`. A row has an optional `id`; `name` is the member
+// that holds the client's name.
+template<class Row, QString Row::*name = &Row::client>
 class ClientRows
 {
 public:
@@ -63,7 +64,7 @@ public:
             Row row;
             if (!document.client.isNull())
                 row.id = document.client;
-            row.client = document.client.isNull() ? m_noClient : document.clientName;
+            row.*name = document.client.isNull() ? m_noClient : document.clientName;
             found = m_index.insert(document.client, m_rows.size());
             m_rows.append(row);
         }
@@ -79,7 +80,7 @@ public:
             const int64_t second = figure(b);
             if (first != second)
                 return first > second;
-            return plainLess(a.client, b.client);
+            return plainLess(a.*name, b.*name);
         });
         return std::move(m_rows);
     }

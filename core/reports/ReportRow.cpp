@@ -22,6 +22,7 @@ enum ReportColumn {
     reportNumberColumn,
     reportIssueDateColumn,
     reportDueDateColumn,
+    reportValidUntilColumn,
     reportPaidAtColumn,
     reportNetColumn,
     reportTotalColumn,
@@ -40,6 +41,7 @@ const QStringList &reportKeyPaths()
         QStringLiteral("number"),
         QStringLiteral("issueDate"),
         QStringLiteral("dueDate"),
+        QStringLiteral("validUntil"),
         QStringLiteral("paidAt"),
         QStringLiteral("cachedNetMinorUnits"),
         QStringLiteral("cachedTotalMinorUnits"),
@@ -153,6 +155,7 @@ QList<ReportRow> ReportRow::fetch(Context *context, const Selection &selection, 
         row.number = values.text(reportNumberColumn);
         row.issueDate = values.date(reportIssueDateColumn);
         row.dueDate = values.date(reportDueDateColumn);
+        row.validUntil = values.date(reportValidUntilColumn);
         row.paidAt = paidAt;
         row.cachedNetMinorUnits = values.integer(reportNetColumn);
         row.cachedTotalMinorUnits = values.integer(reportTotalColumn);

@@ -34,6 +34,7 @@ struct ReportRow
     QString number;
     std::optional<QDateTime> issueDate;
     std::optional<QDateTime> dueDate;
+    std::optional<QDateTime> validUntil;
     std::optional<QDateTime> paidAt;
     int64_t cachedNetMinorUnits = 0;
     int64_t cachedTotalMinorUnits = 0;

@@ -2,6 +2,7 @@
 
 #include "ui/pdf/PDFRenderer.h"
 #include "core/email/ReminderDetails.h"
+#include "core/values/FileWrites.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -10,7 +11,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <exception>
 
 class Business;
 class Document;
@@ -23,23 +23,7 @@ class PDFExport
 {
 public:
     // Writing a file failed; message() names the file and the reason.
-    class FileError : public std::exception
-    {
-    public:
-        FileError(int error, const QString &fileName, const QString &folder);
-
-        [[nodiscard]] int error() const { return m_error; }
-        [[nodiscard]] QString message() const { return m_message; }
-        [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
-
-    private:
-        int m_error;
-        QString m_message;
-        QByteArray m_what;
-    };
-
-    // The most names tried before a folder counts as full.
-    static constexpr int maxAttempts = 10000;
+    using FileError = FileWrites::Error;
 
     PDFExport() = delete;
 
@@ -74,14 +58,4 @@ public:
     [[nodiscard]] static QString reminderFileName(const Document &invoice, ReminderLevel level,
         const Business &business, const QDateTime &now = QDateTime::currentDateTimeUtc(),
         const QTimeZone &zone = QTimeZone::systemTimeZone());
-
-    // Creates a new file in `folder` named `fileName` ("….pdf") or, when anything of that name
-    // exists, the name with " 2", " 3" … before the extension, holding all of `bytes`. The
-    // bytes are written and synced to a hidden scratch file in `folder`, which then takes the
-    // name in one step that fails on any existing entry, so a file that appears meanwhile is
-    // never replaced and the name never holds a partial file. The scratch file is removed on
-    // every failure. Answers the path. `mode` is reduced by the umask as usual. Throws
-    // FileError.
-    static QString writeNew(const QByteArray &bytes, const QString &folder, const QString &fileName,
-        unsigned mode = 0666);
 };

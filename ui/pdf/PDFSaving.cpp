@@ -7,12 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QUuid>
 
-#include <cerrno>
-#include <cstdio>
 #include <exception>
 
 namespace {
@@ -30,24 +26,7 @@ QCoro::Task<QString> writePrivateWhenRendered(
     QCoro::Task<QByteArray> rendering, QString folder, QString fileName)
 {
     const QByteArray pdf = co_await std::move(rendering);
-    co_return PDFExport::writeNew(pdf, folder, fileName, privateMode);
-}
-
-// Writes beside the target under a fresh name, then renames over it, so the old file stays
-// whole until the new one is complete.
-void replaceFile(const QByteArray &bytes, const QString &path)
-{
-    const QFileInfo target(path);
-    const QString folder = target.absolutePath();
-    const QString scratchName = QStringLiteral(".") + target.fileName() + u'.'
-        + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
-    const QString scratch = PDFExport::writeNew(bytes, folder, scratchName);
-    if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(path).constData())
-        != 0) {
-        const int error = errno;
-        QFile::remove(scratch);
-        throw PDFExport::FileError(error, target.fileName(), folder);
-    }
+    co_return FileWrites::writeNew(pdf, folder, fileName, privateMode);
 }
 
 QCoro::Task<> replaceWhenRendered(
@@ -56,7 +35,7 @@ QCoro::Task<> replaceWhenRendered(
     const QByteArray pdf = co_await std::move(rendering);
     if (mayWrite && !mayWrite())
         co_return;
-    replaceFile(pdf, path);
+    FileWrites::replaceFile(pdf, path);
 }
 
 } // namespace
@@ -125,7 +104,7 @@ QCoro::Task<QStringList> PDFSaving::exportInto(QList<QUuid> ids, DocumentLookup 
         const QByteArray pdf = co_await PDFExport::render(*document, *business, renderer);
         if (mayWrite && !mayWrite())
             break;
-        written.append(PDFExport::writeNew(pdf, folder, name));
+        written.append(FileWrites::writeNew(pdf, folder, name));
     }
     co_return written;
 }

@@ -9,14 +9,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <sys/resource.h>
 
 namespace {
 
@@ -27,13 +23,6 @@ QByteArray contentOfPDFExport(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 const QDateTime kNow = PrintStore::day(2025, 3, 7);
@@ -120,105 +109,6 @@ TEST(PDFExportReminderFileName, uses_the_level_label_and_today)
                       *invoice, level, store.business(), kNow, PrintStore::berlin()),
             name);
     }
-}
-
-class PDFExportWriteNew : public ::testing::Test
-{
-protected:
-    QTemporaryDir folder;
-    QString path(const QString &name) const { return QDir(folder.path()).filePath(name); }
-};
-
-TEST_F(PDFExportWriteNew, never_replaces_and_numbers_taken_names)
-{
-    put(path(QStringLiteral("Invoice 7.pdf")), "old");
-    // A file that appeared after anyone looked, and a folder, both count as taken.
-    put(path(QStringLiteral("Invoice 7 2.pdf")), "racing");
-    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Invoice 7 3.pdf")));
-
-    const QString first
-        = PDFExport::writeNew("one", folder.path(), QStringLiteral("Invoice 7.pdf"));
-    const QString second
-        = PDFExport::writeNew("two", folder.path(), QStringLiteral("Invoice 7.pdf"));
-
-    EXPECT_EQ(first, path(QStringLiteral("Invoice 7 4.pdf")));
-    EXPECT_EQ(second, path(QStringLiteral("Invoice 7 5.pdf")));
-    EXPECT_EQ(contentOfPDFExport(first), "one");
-    EXPECT_EQ(contentOfPDFExport(second), "two");
-    EXPECT_EQ(contentOfPDFExport(path(QStringLiteral("Invoice 7.pdf"))), "old");
-    EXPECT_EQ(contentOfPDFExport(path(QStringLiteral("Invoice 7 2.pdf"))), "racing");
-}
-
-TEST_F(PDFExportWriteNew, a_dangling_link_is_taken_too)
-{
-    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere.pdf")), path(QStringLiteral("A.pdf"))));
-
-    const QString written = PDFExport::writeNew("new", folder.path(), QStringLiteral("A.pdf"));
-
-    EXPECT_EQ(written, path(QStringLiteral("A 2.pdf")));
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("elsewhere.pdf"))));
-}
-
-TEST_F(PDFExportWriteNew, a_missing_folder_fails_with_its_reason)
-{
-    const QString missing = path(QStringLiteral("Gone"));
-
-    try {
-        (void)PDFExport::writeNew("x", missing, QStringLiteral("A.pdf"));
-        FAIL() << "no error";
-    } catch (const PDFExport::FileError &error) {
-        EXPECT_EQ(error.error(), ENOENT);
-        EXPECT_EQ(error.message(),
-            QStringLiteral("The file “A.pdf” couldn't be saved because the folder “Gone” "
-                           "doesn't exist."));
-    }
-}
-
-TEST_F(PDFExportWriteNew, an_incomplete_file_is_removed)
-{
-    // The file-size limit makes the second write fail after a partial first one.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-
-    bool threw = false;
-    try {
-        (void)PDFExport::writeNew(QByteArray(5000, 'x'), folder.path(), QStringLiteral("A.pdf"));
-    } catch (const PDFExport::FileError &error) {
-        threw = true;
-        EXPECT_EQ(error.error(), EFBIG);
-    }
-    setrlimit(RLIMIT_FSIZE, &saved);
-
-    EXPECT_TRUE(threw);
-    EXPECT_TRUE(QDir(folder.path()).isEmpty());
-}
-
-TEST_F(PDFExportWriteNew, a_crash_half_way_leaves_nothing_under_the_name)
-{
-    // The child process dies of the file-size signal in the middle of its writes, as a crash or
-    // a kill would end it; only the parent's view of the folder counts.
-    GTEST_FLAG_SET(death_test_style, "fast");
-    const QString target = path(QStringLiteral("A.pdf"));
-
-    EXPECT_EXIT(
-        {
-            std::signal(SIGXFSZ, SIG_DFL);
-            rlimit small {};
-            getrlimit(RLIMIT_FSIZE, &small);
-            small.rlim_cur = 1000;
-            setrlimit(RLIMIT_FSIZE, &small);
-            (void)PDFExport::writeNew(QByteArray(5000, 'x'), folder.path(), QStringLiteral("A.pdf"));
-            std::_Exit(0);
-        },
-        ::testing::KilledBySignal(SIGXFSZ), "");
-
-    EXPECT_FALSE(QFileInfo::exists(target));
-    for (const QString &left : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden))
-        EXPECT_TRUE(left.startsWith(u'.')) << "only a hidden scratch file may remain: " << left.toStdString();
 }
 
 // The whole road: records of a store, the page, the engine, the finished file on disk.
