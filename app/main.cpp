@@ -34,6 +34,7 @@
 #include "ui/views/lock/PasswordDialogPrompt.h"
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/models/notify/NotificationService.h"
+#include "ui/views/main/FileDialogPanels.h"
 #include "ui/views/main/RootView.h"
 #include "ui/views/main/ScreenHeader.h"
 #include "ui/views/onboarding/OnboardingView.h"
@@ -78,8 +79,11 @@ int main(int argc, char **argv)
     // Before any window exists: the window system reads the app id and icon when one is made.
     DesktopInstallation::identifyApplication();
 
+    // Made first so that it outlives the models that open it.
+    FileDialogPanels filePanels;
     AppEnvironment environment(AppEnvironment::processInputs(arguments));
     AppEnvironment::setShared(&environment);
+    environment.setFilePanels(&filePanels);
     // The first use of the composition root: it makes the settings (in an automated run,
     // wiping their suite) before any window exists.
     AppLock::setShared(environment.lock());

@@ -26,6 +26,7 @@
 #include "ui/models/notify/LauncherBadge.h"
 #include "ui/models/notify/NotificationService.h"
 #include "ui/models/onboarding/Onboarding.h"
+#include "ui/models/reports/ReportsModel.h"
 #include "ui/models/time/TimeTracker.h"
 
 #include <QCoreApplication>
@@ -107,6 +108,7 @@ AppEnvironment::~AppEnvironment()
     m_desktopNotifications.reset();
     m_timeTracker.reset();
     m_documentsModel.reset();
+    m_reports.reset();
     m_onboarding.reset();
     m_catalog.reset();
     m_clients.reset();
@@ -434,6 +436,16 @@ ClientsModel *AppEnvironment::clients()
             m_clients = std::make_unique<ClientsModel>(store()->viewContext(), made);
     }
     return m_clients.get();
+}
+
+ReportsModel *AppEnvironment::reports()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_reports && m_filePanels) {
+        if (Business *const made = business())
+            m_reports = std::make_unique<ReportsModel>(store()->viewContext(), made, m_filePanels);
+    }
+    return m_reports.get();
 }
 
 DocumentsModel *AppEnvironment::documentsModel()

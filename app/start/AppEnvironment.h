@@ -24,11 +24,13 @@ class ClientsModel;
 class DesktopNotifications;
 class DockBadge;
 class DocumentsModel;
+class FilePanels;
 class LauncherBadge;
 class Navigator;
 class NotificationService;
 class Onboarding;
 class QSettings;
+class ReportsModel;
 class Store;
 class TimeTracker;
 
@@ -170,6 +172,14 @@ public:
     void openFromNotification(const std::optional<QUuid> &recordID, DocumentsModel *documents,
         std::optional<PlannedNotification::Kind> kind);
 
+    // The file dialogs models open; main gives them before anything asks for reports().
+    // Not owned; they must outlive the environment's models.
+    void setFilePanels(FilePanels *panels) { m_filePanels = panels; }
+    // The one reports model over the main context and the business, with the file panels;
+    // null without a business or panels.
+    [[nodiscard]] ReportsModel *reports();
+
+
     // Where the assistant server listens, or why it can't.
     struct SocketPath
     {
@@ -213,6 +223,8 @@ private:
     std::unique_ptr<CatalogModel> m_catalog;
     std::unique_ptr<Onboarding> m_onboarding;
     std::unique_ptr<ClientsModel> m_clients;
+    FilePanels *m_filePanels = nullptr;
+    std::unique_ptr<ReportsModel> m_reports;
     std::unique_ptr<DocumentsModel> m_documentsModel;
     std::unique_ptr<TimeTracker> m_timeTracker;
     std::unique_ptr<DockBadge> m_dockBadge;

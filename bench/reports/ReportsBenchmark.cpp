@@ -2,12 +2,15 @@
 // payments on most: a year's tax report on each basis, the aging report and the client
 // report. Target (not asserted): a tax report under 150 ms. For the tax report the
 // reading of its candidate documents (with their payments) is printed apart from the whole
-// report (rows_fetch_ms, report_ms; rest_ms is the lines read and the computing).
+// report (rows_fetch_ms, report_ms; rest_ms is the lines read and the computing). The
+// overview of a year and the currency list that comes with it: target (not asserted) 150 ms
+// together.
 
 #include "bench/support/BenchLibrary.h"
 #include "core/documents/DayCalendar.h"
 #include "core/reports/AgingReport.h"
 #include "core/reports/ClientReport.h"
+#include "core/reports/OverviewFigures.h"
 #include "core/reports/ReportRow.h"
 #include "core/reports/TaxReport.h"
 
@@ -67,6 +70,28 @@ void BM_ClientReport(benchmark::State &state)
         benchmark::DoNotOptimize(ClientReport::make(context, kYear, kEuro));
 }
 BENCHMARK(BM_ClientReport)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Overview(benchmark::State &state)
+{
+    Context *context = invoicesLibrary().store.viewContext();
+    const QDateTime today(QDate(2024, 6, 15), QTime(12, 0), Qt::UTC);
+    const DayCalendar calendar;
+    double figuresMs = 0;
+    double currenciesMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        benchmark::DoNotOptimize(OverviewFigures::make(context, kYear, kEuro, today, calendar));
+        const qint64 figured = clock.nsecsElapsed();
+        benchmark::DoNotOptimize(OverviewFigures::currencies(context));
+        figuresMs += double(figured) / 1e6;
+        currenciesMs += double(clock.nsecsElapsed() - figured) / 1e6;
+    }
+    const double runs = double(state.iterations());
+    state.counters["figures_ms"] = figuresMs / runs;
+    state.counters["currencies_ms"] = currenciesMs / runs;
+}
+BENCHMARK(BM_Overview)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "core/csv/CSVFormat.h"
+#include "core/documents/DayCalendar.h"
+#include "core/documents/DocumentFilter.h"
+#include "core/reports/AgingReport.h"
+#include "core/reports/ClientReport.h"
+#include "core/reports/OverviewFigures.h"
+#include "core/reports/ReportBasis.h"
+#include "core/reports/ReportCSV.h"
+#include "core/reports/TaxReport.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class Business;
+class Context;
+class FilePanels;
+struct ChangeSet;
+struct ObjectChanges;
+
+// The one model behind the Overview and Reports screens: the user's choices (report, period,
+// basis, currency, the overview's period), the reports built afresh on every read, their CSV
+// tables and file names, and the export through a save panel. Nothing is cached: `revision`
+// grows whenever documents, clients, payments, time entries or reminders change, and screens
+// read again. Main thread only.
+class ReportsModel final : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Kind : uint8_t { tax, aging, clients };
+
+    // A report, or the store's message when it couldn't be read.
+    template<class T>
+    struct Read
+    {
+        std::optional<T> value;
+        QString failure;
+
+        [[nodiscard]] bool ok() const { return value.has_value(); }
+    };
+
+    // `panels` must outlive the model.
+    ReportsModel(Context *context, Business *business, FilePanels *panels,
+        DayCalendar calendar = DayCalendar::system(), QObject *parent = nullptr);
+
+    [[nodiscard]] Context *context() const { return m_context; }
+
+    [[nodiscard]] DocumentFilter::Period overviewPeriod() const { return m_overviewPeriod; }
+    void setOverviewPeriod(DocumentFilter::Period period);
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    void setKind(Kind kind);
+    [[nodiscard]] DocumentFilter::Period period() const { return m_period; }
+    void setPeriod(DocumentFilter::Period period);
+    [[nodiscard]] ReportBasis basis() const { return m_basis; }
+    void setBasis(ReportBasis basis);
+    // The code the user chose; none: the business's currency.
+    [[nodiscard]] const std::optional<QString> &currency() const { return m_currency; }
+    void setCurrency(std::optional<QString> currency);
+    [[nodiscard]] int64_t revision() const { return m_revision; }
+    // The message of the last failed export, until the screen clears it.
+    [[nodiscard]] const std::optional<QString> &exportFailure() const { return m_exportFailure; }
+    void setExportFailure(std::optional<QString> failure);
+
+    // The chosen currency, else the business's.
+    [[nodiscard]] QString currencyCode() const;
+    // The business's currency first, then those of the documents, most used first; never
+    // empty (a failed read leaves the business's alone).
+    [[nodiscard]] QStringList currencies() const;
+    // Whether any invoice, quote or credit note exists; a failed count answers true, so that
+    // the screens show the store's message rather than a welcome.
+    [[nodiscard]] bool hasDocuments() const;
+    // The period's half-open range around `today`; `all` spans every representable day.
+    [[nodiscard]] DocumentFilter::Range range(
+        DocumentFilter::Period period, const QDateTime &today) const;
+
+    [[nodiscard]] Read<OverviewFigures> overview(const QDateTime &today) const;
+    [[nodiscard]] Read<TaxReport> taxReport(const QDateTime &today) const;
+    // Whatever the period.
+    [[nodiscard]] Read<AgingReport> agingReport(const QDateTime &today) const;
+    [[nodiscard]] Read<ClientReport> clientReport(const QDateTime &today) const;
+
+    // The selected report as one CSV table; the tax report's documents follow its rates after
+    // an empty row and their own heading row.
+    [[nodiscard]] Read<ReportCSV::Table> table(const QDateTime &today) const;
+    // "VAT Report Last Quarter.csv", "Aging Report.csv", "Clients Report This Year.csv", or
+    // with `invoices` "Invoices Last Quarter.csv".
+    [[nodiscard]] QString fileName(bool invoices) const;
+    // The selected report, or every invoice and credit note issued in the period, as a file.
+    [[nodiscard]] Read<QByteArray> csv(
+        bool invoices, const CSVFormat &format, const QDateTime &today) const;
+    // The bytes are made now; the file is written where the user confirms, replacing what is
+    // there only once it is complete. A failure sets exportFailure(); a cancel sets nothing.
+    // Never throws.
+    QCoro::Task<> exportCSV(bool invoices, CSVFormat format);
+
+signals:
+    void overviewPeriodChanged();
+    void kindChanged();
+    void periodChanged();
+    void basisChanged();
+    void currencyChanged();
+    void revisionChanged();
+    void exportFailureChanged();
+
+private:
+    void contextChanged(const ObjectChanges &changes);
+    void contextSaved(const ChangeSet &changes);
+    void raiseRevisionLater();
+
+    Context *m_context;
+    Business *m_business;
+    FilePanels *m_panels;
+    DayCalendar m_calendar;
+    DocumentFilter::Period m_overviewPeriod = DocumentFilter::Period::thisYear;
+    Kind m_kind = Kind::tax;
+    DocumentFilter::Period m_period = DocumentFilter::Period::lastQuarter;
+    ReportBasis m_basis = ReportBasis::invoiced;
+    std::optional<QString> m_currency;
+    int64_t m_revision = 0;
+    std::optional<QString> m_exportFailure;
+};
