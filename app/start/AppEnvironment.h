@@ -179,7 +179,6 @@ public:
     // null without a business or panels.
     [[nodiscard]] ReportsModel *reports();
 
-
     // Where the assistant server listens, or why it can't.
     struct SocketPath
     {

@@ -14,6 +14,8 @@
 #include "core/documents/DocumentSession.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/onboarding/Onboarding.h"
+#include "ui/models/reports/ReportsModel.h"
+#include "ui/views/main/FileDialogPanels.h"
 #include "ui/models/time/TimeTracker.h"
 
 #include <QDateTime>
@@ -288,6 +290,9 @@ TEST_P(StoreFailure, leaves_every_dependent_object_absent)
     EXPECT_EQ(environment.autosaver(), nullptr);
     EXPECT_EQ(environment.onboarding(), nullptr);
     EXPECT_EQ(environment.clients(), nullptr);
+    FileDialogPanels panels;
+    environment.setFilePanels(&panels);
+    EXPECT_EQ(environment.reports(), nullptr);
     EXPECT_EQ(environment.documentsModel(), nullptr);
     EXPECT_EQ(environment.timeTracker(), nullptr);
     EXPECT_EQ(environment.notifications(), nullptr);
@@ -383,6 +388,13 @@ TEST_F(AppEnvironmentTest, a_new_business_is_filled_from_the_locale_and_saved_at
     EXPECT_EQ(environment.timeTracker(), environment.timeTracker());
     EXPECT_NE(environment.notifications(), nullptr);
     EXPECT_EQ(environment.notifications(), environment.notifications());
+    // The reports model waits for the file panels main makes.
+    EXPECT_EQ(environment.reports(), nullptr);
+    FileDialogPanels panels;
+    environment.setFilePanels(&panels);
+    ASSERT_NE(environment.reports(), nullptr);
+    EXPECT_EQ(environment.reports(), environment.reports());
+    EXPECT_EQ(environment.reports()->currencyCode(), QStringLiteral("EUR"));
 }
 
 TEST_F(AppEnvironmentTest, the_welcome_opens_on_a_new_store_outside_automated_runs)

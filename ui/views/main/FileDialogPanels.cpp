@@ -11,16 +11,18 @@
 namespace {
 
 // The first path chosen, or nothing when the dialog was cancelled, closed by the lock or
-// ended while the app is locked.
+// ended while the app is locked. Deletes the dialog once answered: deleting it on closing
+// would drop the queued call that resumes the wait.
 QCoro::Task<std::optional<QString>> chosenPath(QFileDialog *dialog)
 {
     const QPointer<QFileDialog> guard(dialog);
     dialog->open();
     const int result = co_await qCoro(dialog, &QDialog::finished);
-    if (!guard || result != QDialog::Accepted || AppLock::blocks())
+    if (!guard)
         co_return std::nullopt;
-    const QString path = guard->selectedFiles().value(0);
-    if (path.isEmpty())
+    const QString path = result == QDialog::Accepted ? guard->selectedFiles().value(0) : QString();
+    guard->deleteLater();
+    if (path.isEmpty() || AppLock::blocks())
         co_return std::nullopt;
     co_return path;
 }
@@ -37,7 +39,6 @@ QFileDialog *FileDialogPanels::makeDialog(const QString &message) const
     if (!parent)
         parent = m_fallbackParent;
     auto *dialog = new QFileDialog(parent, message);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     return dialog;
 }
