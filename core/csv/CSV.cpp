@@ -297,6 +297,32 @@ CSV::CSV(const QString &text, Encoding encoding)
         throw Failure(Failure::Kind::empty);
 }
 
+namespace {
+
+// UTF-16 without a byte-order mark: text that is mostly ASCII or Latin has a NUL in every
+// other byte. Answers whether the NULs are the odd bytes (little-endian); none when the
+// bytes don't look like UTF-16 at all.
+std::optional<bool> utf16WithoutMark(QByteArrayView bytes)
+{
+    const qsizetype sampled = std::min<qsizetype>(bytes.size(), 4096) & ~qsizetype(1);
+    if (bytes.size() % 2 != 0 || sampled == 0)
+        return std::nullopt;
+    qsizetype evenNuls = 0;
+    qsizetype oddNuls = 0;
+    for (qsizetype i = 0; i < sampled; i += 2) {
+        evenNuls += bytes[i] == '\0';
+        oddNuls += bytes[i + 1] == '\0';
+    }
+    const qsizetype units = sampled / 2;
+    if (oddNuls * 2 > units && evenNuls * 10 < units)
+        return true;
+    if (evenNuls * 2 > units && oddNuls * 10 < units)
+        return false;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<CSV::Decoded> CSV::decode(const QByteArray &data)
 {
     const QByteArrayView bytes(data);
@@ -311,6 +337,10 @@ std::optional<CSV::Decoded> CSV::decode(const QByteArray &data)
         if (!text)
             return std::nullopt;
         return Decoded {std::move(*text), Encoding::utf16};
+    }
+    if (const std::optional<bool> littleEndian = utf16WithoutMark(bytes)) {
+        if (std::optional<QString> text = strictUtf16(bytes, *littleEndian))
+            return Decoded {std::move(*text), Encoding::utf16};
     }
     if (std::optional<QString> text = strictUtf8(bytes))
         return Decoded {std::move(*text), Encoding::utf8};

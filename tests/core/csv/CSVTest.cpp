@@ -35,9 +35,9 @@ QByteArray utf16LE(const QString &text, bool mark)
     return result;
 }
 
-QByteArray utf16BE(const QString &text)
+QByteArray utf16BE(const QString &text, bool mark = true)
 {
-    QByteArray result("\xFE\xFF", 2);
+    QByteArray result = mark ? QByteArray("\xFE\xFF", 2) : QByteArray();
     for (QChar c : text) {
         result.append(char(c.unicode() >> 8));
         result.append(char(c.unicode() & 0xFF));
@@ -72,10 +72,16 @@ INSTANTIATE_TEST_SUITE_P(Encodings, CSVReading,
             u',', {{"Name", "City"}, {QStringLiteral("Jos\u00E9"), QStringLiteral("K\u00F6ln")}}},
         ReadRow {"utf16_big_endian_mark", utf16BE(QStringLiteral("a|b\n\U0001F600|c")),
             CSV::Encoding::utf16, u'|', {{"a", "b"}, {QStringLiteral("\U0001F600"), "c"}}},
-        // Without a mark ASCII in UTF-16 is valid UTF-8 with NUL characters between letters.
-        ReadRow {"utf16_without_mark_reads_as_utf8", utf16LE(QStringLiteral("a,b"), false),
-            CSV::Encoding::utf8, u',',
-            {{QString::fromUtf16(u"a\0", 2), QString::fromUtf16(u"\0b\0", 3)}}},
+        // Without a mark ASCII in UTF-16 would be valid UTF-8 with a NUL between letters.
+        ReadRow {"utf16_little_endian_without_mark",
+            utf16LE(QStringLiteral("Name;Email\r\nAnn;ann@example.com\r\n"), false),
+            CSV::Encoding::utf16, u';', {{"Name", "Email"}, {"Ann", "ann@example.com"}}},
+        ReadRow {"utf16_without_mark_non_ascii",
+            utf16LE(QStringLiteral("\u00E9,\u00FC"), false), CSV::Encoding::utf16, u',',
+            {{QStringLiteral("\u00E9"), QStringLiteral("\u00FC")}}},
+        ReadRow {"utf16_big_endian_without_mark",
+            utf16BE(QStringLiteral("a,b\nJos\u00E9,c"), false), CSV::Encoding::utf16, u',',
+            {{"a", "b"}, {QStringLiteral("Jos\u00E9"), "c"}}},
         ReadRow {"valid_utf8_with_nul", bytes("a\0x,b", 5), CSV::Encoding::utf8, u',',
             {{QString::fromUtf16(u"a\0x", 3), "b"}}},
         ReadRow {"single_e9_is_windows_latin1", QByteArray("Caf\xE9,Bar\n"),
@@ -203,8 +209,6 @@ INSTANTIATE_TEST_SUITE_P(Table, CSVFailing,
         FailureRow {"commas_and_spaces", QByteArray(", ,\n ,,\n"), CSV::Failure::Kind::empty},
         FailureRow {"sep_line_only", QByteArray("sep=;\r\n"), CSV::Failure::Kind::empty},
         FailureRow {"invalid_utf8_with_nul", bytes("a\xFF\0b", 4), CSV::Failure::Kind::unreadable},
-        FailureRow {"utf16_without_mark_non_ascii", utf16LE(QStringLiteral("\u00E9,\u00FC"), false),
-            CSV::Failure::Kind::unreadable},
         FailureRow {"invalid_utf8_after_mark",
             QByteArray("\xEF\xBB\xBF"
                        "a\xE9"),
