@@ -1,5 +1,7 @@
 #include "ui/models/catalog/CatalogTableModel.h"
 
+#include "core/values/PlainText.h"
+
 #include "ui/models/catalog/CatalogModel.h"
 
 #include "core/model/Business.h"
@@ -66,8 +68,9 @@ QVariant CatalogTableModel::cellData(int row, int column, int role) const
     const Row &shown = m_rows[row];
     switch (role) {
     case Qt::ToolTipRole:
-        return column == Column::name && !shown.details.isEmpty() ? QVariant(shown.details)
-                                                                  : QVariant();
+        return column == Column::name && !shown.details.isEmpty()
+            ? QVariant(PlainText::toolTip(shown.details))
+            : QVariant();
     case Role::detailsRole:
         return column == Column::name ? shown.details : QString();
     case Role::secondaryRole:

@@ -1,5 +1,7 @@
 #include "ui/models/clients/ClientImportRowsModel.h"
 
+#include "core/values/PlainText.h"
+
 #include "ui/models/clients/ClientImportSession.h"
 
 #include "core/values/Countries.h"
@@ -108,7 +110,7 @@ QVariant ClientImportRowsModel::data(const QModelIndex &index, int role) const
             return help(mark(row));
         if (index.column() == Column::name) {
             const QString full = note(row, m_skipDuplicates);
-            return full.isEmpty() ? QVariant() : QVariant(full);
+            return full.isEmpty() ? QVariant() : QVariant(PlainText::toolTip(full));
         }
         return {};
     case Role::markRole:

@@ -1,5 +1,7 @@
 #include "ui/models/documents/DocumentListModel.h"
 
+#include "core/values/PlainText.h"
+
 #include "ui/models/documents/DocumentsModel.h"
 
 #include "core/documents/DisplayStatus.h"
@@ -305,7 +307,7 @@ QVariant DocumentListModel::data(const QModelIndex &index, int role) const
         return accessibleText(row, column);
     case Qt::ToolTipRole:
         if (column == Column::number && !row.madeBy.isEmpty())
-            return tr("Made with %1").arg(row.madeBy);
+            return PlainText::toolTip(tr("Made with %1").arg(row.madeBy));
         return {};
     case Qt::TextAlignmentRole:
         if (column == Column::total)

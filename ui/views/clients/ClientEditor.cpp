@@ -1,5 +1,7 @@
 #include "ui/views/clients/ClientEditor.h"
 
+#include "core/values/PlainText.h"
+
 #include "ui/views/clients/ContactPersonRow.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/CheckedField.h"
@@ -365,7 +367,8 @@ void ClientEditor::refresh()
     showText(m_website, m_client->website());
     refreshAddress();
     refreshContacts();
-    showText(m_vatLabel, ClientEditing::taxIDLabel(*m_model->business()));
+    // Buddied to the field, so an "&" in the user's tax name would mark a shortcut.
+    showText(m_vatLabel, PlainText::withoutMnemonics(ClientEditing::taxIDLabel(*m_model->business())));
     m_vatID->setAccessibleName(m_vatLabel->text());
     showText(m_vatID, m_client->vatID());
     showText(m_taxID, m_client->taxID());

@@ -1,5 +1,7 @@
 #include "ui/views/editor/TaxExemptionSection.h"
 
+#include "core/values/PlainText.h"
+
 #include "ui/views/editor/Bindings.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
 #include "ui/models/documents/DocumentsModel.h"
@@ -68,8 +70,9 @@ void TaxExemptionSection::refresh()
     const Business *business = m_session->business();
     const QString label = checkBoxLabel(
         business ? business->taxLabelText() : QString(), title(document->kind()));
-    if (m_exempt->text() != label) {
-        m_exempt->setText(label);
+    const QString shown = PlainText::withoutMnemonics(label);
+    if (m_exempt->text() != shown) {
+        m_exempt->setText(shown);
         m_exempt->setAccessibleName(label);
     }
     m_bindings->refresh();

@@ -1,5 +1,7 @@
 #include "ui/views/settings/BusinessSettings.h"
 
+#include "core/values/PlainText.h"
+
 #include "ui/views/settings/LogoWell.h"
 #include "ui/views/settings/RecordBindings.h"
 #include "ui/views/settings/SettingsForm.h"
@@ -70,8 +72,9 @@ BusinessSettings::BusinessSettings(Business *business, DialogPresenter *presente
     m_vatIDLabel->setTextFormat(Qt::PlainText);
     m_bindings->addRefresher([this] {
         const QString label = BusinessForm::taxIDLabel(*m_business);
-        if (m_vatIDLabel->text() != label) {
-            m_vatIDLabel->setText(label);
+        const QString shown = PlainText::withoutMnemonics(label);
+        if (m_vatIDLabel->text() != shown) {
+            m_vatIDLabel->setText(shown);
             m_vatID->setAccessibleName(label);
         }
     });

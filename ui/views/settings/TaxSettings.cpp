@@ -1,5 +1,7 @@
 #include "ui/views/settings/TaxSettings.h"
 
+#include "core/values/PlainText.h"
+
 #include "ui/views/settings/QuietSetters.h"
 #include "ui/views/settings/RecordBindings.h"
 #include "ui/views/settings/RecordRows.h"
@@ -176,9 +178,10 @@ void TaxSettings::refresh()
     const bool exempt = m_business->taxExempt();
     showRow(m_customName, m_business->taxLabel() == TaxLabel::custom);
     showRow(m_note, exempt);
-    if (m_exempt->text() != TaxSettingsModel::exemptionLabel(*m_business)) {
-        m_exempt->setText(TaxSettingsModel::exemptionLabel(*m_business));
-        m_exempt->setAccessibleName(m_exempt->text());
+    const QString exemption = TaxSettingsModel::exemptionLabel(*m_business);
+    if (m_exempt->text() != PlainText::withoutMnemonics(exemption)) {
+        m_exempt->setText(PlainText::withoutMnemonics(exemption));
+        m_exempt->setAccessibleName(exemption);
     }
     setText(m_exemptionHint, TaxSettingsModel::exemptionHint(*m_business));
     m_exemptionHint->setHidden(!exempt);

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -89,6 +90,16 @@ TEST_F(TaxSettingsTest, custom_label_shows_its_name_field_and_renames_the_texts)
     EXPECT_EQ(business->customTaxLabel(), u"IVA");
     EXPECT_EQ(pane.ratesSection()->header()->text(), u"IVA rates");
     EXPECT_EQ(pane.exemptSwitch()->text(), u"I don't charge IVA");
+}
+
+TEST_F(TaxSettingsTest, an_ampersand_in_the_tax_name_marks_no_shortcut)
+{
+    business->setTaxLabel(TaxLabel::custom);
+    business->setCustomTaxLabel(u"R&D Levy"_qs);
+    TaxSettings pane(business, &presenter);
+
+    EXPECT_TRUE(QKeySequence::mnemonic(pane.exemptSwitch()->text()).isEmpty());
+    EXPECT_EQ(pane.exemptSwitch()->accessibleName(), u"I don't charge R&D Levy");
 }
 
 TEST_F(TaxSettingsTest, rows_follow_the_list_in_place)
