@@ -42,10 +42,28 @@
 #include <cerrno>
 #include <chrono>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The settings hold the user's business details, so their file is readable by the user alone
+// whatever the umask, also where an earlier release left it readable by others. Saving keeps
+// the file's permissions.
+std::unique_ptr<QSettings> privateSettings(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const int fd = ::open(QFile::encodeName(path).constData(),
+        O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd >= 0) {
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+            ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
 
 QPointer<AppEnvironment> g_shared;
 
@@ -158,8 +176,7 @@ QSettings *AppEnvironment::standardSettings()
 {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!m_standardSettings)
-        m_standardSettings
-            = std::make_unique<QSettings>(standardSettingsPath(), QSettings::IniFormat);
+        m_standardSettings = privateSettings(standardSettingsPath());
     return m_standardSettings.get();
 }
 
@@ -176,7 +193,7 @@ QSettings *AppEnvironment::settings()
             ? std::make_unique<QSettings>(m_inputs.configDirectory + u'/'
                     + selfCheckDefaultsSuite() + QStringLiteral(".memory"),
                 memoryOnlySettings())
-            : std::make_unique<QSettings>(path, QSettings::IniFormat);
+            : privateSettings(path);
     }
     return m_automatedSettings.get();
 }

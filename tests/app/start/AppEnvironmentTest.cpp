@@ -191,6 +191,35 @@ TEST_F(AppEnvironmentTest, ordinary_runs_use_the_users_settings)
     EXPECT_EQ(environment.settings()->fileName(), sandbox.standardSettingsFile());
 }
 
+TEST_F(AppEnvironmentTest, the_users_settings_are_readable_by_the_user_alone)
+{
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "left readable by others" : "new");
+        QFile::remove(sandbox.standardSettingsFile());
+        if (earlier) {
+            QDir().mkpath(QFileInfo(sandbox.standardSettingsFile()).absolutePath());
+            QFile file(sandbox.standardSettingsFile());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nkept=true\n");
+            file.close();
+            ASSERT_TRUE(QFile::setPermissions(sandbox.standardSettingsFile(),
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        AppEnvironment environment(sandbox.inputs({}));
+
+        environment.settings()->setValue(QStringLiteral("written"), true);
+        environment.settings()->sync();
+
+        const QFileDevice::Permissions permissions
+            = QFile::permissions(sandbox.standardSettingsFile());
+        EXPECT_TRUE(permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner));
+        EXPECT_FALSE(permissions
+            & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                | QFile::WriteOther | QFile::ExeOther));
+        EXPECT_EQ(environment.settings()->value(QStringLiteral("kept")).toBool(), earlier);
+    }
+}
+
 TEST_F(AppEnvironmentTest, updater_exists_only_outside_automated_runs)
 {
     AppEnvironment ordinary(sandbox.inputs({}));
