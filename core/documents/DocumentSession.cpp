@@ -89,10 +89,18 @@ DocumentSession::DocumentSession(Context *parent)
     // Whoever saves the parent (the autosaver, another save) saves what a failed save of
     // ours left there.
     connect(parent, &Context::didSave, this, [this](const ChangeSet &) {
+        m_pushed = {};
         if (!m_unsavedInParent)
             return;
         m_unsavedInParent = false;
         increment();
+    });
+    // What each save moves into the parent, so that discarding can take it back out while
+    // the parent has not written it.
+    connect(m_context.get(), &Context::didSave, this, [this](const ChangeSet &changes) {
+        m_pushed.inserted += changes.inserted;
+        m_pushed.updated += changes.updated;
+        m_pushed.deleted += changes.deleted;
     });
 }
 
@@ -408,6 +416,14 @@ void DocumentSession::discard()
 {
     m_timeOnSave.clear();
     m_context->rollback();
+    // Edits that a failed save left in the parent are this session's too: "Don't Save" must
+    // not let the parent's next save write them.
+    if (m_unsavedInParent) {
+        if (Context *parent = m_context->parentContext())
+            parent->rollback(m_pushed);
+        m_unsavedInParent = false;
+    }
+    m_pushed = {};
     increment();
 }
 

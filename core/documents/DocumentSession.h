@@ -6,6 +6,7 @@
 #include "core/documents/TimeInvoicing.h"
 #include "core/documents/Totals.h"
 #include "core/model/DocumentKind.h"
+#include "core/store/Context.h"
 #include "core/store/ObjectID.h"
 #include "core/values/UnitLibrary.h"
 
@@ -130,6 +131,7 @@ public:
     // parent's save fails, the edits stay there unsaved and a later save tries it again;
     // numbers, billed time and the quote's acceptance are not applied a second time.
     void save();
+    // Throws away the session's edits, also those a failed save left unsaved in the parent.
     void discard();
 
     // Content.
@@ -204,6 +206,8 @@ private:
     // A save moved edits into the parent, whose own save then failed: they are unsaved
     // there until the parent is saved.
     bool m_unsavedInParent = false;
+    // What this session's saves moved into the parent since the parent last saved.
+    ChangeSet m_pushed;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DocumentSession::Fields)

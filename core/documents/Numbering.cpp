@@ -329,14 +329,19 @@ void Batch::finish()
 
 Client *createClient(const Business &business, const DayCalendar &calendar)
 {
-    Client *client = Client::create(contextOf(business), business);
+    Context *context = contextOf(business);
+    QString number;
     try {
-        const QString number = assign(
+        number = assign(
             NumberedKind::client, QDateTime::currentDateTimeUtc(), nullptr, business, calendar);
-        client->setNumber(number);
-    } catch (const NumberingError &) {
-        // Left empty for the user to fill in; an unchecked number might already be taken.
+    } catch (const NumberingError &error) {
+        // A store that cannot tell which numbers are taken fails the whole client; a pattern
+        // that makes none leaves the number for the user to fill in.
+        if (error.kind() == NumberingError::Kind::storeFailure)
+            throw;
     }
+    Client *client = Client::create(context, business);
+    client->setNumber(number);
     return client;
 }
 

@@ -104,9 +104,9 @@ private:
 };
 
 // Inserts a client (not saved) into the business's context with the business's country and
-// the next client number, created now. A number that cannot be made (an unusable pattern, no
-// free number, a store that cannot tell which are taken) stays empty; the client is made all
-// the same.
+// the next client number, created now. A number that the pattern cannot make (an unusable
+// pattern, no free number) stays empty and the client is made all the same; a store that
+// cannot tell which numbers are taken throws NumberingError (storeFailure) and makes nothing.
 Client *createClient(const Business &business, const DayCalendar &calendar);
 
 } // namespace Numbering

@@ -65,8 +65,8 @@ void TimeEntry::unbill(const QUuid &invoiceID, Context *context)
     // Unbilled entries hold no identifier; a null one names no invoice.
     if (invoiceID.isNull())
         return;
-    const QList<TimeEntry *> billed = QuietFetch::all<TimeEntry>(
-        context, request(Predicate::equal(QStringLiteral("invoiceID"), QVariant(invoiceID))));
+    const QList<TimeEntry *> billed = context->fetchAs<TimeEntry>(
+        request(Predicate::equal(QStringLiteral("invoiceID"), QVariant(invoiceID))));
     for (TimeEntry *entry : billed)
         entry->setInvoiceID(QUuid());
 }

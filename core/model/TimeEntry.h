@@ -30,7 +30,9 @@ public:
     // don't count. A failing fetch gives null.
     [[nodiscard]] static TimeEntry *running(Context *context);
     // Clears `invoiceID` on every entry billed by that invoice, for when the
-    // invoice goes away. Saves nothing; a failing fetch changes nothing.
+    // invoice goes away. Saves nothing; a failing fetch throws StoreError and
+    // changes nothing, so that the invoice is not deleted with entries still
+    // billed to it.
     static void unbill(const QUuid &invoiceID, Context *context);
 
     // The identity in lists: the uuid, or the null uuid when there is none.

@@ -185,7 +185,8 @@ void remove(const Added &added, Context *context)
     FetchRequest clients;
     clients.predicate = Predicate::equal(QStringLiteral("uuid"), added.client);
     for (Client *client : context->fetchAs<Client>(clients)) {
-        if (client->documents().isEmpty())
+        // An open document that chose the sample client keeps it.
+        if (client->documents().isEmpty() && !context->hasPendingLinksBelow(client->objectID()))
             context->deleteObject(client);
     }
     context->save();

@@ -4,6 +4,7 @@
 #include "core/store/ContinuousTimer.h"
 #include "core/store/Store.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <syslog.h>
 #include <unistd.h>
@@ -55,11 +56,32 @@ void Autosaver::saveNow()
         return;
     try {
         m_store->save();
-        m_lastError.reset();
     } catch (const StoreError &error) {
+        const bool news = !m_lastError || m_lastError->message() != error.message();
         m_lastError = error;
         logLine(QStringLiteral("Quillmoor: saving failed: %1").arg(error.message()));
+        scheduleRetry();
+        if (news)
+            emit lastErrorChanged();
+        return;
     }
+    m_nextRetry = firstRetry;
+    if (m_lastError) {
+        m_lastError.reset();
+        emit lastErrorChanged();
+    }
+}
+
+void Autosaver::scheduleRetry()
+{
+    m_pending = true;
+    const std::chrono::milliseconds wait = m_nextRetry;
+    m_nextRetry = std::min(m_nextRetry * 2, longestRetry);
+    QPointer<Autosaver> self(this);
+    m_timer->start(wait, [self] {
+        if (self && self->m_pending)
+            self->saveNow();
+    });
 }
 
 #include "moc_Autosaver.cpp"

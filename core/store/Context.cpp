@@ -1452,12 +1452,89 @@ void Context::saveToStore()
     }
 }
 
+void Context::refuseDanglingChanges(
+    const QList<Record *> &insertedRecords, const QList<Record *> &updatedRecords)
+{
+    Context *parent = m_parent;
+    const auto exists = [this, parent](const ObjectID &id) {
+        if (const Record *own = registeredObject(id); own && own->m_context == this
+            && own->m_state == Record::State::inserted && !own->m_deleted) {
+            return true;
+        }
+        const Record *there = parent->existingObject(id);
+        return there && !there->m_deleted;
+    };
+    for (const Record *record : updatedRecords) {
+        // A record touched only because a link to it changed has nothing of its own to lose.
+        if (!exists(record->m_id) && changesOwnValues(*record)) {
+            throw StoreError(QStringLiteral(
+                "These changes can't be saved: what they change was deleted meanwhile."));
+        }
+    }
+    for (const QList<Record *> *records : {&insertedRecords, &updatedRecords}) {
+        for (const Record *record : *records) {
+            for (int i = 0; i < record->m_data.toOne.size(); ++i) {
+                const ObjectID &destination = record->m_data.toOne[i];
+                // Only links this save writes: a new record's, or one changed here.
+                if (destination.isNull()
+                    || (record->m_committed && destination == record->m_committed->toOne.value(i)))
+                    continue;
+                if (!exists(destination)) {
+                    throw StoreError(QStringLiteral("These changes can't be saved: they link to "
+                                                    "something that was deleted meanwhile."));
+                }
+            }
+        }
+    }
+}
+
+bool Context::changesOwnValues(const Record &record)
+{
+    if (!record.m_committed)
+        return true;
+    const Record::Data &before = *record.m_committed;
+    for (int i = 0; i < record.m_data.values.size(); ++i) {
+        if (!sameValue(record.m_data.values[i], before.values.value(i)))
+            return true;
+    }
+    for (int i = 0; i < record.m_data.toOne.size(); ++i) {
+        if (record.m_data.toOne[i] != before.toOne.value(i))
+            return true;
+    }
+    return false;
+}
+
+bool Context::hasPendingLinksBelow(const ObjectID &id) const
+{
+    const ObjectID target = canonical(id);
+    for (const Context *child : m_children) {
+        for (const QSet<Record *> *set : {&child->m_inserted, &child->m_updated}) {
+            for (const Record *record : *set) {
+                if (record->m_context != child || record->m_deleted)
+                    continue;
+                for (int i = 0; i < record->m_data.toOne.size(); ++i) {
+                    const ObjectID &destination = record->m_data.toOne[i];
+                    if (destination.isNull() || canonical(destination) != target)
+                        continue;
+                    // A link the parent holds already is the parent's to count.
+                    if (!record->m_committed || record->m_committed->toOne.value(i) != destination)
+                        return true;
+                }
+            }
+        }
+        if (child->hasPendingLinksBelow(target))
+            return true;
+    }
+    return false;
+}
+
 void Context::saveToParent()
 {
     Context *parent = m_parent;
     const QList<Record *> insertedRecords = m_inserted.values();
     const QList<Record *> updatedRecords = m_updated.values();
     const QList<Record *> deletedRecords = m_deleted.values();
+    refuseDanglingChanges(insertedRecords, updatedRecords);
     ChangeSet result;
 
     ++parent->m_suppressUndo;
@@ -1547,6 +1624,18 @@ void Context::rollback(const QList<Record *> &records)
         note(m_noteRefreshed, record);
     }
     --m_suppressUndo;
+}
+
+void Context::rollback(const ChangeSet &changes)
+{
+    QList<Record *> records;
+    for (const QList<ObjectID> *ids : {&changes.inserted, &changes.updated, &changes.deleted}) {
+        for (const ObjectID &id : *ids) {
+            if (Record *record = registeredObject(id))
+                records.append(record);
+        }
+    }
+    rollback(records);
 }
 
 void Context::refresh(Record *record, bool mergeChanges)

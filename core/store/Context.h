@@ -155,6 +155,11 @@ public:
     [[nodiscard]] Record *registeredObject(const ObjectID &id) const;
 
     [[nodiscard]] bool hasChanges() const;
+    // Whether a context below this one (an open editing session) holds a link to the object
+    // that its save would write: a new record, or a link changed there, points at it. Deleting
+    // the object here would leave that link with nothing to point at, and the child's save
+    // would be refused.
+    [[nodiscard]] bool hasPendingLinksBelow(const ObjectID &id) const;
     [[nodiscard]] QList<Record *> insertedObjects() const;
     [[nodiscard]] QList<Record *> updatedObjects() const;
     [[nodiscard]] QList<Record *> deletedObjects() const;
@@ -163,7 +168,8 @@ public:
     // Writes the pending changes: a root context into the database in one
     // transaction with one history transaction (nothing at all when there are no
     // changes), a child context into its parent. On failure it throws and keeps
-    // every change pending.
+    // every change pending. A child's save changing a record the parent deleted, or
+    // linking to one, throws StoreError and changes nothing.
     void save();
     // Drops every pending change: inserted records leave the context, changed
     // and deleted ones return to their last saved state. Clears the undo stack.
@@ -172,6 +178,10 @@ public:
     // the undo stack is left alone. Roll back every record a change touched (both ends of a
     // link), or links may point at records that left.
     void rollback(const QList<Record *> &records);
+    // The same for the listed objects alone (say, what a child's save brought in): inserted
+    // ones leave, changed and deleted ones return to their last saved state. The undo stack
+    // stays.
+    void rollback(const ChangeSet &changes);
     // Reloads the record from the parent or the store. With mergeChanges the
     // local changes are kept (they win property by property); without, they are
     // dropped and the record becomes a fault.
@@ -268,6 +278,12 @@ private:
     // Saving and merging.
     void saveToStore();
     void saveToParent();
+    // Throws StoreError, before anything changes, for updates of records the parent no longer
+    // holds and for links (new or changed) to records it no longer holds.
+    // Whether the record's attributes or to-one links differ from its last saved state.
+    [[nodiscard]] static bool changesOwnValues(const Record &record);
+    void refuseDanglingChanges(
+        const QList<Record *> &insertedRecords, const QList<Record *> &updatedRecords);
     void acceptChildSave(Context *child, const ChangeSet &changes);
     void mergeRefresh(Record *record);
     // `saved`: the records that can hold temporary IDs (those of the save); null

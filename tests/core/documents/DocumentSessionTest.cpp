@@ -668,6 +668,36 @@ TEST(DocumentSessionStore, SavingTheParentElsewhereSavesWhatAFailedSaveLeftThere
     EXPECT_EQ(changes, 1) << "views learn that the document is saved";
 }
 
+TEST(DocumentSessionStore, DiscardingAfterAFailedSaveLeavesNothingForTheParentToWrite)
+{
+    FailingStore store;
+    store.context()->insertNew<Business>();
+    auto *invoice = store.context()->insertNew<Document>();
+    invoice->setTitle(QStringLiteral("Saved"));
+    store.context()->save();
+    auto opened = DocumentSession::openingDocument(*invoice);
+    opened->addLine(nullptr, nullptr)->setTitle(QStringLiteral("Added"));
+    opened->document()->setTitle(QStringLiteral("Edited"));
+    store.refuseWrites("Document", "NEW.title = 'Edited'");
+    auto made = DocumentSession::newDocument(DocumentKind::quote, nullptr, store.context(), kMarch10);
+    made->document()->setTitle(QStringLiteral("Edited"));
+
+    for (DocumentSession *session : {opened.get(), made.get()}) {
+        EXPECT_THROW(session->save(), StoreError);
+        session->discard();
+        EXPECT_EQ(session->hasChanges(), session->isNew()) << "a new document always counts";
+    }
+    store.allowWrites("Document");
+    store.context()->save(); // as the autosaver does
+
+    const std::unique_ptr<Context> reader = store.context()->store()->newContext();
+    const QList<Document *> stored = reader->fetchAs<Document>(FetchRequest());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first()->title(), QStringLiteral("Saved"));
+    EXPECT_EQ(reader->count(FetchRequest {QStringLiteral("LineItem")}), 0);
+    EXPECT_FALSE(store.context()->hasChanges());
+}
+
 TEST(DocumentSessionStore, AFailingBusinessFetchIsAnErrorNotASecondBusiness)
 {
     FailingStore store;

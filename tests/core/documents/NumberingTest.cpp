@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -442,6 +443,13 @@ TEST(NumberingStoreFailure, is_an_error_and_never_a_free_number)
                 NumberingError::Kind::storeFailure);
             EXPECT_EQ(failure([&] {
                 (void)::Numbering::example(NumberedKind::invoice, kMarch7, *in, kNumberingCalendar);
+            }),
+                NumberingError::Kind::storeFailure);
+        }
+        if (std::string_view(table) == "NumberSequence") {
+            // Never a client without a number.
+            EXPECT_EQ(failure([&] {
+                (void)::Numbering::createClient(*sessionBusiness, kNumberingCalendar);
             }),
                 NumberingError::Kind::storeFailure);
         }

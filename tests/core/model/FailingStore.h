@@ -12,7 +12,8 @@
 #include <QTemporaryDir>
 
 // A store in a file whose tables can be broken behind its back, so that fetching an
-// entity fails with StoreError as a damaged or unreadable database would.
+// entity fails with StoreError as a damaged or unreadable database would; its file can be
+// queried directly.
 class FailingStore
 {
 public:
@@ -58,6 +59,24 @@ public:
             ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         }
         sqlite3_close(db);
+    }
+
+    // The number a counting query gives over the file as saved, read beside the store.
+    [[nodiscard]] qint64 count(const char *sql) const
+    {
+        sqlite3 *db = nullptr;
+        const QString path = m_directory.path() + u'/' + Store::fileName.toString();
+        qint64 result = -1;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+            == SQLITE_OK) {
+            sqlite3_stmt *statement = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK
+                && sqlite3_step(statement) == SQLITE_ROW)
+                result = sqlite3_column_int64(statement, 0);
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return result;
     }
 
 private:

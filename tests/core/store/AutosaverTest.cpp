@@ -120,12 +120,14 @@ TEST_F(AutosaverTest, changes_of_other_contexts_schedule_nothing)
     EXPECT_FALSE(autosaver.isPending());
 }
 
-TEST_F(AutosaverTest, a_failed_save_is_kept_until_a_later_save_succeeds)
+TEST_F(AutosaverTest, a_failed_save_is_kept_and_retried_less_often_until_one_succeeds)
 {
     const QString file = store.filePath();
     execute(file,
         "CREATE TRIGGER refuse BEFORE INSERT ON Client "
         "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    int errorChanges = 0;
+    QObject::connect(&autosaver, &Autosaver::lastErrorChanged, [&errorChanges] { ++errorChanges; });
     change("one");
 
     clock.advance(600ms);
@@ -133,15 +135,20 @@ TEST_F(AutosaverTest, a_failed_save_is_kept_until_a_later_save_succeeds)
     ASSERT_TRUE(autosaver.lastError().has_value());
     EXPECT_TRUE(autosaver.lastError()->message().contains("disk I/O error"));
     EXPECT_TRUE(store.viewContext()->hasChanges());
-    clock.advance(10s);
-    EXPECT_TRUE(saves.isEmpty()); // not retried on its own
+    EXPECT_TRUE(autosaver.isPending());
+    clock.advance(Autosaver::firstRetry); // the first retry fails too
+    EXPECT_EQ(errorChanges, 1) << "the same failure again is no news";
 
     execute(file, "DROP TRIGGER refuse");
-    autosaver.saveNow();
+    clock.advance(2 * Autosaver::firstRetry - 1ms);
+    EXPECT_TRUE(saves.isEmpty()) << "the next retry waits twice as long";
+    clock.advance(1ms);
 
     EXPECT_FALSE(autosaver.lastError().has_value());
     EXPECT_FALSE(store.viewContext()->hasChanges());
     EXPECT_EQ(saves.size(), 1);
+    EXPECT_EQ(errorChanges, 2);
+    EXPECT_FALSE(autosaver.isPending());
 }
 
 } // namespace

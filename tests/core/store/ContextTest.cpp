@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // Table rows print as their name.
@@ -630,6 +632,87 @@ TEST_F(ContextTest, a_child_save_merges_into_merging_siblings_only)
     EXPECT_EQ(inMerging->stringValue(u"name"), "New");
     EXPECT_EQ(inIsolated->stringValue(u"name"), "Old");
 }
+
+// A saved client "C" and "B", document "D" of C; a child edits while the parent deletes.
+struct DanglingRow
+{
+    const char *name;
+    std::function<void(Context &child, Record *c, Record *b, Record *d)> edit;
+    const char *deletedInParent;
+    bool refused;
+};
+
+const DanglingRow kDanglingRows[] = {
+    {"new_document_of_a_deleted_client",
+        [](Context &child, Record *c, Record *, Record *) {
+            Record *document = child.insertNewObject("Document");
+            document->setToOne(u"client", child.existingObject(c->objectID()));
+        },
+        "C", true},
+    {"changes_to_a_deleted_document",
+        [](Context &child, Record *, Record *, Record *d) {
+            child.existingObject(d->objectID())->setStringValue(u"title", "Edited");
+        },
+        "D", true},
+    {"new_line_of_a_deleted_document",
+        [](Context &child, Record *, Record *, Record *d) {
+            Record *line = child.insertNewObject("LineItem");
+            line->setToOne(u"document", child.existingObject(d->objectID()));
+        },
+        "D", true},
+    {"document_moved_to_a_deleted_client",
+        [](Context &child, Record *, Record *b, Record *d) {
+            child.existingObject(d->objectID())
+                ->setToOne(u"client", child.existingObject(b->objectID()));
+        },
+        "B", true},
+    {"edit_beside_a_link_the_parent_cleared",
+        [](Context &child, Record *, Record *, Record *d) {
+            child.existingObject(d->objectID())->setStringValue(u"title", "Edited");
+        },
+        "C", false},
+};
+
+class DanglingChildSaves : public ContextTest, public ::testing::WithParamInterface<DanglingRow>
+{
+};
+
+TEST_P(DanglingChildSaves, are_refused_without_changing_anything)
+{
+    const DanglingRow &row = GetParam();
+    QHash<QString, Record *> saved {{"C", insert(view, "Client", "C")},
+        {"B", insert(view, "Client", "B")}, {"D", insert(view, "Document", "D", "title")}};
+    saved["D"]->setToOne(u"client", saved["C"]);
+    view->save();
+    Context child(view);
+    row.edit(child, saved["C"], saved["B"], saved["D"]);
+    child.processPendingChanges();
+    if (QString::fromLatin1(row.deletedInParent) != u"D") {
+        EXPECT_EQ(view->hasPendingLinksBelow(saved[row.deletedInParent]->objectID()), row.refused)
+            << "the child's pending link is seen from the parent";
+    }
+
+    view->deleteObject(saved[row.deletedInParent]);
+    const int parentChanges = int(view->insertedObjects().size() + view->updatedObjects().size()
+        + view->deletedObjects().size());
+
+    if (row.refused) {
+        EXPECT_THROW(child.save(), StoreError);
+        EXPECT_TRUE(child.hasChanges());
+        EXPECT_EQ(int(view->insertedObjects().size() + view->updatedObjects().size()
+                      + view->deletedObjects().size()),
+            parentChanges);
+        EXPECT_TRUE(view->insertedObjects().isEmpty());
+    } else {
+        child.save();
+        EXPECT_EQ(saved["D"]->stringValue(u"title"), "Edited");
+        EXPECT_EQ(saved["D"]->toOne(u"client"), nullptr);
+    }
+    view->save();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DanglingChildSaves, ::testing::ValuesIn(kDanglingRows),
+    [](const auto &info) { return info.param.name; });
 
 TEST_F(ContextTest, discarding_a_child_leaves_the_parent_as_it_was)
 {
