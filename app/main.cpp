@@ -153,6 +153,7 @@ int main(int argc, char **argv)
             });
     }
     RootView window(environment.navigator(), &targets, environment.businessError());
+    window.followAutosaver(environment.autosaver());
     if (documentAlerts) {
         DialogPresenter *presenter = window.presenter();
         for (const AppDocumentAlerts::Trigger &trigger : documentAlerts->alerts())

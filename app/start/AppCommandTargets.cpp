@@ -102,6 +102,12 @@ std::optional<QUuid> AppCommandTargets::singleSelectedDocument() const
     return id;
 }
 
+void AppCommandTargets::commitPendingEdit()
+{
+    if (DocumentsModel *model = documents())
+        model->commitPendingEdit();
+}
+
 void AppCommandTargets::requestClose(Continuation then)
 {
     if (DocumentsModel *model = documents())

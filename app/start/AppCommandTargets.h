@@ -30,6 +30,7 @@ public:
     [[nodiscard]] bool showsPreviewWithOpenDocument() const override;
     [[nodiscard]] std::optional<QUuid> singleSelectedDocument() const override;
 
+    void commitPendingEdit() override;
     void requestClose(Continuation then) override;
     void closeDocument() override;
     // A client given by an ID text that no longer names a client starts nothing.

@@ -2,11 +2,15 @@
 
 #include "core/documents/DocumentSession.h"
 #include "core/model/Document.h"
+#include "core/store/Context.h"
+#include "core/store/StoreError.h"
 #include "ui/models/commands/DocumentAlerts.h"
 #include "ui/models/documents/DocumentMenu.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/documents/PaymentDraft.h"
 #include "ui/models/documents/RecurringListModel.h"
+
+#include <QTimer>
 
 #include <utility>
 
@@ -239,7 +243,9 @@ std::optional<PendingAlert> AppDocumentAlerts::unsavedChanges() const
 
 void AppDocumentAlerts::askToQuit(QuitAnswer answer)
 {
-    if (!m_documents || !m_documents->hasUnsavedChanges()) {
+    if (m_documents)
+        m_documents->commitPendingEdit();
+    if (!m_documents || (!m_documents->hasUnsavedChanges() && saveLibrary())) {
         answer(true);
         return;
     }
@@ -258,11 +264,38 @@ void AppDocumentAlerts::answerQuit(bool mayQuit)
     }
 }
 
+bool AppDocumentAlerts::saveLibrary()
+{
+    m_libraryFailure.reset();
+    Context *context = m_documents->context();
+    if (!context->hasChanges())
+        return true;
+    try {
+        context->save();
+    } catch (const StoreError &error) {
+        m_libraryFailure = error.message();
+        return false;
+    }
+    return true;
+}
+
 std::optional<PendingAlert> AppDocumentAlerts::quitQuestion()
 {
     if (!m_quitAnswer || !m_documents)
         return std::nullopt;
     const QPointer<AppDocumentAlerts> self(this);
+    if (!m_documents->hasUnsavedChanges()) {
+        return DocumentAlerts::quitWithUnsavedLibrary(
+            m_libraryFailure.value_or(QString()),
+            [self] {
+                if (self)
+                    self->answerQuit(true);
+            },
+            [self] {
+                if (self)
+                    self->answerQuit(false);
+            });
+    }
     return DocumentAlerts::quitWithUnsavedChanges(
         openDocument(*m_documents),
         [self] {
@@ -275,6 +308,18 @@ std::optional<PendingAlert> AppDocumentAlerts::quitQuestion()
                 return;
             if (self->m_documents)
                 self->m_documents->close();
+            // What else is unsaved is asked about next, once this question has gone (its
+            // dismissal must not answer for the next one).
+            if (self->m_documents && !self->saveLibrary()) {
+                QTimer::singleShot(0, self,
+                    [self, answer = std::exchange(self->m_quitAnswer, {})]() mutable {
+                        if (!self)
+                            return;
+                        self->m_quitAnswer = std::move(answer);
+                        emit self->changed();
+                    });
+                return;
+            }
             self->answerQuit(true);
         },
         [self] {

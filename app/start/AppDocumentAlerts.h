@@ -57,7 +57,9 @@ public:
     [[nodiscard]] static bool hasEmailSheet();
 
     // Answers true at once when nothing is unsaved; otherwise asks Save, Cancel or Don't
-    // Save, and answers true only after a successful save or Don't Save.
+    // Save, and answers true only after a successful save or Don't Save. Changes of the
+    // library outside the open document are saved first; when that fails it asks Quit Anyway
+    // or Cancel.
     void askToQuit(QuitAnswer answer);
     [[nodiscard]] bool isAskingToQuit() const { return bool(m_quitAnswer); }
 
@@ -77,7 +79,10 @@ private:
     [[nodiscard]] std::optional<PendingAlert> exportFailure() const;
     [[nodiscard]] std::optional<PendingAlert> remoteNotice() const;
     void answerQuit(bool mayQuit);
+    // Saves the main context's changes now; false, keeping the reason, when that failed.
+    bool saveLibrary();
 
     const QPointer<DocumentsModel> m_documents;
     QuitAnswer m_quitAnswer;
+    std::optional<QString> m_libraryFailure;
 };

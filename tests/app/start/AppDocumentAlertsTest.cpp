@@ -2,13 +2,17 @@
 
 #include "core/documents/DocumentSession.h"
 #include "core/documents/Payments.h"
+#include "core/model/Client.h"
 #include "core/model/Document.h"
+#include "core/store/Context.h"
+#include "tests/core/model/FailingStore.h"
 #include "tests/app/start/DocumentsTesting.h"
 #include "ui/models/documents/DocumentExporting.h"
 #include "ui/models/documents/PaymentDraft.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 namespace {
@@ -137,6 +141,41 @@ INSTANTIATE_TEST_SUITE_P(Table, AppDocumentAlertsQuit,
         QuitRow {"cancel_stays", "Cancel", false, true, ""},
         QuitRow {"dont_save_closes_and_quits", "Don't Save", true, false, ""}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(AppDocumentAlertsLibrary, quitting_with_changes_that_cannot_be_saved_asks_first)
+{
+    BasicDocumentsFixture<FailingStore> documents;
+    DocumentsModel &model = *documents.model;
+    AppDocumentAlerts alerts(&model);
+    RecordingPresenter presenter(alerts);
+    QList<bool> answers;
+    const auto ask = [&] {
+        alerts.askToQuit([&answers](bool mayQuit) { answers.append(mayQuit); });
+    };
+    DocumentSession *session = model.newDocument(DocumentKind::invoice);
+    session->document()->setTitle(QStringLiteral("Edited"));
+    documents.context()->insertNew<Client>(); // as a client edit left to the autosaver
+    documents.storage().refuseWrites("Client", "1");
+
+    ask();
+    presenter.press(QStringLiteral("Don't Save"));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(answers.isEmpty()) << "the library's own changes are asked about next";
+    ASSERT_TRUE(presenter.current());
+    EXPECT_EQ(presenter.current()->id, QStringLiteral("quitWithUnsavedLibrary"));
+    EXPECT_TRUE(presenter.current()->message.contains(u"refused"));
+    EXPECT_EQ(presenter.buttons(), QStringList({"Cancel", "Quit Anyway"}));
+    presenter.press(QStringLiteral("Cancel"));
+    ask();
+    presenter.press(QStringLiteral("Quit Anyway"));
+    EXPECT_EQ(answers, QList<bool>({false, true}));
+
+    documents.storage().allowWrites("Client");
+    ask();
+    EXPECT_EQ(answers, QList<bool>({false, true, true}));
+    EXPECT_FALSE(documents.context()->hasChanges());
+}
 
 TEST_F(AppDocumentAlertsTest, the_unsaved_changes_question_comes_first_and_resolves_the_guard)
 {

@@ -24,8 +24,16 @@
 #include "ui/views/main/RootView.h"
 #include "ui/views/main/ScreenHeader.h"
 #include "ui/views/main/Sidebar.h"
+#include "core/model/LineItem.h"
+#include "ui/models/lock/AppLock.h"
+#include "ui/views/editor/DocumentTextBlock.h"
+#include "ui/views/widgets/GrowingTextEdit.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QSettings>
+#include <QToolButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,6 +46,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +269,194 @@ TEST(DocumentScreens, delete_outside_a_text_field_asks_about_the_screens_selecti
     window.editCommands()->deleteAction()->trigger();
     EXPECT_EQ(search->text(), u"b") << "the menu item deletes in the field as the key does";
     EXPECT_TRUE(questions().isEmpty());
+}
+
+// Text typed into the editor and not yet finished (the field still has focus) when a command
+// comes: the command sees it, or the unsaved-changes question is asked.
+struct TypedField
+{
+    const char *name;
+    // Focuses the field and types into it.
+    std::function<void(DocumentEditor &)> type;
+    // The value as a document holds it, and as it was typed.
+    std::function<QString(const Document &)> value;
+    QString typed;
+};
+
+QString dayOf(const std::optional<QDateTime> &date)
+{
+    return date ? date->toLocalTime().date().toString(Qt::ISODate) : QString();
+}
+
+// A day of this month other than today, which a new document is issued on.
+QDate typedDay()
+{
+    const QDate today = QDate::currentDate();
+    return {today.year(), today.month(), today.day() == 3 ? 4 : 3};
+}
+
+template<class Field>
+Field *focused(DocumentEditor &editor, const char *name)
+{
+    auto *field = editor.findChild<Field *>(QString::fromLatin1(name));
+    EXPECT_NE(field, nullptr) << name;
+    if (field) {
+        field->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(field->hasFocus()) << name;
+    }
+    return field;
+}
+
+const TypedField kTypedFields[] = {
+    {"line title",
+        [](DocumentEditor &editor) {
+            QTest::keyClicks(focused<QLineEdit>(editor, "lineTitle"), QStringLiteral("Consulting"));
+        },
+        [](const Document &document) { return document.sortedItems().first()->title(); },
+        QStringLiteral("Consulting")},
+    {"line price",
+        [](DocumentEditor &editor) {
+            QLineEdit *price = focused<QLineEdit>(editor, "linePrice");
+            price->selectAll();
+            QTest::keyClicks(price, QStringLiteral("123"));
+        },
+        [](const Document &document) {
+            return QString::number(document.sortedItems().first()->unitPriceMinorUnits());
+        },
+        QStringLiteral("12300")},
+    {"issue date",
+        [](DocumentEditor &editor) {
+            auto *date = focused<QDateEdit>(editor, "issueDate");
+            date->setSelectedSection(QDateTimeEdit::DaySection);
+            QTest::keyClicks(date, QString::number(typedDay().day()));
+        },
+        [](const Document &document) { return dayOf(document.issueDate()); },
+        typedDay().toString(Qt::ISODate)},
+    {"intro text",
+        [](DocumentEditor &editor) {
+            auto *text = editor.introBlock()->findChild<GrowingTextEdit *>(QStringLiteral("text"));
+            ASSERT_NE(text, nullptr);
+            text->setFocus(Qt::OtherFocusReason);
+            QTest::keyClicks(text, QStringLiteral("Thank you"));
+        },
+        [](const Document &document) { return document.introText(); },
+        QStringLiteral("Thank you")},
+};
+
+TEST(DocumentScreens, text_still_being_typed_counts_for_every_command)
+{
+    StartSandbox sandbox;
+    AppEnvironment environment(sandbox.inputs({}));
+    AppCommandTargets targets(&environment);
+    RootView window(environment.navigator(), &targets);
+    DocumentsModel *documents = environment.documentsModel();
+    const QList<DocumentsView *> views = DocumentScreens::install(window, documents, {});
+    AppDocumentAlerts alerts(documents);
+    QSettings lockSettings(sandbox.path(QStringLiteral("lock.ini")), QSettings::IniFormat);
+    lockSettings.setValue(AppLock::Keys::enabled(), false);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto menu = [&](const char *name) {
+        QAction *action = window.menus()->action(QString::fromLatin1(name));
+        ASSERT_TRUE(action && action->isEnabled()) << name;
+        action->trigger();
+        QCoreApplication::processEvents();
+    };
+    // What the command did with the typed text: "stored" in the file, "kept" in the open
+    // document, "asked" about, or "reverted" to what was saved.
+    const std::pair<const char *, std::function<QString()>> commands[] = {
+        {"stored", [&] {
+             menu("save");
+             return QStringLiteral("stored");
+         }},
+        {"asked", [&] {
+             auto *back = views[0]->editor()->window()->findChild<QToolButton *>(
+                 QStringLiteral("back"));
+             back->click();
+             QCoreApplication::processEvents();
+             return QStringLiteral("asked");
+         }},
+        {"kept", [&] {
+             menu("exportPDF");
+             return QStringLiteral("kept");
+         }},
+        {"reverted", [&] {
+             menu("revertToSaved");
+             return QStringLiteral("reverted");
+         }},
+        {"asked", [&] {
+             alerts.askToQuit([](bool) { });
+             return alerts.isAskingToQuit() ? QStringLiteral("asked") : QString();
+         }},
+        {"kept", [&] {
+             AppLock lock(&lockSettings, false);
+             AppLock::setShared(&lock);
+             lockSettings.setValue(AppLock::Keys::enabled(), true);
+             menu("lock");
+             const bool locked = lock.isLocked();
+             AppLock::setShared(nullptr);
+             lockSettings.setValue(AppLock::Keys::enabled(), false);
+             if (!locked)
+                 return QString();
+             return QStringLiteral("kept");
+         }},
+        {"asked", [&] {
+             menu("go-time");
+             return QStringLiteral("asked");
+         }},
+    };
+    for (const TypedField &field : kTypedFields) {
+        for (const auto &[expected, run] : commands) {
+            SCOPED_TRACE(QStringLiteral("%1, then %2").arg(field.name, expected).toStdString());
+            environment.navigator()->setSection(SidebarSection::invoices);
+            documents->close();
+            menu("newInvoice");
+            ASSERT_TRUE(documents->save());
+            QCoreApplication::processEvents();
+            auto *editor = qobject_cast<DocumentEditor *>(views[0]->editor());
+            ASSERT_NE(editor, nullptr);
+            const Document &open = *documents->session()->document();
+            const QString saved = field.value(open);
+            ASSERT_NE(saved, field.typed);
+
+            field.type(*editor);
+            ASSERT_EQ(field.value(open), saved) << "still being typed";
+            const QString done = run();
+
+            const QString outcome = expected;
+            EXPECT_EQ(done, outcome);
+            if (outcome == u"stored") {
+                const std::unique_ptr<Context> reader = environment.store()->newContext();
+                const auto *stored
+                    = static_cast<Document *>(reader->existingObject(open.objectID()));
+                ASSERT_NE(stored, nullptr);
+                EXPECT_EQ(field.value(*stored), field.typed);
+            } else if (outcome == u"asked") {
+                EXPECT_TRUE(documents->hasPendingLeave() || alerts.isAskingToQuit());
+                EXPECT_EQ(field.value(*documents->session()->document()), field.typed);
+                EXPECT_EQ(environment.navigator()->section(), SidebarSection::invoices);
+                documents->cancelPendingLeave();
+                for (const AppDocumentAlerts::Trigger &trigger : alerts.alerts()) {
+                    const std::optional<PendingAlert> alert = trigger();
+                    for (const PendingAlert::Button &button :
+                        alert ? alert->buttons : QList<PendingAlert::Button>()) {
+                        if (alert->id == u"quitWithUnsavedChanges" && button.text == u"Cancel")
+                            button.action();
+                    }
+                }
+                EXPECT_FALSE(alerts.isAskingToQuit());
+            } else if (outcome == u"kept") {
+                EXPECT_EQ(field.value(*documents->session()->document()), field.typed);
+                EXPECT_TRUE(documents->hasUnsavedChanges());
+            } else {
+                EXPECT_EQ(field.value(*documents->session()->document()), saved);
+                if (QWidget *focus = QApplication::focusWidget())
+                    focus->clearFocus();
+                EXPECT_EQ(field.value(*documents->session()->document()), saved)
+                    << "leaving the field after Revert writes nothing";
+            }
+        }
+    }
 }
 
 } // namespace

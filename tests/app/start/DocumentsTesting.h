@@ -11,13 +11,14 @@
 
 #include <memory>
 
-// A documents model over an in-memory store with a business, for the app's wiring.
-class DocumentsFixture
+// A documents model over an in-memory (or failing) store with a business, for the app's wiring.
+template<class Storage = InMemoryStore>
+class BasicDocumentsFixture
 {
 public:
-    DocumentsFixture()
+    BasicDocumentsFixture()
     {
-        Business *business = m_store.context()->insertNew<Business>();
+        Business *business = m_store.context()->template insertNew<Business>();
         business->setCurrencyCode(QStringLiteral("EUR"));
         m_store.context()->save();
         model = std::make_unique<DocumentsModel>(m_store.context(), business, nullptr,
@@ -27,9 +28,13 @@ public:
 
     [[nodiscard]] Context *context() const { return m_store.context(); }
 
+    [[nodiscard]] Storage &storage() { return m_store; }
+
 private:
-    InMemoryStore m_store;
+    Storage m_store;
 
 public:
     std::unique_ptr<DocumentsModel> model;
 };
+
+using DocumentsFixture = BasicDocumentsFixture<>;

@@ -219,6 +219,19 @@ const RemoveRow kRemoveRows[] = {
 INSTANTIATE_TEST_SUITE_P(Table, SampleDataRemove, ::testing::ValuesIn(kRemoveRows),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(SampleDataTest, remove_keeps_the_client_of_an_unsaved_invoice_in_the_editor)
+{
+    const SampleData::Added added = SampleData::add(context, now);
+    Client *client = all<Client>(context).first();
+    auto session = DocumentSession::newDocument(DocumentKind::invoice, client, context, now);
+
+    SampleData::remove(added, context);
+
+    EXPECT_FALSE(client->isDeleted());
+    session->save();
+    EXPECT_EQ(session->document()->client()->uuid(), client->uuid());
+}
+
 TEST_F(SampleDataTest, remove_unbills_time_billed_on_the_sample_invoice)
 {
     const SampleData::Added added = SampleData::add(context, now);

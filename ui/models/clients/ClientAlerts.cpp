@@ -78,6 +78,22 @@ std::optional<PendingAlert> ClientAlerts::importFailure(ClientsModel *model)
     return alert;
 }
 
+std::optional<PendingAlert> ClientAlerts::failure(ClientsModel *model)
+{
+    if (!model || !model->failure())
+        return std::nullopt;
+    PendingAlert alert;
+    alert.id = QStringLiteral("clients-failure");
+    alert.title = tr("Couldn't add the client");
+    alert.message = *model->failure();
+    alert.buttons = {okButton()};
+    alert.dismiss = [target = QPointer<ClientsModel>(model)] {
+        if (target)
+            target->setFailure(std::nullopt);
+    };
+    return alert;
+}
+
 std::optional<PendingAlert> ClientAlerts::importNotice(ClientsModel *model)
 {
     if (!model || !model->importNotice())

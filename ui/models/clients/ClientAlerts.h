@@ -18,5 +18,7 @@ namespace ClientAlerts {
 [[nodiscard]] std::optional<PendingAlert> importFailure(ClientsModel *model);
 // What an import that finished left to do, while importNotice is set.
 [[nodiscard]] std::optional<PendingAlert> importNotice(ClientsModel *model);
+// "Couldn't add the client", while failure is set.
+[[nodiscard]] std::optional<PendingAlert> failure(ClientsModel *model);
 
 } // namespace ClientAlerts

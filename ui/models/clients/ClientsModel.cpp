@@ -6,6 +6,7 @@
 #include "core/clientimport/ClientImport.h"
 #include "core/csv/CSV.h"
 #include "core/documents/Numbering.h"
+#include "core/documents/NumberingError.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
 #include "core/model/ContactPerson.h"
@@ -64,11 +65,17 @@ bool ClientsModel::concernsClients(const ObjectChanges &changes)
             Business::entityName});
 }
 
+bool ClientsModel::isInUse(const Client &client) const
+{
+    // The open document's client counts too, saved or not.
+    return client.documentCount() > 0 || context()->hasPendingLinksBelow(client.objectID());
+}
+
 QList<Client *> ClientsModel::deletionBlockedBy() const
 {
     QList<Client *> blocked;
     for (Client *client : m_pendingDeletion) {
-        if (client->documentCount() > 0)
+        if (isInUse(*client))
             blocked.append(client);
     }
     return blocked;
@@ -148,15 +155,29 @@ void ClientsModel::setPendingDeletion(const QList<Client *> &clients)
     emit pendingDeletionChanged();
 }
 
+void ClientsModel::setFailure(const std::optional<QString> &failure)
+{
+    if (m_failure == failure)
+        return;
+    m_failure = failure;
+    emit failureChanged();
+}
+
 Client *ClientsModel::newClient()
 {
-    return makeNew([this] { return Numbering::createClient(*business(), Numbering::calendar()); });
+    try {
+        return makeNew(
+            [this] { return Numbering::createClient(*business(), Numbering::calendar()); });
+    } catch (const NumberingError &error) {
+        setFailure(error.message());
+        return nullptr;
+    }
 }
 
 void ClientsModel::removeBlankClients()
 {
     for (Client *client : allClients()) {
-        if (client->isBlank())
+        if (client->isBlank() && !isInUse(*client))
             context()->deleteObject(client);
     }
 }
@@ -172,7 +193,7 @@ void ClientsModel::confirmDelete()
     const QList<Client *> pending = m_pendingDeletion;
     for (Client *client : pending) {
         if (client->isDeleted() || client->managedObjectContext() != context()
-            || client->documentCount() > 0)
+            || isInUse(*client))
             continue;
         deselect(client->uuid());
         // Leaving the selection may already have deleted it as the blank new client.

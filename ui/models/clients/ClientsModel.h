@@ -25,7 +25,8 @@ struct ObjectChanges;
 // record list holds (selection, search, inspector, the name-focus request and the rule that
 // drops a new client left blank), the sort order, the running CSV import and its failures and
 // the clients waiting for a delete confirmation. Nothing here saves; the autosaver writes what
-// changes. Clients with documents are never deleted here.
+// changes. Clients with documents, the open document's unsaved one included, are never deleted
+// here.
 //
 // Reads of the client list treat a failing store as "no clients"; the import does not, since
 // an empty list there would let every duplicate in. Main thread only.
@@ -43,6 +44,7 @@ class ClientsModel final : public RecordListModel
             importNoticeChanged)
     Q_PROPERTY(QList<Client *> pendingDeletion READ pendingDeletion WRITE setPendingDeletion
             NOTIFY pendingDeletionChanged)
+    Q_PROPERTY(std::optional<QString> failure READ failure WRITE setFailure NOTIFY failureChanged)
 
 public:
     // Opens a new document of the kind for the client; installed by the main window.
@@ -90,8 +92,13 @@ public:
     void setPendingDeletion(const QList<Client *> &clients);
     void setStartDocument(StartDocument handler) { m_startDocument = std::move(handler); }
 
+    // Why the last new client couldn't be made; the alert clears it when dismissed.
+    [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
+    void setFailure(const std::optional<QString> &failure);
+
     // Clears the search, makes a numbered client in the business's country, selects only it,
-    // shows the inspector and asks for its name to be focused.
+    // shows the inspector and asks for its name to be focused. When the store cannot tell
+    // which numbers are taken nothing is made (null) and failure says why.
     Client *newClient();
     // Deletes every blank client: those left blank when the app last quit.
     void removeBlankClients();
@@ -119,8 +126,11 @@ signals:
     void importErrorChanged();
     void importNoticeChanged();
     void pendingDeletionChanged();
+    void failureChanged();
 
 private:
+    // Documents link it, the open document's unsaved choice included.
+    [[nodiscard]] bool isInUse(const Client &client) const;
     void setImportSession(ClientImportSession *session);
     void setImportError(const std::optional<QString> &error);
 
@@ -130,6 +140,7 @@ private:
     std::optional<QString> m_importFailure;
     std::optional<QString> m_importError;
     std::optional<QString> m_importNotice;
+    std::optional<QString> m_failure;
     QList<Client *> m_pendingDeletion; // records live as long as their context
     StartDocument m_startDocument;
 };

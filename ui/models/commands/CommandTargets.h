@@ -64,6 +64,9 @@ public:
         return std::nullopt;
     }
 
+    // Finishes the edit of the open document's focused field (the editor's hook), so that
+    // what is still being typed there counts before a command reads or leaves the document.
+    virtual void commitPendingEdit() { }
     // The unsaved-changes guard: runs `then` at once when nothing is unsaved (closing the open
     // document first), otherwise parks it until the user answers.
     virtual void requestClose(Continuation then) { (void)then; }

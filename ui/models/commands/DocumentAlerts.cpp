@@ -1,5 +1,7 @@
 #include "ui/models/commands/DocumentAlerts.h"
 
+#include "core/values/Identity.h"
+
 #include <QCoreApplication>
 
 #include <utility>
@@ -85,6 +87,26 @@ PendingAlert quitWithUnsavedChanges(const std::optional<OpenDocument> &document,
             {tr("Save"), Role::normal, std::move(save)},
             {tr("Cancel"), Role::cancel, clear},
             {tr("Don't Save"), Role::destructive, std::move(dontSave)},
+        },
+        clear,
+    };
+}
+
+PendingAlert quitWithUnsavedLibrary(
+    const QString &reason, std::function<void()> quit, std::function<void()> clear)
+{
+    using Role = PendingAlert::Button::Role;
+    QString text = reason.trimmed();
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    return {
+        QStringLiteral("quitWithUnsavedLibrary"),
+        tr("Quit without saving your latest changes?"),
+        tr("%1 couldn't save them: %2. If you quit now, they are lost.")
+            .arg(Identity::productName(), text),
+        {
+            {tr("Cancel"), Role::cancel, clear},
+            {tr("Quit Anyway"), Role::destructive, std::move(quit)},
         },
         clear,
     };

@@ -34,6 +34,10 @@ struct OpenDocument
     std::function<void(bool save)> resolve, std::function<void()> clear);
 // Save, Cancel or Don't Save before quitting with unsaved changes, worded as the
 // unsaved-changes question. `clear` forgets the question (Cancel and dismissal).
+// Quit Anyway or Cancel while the library's own changes (outside the open document) couldn't be
+// saved; `reason` is the store's message. `clear` forgets the question.
+[[nodiscard]] PendingAlert quitWithUnsavedLibrary(
+    const QString &reason, std::function<void()> quit, std::function<void()> clear);
 [[nodiscard]] PendingAlert quitWithUnsavedChanges(const std::optional<OpenDocument> &document,
     std::function<void()> save, std::function<void()> dontSave, std::function<void()> clear);
 [[nodiscard]] PendingAlert markUnpaid(std::optional<int> documents, std::optional<int> payments,

@@ -18,9 +18,38 @@ bool MenuCommands::blocked() const
     return AppLock::blocks();
 }
 
-void MenuCommands::newDocument(DocumentKind kind)
+bool MenuCommands::prepared()
 {
     if (blocked() || !m_targets)
+        return false;
+    m_targets->commitPendingEdit();
+    return true;
+}
+
+void MenuCommands::showThen(SidebarSection section, std::function<void(CommandTargets &)> act)
+{
+    const std::optional<DocumentKind> kind = m_targets->openDocumentKind();
+    const bool leavesDocument = m_navigator && kind
+        && m_navigator->section() == CommandTargets::section(*kind)
+        && section != CommandTargets::section(*kind);
+    if (!leavesDocument) {
+        if (m_navigator)
+            m_navigator->setSection(section);
+        act(*m_targets);
+        return;
+    }
+    m_targets->requestClose(
+        [navigator = m_navigator, targets = m_targets, section, act = std::move(act)] {
+            if (navigator)
+                navigator->setSection(section);
+            if (targets)
+                act(*targets);
+        });
+}
+
+void MenuCommands::newDocument(DocumentKind kind)
+{
+    if (!prepared())
         return;
     // The section changes only once the open document's changes are saved or discarded, so
     // cancelling leaves the user where they were.
@@ -34,34 +63,28 @@ void MenuCommands::newDocument(DocumentKind kind)
 
 void MenuCommands::newClient()
 {
-    if (blocked() || !m_targets)
+    if (!prepared())
         return;
-    if (m_navigator)
-        m_navigator->setSection(SidebarSection::clients);
-    m_targets->newClient();
+    showThen(SidebarSection::clients, [](CommandTargets &targets) { targets.newClient(); });
 }
 
 void MenuCommands::newCatalogItem()
 {
-    if (blocked() || !m_targets)
+    if (!prepared())
         return;
-    if (m_navigator)
-        m_navigator->setSection(SidebarSection::catalog);
-    m_targets->newCatalogItem();
+    showThen(SidebarSection::catalog, [](CommandTargets &targets) { targets.newCatalogItem(); });
 }
 
 void MenuCommands::importClients()
 {
-    if (blocked() || !m_targets)
+    if (!prepared())
         return;
-    if (m_navigator)
-        m_navigator->setSection(SidebarSection::clients);
-    m_targets->chooseClientImportFile();
+    showThen(SidebarSection::clients, [](CommandTargets &targets) { targets.chooseClientImportFile(); });
 }
 
 void MenuCommands::save()
 {
-    if (blocked() || !m_targets)
+    if (!prepared())
         return;
     m_targets->save();
 }
@@ -76,49 +99,49 @@ void MenuCommands::openSettings()
 
 void MenuCommands::addItem()
 {
-    if (blocked() || !m_targets)
+    if (!prepared())
         return;
     m_targets->addItem();
 }
 
 void MenuCommands::addItemFromCatalog()
 {
-    if (blocked() || !m_targets)
+    if (!prepared())
         return;
     m_targets->requestCatalogItem();
 }
 
 void MenuCommands::addDiscount()
 {
-    if (blocked() || !m_targets || !m_targets->hasOpenDocument())
+    if (!prepared() || !m_targets->hasOpenDocument())
         return;
     m_targets->addPercentageDiscount();
 }
 
 void MenuCommands::addFee()
 {
-    if (blocked() || !m_targets || !m_targets->hasOpenDocument())
+    if (!prepared() || !m_targets->hasOpenDocument())
         return;
     m_targets->addFee();
 }
 
 void MenuCommands::togglePreview()
 {
-    if (blocked() || !m_targets)
+    if (!prepared())
         return;
     m_targets->togglePreview();
 }
 
 void MenuCommands::exportPDF()
 {
-    if (blocked() || !m_targets)
+    if (!prepared())
         return;
     m_targets->exportOpenDocument();
 }
 
 void MenuCommands::email()
 {
-    if (blocked() || !m_targets)
+    if (!prepared())
         return;
     if (m_targets->hasOpenDocument()) {
         m_targets->emailOpenDocument();
@@ -130,7 +153,7 @@ void MenuCommands::email()
 
 void MenuCommands::recordPayment()
 {
-    if (blocked() || !m_targets)
+    if (!prepared())
         return;
     const std::optional<QUuid> document = m_targets->hasOpenDocument()
         ? m_targets->openDocumentID()
@@ -141,7 +164,7 @@ void MenuCommands::recordPayment()
 
 void MenuCommands::sendReminder()
 {
-    if (blocked() || !m_targets)
+    if (!prepared())
         return;
     if (m_targets->hasOpenDocument()) {
         m_targets->remindOpenDocument();
@@ -153,7 +176,7 @@ void MenuCommands::sendReminder()
 
 void MenuCommands::revertToSaved()
 {
-    if (blocked() || !m_targets)
+    if (!prepared())
         return;
     if (m_targets->hasOpenDocument() && !m_targets->openDocumentIsNew())
         m_targets->revertOpenDocument();
@@ -177,6 +200,8 @@ void MenuCommands::goTo(SidebarSection section)
 {
     if (blocked() || !m_navigator)
         return;
+    if (m_targets)
+        m_targets->commitPendingEdit();
     m_navigator->setSection(section);
 }
 
@@ -194,6 +219,8 @@ void MenuCommands::lockApp()
         return;
     const QPointer<AppLock> lock = AppLock::shared();
     if (lock && lock->enabled()) {
+        if (m_targets)
+            m_targets->commitPendingEdit();
         lock->lock();
         return;
     }

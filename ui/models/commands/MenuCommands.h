@@ -64,6 +64,13 @@ signals:
 
 private:
     [[nodiscard]] bool blocked() const;
+    // False while locked or without targets; otherwise commits the focused field's pending
+    // edit first, so that the command sees what was typed.
+    [[nodiscard]] bool prepared();
+    // Shows `section`, then runs `act`. Leaving the open document's section passes the
+    // unsaved-changes guard first: Cancel leaves everything as it was, and `act` runs only
+    // once the document is saved or discarded.
+    void showThen(SidebarSection section, std::function<void(CommandTargets &)> act);
 
     const QPointer<Navigator> m_navigator;
     const QPointer<CommandTargets> m_targets;

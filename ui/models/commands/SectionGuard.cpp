@@ -34,6 +34,8 @@ void SectionGuard::leave(SidebarSection from, SidebarSection to)
 {
     if (!m_targets || !m_navigator)
         return;
+    // What is still being typed counts as a change.
+    m_targets->commitPendingEdit();
     const std::optional<DocumentKind> kind = m_targets->openDocumentKind();
     if (!m_targets->hasOpenDocument() || !kind)
         return;

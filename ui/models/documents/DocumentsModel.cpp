@@ -33,6 +33,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <utility>
@@ -70,6 +71,7 @@ DocumentsModel::DocumentsModel(Context *context, Business *business, Navigator *
 {
     Q_ASSERT(m_context && m_business && m_clock && m_timer);
     connect(m_context, &Context::objectsDidChange, this, &DocumentsModel::dropVanishedDeletion);
+    connect(m_context, &Context::objectsDidChange, this, &DocumentsModel::followDeletions);
 }
 
 DocumentsModel::~DocumentsModel()
@@ -151,6 +153,7 @@ bool DocumentsModel::save()
 {
     if (!m_session)
         return true;
+    commitPendingEdit();
     if (std::optional<QString> failure = failureOf([this] { m_session->save(); })) {
         setSaveFailure(std::move(failure));
         updateUnsavedChanges();
@@ -172,6 +175,7 @@ bool DocumentsModel::save()
 
 void DocumentsModel::requestClose(Action then)
 {
+    commitPendingEdit();
     if (hasUnsavedChanges()) {
         setPendingLeave([model = QPointer<DocumentsModel>(this), then = std::move(then)] {
             if (model)
@@ -216,6 +220,7 @@ void DocumentsModel::setPendingLeave(Action action)
 void DocumentsModel::change(Document &document, const std::function<void(Document &)> &body)
 {
     if (m_session && m_session->document()->uuid() == document.uuid()) {
+        commitPendingEdit();
         body(*m_session->document());
         m_session->context()->processPendingChanges();
         save();
@@ -354,10 +359,19 @@ void DocumentsModel::requestDelete(const QSet<QUuid> &ids)
 
 void DocumentsModel::confirmDelete()
 {
+    // The user deleted the open document themselves: it closes without a notice.
+    if (m_session && !m_session->isNew()
+        && m_pendingDeletion.contains(m_session->document()->uuid()))
+        close();
     QSet<QUuid> selection = m_selection;
     for (const QUuid &id : std::as_const(m_pendingDeletion)) {
+        // A document whose billed time can't be read stays, rather than leave that time
+        // billed to nothing.
+        if (std::optional<QString> failure = failureOf([&] { TimeEntry::unbill(id, m_context); })) {
+            setSaveFailure(std::move(failure));
+            continue;
+        }
         selection.remove(id);
-        TimeEntry::unbill(id, m_context);
         if (Document *document = this->document(id))
             m_context->deleteObject(document);
     }
@@ -383,6 +397,40 @@ void DocumentsModel::dropVanishedDeletion(const ObjectChanges &changes)
         setPendingDeletion({});
 }
 
+void DocumentsModel::followDeletions(const ObjectChanges &changes)
+{
+    if (!m_session || changes.deleted.isEmpty())
+        return;
+    QSet<ObjectID> deleted;
+    for (const Record *record : changes.deleted)
+        deleted.insert(record->objectID());
+    Document &open = *m_session->document();
+    const QString name = nameOf(open);
+    if (!m_session->isNew() && deleted.contains(open.objectID())) {
+        const bool edited = m_session->hasChanges();
+        close();
+        setRemoteNotice(tr("%1 Was Deleted").arg(name),
+            edited ? tr("It was deleted elsewhere, so your unsaved changes to it couldn't be kept.")
+                   : tr("It was deleted elsewhere."));
+        return;
+    }
+    // Saved with the link, the document would point at nothing.
+    const bool clientGone = deleted.contains(open.toOneID(u"client"));
+    const bool projectGone = deleted.contains(open.toOneID(u"project"));
+    if (clientGone)
+        m_session->setClient(nullptr);
+    if (projectGone)
+        m_session->setProject(nullptr);
+    if (clientGone) {
+        setRemoteNotice(tr("The Client Was Deleted"),
+            tr("The client of %1 was deleted elsewhere. Choose a client before you save.")
+                .arg(name));
+    } else if (projectGone) {
+        setRemoteNotice(tr("The Project Was Deleted"),
+            tr("The project of %1 was deleted elsewhere, so it has no project now.").arg(name));
+    }
+}
+
 void DocumentsModel::setPendingDeletion(QList<QUuid> ids)
 {
     if (m_pendingDeletion == ids)
@@ -402,6 +450,7 @@ Document *DocumentsModel::openCopy(const QUuid &id) const
 
 void DocumentsModel::applyToOpenDocument(StatusAction action)
 {
+    commitPendingEdit();
     if (action == StatusAction::markUnpaid && m_session) {
         const Document &open = *m_session->document();
         if (const qsizetype payments = open.sortedPayments().size(); payments > 0) {
@@ -488,6 +537,7 @@ void DocumentsModel::recordPayment(const QUuid &id, const QDateTime &today)
 
 void DocumentsModel::recordPaymentForOpenDocument()
 {
+    commitPendingEdit();
     if (m_session)
         recordPayment(m_session->document()->uuid(), m_clock());
 }
@@ -543,6 +593,7 @@ void DocumentsModel::deleteReminder(Reminder *reminder)
 
 Document *DocumentsModel::createInvoiceNow(const QUuid &templateID, const QDateTime &today)
 {
+    commitPendingEdit();
     if (openCopy(templateID) && m_session->hasChanges() && !save())
         return nullptr;
     Document *recurring = document(templateID);
@@ -610,6 +661,21 @@ void DocumentsModel::focus(const LineItem *line)
     emit focusRequestChanged();
 }
 
+void DocumentsModel::setPendingEditCommit(QObject *owner, Action commit)
+{
+    m_pendingEditOwner = owner;
+    m_commitPendingEdit = std::move(commit);
+}
+
+void DocumentsModel::commitPendingEdit()
+{
+    // A commit that saves must not commit again.
+    if (!m_session || !m_pendingEditOwner || !m_commitPendingEdit || m_committingPendingEdit)
+        return;
+    const QScopedValueRollback committing(m_committingPendingEdit, true);
+    m_commitPendingEdit();
+}
+
 void DocumentsModel::addItem()
 {
     if (!m_session)
@@ -630,6 +696,9 @@ void DocumentsModel::requestCatalog()
 
 void DocumentsModel::setShowsPreview(bool shows)
 {
+    // The preview shows what is typed.
+    if (shows)
+        commitPendingEdit();
     m_showsPreview = shows;
     emit showsPreviewChanged();
 }
@@ -948,6 +1017,7 @@ void DocumentsModel::email(const QUuid &id)
 
 void DocumentsModel::emailOpenDocument()
 {
+    commitPendingEdit();
     if (!m_session || m_session->document()->kind() == DocumentKind::recurring || !canEmail())
         return;
     if (m_session->hasChanges() && !save())
@@ -972,6 +1042,7 @@ void DocumentsModel::remind(const QUuid &id, const QDateTime &today)
 
 void DocumentsModel::remindOpenDocument()
 {
+    commitPendingEdit();
     if (!m_session || !canEmail())
         return;
     if (m_session->hasChanges() && !save())
@@ -1074,6 +1145,7 @@ void DocumentsModel::exportDocuments(const QSet<QUuid> &ids)
 
 void DocumentsModel::exportOpenDocument()
 {
+    commitPendingEdit();
     if (!m_exporting || !m_session || m_session->document()->kind() == DocumentKind::recurring)
         return;
     // The file-name pattern and template settings may have been saved meanwhile.

@@ -306,6 +306,12 @@ public:
 
     // ---- Editor focus and requests
 
+    // The editor's hook that finishes the edit of its focused field; it ends with `owner`.
+    void setPendingEditCommit(QObject *owner, Action commit);
+    // Runs the hook, so that what is still being typed counts before a command reads, saves
+    // or leaves the open document. Every such command of this model runs it first.
+    void commitPendingEdit();
+
     // The line whose field last had keyboard focus, looked up in the open session; null when
     // nothing is open, none was set, or the line was deleted.
     [[nodiscard]] LineItem *focusedLine() const;
@@ -429,6 +435,9 @@ private:
     void setPendingDeletion(QList<QUuid> ids);
     // Clears a pending deletion once none of its documents exists any more.
     void dropVanishedDeletion(const ObjectChanges &changes);
+    // A deletion in the main context reaches the open session: its own document closes with
+    // a notice; a client or project it links loses the link, with a notice.
+    void followDeletions(const ObjectChanges &changes);
     void setPendingUnpaid(std::optional<UnpaidConfirmation> pending);
     void setPaymentDraft(std::unique_ptr<PaymentDraft> draft);
     // The open document again from the main context, or closed when it is gone there.
@@ -478,6 +487,9 @@ private:
     std::optional<QUuid> m_focusTarget;
     qint64 m_catalogRequest = 0;
     bool m_showsPreview = false;
+    QPointer<QObject> m_pendingEditOwner;
+    Action m_commitPendingEdit;
+    bool m_committingPendingEdit = false;
 
     QSet<QUuid> m_selection;
     QString m_searchText;

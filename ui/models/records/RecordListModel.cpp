@@ -51,7 +51,9 @@ void RecordListModel::discardBlankNewRecord()
         return;
     const QUuid left = *m_newRecordID;
     m_newRecordID.reset();
-    if (Record *made = record(left); made && isBlank(*made))
+    // One that the open document chose meanwhile is in use, blank or not.
+    if (Record *made = record(left);
+        made && isBlank(*made) && !m_context->hasPendingLinksBelow(made->objectID()))
         m_context->deleteObject(made);
 }
 

@@ -146,6 +146,7 @@ void ClientsView::present()
     m_presenter->addAlert([model] { return ClientAlerts::deleteConfirmation(model); });
     m_presenter->addAlert([model] { return ClientAlerts::importFailure(model); });
     m_presenter->addAlert([model] { return ClientAlerts::importNotice(model); });
+    m_presenter->addAlert([model] { return ClientAlerts::failure(model); });
     m_presenter->addSheet([model]() -> std::optional<DialogPresenter::PendingSheet> {
         if (!model || !model->choosingImportFile())
             return std::nullopt;
@@ -195,7 +196,7 @@ void ClientsView::present()
     for (const auto signal :
         {&ClientsModel::pendingDeletionChanged, &ClientsModel::importFailureChanged,
             &ClientsModel::importNoticeChanged, &ClientsModel::choosingImportFileChanged,
-            &ClientsModel::importSessionChanged}) {
+            &ClientsModel::importSessionChanged, &ClientsModel::failureChanged}) {
         connect(m_model, signal, m_presenter, &DialogPresenter::refresh);
     }
 }

@@ -33,8 +33,9 @@ void Bindings::bind(QLineEdit *field, Binding<QString> binding)
         }
         show();
     });
+    // A focused field holding nothing typed shows the record too (say after Revert).
     add(field, [field, show] {
-        if (!field->hasFocus())
+        if (!field->hasFocus() || !field->isModified())
             show();
     });
 }
@@ -55,7 +56,7 @@ void Bindings::bind(GrowingTextEdit *field, Binding<QString> binding)
         show();
     });
     add(field, [field, show] {
-        if (!field->hasFocus())
+        if (!field->hasFocus() || !field->document()->isModified())
             show();
     });
 }

@@ -13,6 +13,7 @@
 #include "ui/views/editor/TaxExemptionSection.h"
 #include "ui/views/main/ScreenHeader.h"
 #include "ui/views/pdf/DocumentPreviewView.h"
+#include "ui/views/widgets/GrowingTextEdit.h"
 
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/pdf/DocumentPreview.h"
@@ -28,7 +29,9 @@
 #include "core/store/DelayTimer.h"
 #include "core/store/UndoManager.h"
 
+#include <QAbstractSpinBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -142,8 +145,37 @@ DocumentEditor::DocumentEditor(DocumentSession *session, DocumentsModel *model,
     // The template settings of the business change the preview too.
     connect(model->context(), &Context::objectsDidChange, this,
         &DocumentEditor::refreshPreviewIdentity);
+    installPendingEditCommit();
     refresh();
     refreshPreview();
+}
+
+void DocumentEditor::installPendingEditCommit()
+{
+    m_model->setPendingEditCommit(this, [editor = QPointer<DocumentEditor>(this)] {
+        if (editor)
+            editor->commitPendingEdit();
+    });
+}
+
+void DocumentEditor::commitPendingEdit()
+{
+    // The window's focus child, also while another window is active (a quit from elsewhere).
+    QWidget *const focused = window()->focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return;
+    // A spin box's text becomes its value only once interpreted; its line edit is inside.
+    for (QWidget *widget = focused; widget && widget != this; widget = widget->parentWidget()) {
+        if (auto *box = qobject_cast<QAbstractSpinBox *>(widget)) {
+            box->interpretText();
+            emit box->editingFinished();
+            return;
+        }
+    }
+    if (auto *field = qobject_cast<QLineEdit *>(focused))
+        emit field->editingFinished();
+    else if (auto *text = qobject_cast<GrowingTextEdit *>(focused))
+        emit text->editingFinished();
 }
 
 DocumentEditor::~DocumentEditor()
@@ -196,6 +228,8 @@ void DocumentEditor::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (m_session)
         m_session->attachUndoManager(m_undoManager);
+    // The editor on screen is the one whose fields are typed into.
+    installPendingEditCommit();
 }
 
 void DocumentEditor::hideEvent(QHideEvent *event)

@@ -117,11 +117,16 @@ public:
     [[nodiscard]] QWidget *previewPane() const { return m_previewPane; }
     [[nodiscard]] DocumentPreview *preview() const;
 
+    // Finishes the edit of the focused field inside the editor, as leaving it would: what is
+    // typed there reaches the session. The documents model runs it before its commands.
+    void commitPendingEdit();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void installPendingEditCommit();
     void refresh();
     void refreshPayments();
     void refreshPreview();

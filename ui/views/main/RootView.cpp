@@ -9,6 +9,7 @@
 #include "ui/views/main/StoreErrorView.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/SelectionDeleting.h"
+#include "ui/views/widgets/Icons.h"
 
 #include "ui/models/commands/CommandTargets.h"
 #include "ui/models/commands/MenuCommands.h"
@@ -16,12 +17,14 @@
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
 
+#include "core/store/Autosaver.h"
 #include "core/store/UndoManager.h"
 #include "core/values/Identity.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -68,6 +71,8 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
     , m_plainTitle(new QWidget)
     , m_titleRow(new QVBoxLayout)
     , m_screens(new QStackedWidget)
+    , m_saveFailure(new QWidget(m_splitPage))
+    , m_saveFailureText(new QLabel(m_saveFailure))
     , m_presenter(new DialogPresenter(this))
     , m_undoManager(new UndoManager(this))
     , m_commands(new MenuCommands(navigator, storeError ? nullptr : targets, this))
@@ -113,7 +118,27 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
     m_splitPage->setObjectName(QStringLiteral("splitPage"));
     auto *pageLayout = new QVBoxLayout(m_splitPage);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->addWidget(m_split);
+    pageLayout->setSpacing(0);
+    m_saveFailure->setObjectName(QStringLiteral("saveFailureNotice"));
+    m_saveFailure->setAutoFillBackground(true);
+    QPalette noticePalette = m_saveFailure->palette();
+    QColor noticeColor = Appearance::warningColor();
+    noticeColor.setAlphaF(0.18F);
+    noticePalette.setColor(QPalette::Window, noticeColor);
+    m_saveFailure->setPalette(noticePalette);
+    auto *noticeLayout = new QHBoxLayout(m_saveFailure);
+    noticeLayout->setContentsMargins(16, 8, 16, 8);
+    auto *noticeIcon = new QLabel(m_saveFailure);
+    const int iconSize = QFontMetrics(font()).height();
+    noticeIcon->setPixmap(Icons::warning(*this).pixmap(iconSize, iconSize));
+    m_saveFailureText->setTextFormat(Qt::PlainText);
+    m_saveFailureText->setWordWrap(true);
+    noticeLayout->addWidget(noticeIcon, 0, Qt::AlignVCenter);
+    noticeLayout->addWidget(m_saveFailureText, 1, Qt::AlignVCenter);
+    m_saveFailure->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_saveFailure->hide();
+    pageLayout->addWidget(m_saveFailure);
+    pageLayout->addWidget(m_split, 1);
     m_content->addWidget(m_splitPage);
 
     if (storeError) {
@@ -240,10 +265,42 @@ void RootView::resizeEvent(QResizeEvent *event)
     showQuickOpen();
 }
 
+QString RootView::saveFailureText(const QString &message)
+{
+    QString reason = message.trimmed();
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    return tr("%1 couldn't save your changes: %2. It will try again.")
+        .arg(Identity::productName(), reason);
+}
+
+void RootView::setSaveFailure(const std::optional<QString> &message)
+{
+    if (message)
+        m_saveFailureText->setText(saveFailureText(*message));
+    m_saveFailure->setVisible(message.has_value());
+}
+
+void RootView::followAutosaver(Autosaver *autosaver)
+{
+    if (!autosaver)
+        return;
+    const auto show = [this, autosaver = QPointer<Autosaver>(autosaver)] {
+        const std::optional<StoreError> error
+            = autosaver ? autosaver->lastError() : std::optional<StoreError>();
+        setSaveFailure(error ? std::optional(error->message()) : std::nullopt);
+    };
+    connect(autosaver, &Autosaver::lastErrorChanged, this, show);
+    show();
+}
+
 void RootView::showContent()
 {
     const bool locked = m_lock && m_lock->isLocked();
     if (locked) {
+        // Whatever locked the app, what was being typed is kept, not left in a hidden field.
+        if (m_targets)
+            m_targets->commitPendingEdit();
         if (!m_lockView) {
             m_lockView = new LockView(m_lock, m_content);
             m_lockView->setObjectName(QStringLiteral("lockView"));

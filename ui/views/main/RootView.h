@@ -9,6 +9,7 @@
 #include <optional>
 
 class AppLock;
+class Autosaver;
 class CommandMenus;
 class CommandTargets;
 class DialogPresenter;
@@ -65,6 +66,13 @@ public:
     void setQuickOpenPanel(QWidget *panel);
 
     [[nodiscard]] DialogPresenter *presenter() const { return m_presenter; }
+    // The notice over the content while changes couldn't be saved in the background (the
+    // store's message), gone again with none. It blocks nothing.
+    void setSaveFailure(const std::optional<QString> &message);
+    // Shows the autosaver's failures that way until a later save succeeds. May be null.
+    void followAutosaver(Autosaver *autosaver);
+    [[nodiscard]] QWidget *saveFailureNotice() const { return m_saveFailure; }
+    [[nodiscard]] static QString saveFailureText(const QString &message);
     // The window's one undo manager; the screen on display lends it to what it edits.
     [[nodiscard]] UndoManager *undoManager() const { return m_undoManager; }
     [[nodiscard]] MenuCommands *commands() const { return m_commands; }
@@ -117,6 +125,8 @@ private:
     std::array<QWidget *, allSidebarSections.size()> m_sectionScreens {};
     std::array<QWidget *, allSidebarSections.size()> m_sectionHeaders {};
     StoreErrorView *m_storeError = nullptr;
+    QWidget *const m_saveFailure;
+    QLabel *const m_saveFailureText;
     LockView *m_lockView = nullptr;
     QPointer<QWidget> m_quickOpenPanel;
     // Whether the preview had the whole window at the last change of the open document.

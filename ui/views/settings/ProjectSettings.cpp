@@ -143,12 +143,19 @@ void ProjectSettings::addProject()
         row->nameField()->setFocus(Qt::OtherFocusReason);
 }
 
+qsizetype ProjectSettings::uses(const Project &project) const
+{
+    // The open document counts once its editor chose the project, saved or not.
+    const bool open = m_context && m_context->hasPendingLinksBelow(project.objectID());
+    return project.documents().size() + (open ? 1 : 0);
+}
+
 void ProjectSettings::requestDeletion(Project *project)
 {
     if (!m_context || !project || project->isDeleted())
         return;
     try {
-        const qsizetype documents = project->documents().size();
+        const qsizetype documents = uses(*project);
         if (documents > 0) {
             setProjectToDelete(project, documents);
             return;

@@ -47,13 +47,15 @@ public:
     [[nodiscard]] const QString &failure() const { return m_failure; }
 
     void addProject();
-    // Deletes at once, or asks first when the project is on documents.
+    // Deletes at once, or asks first when the project is on documents (the open one too).
     void requestDeletion(Project *project);
     // Deletes the project waiting for confirmation.
     void confirmDeletion();
     void cancelDeletion();
 
 private:
+    // The documents on the project, the open document's unsaved choice included.
+    [[nodiscard]] qsizetype uses(const Project &project) const;
     void reload();
     void changed(const ObjectChanges &changes);
     void setProjectToDelete(Project *project, qsizetype documents = 0);

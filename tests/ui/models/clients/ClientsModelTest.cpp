@@ -5,6 +5,7 @@
 #include "core/model/Client.h"
 #include "core/model/ContactPerson.h"
 #include "core/model/Document.h"
+#include "core/store/Context.h"
 #include "tests/core/model/FailingStore.h"
 #include "tests/core/model/RecordTesting.h"
 #include "tests/support/SpecialFiles.h"
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -229,6 +231,27 @@ TEST_F(ClientsModelTest, confirm_delete_of_the_blank_new_client_deletes_it_once)
     EXPECT_TRUE(m_model.allClients().isEmpty());
 }
 
+TEST_F(ClientsModelTest, a_client_chosen_in_the_open_editor_is_never_deleted_here)
+{
+    Client *blankNew = m_model.newClient();
+    Client *chosen = client(QStringLiteral("Chosen"));
+    Context session(m_store.context());
+    for (Client *used : {blankNew, chosen}) {
+        session.insertNew<Document>()->setClient(
+            static_cast<Client *>(session.existingObject(used->objectID())));
+    }
+
+    m_model.setSelection({chosen->uuid()}); // leaves the blank new client
+    m_model.removeBlankClients();
+    m_model.requestDelete({chosen->uuid()});
+    EXPECT_EQ(m_model.deletionBlockedBy(), QList<Client *>({chosen}));
+    m_model.confirmDelete();
+
+    EXPECT_FALSE(blankNew->isDeleted());
+    EXPECT_FALSE(chosen->isDeleted());
+    session.save();
+}
+
 struct FailureRow
 {
     const char *name;
@@ -418,5 +441,20 @@ TEST(ClientsModelFailingStore, failing_apply_leaves_no_client_and_keeps_the_sess
     ASSERT_TRUE(failing.model.importError());
     EXPECT_FALSE(failing.model.importError()->isEmpty());
     EXPECT_TRUE(failing.store.context()->insertedObjects().isEmpty());
+    EXPECT_TRUE(failing.model.selection().isEmpty());
+}
+
+TEST(ClientsModelFailingStore, a_new_client_that_cannot_be_numbered_is_not_made)
+{
+    FailingClients failing;
+    failing.store.breakTable("NumberSequence");
+
+    EXPECT_EQ(failing.model.newClient(), nullptr);
+
+    ASSERT_TRUE(failing.model.failure());
+    EXPECT_FALSE(failing.model.failure()->isEmpty());
+    const QList<Record *> inserted = failing.store.context()->insertedObjects();
+    EXPECT_TRUE(std::none_of(inserted.cbegin(), inserted.cend(),
+        [](const Record *record) { return dynamic_cast<const Client *>(record) != nullptr; }));
     EXPECT_TRUE(failing.model.selection().isEmpty());
 }

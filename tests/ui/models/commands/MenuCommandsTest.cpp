@@ -186,6 +186,83 @@ TEST_F(MenuCommandsTest, new_document_waits_for_the_unsaved_changes_answer)
     EXPECT_EQ(targets.calls.last(), QStringLiteral("newDocument 1 "));
 }
 
+struct SectionCommand
+{
+    const char *name;
+    std::function<void(MenuCommands &)> run;
+    QString call;
+    SidebarSection section;
+};
+
+const SectionCommand kSectionCommands[] = {
+    {"new_client", [](MenuCommands &c) { c.newClient(); }, "newClient", SidebarSection::clients},
+    {"new_catalog_item", [](MenuCommands &c) { c.newCatalogItem(); }, "newCatalogItem",
+        SidebarSection::catalog},
+    {"import_clients", [](MenuCommands &c) { c.importClients(); }, "chooseClientImportFile",
+        SidebarSection::clients},
+};
+
+class SectionCommands : public MenuCommandsTest,
+                        public ::testing::WithParamInterface<SectionCommand>
+{
+};
+
+TEST_P(SectionCommands, leave_an_unsaved_document_only_once_the_question_lets_them)
+{
+    const SectionCommand &row = GetParam();
+    navigator.setSection(SidebarSection::invoices);
+    targets.openKind = MenuCommandsKind::invoice;
+    targets.hasChanges = true;
+
+    row.run(commands);
+    // Cancel: the parked step is dropped.
+    targets.parked = {};
+
+    EXPECT_EQ(targets.calls, QStringList {"requestClose"});
+    EXPECT_EQ(navigator.section(), SidebarSection::invoices);
+
+    row.run(commands);
+    ASSERT_TRUE(targets.parked);
+    targets.parked();
+
+    EXPECT_EQ(targets.calls.last(), row.call);
+    EXPECT_EQ(navigator.section(), row.section);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SectionCommands, ::testing::ValuesIn(kSectionCommands),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(MenuCommandsTest, commands_on_the_open_document_commit_the_pending_edit_first)
+{
+    installLock(false);
+    settings.setValue(AppLock::Keys::enabled(), true);
+    const std::pair<const char *, std::function<void()>> rows[] = {
+        {"save", [this] { commands.save(); }},
+        {"export", [this] { commands.exportPDF(); }},
+        {"email", [this] { commands.email(); }},
+        {"preview", [this] { commands.togglePreview(); }},
+        {"payment", [this] { commands.recordPayment(); }},
+        {"reminder", [this] { commands.sendReminder(); }},
+        {"revert", [this] { commands.revertToSaved(); }},
+        {"new document", [this] { commands.newDocument(MenuCommandsKind::quote); }},
+        {"new client", [this] { commands.newClient(); }},
+        {"go to", [this] { commands.goTo(SidebarSection::reports); }},
+        {"lock", [this] { commands.lockApp(); }},
+    };
+    for (const auto &[name, run] : rows) {
+        SCOPED_TRACE(name);
+        targets.openKind = MenuCommandsKind::invoice;
+        targets.recordsCommits = true;
+        targets.calls.clear();
+
+        run();
+
+        ASSERT_FALSE(targets.calls.isEmpty());
+        EXPECT_EQ(targets.calls.first(), QStringLiteral("commitPendingEdit"));
+    }
+    EXPECT_TRUE(lock->isLocked());
+}
+
 TEST_F(MenuCommandsTest, quick_open_toggles_and_is_absent_without_a_palette)
 {
     commands.toggleQuickOpen();

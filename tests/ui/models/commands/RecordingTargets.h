@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Command targets that record every operation as a line of text and answer queries from
@@ -21,6 +22,9 @@ public:
     std::optional<QUuid> selected;
     bool quickOpen = true;
     bool quickOpenShown = false;
+    // Whether commitPendingEdit is recorded too, and what it does besides.
+    bool recordsCommits = false;
+    std::function<void()> onCommit;
 
     QStringList calls;
     Continuation parked;
@@ -39,6 +43,13 @@ public:
     }
     [[nodiscard]] std::optional<QUuid> singleSelectedDocument() const override { return selected; }
 
+    void commitPendingEdit() override
+    {
+        if (recordsCommits)
+            record(QStringLiteral("commitPendingEdit"));
+        if (onCommit)
+            onCommit();
+    }
     void requestClose(Continuation then) override
     {
         calls << QStringLiteral("requestClose");

@@ -105,6 +105,19 @@ TEST_F(SectionGuardTest, answered_question_moves_on_and_cancel_stays)
     EXPECT_EQ(targets.calls, (QStringList {"requestClose", "requestClose"}));
 }
 
+TEST_F(SectionGuardTest, text_still_being_typed_counts_as_a_change)
+{
+    start(SidebarSection::invoices, SectionGuardKind::invoice, false);
+    targets.onCommit = [this] {
+        targets.hasChanges = true;
+    };
+
+    navigator.setSection(SidebarSection::time);
+
+    EXPECT_EQ(navigator.section(), SidebarSection::invoices);
+    EXPECT_EQ(targets.calls, QStringList {"requestClose"});
+}
+
 TEST_F(SectionGuardTest, starts_a_document_for_a_client)
 {
     ASSERT_TRUE(targets.startDocument);

@@ -35,6 +35,7 @@
 #include <qcoro/qcorosignal.h>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 using DocumentTesting::at;
@@ -222,6 +223,128 @@ INSTANTIATE_TEST_SUITE_P(Table, DocumentsModelGuard,
         GuardRow {"dont_save_discards_and_runs", Start::changed, false, 1, Answer::dontSave,
             true, 0, 1, false, false, {"Original"}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DocumentsModelFailedSave, dont_save_afterwards_leaves_the_file_as_it_was)
+{
+    FailingStore store;
+    Harness harness(store.context());
+    DocumentsModel &model = *harness.model;
+    model.open(*harness.saved(DocumentKind::invoice, QStringLiteral("Original")));
+    model.session()->document()->setTitle(QStringLiteral("Edited"));
+    model.session()->addLine(nullptr, nullptr)->setTitle(QStringLiteral("Added"));
+    store.refuseWrites("Document", "NEW.title = 'Edited'");
+
+    model.requestClose();
+    model.resolvePendingLeave(true);
+    ASSERT_TRUE(model.saveFailure());
+    model.requestClose();
+    model.resolvePendingLeave(false);
+    store.allowWrites("Document");
+    store.context()->save(); // as the autosaver does
+
+    EXPECT_EQ(model.session(), nullptr);
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM Document WHERE title = 'Original'"), 1);
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM Document WHERE title = 'Edited'"), 0);
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM LineItem WHERE title = 'Added'"), 0);
+}
+
+// What a deletion in the main context does to the open document; every row saves afterwards
+// and finds no link to anything deleted in the file.
+struct DeletedElsewhereRow
+{
+    const char *name;
+    // Opens a document and deletes something of it; answers whether the editor saves after.
+    std::function<bool(Harness &, Context *)> run;
+    bool staysOpen;
+    const char *notice;
+};
+
+const DeletedElsewhereRow kDeletedElsewhereRows[] = {
+    {"its_own_document",
+        [](Harness &harness, Context *context) {
+            Document *invoice = harness.saved(DocumentKind::invoice, "Mine", "7");
+            harness.model->open(*invoice);
+            harness.model->session()->addLine(nullptr, nullptr);
+            context->deleteObject(invoice);
+            return true;
+        },
+        false, "Invoice 7 Was Deleted"},
+    {"its_own_document_by_the_user",
+        [](Harness &harness, Context *) {
+            Document *invoice = harness.saved(DocumentKind::invoice, "Mine", "7");
+            harness.model->open(*invoice);
+            harness.model->requestDelete({invoice->uuid()});
+            harness.model->confirmDelete();
+            return false;
+        },
+        false, ""},
+    {"the_client_of_a_new_invoice",
+        [](Harness &harness, Context *context) {
+            auto *client = context->insertNew<Client>();
+            context->save();
+            harness.model->newDocument(DocumentKind::invoice, client);
+            context->deleteObject(client);
+            return true;
+        },
+        true, "The Client Was Deleted"},
+    {"the_project_it_was_given",
+        [](Harness &harness, Context *context) {
+            auto *project = context->insertNew<Project>();
+            harness.model->open(*harness.saved(DocumentKind::invoice, "Mine", "7"));
+            harness.model->session()->setProject(project);
+            context->deleteObject(project);
+            return true;
+        },
+        true, "The Project Was Deleted"},
+};
+
+class DocumentsModelDeletedElsewhere : public ::testing::TestWithParam<DeletedElsewhereRow>
+{
+protected:
+    FailingStore m_store;
+    Harness m_harness {m_store.context()};
+};
+
+TEST_P(DocumentsModelDeletedElsewhere, reaches_the_open_document)
+{
+    const DeletedElsewhereRow &row = GetParam();
+    DocumentsModel &model = *m_harness.model;
+
+    const bool saves = row.run(m_harness, m_store.context());
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(model.session() != nullptr, row.staysOpen);
+    EXPECT_EQ(model.remoteNoticeTitle(), QString::fromUtf8(row.notice));
+    if (saves)
+        EXPECT_TRUE(model.save());
+    m_store.context()->save();
+    EXPECT_EQ(m_store.count("SELECT COUNT(*) FROM LineItem WHERE document_pk IS NULL"
+                            " OR document_pk NOT IN (SELECT pk FROM Document)"),
+        0);
+    EXPECT_EQ(m_store.count("SELECT COUNT(*) FROM Document WHERE (client_pk IS NOT NULL AND "
+                            "client_pk NOT IN (SELECT pk FROM Client)) OR (project_pk IS NOT NULL "
+                            "AND project_pk NOT IN (SELECT pk FROM Project))"),
+        0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DocumentsModelDeletedElsewhere,
+    ::testing::ValuesIn(kDeletedElsewhereRows), [](const auto &info) { return info.param.name; });
+
+TEST(DocumentsModelDeletedElsewhere, a_save_before_the_news_arrives_is_refused)
+{
+    FailingStore store;
+    Harness harness(store.context());
+    Document *invoice = harness.saved(DocumentKind::invoice, QStringLiteral("Mine"));
+    harness.model->open(*invoice);
+    harness.model->session()->addLine(nullptr, nullptr);
+
+    store.context()->deleteObject(invoice);
+
+    EXPECT_FALSE(harness.model->save());
+    EXPECT_TRUE(harness.model->saveFailure());
+    store.context()->save();
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM LineItem"), 0);
+}
 
 // ---------------------------------------------------------------- saving and changing
 
@@ -1178,8 +1301,11 @@ TEST_F(DocumentsModelTest, a_deleted_document_notice_says_whether_edits_were_los
         if (edited)
             m_model.session()->document()->setTitle(QStringLiteral("Mine"));
         const ObjectID id = quote->objectID();
-        m_store.context()->deleteObject(quote);
         m_store.context()->save();
+        // Deleted by another writer: the news comes as a batch of remote changes.
+        const std::unique_ptr<Context> elsewhere = m_store.context()->store()->newContext();
+        elsewhere->deleteObject(elsewhere->existingObject(id));
+        elsewhere->save();
 
         m_model.applyRemoteChanges({{}, {}, {id}});
 

@@ -1,6 +1,9 @@
 #include "ui/views/main/RootView.h"
 
+#include "core/model/Client.h"
 #include "core/model/Document.h"
+#include "core/store/Autosaver.h"
+#include "tests/core/model/FailingStore.h"
 #include "tests/core/print/PrintTesting.h"
 #include "tests/ui/models/commands/RecordingTargets.h"
 #include "ui/models/commands/DocumentAlerts.h"
@@ -32,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "tests/support/ManualTimer.h"
 #include "tests/support/ScreenGrab.h"
 
 #include <gtest/gtest.h>
@@ -348,6 +352,41 @@ TEST_F(RootViewTest, store_error_is_shown_instead_of_the_content)
     view->menus()->action(QStringLiteral("go-time"))->trigger();
     EXPECT_EQ(view->currentContent(), view->storeErrorView());
     EXPECT_TRUE(targets.calls.isEmpty());
+}
+
+TEST_F(RootViewTest, a_failed_background_save_shows_until_a_retry_succeeds)
+{
+    FailingStore store;
+    auto timer = std::make_unique<ManualTimer>();
+    ManualTimer *wait = timer.get();
+    Autosaver autosaver(store.context()->store(), std::chrono::milliseconds(600), std::move(timer));
+    auto view = makeView();
+    view->followAutosaver(&autosaver);
+    store.refuseWrites("Client", "1");
+    EXPECT_FALSE(view->saveFailureNotice()->isVisible());
+
+    store.context()->insertNew<Client>();
+    store.context()->processPendingChanges();
+    wait->fire();
+
+    ASSERT_TRUE(view->saveFailureNotice()->isVisible());
+    EXPECT_TRUE(std::any_of(view->saveFailureNotice()->children().cbegin(),
+        view->saveFailureNotice()->children().cend(), [](const QObject *child) {
+            const auto *label = qobject_cast<const QLabel *>(child);
+            return label
+                && label->text().startsWith(u"Quillmoor couldn't save your changes: ")
+                && label->text().endsWith(u". It will try again.");
+        }));
+    ScreenGrab::grab(*view, QStringLiteral("main-save-failure.png"));
+    EXPECT_TRUE(wait->isWaiting()) << "a retry is due";
+    wait->fire();
+    EXPECT_TRUE(view->saveFailureNotice()->isVisible());
+
+    store.allowWrites("Client");
+    wait->fire();
+
+    EXPECT_FALSE(view->saveFailureNotice()->isVisible());
+    EXPECT_FALSE(store.context()->hasChanges());
 }
 
 QCoro::Task<bool> finished(QCoro::Task<> task)

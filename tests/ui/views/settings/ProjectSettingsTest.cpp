@@ -2,6 +2,7 @@
 
 #include "core/model/Project.h"
 #include "core/model/TimeEntry.h"
+#include "core/store/Context.h"
 #include "tests/core/model/FailingStore.h"
 #include "tests/ui/views/settings/SettingsTesting.h"
 #include "ui/views/main/DialogPresenter.h"
@@ -227,6 +228,23 @@ TEST(ProjectSettingsFailure, a_failing_store_is_shown_and_the_rows_stay)
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->text(), u"The projects couldn't be read");
     EXPECT_TRUE(second->rows().isEmpty());
+
+TEST_F(ProjectSettingsTest, a_project_chosen_in_the_open_editor_is_asked_about)
+{
+    Project *website = project(u"Website"_qs);
+    store.context()->save();
+    Context session(store.context());
+    auto *draft = session.insertNew<Document>();
+    draft->setProject(static_cast<Project *>(session.existingObject(website->objectID())));
+    SettingsTesting::settle();
+
+    rowOf(website)->deleteButton()->click();
+
+    ASSERT_NE(alert(), nullptr) << "not deleted behind the editor's back";
+    EXPECT_EQ(alert()->informativeText(),
+        u"1 document keeps everything else and will have no project.");
+    press(alert(), u"Cancel"_qs);
+    EXPECT_FALSE(website->isDeleted());
 }
 
 } // namespace
