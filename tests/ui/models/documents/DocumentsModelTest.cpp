@@ -330,6 +330,22 @@ TEST_P(DocumentsModelDeletedElsewhere, reaches_the_open_document)
 INSTANTIATE_TEST_SUITE_P(Table, DocumentsModelDeletedElsewhere,
     ::testing::ValuesIn(kDeletedElsewhereRows), [](const auto &info) { return info.param.name; });
 
+TEST(DocumentsModelFailedDelete, a_document_whose_billed_time_cannot_be_read_stays)
+{
+    FailingStore store;
+    Harness harness(store.context());
+    Document *invoice = harness.saved(DocumentKind::invoice, QStringLiteral("Billed"));
+    store.context()->save();
+    store.breakTable("TimeEntry");
+
+    harness.model->requestDelete({invoice->uuid()});
+    harness.model->confirmDelete();
+
+    EXPECT_FALSE(invoice->isDeleted()) << "no time left billed to nothing";
+    EXPECT_TRUE(harness.model->saveFailure());
+    EXPECT_TRUE(harness.model->pendingDeletion().isEmpty());
+}
+
 TEST(DocumentsModelDeletedElsewhere, a_save_before_the_news_arrives_is_refused)
 {
     FailingStore store;

@@ -228,6 +228,7 @@ TEST(ProjectSettingsFailure, a_failing_store_is_shown_and_the_rows_stay)
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->text(), u"The projects couldn't be read");
     EXPECT_TRUE(second->rows().isEmpty());
+}
 
 TEST_F(ProjectSettingsTest, a_project_chosen_in_the_open_editor_is_asked_about)
 {
