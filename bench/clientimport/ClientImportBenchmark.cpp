@@ -12,7 +12,6 @@
 #include "core/store/Context.h"
 #include "core/store/Store.h"
 
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -152,12 +151,3 @@ void BM_ApplyUnnumbered(benchmark::State &state)
 BENCHMARK(BM_ApplyUnnumbered)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -14,7 +14,6 @@
 #include "core/reports/ReportRow.h"
 #include "core/reports/TaxReport.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
@@ -94,12 +93,3 @@ void BM_Overview(benchmark::State &state)
 BENCHMARK(BM_Overview)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -10,7 +10,6 @@
 
 #include "bench/support/BenchLibrary.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -174,11 +173,3 @@ BENCHMARK(BM_OpenAndTypeNumber)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
 
 // The store and the index want an application object, as in the app.
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

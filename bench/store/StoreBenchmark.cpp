@@ -12,7 +12,6 @@
 #include "core/store/Database.h"
 #include "core/store/Store.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -194,12 +193,3 @@ void BM_OpenLibrary(benchmark::State &state)
 BENCHMARK(BM_OpenLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
