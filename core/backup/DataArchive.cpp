@@ -1,11 +1,21 @@
 #include "core/backup/DataArchive.h"
 
 #include "core/model/DataModel.h"
+#include "core/model/Document.h"
+#include "core/model/DocumentKind.h"
 #include "core/store/Context.h"
 #include "core/store/FetchRequest.h"
 #include "core/store/Record.h"
+#include "core/values/TextTrim.h"
+#include "core/values/Units.h"
 
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
+
+#include <limits>
+#include <optional>
 
 namespace DataArchive {
 
@@ -87,6 +97,477 @@ QByteArray exportArchive(Context &context, const QString &appVersion, const QDat
         {QStringLiteral("version"), JSON(version)},
     };
     return JSON(archive).encoded(true);
+}
+
+Failure::Failure(Kind kind, const QString &message)
+    : StoreError(message)
+    , m_kind(kind)
+{ }
+
+Failure Failure::notAnExport()
+{
+    return Failure(
+        Kind::notAnExport, QStringLiteral("This file isn't a Quillmoor export, or it's damaged."));
+}
+
+Failure Failure::newerVersion()
+{
+    return Failure(Kind::newerVersion,
+        QStringLiteral(
+            "This export was made by a newer version of the app. Update the app to import it."));
+}
+
+int Summary::addedCount() const
+{
+    int total = 0;
+    for (const int count : added)
+        total += count;
+    return total;
+}
+
+namespace {
+
+// "a", "a and b", "a, b and c".
+QString joinedPhrases(const QStringList &phrases)
+{
+    if (phrases.size() < 2)
+        return phrases.value(0);
+    return phrases.first(phrases.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+        + phrases.last();
+}
+
+} // namespace
+
+QString Summary::text() const
+{
+    struct Phrase
+    {
+        QStringView entity;
+        QStringView one;
+        QStringView several;
+    };
+    static constexpr Phrase table[] = {
+        {u"Document", u"document", u"documents"},
+        {u"Client", u"client", u"clients"},
+        {u"CatalogItem", u"catalog item", u"catalog items"},
+        {u"TimeEntry", u"time entry", u"time entries"},
+        {u"Project", u"project", u"projects"},
+    };
+    QStringList phrases;
+    for (const Phrase &phrase : table) {
+        const int count = added.value(phrase.entity.toString());
+        if (count > 0)
+            phrases.append(QString::number(count) + u' '
+                + (count == 1 ? phrase.one : phrase.several).toString());
+    }
+    const int total = addedCount();
+    if (total < 1 && !filledBusiness)
+        return QStringLiteral("Nothing new to add: everything in the file is already here.");
+    QString text;
+    if (total != 0) {
+        text = phrases.isEmpty()
+            ? QStringLiteral("Added ") + QString::number(total) + QStringLiteral(" records.")
+            : QStringLiteral("Added ") + joinedPhrases(phrases) + u'.';
+    }
+    if (filledBusiness) {
+        if (!text.isEmpty())
+            text += u' ';
+        text += QStringLiteral("Your business details were filled in from the file.");
+    }
+    if (sharedNumbers >= 1) {
+        text += u' ' + QString::number(sharedNumbers) + QStringLiteral(" of them ")
+            + (sharedNumbers == 1 ? QStringLiteral("has a number") : QStringLiteral("have numbers"))
+            + QStringLiteral(" one of yours already has.");
+    }
+    return text;
+}
+
+namespace {
+
+// Canonical UUID text in either case, nothing else (no braces, no other forms).
+QUuid parsedUuid(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    if (!pattern.match(text).hasMatch())
+        return {};
+    return QUuid::fromString(text);
+}
+
+// The key under which a file's identifier text stands for a record: the identifier
+// itself wherever the text is one, so letter case does not matter.
+QString identityKey(const QString &text)
+{
+    const QUuid uuid = parsedUuid(text);
+    return uuid.isNull() ? text : uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QDateTime> decodedDate(const QString &text)
+{
+    // The export's form, fractional seconds required.
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{1,9}(Z|[+-]\\d{2}:\\d{2})$"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!moment.isValid())
+        return std::nullopt;
+    return moment.toUTC();
+}
+
+// An integer of the file as the attribute's width holds it; a fraction, a double or
+// a value beyond the width is refused rather than cut.
+std::optional<qint64> decodedInteger(const JSON &value, AttributeType type)
+{
+    std::optional<qint64> number;
+    if (value.type() == JSON::Type::boolean)
+        number = *value.boolValue() ? 1 : 0;
+    else if (value.type() == JSON::Type::integer)
+        number = value.intPayload();
+    if (!number)
+        return std::nullopt;
+    if (type == AttributeType::integer16
+        && (*number < std::numeric_limits<qint16>::min()
+            || *number > std::numeric_limits<qint16>::max()))
+        return std::nullopt;
+    if (type == AttributeType::integer32
+        && (*number < std::numeric_limits<qint32>::min()
+            || *number > std::numeric_limits<qint32>::max()))
+        return std::nullopt;
+    return number;
+}
+
+// A file value as the store keeps it for the attribute's type; invalid when it
+// can't be read.
+QVariant decoded(const JSON &value, AttributeType type)
+{
+    switch (type) {
+    case AttributeType::integer16:
+    case AttributeType::integer32:
+    case AttributeType::integer64: {
+        const std::optional<qint64> number = decodedInteger(value, type);
+        return number ? QVariant(qlonglong(*number)) : QVariant();
+    }
+    case AttributeType::boolean:
+        if (value.type() == JSON::Type::boolean)
+            return QVariant(*value.boolValue());
+        if (value.type() == JSON::Type::integer || value.type() == JSON::Type::floating)
+            return QVariant(*value.doubleValue() != 0);
+        return {};
+    case AttributeType::string:
+        return value.type() == JSON::Type::string ? QVariant(*value.string()) : QVariant();
+    case AttributeType::date: {
+        if (value.type() != JSON::Type::string)
+            return {};
+        const std::optional<QDateTime> moment = decodedDate(*value.string());
+        return moment ? QVariant(*moment) : QVariant();
+    }
+    case AttributeType::binary: {
+        if (value.type() != JSON::Type::string)
+            return {};
+        const QString text = *value.string();
+        const QByteArray::FromBase64Result result = QByteArray::fromBase64Encoding(
+            text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!result || text.size() != text.toLatin1().size())
+            return {};
+        // Empty data is still data, not its absence.
+        return QVariant(result.decoded.isNull() ? QByteArray("", 0) : result.decoded);
+    }
+    case AttributeType::uuid: {
+        if (value.type() != JSON::Type::string)
+            return {};
+        const QUuid uuid = parsedUuid(*value.string());
+        return uuid.isNull() ? QVariant() : QVariant(uuid);
+    }
+    }
+    return {};
+}
+
+QVariant decodedMember(const JSON::Object &record, const AttributeDescription &attribute)
+{
+    const auto member = record.constFind(attribute.name);
+    if (member == record.constEnd() || member->isNull())
+        return {};
+    return decoded(*member, attribute.type);
+}
+
+// Text compared by content: trimmed of spaces and tabs, in lower case.
+QString normalized(const QString &text)
+{
+    return TextTrim::spacesAndTabs(text).toLower();
+}
+
+QString memberText(const JSON::Object &record, const QString &key)
+{
+    return record.value(key).string().value_or(QString());
+}
+
+// The existing record a file record stands for by its content; only the business,
+// counters, tax rates, custom units and projects are matched this way.
+Record *matched(const JSON::Object &record, const QString &entity, const QList<Record *> &existing)
+{
+    if (entity == u"Business")
+        return existing.value(0);
+    QString key;
+    if (entity == u"NumberSequence")
+        key = QStringLiteral("key");
+    else if (entity == u"CustomUnit")
+        key = QStringLiteral("singular");
+    else if (entity == u"Project")
+        key = QStringLiteral("name");
+    if (!key.isEmpty()) {
+        const QString wanted = normalized(memberText(record, key));
+        if (wanted.isEmpty() && entity != u"NumberSequence")
+            return nullptr;
+        for (Record *candidate : existing) {
+            if (normalized(candidate->stringValue(key)) == wanted)
+                return candidate;
+        }
+        return nullptr;
+    }
+    if (entity == u"TaxRate") {
+        const JSON basisPoints = record.value(QStringLiteral("basisPoints"));
+        const qint64 wanted
+            = basisPoints.type() == JSON::Type::integer ? *basisPoints.intPayload() : -1;
+        for (Record *candidate : existing) {
+            if (candidate->int64Value(u"basisPoints") == wanted)
+                return candidate;
+        }
+    }
+    return nullptr;
+}
+
+// A business without a name takes every detail of the file's (defaults where the file
+// has none), its identity and creation date aside.
+bool filledBusiness(Record &business, const JSON::Object &record)
+{
+    if (TextTrim::spacesAndTabs(business.stringValue(u"name")).isEmpty()
+        && !TextTrim::spacesAndTabs(memberText(record, QStringLiteral("name"))).isEmpty()) {
+        for (const AttributeDescription &attribute : business.entity().attributes) {
+            if (attribute.name == u"uuid" || attribute.name == u"createdAt")
+                continue;
+            const QVariant value = decodedMember(record, attribute);
+            business.setValue(attribute.name, value.isValid() ? value : attribute.defaultValue);
+        }
+        return true;
+    }
+    return false;
+}
+
+void raiseCounter(Record &counter, const JSON::Object &record)
+{
+    const JSON lastValue = record.value(QStringLiteral("lastValue"));
+    if (lastValue.type() != JSON::Type::integer)
+        return;
+    if (counter.int64Value(u"lastValue") < *lastValue.intPayload())
+        counter.setInt64Value(u"lastValue", *lastValue.intPayload());
+}
+
+// Identifiers kept as attributes, with the entity of the record they name.
+struct IdentifierAttribute
+{
+    QStringView name;
+    QStringView entity;
+};
+constexpr IdentifierAttribute identifierAttributes[] = {
+    {u"taxRateID", u"TaxRate"},
+    {u"catalogItemID", u"CatalogItem"},
+    {u"projectID", u"Project"},
+    {u"sourceDocumentID", u"Document"},
+    {u"invoiceID", u"Document"},
+};
+
+class Importer
+{
+public:
+    explicit Importer(Context &context)
+        : m_context(context)
+    { }
+
+    Summary run(const JSON::Object &records)
+    {
+        for (const EntityDescription &entity : DataModel::model().entities()) {
+            if (entity.name.isEmpty() || !records.contains(entity.name))
+                continue;
+            importEntity(entity, *records.value(entity.name).array());
+        }
+        for (const Added &added : std::as_const(m_added))
+            link(added);
+        countSharedNumbers();
+        return m_summary;
+    }
+
+private:
+    struct Added
+    {
+        Record *record;
+        JSON::Object file;
+    };
+
+    QList<Record *> existingRecords(const QString &entity)
+    {
+        FetchRequest request;
+        request.entityName = entity;
+        try {
+            return m_context.fetch(request);
+        } catch (const StoreError &) {
+            // Nothing to compare with: every record of the file is added.
+            return {};
+        }
+    }
+
+    void importEntity(const EntityDescription &entity, const JSON::Array &fileRecords)
+    {
+        const QList<Record *> existing = existingRecords(entity.name);
+        QHash<QUuid, Record *> byUuid;
+        for (Record *record : existing) {
+            const QUuid uuid = record->uuidValue(u"uuid");
+            if (!uuid.isNull())
+                byUuid.insert(uuid, record);
+        }
+        QHash<QString, Record *> &identities = m_identities[entity.name];
+        for (const JSON &value : fileRecords) {
+            const JSON::Object file = *value.object();
+            const std::optional<QString> uuidText = file.value(QStringLiteral("uuid")).type() == JSON::Type::string
+                ? file.value(QStringLiteral("uuid")).string()
+                : std::nullopt;
+            if (file.isEmpty() || !uuidText)
+                continue;
+            const QString key = identityKey(*uuidText);
+            if (identities.contains(key)) {
+                // The file names this record twice: one row stands for both.
+                ++m_summary.skipped[entity.name];
+                continue;
+            }
+            Record *found = byUuid.value(parsedUuid(*uuidText));
+            if (!found)
+                found = matched(file, entity.name, existing);
+            if (found) {
+                identities.insert(key, found);
+                ++m_summary.skipped[entity.name];
+                if (entity.name == u"Business" && filledBusiness(*found, file))
+                    m_summary.filledBusiness = true;
+                else if (entity.name == u"NumberSequence")
+                    raiseCounter(*found, file);
+                continue;
+            }
+            Record *record = m_context.insertNewObject(entity.name);
+            for (const AttributeDescription &attribute : record->entity().attributes) {
+                const QVariant decodedValue = decodedMember(file, attribute);
+                if (decodedValue.isValid())
+                    record->setValue(attribute.name, decodedValue);
+            }
+            identities.insert(key, record);
+            m_added.append({record, file});
+            ++m_summary.added[entity.name];
+        }
+    }
+
+    Record *standingFor(QStringView entity, const JSON &text) const
+    {
+        if (text.type() != JSON::Type::string)
+            return nullptr;
+        return m_identities.value(entity.toString()).value(identityKey(*text.string()));
+    }
+
+    static bool closesCycle(Record *record, Record *target, const QString &relationship)
+    {
+        QSet<Record *> seen;
+        for (Record *step = target; step; step = step->toOne(relationship)) {
+            if (step == record || seen.contains(step))
+                return true;
+            seen.insert(step);
+        }
+        return false;
+    }
+
+    void link(const Added &added)
+    {
+        Record &record = *added.record;
+        const EntityDescription &entity = record.entity();
+        for (const RelationshipDescription &relationship : entity.relationships) {
+            if (relationship.toMany)
+                continue;
+            Record *target = standingFor(relationship.destination, added.file.value(relationship.name));
+            if (!target)
+                continue;
+            if (relationship.destination == entity.name
+                && closesCycle(&record, target, relationship.name))
+                continue;
+            record.setToOne(relationship.name, target);
+        }
+        // Ids and unit references name the record that now stands for the file's,
+        // which differs where content found one under another uuid.
+        for (const IdentifierAttribute &identifier : identifierAttributes) {
+            if (!entity.attribute(identifier.name))
+                continue;
+            if (Record *target
+                = standingFor(identifier.entity, added.file.value(identifier.name.toString())))
+                record.setUuidValue(identifier.name, target->uuidValue(u"uuid"));
+        }
+        if (entity.attribute(u"unit")) {
+            const QString unit = memberText(added.file, QStringLiteral("unit"));
+            static constexpr QStringView customPrefix = u"custom:";
+            if (unit.startsWith(customPrefix)) {
+                if (Record *target = standingFor(u"CustomUnit", JSON(unit.mid(customPrefix.size()))))
+                    record.setStringValue(u"unit", Units::customUnitID(target->uuidValue(u"uuid")));
+            }
+        }
+    }
+
+    void countSharedNumbers()
+    {
+        for (const Added &added : std::as_const(m_added)) {
+            const auto *document = dynamic_cast<const Document *>(added.record);
+            if (document
+                && document->int16Value(u"kindRaw") != qint16(DocumentKind::recurring)
+                && document->documentSharingNumber())
+                ++m_summary.sharedNumbers;
+        }
+    }
+
+    Context &m_context;
+    Summary m_summary;
+    // Per entity: the file's identifier (by identityKey) to the record standing for it.
+    QHash<QString, QHash<QString, Record *>> m_identities;
+    QList<Added> m_added;
+};
+
+// The records member of a readable export; throws Failure otherwise.
+JSON::Object checkedRecords(const QByteArray &bytes)
+{
+    const std::optional<JSON> parsed = JSON::tryParsing(bytes);
+    const std::optional<JSON::Object> top = parsed ? parsed->object() : std::nullopt;
+    if (!top)
+        throw Failure::notAnExport();
+    const JSON formatName = top->value(QStringLiteral("format"));
+    if (formatName.type() != JSON::Type::string || *formatName.string() != format)
+        throw Failure::notAnExport();
+    const std::optional<JSON::Object> records = top->value(QStringLiteral("records")).object();
+    if (!records)
+        throw Failure::notAnExport();
+    for (const JSON &member : *records) {
+        const std::optional<JSON::Array> list = member.array();
+        if (!list)
+            throw Failure::notAnExport();
+        for (const JSON &record : *list) {
+            if (record.type() != JSON::Type::object)
+                throw Failure::notAnExport();
+        }
+    }
+    const JSON modelVersion = top->value(QStringLiteral("modelVersion"));
+    if (modelVersion.type() != JSON::Type::integer
+        || *modelVersion.intPayload() > DataModel::currentVersion)
+        throw Failure::newerVersion();
+    return *records;
+}
+
+} // namespace
+
+Summary importArchive(const QByteArray &bytes, Context &context)
+{
+    const JSON::Object records = checkedRecords(bytes);
+    return Importer(context).run(records);
 }
 
 } // namespace DataArchive

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/store/ObjectModel.h"
+#include "core/store/StoreError.h"
 #include "core/values/JSON.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 
@@ -35,5 +37,50 @@ inline constexpr int version = 1;
 // nothing; throws StoreError when a fetch fails.
 [[nodiscard]] QByteArray exportArchive(
     Context &context, const QString &appVersion, const QDateTime &now);
+
+// Why a file can't be imported; found before anything changes.
+class Failure : public StoreError
+{
+public:
+    enum class Kind { notAnExport, newerVersion };
+
+    static Failure notAnExport();
+    static Failure newerVersion();
+
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    bool operator==(const Failure &other) const { return m_kind == other.m_kind; }
+
+private:
+    Failure(Kind kind, const QString &message);
+    Kind m_kind;
+};
+
+// What one import did, per entity name.
+struct Summary
+{
+    QMap<QString, int> added;
+    // Records already here, found by uuid or by content (a filled business and raised
+    // counters included).
+    QMap<QString, int> skipped;
+    // Added documents (templates aside) whose number another document already has.
+    int sharedNumbers = 0;
+    bool filledBusiness = false;
+
+    [[nodiscard]] int addedCount() const;
+    // The sentences for the user.
+    [[nodiscard]] QString text() const;
+
+    bool operator==(const Summary &) const = default;
+};
+
+// Adds to `context` what the archive holds and the context lacks, without saving:
+// the caller saves, or rolls back on failure. Records are found by uuid and, for the
+// business, counters, tax rates, custom units and projects, by content; a found
+// record stays as it is, except an unnamed business, which takes the file's
+// details, and a counter, which rises to the file's value. Values that don't fit
+// their attribute are left out, links only reach records of the right entity, and
+// ids of records found by content are rewritten to them. Throws Failure for a file
+// that isn't a readable export, before any change.
+Summary importArchive(const QByteArray &bytes, Context &context);
 
 } // namespace DataArchive
