@@ -10,6 +10,7 @@
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/notify/DesktopNotifications.h"
 #include "ui/models/notify/NotificationService.h"
+#include "ui/models/notify/RecurringScheduler.h"
 #include "ui/models/update/AppUpdates.h"
 
 #include <QApplication>
@@ -159,6 +160,12 @@ void AppDelegate::startNotifications()
     }
     (void)m_environment->launcherBadge();
     notifications->becomeDelegate();
+    // Only a run of the user's own: a self-check or a demo must not make invoices on a
+    // schedule or back up.
+    if (!m_environment->isAutomatedRun()) {
+        if (RecurringScheduler *const scheduler = m_environment->recurringScheduler())
+            scheduler->start();
+    }
     notifications->open = [environment = m_environment](std::optional<QUuid> recordID,
                               std::optional<PlannedNotification::Kind> kind) {
         // While locked the click only brings the lock screen forward.

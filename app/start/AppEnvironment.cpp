@@ -25,6 +25,7 @@
 #include "ui/models/notify/DockBadge.h"
 #include "ui/models/notify/LauncherBadge.h"
 #include "ui/models/notify/NotificationService.h"
+#include "ui/models/notify/RecurringScheduler.h"
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/models/reports/ReportsModel.h"
 #include "ui/models/time/TimeTracker.h"
@@ -525,6 +526,18 @@ LauncherBadge *AppEnvironment::launcherBadge()
     if (!m_launcherBadge && !isAutomatedRun())
         m_launcherBadge = std::make_unique<LauncherBadge>(dockBadge());
     return m_launcherBadge.get();
+}
+
+RecurringScheduler *AppEnvironment::recurringScheduler()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_recurringScheduler && documentsModel()) {
+        m_recurringScheduler = std::make_unique<RecurringScheduler>(documentsModel(),
+            notifications(), RecurringScheduler::BackUp(),
+            [] { return QDateTime::currentDateTimeUtc(); },
+            std::make_unique<RecurringScheduler::SystemTriggers>());
+    }
+    return m_recurringScheduler.get();
 }
 
 void AppEnvironment::openFromNotification(const std::optional<QUuid> &recordID,

@@ -30,6 +30,7 @@ class Navigator;
 class NotificationService;
 class Onboarding;
 class QSettings;
+class RecurringScheduler;
 class ReportsModel;
 class Store;
 class TimeTracker;
@@ -167,6 +168,10 @@ public:
     // automated runs, which never reach the user's desktop.
     [[nodiscard]] DesktopNotifications *desktopNotifications();
     [[nodiscard]] LauncherBadge *launcherBadge();
+    // Makes due recurring invoices, announces them, checks notifications and gives the
+    // automatic backup its chance, on its own triggers once started; null without the
+    // documents model.
+    [[nodiscard]] RecurringScheduler *recurringScheduler();
     // Shows what a clicked notification stands for: a document that still exists in its
     // kind's section, else the section of the kind (the overdue invoices for "overdue").
     void openFromNotification(const std::optional<QUuid> &recordID, DocumentsModel *documents,
@@ -228,6 +233,7 @@ private:
     std::unique_ptr<TimeTracker> m_timeTracker;
     std::unique_ptr<DockBadge> m_dockBadge;
     std::unique_ptr<NotificationService> m_notifications;
+    std::unique_ptr<RecurringScheduler> m_recurringScheduler;
     std::unique_ptr<DesktopNotifications> m_desktopNotifications;
     std::unique_ptr<LauncherBadge> m_launcherBadge;
 };

@@ -16,6 +16,7 @@
 #include "ui/models/notify/NotificationService.h"
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/models/clients/ClientsModel.h"
+#include "ui/models/notify/RecurringScheduler.h"
 
 #include <QApplication>
 #include <QDir>
@@ -318,6 +319,19 @@ const AppearanceRow kAppearanceRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Table, Appearance, ::testing::ValuesIn(kAppearanceRows),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AppDelegateTest, only_the_users_own_runs_start_the_recurring_scheduler)
+{
+    start();
+    ASSERT_NE(environment->recurringScheduler(), nullptr);
+    EXPECT_TRUE(environment->recurringScheduler()->isStarted());
+
+    delegate.reset();
+    environment.reset();
+    start({QStringLiteral("--show-time")});
+    ASSERT_NE(environment->recurringScheduler(), nullptr);
+    EXPECT_FALSE(environment->recurringScheduler()->isStarted());
+}
 
 TEST_F(AppDelegateTest, a_mode_ends_without_the_last_save)
 {

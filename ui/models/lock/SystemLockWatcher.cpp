@@ -68,6 +68,8 @@ void SystemLockWatcher::prepareForSleep(bool start)
 {
     if (start)
         emit lockRequested();
+    else
+        emit resumed();
 }
 
 void SystemLockWatcher::screenSaverActiveChanged(bool active)

@@ -28,6 +28,8 @@ public:
 
 signals:
     void lockRequested();
+    // The computer woke from sleep.
+    void resumed();
 
 private slots:
     void prepareForSleep(bool start);

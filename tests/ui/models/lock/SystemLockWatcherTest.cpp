@@ -41,6 +41,7 @@ struct SystemLockWatcherRow
     const char *member;
     QVariantList arguments;
     bool locks;
+    bool resumes = false;
 };
 
 const QVariantMap kInactive {{QStringLiteral("Active"), false}};
@@ -50,7 +51,7 @@ const SystemLockWatcherRow kSystemLockWatcherRows[] = {
     {"going_to_sleep", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
         "PrepareForSleep", {true}, true},
     {"waking_up", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
-        {false}, false},
+        {false}, false, true},
     {"screen_saver_on", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
         "ActiveChanged", {true}, true},
     {"screen_saver_off", "/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", {false},
@@ -92,7 +93,7 @@ protected:
     QString m_address;
 };
 
-TEST_P(SystemLockWatcherSignals, asks_to_lock_only_at_the_right_signals)
+TEST_P(SystemLockWatcherSignals, asks_to_lock_and_tells_of_waking_only_at_the_right_signals)
 {
     const SystemLockWatcherRow &row = GetParam();
     QDBusConnection logind = QDBusConnection::connectToBus(m_address, QStringLiteral("logind"));
@@ -104,6 +105,7 @@ TEST_P(SystemLockWatcherSignals, asks_to_lock_only_at_the_right_signals)
     const QDBusConnection app = QDBusConnection::connectToBus(m_address, QStringLiteral("app"));
     SystemLockWatcher watcher(app, app);
     QSignalSpy requested(&watcher, &SystemLockWatcher::lockRequested);
+    QSignalSpy resumed(&watcher, &SystemLockWatcher::resumed);
     ASSERT_TRUE(waitUntil([&] { return watcher.sessionPath() == kSession; }));
     // A round trip after the watcher's match rules, so the bus has them all.
     (void)app.interface()->registeredServiceNames();
@@ -121,6 +123,7 @@ TEST_P(SystemLockWatcherSignals, asks_to_lock_only_at_the_right_signals)
     ASSERT_TRUE(waitUntil([&] { return requested.count() >= expected; }));
 
     EXPECT_EQ(requested.count(), expected);
+    EXPECT_EQ(resumed.count(), row.resumes ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SystemLockWatcherSignals, ::testing::ValuesIn(kSystemLockWatcherRows),
