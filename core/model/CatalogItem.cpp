@@ -1,6 +1,7 @@
 #include "core/model/CatalogItem.h"
 
 #include "core/model/Business.h"
+#include "core/model/QuietFetch.h"
 #include "core/model/RecordValues.h"
 #include "core/model/SearchText.h"
 #include "core/model/TaxRate.h"
@@ -92,7 +93,8 @@ void CatalogItem::setDetails(const QString &details)
 
 void CatalogItem::setUnitPriceMinorUnits(qint64 unitPriceMinorUnits)
 {
-    setAttributeValue(at(CatalogItemAttribute::unitPriceMinorUnits), QVariant(qlonglong(unitPriceMinorUnits)));
+    setAttributeValue(
+        at(CatalogItemAttribute::unitPriceMinorUnits), QVariant(qlonglong(unitPriceMinorUnits)));
 }
 
 void CatalogItem::setCurrencyCode(const QString &currencyCode)
@@ -181,4 +183,16 @@ CatalogItem *CatalogItem::duplicate() const
     copy->setUnit(unit());
     copy->setTaxRateID(taxRateID());
     return copy;
+}
+
+QList<CatalogItem *> CatalogItem::recent(Context *context, int limit)
+{
+    if (!context || limit <= 0)
+        return {};
+    FetchRequest request;
+    request.sortDescriptors = {SortDescriptor {QStringLiteral("createdAt"), false}};
+    request.fetchLimit = limit;
+    QList<CatalogItem *> items = QuietFetch::all<CatalogItem>(context, request);
+    items.removeIf([](const CatalogItem *item) { return item->name().isEmpty(); });
+    return items;
 }

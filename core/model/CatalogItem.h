@@ -4,6 +4,7 @@
 #include "core/values/Money.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -44,6 +45,11 @@ public:
     [[nodiscard]] bool matches(QStringView search, QStringView unitTitle) const;
     // Inserts a copy (not saved) named "<name> Copy"; the item must belong to a context.
     CatalogItem *duplicate() const;
+
+    // The `limit` newest items by creation, less those without a name (the limit applies
+    // first, so fewer may come back). Only a suggestion: no context or a failing store gives
+    // none.
+    [[nodiscard]] static QList<CatalogItem *> recent(Context *context, int limit);
 
     [[nodiscard]] QUuid uuid() const;
     [[nodiscard]] std::optional<QDateTime> createdAt() const;
