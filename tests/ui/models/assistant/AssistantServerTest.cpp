@@ -639,7 +639,7 @@ TEST_F(AssistantServerTest, refuses_connections_beyond_the_limit)
     oneTooMany.hello();
 
     EXPECT_EQ(oneTooMany.rest(), "");
-    EXPECT_EQ(made->refused(), 1);
+    EXPECT_TRUE(waitFor([&] { return made->refused() == 1; }));
     EXPECT_EQ(made->connectionCount(), AssistantServer::maximumConnections);
     peers.front()->endInput();
     ASSERT_EQ(peers.front()->rest(), "");
