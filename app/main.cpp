@@ -37,6 +37,7 @@
 #include "ui/views/main/FileDialogPanels.h"
 #include "ui/views/main/RootView.h"
 #include "ui/views/main/ScreenHeader.h"
+#include "ui/views/reports/ReportsView.h"
 #include "ui/views/onboarding/OnboardingView.h"
 #include "ui/views/settings/GeneralSettings.h"
 #include "ui/views/settings/SettingsWindow.h"
@@ -193,6 +194,11 @@ int main(int argc, char **argv)
         auto *view = new CatalogView(
             catalog, window.presenter(), environment.navigator(), SettingsOpener::shared());
         window.setScreen(SidebarSection::catalog, view, view->header());
+    }
+    if (ReportsModel *reports = environment.reports()) {
+        auto *view = new ReportsView(reports, environment.documentsModel(), environment.navigator(),
+            window.presenter(), [] { return QDateTime::currentDateTimeUtc(); });
+        window.setScreen(SidebarSection::reports, view, view->header());
     }
     if (ClientsModel *clients = environment.clients()) {
         auto *view = new ClientsView(clients, window.presenter());

@@ -54,6 +54,7 @@ public:
         DayCalendar calendar = DayCalendar::system(), QObject *parent = nullptr);
 
     [[nodiscard]] Context *context() const { return m_context; }
+    [[nodiscard]] Business *business() const { return m_business; }
 
     [[nodiscard]] DocumentFilter::Period overviewPeriod() const { return m_overviewPeriod; }
     void setOverviewPeriod(DocumentFilter::Period period);

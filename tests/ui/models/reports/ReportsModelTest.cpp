@@ -1,6 +1,6 @@
 #include "ui/models/reports/ReportsModel.h"
 
-#include "ui/models/reports/FilePanels.h"
+#include "tests/ui/models/reports/ReportsTesting.h"
 
 #include "core/csv/CSVWriter.h"
 #include "core/model/Business.h"
@@ -31,42 +31,6 @@ using Period = DocumentFilter::Period;
 // In the second quarter of 2026: the last quarter is January to March.
 const QDateTime kToday = at(2026, 5, 10);
 
-// Answers what the test set, after running what the test does while a panel is open.
-class FakePanels final : public FilePanels
-{
-public:
-    std::optional<QString> answer;
-    std::function<void()> whileOpen;
-    QString suggestedName;
-    QString filter;
-    int shown = 0;
-
-    QCoro::Task<std::optional<QString>> save(QString name, QString nameFilter) override
-    {
-        ++shown;
-        suggestedName = name;
-        filter = nameFilter;
-        if (whileOpen)
-            whileOpen();
-        co_return answer;
-    }
-    QCoro::Task<std::optional<QString>> open(QString, QString, QString) override
-    {
-        co_return answer;
-    }
-    QCoro::Task<std::optional<QString>> chooseFolder(QString, QString) override
-    {
-        co_return answer;
-    }
-};
-
-Business *insertBusiness(Context *context)
-{
-    auto *business = context->insertNew<Business>();
-    business->setCurrencyCode(QStringLiteral("EUR"));
-    business->setTaxLabelRaw(qint16(TaxLabel::vat));
-    return business;
-}
 
 // Lets queued increments run.
 void settle(Context *context)

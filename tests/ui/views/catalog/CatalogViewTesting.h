@@ -3,6 +3,7 @@
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/navigation/SettingsOpener.h"
 
+#include "tests/support/ScratchNavigator.h"
 #include "tests/support/ScreenGrab.h"
 
 #include <QSettings>
@@ -16,20 +17,6 @@ public:
     void openSettings() override { ++opened; }
 
     int opened = 0;
-};
-
-// A navigator over a settings file of its own.
-class ScratchNavigator
-{
-public:
-    ScratchNavigator()
-        : settings(directory.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
-        , navigator(&settings)
-    { }
-
-    QTemporaryDir directory;
-    QSettings settings;
-    Navigator navigator;
 };
 
 namespace CatalogViewTesting {
