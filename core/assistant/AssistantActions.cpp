@@ -1,9 +1,15 @@
 #include "core/assistant/AssistantActions.h"
 
+#include "core/assistant/ArgumentValues.h"
 #include "core/assistant/AssistantError.h"
 #include "core/assistant/AssistantToolTable.h"
+#include "core/assistant/BusinessProfileTools.h"
+#include "core/assistant/DocumentDetails.h"
+#include "core/assistant/MoneyOverview.h"
 #include "core/model/Business.h"
+#include "core/model/Document.h"
 #include "core/store/Context.h"
+#include "core/values/Money.h"
 
 #include <QScopeGuard>
 #include <QSet>
@@ -157,9 +163,79 @@ QCoro::Task<ToolResult> AssistantActions::call(QString name, JSON arguments)
 
 QCoro::Task<std::optional<ToolResult>> AssistantActions::run(QString name, JSON arguments)
 {
-    Q_UNUSED(name);
-    Q_UNUSED(arguments);
+    if (name == u"get_business_profile")
+        co_return BusinessProfileTools::profile(*this);
+    if (name == u"update_business_profile")
+        co_return BusinessProfileTools::update(*this, arguments);
+    if (name == u"get_document")
+        co_return DocumentDetails(*this).get(arguments);
+    if (name == u"get_money_overview")
+        co_return MoneyOverview::overview(*this);
     co_return std::nullopt;
+}
+
+QString AssistantActions::decimalText(int64_t units, int digits)
+{
+    const bool negative = units < 0;
+    const uint64_t magnitude
+        = negative ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
+    QString text = QString::number(magnitude);
+    if (digits > 0) {
+        text = text.rightJustified(digits + 1, u'0');
+        text.insert(text.size() - digits, u'.');
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return negative ? u'-' + text : text;
+}
+
+JSON AssistantActions::money(int64_t minorUnits, const QString &currencyCode) const
+{
+    const QString code
+        = !currencyCode.isEmpty() || !business() ? currencyCode : business()->currencyCode();
+    return JSON::fromPairs({
+        {QStringLiteral("amount"),
+            JSON(decimalText(minorUnits, Money::fractionDigits(code.toUpper())))},
+        {QStringLiteral("currency"), JSON(code)},
+        {QStringLiteral("text"), JSON(Money(minorUnits, code).formatted(locale()))},
+    });
+}
+
+DocumentReview AssistantActions::review(const Document &document) const
+{
+    if (!business())
+        throw AssistantError(QStringLiteral("Your business details can't be read."));
+    return DocumentReview::review(
+        document, *business(), today(), locale(), m_calendar.timeZone(), QLocale());
+}
+
+ToolResult AssistantActions::result(
+    const Document &document, const QString &doing, const QStringList &notes) const
+{
+    const DocumentReview checked = review(document);
+    const DocumentDetails details(*this);
+    QString text = details.describe(document);
+    if (!notes.isEmpty())
+        text += u'\n' + notes.join(u'\n');
+    text += QStringLiteral("\n\n") + checked.text();
+    ToolResult answer {text};
+    answer.data = JSON::fromPairs({{QStringLiteral("document"), details.full(document)},
+        {QStringLiteral("review"), checked.json()}});
+    if (!document.uuid().isNull())
+        answer.documentID = document.uuid();
+    answer.summary = doing;
+    return answer;
+}
+
+void AssistantActions::requireReady(const Document &document, const QString &purpose) const
+{
+    const DocumentReview checked = review(document);
+    if (checked.isReady())
+        return;
+    throw AssistantError(ArgumentValues::name(document) + QStringLiteral(" can't be ") + purpose
+        + QStringLiteral(" yet.\n\n") + checked.text());
 }
 
 void AssistantActions::save()

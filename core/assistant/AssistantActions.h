@@ -2,6 +2,7 @@
 
 #include "core/assistant/AssistantHost.h"
 #include "core/assistant/AssistantTool.h"
+#include "core/assistant/DocumentReview.h"
 #include "core/assistant/ToolResult.h"
 #include "core/documents/DayCalendar.h"
 #include "core/values/JSON.h"
@@ -11,15 +12,18 @@
 #include <QLocale>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class Business;
 class Context;
+class Document;
 
 // The assistant's tool runner: runs one tool per call over the store and answers with a
 // ToolResult, never with an exception. Main thread only; one call at a time (the protocol
@@ -78,10 +82,22 @@ public:
     // An unknown name answers "There's no tool called <name>.".
     [[nodiscard]] QCoro::Task<ToolResult> call(QString name, JSON arguments);
 
-protected:
-    // The body of the tool `name` run with the normalised arguments; none when this build has
-    // no such tool. It may throw.
-    virtual QCoro::Task<std::optional<ToolResult>> run(QString name, JSON arguments);
+    // `units` with `digits` of them after the point, exactly, without trailing zeros:
+    // 125050 at 2 is "1250.5", -500 at 2 is "-5".
+    [[nodiscard]] static QString decimalText(int64_t units, int digits);
+    // The money value of the tools' JSON: "amount" as exact decimal text in major units,
+    // "currency" as given (the business's when empty) and "text" formatted in locale().
+    [[nodiscard]] JSON money(int64_t minorUnits, const QString &currencyCode) const;
+
+    // The document's review with business(), today() and locale().
+    [[nodiscard]] DocumentReview review(const Document &document) const;
+    // A drafting answer: the description, the notes one per line, the review; the document
+    // and review as data; `doing` as the activity log's line.
+    [[nodiscard]] ToolResult result(
+        const Document &document, const QString &doing, const QStringList &notes) const;
+    // Throws AssistantError "<name> can't be <purpose> yet." with the review unless the
+    // document is ready.
+    void requireReady(const Document &document, const QString &purpose) const;
 
     // For bodies that changed data: pushes the call's context into the main context and saves
     // that. When the main save fails, the call's inserts leave the main context and the
@@ -89,6 +105,11 @@ protected:
     // from the store), so the autosaver never writes a call reported as failed, and the
     // user's own pending edits stay; then the store's error is thrown on.
     void save();
+
+protected:
+    // The body of the tool `name` run with the normalised arguments; none when this build has
+    // no such tool. It may throw.
+    virtual QCoro::Task<std::optional<ToolResult>> run(QString name, JSON arguments);
 
 private:
     struct Call;

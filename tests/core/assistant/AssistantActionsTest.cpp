@@ -5,6 +5,7 @@
 #include "core/model/Client.h"
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
+#include "tests/core/assistant/ToolResultPrinter.h"
 #include "tests/core/model/FailingStore.h"
 
 #include <QPointer>
@@ -14,11 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-
-void PrintTo(const ToolResult &result, std::ostream *out)
-{
-    *out << (result.isError ? "error: " : "") << result.text.toStdString();
-}
 
 namespace {
 

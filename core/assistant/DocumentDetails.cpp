@@ -1,0 +1,262 @@
+#include "core/assistant/DocumentDetails.h"
+
+#include "core/assistant/ArgumentValues.h"
+#include "core/assistant/AssistantActions.h"
+#include "core/assistant/AssistantError.h"
+#include "core/documents/DisplayStatus.h"
+#include "core/documents/DocumentTotals.h"
+#include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/CustomUnit.h"
+#include "core/model/Document.h"
+#include "core/model/LineItem.h"
+#include "core/model/Payment.h"
+#include "core/model/Saturating.h"
+#include "core/store/Context.h"
+#include "core/values/DateText.h"
+#include "core/values/Percent.h"
+#include "core/values/UnitLibrary.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QString identifier(const QUuid &uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+bool looksLikeIdentifier(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
+    return pattern.match(text).hasMatch();
+}
+
+QString moneyText(int64_t minorUnits, const Document &document)
+{
+    return document.money(minorUnits).formatted(AssistantActions::locale());
+}
+
+QString dayText(const std::optional<QDateTime> &date, const DayCalendar &calendar)
+{
+    return ArgumentValues::iso(date, calendar).string().value_or(QString());
+}
+
+// The line's amount as the totals worked it out, or on its own where they hold fewer.
+int64_t lineAmount(const Totals::Result &totals, qsizetype position, const LineItem &line)
+{
+    if (position < totals.lineAmounts.size())
+        return totals.lineAmounts[position];
+    return Totals::amount(line.quantityThousandths(), line.unitPriceMinorUnits());
+}
+
+QString quantityText(const LineItem &line)
+{
+    return AssistantActions::decimalText(line.quantityThousandths(), 3);
+}
+
+QString serviceText(const Document &document, const DayCalendar &calendar)
+{
+    const std::optional<DeliveryKind> kind = deliveryKindFromRawValue(document.deliveryKindRaw());
+    if (!kind || *kind == DeliveryKind::none)
+        return {};
+    const QString start = dayText(document.deliveryStart(), calendar);
+    if (!isPeriod(*kind))
+        return start;
+    return start + QStringLiteral("..") + dayText(document.deliveryEnd(), calendar);
+}
+
+} // namespace
+
+DocumentDetails::DocumentDetails(const AssistantActions &runner)
+    : m_runner(runner)
+{ }
+
+Document *DocumentDetails::find(const std::optional<JSON> &argument) const
+{
+    const std::optional<QString> text = argument ? argument->text() : std::nullopt;
+    if (!text)
+        throw AssistantError(QStringLiteral("Which document? Give its id or number."));
+    FetchRequest request;
+    QList<Document *> found;
+    if (looksLikeIdentifier(*text)) {
+        request.predicate = Predicate::equal(QStringLiteral("uuid"), QUuid::fromString(*text));
+        found = m_runner.context()->fetchAs<Document>(request);
+    } else {
+        // The store's contains ignores case and diacritics, so it finds every candidate; the
+        // exact comparison then ignores case alone.
+        request.predicate = Predicate::contains(QStringLiteral("number"), *text)
+            && Predicate::notEqual(QStringLiteral("kindRaw"), rawValue(DocumentKind::recurring));
+        found = m_runner.context()->fetchAs<Document>(request);
+        found.removeIf([&text](const Document *document) {
+            return document->number().compare(*text, Qt::CaseInsensitive) != 0;
+        });
+    }
+    if (found.isEmpty())
+        throw AssistantError(QStringLiteral("There's no invoice or quote \u201c") + *text
+            + QStringLiteral("\u201d. find_documents lists them."));
+    if (found.size() > 1) {
+        QStringList entries;
+        for (const Document *document : std::as_const(found))
+            entries.append(title(document->kind()) + QStringLiteral(" [")
+                + identifier(document->uuid()) + u']');
+        throw AssistantError(QStringLiteral("More than one document is numbered ") + *text
+            + QStringLiteral(": ") + entries.join(QStringLiteral(", "))
+            + QStringLiteral(". Use the id."));
+    }
+    return found.first();
+}
+
+QString DocumentDetails::line(const Document &document) const
+{
+    const DayCalendar &calendar = m_runner.calendar();
+    const Client *client = document.client();
+    return title(document.kind()) + u' '
+        + (document.number().isEmpty() ? QStringLiteral("(no number)") : document.number())
+        + QStringLiteral(" [") + identifier(document.uuid()) + QStringLiteral("], ")
+        + (client ? client->displayName() : QStringLiteral("no client")) + QStringLiteral(", ")
+        + dayText(document.issueDate(), calendar) + QStringLiteral(", ")
+        + moneyText(document.cachedTotalMinorUnits(), document) + QStringLiteral(", ")
+        + title(displayStatus(document, m_runner.now(), calendar), document.kind());
+}
+
+JSON DocumentDetails::brief(const Document &document) const
+{
+    const DayCalendar &calendar = m_runner.calendar();
+    const Client *client = document.client();
+    const QString code = document.currencyCode();
+    const int64_t due = Saturating::subtract(
+        Saturating::add(document.cachedTotalMinorUnits(), document.cachedLateFeesMinorUnits()),
+        document.cachedPaidMinorUnits());
+    return JSON::fromPairs({
+        {QStringLiteral("id"), JSON(identifier(document.uuid()))},
+        {QStringLiteral("number"), JSON(document.number())},
+        {QStringLiteral("kind"), JSON(title(document.kind()))},
+        {QStringLiteral("status"),
+            JSON(title(displayStatus(document, m_runner.now(), calendar), document.kind()))},
+        {QStringLiteral("client"), JSON(client ? client->displayName() : QString())},
+        {QStringLiteral("issue_date"), ArgumentValues::iso(document.issueDate(), calendar)},
+        {QStringLiteral("due_date"), ArgumentValues::iso(document.dueDate(), calendar)},
+        {QStringLiteral("total"), m_runner.money(document.cachedTotalMinorUnits(), code)},
+        {QStringLiteral("due"), m_runner.money(due, code)},
+        {QStringLiteral("made_by"), JSON(document.madeBy())},
+    });
+}
+
+QString DocumentDetails::describe(const Document &document) const
+{
+    const Totals::Result totals = DocumentTotals::calculate(document);
+    const Client *client = document.client();
+    QString text
+        = title(displayStatus(document, m_runner.now(), m_runner.calendar()), document.kind())
+        + u' ' + title(document.kind()).toLower() + u' '
+        + (document.number().isEmpty() ? QStringLiteral("(no number yet)") : document.number())
+        + QStringLiteral(" [") + identifier(document.uuid()) + u']' + QStringLiteral(" for ")
+        + (client ? client->displayName() : QStringLiteral("no client yet"))
+        + QStringLiteral(": total ") + moneyText(totals.total, document);
+    QStringList taxParts;
+    const QString taxWord = m_runner.business() ? m_runner.business()->taxLabelText() : QString();
+    for (const Totals::TaxLine &tax : totals.taxLines) {
+        if (tax.tax != 0)
+            taxParts.append(taxWord + u' ' + Percent::format(tax.basisPoints) + u' '
+                + moneyText(tax.tax, document));
+    }
+    if (!taxParts.isEmpty())
+        text += QStringLiteral(" (net ") + moneyText(totals.net, document) + QStringLiteral(" + ")
+            + taxParts.join(QStringLiteral(" + ")) + u')';
+    if (document.dueDate() && document.kind() == DocumentKind::invoice)
+        text += QStringLiteral(", due ")
+            + DateText::longDate(
+                document.dueDate(), AssistantActions::locale(), m_runner.calendar().timeZone());
+    if (document.cachedPaidMinorUnits() > 0)
+        text += QStringLiteral(", ") + moneyText(document.cachedPaidMinorUnits(), document)
+            + QStringLiteral(" paid");
+    text += u'.';
+    const QList<LineItem *> lines = document.linesInOrder();
+    if (lines.isEmpty() || !m_runner.business())
+        return text;
+    const UnitLibrary library = CustomUnit::library(m_runner.context(), *m_runner.business());
+    const DocumentLanguage language = document.language();
+    text += QStringLiteral("\nLines:");
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const LineItem &line = *lines[i];
+        const QString unit = line.unitLabel(language, library);
+        text += u'\n' + (line.parent() ? QStringLiteral("  ") : QString()) + QString::number(i + 1)
+            + QStringLiteral(". ")
+            + (line.title().isEmpty() ? QStringLiteral("(no title)") : line.title())
+            + QStringLiteral(": ") + quantityText(line) + (unit.isEmpty() ? QString() : u' ' + unit)
+            + QStringLiteral(" \u00d7 ") + moneyText(line.unitPriceMinorUnits(), document)
+            + QStringLiteral(" = ") + moneyText(lineAmount(totals, i, line), document);
+    }
+    return text;
+}
+
+JSON DocumentDetails::full(const Document &document) const
+{
+    const DayCalendar &calendar = m_runner.calendar();
+    const Totals::Result totals = DocumentTotals::calculate(document);
+    const QString code = document.currencyCode();
+    const Client *client = document.client();
+    const QList<LineItem *> items = document.linesInOrder();
+
+    JSON::Array lines;
+    if (!items.isEmpty() && m_runner.business()) {
+        const UnitLibrary library = CustomUnit::library(m_runner.context(), *m_runner.business());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const LineItem &line = *items[i];
+            lines.append(JSON::fromPairs({
+                {QStringLiteral("line"), JSON(i + 1)},
+                {QStringLiteral("title"), JSON(line.title())},
+                {QStringLiteral("details"), JSON(line.details())},
+                {QStringLiteral("quantity"), JSON(quantityText(line))},
+                {QStringLiteral("unit"), JSON(line.unitLabel(document.language(), library))},
+                {QStringLiteral("unit_price"), m_runner.money(line.unitPriceMinorUnits(), code)},
+                {QStringLiteral("tax_rate"), JSON(Percent::format(line.vatBasisPoints()))},
+                {QStringLiteral("amount"), m_runner.money(lineAmount(totals, i, line), code)},
+                {QStringLiteral("sub_item"), JSON(line.parent() != nullptr)},
+            }));
+        }
+    }
+    JSON::Array taxes;
+    for (const Totals::TaxLine &tax : totals.taxLines)
+        taxes.append(
+            JSON::fromPairs({{QStringLiteral("rate"), JSON(Percent::format(tax.basisPoints))},
+                {QStringLiteral("amount"), m_runner.money(tax.tax, code)}}));
+    JSON::Array payments;
+    for (const Payment *payment : document.sortedPayments())
+        payments.append(JSON::fromPairs(
+            {{QStringLiteral("date"), ArgumentValues::iso(payment->date(), calendar)},
+                {QStringLiteral("amount"), m_runner.money(payment->amountMinorUnits(), code)}}));
+
+    JSON::Object result = *brief(document).object();
+    result.insert(QStringLiteral("title"), JSON(document.title()));
+    result.insert(QStringLiteral("currency"), JSON(code));
+    result.insert(QStringLiteral("language"), JSON(rawValue(document.language())));
+    result.insert(QStringLiteral("client_id"), client ? JSON(identifier(client->uuid())) : JSON());
+    result.insert(QStringLiteral("lines"), JSON(std::move(lines)));
+    result.insert(QStringLiteral("net"), m_runner.money(totals.net, code));
+    result.insert(QStringLiteral("tax"), JSON(std::move(taxes)));
+    result.insert(QStringLiteral("discounts"), m_runner.money(totals.totalDiscount, code));
+    result.insert(QStringLiteral("service"), JSON(serviceText(document, calendar)));
+    result.insert(QStringLiteral("intro"), JSON(document.introText()));
+    result.insert(QStringLiteral("footer"), JSON(document.outroText()));
+    result.insert(QStringLiteral("tax_exempt"), JSON(document.taxExempt()));
+    result.insert(QStringLiteral("tax_exempt_note"), JSON(document.taxExemptNote()));
+    result.insert(QStringLiteral("payments"), JSON(std::move(payments)));
+    return JSON(std::move(result));
+}
+
+ToolResult DocumentDetails::get(const JSON &arguments) const
+{
+    const Document *document = find(arguments[QStringLiteral("document")]);
+    const DocumentReview review = m_runner.review(*document);
+    QString text = describe(*document);
+    const std::optional<DocumentStatus> status = documentStatusFromRawValue(document->statusRaw());
+    if (!status || *status == DocumentStatus::draft)
+        text += QStringLiteral("\n\n") + review.text();
+    ToolResult result {text};
+    result.data = JSON::fromPairs(
+        {{QStringLiteral("document"), full(*document)}, {QStringLiteral("review"), review.json()}});
+    return result;
+}
