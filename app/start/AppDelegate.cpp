@@ -4,6 +4,7 @@
 #include "app/start/TerminationSignal.h"
 #include "app/update/AppUpdater.h"
 #include "core/store/Autosaver.h"
+#include "core/sync/SyncCoordinator.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
 #include "ui/models/documents/DocumentsModel.h"
@@ -137,6 +138,10 @@ void AppDelegate::launch()
         clients->removeBlankClients();
     // Decides now, on the store as it was at start, whether the welcome opens.
     (void)m_environment->onboarding();
+    // Other writers' changes since the last run reach the main context, and records made
+    // twice are merged once; from here on every change another writer saves follows.
+    if (SyncCoordinator *const sync = m_environment->syncCoordinator())
+        sync->start();
 
     startNotifications();
 

@@ -12,6 +12,7 @@
 #include "core/store/DataMigration.h"
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
+#include "core/sync/SyncCoordinator.h"
 #include "core/values/Identity.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
@@ -126,6 +127,7 @@ AppEnvironment::~AppEnvironment()
     m_notifications.reset();
     m_desktopNotifications.reset();
     m_timeTracker.reset();
+    m_syncCoordinator.reset();
     m_documentsModel.reset();
     m_reports.reset();
     m_onboarding.reset();
@@ -478,6 +480,26 @@ DocumentsModel *AppEnvironment::documentsModel()
         }
     }
     return m_documentsModel.get();
+}
+
+SyncCoordinator *AppEnvironment::syncCoordinator()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_syncCoordinator) {
+        if (Store *const made = store()) {
+            m_syncCoordinator = std::make_unique<SyncCoordinator>(made, dataDirectory());
+            // Looked up at each call: the documents model may come later, or never.
+            m_syncCoordinator->onRemoteChanges = [this](const RemoteChanges::Batch &batch) {
+                if (m_documentsModel)
+                    m_documentsModel->applyRemoteChanges(batch);
+            };
+            m_syncCoordinator->onCleanup = [this](const Deduplicator::Report &report) {
+                if (m_documentsModel)
+                    m_documentsModel->applyCleanup(report);
+            };
+        }
+    }
+    return m_syncCoordinator.get();
 }
 
 TimeTracker *AppEnvironment::timeTracker()

@@ -33,6 +33,7 @@ class QSettings;
 class RecurringScheduler;
 class ReportsModel;
 class Store;
+class SyncCoordinator;
 class TimeTracker;
 
 // The composition root: the one place where the app's long-lived objects are made. Each
@@ -153,6 +154,11 @@ public:
     // business failed.
     [[nodiscard]] DocumentsModel *documentsModel();
 
+    // Merges other writers' changes into the main context and cleans up what two computers
+    // made twice; hands both to the documents model. Null when the store failed; without a
+    // data directory the history position lives in memory only.
+    [[nodiscard]] SyncCoordinator *syncCoordinator();
+
     // The screen models over the main context and the business; null without a business.
     [[nodiscard]] CatalogModel *catalog();
     [[nodiscard]] ClientsModel *clients();
@@ -230,6 +236,7 @@ private:
     FilePanels *m_filePanels = nullptr;
     std::unique_ptr<ReportsModel> m_reports;
     std::unique_ptr<DocumentsModel> m_documentsModel;
+    std::unique_ptr<SyncCoordinator> m_syncCoordinator;
     std::unique_ptr<TimeTracker> m_timeTracker;
     std::unique_ptr<DockBadge> m_dockBadge;
     std::unique_ptr<NotificationService> m_notifications;

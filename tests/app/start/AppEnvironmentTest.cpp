@@ -9,6 +9,7 @@
 #include "core/store/Context.h"
 #include "core/store/Record.h"
 #include "core/store/Store.h"
+#include "core/sync/SyncCoordinator.h"
 #include "core/values/Identity.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "core/documents/DocumentSession.h"
@@ -462,6 +463,42 @@ TEST_F(AppEnvironmentTest, the_earliest_business_is_taken_and_none_is_added)
     FetchRequest all;
     all.entityName = QString::fromLatin1(Business::entityName);
     EXPECT_EQ(environment.store()->viewContext()->count(all), 3);
+}
+
+// Another computer made the open document too, earlier: its copy survives the clean-up, and
+// the editor follows it.
+TEST_F(AppEnvironmentTest, changes_from_another_writer_reach_the_open_document)
+{
+    AppEnvironment environment(sandbox.inputs({}));
+    DocumentsModel *const documents = environment.documentsModel();
+    SyncCoordinator *const sync = environment.syncCoordinator();
+    ASSERT_TRUE(documents && sync);
+    EXPECT_EQ(environment.syncCoordinator(), sync);
+    const QUuid shared = QUuid::createUuid();
+    auto *mine = environment.store()->viewContext()->insertNew<Document>();
+    mine->setUuid(shared);
+    mine->setCreatedAt(QDateTime(QDate(2025, 3, 2), QTime(9, 0), Qt::UTC));
+    environment.store()->save();
+    documents->open(*mine);
+    ASSERT_NE(documents->session(), nullptr);
+
+    Store other(DataModel::model(), Store::Location::directory(*environment.dataDirectory()));
+    std::unique_ptr<Context> writer = other.newContext();
+    writer->setTransactionAuthor(QStringLiteral("sync"));
+    auto *theirs = writer->insertNew<Document>();
+    theirs->setUuid(shared);
+    theirs->setCreatedAt(QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC));
+    writer->save();
+    const ObjectID survivor
+        = environment.store()->managedObjectID(theirs->objectID().uriRepresentation()).value();
+
+    const RemoteChanges::Batch batch = sync->remoteChanges().process();
+    ASSERT_TRUE(batch.inserted.contains(QStringLiteral("Document")));
+    EXPECT_EQ(sync->cleanUpNow().total(), 1);
+
+    ASSERT_NE(documents->session(), nullptr);
+    EXPECT_EQ(documents->session()->document()->objectID(), survivor);
+    EXPECT_FALSE(documents->remoteNotice());
 }
 
 struct NotificationRouteRow
