@@ -211,7 +211,8 @@ int main(int argc, char **argv)
     QObject::connect(&updateResults, &UpdateResultAlert::changed, window.presenter(),
         &DialogPresenter::refresh);
     QObject::connect(&window, &RootView::quitRequested, &delegate, &AppDelegate::requestQuit);
-    window.show();
+    // "--background": the relay started the app for an assistant.
+    DesktopInstallation::showMainWindow(&window, options.contains(QStringLiteral("--background")));
     // A clicked notification brings the window back from wherever it was.
     NotificationService::activate() = [window = QPointer<RootView>(&window)] {
         if (!window)

@@ -1,5 +1,6 @@
 #include "app/start/AppEnvironment.h"
 
+#include "app/start/DesktopInstallation.h"
 #include "app/start/SystemLog.h"
 #include "app/update/AppUpdater.h"
 #include "channel/AssistantChannel.h"
@@ -598,6 +599,11 @@ AppEnvironment::SocketPath AppEnvironment::assistantSocketPath() const
     if (folder.found())
         folder.path += "qm-" + std::to_string(QCoreApplication::applicationPid()) + ".sock";
     return socketPathFrom(folder);
+}
+
+QString AppEnvironment::relayPath()
+{
+    return DesktopInstallation::helperPath(QCoreApplication::applicationFilePath());
 }
 
 #include "moc_AppEnvironment.cpp"

@@ -201,6 +201,9 @@ public:
     // own, "qm-<pid>.sock", in the same private folder, so that they never take over the
     // socket of the user's running app.
     [[nodiscard]] SocketPath assistantSocketPath() const;
+    // The relay tool quillmoor-mcp beside the running executable, the only program the
+    // assistant server lets in and the one assistant apps are set up with.
+    [[nodiscard]] static QString relayPath();
 
 private:
     void makeDataDirectory();

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QWidget>
 
 namespace {
 
@@ -43,4 +44,16 @@ void DesktopInstallation::identifyApplication()
     QGuiApplication::setDesktopFileName(Identity::bundleIdentifier());
     QGuiApplication::setWindowIcon(
         QIcon(QStringLiteral(":/") + Identity::bundleIdentifier() + QStringLiteral(".svg")));
+}
+
+void DesktopInstallation::showMainWindow(QWidget *window, bool background)
+{
+    if (!background) {
+        window->show();
+        return;
+    }
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->showMinimized();
+    // Only this first showing: the user's later ones activate the window as usual.
+    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
 }

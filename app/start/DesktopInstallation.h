@@ -3,6 +3,8 @@
 #include <QLatin1StringView>
 #include <QString>
 
+class QWidget;
+
 // The app as the Linux desktop knows it. An installed copy (`cmake --install`, the Debian
 // package) sits in <prefix>/bin, with its desktop entry in <prefix>/share/applications; a copy
 // run from its build tree has no entry there. Assistant apps are set up with the relay tool's
@@ -30,4 +32,8 @@ public:
     // Wayland, the taskbar's match on X11) and the window icon, from the same drawing as the
     // installed icon. Call once the application object exists.
     static void identifyApplication();
+
+    // Shows the main window at launch. In the background (the relay started the app for an
+    // assistant) it comes up minimised and takes no focus from what the user is doing.
+    static void showMainWindow(QWidget *window, bool background);
 };

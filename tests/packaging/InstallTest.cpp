@@ -72,9 +72,9 @@ protected:
     static inline QTemporaryDir *s_destination = nullptr;
 };
 
-TEST_F(Install, puts_the_app_its_entry_icons_and_metadata_into_the_prefix_and_nothing_else)
+TEST_F(Install, puts_the_app_its_relay_entry_icons_and_metadata_into_the_prefix_and_nothing_else)
 {
-    QStringList expected = {QStringLiteral("bin/quillmoor"),
+    QStringList expected = {QStringLiteral("bin/quillmoor"), QStringLiteral("bin/quillmoor-mcp"),
         QStringLiteral("share/applications/com.brell.brindle.desktop"),
         QStringLiteral("share/icons/hicolor/scalable/apps/com.brell.brindle.svg"),
         QStringLiteral("share/metainfo/com.brell.brindle.metainfo.xml")};
@@ -93,6 +93,7 @@ TEST_F(Install, puts_the_app_its_entry_icons_and_metadata_into_the_prefix_and_no
     EXPECT_EQ(found, expected);
 
     EXPECT_TRUE(QFileInfo(installed(QStringLiteral("bin/quillmoor"))).isExecutable());
+    EXPECT_TRUE(QFileInfo(installed(QStringLiteral("bin/quillmoor-mcp"))).isExecutable());
     for (const int size : sizes) {
         SCOPED_TRACE(size);
         const QImage icon(installed(

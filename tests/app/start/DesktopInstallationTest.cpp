@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -103,3 +104,23 @@ TEST(DesktopInstallation, names_the_app_by_its_entry_and_draws_its_icon)
 }
 
 } // namespace
+
+TEST(DesktopInstallationWindow, in_the_background_the_main_window_comes_up_minimised_without_focus)
+{
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QWidget background;
+    QWidget foreground;
+
+    DesktopInstallation::showMainWindow(&background, true);
+    DesktopInstallation::showMainWindow(&foreground, false);
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(background.isVisible());
+    EXPECT_TRUE(background.isMinimized());
+    EXPECT_FALSE(background.isActiveWindow());
+    EXPECT_FALSE(background.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(foreground.isVisible());
+    EXPECT_FALSE(foreground.isMinimized());
+}
