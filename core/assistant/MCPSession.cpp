@@ -86,7 +86,7 @@ const QStringList &MCPSession::protocolVersions()
 const QString &MCPSession::instructions()
 {
     static const QString text = QStringList {
-        QStringLiteral("Quillmoor makes invoices and quotes on the user's Mac. To make one:"),
+        QStringLiteral("Quillmoor makes invoices and quotes on the user's computer. To make one:"),
         QStringLiteral("1. Call create_document with what the user said (client, what to bill, "
                        "prices). Don't ask first."),
         QStringLiteral("2. The result lists the few questions still needed, with suggested "

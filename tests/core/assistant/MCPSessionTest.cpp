@@ -189,6 +189,8 @@ TEST_F(MCPSessionTest, initialize_announces_the_server_and_keeps_the_client)
         (MCPSession::ClientInfo {"claude-ai", "1.5", "Claude", "/usr/bin/zed"}));
     EXPECT_EQ(session->protocolVersion(), u"2025-03-26");
     EXPECT_EQ(actions->assistantName(), u"Claude");
+    EXPECT_TRUE(MCPSession::instructions().startsWith(
+        u"Quillmoor makes invoices and quotes on the user's computer. To make one:\n1. Call create_document"));
     EXPECT_EQ(MCPSession::instructions().count(u'\n'), 5);
     EXPECT_FALSE(MCPSession::instructions().endsWith(u'\n'));
 }
