@@ -203,6 +203,20 @@ std::optional<QString> unitID(const QString &text, const UnitLibrary &library)
     return std::nullopt;
 }
 
+std::optional<QUuid> identifier(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    return QUuid::fromString(text);
+}
+
+QString identifierText(const QUuid &uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
 QString name(const Document &document)
 {
     const QString kind = title(document.kind());

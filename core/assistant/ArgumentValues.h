@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QUuid>
 
 #include <cstdint>
 #include <optional>
@@ -54,6 +55,12 @@ namespace ArgumentValues {
 // unit's id, title or any language's words, hidden ones included, then the library's custom
 // units by their words; full stops around the text are ignored. None otherwise.
 [[nodiscard]] std::optional<QString> unitID(const QString &text, const UnitLibrary &library);
+
+// The identifier written as the whole text in the 8-4-4-4-12 hexadecimal form, either case;
+// none for anything else.
+[[nodiscard]] std::optional<QUuid> identifier(const QString &text);
+// A record's identifier as the tools write it: upper case, with hyphens, no braces.
+[[nodiscard]] QString identifierText(const QUuid &uuid);
 
 // "Invoice 2026-014", or "the invoice" without a number.
 [[nodiscard]] QString name(const Document &document);

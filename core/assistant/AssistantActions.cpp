@@ -4,8 +4,10 @@
 #include "core/assistant/AssistantError.h"
 #include "core/assistant/AssistantToolTable.h"
 #include "core/assistant/BusinessProfileTools.h"
+#include "core/assistant/ClientTools.h"
 #include "core/assistant/DocumentDetails.h"
 #include "core/assistant/MoneyOverview.h"
+#include "core/assistant/SearchTools.h"
 #include "core/model/Business.h"
 #include "core/model/Document.h"
 #include "core/store/Context.h"
@@ -14,6 +16,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
 
 namespace {
 
@@ -171,7 +174,29 @@ QCoro::Task<std::optional<ToolResult>> AssistantActions::run(QString name, JSON 
         co_return DocumentDetails(*this).get(arguments);
     if (name == u"get_money_overview")
         co_return MoneyOverview::overview(*this);
+    if (name == u"find_clients")
+        co_return ClientTools(*this).find(arguments);
+    if (name == u"create_client")
+        co_return ClientTools(*this).save(arguments, nullptr);
+    if (name == u"update_client") {
+        const ClientTools clients(*this);
+        co_return clients.save(
+            arguments, clients.lookup(arguments[QStringLiteral("client")], true));
+    }
+    if (name == u"find_catalog_items")
+        co_return SearchTools::findCatalogItems(*this, arguments);
+    if (name == u"find_documents")
+        co_return SearchTools::findDocuments(*this, arguments);
+    if (name == u"get_unbilled_time")
+        co_return SearchTools::unbilledTime(*this, arguments);
     co_return std::nullopt;
+}
+
+int AssistantActions::limit(const JSON &arguments, int fallback, int most)
+{
+    const std::optional<JSON> value = arguments[QStringLiteral("limit")];
+    const std::optional<int64_t> given = value ? value->intValue() : std::nullopt;
+    return given ? static_cast<int>(std::clamp<int64_t>(*given, 1, most)) : fallback;
 }
 
 QString AssistantActions::decimalText(int64_t units, int digits)

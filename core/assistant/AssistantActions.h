@@ -82,6 +82,8 @@ public:
     // An unknown name answers "There's no tool called <name>.".
     [[nodiscard]] QCoro::Task<ToolResult> call(QString name, JSON arguments);
 
+    // The "limit" argument clamped to 1 through `most`; `fallback` when absent or unreadable.
+    [[nodiscard]] static int limit(const JSON &arguments, int fallback, int most);
     // `units` with `digits` of them after the point, exactly, without trailing zeros:
     // 125050 at 2 is "1250.5", -500 at 2 is "-5".
     [[nodiscard]] static QString decimalText(int64_t units, int digits);

@@ -17,21 +17,7 @@
 #include "core/values/Percent.h"
 #include "core/values/UnitLibrary.h"
 
-#include <QRegularExpression>
-
 namespace {
-
-QString identifier(const QUuid &uuid)
-{
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
-}
-
-bool looksLikeIdentifier(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        "\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
-    return pattern.match(text).hasMatch();
-}
 
 QString moneyText(int64_t minorUnits, const Document &document)
 {
@@ -80,8 +66,8 @@ Document *DocumentDetails::find(const std::optional<JSON> &argument) const
         throw AssistantError(QStringLiteral("Which document? Give its id or number."));
     FetchRequest request;
     QList<Document *> found;
-    if (looksLikeIdentifier(*text)) {
-        request.predicate = Predicate::equal(QStringLiteral("uuid"), QUuid::fromString(*text));
+    if (const std::optional<QUuid> uuid = ArgumentValues::identifier(*text)) {
+        request.predicate = Predicate::equal(QStringLiteral("uuid"), *uuid);
         found = m_runner.context()->fetchAs<Document>(request);
     } else {
         // The store's contains ignores case and diacritics, so it finds every candidate; the
@@ -100,7 +86,7 @@ Document *DocumentDetails::find(const std::optional<JSON> &argument) const
         QStringList entries;
         for (const Document *document : std::as_const(found))
             entries.append(title(document->kind()) + QStringLiteral(" [")
-                + identifier(document->uuid()) + u']');
+                + ArgumentValues::identifierText(document->uuid()) + u']');
         throw AssistantError(QStringLiteral("More than one document is numbered ") + *text
             + QStringLiteral(": ") + entries.join(QStringLiteral(", "))
             + QStringLiteral(". Use the id."));
@@ -114,9 +100,9 @@ QString DocumentDetails::line(const Document &document) const
     const Client *client = document.client();
     return title(document.kind()) + u' '
         + (document.number().isEmpty() ? QStringLiteral("(no number)") : document.number())
-        + QStringLiteral(" [") + identifier(document.uuid()) + QStringLiteral("], ")
-        + (client ? client->displayName() : QStringLiteral("no client")) + QStringLiteral(", ")
-        + dayText(document.issueDate(), calendar) + QStringLiteral(", ")
+        + QStringLiteral(" [") + ArgumentValues::identifierText(document.uuid())
+        + QStringLiteral("], ") + (client ? client->displayName() : QStringLiteral("no client"))
+        + QStringLiteral(", ") + dayText(document.issueDate(), calendar) + QStringLiteral(", ")
         + moneyText(document.cachedTotalMinorUnits(), document) + QStringLiteral(", ")
         + title(displayStatus(document, m_runner.now(), calendar), document.kind());
 }
@@ -130,7 +116,7 @@ JSON DocumentDetails::brief(const Document &document) const
         Saturating::add(document.cachedTotalMinorUnits(), document.cachedLateFeesMinorUnits()),
         document.cachedPaidMinorUnits());
     return JSON::fromPairs({
-        {QStringLiteral("id"), JSON(identifier(document.uuid()))},
+        {QStringLiteral("id"), JSON(ArgumentValues::identifierText(document.uuid()))},
         {QStringLiteral("number"), JSON(document.number())},
         {QStringLiteral("kind"), JSON(title(document.kind()))},
         {QStringLiteral("status"),
@@ -152,7 +138,8 @@ QString DocumentDetails::describe(const Document &document) const
         = title(displayStatus(document, m_runner.now(), m_runner.calendar()), document.kind())
         + u' ' + title(document.kind()).toLower() + u' '
         + (document.number().isEmpty() ? QStringLiteral("(no number yet)") : document.number())
-        + QStringLiteral(" [") + identifier(document.uuid()) + u']' + QStringLiteral(" for ")
+        + QStringLiteral(" [") + ArgumentValues::identifierText(document.uuid()) + u']'
+        + QStringLiteral(" for ")
         + (client ? client->displayName() : QStringLiteral("no client yet"))
         + QStringLiteral(": total ") + moneyText(totals.total, document);
     QStringList taxParts;
@@ -233,7 +220,8 @@ JSON DocumentDetails::full(const Document &document) const
     result.insert(QStringLiteral("title"), JSON(document.title()));
     result.insert(QStringLiteral("currency"), JSON(code));
     result.insert(QStringLiteral("language"), JSON(rawValue(document.language())));
-    result.insert(QStringLiteral("client_id"), client ? JSON(identifier(client->uuid())) : JSON());
+    result.insert(QStringLiteral("client_id"),
+        client ? JSON(ArgumentValues::identifierText(client->uuid())) : JSON());
     result.insert(QStringLiteral("lines"), JSON(std::move(lines)));
     result.insert(QStringLiteral("net"), m_runner.money(totals.net, code));
     result.insert(QStringLiteral("tax"), JSON(std::move(taxes)));
