@@ -11,6 +11,8 @@
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
 #include "ui/models/documents/DocumentsModel.h"
+#include "ui/models/lock/AppLock.h"
+#include "ui/models/search/QuickOpen.h"
 
 AppCommandTargets::AppCommandTargets(AppEnvironment *environment, QObject *parent)
     : CommandTargets(parent)
@@ -22,6 +24,34 @@ AppCommandTargets::AppCommandTargets(AppEnvironment *environment, QObject *paren
             connect(model, signal, this, &CommandTargets::openDocumentChanged);
         }
     }
+}
+
+bool AppCommandTargets::hasQuickOpen() const
+{
+    return m_hasQuickOpen && m_environment && m_environment->quickOpen();
+}
+
+void AppCommandTargets::setHasQuickOpen(bool has)
+{
+    if (has == m_hasQuickOpen)
+        return;
+    m_hasQuickOpen = has;
+    if (QuickOpen *palette = has && m_environment ? m_environment->quickOpen() : nullptr) {
+        connect(palette, &QuickOpen::isPresentedChanged, this,
+            &CommandTargets::quickOpenPresentedChanged, Qt::UniqueConnection);
+    }
+}
+
+bool AppCommandTargets::quickOpenIsPresented() const
+{
+    return hasQuickOpen() && m_environment->quickOpen()->isPresented();
+}
+
+void AppCommandTargets::setQuickOpenPresented(bool presented)
+{
+    if (!hasQuickOpen() || (presented && AppLock::blocks()))
+        return;
+    m_environment->quickOpen()->setPresented(presented);
 }
 
 DocumentsModel *AppCommandTargets::documents() const

@@ -58,9 +58,17 @@ public:
     // made; until then its "New Invoice" and "New Quote" show disabled.
     void installStartDocument(StartDocument start) override;
 
+    // True once the window has the palette, so that Quick Open never opens unseen.
+    [[nodiscard]] bool hasQuickOpen() const override;
+    void setHasQuickOpen(bool has);
+    [[nodiscard]] bool quickOpenIsPresented() const override;
+    // Nothing while the lock is engaged.
+    void setQuickOpenPresented(bool presented) override;
+
 private:
     [[nodiscard]] DocumentsModel *documents() const;
     [[nodiscard]] ClientsModel *clients() const;
 
     const QPointer<AppEnvironment> m_environment;
+    bool m_hasQuickOpen = false;
 };

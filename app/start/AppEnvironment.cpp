@@ -1,12 +1,14 @@
 #include "app/start/AppEnvironment.h"
 
 #include "app/start/DesktopInstallation.h"
+#include "app/start/QuickOpenSetup.h"
 #include "app/start/SystemLog.h"
 #include "app/update/AppUpdater.h"
 #include "channel/AssistantChannel.h"
 #include "core/documents/DayCalendar.h"
 #include "core/model/Business.h"
 #include "core/model/DataModel.h"
+#include "core/search/SearchIndex.h"
 #include "core/store/Autosaver.h"
 #include "core/store/ContinuousTimer.h"
 #include "core/store/Context.h"
@@ -28,6 +30,7 @@
 #include "ui/models/notify/LauncherBadge.h"
 #include "ui/models/notify/NotificationService.h"
 #include "ui/models/notify/RecurringScheduler.h"
+#include "ui/models/search/QuickOpen.h"
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/models/reports/ReportsModel.h"
 #include "ui/models/time/TimeTracker.h"
@@ -549,6 +552,23 @@ LauncherBadge *AppEnvironment::launcherBadge()
     if (!m_launcherBadge && !isAutomatedRun())
         m_launcherBadge = std::make_unique<LauncherBadge>(dockBadge());
     return m_launcherBadge.get();
+}
+
+QuickOpen *AppEnvironment::quickOpen()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_quickOpen && business()) {
+        m_searchIndex = std::make_unique<SearchIndex>(store()->viewContext());
+        m_quickOpen = std::make_unique<QuickOpen>(m_searchIndex.get());
+        QuickOpenSetup::install(m_quickOpen.get(),
+            {navigator(), clients(), catalog(), documentsModel(), timeTracker()});
+        connect(lock(), &AppLock::isLockedChanged, m_quickOpen.get(),
+            [palette = m_quickOpen.get(), lock = lock()] {
+                if (lock->isLocked())
+                    palette->setPresented(false);
+            });
+    }
+    return m_quickOpen.get();
 }
 
 RecurringScheduler *AppEnvironment::recurringScheduler()

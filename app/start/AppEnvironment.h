@@ -30,8 +30,10 @@ class Navigator;
 class NotificationService;
 class Onboarding;
 class QSettings;
+class QuickOpen;
 class RecurringScheduler;
 class ReportsModel;
+class SearchIndex;
 class Store;
 class SyncCoordinator;
 class TimeTracker;
@@ -165,6 +167,10 @@ public:
     // The one time tracker over the main context and the business; null without a business.
     [[nodiscard]] TimeTracker *timeTracker();
 
+    // The Quick Open palette's model over an index of the main context, with its routing and
+    // actions installed; it hides when the lock engages. Null without a business.
+    [[nodiscard]] QuickOpen *quickOpen();
+
     // The text of the taskbar badge, which the notification service keeps.
     [[nodiscard]] DockBadge *dockBadge();
     // The notification service over the main context and the run's settings; null without a
@@ -241,6 +247,8 @@ private:
     std::unique_ptr<DocumentsModel> m_documentsModel;
     std::unique_ptr<SyncCoordinator> m_syncCoordinator;
     std::unique_ptr<TimeTracker> m_timeTracker;
+    std::unique_ptr<SearchIndex> m_searchIndex;
+    std::unique_ptr<QuickOpen> m_quickOpen;
     std::unique_ptr<DockBadge> m_dockBadge;
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<RecurringScheduler> m_recurringScheduler;
