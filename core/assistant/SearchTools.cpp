@@ -22,6 +22,7 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <numeric>
 
 namespace SearchTools {
 
@@ -67,6 +68,15 @@ JSON itemJSON(const CatalogItem &item, const AssistantActions &runner, const Bus
         {QStringLiteral("unit"), JSON(item.unit())},
         {QStringLiteral("tax_rate"), JSON(rate ? Percent::format(rate->basisPoints()) : QString())},
     });
+}
+
+// Room for every row at once: growing a list of 50,000 rows step by step costs more than the
+// count.
+qsizetype documentCount(const AssistantActions &runner)
+{
+    FetchRequest request;
+    request.entityName = QString::fromLatin1(Document::entityName);
+    return runner.context()->count(request);
 }
 
 std::optional<DocumentFilter::Status> statusWord(const QString &word)
@@ -144,7 +154,7 @@ ToolResult findDocuments(AssistantActions &runner, const JSON &arguments)
         only = DocumentRow::Some {{}, {client->objectID()}, {}};
     }
     QList<DocumentRow> rows = DocumentRow::fetch(
-        runner.context(), kindsOf(kind), QCollator(), only, std::nullopt, false);
+        runner.context(), kindsOf(kind), QCollator(), only, documentCount(runner), false);
 
     if (status) {
         DocumentFilter filter;
@@ -162,29 +172,32 @@ ToolResult findDocuments(AssistantActions &runner, const JSON &arguments)
     }
     const qsizetype total = rows.size();
 
-    struct Listed
-    {
-        const DocumentRow *row;
-        QList<uint> number;
-    };
-    QList<Listed> listed;
-    listed.reserve(rows.size());
-    for (const DocumentRow &row : std::as_const(rows))
-        listed.append({&row, plainKey(row.number)});
-    std::stable_sort(listed.begin(), listed.end(), [](const Listed &a, const Listed &b) {
-        const std::optional<QDateTime> &dateA = a.row->issueDate;
-        const std::optional<QDateTime> &dateB = b.row->issueDate;
+    // Only the listed rows need their place: a partial sort, made stable by the fetch order.
+    // Numbers are composed for comparing only where two issue dates tie.
+    QList<qsizetype> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto newer = [&rows](qsizetype a, qsizetype b) {
+        const std::optional<QDateTime> &dateA = rows[a].issueDate;
+        const std::optional<QDateTime> &dateB = rows[b].issueDate;
         if (dateA != dateB)
             return dateA && (!dateB || *dateA > *dateB);
-        return a.number > b.number;
-    });
+        if (rows[a].number != rows[b].number) {
+            const QList<uint> numberA = plainKey(rows[a].number);
+            const QList<uint> numberB = plainKey(rows[b].number);
+            if (numberA != numberB)
+                return numberA > numberB;
+        }
+        return a < b;
+    };
+    const qsizetype listed = std::min<qsizetype>(limit, order.size());
+    std::partial_sort(order.begin(), order.begin() + listed, order.end(), newer);
 
     const DocumentDetails details(runner);
     QStringList lines;
     JSON::Array briefs;
-    for (qsizetype i = 0; i < listed.size() && i < limit; ++i) {
+    for (qsizetype i = 0; i < listed; ++i) {
         const auto *document
-            = static_cast<const Document *>(runner.context()->existingObject(listed[i].row->id));
+            = static_cast<const Document *>(runner.context()->existingObject(rows[order[i]].id));
         if (!document)
             continue;
         lines.append(details.line(*document));
