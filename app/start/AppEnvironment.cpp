@@ -15,6 +15,7 @@
 #include "core/store/DataMigration.h"
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
+#include "core/sync/CloudAccess.h"
 #include "core/sync/SyncCoordinator.h"
 #include "core/values/Identity.h"
 #include "ui/models/catalog/CatalogModel.h"
@@ -291,9 +292,8 @@ Navigator *AppEnvironment::navigator()
     Q_ASSERT(QThread::currentThread() == thread());
     if (!m_navigator) {
         m_navigator = std::make_unique<Navigator>(settings());
-        // The sync tab is offered only where sync can work; this build has no sync yet.
-        // Automated runs show every tab.
-        m_navigator->setOffersSync(isAutomatedRun());
+        // The sync tab is offered only in builds with sync. Automated runs show every tab.
+        m_navigator->setOffersSync(CloudAccess::isEntitled() || isAutomatedRun());
     }
     return m_navigator.get();
 }

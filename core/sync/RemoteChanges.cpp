@@ -80,16 +80,18 @@ RemoteChanges::Batch RemoteChanges::process()
     if (!transactions || transactions->isEmpty())
         return batch;
     HistoryToken last = transactions->constLast().token;
-    const bool onlyOwn = std::all_of(transactions->cbegin(), transactions->cend(),
-        [](const HistoryTransaction &transaction) { return transaction.author == Store::appAuthor; });
+    const bool onlyOwn = std::all_of(
+        transactions->cbegin(), transactions->cend(), [](const HistoryTransaction &transaction) {
+            return transaction.author == Store::appAuthor;
+        });
     if (onlyOwn) {
         m_token = last;
         writeToken();
         return batch;
     }
 
-    const std::optional<QList<HistoryTransaction>> others = history(*m_store, *m_token,
-        HistoryFetchOptions {true, Store::appAuthor.toString()});
+    const std::optional<QList<HistoryTransaction>> others
+        = history(*m_store, *m_token, HistoryFetchOptions {true, Store::appAuthor.toString()});
     // Reported later rather than never: the position stays until the changes are read.
     if (!others)
         return batch;

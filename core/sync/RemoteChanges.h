@@ -48,8 +48,8 @@ public:
     // Establishes the starting position: the token file's when it is usable (never after the
     // store was upgraded while opening), else the current end of the history, which is then
     // written. `store` must outlive this object or go first.
-    RemoteChanges(Store *store, const std::optional<QString> &dataDirectory,
-        QObject *parent = nullptr);
+    RemoteChanges(
+        Store *store, const std::optional<QString> &dataDirectory, QObject *parent = nullptr);
     ~RemoteChanges() override;
 
     [[nodiscard]] const std::optional<HistoryToken> &token() const { return m_token; }

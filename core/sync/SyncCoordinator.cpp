@@ -14,7 +14,9 @@ SyncCoordinator::SyncCoordinator(Store *store, const std::optional<QString> &dat
     , m_timer(timer ? std::move(timer) : std::make_unique<ContinuousTimer>())
 {
     // The remote changes and the timer are owned here, so neither calls back after this goes.
-    m_remoteChanges->onChanges = [this](const RemoteChanges::Batch &batch) { received(batch); };
+    m_remoteChanges->onChanges = [this](const RemoteChanges::Batch &batch) {
+        received(batch);
+    };
 }
 
 SyncCoordinator::~SyncCoordinator()
@@ -37,8 +39,8 @@ Deduplicator::Report SyncCoordinator::cleanUpNow()
     Store *const store = m_store;
     Deduplicator::Report report;
     try {
-        report = Deduplicator::run(*store->viewContext(),
-            [store](const ObjectID &id) { return store->recordName(id); });
+        report = Deduplicator::run(
+            *store->viewContext(), [store](const ObjectID &id) { return store->recordName(id); });
     } catch (const StoreError &) {
         // Runs from a timer: nothing may escape. The next batch with new records tries again.
         return {};

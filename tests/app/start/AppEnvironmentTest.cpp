@@ -9,6 +9,7 @@
 #include "core/store/Context.h"
 #include "core/store/Record.h"
 #include "core/store/Store.h"
+#include "core/sync/CloudAccess.h"
 #include "core/sync/SyncCoordinator.h"
 #include "core/values/Identity.h"
 #include "ui/models/documents/DocumentsModel.h"
@@ -190,6 +191,8 @@ TEST_F(AppEnvironmentTest, ordinary_runs_use_the_users_settings)
 
     EXPECT_EQ(environment.settings(), environment.standardSettings());
     EXPECT_EQ(environment.settings()->fileName(), sandbox.standardSettingsFile());
+    // The sync tab comes with a build that syncs.
+    EXPECT_EQ(environment.navigator()->offersSync(), CloudAccess::isEntitled());
 }
 
 TEST_F(AppEnvironmentTest, the_users_settings_are_readable_by_the_user_alone)

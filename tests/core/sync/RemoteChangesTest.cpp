@@ -50,7 +50,9 @@ protected:
     std::unique_ptr<RemoteChanges> make(std::optional<QString> directory)
     {
         auto made = std::make_unique<RemoteChanges>(&writers.mine(), directory);
-        made->onChanges = [this](const RemoteChanges::Batch &batch) { received.push_back(batch); };
+        made->onChanges = [this](const RemoteChanges::Batch &batch) {
+            received.push_back(batch);
+        };
         return made;
     }
     std::unique_ptr<RemoteChanges> make() { return make(writers.directory()); }
@@ -74,7 +76,9 @@ TEST_F(RemoteChangesTest, the_apps_own_saves_only_move_the_position)
     EXPECT_TRUE(received.empty());
     EXPECT_EQ(filePosition(), end());
     EXPECT_EQ(changes->token()->transactionNumber, end());
-    struct stat status {};
+    struct stat status
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(tokenFile()).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
@@ -100,8 +104,8 @@ TEST_F(RemoteChangesTest, other_writers_changes_are_merged_before_they_are_hande
     };
     const RemoteChanges::Batch batch = changes->process();
 
-    const RemoteChanges::Batch expected {
-        {{QStringLiteral("Client"), {writers.myID(added)}}}, {kept->objectID()}, {gone->objectID()}};
+    const RemoteChanges::Batch expected {{{QStringLiteral("Client"), {writers.myID(added)}}},
+        {kept->objectID()}, {gone->objectID()}};
     EXPECT_EQ(batch, expected);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received.front(), expected);
@@ -172,7 +176,9 @@ TEST(RemoteChangesProcess, another_processs_save_arrives_merged)
     Store store(DataModel::model(), Store::Location::directory(directory.path()), polling);
     RemoteChanges changes(&store, directory.path());
     std::vector<RemoteChanges::Batch> received;
-    changes.onChanges = [&](const RemoteChanges::Batch &batch) { received.push_back(batch); };
+    changes.onChanges = [&](const RemoteChanges::Batch &batch) {
+        received.push_back(batch);
+    };
     changes.start();
 
     const int status = ChildProcess::runInChild([&directory] {
@@ -244,9 +250,8 @@ INSTANTIATE_TEST_SUITE_P(Table, UnusableTokenFile, ::testing::ValuesIn(kTokenFil
 TEST_F(RemoteChangesTest, a_usable_token_file_is_where_processing_goes_on)
 {
     writers.saveMine("Client", QStringLiteral("Mine"));
-    writeTokenFile(QStringLiteral(R"({"store": "%1", "token": 0})")
-                       .arg(writers.mine().identifier())
-                       .toUtf8());
+    writeTokenFile(
+        QStringLiteral(R"({"store": "%1", "token": 0})").arg(writers.mine().identifier()).toUtf8());
     Record *missed = writers.insertOther("Client", QStringLiteral("While closed"));
     writers.other()->save();
 
@@ -258,9 +263,8 @@ TEST_F(RemoteChangesTest, a_usable_token_file_is_where_processing_goes_on)
 
 TEST_F(RemoteChangesTest, after_an_upgrade_at_opening_the_token_file_is_ignored)
 {
-    writeTokenFile(QStringLiteral(R"({"store": "%1", "token": 0})")
-                       .arg(writers.mine().identifier())
-                       .toUtf8());
+    writeTokenFile(
+        QStringLiteral(R"({"store": "%1", "token": 0})").arg(writers.mine().identifier()).toUtf8());
     writers.insertOther("Client", QStringLiteral("Before the upgrade"));
     writers.other()->save();
     Store::Options upgraded;

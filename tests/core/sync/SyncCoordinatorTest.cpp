@@ -23,10 +23,12 @@ protected:
         timer = made.get();
         coordinator = std::make_unique<SyncCoordinator>(
             &writers.mine(), writers.directory(), std::move(made));
-        coordinator->onRemoteChanges
-            = [this](const RemoteChanges::Batch &batch) { batches.push_back(batch); };
-        coordinator->onCleanup
-            = [this](const Deduplicator::Report &report) { reports.push_back(report); };
+        coordinator->onRemoteChanges = [this](const RemoteChanges::Batch &batch) {
+            batches.push_back(batch);
+        };
+        coordinator->onCleanup = [this](const Deduplicator::Report &report) {
+            reports.push_back(report);
+        };
     }
 
     // The other writer makes a second copy of a client the app has, as another computer's

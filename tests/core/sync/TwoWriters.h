@@ -67,7 +67,8 @@ public:
         sqlite3 *db = nullptr;
         const QString path = m_dir.path() + u'/' + Store::fileName.toString();
         ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sql.constData();
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sql.constData();
         sqlite3_close(db);
     }
 
