@@ -36,6 +36,8 @@ public:
     explicit SyncError(Kind kind, QString description = {});
     // A partial failure of these items.
     [[nodiscard]] static SyncError partial(QList<SyncError> items, QString description = {});
+    // A failed system call on `path`, by its errno.
+    [[nodiscard]] static SyncError fromSystem(int error, const QString &path);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     // The failure in plain words (the system's text for other errors).

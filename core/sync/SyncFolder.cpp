@@ -1,0 +1,189 @@
+#include "core/sync/SyncFolder.h"
+
+#include "core/store/StoreError.h"
+#include "core/sync/SyncChangeSet.h"
+#include "core/sync/SyncError.h"
+#include "core/values/JSON.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 maxIdentityFileSize = 4096;
+
+QString deviceText(const QUuid &device)
+{
+    return device.toString(QUuid::WithoutBraces).toUpper();
+}
+
+void makeFolder(const QString &path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
+        throw SyncError::fromSystem(errno, path);
+}
+
+// Writes `bytes` to a new file `name` in `folder` through a hidden scratch file; false when
+// `name` exists.
+bool writeNewFile(const QString &folder, const QString &name, const QByteArray &bytes,
+    const LibraryFiles::StepHook &step)
+{
+    const QString target = folder + u'/' + name;
+    const QString scratch = folder + QStringLiteral("/.") + name + QStringLiteral(".tmp");
+    const QByteArray scratchPath = QFile::encodeName(scratch);
+    // A scratch file of a crashed run is stale: this device is its only writer.
+    ::unlink(scratchPath.constData());
+    const int fd = ::open(scratchPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw SyncError::fromSystem(errno, scratch);
+    auto removeScratch = qScopeGuard([&scratchPath] { ::unlink(scratchPath.constData()); });
+    {
+        auto closeFile = qScopeGuard([fd] { ::close(fd); });
+        qsizetype written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n
+                = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw SyncError::fromSystem(n < 0 ? errno : ENOSPC, scratch);
+            written += n;
+        }
+        if (::fsync(fd) != 0)
+            throw SyncError::fromSystem(errno, scratch);
+    }
+    if (step)
+        step(u"written");
+    bool claimed = false;
+    try {
+        claimed = LibraryFiles::renameWithoutReplacing(scratch, target);
+    } catch (const StoreError &) {
+        throw SyncError::fromSystem(errno ? errno : EIO, target);
+    }
+    if (!claimed)
+        return false;
+    removeScratch.dismiss();
+    LibraryFiles::syncFolder(folder);
+    if (step)
+        step(u"claimed");
+    return true;
+}
+
+QByteArray readFile(const QString &path, qint64 limit)
+{
+    QFile file(path);
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw SyncError::fromSystem(ENOENT, path);
+    if (!info.isFile())
+        throw SyncError(SyncError::Kind::other,
+            QStringLiteral("%1 in the sync folder isn't a file.").arg(info.fileName()));
+    if (!file.open(QIODevice::ReadOnly))
+        throw SyncError::fromSystem(EACCES, path);
+    return file.read(limit);
+}
+
+} // namespace
+
+SyncFolder::SyncFolder(QString folder)
+    : m_folder(std::move(folder))
+{ }
+
+QString SyncFolder::root() const
+{
+    return m_folder + u'/' + rootName.toString();
+}
+
+QString SyncFolder::deviceFolder(const QUuid &device) const
+{
+    return root() + u'/' + deviceText(device);
+}
+
+std::optional<QUuid> SyncFolder::identity() const
+{
+    if (!QFileInfo(m_folder).isDir())
+        throw SyncError::fromSystem(ENOENT, m_folder);
+    const QString path = root() + u'/' + identityFileName.toString();
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    const std::optional<JSON> json = JSON::tryParsing(readFile(path, maxIdentityFileSize));
+    const std::optional<JSON> format = json ? (*json)[QStringLiteral("format")] : std::nullopt;
+    const std::optional<JSON> version = json ? (*json)[QStringLiteral("version")] : std::nullopt;
+    const std::optional<JSON> folder = json ? (*json)[QStringLiteral("folder")] : std::nullopt;
+    if (version && version->intPayload().value_or(0) > 1)
+        throw SyncError(SyncError::Kind::newerFormat, QStringLiteral("Folder.json is newer."));
+    const QUuid uuid(folder ? folder->string().value_or(QString()) : QString());
+    if (!format || format->string() != QStringLiteral("Quillmoor Sync") || uuid.isNull())
+        throw SyncError(
+            SyncError::Kind::other, QStringLiteral("Folder.json in the sync folder is damaged."));
+    return uuid;
+}
+
+QUuid SyncFolder::establishIdentity()
+{
+    if (const std::optional<QUuid> existing = identity())
+        return *existing;
+    makeFolder(root());
+    const QByteArray bytes = JSON::fromPairs(
+        {{QStringLiteral("format"), "Quillmoor Sync"}, {QStringLiteral("version"), 1},
+            {QStringLiteral("folder"), deviceText(QUuid::createUuid())}})
+                                 .encoded();
+    // Another computer may have made one meanwhile: then that one counts.
+    (void)writeNewFile(root(), identityFileName.toString(), bytes, {});
+    return identity().value();
+}
+
+bool SyncFolder::write(const QUuid &device, qint64 sequence, const QByteArray &bytes,
+    const LibraryFiles::StepHook &step) const
+{
+    makeFolder(root());
+    const QString folder = deviceFolder(device);
+    makeFolder(folder);
+    return writeNewFile(folder, SyncChangeSet::fileName(sequence), bytes, step);
+}
+
+QByteArray SyncFolder::read(const QUuid &device, qint64 sequence) const
+{
+    // Far beyond 5,000 records of any size a person types.
+    constexpr qint64 maxChangeFileSize = qint64(1) << 30;
+    return readFile(
+        deviceFolder(device) + u'/' + SyncChangeSet::fileName(sequence), maxChangeFileSize);
+}
+
+bool SyncFolder::contains(const QUuid &device, qint64 sequence) const
+{
+    return QFileInfo::exists(deviceFolder(device) + u'/' + SyncChangeSet::fileName(sequence));
+}
+
+QList<QUuid> SyncFolder::devices() const
+{
+    QList<QUuid> found;
+    const QStringList names = QDir(root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QUuid uuid(name);
+        if (!uuid.isNull() && deviceText(uuid) == name)
+            found.append(uuid);
+    }
+    return found;
+}
+
+QList<qint64> SyncFolder::sequences(const QUuid &device) const
+{
+    QList<qint64> found;
+    // Hidden scratch files are left out by the name form.
+    const QStringList names = QDir(deviceFolder(device)).entryList(QDir::Files);
+    for (const QString &name : names) {
+        if (const std::optional<qint64> sequence = SyncChangeSet::sequenceOf(name))
+            found.append(*sequence);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
