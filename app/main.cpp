@@ -45,6 +45,7 @@
 #include "ui/views/pdf/PDFDocumentExporter.h"
 #include "ui/views/pdf/PreviewPresenter.h"
 #include "ui/views/settings/TemplateSettingsView.h"
+#include "ui/views/time/TrackedTimeSheet.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -187,8 +188,13 @@ int main(int argc, char **argv)
         };
         // Invoices, quotes, recurring. Each list goes into its view's list slot with setList();
         // until then the section's placeholder shows.
+        // "Add Time" in the line section bills the client's tracked time.
+        auto timeSheet = [](QWidget *parent, DocumentsModel *model) -> std::unique_ptr<TimeSheet> {
+            return std::make_unique<TrackedTimeSheet>(
+                parent, [model] { return model->now(); }, model->calendar());
+        };
         const QList<DocumentsView *> documentScreens
-            = DocumentScreens::install(window, documents, editorSlots);
+            = DocumentScreens::install(window, documents, editorSlots, timeSheet);
     }
     if (CatalogModel *catalog = environment.catalog()) {
         auto *view = new CatalogView(

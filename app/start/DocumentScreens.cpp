@@ -15,16 +15,17 @@
 
 namespace DocumentScreens {
 
-QList<DocumentsView *> install(
-    RootView &window, DocumentsModel *documents, const DocumentEditorSlots &slotMakers)
+QList<DocumentsView *> install(RootView &window, DocumentsModel *documents,
+    const DocumentEditorSlots &slotMakers, const DocumentEditorSetup::TimeSheetMaker &timeSheet)
 {
-    auto makeEditor = [window = QPointer<RootView>(&window), documents, slotMakers](
+    auto makeEditor = [window = QPointer<RootView>(&window), documents, slotMakers, timeSheet](
                           DocumentSession *session) {
         DocumentEditorSetup setup;
         setup.undoManager = window ? window->undoManager() : nullptr;
         setup.settingsOpener = SettingsOpener::shared();
         setup.slotMakers = slotMakers;
         setup.recordsPayments = AppDocumentAlerts::hasPaymentSheet();
+        setup.timeSheet = timeSheet;
         auto *editor = new DocumentEditor(session, documents, std::move(setup));
         return DocumentsView::Editor {editor, editor->header()};
     };
@@ -34,17 +35,17 @@ QList<DocumentsView *> install(
         auto *view = new DocumentsView(documents, kind, makeEditor);
         // Made when the section first shows, so that start-up reads no documents for
         // sections the user doesn't open.
-        view->setListMaker([documents, kind, header = QPointer<ScreenHeader>(view->listHeader())]()
-                               -> QWidget * {
-            if (kind == DocumentKind::recurring)
-                return new RecurringList(documents, header);
-            auto *list = new DocumentList(documents, kind, header);
-            if (kind == DocumentKind::invoice)
-                list->setBanner(new MadeByRecurringBanner(documents));
-            list->setRecordsPayments(AppDocumentAlerts::hasPaymentSheet());
-            list->setFilterBar(new DocumentFilterBar(documents, kind));
-            return list;
-        });
+        view->setListMaker(
+            [documents, kind, header = QPointer<ScreenHeader>(view->listHeader())]() -> QWidget * {
+                if (kind == DocumentKind::recurring)
+                    return new RecurringList(documents, header);
+                auto *list = new DocumentList(documents, kind, header);
+                if (kind == DocumentKind::invoice)
+                    list->setBanner(new MadeByRecurringBanner(documents));
+                list->setRecordsPayments(AppDocumentAlerts::hasPaymentSheet());
+                list->setFilterBar(new DocumentFilterBar(documents, kind));
+                return list;
+            });
         window.setScreen(CommandTargets::section(kind), view, view->header());
         views.append(view);
     }

@@ -9,12 +9,14 @@ class DocumentsView;
 class RootView;
 
 // The Invoices, Quotes and Recurring sections' screens in the main window, each making the
-// open document's editor with the window's undo manager, the shared settings opener and
-// `slotMakers`. The invoice and quote lists are in the views' list slots.
+// open document's editor with the window's undo manager, the shared settings opener,
+// `slotMakers` and the tracked-time sheet's maker. The invoice and quote lists are in the
+// views' list slots.
 namespace DocumentScreens {
 
 // The views in the order invoices, quotes, recurring; the window owns them.
-QList<DocumentsView *> install(
-    RootView &window, DocumentsModel *documents, const DocumentEditorSlots &slotMakers);
+QList<DocumentsView *> install(RootView &window, DocumentsModel *documents,
+    const DocumentEditorSlots &slotMakers,
+    const DocumentEditorSetup::TimeSheetMaker &timeSheet = {});
 
 } // namespace DocumentScreens

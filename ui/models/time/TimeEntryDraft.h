@@ -48,6 +48,8 @@ public:
     [[nodiscard]] bool isNew() const { return m_entry == nullptr; }
     // The draft edits the running timer: its end is neither checked nor written.
     [[nodiscard]] bool isRunning() const { return m_isRunning; }
+    // The calendar the draft cuts days in.
+    [[nodiscard]] const DayCalendar &calendar() const { return m_calendar; }
 
     [[nodiscard]] Client *client() const { return m_client; }
     void setClient(Client *client);

@@ -63,6 +63,9 @@ public:
     [[nodiscard]] int64_t roundingMinutes() const { return m_terms.roundingMinutes; }
     [[nodiscard]] DocumentLanguage language() const { return m_terms.language; }
     [[nodiscard]] const QLocale &locale() const { return m_terms.locale; }
+    // The draft's clock and the calendar its days are cut in, for showing the candidates.
+    [[nodiscard]] QDateTime now() const { return m_clock(); }
+    [[nodiscard]] const DayCalendar &calendar() const { return m_calendar; }
 
     // Ids of the ticked candidates.
     [[nodiscard]] const QSet<QUuid> &chosen() const { return m_chosen; }

@@ -10,6 +10,7 @@
 #include "ui/views/editor/EditorToolbar.h"
 #include "ui/views/editor/FocusRelay.h"
 #include "ui/views/editor/LinesSection.h"
+#include "ui/views/editor/TimeSheet.h"
 #include "ui/views/editor/TaxExemptionSection.h"
 #include "ui/views/main/ScreenHeader.h"
 #include "ui/views/pdf/DocumentPreviewView.h"
@@ -105,6 +106,8 @@ DocumentEditor::DocumentEditor(DocumentSession *session, DocumentsModel *model,
     m_intro->setObjectName(QStringLiteral("intro"));
     add(m_intro);
     m_lines = new LinesSection(session, model, m_relay, m_column);
+    if (m_setup.timeSheet)
+        m_lines->setTimeSheet(m_setup.timeSheet(m_lines, model));
     add(m_lines);
     m_adjustments = new AdjustmentsSection(session, m_column);
     add(m_adjustments);

@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 class AdjustmentsSection;
 class Business;
@@ -26,6 +27,7 @@ class QVBoxLayout;
 class ScreenHeader;
 class SettingsOpener;
 class TaxExemptionSection;
+class TimeSheet;
 class UndoManager;
 
 // Widgets that other parts of the app put into the editor. Each maker is called for every
@@ -49,6 +51,9 @@ struct DocumentEditorSetup
 {
     // Makes the PDF of a document; the preview refreshes the business before each call.
     using Render = std::function<QCoro::Task<QByteArray>(const Document &, const Business &)>;
+    // Makes the tracked-time sheet of one editor's line section, shown over `parent`'s window.
+    using TimeSheetMaker
+        = std::function<std::unique_ptr<TimeSheet>(QWidget *parent, DocumentsModel *model)>;
 
     // The window's; attached while the editor is on screen. May be null.
     UndoManager *undoManager = nullptr;
@@ -59,6 +64,8 @@ struct DocumentEditorSetup
     Render render;
     // Whether the record-payment sheet exists; "Record Payment…" is disabled without it.
     bool recordsPayments = false;
+    // Null: "Add Time" is disabled.
+    TimeSheetMaker timeSheet;
 };
 
 // The screen of the open document: the sections in their fixed order in one centred column

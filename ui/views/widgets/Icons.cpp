@@ -58,6 +58,8 @@ SymbolNames namesOf(Symbol symbol)
         return names({"media-playback-start"}, "play");
     case Symbol::pause:
         return names({"media-playback-pause"}, "pause");
+    case Symbol::stop:
+        return names({"media-playback-stop"}, "stop");
     case Symbol::filter:
         return names({"view-filter"}, "filter-circle");
     case Symbol::sparkles:

@@ -43,16 +43,17 @@ enum class Symbol {
     info,
     play,
     pause,
+    stop,
     filter,
     sparkles, // small four-pointed stars: made by an assistant
     importFile, // an arrow down into a tray
     inspector, // a window with a pane on its right
 };
-inline constexpr Symbol allSymbols[] = {Symbol::plus, Symbol::minusCircle, Symbol::catalog,
-    Symbol::timer, Symbol::tag, Symbol::fee, Symbol::dragHandle, Symbol::more, Symbol::back,
-    Symbol::upDown, Symbol::envelope, Symbol::preview, Symbol::newDocument, Symbol::info,
-    Symbol::play, Symbol::pause, Symbol::filter, Symbol::sparkles, Symbol::importFile,
-    Symbol::inspector};
+inline constexpr Symbol allSymbols[]
+    = {Symbol::plus, Symbol::minusCircle, Symbol::catalog, Symbol::timer, Symbol::tag, Symbol::fee,
+        Symbol::dragHandle, Symbol::more, Symbol::back, Symbol::upDown, Symbol::envelope,
+        Symbol::preview, Symbol::newDocument, Symbol::info, Symbol::play, Symbol::pause,
+        Symbol::stop, Symbol::filter, Symbol::sparkles, Symbol::importFile, Symbol::inspector};
 
 // The theme's icon for the symbol where it has one, else the bundled drawing.
 [[nodiscard]] QIcon symbol(Symbol symbol);

@@ -1,0 +1,126 @@
+#include "ui/views/time/TimeEntrySheet.h"
+
+#include "ui/models/time/TimeEntryDraft.h"
+#include "ui/views/widgets/Appearance.h"
+
+#include "tests/support/ScreenGrab.h"
+#include "tests/ui/views/time/TimeTesting.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+class TimeEntrySheetTest : public ::testing::Test
+{
+protected:
+    // The sheet over the tracker's draft, shown.
+    TimeEntrySheet &sheet()
+    {
+        m_sheet = std::make_unique<TimeEntrySheet>(
+            time.tracker->editing(), time.tracker.get(), time.context());
+        m_sheet->show();
+        QCoreApplication::processEvents();
+        return *m_sheet;
+    }
+
+    TimeFixture time;
+    std::unique_ptr<TimeEntrySheet> m_sheet;
+};
+
+TEST_F(TimeEntrySheetTest, heading_buttons_and_the_to_row_follow_the_kind_of_draft)
+{
+    struct Row
+    {
+        const char *kind;
+        const char *heading;
+        bool deletes;
+        const char *save;
+        bool hasTo;
+        const char *summary;
+    };
+    TimeEntry *stopped = time.entry(timeAt(3, 9), timeAt(3, 10, 30));
+    TimeEntry *running = time.entry(timeAt(3, 11), std::nullopt);
+    time.nextTurn();
+    for (const Row &row : {Row {"new", "Add Time Entry", false, "Add", true, "1:00 h."},
+             Row {"stopped", "Edit Time Entry", true, "Save", true, "1:30 h."},
+             Row {"running", "Edit Running Timer", true, "Save", false, "Running for 1:00 h."}}) {
+        const QString kind = QString::fromUtf8(row.kind);
+        if (kind == u"new")
+            time.tracker->addEntry(time.clock);
+        else
+            time.tracker->edit((kind == u"stopped" ? stopped : running)->id());
+        TimeEntrySheet &shown = sheet();
+        EXPECT_EQ(shown.headingLabel()->text(), row.heading);
+        EXPECT_EQ(shown.deleteButton() != nullptr, row.deletes) << row.kind;
+        EXPECT_EQ(shown.saveButton()->text(), row.save);
+        EXPECT_EQ(shown.toField() != nullptr, row.hasTo) << row.kind;
+        EXPECT_EQ(shown.summaryLabel()->text(), row.summary);
+        EXPECT_EQ(shown.width(), TimeEntrySheet::fixedWidth);
+        ScreenGrab::grab(shown, QStringLiteral("time-entry-sheet-%1.png").arg(kind));
+    }
+}
+
+TEST_F(TimeEntrySheetTest, a_problem_turns_the_summary_red_and_stops_saving)
+{
+    time.tracker->addEntry(time.clock);
+    TimeEntrySheet &shown = sheet();
+    shown.fromField()->setTime(QTime(22, 0));
+    shown.toField()->setTime(QTime(1, 15));
+    EXPECT_EQ(shown.summaryLabel()->text(), "3:15 h, ending the next day.");
+    EXPECT_TRUE(shown.saveButton()->isEnabled());
+
+    shown.toField()->setTime(QTime(22, 0));
+    EXPECT_EQ(shown.summaryLabel()->text(), time.tracker->editing()->problem());
+    EXPECT_FALSE(shown.summaryLabel()->text().isEmpty());
+    EXPECT_FALSE(shown.saveButton()->isEnabled());
+    EXPECT_NE(shown.summaryLabel()->palette().color(QPalette::WindowText),
+        Appearance::secondaryTextColor(shown));
+    QTest::keyClick(shown.noteField(), Qt::Key_Return);
+    EXPECT_NE(time.tracker->editing(), nullptr) << "Return doesn't save";
+
+    shown.toField()->setTime(QTime(23, 0));
+    QTest::keyClicks(shown.noteField(), QStringLiteral("Review"));
+    QTest::keyClick(shown.noteField(), Qt::Key_Return);
+    time.nextTurn();
+    EXPECT_EQ(time.tracker->editing(), nullptr);
+    const QList<TimeEntry *> listed = time.tracker->entries(time.clock);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0]->note(), "Review");
+    EXPECT_EQ(listed[0]->duration(time.clock), 3600);
+}
+
+TEST_F(TimeEntrySheetTest, pickers_are_independent_and_delete_and_cancel_close)
+{
+    Client *acme = time.client(QStringLiteral("Acme"));
+    Project *site = time.project(QStringLiteral("Site"));
+    TimeEntry *entry = time.entry(timeAt(3, 9), timeAt(3, 10), acme, site);
+    time.nextTurn();
+    time.tracker->edit(entry->id());
+    TimeEntrySheet &shown = sheet();
+    EXPECT_EQ(shown.clientPicker()->currentText(), "Acme");
+    EXPECT_EQ(shown.projectPicker()->currentText(), "Site");
+
+    shown.clientPicker()->setCurrentIndex(0);
+    emit shown.clientPicker()->activated(0);
+    TimeEntryDraft *draft = time.tracker->editing();
+    EXPECT_EQ(draft->client(), nullptr);
+    EXPECT_EQ(draft->project(), site) << "No Client keeps the project";
+
+    QTest::keyClick(&shown, Qt::Key_Escape);
+    EXPECT_EQ(time.tracker->editing(), nullptr);
+    EXPECT_EQ(entry->client(), acme) << "Cancel writes nothing";
+
+    time.tracker->edit(entry->id());
+    sheet().deleteButton()->click();
+    time.nextTurn();
+    EXPECT_EQ(time.tracker->editing(), nullptr);
+    EXPECT_TRUE(time.tracker->entries(time.clock).isEmpty());
+}
