@@ -55,6 +55,8 @@ public:
 
     [[nodiscard]] Context *context() const { return m_context; }
     [[nodiscard]] Business *business() const { return m_business; }
+    // The calendar that cuts days, for the screens' dates.
+    [[nodiscard]] const DayCalendar &calendar() const { return m_calendar; }
 
     // The entry running as of the last refresh: of those without an end, the latest start.
     [[nodiscard]] TimeEntry *running() const { return m_running; }

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "ui/models/time/TimeCells.h"
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QLocale>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <array>
+#include <functional>
+
+class TimeEntry;
+class TimeTracker;
+
+// The rows of the time table: the tracker's filtered entries, newest first, with the cell
+// texts of TimeCells. A change of the filters (the table's identity) resets the model; other
+// changes of the entries update the rows in place while the same entries stay in order. A
+// tick of the running clock signals only the running row's Hours and Amount, and moves the
+// footer's total by the running time alone. Main thread only.
+class TimeTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    using Clock = std::function<QDateTime()>;
+
+    enum Column { date, client, note, time, hours, amount, status };
+    static constexpr int columnTotal = 7;
+    enum Role {
+        // How the cell's text is coloured, a Tone.
+        toneRole = Qt::UserRole + 1,
+        // The Client cell's second line: the project's name, or empty.
+        captionRole,
+        uuidRole,
+    };
+    enum class Tone : int { primary, secondary, running, billed };
+
+    struct ColumnSpec
+    {
+        const char *title;
+        int minimum;
+        int ideal;
+    };
+    static constexpr std::array<ColumnSpec, columnTotal> columns
+        = {{{"Date", 80, 100}, {"Client", 110, 150}, {"Note", 110, 170}, {"Time", 120, 150},
+            {"Hours", 60, 70}, {"Amount", 76, 90}, {"Status", 80, 110}}};
+
+    // `tracker` must outlive the model; `clock` gives today for the period filter.
+    TimeTableModel(
+        TimeTracker *tracker, Clock clock, QLocale locale = QLocale(), QObject *parent = nullptr);
+
+    // "billed|CLIENT-UUID|period": what resets the model when it changes.
+    [[nodiscard]] static QString identity(const TimeTracker &tracker);
+
+    [[nodiscard]] const QList<TimeEntry *> &entries() const { return m_entries; }
+    [[nodiscard]] QUuid uuid(int row) const;
+    [[nodiscard]] int row(const QUuid &uuid) const;
+    // The footer's figures at the tracker's now.
+    [[nodiscard]] TimeCells::Totals totals() const;
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QVariant headerData(
+        int section, Qt::Orientation orientation, int role) const override;
+
+    // Fetches the entries again: a reset when the identity changed, else in place.
+    void reload();
+
+signals:
+    // The footer's figures changed (also on every tick while a timer runs).
+    void totalsChanged();
+
+private:
+    [[nodiscard]] static Qt::Alignment alignment(int column);
+    [[nodiscard]] QString text(const TimeEntry &entry, int column) const;
+    [[nodiscard]] Tone tone(const TimeEntry &entry, int column) const;
+    void tick();
+    void fetchInvoiceNumbers();
+
+    TimeTracker *const m_tracker;
+    const Clock m_clock;
+    const QLocale m_locale;
+    QString m_identity;
+    QList<TimeEntry *> m_entries;
+    QHash<QUuid, int> m_rows;
+    QHash<QUuid, QString> m_invoiceNumbers;
+    // Kept per change; a tick adds only the running time to it.
+    int64_t m_stoppedSeconds = 0;
+    QList<TimeCells::Sum> m_unbilled;
+    int m_runningRow = -1;
+};
