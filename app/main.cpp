@@ -8,6 +8,7 @@
 #include "app/start/ProgramOptions.h"
 #include "app/start/QuillmoorApplication.h"
 #include "core/model/Business.h"
+#include "core/store/Store.h"
 #include "core/values/Identity.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
@@ -19,6 +20,7 @@
 #include "ui/models/navigation/SettingsOpener.h"
 #include "ui/models/update/AppUpdates.h"
 #include "ui/models/update/AppUpdating.h"
+#include "ui/models/time/TimeTracker.h"
 #include "ui/pdf/PDFRenderer.h"
 #include "ui/pdf/TemporaryPDFs.h"
 #include "ui/views/catalog/CatalogView.h"
@@ -45,6 +47,7 @@
 #include "ui/views/pdf/PDFDocumentExporter.h"
 #include "ui/views/pdf/PreviewPresenter.h"
 #include "ui/views/settings/TemplateSettingsView.h"
+#include "ui/views/time/TimeView.h"
 #include "ui/views/time/TrackedTimeSheet.h"
 
 #include <QApplication>
@@ -205,6 +208,13 @@ int main(int argc, char **argv)
         auto *view = new ReportsView(reports, environment.documentsModel(), environment.navigator(),
             window.presenter(), [] { return QDateTime::currentDateTimeUtc(); });
         window.setScreen(SidebarSection::reports, view, view->header());
+    }
+    if (TimeTracker *tracker = environment.timeTracker()) {
+        if (DocumentsModel *documents = environment.documentsModel()) {
+            auto *view = new TimeView(tracker, documents, environment.store()->viewContext(),
+                window.presenter(), [] { return QDateTime::currentDateTimeUtc(); });
+            window.setScreen(SidebarSection::time, view, view->header());
+        }
     }
     if (ClientsModel *clients = environment.clients()) {
         auto *view = new ClientsView(clients, window.presenter());
