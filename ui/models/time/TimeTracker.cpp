@@ -107,7 +107,18 @@ QList<TimeEntry *> TimeTracker::entries(const QDateTime &today) const
         = DocumentFilter::range(m_period, today, m_calendar);
     QList<TimeEntry *> kept;
     try {
-        for (TimeEntry *entry : QuietFetch::all<TimeEntry>(m_context, newestFirst())) {
+        // The client's entries alone are read: a filtered list doesn't load every entry.
+        Predicate ofClient;
+        if (!m_clientFilter.isNull()) {
+            FetchRequest clients;
+            clients.entityName = QString::fromLatin1(Client::entityName);
+            clients.predicate = Predicate::equal(QStringLiteral("uuid"), m_clientFilter);
+            const Client *client = QuietFetch::first<Client>(m_context, clients);
+            if (!client)
+                return {};
+            ofClient = Predicate::equal(QStringLiteral("client"), client);
+        }
+        for (TimeEntry *entry : QuietFetch::all<TimeEntry>(m_context, newestFirst(ofClient))) {
             if (!m_clientFilter.isNull()) {
                 const Client *client = entry->client();
                 if (!client || client->id() != m_clientFilter)
