@@ -12,6 +12,10 @@
 
 #include <QRegularExpression>
 
+#include <unicode/stringoptions.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -210,6 +214,22 @@ std::optional<QUuid> identifier(const QString &text)
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     return QUuid::fromString(text);
+}
+
+QString caseFolded(const QString &text)
+{
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLower();
+    // Full folding can lengthen a text (ß is ss), at most threefold.
+    QString folded(text.size() * 3, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_strFoldCase(reinterpret_cast<UChar *>(folded.data()),
+        int32_t(folded.size()), reinterpret_cast<const UChar *>(text.constData()),
+        int32_t(text.size()), U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status))
+        return text.toCaseFolded();
+    folded.resize(length);
+    return folded;
 }
 
 QString identifierText(const QUuid &uuid)

@@ -59,6 +59,10 @@ namespace ArgumentValues {
 // The identifier written as the whole text in the 8-4-4-4-12 hexadecimal form, either case;
 // none for anything else.
 [[nodiscard]] std::optional<QUuid> identifier(const QString &text);
+// Full Unicode case folding, as a case-insensitive comparison needs it ("Straße" and
+// "STRASSE" fold alike); diacritics stay.
+[[nodiscard]] QString caseFolded(const QString &text);
+
 // A record's identifier as the tools write it: upper case, with hyphens, no braces.
 [[nodiscard]] QString identifierText(const QUuid &uuid);
 

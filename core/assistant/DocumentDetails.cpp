@@ -70,14 +70,18 @@ Document *DocumentDetails::find(const std::optional<JSON> &argument) const
         request.predicate = Predicate::equal(QStringLiteral("uuid"), *uuid);
         found = m_runner.context()->fetchAs<Document>(request);
     } else {
-        // The store's contains ignores case and diacritics, so it finds every candidate; the
-        // exact comparison then ignores case alone.
-        request.predicate = Predicate::contains(QStringLiteral("number"), *text)
-            && Predicate::notEqual(QStringLiteral("kindRaw"), rawValue(DocumentKind::recurring));
-        found = m_runner.context()->fetchAs<Document>(request);
-        found.removeIf([&text](const Document *document) {
-            return document->number().compare(*text, Qt::CaseInsensitive) != 0;
-        });
+        // SQLite's NOCASE folds ASCII only, so the numbers are compared here, read as plain
+        // values; records are made only for the matches.
+        request.entityName = QString::fromLatin1(Document::entityName);
+        request.predicate
+            = Predicate::notEqual(QStringLiteral("kindRaw"), rawValue(DocumentKind::recurring));
+        const QString folded = ArgumentValues::caseFolded(*text);
+        for (const RowSnapshot &row :
+            m_runner.context()->fetchRows(request, {QStringLiteral("number")})) {
+            if (ArgumentValues::caseFolded(row.values.value(0).toString()) == folded)
+                found.append(static_cast<Document *>(m_runner.context()->existingObject(row.id)));
+        }
+        found.removeAll(nullptr);
     }
     if (found.isEmpty())
         throw AssistantError(QStringLiteral("There's no invoice or quote \u201c") + *text

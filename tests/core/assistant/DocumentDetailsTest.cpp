@@ -59,6 +59,7 @@ TEST_F(DocumentDetailsTest, documents_are_found_by_id_or_by_number_ignoring_case
     Document *accented = document(DocumentKind::quote, QStringLiteral("RÉ-1"));
     Document *numeric = document(DocumentKind::invoice, QStringLiteral("42"));
     Document *lettered = document(DocumentKind::invoice, QStringLiteral("INV-7"));
+    Document *german = document(DocumentKind::invoice, QStringLiteral("Straße-1"));
     context->save();
 
     EXPECT_EQ(find(JSON(id(recurring).toLower())), recurring);
@@ -68,6 +69,7 @@ TEST_F(DocumentDetailsTest, documents_are_found_by_id_or_by_number_ignoring_case
     EXPECT_EQ(find(JSON("ré-1")), accented);
     EXPECT_EQ(find(JSON(42)), numeric);
     EXPECT_EQ(find(JSON("inv-7 ")), lettered);
+    EXPECT_EQ(find(JSON("STRASSE-1")), german);
     EXPECT_EQ(
         refusal(JSON("RE-1")), u"There's no invoice or quote “RE-1”. find_documents lists them.");
     for (const JSON &nothing : {JSON("  "), JSON(true), JSON(), JSON(JSON::Array())})
