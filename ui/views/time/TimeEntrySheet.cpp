@@ -11,6 +11,7 @@
 #include "core/model/TimeEntry.h"
 #include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
+#include "core/store/StoreError.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -128,12 +129,10 @@ TimeEntrySheet::TimeEntrySheet(
     showDraft();
 
     connect(m_client, &QComboBox::activated, this, [this] {
-        if (m_draft)
-            m_draft->setClient(TimePickers::chosenClient(*m_client, m_context));
+        pick([this] { m_draft->setClient(TimePickers::chosenClient(*m_client, m_context)); });
     });
     connect(m_project, &QComboBox::activated, this, [this] {
-        if (m_draft)
-            m_draft->setProject(TimePickers::chosenProject(*m_project, m_context));
+        pick([this] { m_draft->setProject(TimePickers::chosenProject(*m_project, m_context)); });
     });
     connect(m_note, &QLineEdit::textEdited, draft, &TimeEntryDraft::setNote);
     connect(m_date, &QDateEdit::dateChanged, draft, [this](QDate day) {
@@ -231,6 +230,20 @@ void TimeEntrySheet::follow(const ObjectChanges &changes)
 {
     if (touchesEntities(changes, {Client::entityName, Project::entityName}))
         fillPickers();
+}
+
+void TimeEntrySheet::pick(const std::function<void()> &choose)
+{
+    if (!m_draft)
+        return;
+    try {
+        choose();
+    } catch (const StoreError &error) {
+        // The screen shows the store's message; the picker shows the draft's choice again.
+        if (m_tracker)
+            m_tracker->setFailure(error.message());
+        showDraft();
+    }
 }
 
 bool TimeEntrySheet::isCurrent() const

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class Context;
 class QCheckBox;
 class QComboBox;
@@ -64,6 +66,8 @@ private:
     void showDraft();
     void fillPickers();
     void follow(const ObjectChanges &changes);
+    // Runs a picker's choice; a store that can't be read is reported through the tracker.
+    void pick(const std::function<void()> &choose);
     [[nodiscard]] bool isCurrent() const;
 
     const QPointer<TimeEntryDraft> m_draft;

@@ -30,15 +30,10 @@ T *chosen(const QComboBox &picker, Context *context)
     const QString text = picker.currentData().toString();
     if (text.isEmpty() || !context)
         return nullptr;
-    try {
-        const std::optional<ObjectID> id = context->store()->managedObjectID(text);
-        if (!id)
-            return nullptr;
-        Record *record = context->existingObject(*id);
-        return stillExisting<T>(context, record);
-    } catch (const StoreError &) {
+    const std::optional<ObjectID> id = context->store()->managedObjectID(text);
+    if (!id)
         return nullptr;
-    }
+    return stillExisting<T>(context, context->existingObject(*id));
 }
 
 } // namespace

@@ -31,7 +31,8 @@ void setClients(QComboBox &picker, Context *context, const QString &none,
 void setProjects(QComboBox &picker, Context *context, const QVariant &current);
 
 // The record of the picker's current entry (by key()) as it is in `context` now: null for
-// "none", for a record deleted meanwhile or of another kind, and when the store fails.
+// "none" and for a record deleted meanwhile or of another kind. Throws StoreError when the
+// store can't be read.
 [[nodiscard]] Client *chosenClient(const QComboBox &picker, Context *context);
 [[nodiscard]] Project *chosenProject(const QComboBox &picker, Context *context);
 

@@ -241,20 +241,32 @@ void TimeView::present()
         return;
     const QPointer<TimeView> view = this;
     TimeTracker *tracker = m_tracker;
-    m_presenter->addAlert([view, tracker]() -> std::optional<PendingAlert> {
-        if (!view || tracker->invoicingProblem().isEmpty())
-            return std::nullopt;
-        PendingAlert alert;
-        alert.id = QStringLiteral("time-invoicing-problem:") + tracker->invoicingProblem();
-        alert.title = tr("Can't make an invoice");
-        alert.message = tracker->invoicingProblem();
-        alert.buttons = {{tr("OK"), PendingAlert::Button::Role::normal, {}}};
-        alert.dismiss = [view, tracker] {
-            if (view)
-                tracker->setInvoicingProblem(QString());
+    // One of the tracker's texts in an alert with OK, shown while it is set; any dismissal
+    // clears it.
+    const auto textAlert = [view, tracker](const QString &key, const QString &title,
+                               const QString &(TimeTracker::*text)() const,
+                               void (TimeTracker::*clear)(const QString &)) {
+        return [=]() -> std::optional<PendingAlert> {
+            if (!view || (tracker->*text)().isEmpty())
+                return std::nullopt;
+            PendingAlert alert;
+            alert.id = key + (tracker->*text)();
+            alert.title = title;
+            alert.message = (tracker->*text)();
+            alert.buttons = {{tr("OK"), PendingAlert::Button::Role::normal, {}}};
+            alert.dismiss = [view, tracker, clear] {
+                if (view)
+                    (tracker->*clear)(QString());
+            };
+            return alert;
         };
-        return alert;
-    });
+    };
+    m_presenter->addAlert(
+        textAlert(QStringLiteral("time-invoicing-problem:"), tr("Can't make an invoice"),
+            &TimeTracker::invoicingProblem, &TimeTracker::setInvoicingProblem));
+    // What the store refused when the time was changed.
+    m_presenter->addAlert(textAlert(QStringLiteral("time-failure:"),
+        tr("Couldn't change the time entries"), &TimeTracker::failure, &TimeTracker::setFailure));
     m_presenter->addSheet([view, tracker]() -> std::optional<DialogPresenter::PendingSheet> {
         TimeEntryDraft *draft = view ? tracker->editing() : nullptr;
         if (!draft)
@@ -302,7 +314,7 @@ void TimeView::present()
         return sheet;
     });
     for (const auto signal : {&TimeTracker::editingChanged, &TimeTracker::invoicingChanged,
-             &TimeTracker::invoicingProblemChanged}) {
+             &TimeTracker::invoicingProblemChanged, &TimeTracker::failureChanged}) {
         connect(m_tracker, signal, m_presenter, &DialogPresenter::refresh);
     }
 }

@@ -11,6 +11,7 @@
 #include "core/model/TimeEntry.h"
 #include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
+#include "core/store/StoreError.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -156,8 +157,16 @@ QString TimerBar::details(const TimeEntry &entry)
 
 void TimerBar::start()
 {
-    Client *client = TimePickers::chosenClient(*m_client, m_context);
-    Project *project = TimePickers::chosenProject(*m_project, m_context);
+    Client *client = nullptr;
+    Project *project = nullptr;
+    try {
+        client = TimePickers::chosenClient(*m_client, m_context);
+        project = TimePickers::chosenProject(*m_project, m_context);
+    } catch (const StoreError &error) {
+        // Shown by the screen, as the tracker's own failures are; the note stays typed.
+        m_tracker->setFailure(error.message());
+        return;
+    }
     m_tracker->start(client, project, m_note->text());
     m_note->clear();
 }

@@ -16,6 +16,7 @@
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
 #include "core/model/TaxRate.h"
+#include "tests/core/model/FailingStore.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/ui/views/time/TimeTesting.h"
 
@@ -288,4 +289,40 @@ TEST_F(TimeViewTest, a_running_timer_drawn)
     EXPECT_EQ(view().header()->subtitle(), "3 entries");
     const QImage image = ScreenGrab::grab(window, QStringLiteral("time-view-running.png"));
     EXPECT_TRUE(ScreenGrab::hasSeveralColours(image));
+}
+
+TEST(TimeViewFailingStore, a_start_the_store_refuses_shows_the_alert_and_the_screen_lives_on)
+{
+    FailingStore failing;
+    auto *business = failing.context()->insertNew<Business>();
+    failing.context()->insertNew<Client>()->setName(QStringLiteral("Acme"));
+    failing.context()->save();
+    const QDateTime now = timeAt(3, 12);
+    TimeTracker tracker(
+        failing.context(), business, [now] { return now; },
+        DayCalendar(QCalendar(), QTimeZone("Europe/Berlin")), std::make_unique<ManualTimer>());
+    QWidget window;
+    auto *presenter = new DialogPresenter(&window);
+    auto *view = new TimeView(
+        &tracker, nullptr, failing.context(), presenter, [now] { return now; }, &window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(view);
+    window.show();
+    QCoreApplication::processEvents();
+    view->timerBar()->clientPicker()->setCurrentIndex(2);
+    failing.context()->refreshAllObjects();
+    failing.breakTable("Client");
+
+    view->timerBar()->startButton()->click();
+    QCoreApplication::processEvents();
+
+    ASSERT_FALSE(tracker.failure().isEmpty());
+    auto *alert = qobject_cast<QMessageBox *>(presenter->current());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "Couldn't change the time entries");
+    alert->buttons().first()->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tracker.failure().isEmpty());
+    EXPECT_EQ(view->currentContent(), view->emptyState());
+    EXPECT_EQ(tracker.running(), nullptr) << "nothing started without its client";
 }
