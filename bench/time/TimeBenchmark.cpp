@@ -1,7 +1,9 @@
 // The time table's model over 50,000 time entries of 500 clients across three years, a
 // running timer among them, on a freshly opened library: the first rows, a change of the
-// client filter and back, and one tick of the running clock with the footer's total.
-// Targets (not asserted): first rows 150 ms, a filter change 50 ms, a tick 1 ms.
+// client filter and back, and one tick of the running clock with the footer's total. The
+// tracker's fetch of the listed entries is also timed alone (BM_EntriesOnly), the part of the
+// first rows that reading records costs. Targets (not asserted): first rows 150 ms, a filter
+// change 50 ms, a tick 1 ms.
 
 #include "bench/support/BenchLibrary.h"
 #include "core/documents/DayCalendar.h"
@@ -97,6 +99,20 @@ void BM_FirstRows(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FirstRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_EntriesOnly(benchmark::State &state)
+{
+    const QString folder = entriesLibrary().directory.path();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Store store(
+            DataModel::model(), Store::Location::directory(folder), BenchLibrary::quietStore());
+        Screen screen(store.viewContext());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(screen.tracker->entries(kNow));
+    }
+}
+BENCHMARK(BM_EntriesOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FilterChange(benchmark::State &state)
 {
