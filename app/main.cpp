@@ -7,9 +7,11 @@
 #include "app/start/ProgramEntry.h"
 #include "app/start/ProgramOptions.h"
 #include "app/start/QuillmoorApplication.h"
+#include "app/start/Relaunch.h"
 #include "core/model/Business.h"
 #include "core/store/Store.h"
 #include "core/values/Identity.h"
+#include "ui/models/backup/BackupsModel.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
 #include "ui/models/commands/UpdateResultAlert.h"
@@ -23,6 +25,8 @@
 #include "ui/models/time/TimeTracker.h"
 #include "ui/pdf/PDFRenderer.h"
 #include "ui/pdf/TemporaryPDFs.h"
+#include "ui/views/backup/BackupSettings.h"
+#include "ui/views/backup/DesktopFileManager.h"
 #include "ui/views/catalog/CatalogView.h"
 #include "ui/views/clients/ClientsView.h"
 #include "ui/views/documents/DocumentsView.h"
@@ -52,8 +56,10 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -86,9 +92,22 @@ int main(int argc, char **argv)
 
     // Made first so that it outlives the models that open it.
     FileDialogPanels filePanels;
+    DesktopFileManager fileManager;
     AppEnvironment environment(AppEnvironment::processInputs(arguments));
     AppEnvironment::setShared(&environment);
     environment.setFilePanels(&filePanels);
+    environment.setFileManager(&fileManager);
+    // Two apps on one library would overwrite each other's changes. A relaunch after a restore
+    // waits for the app before it to end, and gives up quietly when it doesn't.
+    if (!environment.holdDataFolder()) {
+        if (options.contains(Relaunch::option.toString()))
+            return 0;
+        std::fprintf(stderr, "quillmoor: %s\n",
+            AppEnvironment::alreadyRunningMessage().toLocal8Bit().constData());
+        QMessageBox::information(
+            nullptr, Identity::productName(), AppEnvironment::alreadyRunningMessage());
+        return 0;
+    }
     // The first use of the composition root: it makes the settings (in an automated run,
     // wiping their suite) before any window exists.
     AppLock::setShared(environment.lock());
@@ -102,6 +121,11 @@ int main(int argc, char **argv)
     // Launching installs the SIGTERM handler before the store opens, so the window is made
     // after it and shows the store's error, if any.
     delegate.launch();
+    // A restore relaunches the app: a new process waits for this one to quit.
+    BackupsModel::relaunch = [&delegate, arguments] {
+        (void)Relaunch::start(arguments.mid(1));
+        delegate.requestQuit();
+    };
 
     // The settings window is made when first opened; screens reach it through the shared
     // opener, which must exist before they are made.
@@ -114,6 +138,9 @@ int main(int argc, char **argv)
             window->setPane(SettingsTab::templates, new TemplateSettingsView(business));
             window->setPane(SettingsTab::email, new EmailSettings(business));
         }
+        BackupsModel *const backups = environment.backups();
+        window->setModelPane(SettingsTab::backups,
+            backups ? new BackupSettings(backups, window->presenter()) : nullptr);
         return window;
     });
     SettingsOpener::setShared(&settings);
@@ -242,5 +269,24 @@ int main(int argc, char **argv)
     // After show(), so that the sheet opens over the window; it waits behind the lock like every
     // other sheet.
     OnboardingView::present(environment.onboarding(), window.presenter());
+    // What a restore staged by the last run did, once the window has settled.
+    std::optional<BackupsModel::Message> restoreMessage;
+    window.presenter()->addAlert([&restoreMessage]() -> std::optional<PendingAlert> {
+        if (!restoreMessage)
+            return std::nullopt;
+        PendingAlert alert;
+        alert.id = QStringLiteral("restore");
+        alert.title = restoreMessage->title;
+        alert.message = restoreMessage->text;
+        alert.buttons = {{QObject::tr("OK"), PendingAlert::Button::Role::normal, {}}};
+        alert.dismiss = [&restoreMessage] { restoreMessage.reset(); };
+        return alert;
+    });
+    if (const std::optional<BackupsModel::Message> message = environment.restoreMessage()) {
+        QTimer::singleShot(800, window.presenter(), [&restoreMessage, message, &window] {
+            restoreMessage = message;
+            window.presenter()->refresh();
+        });
+    }
     return QApplication::exec();
 }

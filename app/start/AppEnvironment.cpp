@@ -2,6 +2,7 @@
 
 #include "app/start/DesktopInstallation.h"
 #include "app/start/QuickOpenSetup.h"
+#include "app/start/Relaunch.h"
 #include "app/start/SystemLog.h"
 #include "app/update/AppUpdater.h"
 #include "channel/AssistantChannel.h"
@@ -34,6 +35,7 @@
 #include "ui/models/search/QuickOpen.h"
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/models/reports/ReportsModel.h"
+#include "ui/models/sync/SyncModel.h"
 #include "ui/models/time/TimeTracker.h"
 
 #include <QCoreApplication>
@@ -135,12 +137,14 @@ AppEnvironment::~AppEnvironment()
     m_syncCoordinator.reset();
     m_documentsModel.reset();
     m_reports.reset();
+    m_backups.reset();
     m_onboarding.reset();
     m_catalog.reset();
     m_clients.reset();
     m_autosaver.reset();
     m_business = nullptr;
     m_store.reset();
+    m_instanceLock.release();
     m_navigator.reset();
     m_updater.reset();
     m_lock.reset();
@@ -332,25 +336,44 @@ std::optional<AppEnvironment::RestoreOutcome> AppEnvironment::restoreOutcome()
     return m_restoreOutcome;
 }
 
+bool AppEnvironment::holdDataFolder()
+{
+    const std::optional<QString> directory = dataDirectory();
+    if (!directory)
+        return true;
+    return m_instanceLock.acquire(*directory,
+        m_options.contains(Relaunch::option.toString()) ? std::chrono::milliseconds(relaunchWait)
+                                                        : std::chrono::milliseconds(0));
+}
+
+QString AppEnvironment::alreadyRunningMessage()
+{
+    return Identity::productName() + QStringLiteral(" is already running with this data folder.");
+}
+
+std::optional<BackupsModel::Message> AppEnvironment::restoreMessage()
+{
+    makeStore();
+    return m_restoreMessage;
+}
+
 void AppEnvironment::applyPendingRestore(const QString &directory)
 {
-    QString backupFolder = settings()->value(QStringLiteral("backupFolderPath")).toString();
-    if (backupFolder.isEmpty())
-        backupFolder = Backups::defaultFolder(directory);
     try {
         const std::optional<Backups::Restored> restored = Backups::applyPendingRestore(directory,
-            backupFolder, QCoreApplication::applicationVersion(), QDateTime::currentDateTimeUtc());
+            BackupsModel::folder(directory, *settings()), BackupsModel::appVersion(),
+            QDateTime::currentDateTimeUtc());
         if (!restored)
             return;
         m_restoreOutcome = RestoreOutcome {restored, QString()};
-        SystemLog::write(QStringLiteral("Quillmoor: the backup of %1 was restored.")
-                             .arg(restored->info.createdAt.toString(Qt::ISODate)));
+        m_restoreMessage = BackupsModel::message(
+            *restored, SyncModel::takeTurnedOffForRestore(*settings()), m_inputs.locale);
     } catch (const std::exception &error) {
         const auto *storeError = dynamic_cast<const StoreError *>(&error);
         const QString message
             = storeError ? storeError->message() : QString::fromLocal8Bit(error.what());
         m_restoreOutcome = RestoreOutcome {std::nullopt, message};
-        SystemLog::write(QStringLiteral("Quillmoor: the backup couldn't be restored: ") + message);
+        m_restoreMessage = BackupsModel::messageForFailedRestore(message);
     }
 }
 
@@ -363,6 +386,10 @@ void AppEnvironment::makeStore()
     const std::optional<QString> directory = dataDirectory();
     if (!directory) {
         m_storeError = m_dataDirectoryError;
+        return;
+    }
+    if (!holdDataFolder()) {
+        m_storeError = alreadyRunningMessage();
         return;
     }
     // A restore staged in the last run replaces the files before anything opens them.
@@ -472,6 +499,23 @@ ReportsModel *AppEnvironment::reports()
     return m_reports.get();
 }
 
+BackupsModel *AppEnvironment::backups()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_backups && m_filePanels && m_fileManager) {
+        Store *const made = store();
+        if (made && m_dataDirectory) {
+            m_backups = std::make_unique<BackupsModel>(
+                made, *m_dataDirectory, settings(), m_filePanels, m_fileManager);
+            QSettings *const runSettings = settings();
+            m_backups->syncIsOn = [runSettings] { return SyncModel::wantsSync(*runSettings); };
+            m_backups->turnOffSyncForRestore
+                = [runSettings] { SyncModel::turnOffForRestore(*runSettings); };
+        }
+    }
+    return m_backups.get();
+}
+
 DocumentsModel *AppEnvironment::documentsModel()
 {
     Q_ASSERT(QThread::currentThread() == thread());
@@ -575,8 +619,15 @@ RecurringScheduler *AppEnvironment::recurringScheduler()
 {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!m_recurringScheduler && documentsModel()) {
+        // The backups model is made when the first run asks, once panels and file manager
+        // are given.
+        const QPointer<AppEnvironment> self(this);
         m_recurringScheduler = std::make_unique<RecurringScheduler>(documentsModel(),
-            notifications(), RecurringScheduler::BackUp(),
+            notifications(),
+            [self](const QDateTime &now) {
+                if (BackupsModel *const made = self ? self->backups() : nullptr)
+                    (void)made->backUpIfDue(now);
+            },
             [] { return QDateTime::currentDateTimeUtc(); },
             std::make_unique<RecurringScheduler::SystemTriggers>());
     }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/start/InstanceLock.h"
 #include "app/start/ProgramOptions.h"
 #include "app/start/SystemLog.h"
 #include "core/notify/PlannedNotification.h"
 #include "core/backup/Backups.h"
+#include "ui/models/backup/BackupsModel.h"
 
 #include <QLocale>
 #include <QObject>
@@ -11,6 +13,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,12 +21,14 @@
 class AppLock;
 class AppUpdater;
 class Autosaver;
+class BackupsModel;
 class Business;
 class CatalogModel;
 class ClientsModel;
 class DesktopNotifications;
 class DockBadge;
 class DocumentsModel;
+class FileManager;
 class FilePanels;
 class LauncherBadge;
 class Navigator;
@@ -132,6 +137,14 @@ public:
     // Null in automated runs, so that no update check starts during a self-check or a demo.
     [[nodiscard]] AppUpdater *updater();
 
+    // Takes the data folder for this run, so that no second app opens the same library; a
+    // run started with "--relaunch" waits up to relaunchWait for the one before it to end.
+    // True also when there is no data directory (the store's error says why). The store
+    // opens only once this holds.
+    [[nodiscard]] bool holdDataFolder();
+    static constexpr std::chrono::seconds relaunchWait {60};
+    [[nodiscard]] static QString alreadyRunningMessage();
+
     // The store; null when it or the data directory failed (storeError() says why).
     [[nodiscard]] Store *store();
     [[nodiscard]] std::optional<QString> storeError();
@@ -143,6 +156,9 @@ public:
         QString failure;
     };
     [[nodiscard]] std::optional<RestoreOutcome> restoreOutcome();
+    // The alert about that restore, for the window shortly after launch; whether sync was
+    // turned off for it is read (and forgotten) from the run's settings once.
+    [[nodiscard]] std::optional<BackupsModel::Message> restoreMessage();
     // The business record in the store's main context, found or made and saved; null when
     // that failed. businessError() is the store's error when the store failed.
     [[nodiscard]] Business *business();
@@ -195,6 +211,11 @@ public:
     // The one reports model over the main context and the business, with the file panels;
     // null without a business or panels.
     [[nodiscard]] ReportsModel *reports();
+    // The desktop's file manager the backups screen asks; not owned, given by main.
+    void setFileManager(FileManager *fileManager) { m_fileManager = fileManager; }
+    // The one backups model over the store, the data directory and the run's settings, with
+    // the sync switch as its hooks; null without a store, panels or file manager.
+    [[nodiscard]] BackupsModel *backups();
 
     // Where the assistant server listens, or why it can't.
     struct SocketPath
@@ -231,10 +252,12 @@ private:
     std::unique_ptr<Navigator> m_navigator;
     std::unique_ptr<AppUpdater> m_updater;
     std::unique_ptr<AppLock> m_lock;
+    InstanceLock m_instanceLock;
     bool m_storeAttempted = false;
     std::unique_ptr<Store> m_store;
     std::optional<QString> m_storeError;
     std::optional<RestoreOutcome> m_restoreOutcome;
+    std::optional<BackupsModel::Message> m_restoreMessage;
     bool m_businessAttempted = false;
     Business *m_business = nullptr; // owned by the store's main context
     std::optional<QString> m_businessError;
@@ -244,6 +267,8 @@ private:
     std::unique_ptr<ClientsModel> m_clients;
     FilePanels *m_filePanels = nullptr;
     std::unique_ptr<ReportsModel> m_reports;
+    FileManager *m_fileManager = nullptr;
+    std::unique_ptr<BackupsModel> m_backups;
     std::unique_ptr<DocumentsModel> m_documentsModel;
     std::unique_ptr<SyncCoordinator> m_syncCoordinator;
     std::unique_ptr<TimeTracker> m_timeTracker;

@@ -141,6 +141,11 @@ struct Restored
 // The scratch folder is gone after every failure.
 [[nodiscard]] Unpacked unpack(const QString &zip, const QString &dataDirectory);
 
+// The description of the zip, read from its "Backup Info.json" entry alone (at the root
+// or one folder down) after the entry checks unpack() makes; nothing else is read or
+// written. Absent when the archive fails the checks or has no readable description.
+[[nodiscard]] std::optional<BackupInfo> describedInfo(const QString &zip);
+
 // Unpacks the zip and stages it as the data directory's "Pending Restore", replacing a
 // restore staged earlier in one rename, so a crash leaves the earlier one or this one
 // staged, never a part. Steps: "unpacked", "partial", "staged".

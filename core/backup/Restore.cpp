@@ -266,7 +266,7 @@ void checkVersion(const QString &storeFile, const BackupInfo &info)
     }
 }
 
-Backups::Unpacked unpackInto(const QString &zipPath, const QString &scratch)
+zip_t *openedArchive(const QString &zipPath, int flags)
 {
     try {
         LibraryFiles::requireRegularFile(zipPath);
@@ -274,10 +274,15 @@ Backups::Unpacked unpackInto(const QString &zipPath, const QString &scratch)
         throw Backups::Failure::notABackup();
     }
     int code = 0;
-    zip_t *archive
-        = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t *archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | flags, &code);
     if (!archive)
         throw Backups::Failure::notABackup();
+    return archive;
+}
+
+Backups::Unpacked unpackInto(const QString &zipPath, const QString &scratch)
+{
+    zip_t *archive = openedArchive(zipPath, ZIP_CHECKCONS);
     try {
         quint64 written = 0;
         for (const Entry &entry : checkedEntries(archive))
@@ -420,6 +425,35 @@ Backups::Restored swapIn(const QString &dataDirectory, const QString &pending,
 } // namespace
 
 namespace Backups {
+
+std::optional<BackupInfo> describedInfo(const QString &zip)
+{
+    constexpr zip_uint64_t mostInfoBytes = 1 << 20;
+    zip_t *archive = nullptr;
+    try {
+        archive = openedArchive(zip, 0);
+        std::optional<BackupInfo> info;
+        for (const Entry &entry : checkedEntries(archive)) {
+            if (!entry.path.endsWith(infoFileName) || entry.size > mostInfoBytes)
+                continue;
+            zip_file_t *source = zip_fopen_index(archive, entry.index, 0);
+            if (!source)
+                break;
+            QByteArray bytes(qsizetype(entry.size), '\0');
+            const zip_int64_t got = zip_fread(source, bytes.data(), entry.size);
+            zip_fclose(source);
+            if (got == zip_int64_t(entry.size))
+                info = BackupInfo::decoded(bytes);
+            break;
+        }
+        zip_discard(archive);
+        return info;
+    } catch (const StoreError &) {
+        if (archive)
+            zip_discard(archive);
+        return std::nullopt;
+    }
+}
 
 Unpacked unpack(const QString &zip, const QString &dataDirectory)
 {

@@ -13,6 +13,12 @@ QSize ElidingLabel::minimumSizeHint() const
     return {0, QLabel::minimumSizeHint().height()};
 }
 
+void ElidingLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_elideMode = mode;
+    update();
+}
+
 void ElidingLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -22,7 +28,7 @@ void ElidingLabel::paintEvent(QPaintEvent *)
     QString line = text();
     line.replace(u'\n', u' ').replace(u'\r', u' ');
     painter.drawText(
-        area, int(alignment()), fontMetrics().elidedText(line, Qt::ElideRight, area.width()));
+        area, int(alignment()), fontMetrics().elidedText(line, m_elideMode, area.width()));
 }
 
 #include "moc_ElidingLabel.cpp"

@@ -12,7 +12,12 @@ public:
     explicit ElidingLabel(QWidget *parent = nullptr);
 
     [[nodiscard]] QSize minimumSizeHint() const override;
+    // Where the "…" goes; at the end unless set (paths read best cut in the middle).
+    void setElideMode(Qt::TextElideMode mode);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
 };

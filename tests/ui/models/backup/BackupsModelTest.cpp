@@ -1,0 +1,349 @@
+#include "ui/models/backup/BackupsModel.h"
+
+#include "core/backup/Backups.h"
+#include "core/store/Context.h"
+#include "core/store/FetchRequest.h"
+#include "core/store/Record.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/ui/models/backup/BackupsTesting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+#include <sqlite3.h>
+#include <zip.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using BackupsTesting::Library;
+using Message = BackupsModel::Message;
+
+QDateTime at(int day, int hour = 9, int minute = 0, int second = 0)
+{
+    return QDateTime(QDate(2026, 3, day), QTime(hour, minute, second), QTimeZone::utc());
+}
+
+std::optional<QString> backUp(BackupsModel &model, bool automatic, const QDateTime &now)
+{
+    return QCoro::waitFor(model.backUpNow(automatic, now));
+}
+
+qint64 clients(Library &library)
+{
+    FetchRequest request;
+    request.entityName = QStringLiteral("Client");
+    return library.store->viewContext()->count(request);
+}
+
+// A zip with the given entries, each deflated at the fastest level.
+void writeZip(const QString &path, const QList<std::pair<QString, QByteArray>> &entries)
+{
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_TRUE(archive);
+    for (const auto &[name, bytes] : entries) {
+        zip_source_t *source = zip_source_buffer(archive, bytes.constData(), bytes.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source, 0);
+        ASSERT_GE(index, 0);
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+TEST(BackupsModel, settings_read_afresh_with_their_defaults)
+{
+    Library library;
+    BackupsModel &model = *library.model;
+    EXPECT_TRUE(model.automatic());
+    EXPECT_EQ(model.keep(), 14);
+    EXPECT_TRUE(model.usesDefaultFolder());
+    EXPECT_EQ(model.folder(), library.data + QStringLiteral("/Backups"));
+    EXPECT_EQ(model.lastAutomatic(), std::nullopt);
+    EXPECT_EQ(model.folderDescription(), "In Quillmoor's data folder");
+    EXPECT_TRUE(model.files().isEmpty());
+
+    struct Case
+    {
+        int written;
+        int read;
+    };
+    for (const Case &each : {Case {0, 1}, Case {-5, 1}, Case {1, 1}, Case {90, 90}}) {
+        model.setKeep(each.written);
+        EXPECT_EQ(library.settings.value("automaticBackupsKept").toInt(), each.read);
+        EXPECT_EQ(model.keep(), each.read);
+    }
+    model.setAutomatic(false);
+    EXPECT_FALSE(model.automatic());
+    library.settings.setValue("automaticBackups", true);
+    EXPECT_TRUE(model.automatic()) << "read afresh";
+
+    library.settings.setValue("backupFolderPath", "");
+    EXPECT_TRUE(model.usesDefaultFolder());
+    EXPECT_EQ(model.folder(), library.data + QStringLiteral("/Backups"));
+    library.settings.setValue("backupFolderPath", QDir::homePath() + "/Sync/Backups");
+    EXPECT_FALSE(model.usesDefaultFolder());
+    EXPECT_EQ(model.folderDescription(), "~/Sync/Backups");
+    library.settings.setValue("backupFolderPath", "/srv/backups");
+    EXPECT_EQ(model.folderDescription(), "/srv/backups");
+    model.useDefaultFolder();
+    EXPECT_TRUE(model.usesDefaultFolder());
+}
+
+TEST(BackupsModel, automatic_backups_come_when_due_and_prune_only_their_own_kind)
+{
+    Library library;
+    BackupsModel &model = *library.model;
+    struct Case
+    {
+        const char *name;
+        bool automatic;
+        std::optional<QDateTime> last;
+        bool made;
+    };
+    const QDateTime now = at(10);
+    const Case cases[] = {
+        {"off", false, std::nullopt, false},
+        {"23 hours less a second", true, now.addSecs(-82799), false},
+        {"23 hours", true, now.addSecs(-82800), true},
+        {"none recorded", true, std::nullopt, true},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        model.setAutomatic(each.automatic);
+        if (each.last)
+            library.settings.setValue("lastAutomaticBackup", *each.last);
+        else
+            library.settings.remove("lastAutomaticBackup");
+        const std::optional<QString> made = QCoro::waitFor(model.backUpIfDue(now));
+        EXPECT_EQ(made.has_value(), each.made);
+        if (made) {
+            EXPECT_EQ(model.lastAutomatic(), now);
+            QFile::remove(*made);
+        }
+    }
+
+    // Two of the user's, then automatic ones keeping one: the user's stay.
+    model.setKeep(1);
+    library.settings.remove("lastAutomaticBackup");
+    ASSERT_TRUE(backUp(model, false, at(1)));
+    ASSERT_TRUE(backUp(model, false, at(2)));
+    EXPECT_EQ(model.lastAutomatic(), std::nullopt) << "a manual backup stamps nothing";
+    for (int day = 3; day <= 5; ++day) {
+        ASSERT_TRUE(backUp(model, true, at(day)));
+        EXPECT_EQ(model.lastAutomatic(), at(day));
+    }
+    QStringList names;
+    for (const BackupFile &file : model.files())
+        names << QFileInfo(file.path).fileName();
+    EXPECT_EQ(names,
+        (QStringList {"Quillmoor Auto Backup 2026-03-05 10.00.00.zip",
+            "Quillmoor Backup 2026-03-02 10.00.00.zip", "Quillmoor Backup 2026-03-01 10.00.00.zip"}));
+    ASSERT_TRUE(backUp(model, false, at(6)));
+    EXPECT_EQ(model.files().size(), 4) << "a manual backup prunes nothing";
+    EXPECT_EQ(model.message(), std::nullopt);
+}
+
+TEST(BackupsModel, a_failing_save_makes_no_backup_and_says_why)
+{
+    Library library;
+    library.store->viewContext()->insertNewObject("Client");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(library.store->filePath()).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                  "CREATE TRIGGER refuse BEFORE INSERT ON Client BEGIN SELECT RAISE(ABORT, "
+                  "'refused'); END;",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+
+    EXPECT_EQ(backUp(*library.model, true, at(1)), std::nullopt);
+    ASSERT_TRUE(library.model->message());
+    EXPECT_EQ(library.model->message()->title, "Couldn't back up");
+    EXPECT_FALSE(library.model->message()->text.isEmpty());
+    EXPECT_TRUE(Backups::list(library.model->folder()).isEmpty());
+    EXPECT_EQ(library.model->lastAutomatic(), std::nullopt);
+}
+
+TEST(BackupsModel, the_window_stays_live_while_a_large_backup_is_made)
+{
+    Library library;
+    QByteArray logo(24 << 20, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32 *>(logo.data()), logo.size() / 4);
+    library.store->viewContext()->insertNewObject("Business")->setBinaryValue(u"logoData", logo);
+
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(1);
+    EXPECT_TRUE(backUp(*library.model, false, at(1)));
+    EXPECT_GE(ticks, 3);
+}
+
+TEST(BackupsModel, a_restore_stages_turns_sync_off_and_relaunches_or_says_why_not)
+{
+    Library library;
+    BackupsModel &model = *library.model;
+    QStringList order;
+    BackupsModel::relaunch = [&order] { order << "relaunch"; };
+    bool syncOn = true;
+    model.syncIsOn = [&syncOn] { return syncOn; };
+    model.turnOffSyncForRestore = [&order, &syncOn] {
+        order << "sync off";
+        syncOn = false;
+    };
+    const QString pending = library.data + QStringLiteral("/Pending Restore");
+
+    BackupFile junk;
+    junk.path = library.directory.path() + QStringLiteral("/Quillmoor Backup junk.zip");
+    QFile file(junk.path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a zip");
+    file.close();
+    model.restore(junk);
+    EXPECT_EQ(model.message(),
+        (Message {"Couldn't restore", Backups::Failure::notABackup().message()}));
+    EXPECT_FALSE(QFileInfo::exists(pending));
+    EXPECT_TRUE(order.isEmpty());
+    EXPECT_TRUE(syncOn);
+
+    const std::optional<QString> made = backUp(model, false, at(1));
+    ASSERT_TRUE(made);
+    model.restore(model.files().first());
+    EXPECT_EQ(order, (QStringList {"sync off", "relaunch"}));
+    EXPECT_TRUE(QFileInfo(pending).isDir());
+
+    order.clear();
+    model.restore(model.files().first());
+    EXPECT_EQ(order, QStringList {"relaunch"}) << "sync already off";
+    BackupsModel::relaunch = nullptr;
+}
+
+TEST(BackupsModel, launch_messages_and_export_names)
+{
+    Backups::Restored restored;
+    restored.info.createdAt = QDateTime(QDate(2025, 3, 14), QTime(8, 26, 53), QTimeZone::utc());
+    restored.info.counts = {{"Document", 2}, {"Client", 1}};
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QString first = QStringLiteral("Your data is as it was on ")
+        + BackupsModel::dateText(restored.info.createdAt, english, false)
+        + QStringLiteral(": 2 documents, 1 client.");
+    EXPECT_TRUE(first.startsWith("Your data is as it was on March 14, 2025, 9:26"));
+    EXPECT_EQ(BackupsModel::message(restored, false, english), (Message {"Backup Restored", first}));
+    restored.previous = QStringLiteral("/b/Quillmoor Before Restore 2026-03-01 09.00.00.zip");
+    EXPECT_EQ(BackupsModel::message(restored, true, english).text,
+        first
+            + " What you had before is kept as a “Before Restore” backup in Settings › Backups."
+              " Sync is off on this computer, so the backup isn't mixed with what's in the sync "
+              "folder. Turn it on again in Settings › Sync when you're ready.");
+    EXPECT_EQ(BackupsModel::messageForFailedRestore("It broke."),
+        (Message {"The Backup Couldn't Be Restored", "Your data is as it was. It broke."}));
+
+    const QTimeZone berlin("Europe/Berlin");
+    EXPECT_EQ(BackupsModel::exportName(QDateTime(QDate(2026, 3, 1), QTime(12, 0), berlin), berlin),
+        "Quillmoor Export 2026-03-01.json");
+    EXPECT_EQ(BackupsModel::exportName(at(1, 23, 30), berlin), "Quillmoor Export 2026-03-02.json")
+        << "the local day, not UTC's";
+}
+
+TEST(BackupsModel, exports_and_imports_without_duplicates_or_half_imports)
+{
+    Library library;
+    BackupsModel &model = *library.model;
+    library.store->viewContext()->insertNewObject("Client")->setStringValue(u"name", "Ann");
+    const QString path = library.directory.path() + QStringLiteral("/everything.json");
+    library.panels.answer = path;
+    QCoro::waitFor(model.exportAll());
+    EXPECT_EQ(model.message(),
+        (Message {"Exported",
+            "Everything is in “everything.json”: clients, items, documents, payments, time and "
+            "settings."}));
+    EXPECT_TRUE(library.panels.asked.last().startsWith("save Quillmoor Export "));
+    struct stat status = {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    QCoro::waitFor(model.importFile());
+    ASSERT_TRUE(model.message());
+    EXPECT_EQ(model.message()->title, "Nothing to import") << model.message()->text.toStdString();
+    EXPECT_EQ(clients(library), 1);
+
+    // An edit made before a failed import is saved, and nothing of the import stays.
+    library.store->viewContext()->insertNewObject("Client")->setStringValue(u"name", "Bea");
+    EXPECT_EQ(model.importData("{\"format\": \"Quillmoor Export\"}"), std::nullopt);
+    EXPECT_EQ(model.message(),
+        (Message {"Couldn't import", "This file isn't a Quillmoor export, or it's damaged."}));
+    EXPECT_FALSE(library.store->viewContext()->hasChanges());
+    EXPECT_EQ(clients(library), 2);
+
+    // Into another library the export adds its client.
+    Library other;
+    other.panels.answer = path;
+    QCoro::waitFor(other.model->importFile());
+    EXPECT_EQ(other.model->message(), (Message {"Imported", "Added 1 client."}));
+    EXPECT_FALSE(other.store->viewContext()->hasChanges());
+
+    other.panels.answer = library.directory.path();
+    QCoro::waitFor(other.model->importFile());
+    EXPECT_EQ(other.model->message(), (Message {"Couldn't import", "The file couldn't be read."}));
+}
+
+TEST(BackupsModel, a_backups_description_is_read_from_its_own_entry_alone)
+{
+    Library library;
+    BackupInfo info;
+    info.createdAt = at(1);
+    info.modelVersion = 10;
+    info.appVersion = "2.0";
+    info.counts = {{"Document", 3}};
+    // The library entry declares 200 MB and is damaged: reading it would fail.
+    const QString large = library.directory.path() + QStringLiteral("/Quillmoor Backup large.zip");
+    writeZip(large, {{"Backup Info.json", info.encoded()}, {"Library.sqlite", QByteArray(200 << 20, '\0')}});
+    QFile file(large);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 middle = file.size() / 2;
+    file.seek(middle);
+    file.write(QByteArray(64, '\x5a'));
+    file.close();
+
+    BackupFile backup {large, at(1), false, QFileInfo(large).size()};
+    EXPECT_EQ(library.model->info(backup), info);
+    EXPECT_EQ(library.model->info(backup), info);
+    EXPECT_TRUE(QDir(library.data).entryList({".restore-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+
+    const QString bare = library.directory.path() + QStringLiteral("/Quillmoor Backup bare.zip");
+    writeZip(bare, {{"Library.sqlite", QByteArray(100, '\0')}});
+    EXPECT_EQ(library.model->info({bare, at(1), false, 1}), std::nullopt);
+}
+
+TEST(BackupsModel, reveal_and_move_to_the_trash)
+{
+    Library library;
+    BackupsModel &model = *library.model;
+    const QString share = library.directory.path() + QStringLiteral("/share");
+    ASSERT_TRUE(QDir().mkpath(share));
+    const ScopedEnvironment dataHome("XDG_DATA_HOME", QFile::encodeName(share));
+    model.reveal();
+    EXPECT_TRUE(QFileInfo(model.folder()).isDir());
+    EXPECT_EQ(library.fileManager.calls, QStringList {"open " + model.folder()});
+
+    ASSERT_TRUE(backUp(model, false, at(1)));
+    const BackupFile file = model.files().first();
+    model.reveal(file);
+    EXPECT_EQ(library.fileManager.calls.last(), "show " + file.path);
+    model.deleteBackup(file);
+    EXPECT_TRUE(model.files().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file.path));
+    EXPECT_EQ(QDir(share + QStringLiteral("/Trash/files")).entryList(QDir::Files),
+        QStringList {QFileInfo(file.path).fileName()});
+}
+
+} // namespace

@@ -1,0 +1,426 @@
+#include "ui/models/backup/BackupsModel.h"
+
+#include "core/store/Context.h"
+#include "core/store/Store.h"
+#include "core/store/StoreError.h"
+#include "core/values/DateText.h"
+#include "core/values/FileWrites.h"
+#include "core/values/Identity.h"
+#include "ui/models/backup/FileManager.h"
+#include "ui/models/reports/FilePanels.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QSettings>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+// The export holds every client's and the business's details: the user's alone.
+constexpr unsigned exportMode = 0600;
+
+QString key(QStringView name)
+{
+    return name.toString();
+}
+
+} // namespace
+
+std::function<void()> BackupsModel::relaunch;
+
+BackupsModel::BackupsModel(Store *store, QString dataDirectory, QSettings *settings,
+    FilePanels *panels, FileManager *fileManager, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_dataDirectory(std::move(dataDirectory))
+    , m_settings(settings)
+    , m_panels(panels)
+    , m_fileManager(fileManager)
+{
+    refresh();
+}
+
+BackupsModel::~BackupsModel() = default;
+
+QString BackupsModel::folder(const QString &dataDirectory, const QSettings &settings)
+{
+    const QString chosen = settings.value(key(Keys::folder)).toString();
+    return chosen.isEmpty() ? Backups::defaultFolder(dataDirectory) : chosen;
+}
+
+QString BackupsModel::appVersion()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral("0") : version;
+}
+
+QString BackupsModel::exportName(const QDateTime &now, const QTimeZone &zone)
+{
+    return QStringLiteral("Quillmoor Export ") + now.toTimeZone(zone).date().toString(Qt::ISODate)
+        + QStringLiteral(".json");
+}
+
+QString BackupsModel::dateText(const QDateTime &date, const QLocale &locale, bool abbreviated)
+{
+    const QString day = abbreviated ? DateText::abbreviatedDate(date, locale)
+                                    : DateText::longDate(date, locale);
+    return day + QStringLiteral(", ")
+        + locale.toString(date.toLocalTime().time(), QLocale::ShortFormat);
+}
+
+BackupsModel::Message BackupsModel::message(
+    const Backups::Restored &restored, bool syncTurnedOff, const QLocale &locale)
+{
+    QString text = QStringLiteral("Your data is as it was on ")
+        + dateText(restored.info.createdAt, locale, false) + QStringLiteral(": ")
+        + restored.info.summary() + u'.';
+    if (restored.previous) {
+        text += QStringLiteral(" What you had before is kept as a “Before Restore” backup in "
+                               "Settings › Backups.");
+    }
+    if (syncTurnedOff) {
+        text += QStringLiteral(" Sync is off on this computer, so the backup isn't mixed with "
+                               "what's in the sync folder. Turn it on again in Settings › Sync "
+                               "when you're ready.");
+    }
+    return {QStringLiteral("Backup Restored"), text};
+}
+
+BackupsModel::Message BackupsModel::messageForFailedRestore(const QString &error)
+{
+    return {QStringLiteral("The Backup Couldn't Be Restored"),
+        QStringLiteral("Your data is as it was. ") + error};
+}
+
+void BackupsModel::setPendingRestore(const std::optional<BackupFile> &file)
+{
+    if (m_pendingRestore == file)
+        return;
+    m_pendingRestore = file;
+    emit pendingRestoreChanged();
+}
+
+void BackupsModel::setMessage(const std::optional<Message> &message)
+{
+    if (m_message == message)
+        return;
+    m_message = message;
+    emit messageChanged();
+}
+
+void BackupsModel::fail(const QString &title, const QString &text)
+{
+    setMessage(Message {title, text});
+}
+
+bool BackupsModel::automatic() const
+{
+    const QVariant value = m_settings->value(key(Keys::automatic));
+    // The settings file keeps Booleans as text; anything else reads as the default.
+    const QString text = value.toString();
+    if (text == u"false")
+        return false;
+    return true;
+}
+
+void BackupsModel::setAutomatic(bool on)
+{
+    m_settings->setValue(key(Keys::automatic), on);
+    settingChanged();
+}
+
+int BackupsModel::keep() const
+{
+    bool ok = false;
+    const int count = m_settings->value(key(Keys::keep)).toInt(&ok);
+    return ok ? count : defaultKeep;
+}
+
+void BackupsModel::setKeep(int count)
+{
+    m_settings->setValue(key(Keys::keep), std::max(count, 1));
+    settingChanged();
+}
+
+std::optional<QDateTime> BackupsModel::lastAutomatic() const
+{
+    const QDateTime last = m_settings->value(key(Keys::last)).toDateTime();
+    return last.isValid() ? std::optional(last) : std::nullopt;
+}
+
+QString BackupsModel::folder() const
+{
+    return folder(m_dataDirectory, *m_settings);
+}
+
+bool BackupsModel::usesDefaultFolder() const
+{
+    return m_settings->value(key(Keys::folder)).toString().isEmpty();
+}
+
+QString BackupsModel::folderDescription() const
+{
+    if (usesDefaultFolder())
+        return QStringLiteral("In ") + Identity::productName() + QStringLiteral("'s data folder");
+    const QString path = QDir::cleanPath(folder());
+    const QString home = QDir::homePath();
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home + u'/'))
+        return u'~' + path.mid(home.size());
+    return path;
+}
+
+void BackupsModel::useDefaultFolder()
+{
+    m_settings->remove(key(Keys::folder));
+    settingChanged();
+}
+
+void BackupsModel::settingChanged()
+{
+    emit settingsChanged();
+    refresh();
+}
+
+void BackupsModel::refresh()
+{
+    QList<BackupFile> files = Backups::list(folder());
+    if (files == m_files)
+        return;
+    m_files = std::move(files);
+    emit filesChanged();
+}
+
+QCoro::Task<std::optional<QString>> BackupsModel::backUpNow(bool automatic, QDateTime now)
+{
+    QString from;
+    QString into;
+    QMap<QString, qint64> counts;
+    try {
+        m_store->save();
+        if (m_store->location().isInMemory())
+            co_return std::nullopt;
+        from = m_store->filePath();
+        into = folder();
+        counts = Backups::counts(*m_store->viewContext());
+    } catch (const StoreError &error) {
+        fail(tr("Couldn't back up"), error.message());
+        co_return std::nullopt;
+    }
+    const QString version = appVersion();
+    struct Made
+    {
+        QString path;
+        QString failure;
+    };
+    // The copy and the zip take a while for a large library; the window stays live.
+    QFuture<Made> making = QtConcurrent::run([from, into, automatic, version, counts, now]() {
+        try {
+            return Made {Backups::create(from, into, automatic, version, counts, now), {}};
+        } catch (const StoreError &error) {
+            return Made {{}, error.message()};
+        }
+    });
+    const QPointer<BackupsModel> self(this);
+    const Made made = co_await making;
+    if (!self)
+        co_return std::nullopt;
+    if (made.path.isEmpty()) {
+        fail(tr("Couldn't back up"), made.failure);
+        co_return std::nullopt;
+    }
+    if (automatic) {
+        m_settings->setValue(key(Keys::last), now.toUTC());
+        Backups::prune(into, keep());
+    }
+    refresh();
+    co_return made.path;
+}
+
+QCoro::Task<std::optional<QString>> BackupsModel::backUpIfDue(QDateTime now)
+{
+    if (!automatic())
+        co_return std::nullopt;
+    const std::optional<QDateTime> last = lastAutomatic();
+    if (last && last->secsTo(now) < dueAfterSeconds)
+        co_return std::nullopt;
+    co_return co_await backUpNow(true, now);
+}
+
+void BackupsModel::reveal(const std::optional<BackupFile> &file)
+{
+    if (file) {
+        m_fileManager->showItem(file->path);
+        return;
+    }
+    const QString path = folder();
+    QDir().mkpath(path);
+    m_fileManager->openFolder(path);
+}
+
+void BackupsModel::deleteBackup(const BackupFile &file)
+{
+    QFile::moveToTrash(file.path);
+    m_infos.remove(file.path);
+    refresh();
+}
+
+std::optional<BackupInfo> BackupsModel::info(const BackupFile &file)
+{
+    const QFileInfo now(file.path);
+    const auto cached = m_infos.constFind(file.path);
+    if (cached != m_infos.constEnd() && cached->size == now.size()
+        && cached->modified == now.lastModified())
+        return cached->info;
+    std::optional<BackupInfo> info = Backups::describedInfo(file.path);
+    m_infos.insert(file.path, {now.size(), now.lastModified(), info});
+    return info;
+}
+
+void BackupsModel::restore(const BackupFile &file)
+{
+    try {
+        m_store->save();
+        (void)Backups::stageRestore(file.path, m_dataDirectory);
+    } catch (const StoreError &error) {
+        fail(tr("Couldn't restore"), error.message());
+        return;
+    }
+    if (syncIsOn && syncIsOn() && turnOffSyncForRestore)
+        turnOffSyncForRestore();
+    if (relaunch)
+        relaunch();
+}
+
+std::optional<DataArchive::Summary> BackupsModel::importData(const QByteArray &bytes)
+{
+    Context *const context = m_store->viewContext();
+    try {
+        // Earlier edits are kept apart from the import, so that a rollback drops only it.
+        m_store->save();
+    } catch (const StoreError &error) {
+        fail(tr("Couldn't import"), error.message());
+        return std::nullopt;
+    }
+    try {
+        DataArchive::Summary summary = DataArchive::importArchive(bytes, *context);
+        m_store->save();
+        setMessage(Message {
+            summary.addedCount() != 0 ? tr("Imported") : tr("Nothing to import"), summary.text()});
+        return summary;
+    } catch (const StoreError &error) {
+        context->rollback();
+        fail(tr("Couldn't import"), error.message());
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<> BackupsModel::chooseFolder()
+{
+    const QPointer<BackupsModel> self(this);
+    std::optional<QString> chosen;
+    try {
+        chosen = co_await m_panels->chooseFolder(
+            tr("Choose where backups are kept, e.g. a folder in the sync folder or on another "
+               "disk."),
+            tr("Use This Folder"));
+    } catch (const std::exception &) {
+        chosen.reset();
+    }
+    if (!self || !chosen || chosen->isEmpty())
+        co_return;
+    m_settings->setValue(key(Keys::folder), *chosen);
+    settingChanged();
+}
+
+QCoro::Task<> BackupsModel::chooseFileToRestore()
+{
+    const QPointer<BackupsModel> self(this);
+    std::optional<QString> chosen;
+    try {
+        chosen = co_await m_panels->open(tr("Quillmoor backups (*.zip)"),
+            tr("Choose a Quillmoor backup to restore."), tr("Restore…"));
+    } catch (const std::exception &) {
+        chosen.reset();
+    }
+    if (!self || !chosen)
+        co_return;
+    const QFileInfo chosenFile(*chosen);
+    BackupFile file;
+    file.path = chosenFile.absoluteFilePath();
+    file.size = chosenFile.exists() ? chosenFile.size() : 0;
+    file.date = QDateTime::currentDateTimeUtc();
+    for (const BackupFile &listed : Backups::list(chosenFile.absolutePath())) {
+        if (QFileInfo(listed.path).absoluteFilePath() == file.path) {
+            file.date = listed.date;
+            break;
+        }
+    }
+    setPendingRestore(file);
+}
+
+QCoro::Task<> BackupsModel::exportAll()
+{
+    const QPointer<BackupsModel> self(this);
+    std::optional<QString> path;
+    try {
+        path = co_await m_panels->save(
+            exportName(QDateTime::currentDateTime()), tr("JSON files (*.json)"));
+    } catch (const std::exception &) {
+        path.reset();
+    }
+    if (!self || !path)
+        co_return;
+    try {
+        m_store->save();
+        const QByteArray bytes = DataArchive::exportArchive(
+            *m_store->viewContext(), appVersion(), QDateTime::currentDateTimeUtc());
+        FileWrites::replaceFile(bytes, *path, exportMode);
+    } catch (const StoreError &error) {
+        fail(tr("Couldn't export"), error.message());
+        co_return;
+    } catch (const FileWrites::Error &error) {
+        fail(tr("Couldn't export"), error.message());
+        co_return;
+    }
+    setMessage(Message {tr("Exported"),
+        tr("Everything is in “%1”: clients, items, documents, payments, time and settings.")
+            .arg(QFileInfo(*path).fileName())});
+}
+
+QCoro::Task<> BackupsModel::importFile()
+{
+    const QPointer<BackupsModel> self(this);
+    std::optional<QString> path;
+    try {
+        path = co_await m_panels->open(tr("Quillmoor exports (*.json)"),
+            tr("Choose a Quillmoor export. Only what isn't here yet is added; nothing is "
+               "overwritten."),
+            tr("Import"));
+    } catch (const std::exception &) {
+        path.reset();
+    }
+    if (!self || !path)
+        co_return;
+    QFile file(*path);
+    // Only a regular file: reading a pipe or a device would never end.
+    if (!QFileInfo(*path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        fail(tr("Couldn't import"), tr("The file couldn't be read."));
+        co_return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        fail(tr("Couldn't import"), tr("The file couldn't be read."));
+        co_return;
+    }
+    (void)importData(bytes);
+}
+
+#include "moc_BackupsModel.cpp"
