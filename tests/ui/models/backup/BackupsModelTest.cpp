@@ -227,6 +227,36 @@ TEST(BackupsModel, a_restore_stages_turns_sync_off_and_relaunches_or_says_why_no
     BackupsModel::relaunch = nullptr;
 }
 
+TEST(BackupsModel, a_chosen_file_waits_for_confirmation_dated_by_its_listing)
+{
+    Library library;
+    BackupsModel &model = *library.model;
+    const std::optional<QString> listed = backUp(model, true, at(4));
+    ASSERT_TRUE(listed);
+    const QString unlisted = library.directory.path() + QStringLiteral("/Backup copy.zip");
+    ASSERT_TRUE(QFile::copy(*listed, unlisted));
+
+    library.panels.answer = *listed;
+    QCoro::waitFor(model.chooseFileToRestore());
+    ASSERT_TRUE(model.pendingRestore());
+    EXPECT_EQ(model.pendingRestore()->date, at(4));
+    EXPECT_FALSE(model.pendingRestore()->isAutomatic);
+    EXPECT_EQ(model.pendingRestore()->size, QFileInfo(*listed).size());
+
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    library.panels.answer = unlisted;
+    QCoro::waitFor(model.chooseFileToRestore());
+    ASSERT_TRUE(model.pendingRestore());
+    EXPECT_EQ(model.pendingRestore()->path, unlisted);
+    EXPECT_GE(model.pendingRestore()->date, before) << "dated now";
+    EXPECT_TRUE(library.panels.asked.last().startsWith("open Quillmoor backups (*.zip)"));
+
+    model.setPendingRestore(std::nullopt);
+    library.panels.answer.reset();
+    QCoro::waitFor(model.chooseFileToRestore());
+    EXPECT_EQ(model.pendingRestore(), std::nullopt) << "cancelled";
+}
+
 TEST(BackupsModel, launch_messages_and_export_names)
 {
     Backups::Restored restored;

@@ -217,6 +217,8 @@ TEST_F(BackupSettingsTest, restoring_asks_first_with_what_the_backup_holds)
         "It holds " + holds
             + ". Your data now is backed up first, then Quillmoor restarts with the backup's "
               "data.");
+    EXPECT_TRUE(ScreenGrab::hasSeveralColours(
+        ScreenGrab::grab(*alert(), QStringLiteral("backup-restore-confirmation.png"))));
     press(alert(), "Cancel");
     EXPECT_EQ(library.model->pendingRestore(), std::nullopt);
     EXPECT_FALSE(alert());
