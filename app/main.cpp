@@ -43,6 +43,8 @@
 #include "ui/views/main/FileDialogPanels.h"
 #include "ui/views/main/RootView.h"
 #include "ui/views/main/ScreenHeader.h"
+#include "ui/models/time/TimeEntriesSource.h"
+#include "ui/views/reports/OverviewView.h"
 #include "ui/views/reports/ReportsView.h"
 #include "ui/views/onboarding/OnboardingView.h"
 #include "ui/views/settings/GeneralSettings.h"
@@ -231,7 +233,14 @@ int main(int argc, char **argv)
             catalog, window.presenter(), environment.navigator(), SettingsOpener::shared());
         window.setScreen(SidebarSection::catalog, view, view->header());
     }
+    // The unbilled time of the Overview is what the time screen lists.
+    std::unique_ptr<TrackerTimeEntries> timeEntries;
+    if (TimeTracker *tracker = environment.timeTracker())
+        timeEntries = std::make_unique<TrackerTimeEntries>(tracker);
     if (ReportsModel *reports = environment.reports()) {
+        auto *overview = new OverviewView(reports, environment.documentsModel(), timeEntries.get(),
+            environment.navigator(), [] { return QDateTime::currentDateTimeUtc(); });
+        window.setScreen(SidebarSection::overview, overview, overview->header());
         auto *view = new ReportsView(reports, environment.documentsModel(), environment.navigator(),
             window.presenter(), [] { return QDateTime::currentDateTimeUtc(); });
         window.setScreen(SidebarSection::reports, view, view->header());

@@ -24,7 +24,6 @@
 #include "core/store/DelayTimer.h"
 #include "core/store/Store.h"
 
-#include <QApplication>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -308,15 +307,3 @@ void BM_StatusChangeEverywhere(benchmark::State &state)
 BENCHMARK(BM_StatusChangeEverywhere)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // The screens are drawn off screen: what is measured is the app's work, not a display's.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -100,8 +100,7 @@ QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, 
         return m_table.headers[section];
     if (role == Qt::TextAlignmentRole) {
         // Over amounts the heading lines up with them.
-        const bool amounts = !m_table.lines.isEmpty() && section < m_table.lines[0].cells.size()
-            && m_table.lines[0].cells[section].amount;
+        const bool amounts = section >= m_table.firstAmountColumn;
         return QVariant::fromValue(
             Qt::Alignment((amounts ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter));
     }
@@ -118,6 +117,7 @@ ReportTableModel::Table ReportTableModel::taxRates(
 {
     Table table;
     table.headers = {taxLabel, tr("Net"), taxLabel, tr("Gross")};
+    table.firstAmountColumn = 1;
     const auto amount = [&](int64_t value, bool bold) {
         Cell cell = textCell(money(value, report.currencyCode, locale), bold);
         cell.amount = true;
@@ -153,6 +153,7 @@ ReportTableModel::Table ReportTableModel::taxDocuments(const TaxReport &report,
     Table table;
     table.headers = {tr("No."), report.basis == ReportBasis::paid ? tr("Paid on") : tr("Date"),
         tr("Client"), tr("Net"), taxLabel, tr("Gross")};
+    table.firstAmountColumn = 3;
     const auto amount = [&](int64_t value) {
         Cell cell = textCell(money(value, report.currencyCode, locale));
         cell.amount = true;
@@ -179,6 +180,7 @@ ReportTableModel::Table ReportTableModel::aging(const AgingReport &report, const
     for (AgingReport::Bucket bucket : AgingReport::buckets)
         table.headers.append(title(bucket));
     table.headers.append(tr("Total"));
+    table.firstAmountColumn = 2;
     const auto amount = [&](int64_t value, bool bold, bool red) {
         Cell cell = textCell(value == 0 ? QString(enDash) : money(value, report.currencyCode, locale), bold);
         cell.amount = true;
@@ -215,6 +217,7 @@ ReportTableModel::Table ReportTableModel::clients(const ClientReport &report, co
 {
     Table table;
     table.headers = {tr("Client"), tr("Documents"), tr("Net"), tr("Gross"), tr("Paid"), tr("Open now")};
+    table.firstAmountColumn = 2;
     const auto add = [&](const ClientReport::Row &row, bool isTotal) {
         Line line;
         line.isTotal = isTotal;

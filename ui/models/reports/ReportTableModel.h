@@ -60,6 +60,8 @@ public:
     {
         QStringList headers;
         QList<Line> lines;
+        // Columns from this one on hold amounts; their headings align with them.
+        int firstAmountColumn = 0;
     };
 
     explicit ReportTableModel(QObject *parent = nullptr);

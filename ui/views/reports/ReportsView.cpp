@@ -198,24 +198,30 @@ std::optional<PendingAlert> ReportsView::exportAlert(ReportsModel *reports)
 
 void ReportsView::openDocument(const ObjectID &id)
 {
-    if (!m_reports || !m_documents)
-        return;
+    // Unreadable now: the next read of the report shows the store's message in its place.
+    if (!openInEditor(m_reports, m_documents, m_navigator, id))
+        m_refresh->request();
+}
+
+bool ReportsView::openInEditor(
+    ReportsModel *reports, DocumentsModel *documents, Navigator *navigator, const ObjectID &id)
+{
+    if (!reports || !documents)
+        return false;
     Document *document = nullptr;
     try {
-        document = dynamic_cast<Document *>(m_reports->context()->existingObject(id));
+        document = dynamic_cast<Document *>(reports->context()->existingObject(id));
     } catch (const StoreError &) {
-        // Unreadable now: nothing opens, and the next read of the report shows the store's
-        // message in its place.
-        m_refresh->request();
-        return;
+        return false;
     }
     if (!document)
-        return;
-    if (m_navigator) {
-        m_navigator->setSection(
+        return false;
+    if (navigator) {
+        navigator->setSection(
             document->kind() == DocumentKind::quote ? SidebarSection::quotes : SidebarSection::invoices);
     }
-    m_documents->open(*document);
+    documents->open(*document);
+    return true;
 }
 
 void ReportsView::exportChosen(bool invoices, bool spreadsheet)

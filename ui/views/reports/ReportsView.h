@@ -62,6 +62,9 @@ public:
     // Opens the document in the editor, in the Quotes section for a quote and in Invoices
     // otherwise; a document deleted meanwhile is ignored.
     void openDocument(const ObjectID &id);
+    // The same for any screen over these models; false when nothing opened.
+    static bool openInEditor(ReportsModel *reports, DocumentsModel *documents,
+        Navigator *navigator, const ObjectID &id);
 
 private:
     void rebuild(const QDateTime &now);

@@ -94,6 +94,10 @@ QColor tint(Tint tint, const QPalette &palette)
         return dark ? QColor(0x30, 0xD1, 0x58) : QColor(0x28, 0xA7, 0x45);
     case Tint::orange:
         return dark ? QColor(0xFF, 0x9F, 0x0A) : QColor(0xE0, 0x7A, 0x00);
+    case Tint::purple:
+        return dark ? QColor(0xBF, 0x5A, 0xF2) : QColor(0x9B, 0x3D, 0xC8);
+    case Tint::indigo:
+        return dark ? QColor(0x5E, 0x5C, 0xE6) : QColor(0x4B, 0x48, 0xC8);
     }
     return secondaryTextColor(palette);
 }

@@ -29,7 +29,7 @@ namespace Appearance {
 
 // The named colours that mark states (a document's status, a note), each in a variant for
 // light and one for dark windows so that it reads on both.
-enum class Tint { secondary, blue, teal, red, green, orange };
+enum class Tint { secondary, blue, teal, red, green, orange, purple, indigo };
 [[nodiscard]] QColor tint(Tint tint, const QPalette &palette);
 [[nodiscard]] QColor warningColor();
 [[nodiscard]] QColor errorColor();

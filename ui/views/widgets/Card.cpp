@@ -14,14 +14,19 @@ Card::Card(QWidget *parent)
 
 void Card::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
+    paintFace(*this);
+}
+
+void Card::paintFace(QWidget &widget)
+{
+    QPainter painter(&widget);
     painter.setRenderHint(QPainter::Antialiasing);
     // The 1 px outline lies inside the card: its centre runs half a pixel in from the edge.
-    const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF outline = QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(outline, radius, radius);
-    painter.fillPath(path, palette().color(QPalette::Base));
-    QColor border = palette().color(QPalette::WindowText);
+    painter.fillPath(path, widget.palette().color(QPalette::Base));
+    QColor border = widget.palette().color(QPalette::WindowText);
     border.setAlphaF(0.08f);
     painter.setPen(QPen(border, 1));
     painter.drawPath(path);

@@ -17,6 +17,8 @@ public:
     explicit Card(QWidget *parent = nullptr);
 
     [[nodiscard]] QVBoxLayout *contentLayout() const { return m_layout; }
+    // Paints the card's face over the whole of `widget`, for widgets that look like one.
+    static void paintFace(QWidget &widget);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -91,6 +91,12 @@ TEST(ReportTableModel, tax_lines_name_their_rate_and_documents_their_kind)
     EXPECT_EQ(ReportTableModel::taxDocuments(report, "VAT", kUS, DocumentTesting::berlin())
                   .headers[1],
         QStringLiteral("Date"));
+    // Headings over amounts line up with them, also over an empty table.
+    model.setTable(ReportTableModel::taxDocuments({}, "GST", kUS, DocumentTesting::berlin()));
+    EXPECT_EQ(Qt::Alignment(model.headerData(3, Qt::Horizontal, Qt::TextAlignmentRole).toInt()),
+        Qt::AlignTrailing | Qt::AlignVCenter);
+    EXPECT_EQ(Qt::Alignment(model.headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).toInt()),
+        Qt::AlignLeading | Qt::AlignVCenter);
 }
 
 TEST(ReportTableModel, aging_shows_dashes_for_zero_and_red_from_31_days)

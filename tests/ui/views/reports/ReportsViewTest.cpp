@@ -3,11 +3,8 @@
 #include "core/model/Business.h"
 #include "core/values/TaxLabel.h"
 #include "tests/core/model/FailingStore.h"
-#include "tests/core/reports/ReportTesting.h"
-#include "tests/support/ManualTimer.h"
-#include "tests/support/ScratchNavigator.h"
 #include "tests/support/ScreenGrab.h"
-#include "tests/ui/models/reports/ReportsTesting.h"
+#include "tests/ui/views/reports/ReportsViewTesting.h"
 #include "core/documents/DocumentSession.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/navigation/Navigator.h"
@@ -41,9 +38,6 @@ namespace {
 using DocumentTesting::at;
 using Kind = ReportsModel::Kind;
 
-// In the second quarter of 2025: the last quarter is January to March.
-const QDateTime kReportsToday = at(2025, 5, 15);
-
 QStringList columnTexts(const ReportTableView *table, int column)
 {
     QStringList result;
@@ -52,59 +46,18 @@ QStringList columnTexts(const ReportTableView *table, int column)
     return result;
 }
 
-// The models the screen reads, over a store's main context.
-struct ReportsModels
-{
-    explicit ReportsModels(Context *context)
-        : business(insertBusiness(context))
-        , documents(context, business, &scratch.navigator, [] { return kReportsToday; },
-              DocumentTesting::berlinCalendar(), std::make_unique<ManualTimer>())
-        , reports(context, business, &panels, DocumentTesting::berlinCalendar())
-    { }
-
-    Business *business;
-    ScratchNavigator scratch;
-    Navigator &navigator = scratch.navigator;
-    DocumentsModel documents;
-    FakePanels panels;
-    ReportsModel reports;
-};
-
 // The window a person sees: the screen with its header, over one window's presenter.
-class ReportsViewTest : public ::testing::Test
+class ReportsViewTest : public ReportsScreenTest
 {
 protected:
-    ReportsViewTest() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~ReportsViewTest() override { QLocale::setDefault(m_savedLocale); }
-
-    const QLocale m_savedLocale;
-    ReportStore store;
-    ReportsModels models {store.context()};
-    Navigator &navigator = models.navigator;
-    DocumentsModel &documents = models.documents;
-    FakePanels &panels = models.panels;
-    ReportsModel &reports = models.reports;
-    QWidget window;
     DialogPresenter *presenter = new DialogPresenter(&window);
     ReportsView *view = nullptr;
 
     void show()
     {
         view = new ReportsView(&reports, &documents, &navigator, presenter,
-            [] { return kReportsToday; }, DocumentTesting::berlinCalendar());
-        auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(view->header());
-        layout->addWidget(view);
-        window.resize(980, 620);
-        window.show();
-        settle();
-    }
-
-    void settle()
-    {
-        store.context()->processPendingChanges();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+            [] { return reportsToday(); }, DocumentTesting::berlinCalendar());
+        place(view->header(), view, QSize(980, 620));
     }
 
     Client *acme = store.client(QStringLiteral("Acme Ltd"));
@@ -327,7 +280,7 @@ TEST(ReportsViewFailingStore, a_report_that_cant_be_read_shows_the_stores_messag
     failing.context()->save();
     failing.breakTable("Document");
     ReportsView view(&models.reports, &models.documents, &models.navigator, nullptr,
-        [] { return kReportsToday; }, DocumentTesting::berlinCalendar());
+        [] { return reportsToday(); }, DocumentTesting::berlinCalendar());
     view.show();
     ASSERT_EQ(view.shownReport(), view.failureView());
     EXPECT_FALSE(view.failureView()->descriptionLabel()->text().isEmpty());
