@@ -106,8 +106,10 @@ int main(int argc, char **argv)
             return 0;
         std::fprintf(stderr, "quillmoor: %s\n",
             AppEnvironment::alreadyRunningMessage().toLocal8Bit().constData());
-        QMessageBox::information(
-            nullptr, Identity::productName(), AppEnvironment::alreadyRunningMessage());
+        // A start in the background (the relay's, for an assistant) has no one to tell.
+        if (!options.contains(QStringLiteral("--background")))
+            QMessageBox::information(
+                nullptr, Identity::productName(), AppEnvironment::alreadyRunningMessage());
         return 0;
     }
     // The first use of the composition root: it makes the settings (in an automated run,

@@ -66,6 +66,13 @@ TEST(InstanceLock, one_app_per_data_folder_and_a_second_start_is_refused)
     program.kill();
     program.waitForFinished();
 
+    // A start in the background has no one to ask: it ends at once.
+    QProcess background;
+    background.setProcessEnvironment(sandbox.programEnvironment());
+    background.start(QStringLiteral(QUILLMOOR_BINARY), {QStringLiteral("--background")});
+    EXPECT_TRUE(background.waitForFinished(30000));
+    EXPECT_EQ(background.exitCode(), 0);
+
     first.reset();
     EXPECT_FALSE(heldElsewhere(directory)) << "released when the run ends";
 }
