@@ -52,9 +52,14 @@ TimeCells::Totals TimeTableModel::totals() const
 {
     TimeCells::Totals totals;
     totals.seconds = m_stoppedSeconds;
-    if (m_runningRow >= 0)
-        totals.seconds
-            = Saturating::add(totals.seconds, m_entries[m_runningRow]->duration(m_tracker->now()));
+    try {
+        if (m_runningRow >= 0) {
+            totals.seconds = Saturating::add(
+                totals.seconds, m_entries[m_runningRow]->duration(m_tracker->now()));
+        }
+    } catch (const StoreError &) {
+        // The running time is left out until the next reload lists what can be read.
+    }
     totals.unbilled = m_unbilled;
     return totals;
 }
@@ -168,25 +173,39 @@ TimeTableModel::Tone TimeTableModel::tone(const TimeEntry &entry, int column) co
 void TimeTableModel::reload()
 {
     const QString identity = TimeTableModel::identity(*m_tracker);
-    const QList<TimeEntry *> entries = m_tracker->entries(m_clock());
+    QList<TimeEntry *> entries = m_tracker->entries(m_clock());
+    QHash<QUuid, int> rows;
+    int runningRow = -1;
+    int64_t stoppedSeconds = 0;
+    QList<TimeCells::Sum> unbilled;
+    try {
+        rows.reserve(entries.size());
+        for (int i = 0; i < entries.size(); ++i) {
+            const TimeEntry *entry = entries[i];
+            rows.insert(entry->id(), i);
+            if (entry->isRunning() && runningRow < 0)
+                runningRow = i;
+            else
+                stoppedSeconds = Saturating::add(stoppedSeconds, entry->duration(m_tracker->now()));
+        }
+        unbilled = TimeCells::unbilled(entries, *m_tracker->business());
+    } catch (const StoreError &) {
+        // As the tracker does with a store it can't read: nothing is listed.
+        entries.clear();
+        rows.clear();
+        runningRow = -1;
+        stoppedSeconds = 0;
+        unbilled.clear();
+    }
     const bool reset = identity != m_identity || entries != m_entries;
     if (reset)
         beginResetModel();
     m_identity = identity;
     m_entries = entries;
-    m_runningRow = -1;
-    m_stoppedSeconds = 0;
-    m_rows.clear();
-    m_rows.reserve(m_entries.size());
-    for (int i = 0; i < m_entries.size(); ++i) {
-        const TimeEntry *entry = m_entries[i];
-        m_rows.insert(entry->id(), i);
-        if (entry->isRunning() && m_runningRow < 0)
-            m_runningRow = i;
-        else
-            m_stoppedSeconds = Saturating::add(m_stoppedSeconds, entry->duration(m_tracker->now()));
-    }
-    m_unbilled = TimeCells::unbilled(m_entries, *m_tracker->business());
+    m_rows = rows;
+    m_runningRow = runningRow;
+    m_stoppedSeconds = stoppedSeconds;
+    m_unbilled = unbilled;
     fetchInvoiceNumbers();
     if (reset)
         endResetModel();
@@ -206,9 +225,13 @@ void TimeTableModel::fetchInvoiceNumbers()
 {
     m_invoiceNumbers.clear();
     QSet<QUuid> ids;
-    for (const TimeEntry *entry : std::as_const(m_entries)) {
-        if (entry->isBilled())
-            ids.insert(entry->invoiceID());
+    try {
+        for (const TimeEntry *entry : std::as_const(m_entries)) {
+            if (entry->isBilled())
+                ids.insert(entry->invoiceID());
+        }
+    } catch (const StoreError &) {
+        return;
     }
     if (ids.isEmpty())
         return;

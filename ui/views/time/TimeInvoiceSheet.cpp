@@ -11,6 +11,7 @@
 #include "core/model/Client.h"
 #include "core/model/Project.h"
 #include "core/model/TimeEntry.h"
+#include "core/store/StoreError.h"
 #include "core/values/DateText.h"
 #include "core/values/Quantity.h"
 
@@ -191,14 +192,18 @@ void TimeInvoiceSheet::buildControls()
         box->setParent(row);
         box->setProperty("entry", entry->id());
         auto *day = plainLabel(row);
-        day->setText(
-            DateText::abbreviatedDate(entry->start(), locale, m_draft->calendar().timeZone()));
         day->setFixedWidth(kDateWidth);
         auto *middle = new ElidingLabel(row);
         middle->setTextFormat(Qt::PlainText);
-        middle->setText(description(*entry));
         auto *hours = plainLabel(row);
-        hours->setText(hoursText(TimeMath::hoursAndMinutes(entry->duration(now))));
+        try {
+            day->setText(
+                DateText::abbreviatedDate(entry->start(), locale, m_draft->calendar().timeZone()));
+            middle->setText(description(*entry));
+            hours->setText(hoursText(TimeMath::hoursAndMinutes(entry->duration(now))));
+        } catch (const StoreError &) {
+            // A project that can't be read is left out of the row; the tick still works.
+        }
         hours->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         QStringList spoken = {day->text(), middle->text(), hours->text()};
         spoken.removeAll(QString());

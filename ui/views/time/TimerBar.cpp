@@ -184,11 +184,18 @@ void TimerBar::showRunning()
     const TimeEntry *entry = m_tracker->running();
     if (!entry)
         return;
-    const QString note = entry->note().trimmed();
-    const QString title = note.isEmpty() ? QStringLiteral("Working") : note;
+    QString title;
+    QString shown;
+    try {
+        const QString note = entry->note().trimmed();
+        title = note.isEmpty() ? QStringLiteral("Working") : note;
+        shown = details(*entry);
+    } catch (const StoreError &) {
+        // A client or project that can't be read is left out; the clock still runs.
+        title = QStringLiteral("Working");
+    }
     if (m_title->text() != title)
         m_title->setText(title);
-    const QString shown = details(*entry);
     if (m_details->text() != shown)
         m_details->setText(shown);
 }

@@ -295,7 +295,14 @@ TEST(TimeViewFailingStore, a_start_the_store_refuses_shows_the_alert_and_the_scr
 {
     FailingStore failing;
     auto *business = failing.context()->insertNew<Business>();
-    failing.context()->insertNew<Client>()->setName(QStringLiteral("Acme"));
+    auto *acme = failing.context()->insertNew<Client>();
+    acme->setName(QStringLiteral("Acme"));
+    auto *worked = failing.context()->insertNew<TimeEntry>();
+    worked->setUuid(QUuid::createUuid());
+    worked->setStart(timeAt(2, 9));
+    worked->setEnd(timeAt(2, 10));
+    worked->setIsBillable(true);
+    worked->setClient(acme);
     failing.context()->save();
     const QDateTime now = timeAt(3, 12);
     TimeTracker tracker(
@@ -323,6 +330,12 @@ TEST(TimeViewFailingStore, a_start_the_store_refuses_shows_the_alert_and_the_scr
     alert->buttons().first()->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(tracker.failure().isEmpty());
-    EXPECT_EQ(view->currentContent(), view->emptyState());
     EXPECT_EQ(tracker.running(), nullptr) << "nothing started without its client";
+
+    // A change elsewhere makes the list read its clients again, which the store refuses.
+    failing.context()->insertNew<Project>();
+    failing.context()->processPendingChanges();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->currentContent(), view->emptyState()) << "nothing listed, nothing thrown";
 }
