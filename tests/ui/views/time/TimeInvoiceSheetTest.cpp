@@ -356,6 +356,28 @@ TEST_F(TrackedTimeSheetTest, add_time_opens_the_sheet_whose_button_follows_the_t
     EXPECT_EQ(second->invoiceID(), invoice);
 }
 
+TEST_F(TrackedTimeSheetTest, a_rate_still_being_typed_is_the_one_return_confirms)
+{
+    entry(9, 90, QStringLiteral("Sketches"));
+    store.context()->save();
+    openInvoice();
+    addTime()->click();
+    TimeInvoiceSheet *sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->rateField()->setFocus();
+    sheet->rateField()->selectAll();
+    QTest::keyClicks(sheet->rateField(), QStringLiteral("100"));
+
+    QTest::keyClick(sheet->rateField(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(shownSheet(), nullptr);
+    const QList<LineItem *> lines = model->session()->document()->linesInOrder();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1]->unitPriceMinorUnits(), 10000);
+    EXPECT_EQ(lines[1]->quantityThousandths(), 1500);
+}
+
 TEST_F(TrackedTimeSheetTest, a_client_without_time_gets_the_sentence)
 {
     openInvoice();
