@@ -2,6 +2,7 @@
 #include "app/start/AppDelegate.h"
 #include "app/start/AppDocumentAlerts.h"
 #include "app/start/AppEnvironment.h"
+#include "app/start/AssistantWindow.h"
 #include "app/start/DesktopInstallation.h"
 #include "app/start/DocumentScreens.h"
 #include "app/start/ProgramEntry.h"
@@ -11,6 +12,7 @@
 #include "core/model/Business.h"
 #include "core/store/Store.h"
 #include "core/values/Identity.h"
+#include "ui/models/assistant/AssistantsModel.h"
 #include "ui/models/backup/BackupsModel.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
@@ -269,14 +271,12 @@ int main(int argc, char **argv)
     DesktopInstallation::showMainWindow(&window, options.contains(QStringLiteral("--background")));
     // A clicked notification brings the window back from wherever it was.
     NotificationService::activate() = [window = QPointer<RootView>(&window)] {
-        if (!window)
-            return;
-        if (window->isMinimized())
-            window->showNormal();
-        window->show();
-        window->raise();
-        window->activateWindow();
+        if (window)
+            DesktopInstallation::bringForward(window);
     };
+    // An assistant's first call asks the user over the main window.
+    if (AssistantsModel *assistants = environment.assistants())
+        AssistantWindow::install(assistants, &window);
     // After show(), so that the sheet opens over the window; it waits behind the lock like every
     // other sheet.
     OnboardingView::present(environment.onboarding(), window.presenter());

@@ -5,6 +5,7 @@
 #include "app/update/AppUpdater.h"
 #include "core/store/Autosaver.h"
 #include "core/sync/SyncCoordinator.h"
+#include "ui/models/assistant/AssistantServer.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
 #include "ui/models/documents/DocumentsModel.h"
@@ -144,8 +145,26 @@ void AppDelegate::launch()
         sync->start();
 
     startNotifications();
+    // Calls are served from the event loop on, when the window exists.
+    startAssistantServer();
 
     setState(State::running);
+}
+
+void AppDelegate::startAssistantServer()
+{
+    AssistantServer *const server = m_environment->assistantServer();
+    if (!server)
+        return;
+    // The app runs on without assistants; the reason goes to the system log.
+    const AppEnvironment::SocketPath where = m_environment->assistantSocketPath();
+    try {
+        if (!where.problem.isEmpty())
+            throw AssistantServer::ServerError(where.problem);
+        server->start();
+    } catch (const AssistantServer::ServerError &error) {
+        m_environment->log(QStringLiteral("Quillmoor: assistants can't connect: ") + error.message());
+    }
 }
 
 void AppDelegate::startNotifications()
@@ -251,6 +270,9 @@ void AppDelegate::willTerminate()
     m_finished = true;
     if (!m_environment)
         return;
+    // No assistant call changes anything after the last save.
+    if (AssistantServer *const server = m_environment->assistantServer())
+        server->stop();
     if (Autosaver *autosaver = m_environment->autosaver())
         autosaver->saveNow();
 }

@@ -61,6 +61,7 @@ private:
     void commitData(QSessionManager &manager);
     void applyAppearance();
     void startNotifications();
+    void startAssistantServer();
 
     const QPointer<AppEnvironment> m_environment;
     const ExitHandler m_exit;

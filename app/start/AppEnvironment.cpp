@@ -19,6 +19,9 @@
 #include "core/sync/CloudAccess.h"
 #include "core/sync/SyncCoordinator.h"
 #include "core/values/Identity.h"
+#include "core/assistant/MCPSession.h"
+#include "ui/models/assistant/AssistantServer.h"
+#include "ui/models/assistant/AssistantsModel.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
 #include "ui/models/documents/DocumentsModel.h"
@@ -112,6 +115,7 @@ AppEnvironment::Inputs AppEnvironment::processInputs(const QStringList &argument
     inputs.temporaryDirectory = QDir::tempPath();
     inputs.defaultDataDirectory = &Identity::defaultDataDirectory;
     inputs.locale = QLocale();
+    inputs.relayPath = relayPath();
     return inputs;
 }
 
@@ -130,6 +134,9 @@ AppEnvironment::~AppEnvironment()
 {
     // The models (the documents model's session lives in a child of the main context), the
     // autosaver and the records go before the store they point into.
+    // No assistant call may reach the models from here on.
+    m_assistantServer.reset();
+    m_assistants.reset();
     m_launcherBadge.reset();
     m_notifications.reset();
     m_desktopNotifications.reset();
@@ -675,6 +682,34 @@ AppEnvironment::SocketPath AppEnvironment::assistantSocketPath() const
 QString AppEnvironment::relayPath()
 {
     return DesktopInstallation::helperPath(QCoreApplication::applicationFilePath());
+}
+
+AssistantsModel *AppEnvironment::assistants()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_assistants && business()) {
+        m_assistants = std::make_unique<AssistantsModel>(
+            store()->viewContext(), business(), settings(), dataDirectory());
+    }
+    return m_assistants.get();
+}
+
+AssistantServer *AppEnvironment::assistantServer()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_assistantServer && assistants()) {
+        m_assistantServer = std::make_unique<AssistantServer>(assistantSocketPath().path,
+            // The server goes before the model, so the model is there for every connection.
+            [this] { return m_assistants->makeSession(); },
+            m_inputs.relayPath);
+    }
+    return m_assistantServer.get();
+}
+
+void AppEnvironment::log(const QString &line) const
+{
+    if (m_inputs.log)
+        m_inputs.log(line);
 }
 
 #include "moc_AppEnvironment.cpp"

@@ -19,6 +19,8 @@
 #include <optional>
 
 class AppLock;
+class AssistantServer;
+class AssistantsModel;
 class AppUpdater;
 class Autosaver;
 class BackupsModel;
@@ -73,6 +75,8 @@ public:
         QLocale locale;
         // Writes one line to the system log.
         std::function<void(const QString &line)> log = &SystemLog::write;
+        // The relay the assistant server lets in; empty for none (the server then can't start).
+        QString relayPath;
     };
 
     // Inputs taken from this process.
@@ -231,6 +235,15 @@ public:
     // The relay tool quillmoor-mcp beside the running executable, the only program the
     // assistant server lets in and the one assistant apps are set up with.
     [[nodiscard]] static QString relayPath();
+    // The AI settings and the gate of every assistant call, over the main context, the
+    // business and the run's settings; null without a business.
+    [[nodiscard]] AssistantsModel *assistants();
+    // The assistant server at assistantSocketPath(), whose connections get their sessions from
+    // assistants(); null without them. Not started here: the delegate starts and stops it.
+    [[nodiscard]] AssistantServer *assistantServer();
+
+    // Writes one line to the system log (the inputs' writer).
+    void log(const QString &line) const;
 
 private:
     void makeDataDirectory();
@@ -279,4 +292,6 @@ private:
     std::unique_ptr<RecurringScheduler> m_recurringScheduler;
     std::unique_ptr<DesktopNotifications> m_desktopNotifications;
     std::unique_ptr<LauncherBadge> m_launcherBadge;
+    std::unique_ptr<AssistantsModel> m_assistants;
+    std::unique_ptr<AssistantServer> m_assistantServer;
 };

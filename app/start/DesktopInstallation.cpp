@@ -46,6 +46,15 @@ void DesktopInstallation::identifyApplication()
         QIcon(QStringLiteral(":/") + Identity::bundleIdentifier() + QStringLiteral(".svg")));
 }
 
+void DesktopInstallation::bringForward(QWidget *window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void DesktopInstallation::showMainWindow(QWidget *window, bool background)
 {
     if (!background) {

@@ -36,4 +36,7 @@ public:
     // Shows the main window at launch. In the background (the relay started the app for an
     // assistant) it comes up minimised and takes no focus from what the user is doing.
     static void showMainWindow(QWidget *window, bool background);
+    // Brings a window back from wherever it is: minimised, hidden or behind others. Taking
+    // focus is up to the compositor; the window shows either way.
+    static void bringForward(QWidget *window);
 };

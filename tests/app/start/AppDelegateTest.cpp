@@ -11,6 +11,8 @@
 #include "ui/models/catalog/CatalogModel.h"
 #include "core/documents/DocumentSession.h"
 #include "ui/models/documents/DocumentsModel.h"
+#include "ui/models/assistant/AssistantServer.h"
+#include "ui/models/assistant/AssistantsModel.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/notify/NotificationService.h"
@@ -30,6 +32,11 @@
 #include <QWidget>
 
 #include <csignal>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <functional>
 #include <optional>
 
@@ -390,6 +397,59 @@ TEST_F(ProgramTermination, ends_cleanly_and_keeps_the_saved_data)
     FetchRequest all;
     all.entityName = QString::fromLatin1(Business::entityName);
     EXPECT_EQ(reopened.viewContext()->count(all), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AppDelegateAssistants, the_server_listens_from_launch_until_quit)
+{
+    StartSandbox sandbox;
+    AppEnvironment environment(sandbox.inputs({}));
+    std::optional<int> exitCode;
+    AppDelegate delegate(&environment, [&exitCode](int code) { exitCode = code; });
+    delegate.launch();
+
+    AssistantServer *server = environment.assistantServer();
+    ASSERT_NE(server, nullptr);
+    EXPECT_TRUE(server->isListening());
+    EXPECT_EQ(server->socketPath(), sandbox.assistantSocket());
+    EXPECT_TRUE(QFileInfo::exists(sandbox.assistantSocket()));
+    EXPECT_FALSE(environment.assistants()->enabled());
+
+    delegate.requestQuit();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(server->isListening());
+    EXPECT_FALSE(QFileInfo::exists(sandbox.assistantSocket()));
+}
+
+TEST(AppDelegateAssistants, a_socket_another_process_holds_is_logged_and_the_app_runs_on)
+{
+    StartSandbox sandbox;
+    // Someone else listens at the path.
+    const int other = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = sandbox.assistantSocket().toUtf8();
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(other, 1), 0);
+
+    AppEnvironment::Inputs inputs = sandbox.inputs({});
+    QStringList logged;
+    inputs.log = [&logged](const QString &line) { logged.append(line); };
+    AppEnvironment environment(inputs);
+    AppDelegate delegate(&environment, [](int) { });
+    delegate.launch();
+    ::close(other);
+
+    EXPECT_EQ(delegate.state(), AppDelegate::State::running);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Quillmoor: assistants can't connect: Couldn't listen at ")
+                    + sandbox.assistantSocket()))
+        << logged[0].toStdString();
+    EXPECT_FALSE(environment.assistantServer()->isListening());
 }
 
 } // namespace

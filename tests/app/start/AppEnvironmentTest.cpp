@@ -587,6 +587,7 @@ TEST_P(SocketPath, keeps_automated_runs_off_the_users_socket)
     AppEnvironment::Inputs inputs = sandbox.inputs(
         row.automated ? QStringList {QStringLiteral("--show-sync")} : QStringList {});
     inputs.environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    inputs.environment.remove(QStringLiteral("QUILLMOOR_ASSISTANT_SOCKET"));
     if (row.runtime)
         inputs.environment.insert(
             QStringLiteral("XDG_RUNTIME_DIR"), QString::fromUtf8(row.runtime));

@@ -36,6 +36,7 @@ public:
     {
         return path(QStringLiteral("config/com.brell.brindle.ini"));
     }
+    [[nodiscard]] QString assistantSocket() const { return path(QStringLiteral("tmp/qm.sock")); }
     [[nodiscard]] QString defaultDataDirectory() const
     {
         return path(QStringLiteral("home-data/com.brell.brindle"));
@@ -54,6 +55,11 @@ public:
             return data;
         };
         inputs.locale = QLocale(QLocale::German, QLocale::Germany);
+        // The assistant server listens in the sandbox, never at the user's own socket, and
+        // lets in this test program.
+        inputs.environment.insert(
+            QStringLiteral("QUILLMOOR_ASSISTANT_SOCKET"), assistantSocket());
+        inputs.relayPath = QCoreApplication::applicationFilePath();
         return inputs;
     }
 

@@ -27,6 +27,11 @@ QString AppUpdates::version()
     return version(QStringLiteral(QUILLMOOR_VERSION), QStringLiteral(QUILLMOOR_BUILD_NUMBER));
 }
 
+QString AppUpdates::shortVersion()
+{
+    return QStringLiteral(QUILLMOOR_VERSION);
+}
+
 QString AppUpdates::version(const QString &shortVersion, const QString &buildNumber)
 {
     const auto orMissing = [](const QString &part) {

@@ -19,6 +19,8 @@ public:
     // This build's version as the about box, the update check and the build information show
     // it: "1.4 (27)".
     [[nodiscard]] static QString version();
+    // The short version alone, "1.4"; empty when the build has none.
+    [[nodiscard]] static QString shortVersion();
     // The short version, a blank and the build number in parentheses, "?" for a missing part.
     [[nodiscard]] static QString version(const QString &shortVersion, const QString &buildNumber);
 };

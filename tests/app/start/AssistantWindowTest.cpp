@@ -1,0 +1,132 @@
+#include "app/start/AssistantWindow.h"
+
+#include "StartTesting.h"
+#include "app/start/AppCommandTargets.h"
+#include "core/assistant/AssistantActions.h"
+#include "tests/support/ScreenGrab.h"
+#include "ui/models/assistant/AssistantsModel.h"
+#include "ui/views/main/DialogPresenter.h"
+#include "ui/views/main/RootView.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// One authorisation in flight.
+struct Pending
+{
+    std::shared_ptr<std::optional<std::optional<QString>>> result
+        = std::make_shared<std::optional<std::optional<QString>>>();
+
+    static QCoro::Task<> collect(QCoro::Task<std::optional<QString>> task,
+        std::shared_ptr<std::optional<std::optional<QString>>> into)
+    {
+        *into = co_await std::move(task);
+    }
+
+    Pending(AssistantsModel *assistants, const QString &name, const QString &program)
+    {
+        (void)collect(assistants->authorize(name, program,
+                          *AssistantActions::tool(QStringLiteral("find_clients"))),
+            result);
+    }
+
+    std::optional<std::optional<QString>> wait() const
+    {
+        return QTest::qWaitFor([this] { return result->has_value(); }, 10000) ? *result
+                                                                                : std::nullopt;
+    }
+};
+
+QMessageBox *shownAlert(RootView &window)
+{
+    QCoreApplication::processEvents();
+    auto *box = qobject_cast<QMessageBox *>(window.presenter()->current());
+    return box && box->isVisible() ? box : nullptr;
+}
+
+// The buttons as they stand, left to right.
+QStringList buttonTexts(QMessageBox *box)
+{
+    QList<QAbstractButton *> buttons = box->buttons();
+    std::sort(buttons.begin(), buttons.end(), [box](QAbstractButton *a, QAbstractButton *b) {
+        return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x();
+    });
+    QStringList texts;
+    for (QAbstractButton *button : buttons)
+        texts.append(button->text());
+    return texts;
+}
+
+TEST(AssistantWindow, asks_over_the_main_window_which_comes_forward_one_question_at_a_time)
+{
+    StartSandbox sandbox;
+    AppEnvironment environment(sandbox.inputs({}));
+    AppCommandTargets targets(&environment);
+    RootView window(environment.navigator(), &targets);
+    AssistantsModel *assistants = environment.assistants();
+    ASSERT_NE(assistants, nullptr);
+    AssistantWindow::install(assistants, &window);
+    assistants->setEnabled(true);
+    window.resize(900, 600);
+    window.showMinimized();
+    window.hide();
+
+    Pending claude(assistants, QStringLiteral("Claude"), QStringLiteral("/usr/bin/claude"));
+    Pending cursor(assistants, QStringLiteral("Cursor"), QStringLiteral("/opt/cursor/cursor"));
+    QMessageBox *box = shownAlert(window);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->text(), QStringLiteral("Claude wants to use Quillmoor"));
+    EXPECT_EQ(box->informativeText(),
+        QStringLiteral("It could then also make and change drafts, preview and export them, and "
+                       "prepare emails you send yourself. What it reads goes to Claude. You can "
+                       "change this anytime in Settings › AI.\n\nStarted by /usr/bin/claude."));
+    EXPECT_EQ(buttonTexts(box), (QStringList {QStringLiteral("Allow"), QStringLiteral("Don't Allow")}));
+    ASSERT_NE(box->defaultButton(), nullptr);
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Allow"));
+    const QImage picture = ScreenGrab::grab(*box, QStringLiteral("assistant-approval.png"));
+    EXPECT_TRUE(ScreenGrab::hasSeveralColours(picture));
+
+    // Enter takes the default button.
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(claude.wait(), std::make_optional(std::optional<QString>()));
+    EXPECT_EQ(assistants->approval(QStringLiteral("Claude"), QStringLiteral("/usr/bin/claude")), true);
+
+    // The next question waited its turn; Escape is no.
+    box = shownAlert(window);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Cursor wants to use Quillmoor"));
+    QTest::keyClick(box, Qt::Key_Escape);
+    const std::optional<std::optional<QString>> refused = cursor.wait();
+    ASSERT_TRUE(refused && *refused);
+    EXPECT_TRUE((*refused)->startsWith(QStringLiteral("The user didn't allow Cursor")));
+    EXPECT_EQ(assistants->approval(QStringLiteral("Cursor"), QStringLiteral("/opt/cursor/cursor")), false);
+    EXPECT_EQ(shownAlert(window), nullptr);
+
+    // A click on Don't Allow is no as well.
+    Pending zed(assistants, QStringLiteral("Zed"), QStringLiteral("/usr/bin/zed"));
+    box = shownAlert(window);
+    ASSERT_NE(box, nullptr);
+    const QList<QAbstractButton *> buttons = box->buttons();
+    const auto dontAllow = std::find_if(buttons.begin(), buttons.end(),
+        [](QAbstractButton *button) { return button->text() == QStringLiteral("Don't Allow"); });
+    ASSERT_NE(dontAllow, buttons.end());
+    QTest::mouseClick(*dontAllow, Qt::LeftButton);
+    const std::optional<std::optional<QString>> zedAnswer = zed.wait();
+    ASSERT_TRUE(zedAnswer && *zedAnswer);
+    EXPECT_TRUE((*zedAnswer)->startsWith(QStringLiteral("The user didn't allow Zed")));
+}
+
+} // namespace

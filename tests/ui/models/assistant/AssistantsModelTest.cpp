@@ -1,0 +1,458 @@
+#include "ui/models/assistant/AssistantsModel.h"
+
+#include "core/assistant/AssistantActions.h"
+#include "core/assistant/MCPSession.h"
+#include "core/model/Business.h"
+#include "tests/core/model/RecordTesting.h"
+#include "ui/models/lock/AppLock.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorosignal.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+using ::PrintTo;
+
+// Answers approval questions when the test says so; counts them.
+class Asker : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Asked
+    {
+        QString name;
+        QString program;
+        AssistantAccess access;
+    };
+
+    QList<Asked> asked;
+    // Answers by name; a question without one waits.
+    QHash<QString, bool> answers;
+
+    void answer(const QString &name, bool allowed)
+    {
+        answers.insert(name, allowed);
+        emit answered();
+    }
+
+    QCoro::Task<bool> ask(QString name, QString program, AssistantAccess access)
+    {
+        asked.append({name, program, access});
+        while (!answers.contains(name))
+            co_await qCoro(this, &Asker::answered);
+        co_return answers.value(name);
+    }
+
+signals:
+    void answered();
+};
+
+// A call in flight: its refusal once it finished.
+class Call
+{
+public:
+    explicit Call(QCoro::Task<std::optional<QString>> task)
+        : m_result(std::make_shared<std::optional<std::optional<QString>>>())
+    {
+        (void)collect(std::move(task), m_result);
+    }
+
+    [[nodiscard]] bool done() const { return m_result->has_value(); }
+    // Waits for the end; "(running)" when it doesn't come.
+    std::optional<QString> result()
+    {
+        const QDeadlineTimer deadline(10000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done() ? **m_result : std::optional<QString>(QStringLiteral("(running)"));
+    }
+
+private:
+    static QCoro::Task<> collect(QCoro::Task<std::optional<QString>> task,
+        std::shared_ptr<std::optional<std::optional<QString>>> into)
+    {
+        *into = co_await std::move(task);
+    }
+
+    std::shared_ptr<std::optional<std::optional<QString>>> m_result;
+};
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+const AssistantTool &tool(const char *name)
+{
+    return *AssistantActions::tool(QString::fromLatin1(name));
+}
+
+QString accessSentence(const QString &may)
+{
+    return QStringLiteral("In Quillmoor, assistants may ") + may
+        + QStringLiteral(". The user can change this in Quillmoor › Settings › AI.");
+}
+
+class AssistantsModelTest : public ::testing::Test
+{
+protected:
+    AssistantsModelTest()
+    {
+        AssistantsModel::askApproval() = [this](QString name, QString program, AssistantAccess access) {
+            return asker.ask(std::move(name), std::move(program), access);
+        };
+    }
+    ~AssistantsModelTest() override
+    {
+        AssistantsModel::askApproval() = {};
+        AppLock::setShared(nullptr);
+    }
+
+    [[nodiscard]] std::unique_ptr<QSettings> settings() const
+    {
+        return std::make_unique<QSettings>(
+            folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    }
+
+    std::unique_ptr<AssistantsModel> model(bool enabled = true)
+    {
+        if (enabled)
+            store->setValue(AssistantsModel::Keys::enabled(), true);
+        return std::make_unique<AssistantsModel>(records.context(),
+            Business::current(records.context(), QLocale(QStringLiteral("en_US"))), store.get(),
+            folder.path());
+    }
+
+    Call call(AssistantsModel &assistants, const QString &name, const char *toolName,
+        const QString &program = QStringLiteral("/usr/bin/agent"))
+    {
+        return Call(assistants.authorize(name, program, tool(toolName)));
+    }
+
+    InMemoryStore records;
+    QTemporaryDir folder;
+    std::unique_ptr<QSettings> store = settings();
+    Asker asker;
+};
+
+TEST_F(AssistantsModelTest, reads_the_settings_and_falls_back_on_anything_else)
+{
+    struct Row
+    {
+        const char *name;
+        QVariant access;
+        AssistantAccess expected;
+    };
+    for (const Row &row : {Row {"five", QStringLiteral("5"), AssistantAccess::drafts},
+             Row {"negative", QStringLiteral("-1"), AssistantAccess::drafts},
+             Row {"text", QStringLiteral("x"), AssistantAccess::drafts},
+             Row {"fraction", QStringLiteral("2.5"), AssistantAccess::drafts},
+             Row {"zero", QStringLiteral("0"), AssistantAccess::readOnly},
+             Row {"two", 2, AssistantAccess::everything}}) {
+        store->setValue(AssistantsModel::Keys::access(), row.access);
+        EXPECT_EQ(model(false)->access(), row.expected) << row.name;
+    }
+    store->remove(AssistantsModel::Keys::access());
+    EXPECT_EQ(model(false)->access(), AssistantAccess::drafts);
+    EXPECT_FALSE(model(false)->enabled());
+
+    const QString good = QStringLiteral(
+        R"([{"name":"Claude","program":"/usr/bin/claude","allowed":true},)"
+        R"({"name":"Cursor","program":"/opt/cursor","allowed":false}])");
+    store->setValue(AssistantsModel::Keys::approvals(), good);
+    const auto read = model(false);
+    EXPECT_EQ(read->approval(QStringLiteral("Claude"), QStringLiteral("/usr/bin/claude")), true);
+    EXPECT_EQ(read->approval(QStringLiteral("Cursor"), QStringLiteral("/opt/cursor")), false);
+    EXPECT_EQ(read->approval(QStringLiteral("Claude"), QStringLiteral("/opt/cursor")), std::nullopt);
+
+    struct Broken
+    {
+        const char *name;
+        QString text;
+    };
+    for (const Broken &row : {
+             Broken {"one malformed element",
+                 QStringLiteral(R"([{"name":"Claude","program":"/usr/bin/claude","allowed":true},)"
+                                R"({"name":"Cursor","program":"/opt/cursor","allowed":"yes"}])")},
+             Broken {"not JSON", QStringLiteral("[{")},
+             Broken {"an object",
+                 QStringLiteral(R"({"name":"Claude","program":"/usr/bin/claude","allowed":true})")},
+         }) {
+        store->setValue(AssistantsModel::Keys::approvals(), row.text);
+        EXPECT_TRUE(model(false)->approvals().isEmpty()) << row.name;
+    }
+}
+
+TEST_F(AssistantsModelTest, the_set_operations_store_what_the_next_start_reads)
+{
+    {
+        const auto assistants = model(false);
+        assistants->setEnabled(true);
+        assistants->setAccess(AssistantAccess::everything);
+        assistants->setApproval(true, QStringLiteral("Claude"), QStringLiteral("/usr/bin/claude"));
+        assistants->setApproval(false, QStringLiteral("Claude"), QStringLiteral("/opt/other"));
+        assistants->setApproval(true, QStringLiteral("Cursor"), QStringLiteral("/opt/cursor"));
+        assistants->setApproval(std::nullopt, QStringLiteral("Cursor"), QStringLiteral("/opt/cursor"));
+        // Nothing tells an unknown program from any other: never kept.
+        assistants->setApproval(true, QStringLiteral("Zed"), QString());
+    }
+    store->sync();
+    const auto reopened = std::make_unique<AssistantsModel>(records.context(),
+        Business::current(records.context(), QLocale(QStringLiteral("en_US"))), settings().get(),
+        std::nullopt);
+    EXPECT_TRUE(reopened->enabled());
+    EXPECT_EQ(reopened->access(), AssistantAccess::everything);
+    ASSERT_EQ(reopened->approvals().size(), 2);
+    EXPECT_EQ(reopened->approval(QStringLiteral("Claude"), QStringLiteral("/usr/bin/claude")), true);
+    EXPECT_EQ(reopened->approval(QStringLiteral("Claude"), QStringLiteral("/opt/other")), false);
+    EXPECT_EQ(reopened->activityPath(), std::nullopt);
+}
+
+TEST_F(AssistantsModelTest, turned_off_or_locked_refuses_every_call_without_asking)
+{
+    const auto assistants = model(false);
+    assistants->setApproval(true, QStringLiteral("Claude"), QStringLiteral("/usr/bin/agent"));
+    for (const char *name : {"find_clients", "create_document", "record_payment"})
+        EXPECT_EQ(call(*assistants, QStringLiteral("Claude"), name).result(),
+            QStringLiteral("AI assistants are turned off in Quillmoor. The user can turn them on "
+                           "in Quillmoor › Settings › AI."));
+
+    assistants->setEnabled(true);
+    QSettings lockSettings(folder.filePath(QStringLiteral("lock.ini")), QSettings::IniFormat);
+    lockSettings.setValue(AppLock::Keys::enabled(), true);
+    AppLock lock(&lockSettings, false);
+    AppLock::setShared(&lock);
+    lock.lock();
+    const QString locked = QStringLiteral(
+        "Quillmoor is locked. Ask the user to unlock it with their login password, then try again.");
+    EXPECT_EQ(call(*assistants, QStringLiteral("Claude"), "find_clients").result(), locked);
+    EXPECT_EQ(call(*assistants, QStringLiteral("Cursor"), "find_clients").result(), locked);
+    EXPECT_TRUE(asker.asked.isEmpty());
+}
+
+TEST_F(AssistantsModelTest, asks_an_unanswered_assistant_once_and_keeps_the_answer)
+{
+    const auto assistants = model();
+    const QString denied = QStringLiteral("The user didn't allow Cursor to use Quillmoor. They "
+                                          "can change that in Quillmoor › Settings › AI.");
+
+    Call first = call(*assistants, QStringLiteral("Claude"), "find_clients");
+    settle();
+    EXPECT_FALSE(first.done());
+    EXPECT_TRUE(assistants->isAsking(QStringLiteral("Claude"), QStringLiteral("/usr/bin/agent")));
+    asker.answer(QStringLiteral("Claude"), true);
+    EXPECT_EQ(first.result(), std::nullopt);
+    EXPECT_EQ(assistants->approval(QStringLiteral("Claude"), QStringLiteral("/usr/bin/agent")), true);
+    EXPECT_EQ(call(*assistants, QStringLiteral("Claude"), "create_document").result(), std::nullopt);
+
+    asker.answers.insert(QStringLiteral("Cursor"), false);
+    EXPECT_EQ(call(*assistants, QStringLiteral("Cursor"), "find_clients").result(), denied);
+    EXPECT_EQ(assistants->approval(QStringLiteral("Cursor"), QStringLiteral("/usr/bin/agent")), false);
+    // Refused from now on, without a new question.
+    EXPECT_EQ(call(*assistants, QStringLiteral("Cursor"), "find_clients").result(), denied);
+    ASSERT_EQ(asker.asked.size(), 2);
+    EXPECT_EQ(asker.asked[0].name, QStringLiteral("Claude"));
+    EXPECT_EQ(asker.asked[0].program, QStringLiteral("/usr/bin/agent"));
+    EXPECT_EQ(asker.asked[0].access, AssistantAccess::drafts);
+
+    // A new name, or the same name from another program, is another assistant.
+    asker.answers.insert(QStringLiteral("Claude Desktop"), true);
+    EXPECT_EQ(call(*assistants, QStringLiteral("Claude Desktop"), "find_clients").result(), std::nullopt);
+    EXPECT_EQ(call(*assistants, QStringLiteral("Claude"), "find_clients", QStringLiteral("/tmp/x"))
+                  .result(),
+        std::nullopt);
+    EXPECT_EQ(asker.asked.size(), 4);
+}
+
+TEST_F(AssistantsModelTest, the_access_level_decides_what_an_allowed_assistant_may_do)
+{
+    const auto assistants = model();
+    assistants->setApproval(true, QStringLiteral("Claude"), QStringLiteral("/usr/bin/agent"));
+
+    assistants->setAccess(AssistantAccess::readOnly);
+    EXPECT_EQ(call(*assistants, QStringLiteral("Claude"), "find_clients").result(), std::nullopt);
+    EXPECT_EQ(call(*assistants, QStringLiteral("Claude"), "create_document").result(),
+        accessSentence(QStringLiteral("only look")));
+    EXPECT_EQ(call(*assistants, QStringLiteral("Claude"), "record_payment").result(),
+        accessSentence(QStringLiteral("only look")));
+
+    assistants->setAccess(AssistantAccess::drafts);
+    EXPECT_EQ(call(*assistants, QStringLiteral("Claude"), "create_document").result(), std::nullopt);
+    EXPECT_EQ(call(*assistants, QStringLiteral("Claude"), "mark_document_sent").result(),
+        accessSentence(QStringLiteral("make and change drafts, but not mark as sent")));
+
+    assistants->setAccess(AssistantAccess::everything);
+    for (const AssistantTool &each : AssistantActions::tools())
+        EXPECT_EQ(Call(assistants->authorize(QStringLiteral("Claude"), QStringLiteral("/usr/bin/agent"), each))
+                      .result(),
+            std::nullopt)
+            << each.name.toStdString();
+    EXPECT_TRUE(asker.asked.isEmpty());
+}
+
+TEST_F(AssistantsModelTest, calls_that_arrive_together_share_one_question)
+{
+    const auto assistants = model();
+    Call one = call(*assistants, QStringLiteral("Claude"), "find_clients");
+    Call two = call(*assistants, QStringLiteral("Claude"), "find_documents");
+    Call other = call(*assistants, QStringLiteral("Claude"), "find_clients", QStringLiteral("/opt/ide"));
+    settle();
+    EXPECT_EQ(asker.asked.size(), 2);
+
+    int stores = 0;
+    QObject::connect(assistants.get(), &AssistantsModel::approvalsChanged, [&stores] { ++stores; });
+    asker.answer(QStringLiteral("Claude"), false);
+    const QString denied = QStringLiteral("The user didn't allow Claude to use Quillmoor. They "
+                                          "can change that in Quillmoor › Settings › AI.");
+    EXPECT_EQ(one.result(), denied);
+    EXPECT_EQ(two.result(), denied);
+    EXPECT_EQ(other.result(), denied);
+    // Stored once per assistant; two assistants, two entries.
+    EXPECT_EQ(stores, 2);
+    EXPECT_EQ(assistants->approvals().size(), 2);
+}
+
+TEST_F(AssistantsModelTest, an_answer_given_in_the_settings_meanwhile_wins)
+{
+    const auto assistants = model();
+    Call pending = call(*assistants, QStringLiteral("Claude"), "find_clients");
+    settle();
+    assistants->setApproval(false, QStringLiteral("Claude"), QStringLiteral("/usr/bin/agent"));
+    asker.answer(QStringLiteral("Claude"), true);
+
+    EXPECT_TRUE(pending.result()->startsWith(QStringLiteral("The user didn't allow Claude")));
+    EXPECT_EQ(assistants->approval(QStringLiteral("Claude"), QStringLiteral("/usr/bin/agent")), false);
+}
+
+QByteArray request(int id, const QByteArray &method, const QByteArray &params)
+{
+    return R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id) + R"(,"method":")" + method
+        + R"(","params":)" + params + "}";
+}
+
+// The text of a tools/call reply, with its error flag.
+QString callThrough(MCPSession &session, const char *toolName)
+{
+    std::optional<std::optional<QByteArray>> reply;
+    auto run = [](MCPSession &session, QByteArray line,
+                   std::optional<std::optional<QByteArray>> &into) -> QCoro::Task<> {
+        into = co_await session.handle(std::move(line));
+    };
+    (void)run(session,
+        request(2, "tools/call", R"({"name":")" + QByteArray(toolName) + R"(","arguments":{}})"),
+        reply);
+    const QDeadlineTimer deadline(10000);
+    while (!reply && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return reply && *reply ? QString::fromUtf8(**reply) : QStringLiteral("(no reply)");
+}
+
+std::unique_ptr<MCPSession> introduced(AssistantsModel &assistants, const QString &program)
+{
+    std::unique_ptr<MCPSession> session = assistants.makeSession();
+    session->setProgram(program);
+    std::optional<std::optional<QByteArray>> reply;
+    auto run = [](MCPSession &session, std::optional<std::optional<QByteArray>> &into) -> QCoro::Task<> {
+        into = co_await session.handle(request(1, "initialize",
+            R"({"protocolVersion":"2025-06-18","clientInfo":{"name":"claude-ai","version":"1"}})"));
+    };
+    (void)run(*session, reply);
+    while (!reply)
+        QCoreApplication::processEvents();
+    return session;
+}
+
+TEST_F(AssistantsModelTest, sessions_carry_the_version_and_ask_about_an_unknown_program_per_session)
+{
+    const auto assistants = model();
+    asker.answers.insert(QStringLiteral("Claude"), true);
+
+    const std::unique_ptr<MCPSession> first = introduced(*assistants, QString());
+    EXPECT_FALSE(first->serverVersion().isEmpty());
+    EXPECT_NE(first->serverVersion(), QStringLiteral("1.0"));
+    EXPECT_FALSE(callThrough(*first, "find_clients").contains(QStringLiteral(R"("isError":true)")));
+    EXPECT_FALSE(callThrough(*first, "find_clients").contains(QStringLiteral(R"("isError":true)")));
+    EXPECT_EQ(asker.asked.size(), 1);
+    EXPECT_TRUE(assistants->approvals().isEmpty());
+
+    const std::unique_ptr<MCPSession> second = introduced(*assistants, QString());
+    (void)callThrough(*second, "find_clients");
+    EXPECT_EQ(asker.asked.size(), 2);
+    EXPECT_TRUE(assistants->approvals().isEmpty());
+}
+
+TEST_F(AssistantsModelTest, sessions_outliving_the_model_answer_that_quillmoor_is_closing)
+{
+    auto assistants = model();
+    const std::unique_ptr<MCPSession> waiting = introduced(*assistants, QStringLiteral("/usr/bin/x"));
+    const std::unique_ptr<MCPSession> later = introduced(*assistants, QStringLiteral("/usr/bin/x"));
+
+    std::optional<std::optional<QByteArray>> reply;
+    auto run = [](MCPSession &session, std::optional<std::optional<QByteArray>> &into) -> QCoro::Task<> {
+        into = co_await session.handle(
+            request(2, "tools/call", R"({"name":"find_clients","arguments":{}})"));
+    };
+    (void)run(*waiting, reply);
+    settle();
+    ASSERT_FALSE(reply);
+    assistants.reset();
+
+    const QDeadlineTimer deadline(10000);
+    while (!reply && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(reply && *reply);
+    EXPECT_TRUE(QString::fromUtf8(**reply).contains(QStringLiteral("Quillmoor is closing.")));
+    EXPECT_TRUE(callThrough(*later, "find_clients").contains(QStringLiteral("Quillmoor is closing.")));
+}
+
+TEST_F(AssistantsModelTest, without_a_hook_the_question_is_an_alert_on_the_model)
+{
+    AssistantsModel::askApproval() = {};
+    const auto assistants = model();
+    int changes = 0;
+    QObject::connect(assistants.get(), &AssistantsModel::approvalAlertChanged, [&changes] { ++changes; });
+    EXPECT_EQ(assistants->approvalAlert(), std::nullopt);
+
+    Call claude = call(*assistants, QStringLiteral("Claude"), "find_clients", QStringLiteral("/usr/bin/claude"));
+    Call cursor = call(*assistants, QStringLiteral("Cursor"), "find_clients", QStringLiteral("/opt/cursor"));
+    std::optional<PendingAlert> alert = assistants->approvalAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(alert->title, QStringLiteral("Claude wants to use Quillmoor"));
+    EXPECT_EQ(alert->message,
+        QStringLiteral("It could then also make and change drafts, preview and export them, and "
+                       "prepare emails you send yourself. What it reads goes to Claude. You can "
+                       "change this anytime in Settings › AI.\n\nStarted by /usr/bin/claude."));
+    ASSERT_EQ(alert->buttons.size(), 2);
+    EXPECT_EQ(alert->buttons[0].text, QStringLiteral("Allow"));
+    EXPECT_EQ(alert->buttons[1].text, QStringLiteral("Don't Allow"));
+    EXPECT_EQ(alert->buttons[1].role, PendingAlert::Button::Role::cancel);
+
+    // As the presenter does: the button's action, then the dismissal.
+    alert->buttons[0].action();
+    alert->dismiss();
+    EXPECT_EQ(claude.result(), std::nullopt);
+    alert = assistants->approvalAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title, QStringLiteral("Cursor wants to use Quillmoor"));
+    // Closed any other way: no.
+    alert->dismiss();
+    EXPECT_TRUE(cursor.result()->startsWith(QStringLiteral("The user didn't allow Cursor")));
+    EXPECT_EQ(assistants->approvalAlert(), std::nullopt);
+    EXPECT_EQ(changes, 3);
+}
+
+} // namespace
+
+#include "AssistantsModelTest.moc"

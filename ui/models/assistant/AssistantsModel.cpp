@@ -1,0 +1,408 @@
+#include "ui/models/assistant/AssistantsModel.h"
+
+#include "core/assistant/AssistantActions.h"
+#include "core/assistant/MCPSession.h"
+#include "core/values/Identity.h"
+#include "ui/models/lock/AppLock.h"
+#include "ui/models/update/AppUpdates.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+
+#include <coroutine>
+#include <utility>
+#include <vector>
+
+namespace {
+
+QString settingsPathText()
+{
+    return Identity::productName() + QStringLiteral(" › Settings › AI");
+}
+
+// Whole numbers only: an INI file keeps no types, so "2" and 2 read alike; "2.5" doesn't.
+std::optional<AssistantAccess> accessFrom(const QVariant &value)
+{
+    bool ok = false;
+    const int raw = value.toString().trimmed().toInt(&ok);
+    return ok ? assistantAccessFromRawValue(raw) : std::nullopt;
+}
+
+// All or nothing: one entry of another shape and no stored answer is trusted.
+QList<std::pair<AssistantsModel::Assistant, bool>> approvalsFrom(const QVariant &value)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(value.toString().toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return {};
+    QList<std::pair<AssistantsModel::Assistant, bool>> approvals;
+    const QJsonArray entries = document.array();
+    for (const QJsonValue &entry : entries) {
+        const QJsonObject object = entry.toObject();
+        const QJsonValue name = object.value(QLatin1String("name"));
+        const QJsonValue program = object.value(QLatin1String("program"));
+        const QJsonValue allowed = object.value(QLatin1String("allowed"));
+        if (!entry.isObject() || object.size() != 3 || !name.isString() || !program.isString()
+            || program.toString().isEmpty() || !allowed.isBool())
+            return {};
+        approvals.append({{name.toString(), program.toString()}, allowed.toBool()});
+    }
+    return approvals;
+}
+
+QString lowerFirst(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
+} // namespace
+
+// One approval question: every call that waits for it gets the same answer. Its waiters
+// resume from the event loop, never inside whoever answered, and also after the model went.
+struct AssistantsModel::Question
+{
+    quint64 serial = 0;
+    Assistant assistant;
+    AssistantAccess access = AssistantAccess::drafts;
+    std::optional<bool> answer;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    void settle(bool allowed)
+    {
+        if (answer)
+            return;
+        answer = allowed;
+        for (const std::coroutine_handle<> waiter : std::exchange(waiters, {})) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        }
+    }
+};
+
+class AssistantsModel::Answer
+{
+public:
+    explicit Answer(std::shared_ptr<Question> question)
+        : m_question(std::move(question))
+    { }
+    [[nodiscard]] bool await_ready() const noexcept { return m_question->answer.has_value(); }
+    void await_suspend(std::coroutine_handle<> waiter) { m_question->waiters.push_back(waiter); }
+    [[nodiscard]] bool await_resume() const noexcept { return m_question->answer.value_or(false); }
+
+private:
+    std::shared_ptr<Question> m_question;
+};
+
+AssistantsModel::AskApproval &AssistantsModel::askApproval()
+{
+    static AskApproval hook;
+    return hook;
+}
+
+AssistantsModel::AssistantsModel(Context *context, Business *business, QSettings *settings,
+    std::optional<QString> dataDirectory, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_context(context)
+    , m_business(business)
+    , m_activityPath(dataDirectory
+              ? std::optional(QDir(*dataDirectory).filePath(QStringLiteral("Assistant Activity.json")))
+              : std::nullopt)
+{
+    m_enabled = m_settings->value(Keys::enabled(), false).toBool();
+    m_access = accessFrom(m_settings->value(Keys::access())).value_or(AssistantAccess::drafts);
+    m_approvals = approvalsFrom(m_settings->value(Keys::approvals()));
+}
+
+AssistantsModel::~AssistantsModel()
+{
+    // Calls still waiting hear that Quillmoor is closing once they resume.
+    for (const std::shared_ptr<Question> &question : std::as_const(m_asking))
+        question->settle(false);
+    for (const std::shared_ptr<Question> &question : std::as_const(m_alerts))
+        question->settle(false);
+}
+
+std::optional<bool> AssistantsModel::approval(const QString &name, const QString &program) const
+{
+    for (const auto &[assistant, allowed] : m_approvals) {
+        if (assistant.name == name && assistant.program == program)
+            return allowed;
+    }
+    return std::nullopt;
+}
+
+void AssistantsModel::setEnabledValue(bool enabled)
+{
+    if (std::exchange(m_enabled, enabled) != enabled)
+        emit enabledChanged();
+}
+
+void AssistantsModel::setAccessValue(AssistantAccess access)
+{
+    if (std::exchange(m_access, access) != access)
+        emit accessChanged();
+}
+
+void AssistantsModel::setActivity(QList<Activity> activity)
+{
+    if (m_activity == activity)
+        return;
+    m_activity = std::move(activity);
+    emit activityChanged();
+}
+
+void AssistantsModel::setMessage(std::optional<Message> message)
+{
+    if (m_message == message)
+        return;
+    m_message = std::move(message);
+    emit messageChanged();
+}
+
+void AssistantsModel::setEnabled(bool enabled)
+{
+    setEnabledValue(enabled);
+    m_settings->setValue(Keys::enabled(), enabled);
+}
+
+void AssistantsModel::setAccess(AssistantAccess access)
+{
+    setAccessValue(access);
+    m_settings->setValue(Keys::access(), rawValue(access));
+}
+
+void AssistantsModel::setApproval(
+    std::optional<bool> allowed, const QString &name, const QString &program)
+{
+    if (program.isEmpty())
+        return;
+    const Assistant assistant {name, program};
+    const auto found = std::find_if(m_approvals.begin(), m_approvals.end(),
+        [&assistant](const auto &entry) { return entry.first == assistant; });
+    if (found != m_approvals.end()) {
+        if (allowed)
+            found->second = *allowed;
+        else
+            m_approvals.erase(found);
+    } else if (allowed) {
+        m_approvals.append({assistant, *allowed});
+    }
+    emit approvalsChanged();
+    storeApprovals();
+}
+
+void AssistantsModel::storeApprovals()
+{
+    QJsonArray entries;
+    for (const auto &[assistant, allowed] : std::as_const(m_approvals)) {
+        entries.append(QJsonObject {{QStringLiteral("name"), assistant.name},
+            {QStringLiteral("program"), assistant.program}, {QStringLiteral("allowed"), allowed}});
+    }
+    m_settings->setValue(Keys::approvals(),
+        QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Compact)));
+}
+
+namespace {
+
+// The session's hook: by value, so that nothing it reads lives in the lambda.
+QCoro::Task<std::optional<QString>> authorizeFor(QPointer<AssistantsModel> model,
+    std::shared_ptr<QHash<QString, bool>> answers, MCPSession::ClientInfo client, AssistantTool tool)
+{
+    if (!model)
+        co_return AssistantsModel::closingText();
+    co_return co_await model->authorize(
+        client.displayName, client.program, std::move(tool), std::move(answers));
+}
+
+} // namespace
+
+std::unique_ptr<MCPSession> AssistantsModel::makeSession()
+{
+    auto actions = std::make_unique<AssistantActions>(m_context, m_business);
+    actions->setHost(m_host);
+    auto session = std::make_unique<MCPSession>(std::move(actions));
+    if (const QString version = AppUpdates::shortVersion(); !version.isEmpty())
+        session->setServerVersion(version);
+    session->setAuthorize([model = QPointer<AssistantsModel>(this),
+                              answers = std::make_shared<QHash<QString, bool>>()](
+                              MCPSession::ClientInfo client, AssistantTool tool) {
+        return authorizeFor(model, answers, std::move(client), std::move(tool));
+    });
+    return session;
+}
+
+QCoro::Task<std::optional<QString>> AssistantsModel::authorize(QString name, QString program,
+    AssistantTool tool, std::shared_ptr<QHash<QString, bool>> sessionAnswers)
+{
+    if (!m_enabled)
+        co_return turnedOffText();
+    if (AppLock::blocks())
+        co_return lockedText();
+
+    // Without a program the answer is only this session's: it can't be told from another.
+    const bool remembered = !program.isEmpty();
+    const auto known = [&]() -> std::optional<bool> {
+        if (remembered)
+            return approval(name, program);
+        if (sessionAnswers && sessionAnswers->contains(name))
+            return sessionAnswers->value(name);
+        return std::nullopt;
+    };
+    std::optional<bool> allowed = known();
+    if (!allowed) {
+        const QPointer<AssistantsModel> self(this);
+        const std::shared_ptr<Question> asked = question(name, program, remembered);
+        const bool answer = co_await Answer(asked);
+        if (!self)
+            co_return closingText();
+        m_asking.removeOne(asked);
+        // An answer stored meanwhile (in the settings, or by another call) wins.
+        allowed = known();
+        if (!allowed) {
+            if (remembered)
+                setApproval(answer, name, program);
+            else if (sessionAnswers)
+                sessionAnswers->insert(name, answer);
+            allowed = answer;
+        }
+    }
+    if (!*allowed)
+        co_return notAllowedText(name);
+
+    if (rawValue(m_access) >= rawValue(tool.access))
+        co_return std::nullopt;
+    const QString may = m_access == AssistantAccess::readOnly
+        ? QStringLiteral("only look")
+        : QStringLiteral("make and change drafts, but not ") + tool.title.toLower();
+    co_return QStringLiteral("In ") + Identity::productName() + QStringLiteral(", assistants may ")
+        + may + QStringLiteral(". The user can change this in ") + settingsPathText()
+        + QStringLiteral(".");
+}
+
+std::shared_ptr<AssistantsModel::Question> AssistantsModel::question(
+    const QString &name, const QString &program, bool shared)
+{
+    const Assistant assistant {name, program};
+    if (shared) {
+        for (const std::shared_ptr<Question> &open : std::as_const(m_asking)) {
+            if (open->assistant == assistant)
+                return open;
+        }
+    }
+    static quint64 serial = 0;
+    auto made = std::make_shared<Question>();
+    made->serial = ++serial;
+    made->assistant = assistant;
+    made->access = m_access;
+    m_asking.append(made);
+    startAsking(made);
+    return made;
+}
+
+namespace {
+
+QCoro::Task<> askThroughHook(AssistantsModel::AskApproval hook, QString name, QString program,
+    AssistantAccess access, std::function<void(bool)> settle)
+{
+    bool allowed = false;
+    try {
+        allowed = co_await hook(std::move(name), std::move(program), access);
+    } catch (...) {
+        allowed = false;
+    }
+    settle(allowed);
+}
+
+} // namespace
+
+void AssistantsModel::startAsking(const std::shared_ptr<Question> &question)
+{
+    if (const AskApproval &hook = askApproval()) {
+        (void)askThroughHook(hook, question->assistant.name, question->assistant.program,
+            question->access, [question](bool allowed) { question->settle(allowed); });
+        return;
+    }
+    m_alerts.append(question);
+    if (m_alerts.size() == 1)
+        emit approvalAlertChanged();
+}
+
+void AssistantsModel::answer(const std::shared_ptr<Question> &question, bool allowed)
+{
+    question->settle(allowed);
+    const bool wasShown = !m_alerts.isEmpty() && m_alerts.first() == question;
+    if (m_alerts.removeOne(question) && wasShown)
+        emit approvalAlertChanged();
+}
+
+std::optional<PendingAlert> AssistantsModel::approvalAlert() const
+{
+    if (m_alerts.isEmpty())
+        return std::nullopt;
+    const std::shared_ptr<Question> &question = m_alerts.first();
+    const QString &name = question->assistant.name;
+    PendingAlert alert;
+    alert.id = QStringLiteral("assistantApproval%1").arg(question->serial);
+    alert.title = name + QStringLiteral(" wants to use ") + Identity::productName();
+    alert.message = QStringLiteral("It could then ") + lowerFirst(detail(question->access))
+        + QStringLiteral(" What it reads goes to ") + name
+        + QStringLiteral(". You can change this anytime in Settings › AI.");
+    if (!question->assistant.program.isEmpty())
+        alert.message += QStringLiteral("\n\nStarted by ") + question->assistant.program + u'.';
+    const QPointer<AssistantsModel> self(const_cast<AssistantsModel *>(this));
+    const std::weak_ptr<Question> asked = question;
+    const auto answerWith = [self, asked](bool allowed) {
+        return [self, asked, allowed] {
+            if (const std::shared_ptr<Question> open = asked.lock(); open && self)
+                self->answer(open, allowed);
+        };
+    };
+    alert.buttons = {
+        {QStringLiteral("Allow"), PendingAlert::Button::Role::normal, answerWith(true)},
+        {QStringLiteral("Don't Allow"), PendingAlert::Button::Role::cancel, answerWith(false)},
+    };
+    // Any other way out is no.
+    alert.dismiss = answerWith(false);
+    return alert;
+}
+
+bool AssistantsModel::isAsking(const QString &name, const QString &program) const
+{
+    const Assistant assistant {name, program};
+    return std::any_of(m_asking.begin(), m_asking.end(),
+        [&assistant](const auto &open) { return open->assistant == assistant && !open->answer; });
+}
+
+QString AssistantsModel::turnedOffText()
+{
+    return QStringLiteral("AI assistants are turned off in ") + Identity::productName()
+        + QStringLiteral(". The user can turn them on in ") + settingsPathText() + u'.';
+}
+
+QString AssistantsModel::lockedText()
+{
+    return Identity::productName()
+        + QStringLiteral(" is locked. Ask the user to unlock it with their login password, then "
+                         "try again.");
+}
+
+QString AssistantsModel::closingText()
+{
+    return Identity::productName() + QStringLiteral(" is closing.");
+}
+
+QString AssistantsModel::notAllowedText(const QString &name)
+{
+    return QStringLiteral("The user didn't allow ") + name + QStringLiteral(" to use ")
+        + Identity::productName() + QStringLiteral(". They can change that in ")
+        + settingsPathText() + u'.';
+}
+
+#include "moc_AssistantsModel.cpp"

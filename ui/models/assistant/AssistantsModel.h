@@ -1,0 +1,175 @@
+#pragma once
+
+#include "core/assistant/AssistantAccess.h"
+#include "core/assistant/AssistantHost.h"
+#include "core/assistant/AssistantTool.h"
+#include "ui/models/commands/PendingAlert.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Business;
+class Context;
+class MCPSession;
+class QSettings;
+
+// The AI settings and the gate of every assistant tool call: whether assistants may come in
+// at all, what they may do, and the user's answer for each assistant. An assistant is a pair:
+// the name it announces and the program that started its relay, so that another program
+// announcing an approved name is asked again. The first call of an unanswered assistant asks
+// the user once; the answer is kept in the settings. Makes the protocol session of every
+// connection. Main thread only.
+class AssistantsModel final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabledValue NOTIFY enabledChanged)
+    Q_PROPERTY(int connections READ connections NOTIFY connectionsChanged)
+
+public:
+    struct Keys
+    {
+        [[nodiscard]] static QString enabled() { return QStringLiteral("assistantsEnabled"); }
+        [[nodiscard]] static QString access() { return QStringLiteral("assistantAccess"); }
+        [[nodiscard]] static QString approvals() { return QStringLiteral("assistantApprovals"); }
+    };
+
+    // Who asked: the announced name and the program that started the relay.
+    struct Assistant
+    {
+        QString name;
+        QString program;
+
+        bool operator==(const Assistant &) const = default;
+    };
+
+    // One entry of the activity log.
+    struct Activity
+    {
+        QUuid id;
+        QDateTime date;
+        QString assistant;
+        QString tool;
+        QString summary;
+        std::optional<QUuid> documentID;
+        bool failed = false;
+
+        bool operator==(const Activity &) const = default;
+    };
+
+    // A one-off result the windows show as an alert, then clear.
+    struct Message
+    {
+        QString title;
+        QString text;
+
+        bool operator==(const Message &) const = default;
+    };
+
+    // Asks the user whether the assistant may use Quillmoor at the given level; true allows.
+    using AskApproval
+        = std::function<QCoro::Task<bool>(QString name, QString program, AssistantAccess access)>;
+
+    // Replaceable; empty (the default) asks with the model's own alert (approvalAlert()).
+    [[nodiscard]] static AskApproval &askApproval();
+
+    // `settings` is not owned and must outlive the model; the activity file lives in
+    // `dataDirectory` when there is one.
+    AssistantsModel(Context *context, Business *business, QSettings *settings,
+        std::optional<QString> dataDirectory, QObject *parent = nullptr);
+    ~AssistantsModel() override;
+
+    [[nodiscard]] bool enabled() const { return m_enabled; }
+    [[nodiscard]] AssistantAccess access() const { return m_access; }
+    [[nodiscard]] const QList<std::pair<Assistant, bool>> &approvals() const { return m_approvals; }
+    // The stored answer for the assistant; none when it was never answered.
+    [[nodiscard]] std::optional<bool> approval(const QString &name, const QString &program) const;
+    [[nodiscard]] const QList<Activity> &activity() const { return m_activity; }
+    [[nodiscard]] const std::optional<Message> &message() const { return m_message; }
+    [[nodiscard]] int connections() const { return m_connections; }
+    // The activity file; none without a data directory.
+    [[nodiscard]] const std::optional<QString> &activityPath() const { return m_activityPath; }
+
+    // Change the model only; the set operations below also store the value.
+    void setEnabledValue(bool enabled);
+    void setAccessValue(AssistantAccess access);
+    void setActivity(QList<Activity> activity);
+    void setMessage(std::optional<Message> message);
+
+    void setEnabled(bool enabled);
+    void setAccess(AssistantAccess access);
+    // Stores the answer for the assistant, or forgets it when none. An empty program is never
+    // stored: nothing tells that program from any other.
+    void setApproval(std::optional<bool> allowed, const QString &name, const QString &program);
+
+    // The app's window side, copied into every session made from now on.
+    [[nodiscard]] AssistantHost *host() const { return m_host.data(); }
+    void setHost(AssistantHost *host) { m_host = host; }
+
+    // The protocol session of one new connection; its hooks hold the model weakly.
+    [[nodiscard]] std::unique_ptr<MCPSession> makeSession();
+
+    // None when the assistant may call the tool now; otherwise the refusal for the assistant.
+    // An assistant without a program is asked once per session: `sessionAnswers` keeps that
+    // session's answers by name.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> authorize(QString name, QString program,
+        AssistantTool tool, std::shared_ptr<QHash<QString, bool>> sessionAnswers = {});
+
+    // The first open approval question as the window shows it: "Allow" answers yes, every other
+    // way out no. None while no question waits.
+    [[nodiscard]] std::optional<PendingAlert> approvalAlert() const;
+    // Whether a question is open for the assistant.
+    [[nodiscard]] bool isAsking(const QString &name, const QString &program) const;
+
+    // The refusals, for the few places that tell them apart.
+    [[nodiscard]] static QString turnedOffText();
+    [[nodiscard]] static QString lockedText();
+    [[nodiscard]] static QString closingText();
+    [[nodiscard]] static QString notAllowedText(const QString &name);
+
+signals:
+    void enabledChanged();
+    void accessChanged();
+    void approvalsChanged();
+    void activityChanged();
+    void messageChanged();
+    void connectionsChanged();
+    // An approval question opened or closed.
+    void approvalAlertChanged();
+
+private:
+    struct Question;
+    class Answer;
+
+    [[nodiscard]] std::shared_ptr<Question> question(const QString &name, const QString &program,
+        bool shared);
+    void startAsking(const std::shared_ptr<Question> &question);
+    void answer(const std::shared_ptr<Question> &question, bool allowed);
+    void storeApprovals();
+
+    QSettings *const m_settings;
+    Context *const m_context;
+    Business *const m_business;
+    const std::optional<QString> m_activityPath;
+    QPointer<AssistantHost> m_host;
+    bool m_enabled = false;
+    AssistantAccess m_access = AssistantAccess::drafts;
+    QList<std::pair<Assistant, bool>> m_approvals;
+    QList<Activity> m_activity;
+    std::optional<Message> m_message;
+    int m_connections = 0;
+    // Open questions shared by every call of their assistant.
+    QList<std::shared_ptr<Question>> m_asking;
+    // Questions waiting for the window's alert, first shown first.
+    QList<std::shared_ptr<Question>> m_alerts;
+};
