@@ -22,6 +22,7 @@
 #include "ui/models/email/MailHandoff.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/SettingsOpener.h"
+#include "ui/models/search/QuickOpen.h"
 #include "ui/models/update/AppUpdates.h"
 #include "ui/models/update/AppUpdating.h"
 #include "ui/models/time/TimeTracker.h"
@@ -47,6 +48,7 @@
 #include "ui/views/main/ScreenHeader.h"
 #include "ui/models/time/TimeEntriesSource.h"
 #include "ui/views/reports/OverviewView.h"
+#include "ui/views/search/QuickOpenPanel.h"
 #include "ui/views/reports/ReportsView.h"
 #include "ui/views/onboarding/OnboardingView.h"
 #include "ui/views/settings/GeneralSettings.h"
@@ -190,7 +192,12 @@ int main(int argc, char **argv)
                 return EmailSheet::make(parent, composition, model, std::move(services));
             });
     }
+    // The palette is offered only when its panel goes into the window, below.
+    QuickOpen *const quickOpen = environment.quickOpen();
+    targets.setHasQuickOpen(quickOpen != nullptr);
     RootView window(environment.navigator(), &targets, environment.businessError());
+    if (quickOpen)
+        window.setQuickOpenPanel(new QuickOpenPanel(quickOpen));
     window.followAutosaver(environment.autosaver());
     if (documentAlerts) {
         DialogPresenter *presenter = window.presenter();

@@ -384,10 +384,8 @@ void RootView::showQuickOpen()
         return;
     const bool presented = m_targets && m_targets->quickOpenIsPresented();
     if (presented) {
-        const QSize size = m_quickOpenPanel->sizeHint().boundedTo(m_splitPage->size());
-        QRect rect(QPoint(0, 0), size);
-        rect.moveCenter(m_splitPage->rect().center());
-        m_quickOpenPanel->setGeometry(rect);
+        // The panel dims the whole page and places its card itself.
+        m_quickOpenPanel->setGeometry(m_splitPage->rect());
         m_quickOpenPanel->raise();
     }
     m_quickOpenPanel->setVisible(presented);

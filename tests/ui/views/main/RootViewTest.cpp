@@ -313,10 +313,30 @@ TEST_F(RootViewTest, search_button_presents_quick_open_over_the_window)
 
     EXPECT_EQ(targets.calls, QStringList {"setQuickOpenPresented 1"});
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->geometry().center(), view->splitView()->rect().center());
+    EXPECT_EQ(panel->geometry(), view->splitView()->rect());
     EXPECT_EQ(view->sidebar()->searchButton()->accessibleName(), "Search");
     EXPECT_TRUE(view->sidebar()->searchButton()->toolTip().startsWith(
         "Find any invoice, client or item, or run an action ("));
+}
+
+TEST_F(RootViewTest, ctrl_k_presents_quick_open_only_while_unlocked)
+{
+    installLock(false);
+    auto view = makeView();
+    view->setQuickOpenPanel(new QLabel(QStringLiteral("palette")));
+    view->activateWindow();
+    QApplication::setActiveWindow(view.get());
+
+    QTest::keyClick(view.get(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(targets.calls, QStringList {"setQuickOpenPresented 1"});
+
+    targets.calls.clear();
+    settings.setValue(AppLock::Keys::enabled(), true);
+    lock->lock();
+    ASSERT_TRUE(AppLock::blocks());
+    QTest::keyClick(view.get(), Qt::Key_K, Qt::ControlModifier);
+    view->sidebar()->searchButton()->click();
+    EXPECT_TRUE(targets.calls.isEmpty());
 }
 
 TEST_F(RootViewTest, preview_with_an_open_document_takes_the_whole_window)
