@@ -3,6 +3,7 @@
 #include "core/store/CompanionGuard.h"
 #include "core/store/Database.h"
 #include "core/store/LibraryFiles.h"
+#include "core/store/SyncTables.h"
 #include "core/store/ValueCoding.h"
 
 #include <QDir>
@@ -72,10 +73,25 @@ StoreError explained(const StoreError &error, const QString &file)
     return error;
 }
 
+// The file's schema without the sync engine's tables, where they are exactly as the store
+// makes them: they belong to no model version.
+QList<SchemaObject> modelSchema(Database &db, QStringView schemaName = u"main")
+{
+    static const QList<SchemaObject> syncSchema = [] {
+        Database reference(QStringLiteral(":memory:"), true);
+        for (const QString &statement : SyncTables::createStatements())
+            reference.execute(statement);
+        return reference.schema();
+    }();
+    QList<SchemaObject> schema = db.schema(schemaName);
+    schema.removeIf([](const SchemaObject &object) { return syncSchema.contains(object); });
+    return schema;
+}
+
 std::optional<int> detectVersion(
     Database &db, const QString &file, const ObjectModel &current, const QList<ObjectModel> &older)
 {
-    const QList<SchemaObject> schema = db.schema();
+    const QList<SchemaObject> schema = modelSchema(db);
     const QList<SchemaObject> currentSchema = referenceSchema(current);
 
     // Meta is read only when it is exactly the table every version has.
@@ -185,7 +201,7 @@ QString makeBackup(const QString &file, const ObjectModel &model, const QDateTim
     try {
         {
             const std::unique_ptr<Database> source = openForeign(file);
-            if (source->schema() != referenceSchema(model))
+            if (modelSchema(*source) != referenceSchema(model))
                 throw DataMigration::Failure::unknownVersion();
             Database copy(partial, Database::OpenMode::readWrite);
             sqlite3_backup *backup
@@ -252,7 +268,7 @@ void convert(const QString &file, const QString &upgrading, const ObjectModel &o
     WriteTransaction transaction(db);
     // The file is read under this transaction, so it is still the layout
     // that was recognised.
-    if (db.schema(u"old") != referenceSchema(old))
+    if (modelSchema(db, u"old") != referenceSchema(old))
         throw DataMigration::Failure::unknownVersion();
     for (const QString &statement : current.createStatements())
         db.execute(statement);

@@ -6,6 +6,7 @@
 #include "core/store/Database.h"
 #include "core/store/FolderLock.h"
 #include "core/store/StoreError.h"
+#include "core/store/SyncTables.h"
 #include "core/store/ValueCoding.h"
 
 #include <QDir>
@@ -160,6 +161,13 @@ void Store::open(const Options &options)
     // Lists read every document again on each change: a page cache of up to 32 MB (taken
     // only as pages are read) keeps a large library's pages instead of reading them anew.
     m_database->execute(QStringLiteral("PRAGMA cache_size = -32768"));
+    // Libraries made before sync existed get its tables now that the file passed its checks.
+    // A file that can't be written opens all the same; sync then fails with the error.
+    try {
+        for (const QString &statement : SyncTables::createStatements())
+            m_database->execute(statement);
+    } catch (const StoreError &) {
+    }
     m_identifier
         = m_database->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'storeIdentifier'"))
               .toString();
@@ -246,6 +254,8 @@ void Store::createSchema(Database &db)
     WriteTransaction transaction(db);
     for (const QString &statement : m_model->createStatements())
         db.execute(statement);
+    for (const QString &statement : SyncTables::createStatements())
+        db.execute(statement);
     const QList<std::pair<QString, QString>> meta {
         {QStringLiteral("application"), applicationName.toString()},
         {QStringLiteral("modelVersion"), QString::number(m_model->version())},
@@ -319,8 +329,15 @@ void Store::refuseWritesIfDamaged() const
 
 std::optional<QString> Store::recordName(const ObjectID &id) const
 {
-    Q_UNUSED(id);
-    return std::nullopt;
+    if (id.isNull() || id.isTemporaryID())
+        return std::nullopt;
+    try {
+        const std::optional<SyncTables::Entry> entry
+            = SyncTables(const_cast<Store &>(*this)).entry(id.entity()->name, id.primaryKey());
+        return entry ? std::optional(entry->recordName) : std::nullopt;
+    } catch (const StoreError &) {
+        return std::nullopt;
+    }
 }
 
 HistoryToken Store::currentHistoryToken() const

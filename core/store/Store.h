@@ -99,7 +99,8 @@ public:
     // a change reads nothing it needn't.
     [[nodiscard]] quint64 statementCount() const;
 
-    // The sync record name of an object: nothing while the store is not synced.
+    // The sync record name of an object: nothing for a temporary ID or a row never synced;
+    // never fails.
     [[nodiscard]] std::optional<QString> recordName(const ObjectID &id) const;
 
     // History.
@@ -121,6 +122,7 @@ signals:
 
 private:
     friend class Context;
+    friend class SyncTables;
 
     void open(const Options &options);
     void createLibrary(const QString &file, const LibraryFiles::StepHook &step);
