@@ -6,6 +6,7 @@
 #include "core/assistant/BusinessProfileTools.h"
 #include "core/assistant/ClientTools.h"
 #include "core/assistant/DocumentDetails.h"
+#include "core/assistant/DraftTools.h"
 #include "core/assistant/MoneyOverview.h"
 #include "core/assistant/SearchTools.h"
 #include "core/model/Business.h"
@@ -189,6 +190,10 @@ QCoro::Task<std::optional<ToolResult>> AssistantActions::run(QString name, JSON 
         co_return SearchTools::findDocuments(*this, arguments);
     if (name == u"get_unbilled_time")
         co_return SearchTools::unbilledTime(*this, arguments);
+    if (name == u"create_document")
+        co_return DraftTools(*this).create(arguments);
+    if (name == u"update_document")
+        co_return DraftTools(*this).update(arguments);
     co_return std::nullopt;
 }
 

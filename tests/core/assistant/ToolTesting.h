@@ -14,6 +14,32 @@
 
 #include <gtest/gtest.h>
 
+// The window side as tests see it: records what the tools told it and answers with what the
+// test set.
+class FakeHost : public AssistantHost
+{
+public:
+    QCoro::Task<QByteArray> previewPNG(Document *document) override
+    {
+        previewed.append(document->uuid());
+        co_return QByteArray("\x89PNG");
+    }
+    QCoro::Task<QString> exportPDF(Document *document, QString folder) override
+    {
+        exported.append({document->uuid(), folder});
+        co_return folder + QStringLiteral("/Invoice.pdf");
+    }
+    void openEmail(Document *document) override { emailed.append(document->uuid()); }
+    std::optional<QString> editingConflict(Document *) override { return conflict; }
+    void didChange(Document *document) override { changed.append(document->uuid()); }
+
+    std::optional<QString> conflict;
+    QList<QUuid> previewed;
+    QList<std::pair<QUuid, QString>> exported;
+    QList<QUuid> emailed;
+    QList<QUuid> changed;
+};
+
 // A runner over a store whose tables can be broken, on 10 March 2026 at noon in Berlin, with a
 // German business in euros.
 class ToolTest : public ::testing::Test

@@ -1,0 +1,370 @@
+#include "core/assistant/DocumentReview.h"
+#include "core/documents/DocumentSession.h"
+#include "core/documents/Numbering.h"
+#include "core/model/CatalogItem.h"
+#include "core/model/Discount.h"
+#include "core/model/TimeEntry.h"
+#include "tests/core/assistant/ToolTesting.h"
+
+namespace {
+
+class DraftToolsTest : public ToolTest
+{
+protected:
+    DraftToolsTest()
+    {
+        business->setHourlyRateMinorUnits(8000);
+        actions.setHost(&host);
+        context->save();
+    }
+
+    // A saved draft invoice with lines "A", "B", "C".
+    Document *draft(const QString &number = QStringLiteral("2026-001"), Client *owner = nullptr)
+    {
+        Document *made = document(DocumentKind::invoice, number, owner);
+        made->setIssueDate(day(3, 2));
+        for (const char *title : {"A", "B", "C"})
+            line(made, QString::fromLatin1(title), 1000);
+        context->save();
+        return made;
+    }
+
+    ToolResult update(Document *target, QList<std::pair<QString, JSON>> pairs)
+    {
+        pairs.append({QStringLiteral("document"), JSON(target->number())});
+        return call(QStringLiteral("update_document"), args(pairs));
+    }
+
+    static QStringList titles(const Document *target)
+    {
+        QStringList result;
+        for (const LineItem *item : target->linesInOrder())
+            result.append((item->parent() ? QStringLiteral("  ") : QString()) + item->title());
+        return result;
+    }
+
+    QList<Document *> documents()
+    {
+        return context->fetchAs<Document>(FetchRequest());
+    }
+
+    TimeEntry *track(Client *owner, const QDateTime &start, qint64 seconds)
+    {
+        auto *entry = context->insertNew<TimeEntry>();
+        entry->setStart(start);
+        entry->setEnd(start.addSecs(seconds));
+        entry->setIsBillable(true);
+        entry->setClient(owner);
+        return entry;
+    }
+
+    Document *created(const ToolResult &result)
+    {
+        EXPECT_FALSE(result.isError) << result.text.toStdString();
+        FetchRequest request;
+        request.predicate = Predicate::equal(QStringLiteral("uuid"), result.documentID.value_or(QUuid()));
+        const QList<Document *> found = context->fetchAs<Document>(request);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    FakeHost host;
+};
+
+TEST_F(DraftToolsTest, an_empty_call_makes_an_invoice_of_today_without_a_client)
+{
+    const ToolResult result = call(QStringLiteral("create_document"));
+    Document *made = created(result);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->kind(), DocumentKind::invoice);
+    EXPECT_EQ(made->status(), DocumentStatus::draft);
+    EXPECT_EQ(actions.calendar().day(*made->issueDate()), QDate(2026, 3, 10));
+    EXPECT_EQ(made->client(), nullptr);
+    EXPECT_EQ(made->madeBy(), u"AI assistant");
+    EXPECT_FALSE(made->number().isEmpty());
+    EXPECT_EQ(result.summary, QStringLiteral("Made draft invoice ") + made->number());
+    const QString notes = result.text.section(QStringLiteral("\n\n"), 0, 0);
+    EXPECT_TRUE(notes.endsWith(u"\nNo client yet.")) << notes.toStdString();
+    EXPECT_EQ(host.changed, QList<QUuid>({made->uuid()}));
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(DraftToolsTest, kinds_and_clients_of_a_new_draft)
+{
+    EXPECT_EQ(call(QStringLiteral("create_document"), args({{"kind", JSON("Quote")}})).text,
+        u"kind is invoice or quote.");
+    EXPECT_TRUE(documents().isEmpty());
+
+    Document *blank = created(call(QStringLiteral("create_document"),
+        args({{"kind", JSON("  ")}, {"client", JSON()}})));
+    ASSERT_TRUE(blank);
+    EXPECT_EQ(blank->kind(), DocumentKind::invoice);
+
+    const ToolResult quote = call(QStringLiteral("create_document"),
+        args({{"kind", JSON("quote")}, {"client", JSON(" ")}, {"issue_date", JSON("2026-02-03")}}));
+    Document *made = created(quote);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->kind(), DocumentKind::quote);
+    EXPECT_EQ(actions.calendar().day(*made->issueDate()), QDate(2026, 2, 3));
+    EXPECT_EQ(quote.summary, QStringLiteral("Made draft quote ") + made->number());
+    EXPECT_FALSE(quote.text.contains(u"No client yet."));
+
+    Client *acme = client(QStringLiteral("Acme"));
+    context->save();
+    Document *forAcme
+        = created(call(QStringLiteral("create_document"), args({{"client", JSON("acme")}})));
+    ASSERT_TRUE(forAcme);
+    EXPECT_EQ(forAcme->client(), acme);
+}
+
+TEST_F(DraftToolsTest, a_late_refusal_keeps_no_draft_number_or_billed_time)
+{
+    Client *acme = client(QStringLiteral("Acme"));
+    TimeEntry *entry = track(acme, day(3, 2), 3600);
+    context->save();
+    const QString next = Numbering::peek(
+        NumberedKind::invoice, now(), nullptr, *business, Numbering::calendar())
+                             .number;
+    for (const auto &[key, value] : QList<std::pair<QString, JSON>> {
+             {QStringLiteral("currency"), JSON("Euro")},
+             {QStringLiteral("discount_percent"), JSON(100.01)}}) {
+        const ToolResult result = call(QStringLiteral("create_document"),
+            args({{"client", JSON("Acme")}, {"add_unbilled_time", JSON(true)}, {key, value}}));
+        EXPECT_TRUE(result.isError) << key.toStdString();
+    }
+    EXPECT_EQ(call(QStringLiteral("create_document"), args({{"currency", JSON("Euro")}})).text,
+        QStringLiteral("\u201cEuro\u201d isn't a currency code, e.g. EUR."));
+    EXPECT_TRUE(documents().isEmpty());
+    EXPECT_FALSE(entry->isBilled());
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(Numbering::peek(NumberedKind::invoice, now(), nullptr, *business,
+                  Numbering::calendar())
+                  .number,
+        next);
+    EXPECT_TRUE(host.changed.isEmpty());
+}
+
+TEST_F(DraftToolsTest, the_draft_takes_the_number_the_editor_holds_unsaved)
+{
+    const auto editor
+        = DocumentSession::newDocument(DocumentKind::invoice, nullptr, context, now());
+    const QString held = editor->document()->number();
+    Document *made = created(call(QStringLiteral("create_document")));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->number(), held);
+    editor->save();
+    EXPECT_NE(editor->document()->number(), held);
+    EXPECT_FALSE(editor->document()->number().isEmpty());
+}
+
+TEST_F(DraftToolsTest, only_drafts_the_editor_isnt_changing_are_updated)
+{
+    Document *overdue = draft(QStringLiteral("2026-009"));
+    overdue->setStatus(DocumentStatus::sent);
+    overdue->setDueDate(day(3, 1));
+    overdue->setCachedTotalMinorUnits(3000);
+    context->save();
+    const ToolResult refused = update(overdue, {{"title", JSON("New")}});
+    EXPECT_TRUE(refused.isError);
+    EXPECT_TRUE(refused.text.endsWith(u"so it can't be changed (it's overdue).")) << refused.text.toStdString();
+
+    Document *open = draft();
+    host.conflict = QStringLiteral("Save or discard the open invoice first.");
+    EXPECT_EQ(update(open, {{"title", JSON("New")}}).text, *host.conflict);
+    EXPECT_EQ(open->title(), QString());
+    host.conflict.reset();
+    const ToolResult done = update(open, {{"title", JSON("New")}});
+    EXPECT_FALSE(done.isError) << done.text.toStdString();
+    EXPECT_EQ(open->title(), u"New");
+    EXPECT_EQ(done.summary, u"Updated Invoice 2026-001");
+    EXPECT_EQ(host.changed, QList<QUuid>({open->uuid()}));
+}
+
+TEST_F(DraftToolsTest, the_client_of_an_update)
+{
+    Client *acme = client(QStringLiteral("Acme"));
+    Client *beta = client(QStringLiteral("Beta"));
+    beta->setLanguageCode(QStringLiteral("de"));
+    Document *target = draft(QStringLiteral("2026-001"), acme);
+    EXPECT_FALSE(update(target, {{"client", JSON()}}).isError);
+    EXPECT_EQ(target->client(), acme);
+    const ToolResult blank = update(target, {{"client", JSON(" ")}});
+    EXPECT_TRUE(blank.isError);
+    EXPECT_EQ(target->client(), acme);
+    EXPECT_FALSE(update(target, {{"client", JSON("Beta")}, {"language", JSON("fr")}}).isError);
+    EXPECT_EQ(target->client(), beta);
+    EXPECT_EQ(target->languageCode(), u"fr");
+}
+
+TEST_F(DraftToolsTest, document_fields)
+{
+    Document *target = draft();
+    struct Terms
+    {
+        JSON given;
+        int expected;
+    };
+    for (const Terms &row : {Terms {JSON(int64_t(-5)), 0}, Terms {JSON(int64_t(400)), 365},
+             Terms {JSON("30"), 30}, Terms {JSON(true), 30}}) {
+        EXPECT_FALSE(update(target, {{"payment_terms_days", row.given}}).isError);
+        EXPECT_EQ(target->paymentTermsDays(), row.expected) << row.given.description().toStdString();
+    }
+    EXPECT_FALSE(update(target, {{"currency", JSON("eur")}, {"title", JSON("  Site\n")},
+                                    {"intro", JSON(" Hello\n")}})
+                     .isError);
+    EXPECT_EQ(target->currencyCode(), u"EUR");
+    EXPECT_EQ(target->title(), u"Site");
+    EXPECT_EQ(target->introText(), u" Hello\n");
+
+    target->setLanguageCode(QStringLiteral("de"));
+    context->save();
+    EXPECT_FALSE(update(target, {{"reverse_charge", JSON(false)}, {"tax_exempt_note", JSON("x")}}).isError);
+    EXPECT_FALSE(target->taxExempt());
+    EXPECT_EQ(target->taxExemptNote(), u"x");
+    EXPECT_FALSE(update(target, {{"reverse_charge", JSON(false)}}).isError);
+    EXPECT_EQ(target->taxExemptNote(), u"x");
+    EXPECT_FALSE(update(target, {{"reverse_charge", JSON(true)}}).isError);
+    EXPECT_TRUE(target->taxExempt());
+    EXPECT_EQ(target->taxExemptNote(), DocumentReview::reverseChargeNote(DocumentLanguage::german));
+    EXPECT_FALSE(update(target, {{"reverse_charge", JSON(true)}, {"language", JSON("fr")}}).isError);
+    EXPECT_EQ(target->taxExemptNote(), DocumentReview::reverseChargeNote(DocumentLanguage::french));
+}
+
+TEST_F(DraftToolsTest, one_discount_at_most)
+{
+    Document *target = draft();
+    struct Row
+    {
+        QList<std::pair<QString, JSON>> given;
+        QString expected;
+    };
+    const auto discounts = [&] {
+        QStringList result;
+        for (const Discount *discount : target->discounts())
+            result.append(discount->kindRaw() == 0 ? QString::number(discount->basisPoints()) + u'%'
+                                                   : QString::number(discount->amountMinorUnits()));
+        return result.join(u',');
+    };
+    for (const Row &row : {
+             Row {{{"discount_percent", JSON("12,5")}}, "1250%"},
+             Row {{{"discount_percent", JSON(int64_t(100))}}, "10000%"},
+             Row {{{"discount_percent", JSON(100.01)}}, "10000%"},
+             Row {{{"discount_percent", JSON("much")}}, "10000%"},
+             Row {{{"discount_percent", JSON(int64_t(0))}}, ""},
+             Row {{{"discount_percent", JSON(int64_t(10))}, {"discount_amount", JSON(int64_t(50))}},
+                 "5000"},
+             Row {{{"discount_amount", JSON(int64_t(0))}}, ""},
+         }) {
+        const ToolResult result = update(target, row.given);
+        EXPECT_EQ(discounts(), row.expected) << result.text.toStdString();
+    }
+    EXPECT_EQ(update(target, {{"discount_percent", JSON(100.01)}}).text,
+        u"A discount can't be over 100%.");
+}
+
+TEST_F(DraftToolsTest, lines_removed_and_changed_by_number)
+{
+    Document *target = draft();
+    EXPECT_EQ(update(target, {{"remove_lines", JSON(JSON::Array {JSON(int64_t(5))})}}).text,
+        u"There's no line 5.");
+    EXPECT_EQ(titles(target), QStringList({"A", "B", "C"}));
+    EXPECT_FALSE(update(target, {{"remove_lines",
+                                     JSON(JSON::Array {JSON(int64_t(2)), JSON(int64_t(2)), JSON(int64_t(1))})}})
+                     .isError);
+    EXPECT_EQ(titles(target), QStringList({"C"}));
+
+    Document *other = draft(QStringLiteral("2026-002"));
+    const JSON change = JSON::fromPairs({{"line", JSON(int64_t(1))}, {"title", JSON("Changed")}});
+    EXPECT_FALSE(update(other, {{"remove_lines", JSON(JSON::Array {JSON(int64_t(1))})},
+                                   {"change_lines", JSON(JSON::Array {change})}})
+                     .isError);
+    EXPECT_EQ(titles(other), QStringList({"Changed", "C"}));
+    EXPECT_EQ(update(other, {{"change_lines", JSON(JSON::Array {JSON::fromPairs({{"line", JSON(int64_t(0))}})})}}).text,
+        u"change_lines: there's no line 0 (lines are numbered from 1).");
+    EXPECT_EQ(update(other, {{"change_lines", JSON(JSON::Array {JSON("x")})}}).text,
+        u"change_lines: there's no line ? (lines are numbered from 1).");
+}
+
+TEST_F(DraftToolsTest, lines_added_from_the_catalog_keep_the_given_price)
+{
+    CatalogItem *item = CatalogItem::create(context);
+    item->setName(QStringLiteral("Hosting"));
+    item->setUnitPriceMinorUnits(2000);
+    Document *target = draft();
+    EXPECT_FALSE(update(target, {{"add_lines", JSON(JSON::Array {JSON::fromPairs({
+                                                    {"catalog_item", JSON("Hosting")},
+                                                    {"unit_price", JSON(int64_t(25))},
+                                                })})}})
+                     .isError);
+    const LineItem *added = target->linesInOrder().last();
+    EXPECT_EQ(added->title(), u"Hosting");
+    EXPECT_EQ(added->unitPriceMinorUnits(), 2500);
+}
+
+TEST_F(DraftToolsTest, unbilled_time_becomes_lines_billed_once)
+{
+    Client *acme = client(QStringLiteral("Acme"));
+    Document *target = draft(QStringLiteral("2026-001"), acme);
+    EXPECT_TRUE(update(target, {{"add_unbilled_time", JSON(true)}})
+                    .text.contains(u"Acme has no unbilled time."));
+
+    TimeEntry *first = track(acme, day(3, 2), 2 * 3600 + 5 * 60 + 30);
+    context->save();
+    const ToolResult added = update(target, {{"add_unbilled_time", JSON(true)}});
+    EXPECT_TRUE(added.text.contains(
+        u"Added 2:05 h of time; it's marked billed with this document."))
+        << added.text.toStdString();
+    EXPECT_FALSE(added.text.contains(u"No hourly rate"));
+    EXPECT_EQ(first->invoiceID(), target->uuid());
+    EXPECT_EQ(target->deliveryKind(), DeliveryKind::serviceDate);
+    EXPECT_EQ(target->deliveryStart(), actions.calendar().startOfDay(QDate(2026, 3, 2)));
+
+    // Billed by the first draft: a second one finds nothing.
+    Document *second = draft(QStringLiteral("2026-002"), acme);
+    EXPECT_TRUE(update(second, {{"add_unbilled_time", JSON(true)}})
+                    .text.contains(u"Acme has no unbilled time."));
+
+    track(acme, day(3, 3), 3600);
+    track(acme, day(3, 5), 3600);
+    context->save();
+    EXPECT_FALSE(update(second, {{"add_unbilled_time", JSON(true)}}).isError);
+    EXPECT_EQ(second->deliveryKind(), DeliveryKind::servicePeriod);
+    EXPECT_EQ(second->deliveryEnd(), actions.calendar().startOfDay(QDate(2026, 3, 5)));
+
+    Client *free = client(QStringLiteral("Free"));
+    business->setHourlyRateMinorUnits(0);
+    track(free, day(3, 4), 600);
+    Document *third = draft(QStringLiteral("2026-003"), free);
+    third->setDeliveryKind(DeliveryKind::deliveryDate);
+    third->setDeliveryStart(day(1, 5));
+    context->save();
+    const ToolResult atZero = update(third, {{"add_unbilled_time", JSON(true)}});
+    EXPECT_TRUE(atZero.text.contains(u"No hourly rate is set, so the time is at 0: ask for the rate."));
+    EXPECT_EQ(third->deliveryKind(), DeliveryKind::deliveryDate);
+    EXPECT_EQ(third->deliveryStart(), day(1, 5));
+
+    Document *without = draft(QStringLiteral("2026-004"));
+    EXPECT_EQ(update(without, {{"add_unbilled_time", JSON(true)}}).text,
+        u"Pick the client first: unbilled time is per client.");
+}
+
+TEST_F(DraftToolsTest, the_last_invoice_is_copied_with_its_sub_lines)
+{
+    Client *acme = client(QStringLiteral("Acme"));
+    Document *old = document(DocumentKind::invoice, QStringLiteral("2025-090"), acme);
+    old->setIssueDate(day(1, 5));
+    LineItem *design = line(old, QStringLiteral("Design"), 1000);
+    line(old, QStringLiteral("Sketches"), 500, 1000, design);
+    line(old, QStringLiteral("Pages"), 500, 1000, design);
+    line(old, QStringLiteral("Hosting"), 200);
+    Document *target = draft(QStringLiteral("2026-001"), acme);
+    const ToolResult copied = update(target, {{"copy_last_invoice", JSON(true)}});
+    EXPECT_TRUE(copied.text.contains(u"Copied the lines of 2025-090.")) << copied.text.toStdString();
+    EXPECT_EQ(titles(target),
+        QStringList({"A", "B", "C", "Design", "  Sketches", "  Pages", "Hosting"}));
+
+    Document *lone = draft(QStringLiteral("2026-002"));
+    EXPECT_EQ(update(lone, {{"copy_last_invoice", JSON(true)}}).text,
+        u"There's no earlier invoice for this client to copy.");
+}
+
+} // namespace
