@@ -127,7 +127,7 @@ std::optional<QUuid> SyncFolder::identity() const
     return uuid;
 }
 
-QUuid SyncFolder::establishIdentity()
+QUuid SyncFolder::establishIdentity() const
 {
     if (const std::optional<QUuid> existing = identity())
         return *existing;

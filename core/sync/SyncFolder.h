@@ -34,7 +34,7 @@ public:
     [[nodiscard]] std::optional<QUuid> identity() const;
     // The identity, made now when there is none. Of two computers setting up at once, one
     // makes it and both answer that one.
-    [[nodiscard]] QUuid establishIdentity();
+    [[nodiscard]] QUuid establishIdentity() const;
 
     // Writes change file `sequence` of `device`; false when that file exists already (it is
     // left as it is). `step` is told "written" (synced under the temporary name) and

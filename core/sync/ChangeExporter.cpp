@@ -1,0 +1,408 @@
+#include "core/sync/ChangeExporter.h"
+
+#include "core/backup/DataArchive.h"
+#include "core/store/Context.h"
+#include "core/store/Store.h"
+#include "core/store/SyncTables.h"
+#include "core/sync/HybridClock.h"
+#include "core/sync/SyncChangeSet.h"
+#include "core/sync/SyncError.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <memory>
+
+namespace {
+
+const QString kFolderKey = QStringLiteral("export.folder");
+const QString kDeviceKey = QStringLiteral("export.device");
+const QString kSequenceKey = QStringLiteral("export.sequence");
+const QString kHistoryKey = QStringLiteral("export.history");
+const QString kPendingKey = QStringLiteral("export.pending");
+// While a snapshot is written: the history position it stands for.
+const QString kSnapshotKey = QStringLiteral("export.snapshot");
+const QString kClockKey = QStringLiteral("clock");
+
+QString uuidText(const QUuid &uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+// One row to write: its current values, or a tombstone.
+struct ExportRow
+{
+    QString entity;
+    qint64 pk = 0;
+    bool deleted = false;
+    qint64 time = 0;
+};
+
+// A file between (a) and (c).
+struct PendingFile
+{
+    qint64 sequence = 0;
+    // The position the library reaches once this, the run's last file, is written.
+    std::optional<qint64> history;
+    QList<ExportRow> rows;
+
+    [[nodiscard]] QString encoded() const
+    {
+        JSON::Array encodedRows;
+        for (const ExportRow &row : rows)
+            encodedRows.append(JSON(JSON::Array {row.entity, row.pk, row.deleted, row.time}));
+        JSON::Object members {{QStringLiteral("sequence"), sequence},
+            {QStringLiteral("rows"), JSON(std::move(encodedRows))}};
+        if (history)
+            members.insert(QStringLiteral("history"), *history);
+        return QString::fromUtf8(JSON(std::move(members)).encoded());
+    }
+
+    [[nodiscard]] static std::optional<PendingFile> parsed(const QString &text)
+    {
+        const std::optional<JSON> json = JSON::tryParsing(text.toUtf8());
+        if (!json || json->type() != JSON::Type::object)
+            return std::nullopt;
+        PendingFile pending;
+        pending.sequence
+            = (*json)[QStringLiteral("sequence")].value_or(JSON()).intPayload().value_or(0);
+        if (const std::optional<JSON> history = (*json)[QStringLiteral("history")])
+            pending.history = history->intPayload();
+        for (const JSON &row :
+            (*json)[QStringLiteral("rows")].value_or(JSON()).array().value_or(JSON::Array())) {
+            const JSON::Array parts = row.array().value_or(JSON::Array());
+            if (parts.size() != 4)
+                return std::nullopt;
+            pending.rows.append(
+                {parts[0].string().value_or(QString()), parts[1].intPayload().value_or(0),
+                    parts[2].boolValue().value_or(false), parts[3].intPayload().value_or(0)});
+        }
+        return pending.sequence > 0 ? std::optional(pending) : std::nullopt;
+    }
+};
+
+class ExportRun
+{
+public:
+    ExportRun(Store &store, const SyncFolder &folder, const std::function<qint64()> &clock,
+        const LibraryFiles::StepHook &step)
+        : m_store(store)
+        , m_tables(store)
+        , m_folder(folder)
+        , m_now(clock)
+        , m_step(step)
+        , m_context(store.newContext())
+    { }
+
+    ChangeExporter::Result run()
+    {
+        const QUuid folderIdentity = m_folder.establishIdentity();
+        const QUuid device(m_tables.value(kDeviceKey).value_or(QString()));
+        const std::optional<PendingFile> pending
+            = PendingFile::parsed(m_tables.value(kPendingKey).value_or(QString()));
+        m_sequence = m_tables.value(kSequenceKey).value_or(QString()).toLongLong();
+        if (device.isNull() || m_tables.value(kFolderKey) != uuidText(folderIdentity)
+            || holdsForeignFiles(device, pending)) {
+            enrol(folderIdentity);
+        } else {
+            m_device = device;
+            if (pending)
+                finishPending(*pending);
+        }
+        m_clock.emplace(uuidText(m_device), 0, 0);
+        restoreClock();
+
+        QList<ExportRow> rows;
+        qint64 reached = 0;
+        if (const std::optional<QString> snapshot = m_tables.value(kSnapshotKey);
+            snapshot && !snapshot->isEmpty()) {
+            rows = snapshotRows();
+            reached = snapshot->toLongLong();
+        } else {
+            reached = historyRows(rows);
+        }
+        writeFiles(rows, reached);
+        m_result.device = m_device;
+        return m_result;
+    }
+
+private:
+    // A device folder of ours with files this library didn't write: a copy of the library (a
+    // copied data folder, a restored backup) writes as the same device.
+    bool holdsForeignFiles(const QUuid &device, const std::optional<PendingFile> &pending) const
+    {
+        for (const qint64 sequence : m_folder.sequences(device)) {
+            if (sequence > m_sequence && !(pending && sequence == pending->sequence))
+                return true;
+        }
+        for (const qint64 sequence : {m_sequence, pending ? pending->sequence : 0}) {
+            if (sequence <= 0 || !m_folder.contains(device, sequence))
+                continue;
+            try {
+                const SyncChangeSet file = SyncChangeSet::decoded(m_folder.read(device, sequence),
+                    uuidText(device), SyncChangeSet::fileName(sequence));
+                if (file.store != m_store.identifier())
+                    return true;
+            } catch (const SyncError &error) {
+                if (error.kind() != SyncError::Kind::other)
+                    throw;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void enrol(const QUuid &folderIdentity)
+    {
+        m_device = QUuid::createUuid();
+        m_sequence = 0;
+        m_result.enrolled = true;
+        const QString position = QString::number(m_store.currentHistoryToken().transactionNumber);
+        m_tables.write([&] {
+            m_tables.setValue(kFolderKey, uuidText(folderIdentity));
+            m_tables.setValue(kDeviceKey, uuidText(m_device));
+            m_tables.setValue(kSequenceKey, QStringLiteral("0"));
+            m_tables.setValue(kHistoryKey, position);
+            m_tables.setValue(kSnapshotKey, position);
+            m_tables.setValue(kPendingKey, QString());
+        });
+    }
+
+    // A file whose (a) was committed: adopted when it exists, else written again.
+    void finishPending(const PendingFile &pending)
+    {
+        m_clock.emplace(uuidText(m_device), 0, 0);
+        restoreClock();
+        if (!m_folder.contains(m_device, pending.sequence))
+            writeFile(pending);
+        commit(pending);
+    }
+
+    void restoreClock()
+    {
+        const QStringList parts = m_tables.value(kClockKey).value_or(QString()).split(u' ');
+        if (parts.size() == 2)
+            m_clock.emplace(uuidText(m_device), parts[0].toLongLong(), parts[1].toInt());
+    }
+
+    // Every live record that this device hasn't written yet, in the model's order.
+    QList<ExportRow> snapshotRows()
+    {
+        const QString mine = u'-' + uuidText(m_device);
+        const qint64 now = m_now();
+        QList<ExportRow> rows;
+        for (const EntityDescription &entity : m_store.model().entities()) {
+            FetchRequest request;
+            request.entityName = entity.name;
+            for (const Record *record : m_context->fetch(request)) {
+                const qint64 pk = record->objectID().primaryKey();
+                const std::optional<SyncTables::Entry> entry = m_tables.entry(entity.name, pk);
+                if (!entry || !entry->stamp.endsWith(mine))
+                    rows.append({entity.name, pk, false, now});
+            }
+        }
+        return rows;
+    }
+
+    // What others than the import changed after the export position; answers the position
+    // the history reaches.
+    qint64 historyRows(QList<ExportRow> &rows)
+    {
+        const HistoryToken from {m_tables.value(kHistoryKey).value_or(QString()).toLongLong()};
+        const QList<HistoryTransaction> transactions
+            = m_store.fetchHistory(from, HistoryFetchOptions {true, QStringLiteral("sync")});
+        qint64 reached = from.transactionNumber;
+        QHash<QPair<QString, qint64>, qsizetype> index;
+        for (const HistoryTransaction &transaction : transactions) {
+            reached = std::max(reached, transaction.transactionNumber);
+            for (const HistoryChange &change : transaction.changes) {
+                const ObjectID &id = change.changedObjectID;
+                const QPair<QString, qint64> key {id.entity()->name, id.primaryKey()};
+                const ExportRow row {key.first, key.second,
+                    change.changeType == HistoryChangeType::remove,
+                    transaction.timestamp.toMSecsSinceEpoch()};
+                const auto found = index.constFind(key);
+                if (found == index.cend()) {
+                    index.insert(key, rows.size());
+                    rows.append(row);
+                } else {
+                    rows[*found] = row;
+                }
+            }
+        }
+        // A row made and removed between two runs was never told: nothing to take back.
+        rows.removeIf([this](const ExportRow &row) {
+            return row.deleted && !m_tables.entry(row.entity, row.pk);
+        });
+        return reached;
+    }
+
+    void writeFiles(const QList<ExportRow> &rows, qint64 reached)
+    {
+        if (rows.isEmpty()) {
+            m_tables.write([&] {
+                m_tables.setValue(kHistoryKey, QString::number(reached));
+                m_tables.setValue(kSnapshotKey, QString());
+            });
+            return;
+        }
+        for (qsizetype start = 0; start < rows.size(); start += SyncChangeSet::maxRecords) {
+            PendingFile pending;
+            pending.sequence = m_sequence + 1;
+            pending.rows = rows.mid(start, SyncChangeSet::maxRecords);
+            if (start + SyncChangeSet::maxRecords >= rows.size())
+                pending.history = reached;
+            name(pending);
+            writeFile(pending);
+            commit(pending);
+        }
+    }
+
+    // (a): names and stamps of the file's rows, and the file as pending.
+    void name(const PendingFile &pending)
+    {
+        m_tables.write([&] {
+            for (const ExportRow &row : pending.rows) {
+                const std::optional<SyncTables::Entry> entry = m_tables.entry(row.entity, row.pk);
+                const QString stamp = m_clock->tick(row.time).text();
+                m_tables.setEntry(
+                    {row.entity, row.pk, entry ? entry->recordName : uuidText(QUuid::createUuid()),
+                        stamp, row.deleted, false});
+                if (!row.deleted)
+                    nameLinkTargets(row);
+            }
+            m_tables.setValue(kClockKey,
+                QStringLiteral("%1 %2")
+                    .arg(m_clock->last().milliseconds)
+                    .arg(m_clock->last().counter));
+            m_tables.setValue(kPendingKey, pending.encoded());
+        });
+        notify(u"pending");
+    }
+
+    // Linked records get their names now, so that the link can say which one it means.
+    void nameLinkTargets(const ExportRow &row)
+    {
+        const Record *record = recordOf(row);
+        if (!record)
+            return;
+        for (const RelationshipDescription &relationship : record->entity().relationships) {
+            if (relationship.toMany)
+                continue;
+            const ObjectID target = record->toOneID(relationship.name);
+            if (target.isNull() || target.isTemporaryID()
+                || m_tables.entry(target.entity()->name, target.primaryKey()))
+                continue;
+            m_tables.setEntry({target.entity()->name, target.primaryKey(),
+                uuidText(QUuid::createUuid()), QString(), false, false});
+        }
+    }
+
+    // (b): the file, from the rows' current values and their committed names and stamps.
+    void writeFile(const PendingFile &pending)
+    {
+        SyncChangeSet changes;
+        changes.device = uuidText(m_device);
+        changes.sequence = pending.sequence;
+        changes.store = m_store.identifier();
+        changes.history = pending.history.value_or(
+            m_tables.value(kHistoryKey).value_or(QString()).toLongLong());
+        changes.modelVersion = m_store.model().version();
+        for (const ExportRow &row : pending.rows) {
+            const std::optional<SyncTables::Entry> entry = m_tables.entry(row.entity, row.pk);
+            if (!entry)
+                continue;
+            SyncChangeSet::Record written {
+                row.entity, entry->recordName, entry->stamp, true, {}, {}};
+            if (const Record *record = row.deleted ? nullptr : recordOf(row)) {
+                written.deleted = false;
+                for (const AttributeDescription &attribute : record->entity().attributes) {
+                    JSON value
+                        = DataArchive::encodedValue(record->value(attribute.name), attribute.type);
+                    if (value.type() != JSON::Type::null)
+                        written.values.insert(attribute.name, std::move(value));
+                }
+                for (const RelationshipDescription &relationship : record->entity().relationships) {
+                    if (relationship.toMany)
+                        continue;
+                    const ObjectID target = record->toOneID(relationship.name);
+                    const std::optional<SyncTables::Entry> named = target.isNull()
+                        ? std::nullopt
+                        : m_tables.entry(target.entity()->name, target.primaryKey());
+                    written.links.insert(
+                        relationship.name, named ? std::optional(named->recordName) : std::nullopt);
+                }
+            }
+            changes.records.append(std::move(written));
+        }
+        if (!m_folder.write(m_device, pending.sequence, changes.encoded(), m_step)) {
+            throw SyncError(SyncError::Kind::other,
+                QStringLiteral("Another copy of this library writes as this computer."));
+        }
+        if (m_result.firstSequence == 0)
+            m_result.firstSequence = pending.sequence;
+        m_result.lastSequence = pending.sequence;
+        m_result.records += changes.records.size();
+    }
+
+    // (c): the sequence, and the position once the run's last file is written.
+    void commit(const PendingFile &pending)
+    {
+        m_tables.write([&] {
+            m_tables.setValue(kSequenceKey, QString::number(pending.sequence));
+            if (pending.history) {
+                m_tables.setValue(kHistoryKey, QString::number(*pending.history));
+                m_tables.setValue(kSnapshotKey, QString());
+            }
+            m_tables.setValue(kPendingKey, QString());
+        });
+        m_sequence = pending.sequence;
+        notify(u"committed");
+    }
+
+    const Record *recordOf(const ExportRow &row)
+    {
+        const EntityDescription *entity = m_store.model().entity(row.entity);
+        if (!entity)
+            return nullptr;
+        const std::optional<ObjectID> id
+            = m_store.managedObjectID(QStringLiteral("x-quillmoor://%1/%2/p%3")
+                                          .arg(m_store.identifier(), row.entity)
+                                          .arg(row.pk));
+        return id ? m_context->existingObject(*id) : nullptr;
+    }
+
+    void notify(QStringView step) const
+    {
+        if (m_step)
+            m_step(step);
+    }
+
+    Store &m_store;
+    SyncTables m_tables;
+    const SyncFolder &m_folder;
+    const std::function<qint64()> &m_now;
+    const LibraryFiles::StepHook &m_step;
+    std::unique_ptr<Context> m_context;
+    QUuid m_device;
+    qint64 m_sequence = 0;
+    std::optional<HybridClock> m_clock;
+    ChangeExporter::Result m_result;
+};
+
+} // namespace
+
+ChangeExporter::ChangeExporter(
+    Store &store, SyncFolder folder, std::function<qint64()> clock, LibraryFiles::StepHook step)
+    : m_store(store)
+    , m_folder(std::move(folder))
+    , m_clock(clock ? std::move(clock) : [] { return QDateTime::currentMSecsSinceEpoch(); })
+    , m_step(std::move(step))
+{ }
+
+ChangeExporter::Result ChangeExporter::run()
+{
+    ExportRun run(m_store, m_folder, m_clock, m_step);
+    ChangeExporter::Result result = run.run();
+    return result;
+}
