@@ -17,6 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -217,6 +222,43 @@ const CrashRow kCrashRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Table, ExportKilled, ::testing::ValuesIn(kCrashRows),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Killed at random moments while writing a large snapshot, then run to the end.
+TEST_F(ChangeExporterTest, a_snapshot_killed_at_random_ends_whole_after_a_restart)
+{
+    QDir().mkpath(shared());
+    {
+        auto store = open();
+        for (int n = 0; n < 20000; ++n)
+            store->viewContext()->insertNewObject(u"Client")->setValue(
+                QStringLiteral("name"), QStringLiteral("Client %1").arg(n));
+        store->save();
+    }
+    std::mt19937 random(std::random_device {}());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const pid_t child = ChildProcess::startChild([&] {
+            auto store = open();
+            (void)exportFrom(*store);
+        });
+        ::usleep(std::uniform_int_distribution<useconds_t>(20000, 1500000)(random));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+
+    auto store = open();
+    const ChangeExporter::Result resumed = exportFrom(*store);
+
+    const QList<SyncChangeSet> written = files(resumed.device);
+    std::map<QString, int> times;
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        EXPECT_EQ(written[i].sequence, i + 1);
+        for (const SyncChangeSet::Record &record : written[i].records)
+            ++times[record.name];
+    }
+    EXPECT_EQ(times.size(), 20000u);
+    for (const auto &[name, count] : times)
+        ASSERT_EQ(count, 1) << name.toStdString();
+}
 
 TEST_F(ChangeExporterTest, a_copy_of_the_library_enrols_as_a_new_device)
 {
