@@ -11,6 +11,8 @@
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
 #include "core/values/DateText.h"
+#include "core/values/Decimal.h"
+#include "core/values/LocaleNumbers.h"
 #include "core/values/Money.h"
 
 #include <QCollator>
@@ -68,12 +70,13 @@ QString withPrefix(QLatin1StringView prefix, const QUuid &uuid)
 
 } // namespace
 
-SearchEntries::SearchEntries(
-    Context *context, const QDateTime &today, const DayCalendar &calendar, const QLocale &locale)
+SearchEntries::SearchEntries(Context *context, const QDateTime &today,
+    const DayCalendar &calendar, const QLocale &locale, std::shared_ptr<DayTexts> dayTexts)
     : m_context(context)
     , m_startOfToday(calendar.startOfDay(today))
     , m_calendar(calendar)
     , m_locale(locale)
+    , m_dayTexts(dayTexts ? std::move(dayTexts) : std::make_shared<DayTexts>())
 { }
 
 QString SearchEntries::documentID(const QUuid &uuid)
@@ -108,7 +111,12 @@ int SearchEntries::fractionDigits(const QString &currencyCode)
 
 QString SearchEntries::money(int64_t minorUnits, const QString &currencyCode)
 {
-    return Money(minorUnits, currencyCode).formatted(m_locale);
+    // Money::formatted, with the currency's digits and upper-case code worked out once.
+    auto upper = m_upperCodes.constFind(currencyCode);
+    if (upper == m_upperCodes.constEnd())
+        upper = m_upperCodes.insert(currencyCode, currencyCode.toUpper());
+    return LocaleNumbers::formatCurrency(
+        Decimal::fromInt64(minorUnits, -fractionDigits(currencyCode)), *upper, m_locale);
 }
 
 QString SearchEntries::clientName(const DocumentRow &row)
@@ -133,12 +141,19 @@ QString SearchEntries::statusTitle(const DocumentRow &row)
 
 QString SearchEntries::dateText(const QDateTime &date)
 {
-    // Documents issued on one day often carry the same instant.
-    const qint64 key = date.toMSecsSinceEpoch();
-    const auto found = m_dateTexts.constFind(key);
-    if (found != m_dateTexts.constEnd())
-        return *found;
-    return *m_dateTexts.insert(key, DateText::abbreviatedDate(date, m_locale, m_calendar.timeZone()));
+    // The text shows only the day, and documents spread over far fewer days than instants:
+    // each day is formatted once.
+    const qint64 instant = date.toMSecsSinceEpoch();
+    auto found = m_dayTexts->upper_bound(instant);
+    if (found != m_dayTexts->begin() && instant < std::prev(found)->second.first)
+        return std::prev(found)->second.second;
+    const QString text = DateText::abbreviatedDate(date, m_locale, m_calendar.timeZone());
+    const QDateTime start = m_calendar.startOfDay(date);
+    const std::optional<QDateTime> end = m_calendar.addingDays(1, date);
+    if (start.isValid() && end && start <= date && date < *end)
+        m_dayTexts->insert_or_assign(
+            start.toMSecsSinceEpoch(), std::pair(end->toMSecsSinceEpoch(), text));
+    return text;
 }
 
 SearchItem SearchEntries::document(const DocumentRow &row, const QString &summary)
@@ -175,6 +190,16 @@ SearchItem SearchEntries::document(const DocumentRow &row, const QString &summar
         row.issueDate, row.uuid);
 }
 
+// Room made ahead spares the long list its copies as it grows; pending changes only make
+// the guess a little short.
+std::optional<qsizetype> SearchEntries::expectedDocuments()
+{
+    FetchRequest request;
+    request.entityName = QString::fromLatin1(Document::entityName);
+    request.includesPendingChanges = false;
+    return qsizetype(m_context->count(request));
+}
+
 std::optional<QHash<QUuid, qsizetype>> SearchEntries::addDocuments(
     QList<Entry> &entries, const std::optional<DocumentRow::Some> &only)
 {
@@ -183,7 +208,7 @@ std::optional<QHash<QUuid, qsizetype>> SearchEntries::addDocuments(
         const QList<DocumentRow> rows = DocumentRow::fetch(m_context,
             {DocumentKind::invoice, DocumentKind::quote, DocumentKind::creditNote,
                 DocumentKind::recurring},
-            QCollator(m_locale), only, std::nullopt, false);
+            QCollator(m_locale), only, only ? std::nullopt : expectedDocuments(), false);
         entries.reserve(entries.size() + rows.size());
         for (const DocumentRow &row : rows) {
             if (!row.projectID.isNull())

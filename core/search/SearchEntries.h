@@ -14,7 +14,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
+#include <utility>
 
 class CatalogItem;
 class Client;
@@ -37,8 +40,12 @@ public:
         int64_t place;
     };
 
+    // Issue-date texts by the first instant of their day: the day's end and the text. One
+    // calendar and locale's texts can serve many builds.
+    using DayTexts = std::map<qint64, std::pair<qint64, QString>>;
+
     SearchEntries(Context *context, const QDateTime &today, const DayCalendar &calendar,
-        const QLocale &locale);
+        const QLocale &locale, std::shared_ptr<DayTexts> dayTexts = nullptr);
 
     // Every document, or only `only`, in store order. Answers how many of them each project
     // holds (by the project's uuid); none when the fetch failed, which adds nothing.
@@ -71,14 +78,16 @@ private:
     [[nodiscard]] QString clientName(const DocumentRow &row);
     [[nodiscard]] QString statusTitle(const DocumentRow &row);
     [[nodiscard]] QString dateText(const QDateTime &date);
+    [[nodiscard]] std::optional<qsizetype> expectedDocuments();
 
     Context *m_context;
     QDateTime m_startOfToday;
     DayCalendar m_calendar;
     QLocale m_locale;
     QHash<QString, int> m_fractionDigits;
+    QHash<QString, QString> m_upperCodes;
     QHash<QString, QString> m_clientNames; // display name by stored name
-    QHash<qint64, QString> m_dateTexts; // by instant
+    std::shared_ptr<DayTexts> m_dayTexts;
     std::array<std::array<QString, 4>, 8> m_statusTitles {}; // by display status and kind
 };
 

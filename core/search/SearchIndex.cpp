@@ -66,7 +66,7 @@ void SearchIndex::build()
     m_clientsOfDocuments.clear();
     m_projectsOfDocuments.clear();
     const QDateTime now = m_now();
-    SearchEntries entries(m_context, now, m_calendar, m_locale);
+    SearchEntries entries(m_context, now, m_calendar, m_locale, m_dayTexts);
     QList<SearchEntries::Entry> made;
     const auto counts = entries.addDocuments(made);
     entries.addClients(made);
@@ -210,7 +210,7 @@ void SearchIndex::applyPending()
     const auto clientsOfDocuments = std::exchange(m_clientsOfDocuments, {});
     const auto projectsOfDocuments = std::exchange(m_projectsOfDocuments, {});
     try {
-        SearchEntries entries(m_context, m_now(), m_calendar, m_locale);
+        SearchEntries entries(m_context, m_now(), m_calendar, m_locale, m_dayTexts);
         // Documents: read again those changed and those showing a changed name; the ones
         // changed that are not read back are gone.
         DocumentRow::Some some;

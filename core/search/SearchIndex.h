@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -62,6 +63,7 @@ private:
     QDate m_day; // the day the display statuses were worked out for
     QuickSearch::Ranking m_ranking;
     QHash<QString, SearchEntries::Entry> m_entries; // by entry id
+    std::shared_ptr<SearchEntries::DayTexts> m_dayTexts = std::make_shared<SearchEntries::DayTexts>();
 
     // Changes not applied yet, kept until the end of the turn.
     bool m_scheduled = false;

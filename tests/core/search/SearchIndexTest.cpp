@@ -10,6 +10,7 @@
 #include "core/model/Payment.h"
 #include "core/model/Project.h"
 #include "core/model/Reminder.h"
+#include "core/values/DateText.h"
 #include "tests/core/documents/DocumentTesting.h"
 #include "tests/core/model/FailingStore.h"
 
@@ -399,6 +400,51 @@ TEST(SearchIndex, shows_a_sent_invoice_overdue_on_the_next_day)
     now = kToday.addDays(1);
     EXPECT_TRUE(subtitle().contains(QStringLiteral(" · Overdue · ")))
         << subtitle().toStdString();
+}
+
+// Issue dates are formatted once per day: instants at a day's edges, around the spring
+// change in Berlin, show their own day's text in a full build and in entries the index
+// reads again later.
+TEST(SearchIndex, shows_each_issue_dates_own_day_at_the_days_edges)
+{
+    DocumentStore store;
+    Context *context = store.context();
+    const QTimeZone berlin("Europe/Berlin");
+    const QList<QDateTime> instants {
+        QDateTime(QDate(2026, 3, 28), QTime(23, 59, 59, 999), berlin),
+        QDateTime(QDate(2026, 3, 29), QTime(0, 0), berlin),
+        QDateTime(QDate(2026, 3, 29), QTime(1, 59, 59, 999), berlin),
+        QDateTime(QDate(2026, 3, 29), QTime(3, 0), berlin), // after the skipped hour
+        QDateTime(QDate(2026, 3, 29), QTime(23, 59, 59, 999), berlin),
+        QDateTime(QDate(2026, 3, 30), QTime(0, 0), berlin),
+        QDateTime(QDate(2026, 10, 25), QTime(2, 30), berlin), // the hour that repeats
+        QDateTime(QDate(2026, 10, 25), QTime(23, 59, 59, 999), berlin),
+    };
+    QList<Document *> documents;
+    for (const QDateTime &instant : instants) {
+        documents.append(makeDocument(context, DocumentKind::invoice,
+            QStringLiteral("RE-%1").arg(documents.size()), nullptr, 100));
+        documents.last()->setIssueDate(instant.toUTC());
+    }
+    context->save();
+    QDateTime now = kToday;
+    SearchIndex index = makeIndex(context, &now);
+    const auto expectDays = [&](const QList<SearchItem> &items, const char *when) {
+        for (const Document *document : documents) {
+            const SearchItem *entry = findEntry(items, docID(document));
+            ASSERT_NE(entry, nullptr) << when;
+            EXPECT_TRUE(entry->subtitle().endsWith(DateText::abbreviatedDate(
+                document->issueDate(), kEnglish, berlin)))
+                << when << ": " << entry->subtitle().toStdString();
+        }
+    };
+    expectDays(itemsOf(context), "full build");
+    expectDays(index.snapshot().items(), "index");
+    // Read again in reverse, each day's text already known from the first build.
+    for (qsizetype i = documents.size() - 1; i >= 0; --i)
+        documents[i]->setIssueDate(instants[(i + 3) % instants.size()].toUTC());
+    QCoreApplication::processEvents();
+    expectDays(index.snapshot().items(), "after changes");
 }
 
 // An entity whose fetch fails is left out; the others are built, by a palette opening and by
