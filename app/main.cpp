@@ -283,7 +283,7 @@ int main(int argc, char **argv)
     };
     // An assistant's first call asks the user over the main window.
     if (AssistantsModel *assistants = environment.assistants())
-        AssistantWindow::install(assistants, &window);
+        AssistantWindow::install(assistants, environment.assistantHost(), &window);
     // After show(), so that the sheet opens over the window; it waits behind the lock like every
     // other sheet.
     OnboardingView::present(environment.onboarding(), window.presenter());

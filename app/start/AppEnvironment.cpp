@@ -20,6 +20,7 @@
 #include "core/sync/SyncCoordinator.h"
 #include "core/values/Identity.h"
 #include "core/assistant/MCPSession.h"
+#include "ui/models/assistant/AppAssistantHost.h"
 #include "ui/models/assistant/AssistantServer.h"
 #include "ui/models/assistant/AssistantsModel.h"
 #include "ui/models/catalog/CatalogModel.h"
@@ -137,6 +138,7 @@ AppEnvironment::~AppEnvironment()
     // No assistant call may reach the models from here on.
     m_assistantServer.reset();
     m_assistants.reset();
+    m_assistantHost.reset();
     m_launcherBadge.reset();
     m_notifications.reset();
     m_desktopNotifications.reset();
@@ -690,8 +692,17 @@ AssistantsModel *AppEnvironment::assistants()
     if (!m_assistants && business()) {
         m_assistants = std::make_unique<AssistantsModel>(
             store()->viewContext(), business(), settings(), dataDirectory());
+        m_assistants->setHost(assistantHost());
     }
     return m_assistants.get();
+}
+
+AppAssistantHost *AppEnvironment::assistantHost()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_assistantHost && documentsModel())
+        m_assistantHost = std::make_unique<AppAssistantHost>(documentsModel(), navigator());
+    return m_assistantHost.get();
 }
 
 AssistantServer *AppEnvironment::assistantServer()

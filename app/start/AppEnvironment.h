@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class AppAssistantHost;
 class AppLock;
 class AssistantServer;
 class AssistantsModel;
@@ -235,8 +236,12 @@ public:
     // The relay tool quillmoor-mcp beside the running executable, the only program the
     // assistant server lets in and the one assistant apps are set up with.
     [[nodiscard]] static QString relayPath();
+    // The window side of the assistant tools over the documents model and the navigator;
+    // null without the documents model.
+    [[nodiscard]] AppAssistantHost *assistantHost();
     // The AI settings and the gate of every assistant call, over the main context, the
-    // business and the run's settings; null without a business.
+    // business and the run's settings, with assistantHost() as its host; null without a
+    // business.
     [[nodiscard]] AssistantsModel *assistants();
     // The assistant server at assistantSocketPath(), whose connections get their sessions from
     // assistants(); null without them. Not started here: the delegate starts and stops it.
@@ -292,6 +297,7 @@ private:
     std::unique_ptr<RecurringScheduler> m_recurringScheduler;
     std::unique_ptr<DesktopNotifications> m_desktopNotifications;
     std::unique_ptr<LauncherBadge> m_launcherBadge;
+    std::unique_ptr<AppAssistantHost> m_assistantHost;
     std::unique_ptr<AssistantsModel> m_assistants;
     std::unique_ptr<AssistantServer> m_assistantServer;
 };

@@ -4,6 +4,7 @@
 #include "app/start/AppCommandTargets.h"
 #include "core/assistant/AssistantActions.h"
 #include "tests/support/ScreenGrab.h"
+#include "ui/models/assistant/AppAssistantHost.h"
 #include "ui/models/assistant/AssistantsModel.h"
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/main/RootView.h"
@@ -75,7 +76,7 @@ TEST(AssistantWindow, asks_over_the_main_window_which_comes_forward_one_question
     RootView window(environment.navigator(), &targets);
     AssistantsModel *assistants = environment.assistants();
     ASSERT_NE(assistants, nullptr);
-    AssistantWindow::install(assistants, &window);
+    AssistantWindow::install(assistants, environment.assistantHost(), &window);
     assistants->setEnabled(true);
     window.resize(900, 600);
     window.showMinimized();
@@ -127,6 +128,47 @@ TEST(AssistantWindow, asks_over_the_main_window_which_comes_forward_one_question
     const std::optional<std::optional<QString>> zedAnswer = zed.wait();
     ASSERT_TRUE(zedAnswer && *zedAnswer);
     EXPECT_TRUE((*zedAnswer)->startsWith(QStringLiteral("The user didn't allow Zed")));
+}
+
+TEST(AssistantWindow, a_folder_outside_home_is_asked_over_the_window_and_return_does_not_save)
+{
+    StartSandbox sandbox;
+    AppEnvironment environment(sandbox.inputs({}));
+    AppCommandTargets targets(&environment);
+    RootView window(environment.navigator(), &targets);
+    AppAssistantHost *host = environment.assistantHost();
+    ASSERT_NE(host, nullptr);
+    AssistantWindow::install(environment.assistants(), host, &window);
+    window.resize(900, 600);
+
+    auto answer = std::make_shared<std::optional<bool>>();
+    auto run = [](QCoro::Task<bool> task, std::shared_ptr<std::optional<bool>> into) -> QCoro::Task<> {
+        *into = co_await std::move(task);
+    };
+    (void)run(host->confirmExportFolder(QStringLiteral("/srv/shared/invoices")), answer);
+    QMessageBox *box = shownAlert(window);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(box->text(), QStringLiteral("Save a PDF outside your home folder?"));
+    ASSERT_NE(box->defaultButton(), nullptr);
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Don't Save"));
+    ScreenGrab::grab(*box, QStringLiteral("assistant-export-folder.png"));
+
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&answer] { return answer->has_value(); }, 5000));
+    EXPECT_FALSE(**answer);
+
+    // The window's own button: Save.
+    answer->reset();
+    (void)run(host->confirmExportFolder(QStringLiteral("/srv/shared/invoices")), answer);
+    box = shownAlert(window);
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == QStringLiteral("Save"))
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&answer] { return answer->has_value(); }, 5000));
+    EXPECT_TRUE(**answer);
 }
 
 } // namespace

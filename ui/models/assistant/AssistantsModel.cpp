@@ -5,6 +5,7 @@
 #include "core/values/Identity.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/update/AppUpdates.h"
+#include "ui/models/assistant/PendingAnswer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,9 +14,7 @@
 #include <QJsonObject>
 #include <QSettings>
 
-#include <coroutine>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -63,40 +62,13 @@ QString lowerFirst(QString text)
 
 } // namespace
 
-// One approval question: every call that waits for it gets the same answer. Its waiters
-// resume from the event loop, never inside whoever answered, and also after the model went.
+// One approval question, shared by every call of its assistant.
 struct AssistantsModel::Question
 {
     quint64 serial = 0;
     Assistant assistant;
     AssistantAccess access = AssistantAccess::drafts;
-    std::optional<bool> answer;
-    std::vector<std::coroutine_handle<>> waiters;
-
-    void settle(bool allowed)
-    {
-        if (answer)
-            return;
-        answer = allowed;
-        for (const std::coroutine_handle<> waiter : std::exchange(waiters, {})) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
-        }
-    }
-};
-
-class AssistantsModel::Answer
-{
-public:
-    explicit Answer(std::shared_ptr<Question> question)
-        : m_question(std::move(question))
-    { }
-    [[nodiscard]] bool await_ready() const noexcept { return m_question->answer.has_value(); }
-    void await_suspend(std::coroutine_handle<> waiter) { m_question->waiters.push_back(waiter); }
-    [[nodiscard]] bool await_resume() const noexcept { return m_question->answer.value_or(false); }
-
-private:
-    std::shared_ptr<Question> m_question;
+    std::shared_ptr<PendingAnswer> answer = std::make_shared<PendingAnswer>();
 };
 
 AssistantsModel::AskApproval &AssistantsModel::askApproval()
@@ -124,9 +96,9 @@ AssistantsModel::~AssistantsModel()
 {
     // Calls still waiting hear that Quillmoor is closing once they resume.
     for (const std::shared_ptr<Question> &question : std::as_const(m_asking))
-        question->settle(false);
+        question->answer->settle(false);
     for (const std::shared_ptr<Question> &question : std::as_const(m_alerts))
-        question->settle(false);
+        question->answer->settle(false);
 }
 
 std::optional<bool> AssistantsModel::approval(const QString &name, const QString &program) const
@@ -259,7 +231,7 @@ QCoro::Task<std::optional<QString>> AssistantsModel::authorize(QString name, QSt
     if (!allowed) {
         const QPointer<AssistantsModel> self(this);
         const std::shared_ptr<Question> asked = question(name, program, remembered);
-        const bool answer = co_await Answer(asked);
+        const bool answer = co_await PendingAnswer::Awaiter(asked->answer);
         if (!self)
             co_return closingText();
         m_asking.removeOne(asked);
@@ -326,7 +298,7 @@ void AssistantsModel::startAsking(const std::shared_ptr<Question> &question)
 {
     if (const AskApproval &hook = askApproval()) {
         (void)askThroughHook(hook, question->assistant.name, question->assistant.program,
-            question->access, [question](bool allowed) { question->settle(allowed); });
+            question->access, [answer = question->answer](bool allowed) { answer->settle(allowed); });
         return;
     }
     m_alerts.append(question);
@@ -336,7 +308,7 @@ void AssistantsModel::startAsking(const std::shared_ptr<Question> &question)
 
 void AssistantsModel::answer(const std::shared_ptr<Question> &question, bool allowed)
 {
-    question->settle(allowed);
+    question->answer->settle(allowed);
     const bool wasShown = !m_alerts.isEmpty() && m_alerts.first() == question;
     if (m_alerts.removeOne(question) && wasShown)
         emit approvalAlertChanged();
@@ -356,14 +328,7 @@ std::optional<PendingAlert> AssistantsModel::approvalAlert() const
         + QStringLiteral(". You can change this anytime in Settings › AI.");
     if (!question->assistant.program.isEmpty())
         alert.message += QStringLiteral("\n\nStarted by ") + question->assistant.program + u'.';
-    const QPointer<AssistantsModel> self(const_cast<AssistantsModel *>(this));
-    const std::weak_ptr<Question> asked = question;
-    const auto answerWith = [self, asked](bool allowed) {
-        return [self, asked, allowed] {
-            if (const std::shared_ptr<Question> open = asked.lock(); open && self)
-                self->answer(open, allowed);
-        };
-    };
+    const auto answerWith = alertAnswers(this, question, &AssistantsModel::answer);
     alert.buttons = {
         {QStringLiteral("Allow"), PendingAlert::Button::Role::normal, answerWith(true)},
         {QStringLiteral("Don't Allow"), PendingAlert::Button::Role::cancel, answerWith(false)},
@@ -377,7 +342,7 @@ bool AssistantsModel::isAsking(const QString &name, const QString &program) cons
 {
     const Assistant assistant {name, program};
     return std::any_of(m_asking.begin(), m_asking.end(),
-        [&assistant](const auto &open) { return open->assistant == assistant && !open->answer; });
+        [&assistant](const auto &open) { return open->assistant == assistant && !open->answer->value(); });
 }
 
 QString AssistantsModel::turnedOffText()

@@ -149,7 +149,6 @@ signals:
 
 private:
     struct Question;
-    class Answer;
 
     [[nodiscard]] std::shared_ptr<Question> question(const QString &name, const QString &program,
         bool shared);
