@@ -17,6 +17,12 @@
 
 #include <QCollator>
 #include <QStringList>
+#include <QThread>
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -209,22 +215,82 @@ std::optional<QHash<QUuid, qsizetype>> SearchEntries::addDocuments(
             {DocumentKind::invoice, DocumentKind::quote, DocumentKind::creditNote,
                 DocumentKind::recurring},
             QCollator(m_locale), only, only ? std::nullopt : expectedDocuments(), false);
-        entries.reserve(entries.size() + rows.size());
-        for (const DocumentRow &row : rows) {
+        // Templates are few; their rule is read from the record, here on the context's thread.
+        QHash<qsizetype, QString> summaries;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const DocumentRow &row = rows[i];
             if (!row.projectID.isNull())
                 ++counts[row.projectID];
-            QString summary;
             if (row.kind() == DocumentKind::recurring) {
-                // Templates are few; their rule is read from the record.
                 if (const auto *record = dynamic_cast<Document *>(m_context->existingObject(row.id)))
-                    summary = RecurringTemplate::schedule(*record).recurrenceSummary();
+                    summaries.insert(i, RecurringTemplate::schedule(*record).recurrenceSummary());
             }
-            entries.append({document(row, summary), entryPlace(documentRank, row.id)});
         }
+        entries.reserve(entries.size() + rows.size());
+        addDocumentEntries(entries, rows, summaries);
     } catch (const StoreError &) {
         return std::nullopt;
     }
     return counts;
+}
+
+// A long list's texts are made by several threads from the rows alone, each with caches of
+// its own; the entries keep the rows' order.
+void SearchEntries::addDocumentEntries(QList<Entry> &entries, const QList<DocumentRow> &rows,
+    const QHash<qsizetype, QString> &summaries)
+{
+    constexpr qsizetype kRowsPerThread = 5'000;
+    const qsizetype threads = std::clamp<qsizetype>(
+        std::min<qsizetype>(rows.size() / kRowsPerThread, QThread::idealThreadCount()), 1, 4);
+    const auto make = [&rows, &summaries](SearchEntries &maker, QList<Entry> &made,
+                          qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const DocumentRow &row = rows[i];
+            made.append({maker.document(row, summaries.value(i)), entryPlace(documentRank, row.id)});
+        }
+    };
+    if (threads == 1) {
+        make(*this, entries, 0, rows.size());
+        return;
+    }
+    const qsizetype step = (rows.size() + threads - 1) / threads;
+    std::vector<SearchEntries> makers(size_t(threads - 1), *this);
+    std::vector<QList<Entry>> parts(size_t(threads - 1));
+    std::vector<std::exception_ptr> failures(size_t(threads - 1));
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(threads - 1));
+    for (qsizetype t = 1; t < threads; ++t) {
+        SearchEntries &maker = makers[size_t(t - 1)];
+        maker.m_dayTexts = std::make_shared<DayTexts>(*m_dayTexts);
+        // A zone of its own: zones cache what they read as they are asked.
+        if (m_calendar.timeZone().isValid())
+            maker.m_calendar
+                = DayCalendar(m_calendar.calendar(), QTimeZone(m_calendar.timeZone().id()));
+        workers.emplace_back([&, t, begin = t * step, end = std::min(rows.size(), (t + 1) * step)] {
+            try {
+                parts[size_t(t - 1)].reserve(end - begin);
+                make(makers[size_t(t - 1)], parts[size_t(t - 1)], begin, end);
+            } catch (...) {
+                failures[size_t(t - 1)] = std::current_exception();
+            }
+        });
+    }
+    std::exception_ptr failure;
+    try {
+        make(*this, entries, 0, std::min(rows.size(), step));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    for (size_t t = 0; t < parts.size(); ++t) {
+        if (failures[t])
+            std::rethrow_exception(failures[t]);
+        m_dayTexts->merge(*makers[t].m_dayTexts);
+        entries.append(std::move(parts[t]));
+    }
 }
 
 void SearchEntries::addClient(QList<Entry> &entries, const Client &client)

@@ -73,6 +73,9 @@ public:
 
 private:
     [[nodiscard]] SearchItem document(const DocumentRow &row, const QString &summary);
+    // The rows' entries, with each template's schedule summary by its row's index.
+    void addDocumentEntries(QList<Entry> &entries, const QList<DocumentRow> &rows,
+        const QHash<qsizetype, QString> &summaries);
     [[nodiscard]] QString money(int64_t minorUnits, const QString &currencyCode);
     [[nodiscard]] int fractionDigits(const QString &currencyCode);
     [[nodiscard]] QString clientName(const DocumentRow &row);

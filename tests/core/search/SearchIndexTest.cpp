@@ -11,6 +11,7 @@
 #include "core/model/Project.h"
 #include "core/model/Reminder.h"
 #include "core/values/DateText.h"
+#include "core/values/Money.h"
 #include "tests/core/documents/DocumentTesting.h"
 #include "tests/core/model/FailingStore.h"
 
@@ -445,6 +446,37 @@ TEST(SearchIndex, shows_each_issue_dates_own_day_at_the_days_edges)
         documents[i]->setIssueDate(instants[(i + 3) % instants.size()].toUTC());
     QCoreApplication::processEvents();
     expectDays(index.snapshot().items(), "after changes");
+}
+
+// A long list is made by several threads: every document once, in store order, each with
+// its own texts, on both sides of where the list is cut.
+TEST(QuickSearchItems, makes_a_long_lists_entries_in_store_order)
+{
+    DocumentStore store;
+    Context *context = store.context();
+    auto *client = context->insertNew<Client>();
+    client->setName(QStringLiteral("Acme"));
+    QList<Document *> documents;
+    for (int i = 0; i < 12'000; ++i) {
+        documents.append(makeDocument(context, i % 3 == 0 ? DocumentKind::quote : DocumentKind::invoice,
+            QStringLiteral("N-%1").arg(i), i % 2 ? client : nullptr, 1'000 + i,
+            i % 5 ? QStringLiteral("EUR") : QStringLiteral("JPY")));
+        documents.last()->setIssueDate(dayOf(1, 1).addSecs(qint64(i) * 3'517));
+    }
+    context->save();
+    const QList<SearchItem> items = itemsOf(context);
+    ASSERT_GE(items.size(), documents.size());
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        const Document *document = documents[i];
+        const SearchItem &item = items[i];
+        ASSERT_EQ(item.id(), docID(document)) << i;
+        const QString money = Money(document->cachedTotalMinorUnits(), document->currencyCode())
+                                  .formatted(kEnglish);
+        const QString day = DateText::abbreviatedDate(
+            document->issueDate(), kEnglish, DocumentTesting::berlin());
+        EXPECT_TRUE(item.subtitle().contains(money) && item.subtitle().endsWith(day))
+            << i << ": " << item.subtitle().toStdString();
+    }
 }
 
 // An entity whose fetch fails is left out; the others are built, by a palette opening and by
