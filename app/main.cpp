@@ -21,11 +21,14 @@
 #include "ui/models/email/EmailComposition.h"
 #include "ui/models/email/MailHandoff.h"
 #include "ui/models/lock/AppLock.h"
+#include "ui/models/navigation/Navigator.h"
 #include "ui/models/navigation/SettingsOpener.h"
 #include "ui/models/search/QuickOpen.h"
 #include "ui/models/update/AppUpdates.h"
 #include "ui/models/update/AppUpdating.h"
+#include "ui/models/time/MenuBarTimer.h"
 #include "ui/models/time/TimeTracker.h"
+#include "ui/models/time/TimerSettings.h"
 #include "ui/pdf/PDFRenderer.h"
 #include "ui/pdf/TemporaryPDFs.h"
 #include "ui/views/backup/BackupSettings.h"
@@ -59,12 +62,14 @@
 #include "ui/views/settings/TemplateSettingsView.h"
 #include "ui/views/time/TimeView.h"
 #include "ui/views/time/TrackedTimeSheet.h"
+#include "ui/views/time/TrayTimerScene.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <memory>
@@ -281,6 +286,21 @@ int main(int argc, char **argv)
         if (window)
             DesktopInstallation::bringForward(window);
     };
+    // The timer in the system tray, or in the sidebar where the desktop has no tray. "Open Time
+    // Tracking…" and "Unlock…" bring the main window forward on the Time section; a locked app
+    // shows its lock screen there.
+    MenuBarTimer menuBarTimer(environment.timeTracker());
+    menuBarTimer.openHook = [&environment, window = QPointer<RootView>(&window)] {
+        if (Navigator *navigator = environment.navigator())
+            navigator->setSection(SidebarSection::time);
+        if (window)
+            DesktopInstallation::bringForward(window);
+    };
+    TimerSettings::trayShown() = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    TrayTimerScene trayScene(
+        &menuBarTimer, environment.settings(), window.sidebar(), TimerSettings::trayShown());
+    trayScene.watchTrayHosts();
+    TimerSettings::changed() = [&trayScene] { trayScene.update(); };
     // An assistant's first call asks the user over the main window.
     if (AssistantsModel *assistants = environment.assistants())
         AssistantWindow::install(assistants, environment.assistantHost(), &window);
@@ -306,5 +326,9 @@ int main(int argc, char **argv)
             window.presenter()->refresh();
         });
     }
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    // The hooks reach objects of this scope; nothing may call them past it.
+    TimerSettings::changed() = {};
+    TimerSettings::trayShown() = {};
+    return exitCode;
 }

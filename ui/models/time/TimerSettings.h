@@ -22,4 +22,17 @@ inline void notifyChanged()
         hook();
 }
 
+// Whether the desktop shows a system tray now; the app sets it. Unset reads as shown.
+[[nodiscard]] inline std::function<bool()> &trayShown()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
+[[nodiscard]] inline bool hasTray()
+{
+    const std::function<bool()> &hook = trayShown();
+    return !hook || hook();
+}
+
 } // namespace TimerSettings

@@ -11,13 +11,40 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int sectionRole = Qt::UserRole;
+constexpr int trailingRole = Qt::UserRole + 1;
+
+// Draws a row's trailing text after the row itself, right-aligned in the secondary colour.
+class TrailingTextDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString trailing = index.data(trailingRole).toString();
+        if (trailing.isEmpty())
+            return;
+        painter->save();
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
+                                 : Appearance::secondaryTextColor(option.palette));
+        painter->setFont(option.font);
+        painter->drawText(option.rect.adjusted(0, 0, -10, 0), Qt::AlignRight | Qt::AlignVCenter,
+            trailing);
+        painter->restore();
+    }
+};
 
 QLabel *passiveLabel(QWidget *parent)
 {
@@ -44,6 +71,7 @@ Sidebar::Sidebar(Navigator *navigator, QWidget *parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setUniformItemSizes(true);
     m_list->setStyleSheet(QStringLiteral("QListWidget#sections::item { padding-left: 8px; }"));
+    m_list->setItemDelegate(new TrailingTextDelegate(m_list));
     for (const SidebarSection section : allSidebarSections) {
         auto *item = new QListWidgetItem(sectionIcon(section), title(section), m_list);
         item->setData(sectionRole, static_cast<int>(section));
@@ -106,6 +134,22 @@ Sidebar::Sidebar(Navigator *navigator, QWidget *parent)
         connect(m_navigator, &Navigator::offersSyncChanged, this, &Sidebar::showSyncStatus);
     }
     showSection();
+}
+
+void Sidebar::setTrailingText(SidebarSection section, const QString &text)
+{
+    QListWidgetItem *item = m_list->item(static_cast<int>(section));
+    if (!item || item->data(trailingRole).toString() == text)
+        return;
+    item->setData(trailingRole, text);
+    item->setData(Qt::AccessibleTextRole,
+        text.isEmpty() ? title(section) : QStringLiteral("%1, %2").arg(title(section), text));
+}
+
+QString Sidebar::trailingText(SidebarSection section) const
+{
+    const QListWidgetItem *item = m_list->item(static_cast<int>(section));
+    return item ? item->data(trailingRole).toString() : QString();
 }
 
 void Sidebar::setSyncStatus(QWidget *status)

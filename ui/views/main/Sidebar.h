@@ -24,6 +24,10 @@ public:
     [[nodiscard]] QPushButton *searchButton() const { return m_search; }
     [[nodiscard]] QWidget *syncStatus() const { return m_syncStatus; }
 
+    // Short text at the trailing edge of a section's row (the running clock); empty shows none.
+    void setTrailingText(SidebarSection section, const QString &text);
+    [[nodiscard]] QString trailingText(SidebarSection section) const;
+
     // The one-line sync status; shown while the navigator offers sync. The sidebar owns it.
     void setSyncStatus(QWidget *status);
 

@@ -159,8 +159,21 @@ void GeneralSettings::addTimeTracking()
     m_bindings->addRefresher(
         [this] { select(m_rounding, int(m_business->timeRoundingMinutes())); });
 
-    for (const GeneralForm::Switch &entry : GeneralForm::timerSwitches)
+    for (const GeneralForm::Switch &entry : GeneralForm::timerSwitches) {
         section->addRow(addSwitch(SettingsForm::sectionOf(section), entry.key, entry.title));
+        if (QLatin1String(entry.key) == QLatin1String(TimerSettings::showsMenuBarTimerKey)
+            && !TimerSettings::hasTray()) {
+            auto *note = new QLabel(tr("Your desktop has no system tray, so the running timer "
+                                       "shows in the sidebar."),
+                SettingsForm::sectionOf(section));
+            note->setObjectName(QStringLiteral("noTrayNote"));
+            note->setTextFormat(Qt::PlainText);
+            note->setWordWrap(true);
+            note->setFont(Appearance::calloutFont(note->font()));
+            Appearance::setTextColor(*note, Appearance::secondaryTextColor(*note));
+            section->addRow(note);
+        }
+    }
     m_form->addFooter(tr("Clients can have their own hourly rate. Rounding applies when time goes "
                          "on an invoice."));
 }
@@ -185,6 +198,8 @@ QCheckBox *GeneralSettings::addSwitch(QWidget *section, const char *key, const c
         // Only a change the user made refreshes the badge, never the pane's first showing.
         if (name == QLatin1String(GeneralForm::badgeKey))
             NotificationRefresh::refreshBadge();
+        if (name == QLatin1String(TimerSettings::showsMenuBarTimerKey))
+            TimerSettings::notifyChanged();
     });
     m_switches.append(box);
     return box;

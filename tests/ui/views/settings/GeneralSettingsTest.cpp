@@ -5,6 +5,8 @@
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/notify/NotificationRefresh.h"
+#include "ui/models/time/TimerSettings.h"
+#include "tests/support/ScreenGrab.h"
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/settings/SampleDataSection.h"
@@ -41,6 +43,8 @@ protected:
     {
         AppLock::setShared(nullptr);
         NotificationRefresh::badge() = {};
+        TimerSettings::changed() = {};
+        TimerSettings::trayShown() = {};
     }
 
     std::unique_ptr<GeneralSettings> makePane()
@@ -118,6 +122,32 @@ TEST_F(GeneralSettingsTest, the_badge_hook_runs_only_when_its_switch_changes)
 
     EXPECT_EQ(refreshes, 1);
     EXPECT_FALSE(settings->value(u"showsOverdueBadge"_qs).toBool());
+}
+
+TEST_F(GeneralSettingsTest, the_tray_switch_tells_the_app_and_says_where_the_timer_goes_without_a_tray)
+{
+    int changes = 0;
+    TimerSettings::changed() = [&changes, this] {
+        ++changes;
+        EXPECT_FALSE(settings->value(u"showsMenuBarTimer"_qs).toBool()) << "told after writing";
+    };
+    for (const bool tray : {true, false}) {
+        TimerSettings::trayShown() = [tray] { return tray; };
+        const auto pane = makePane();
+        const auto *note = pane->findChild<QLabel *>(u"noTrayNote"_qs);
+        EXPECT_EQ(note != nullptr, !tray);
+        if (note) {
+            EXPECT_TRUE(note->isVisible());
+            EXPECT_EQ(note->text(), u"Your desktop has no system tray, so the running timer "
+                                    u"shows in the sidebar.");
+            ScreenGrab::grab(*pane, u"general-no-tray.png"_qs);
+        }
+    }
+    const auto pane = makePane();
+    pane->switchBox(u"notifyTimer"_qs)->click();
+    EXPECT_EQ(changes, 0);
+    pane->switchBox(u"showsMenuBarTimer"_qs)->click();
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(GeneralSettingsTest, business_defaults_are_written_at_once)

@@ -1,8 +1,13 @@
 #include "ui/views/time/TimerMenu.h"
 #include "ui/views/time/TrayTimer.h"
+#include "ui/views/time/TrayTimerScene.h"
+
+#include "ui/models/navigation/Navigator.h"
+#include "ui/views/main/Sidebar.h"
 
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/time/MenuBarTimer.h"
+#include "ui/models/time/TimerSettings.h"
 
 #include "tests/support/ScreenGrab.h"
 #include "tests/ui/views/time/TimeTesting.h"
@@ -181,4 +186,42 @@ TEST_F(TrayTimerTest, without_a_tracker_the_bare_icon_and_an_empty_popup)
     icon.openPopup(QPoint(10, 10));
     QCoreApplication::processEvents();
     EXPECT_TRUE(shownTexts(*icon.popup()).isEmpty());
+}
+
+TEST_F(TrayTimerTest, the_switch_inserts_and_removes_the_tray_and_without_one_the_sidebar_runs_the_clock)
+{
+    bool available = true;
+    Navigator navigator(&settings);
+    Sidebar sidebar(&navigator);
+    TrayTimerScene scene(&timer, &settings, &sidebar, [&available] { return available; });
+    EXPECT_NE(scene.tray(), nullptr) << "a missing key counts as on";
+
+    settings.setValue(QLatin1String(TimerSettings::showsMenuBarTimerKey), false);
+    scene.update();
+    EXPECT_EQ(scene.tray(), nullptr);
+    settings.setValue(QLatin1String(TimerSettings::showsMenuBarTimerKey), true);
+    scene.update();
+    ASSERT_NE(scene.tray(), nullptr);
+    time.tracker->start(nullptr, nullptr, QString());
+    time.nextTurn();
+    EXPECT_EQ(sidebar.trailingText(SidebarSection::time), QString()) << "the tray shows it";
+
+    available = false;
+    scene.update();
+    EXPECT_EQ(scene.tray(), nullptr);
+    EXPECT_EQ(sidebar.trailingText(SidebarSection::time), "0:00:00");
+    time.tick(3725);
+    EXPECT_EQ(sidebar.trailingText(SidebarSection::time), "1:02:05");
+    sidebar.resize(220, 400);
+    sidebar.show();
+    ScreenGrab::grab(sidebar, QStringLiteral("sidebar-running-clock.png"));
+
+    time.tracker->stop();
+    time.nextTurn();
+    EXPECT_EQ(sidebar.trailingText(SidebarSection::time), QString());
+    time.tracker->start(nullptr, nullptr, QString());
+    time.nextTurn();
+    settings.setValue(QLatin1String(TimerSettings::showsMenuBarTimerKey), false);
+    scene.update();
+    EXPECT_EQ(sidebar.trailingText(SidebarSection::time), QString()) << "switched off everywhere";
 }
