@@ -1431,11 +1431,6 @@ void Context::saveToStore()
             statement.run();
         }
     }
-    transaction.commit();
-
-    const QList<Record *> saved = insertedRecords + updatedRecords;
-    finishSave(saved, deletedRecords + vanished);
-    m_store->adoptPermanentIDs(permanent, this, saved);
     ChangeSet result;
     for (const Change &change : std::as_const(changes)) {
         const ObjectID id = m_store->permanentID(*change.entity, change.pk);
@@ -1446,6 +1441,13 @@ void Context::saveToStore()
         else
             result.deleted.append(id);
     }
+    if (m_store->m_saveParticipant && !changes.empty())
+        m_store->m_saveParticipant(m_transactionAuthor, result);
+    transaction.commit();
+
+    const QList<Record *> saved = insertedRecords + updatedRecords;
+    finishSave(saved, deletedRecords + vanished);
+    m_store->adoptPermanentIDs(permanent, this, saved);
     if (!changes.empty()) {
         emit didSave(result);
         m_store->rootDidSave(this, result);

@@ -16,6 +16,7 @@
 
 class Context;
 class Database;
+struct ChangeSet;
 class QTimer;
 class Record;
 
@@ -103,6 +104,12 @@ public:
     // never fails.
     [[nodiscard]] std::optional<QString> recordName(const ObjectID &id) const;
 
+    // Runs inside every root context's save transaction, after its rows and history are
+    // written, with the save's author and the saved objects by permanent ID. What it throws
+    // fails the save as a failing write would: nothing is written and the changes stay pending.
+    using SaveParticipant = std::function<void(const QString &author, const ChangeSet &saved)>;
+    void setSaveParticipant(SaveParticipant participant) { m_saveParticipant = std::move(participant); }
+
     // History.
     [[nodiscard]] HistoryToken currentHistoryToken() const;
     [[nodiscard]] QList<HistoryTransaction> fetchHistory(
@@ -160,6 +167,7 @@ private:
     qint64 m_dataVersion = 0;
     QTimer *m_pollTimer = nullptr;
     QString m_canonicalPath;
+    SaveParticipant m_saveParticipant;
     mutable QHash<const EntityDescription *, QList<QVariant>> m_defaults;
     mutable QHash<const EntityDescription *, QList<const EntityDescription *>> m_destinations;
 };

@@ -91,4 +91,32 @@ TEST_F(SyncTablesTest, an_older_library_gets_them_at_opening_and_keeps_its_versi
     EXPECT_THROW((void)DataMigration::version(file(), TestModel::model(), {}), StoreError);
 }
 
+TEST_F(SyncTablesTest, a_save_participant_writes_in_the_save_and_can_refuse_it)
+{
+    auto store = open();
+    SyncTables tables(*store);
+    QList<ObjectID> seen;
+    bool refuse = true;
+    store->setSaveParticipant([&](const QString &author, const ChangeSet &saved) {
+        EXPECT_EQ(author, QStringLiteral("app"));
+        seen = saved.inserted;
+        tables.setValue(QStringLiteral("saved"), QString::number(saved.inserted.size()));
+        if (refuse)
+            throw StoreError(QStringLiteral("refused"));
+    });
+    Record *client = store->viewContext()->insertNewObject("Client");
+
+    EXPECT_THROW(store->save(), StoreError);
+    EXPECT_TRUE(client->objectID().isTemporaryID());
+    EXPECT_TRUE(store->viewContext()->hasChanges());
+    EXPECT_FALSE(tables.value(QStringLiteral("saved")));
+    EXPECT_EQ(store->currentHistoryToken().transactionNumber, 0);
+
+    refuse = false;
+    store->save();
+    EXPECT_EQ(seen, QList<ObjectID>({client->objectID()}));
+    EXPECT_FALSE(client->objectID().isTemporaryID());
+    EXPECT_EQ(tables.value(QStringLiteral("saved")), QStringLiteral("1"));
+}
+
 } // namespace
