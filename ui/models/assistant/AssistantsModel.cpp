@@ -2,6 +2,9 @@
 
 #include "core/assistant/AssistantActions.h"
 #include "core/assistant/MCPSession.h"
+#include "core/model/Document.h"
+#include "core/model/DocumentStatus.h"
+#include "core/model/QuietFetch.h"
 #include "core/values/Identity.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/update/AppUpdates.h"
@@ -11,7 +14,11 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFile>
 #include <QJsonObject>
+#include <QSaveFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <utility>
@@ -90,6 +97,7 @@ AssistantsModel::AssistantsModel(Context *context, Business *business, QSettings
     m_enabled = m_settings->value(Keys::enabled(), false).toBool();
     m_access = accessFrom(m_settings->value(Keys::access())).value_or(AssistantAccess::drafts);
     m_approvals = approvalsFrom(m_settings->value(Keys::approvals()));
+    loadActivity();
 }
 
 AssistantsModel::~AssistantsModel()
@@ -202,6 +210,11 @@ std::unique_ptr<MCPSession> AssistantsModel::makeSession()
     auto session = std::make_unique<MCPSession>(std::move(actions));
     if (const QString version = AppUpdates::shortVersion(); !version.isEmpty())
         session->setServerVersion(version);
+    session->setDidCall([model = QPointer<AssistantsModel>(this)](const MCPSession::ClientInfo &client,
+                            const AssistantTool &tool, const ToolResult &result) {
+        if (model)
+            model->record(client.displayName, tool, result);
+    });
     session->setAuthorize([model = QPointer<AssistantsModel>(this),
                               answers = std::make_shared<QHash<QString, bool>>()](
                               MCPSession::ClientInfo client, AssistantTool tool) {
@@ -343,6 +356,195 @@ bool AssistantsModel::isAsking(const QString &name, const QString &program) cons
     const Assistant assistant {name, program};
     return std::any_of(m_asking.begin(), m_asking.end(),
         [&assistant](const auto &open) { return open->assistant == assistant && !open->answer->value(); });
+}
+
+namespace {
+
+constexpr qsizetype kMostActivity = 300;
+
+// Whole seconds, as the file keeps them, so that the log reads back as it was.
+QDateTime now()
+{
+    const QDateTime exact = QDateTime::currentDateTimeUtc();
+    return exact.addMSecs(-exact.time().msec());
+}
+
+QString uuidText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QJsonObject activityJSON(const AssistantsModel::Activity &entry)
+{
+    QJsonObject object {{QStringLiteral("id"), uuidText(entry.id)},
+        {QStringLiteral("date"), entry.date.toUTC().toString(Qt::ISODate)},
+        {QStringLiteral("assistant"), entry.assistant}, {QStringLiteral("tool"), entry.tool},
+        {QStringLiteral("summary"), entry.summary}, {QStringLiteral("failed"), entry.failed}};
+    if (entry.documentID)
+        object.insert(QStringLiteral("documentID"), uuidText(*entry.documentID));
+    return object;
+}
+
+// Whole-second UTC with "Z", as written; anything else doesn't decode.
+std::optional<QDateTime> dateFrom(const QJsonValue &value)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z$)"));
+    const QString text = value.toString();
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    QDateTime date = QDateTime::fromString(text, Qt::ISODate);
+    return date.isValid() ? std::optional(date.toUTC()) : std::nullopt;
+}
+
+std::optional<QUuid> uuidFrom(const QJsonValue &value)
+{
+    const QUuid id(value.toString());
+    return value.isString() && !id.isNull() ? std::optional(id) : std::nullopt;
+}
+
+std::optional<AssistantsModel::Activity> activityFrom(const QJsonValue &value)
+{
+    const QJsonObject object = value.toObject();
+    const auto text = [&object](const char *key) { return object.value(QLatin1String(key)); };
+    const std::optional<QUuid> id = uuidFrom(text("id"));
+    const std::optional<QDateTime> date = dateFrom(text("date"));
+    if (!value.isObject() || !id || !date || !text("assistant").isString()
+        || !text("tool").isString() || !text("summary").isString() || !text("failed").isBool())
+        return std::nullopt;
+    AssistantsModel::Activity entry {*id, *date, text("assistant").toString(),
+        text("tool").toString(), text("summary").toString(), std::nullopt, text("failed").toBool()};
+    if (object.contains(QLatin1String("documentID"))) {
+        entry.documentID = uuidFrom(text("documentID"));
+        if (!entry.documentID)
+            return std::nullopt;
+    }
+    return entry;
+}
+
+} // namespace
+
+void AssistantsModel::loadActivity()
+{
+    if (!m_activityPath)
+        return;
+    QFile file(*m_activityPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    file.close();
+    QList<Activity> loaded;
+    bool whole = document.isArray();
+    for (const QJsonValue &value : document.array()) {
+        const std::optional<Activity> entry = activityFrom(value);
+        if (!entry) {
+            whole = false;
+            break;
+        }
+        loaded.append(*entry);
+    }
+    if (!whole) {
+        // Kept aside rather than lost at the next write.
+        const QString aside = QDir(QFileInfo(*m_activityPath).path())
+                                  .filePath(QStringLiteral("Assistant Activity (unreadable).json"));
+        QFile::remove(aside);
+        QFile::rename(*m_activityPath, aside);
+        return;
+    }
+    m_activity = loaded;
+}
+
+void AssistantsModel::saveActivity() const
+{
+    if (!m_activityPath)
+        return;
+    QJsonArray entries;
+    for (const Activity &entry : m_activity)
+        entries.append(activityJSON(entry));
+    // Failures are left for the next change to try again.
+    QSaveFile file(*m_activityPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(QJsonDocument(entries).toJson(QJsonDocument::Compact));
+    (void)file.commit();
+}
+
+void AssistantsModel::addActivity(Activity entry, bool cut)
+{
+    m_activity.prepend(std::move(entry));
+    if (cut && m_activity.size() > kMostActivity)
+        m_activity.resize(kMostActivity);
+    emit activityChanged();
+    saveActivity();
+}
+
+void AssistantsModel::record(const QString &name, const AssistantTool &tool, const ToolResult &result)
+{
+    if (tool.readOnly && !result.isError)
+        return;
+    QString summary;
+    if (result.isError)
+        summary = QStringLiteral("Couldn't ") + tool.title.toLower() + QStringLiteral(": ")
+            + result.text.section(u'\n', 0, 0);
+    else
+        summary = result.summary.value_or(QString()).isEmpty() ? tool.title : *result.summary;
+    addActivity({QUuid::createUuid(), now(), name, tool.name, summary,
+                    result.documentID, result.isError},
+        true);
+}
+
+void AssistantsModel::clearActivity()
+{
+    m_activity.clear();
+    emit activityChanged();
+    saveActivity();
+}
+
+Document *AssistantsModel::undoableDraft(const Activity &entry) const
+{
+    if (entry.tool != QLatin1String("create_document") || entry.failed || !entry.documentID)
+        return nullptr;
+    FetchRequest request;
+    request.predicate = Predicate::equal(QStringLiteral("uuid"), *entry.documentID);
+    Document *const draft = QuietFetch::first<Document>(m_context, request);
+    if (!draft || draft->status() != DocumentStatus::draft || draft->madeBy().isEmpty())
+        return nullptr;
+    return draft;
+}
+
+QCoro::Task<> AssistantsModel::undo(Activity entry)
+{
+    Document *const draft = undoableDraft(entry);
+    if (!draft)
+        co_return;
+    const QPointer<AssistantsModel> self(this);
+    auto actions = std::make_shared<AssistantActions>(m_context, m_business);
+    actions->setHost(m_host);
+    actions->setAssistantName(entry.assistant);
+    JSON::Object arguments;
+    arguments.insert(QStringLiteral("document"), JSON(uuidText(draft->uuid())));
+    const ToolResult result
+        = co_await actions->call(QStringLiteral("discard_document"), JSON(std::move(arguments)));
+    if (!self)
+        co_return;
+    if (result.isError) {
+        Message failure;
+        failure.title = QStringLiteral("Couldn't Undo");
+        failure.text = result.text;
+        setMessage(failure);
+        co_return;
+    }
+    Activity undone;
+    undone.id = QUuid::createUuid();
+    undone.date = now();
+    undone.assistant = QStringLiteral("You");
+    undone.tool = QStringLiteral("undo");
+    undone.summary = result.summary.value_or(QString());
+    if (undone.summary.isEmpty())
+        undone.summary = QStringLiteral("Undone");
+    undone.documentID = entry.documentID;
+    // Not cut: the list may hold 301 until the next logged call.
+    addActivity(std::move(undone), false);
 }
 
 QString AssistantsModel::turnedOffText()

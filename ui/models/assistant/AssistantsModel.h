@@ -3,6 +3,7 @@
 #include "core/assistant/AssistantAccess.h"
 #include "core/assistant/AssistantHost.h"
 #include "core/assistant/AssistantTool.h"
+#include "core/assistant/ToolResult.h"
 #include "ui/models/commands/PendingAlert.h"
 
 #include <QDateTime>
@@ -20,6 +21,7 @@
 #include <optional>
 
 class Business;
+class Document;
 class Context;
 class MCPSession;
 class QSettings;
@@ -119,6 +121,18 @@ public:
     // The protocol session of one new connection; its hooks hold the model weakly.
     [[nodiscard]] std::unique_ptr<MCPSession> makeSession();
 
+    // Adds a call to the activity log by what it did (read-only calls that worked are left
+    // out), keeps the newest 300 and writes the file.
+    void record(const QString &name, const AssistantTool &tool, const ToolResult &result);
+    // Empties the log and the file.
+    void clearActivity();
+    // The draft an undo of the entry would throw away: a draft an assistant's
+    // create_document made, still a draft; none otherwise.
+    [[nodiscard]] Document *undoableDraft(const Activity &entry) const;
+    // Throws that draft away in the name of the assistant that made it and logs it as the
+    // user's; a refusal becomes the message "Couldn't Undo".
+    QCoro::Task<> undo(Activity entry);
+
     // None when the assistant may call the tool now; otherwise the refusal for the assistant.
     // An assistant without a program is asked once per session: `sessionAnswers` keeps that
     // session's answers by name.
@@ -155,6 +169,9 @@ private:
     void startAsking(const std::shared_ptr<Question> &question);
     void answer(const std::shared_ptr<Question> &question, bool allowed);
     void storeApprovals();
+    void loadActivity();
+    void saveActivity() const;
+    void addActivity(Activity entry, bool cut);
 
     QSettings *const m_settings;
     Context *const m_context;

@@ -3,15 +3,20 @@
 #include "core/assistant/AssistantActions.h"
 #include "core/assistant/MCPSession.h"
 #include "core/model/Business.h"
+#include "core/model/Document.h"
+#include "core/model/DocumentStatus.h"
 #include "tests/core/model/RecordTesting.h"
 #include "ui/models/lock/AppLock.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QTimeZone>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
 
@@ -451,6 +456,128 @@ TEST_F(AssistantsModelTest, without_a_hook_the_question_is_an_alert_on_the_model
     EXPECT_TRUE(cursor.result()->startsWith(QStringLiteral("The user didn't allow Cursor")));
     EXPECT_EQ(assistants->approvalAlert(), std::nullopt);
     EXPECT_EQ(changes, 3);
+}
+
+ToolResult resultWith(const QString &text, bool isError, std::optional<QString> summary = std::nullopt)
+{
+    ToolResult result;
+    result.text = text;
+    result.isError = isError;
+    result.summary = std::move(summary);
+    return result;
+}
+
+TEST_F(AssistantsModelTest, the_log_keeps_changes_and_failures_newest_first_and_at_most_300)
+{
+    auto assistants = model(false);
+    // A refused call reaches the log through the session, as any other.
+    const std::unique_ptr<MCPSession> session = introduced(*assistants, QStringLiteral("/usr/bin/x"));
+    (void)callThrough(*session, "find_clients");
+    ASSERT_EQ(assistants->activity().size(), 1);
+    EXPECT_TRUE(assistants->activity()[0].failed);
+    EXPECT_EQ(assistants->activity()[0].assistant, QStringLiteral("Claude"));
+    EXPECT_EQ(assistants->activity()[0].tool, QStringLiteral("find_clients"));
+    EXPECT_EQ(assistants->activity()[0].summary,
+        QStringLiteral("Couldn't find clients: ") + AssistantsModel::turnedOffText());
+
+    assistants->record(QStringLiteral("Claude"), tool("find_clients"), resultWith(QStringLiteral("3 clients"), false));
+    EXPECT_EQ(assistants->activity().size(), 1) << "a look that worked";
+    ToolResult made = resultWith(QStringLiteral("Made it"), false);
+    made.documentID = QUuid::createUuid();
+    assistants->record(QStringLiteral("Claude"), tool("create_document"), made);
+    EXPECT_EQ(assistants->activity()[0].summary, QStringLiteral("New invoice or quote"));
+    EXPECT_EQ(assistants->activity()[0].documentID, made.documentID);
+    assistants->record(QStringLiteral("Claude"), tool("update_document"),
+        resultWith(QStringLiteral("No such line.\nLines: 1, 2\nTry again"), true));
+    EXPECT_EQ(assistants->activity()[0].summary, QStringLiteral("Couldn't change a draft: No such line."));
+    assistants->record(QStringLiteral("Claude"), tool("update_document"),
+        resultWith(QStringLiteral("Changed"), false, QStringLiteral("Changed Invoice 7")));
+    EXPECT_EQ(assistants->activity()[0].summary, QStringLiteral("Changed Invoice 7"));
+
+    for (int i = 0; i < 300; ++i)
+        assistants->record(QStringLiteral("Claude"), tool("create_client"), resultWith(QString(), false));
+    EXPECT_EQ(assistants->activity().size(), 300);
+    const QList<AssistantsModel::Activity> kept = assistants->activity();
+
+    // A restart reads the file back as it was.
+    assistants.reset();
+    assistants = model(false);
+    EXPECT_EQ(assistants->activity(), kept);
+
+    assistants->clearActivity();
+    QFile file(folder.filePath(QStringLiteral("Assistant Activity.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("[]"));
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    assistants.reset();
+    EXPECT_TRUE(model(false)->activity().isEmpty());
+}
+
+TEST_F(AssistantsModelTest, a_log_file_that_does_not_load_is_kept_aside)
+{
+    const QString path = folder.filePath(QStringLiteral("Assistant Activity.json"));
+    const QString aside = folder.filePath(QStringLiteral("Assistant Activity (unreadable).json"));
+    const QByteArray good = R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","date":"2026-03-01T09:30:00Z","assistant":"Claude","tool":"create_client","summary":"New client","failed":false}])";
+    struct Row
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    for (const Row &row : {Row {"fractions", QByteArray(good).replace("09:30:00Z", "09:30:00.5Z")},
+             Row {"no failed", QByteArray(good).replace(R"(,"failed":false)", "")},
+             Row {"not JSON", "[{"}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(row.bytes);
+        file.close();
+        EXPECT_TRUE(model(false)->activity().isEmpty()) << row.name;
+        EXPECT_FALSE(QFile::exists(path)) << row.name;
+        QFile kept(aside);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << row.name;
+        EXPECT_EQ(kept.readAll(), row.bytes) << row.name;
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(good);
+    file.close();
+    const auto assistants = model(false);
+    ASSERT_EQ(assistants->activity().size(), 1);
+    EXPECT_EQ(assistants->activity()[0].date, QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC));
+}
+
+TEST_F(AssistantsModelTest, only_a_draft_an_assistant_made_can_be_undone)
+{
+    const auto assistants = model(false);
+    auto draft = [this](const QString &madeBy, DocumentStatus status) {
+        auto *document = records.insert<Document>();
+        document->setMadeBy(madeBy);
+        document->setStatus(status);
+        records.context()->save();
+        return document;
+    };
+    Document *made = draft(QStringLiteral("Claude"), DocumentStatus::draft);
+    Document *sent = draft(QStringLiteral("Claude"), DocumentStatus::sent);
+    Document *own = draft(QString(), DocumentStatus::draft);
+    const auto entry = [](const char *toolName, const Document *document, bool failed = false) {
+        AssistantsModel::Activity activity;
+        activity.tool = QString::fromLatin1(toolName);
+        activity.documentID = document->uuid();
+        activity.failed = failed;
+        return activity;
+    };
+    EXPECT_EQ(assistants->undoableDraft(entry("create_document", made)), made);
+    EXPECT_EQ(assistants->undoableDraft(entry("create_document", made, true)), nullptr);
+    EXPECT_EQ(assistants->undoableDraft(entry("update_document", made)), nullptr);
+    EXPECT_EQ(assistants->undoableDraft(entry("create_document", sent)), nullptr);
+    EXPECT_EQ(assistants->undoableDraft(entry("create_document", own)), nullptr);
+    AssistantsModel::Activity none = entry("create_document", made);
+    none.documentID.reset();
+    EXPECT_EQ(assistants->undoableDraft(none), nullptr);
+
+    // Nothing to undo: nothing happens.
+    QCoro::waitFor(assistants->undo(entry("create_document", own)));
+    EXPECT_TRUE(assistants->activity().isEmpty());
+    EXPECT_FALSE(assistants->message());
 }
 
 } // namespace
