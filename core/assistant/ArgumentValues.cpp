@@ -245,4 +245,10 @@ QString name(const Document &document)
     return QStringLiteral("the ") + kind.toLower();
 }
 
+bool isDraft(const Document &document)
+{
+    const std::optional<DocumentStatus> status = documentStatusFromRawValue(document.statusRaw());
+    return !status || *status == DocumentStatus::draft;
+}
+
 } // namespace ArgumentValues

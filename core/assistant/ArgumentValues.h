@@ -68,5 +68,7 @@ namespace ArgumentValues {
 
 // "Invoice 2026-014", or "the invoice" without a number.
 [[nodiscard]] QString name(const Document &document);
+// Whether the stored status is draft; one the app doesn't know counts as draft.
+[[nodiscard]] bool isDraft(const Document &document);
 
 } // namespace ArgumentValues

@@ -8,7 +8,10 @@
 #include "core/assistant/DocumentDetails.h"
 #include "core/assistant/DraftTools.h"
 #include "core/assistant/MoneyOverview.h"
+#include "core/assistant/OutputTools.h"
 #include "core/assistant/SearchTools.h"
+#include "core/assistant/StatusTools.h"
+#include "core/documents/DisplayStatus.h"
 #include "core/model/Business.h"
 #include "core/model/Document.h"
 #include "core/store/Context.h"
@@ -194,6 +197,18 @@ QCoro::Task<std::optional<ToolResult>> AssistantActions::run(QString name, JSON 
         co_return DraftTools(*this).create(arguments);
     if (name == u"update_document")
         co_return DraftTools(*this).update(arguments);
+    if (name == u"discard_document")
+        co_return StatusTools::discard(*this, arguments);
+    if (name == u"mark_document_sent")
+        co_return StatusTools::markSent(*this, arguments);
+    if (name == u"record_payment")
+        co_return StatusTools::recordPayment(*this, arguments);
+    if (name == u"preview_document")
+        co_return co_await OutputTools::preview(*this, arguments);
+    if (name == u"export_document_pdf")
+        co_return co_await OutputTools::exportPDF(*this, arguments);
+    if (name == u"email_document")
+        co_return OutputTools::email(*this, arguments);
     co_return std::nullopt;
 }
 
@@ -266,6 +281,19 @@ void AssistantActions::requireReady(const Document &document, const QString &pur
         return;
     throw AssistantError(ArgumentValues::name(document) + QStringLiteral(" can't be ") + purpose
         + QStringLiteral(" yet.\n\n") + checked.text());
+}
+
+void AssistantActions::refuseEditingConflict(Document *document) const
+{
+    if (AssistantHost *window = host()) {
+        if (std::optional<QString> conflict = window->editingConflict(document))
+            throw AssistantError(std::move(*conflict));
+    }
+}
+
+QString AssistantActions::statusWord(const Document &document) const
+{
+    return title(displayStatus(document, now(), m_calendar), document.kind()).toLower();
 }
 
 void AssistantActions::save()

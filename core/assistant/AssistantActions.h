@@ -101,6 +101,12 @@ public:
     // document is ready.
     void requireReady(const Document &document, const QString &purpose) const;
 
+    // Throws the host's sentence when the window holds unsaved changes to the document;
+    // without a host nothing is checked.
+    void refuseEditingConflict(Document *document) const;
+    // The title of the document's displayed status on today(), lower-cased ("overdue").
+    [[nodiscard]] QString statusWord(const Document &document) const;
+
     // For bodies that changed data: pushes the call's context into the main context and saves
     // that. When the main save fails, the call's inserts leave the main context and the
     // values the call changed there are set back (records the user had not touched reload

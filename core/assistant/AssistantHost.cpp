@@ -2,4 +2,9 @@
 
 AssistantHost::~AssistantHost() = default;
 
+QCoro::Task<bool> AssistantHost::confirmExportFolder(QString)
+{
+    co_return false;
+}
+
 #include "moc_AssistantHost.cpp"

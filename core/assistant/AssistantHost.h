@@ -27,6 +27,9 @@ public:
     // Writes the document's PDF into `folder` without replacing any file and gives the path
     // of the file written.
     virtual QCoro::Task<QString> exportPDF(Document *document, QString folder) = 0;
+    // Asks the user whether the assistant may save into `folder` (resolved; outside the
+    // home folder or under a hidden one). No window side that can ask answers no.
+    virtual QCoro::Task<bool> confirmExportFolder(QString folder);
     // Opens the app's e-mail composition for the document with its PDF, for the user to check
     // and send; sends nothing.
     virtual void openEmail(Document *document) = 0;

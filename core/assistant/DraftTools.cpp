@@ -8,7 +8,6 @@
 #include "core/assistant/DocumentDetails.h"
 #include "core/assistant/DocumentReview.h"
 #include "core/assistant/ServiceDates.h"
-#include "core/documents/DisplayStatus.h"
 #include "core/documents/DocumentSession.h"
 #include "core/documents/TimeInvoicing.h"
 #include "core/documents/TimeMath.h"
@@ -369,19 +368,12 @@ ToolResult DraftTools::create(const JSON &arguments) const
 ToolResult DraftTools::update(const JSON &arguments) const
 {
     Document *document = DocumentDetails(m_runner).find(arguments[QStringLiteral("document")]);
-    const std::optional<DocumentStatus> status
-        = documentStatusFromRawValue(document->statusRaw());
-    if (status && *status != DocumentStatus::draft) {
-        const DisplayStatus shown
-            = displayStatus(*document, m_runner.now(), m_runner.calendar());
+    if (!ArgumentValues::isDraft(*document)) {
         throw AssistantError(ArgumentValues::name(*document)
             + QStringLiteral(" isn't a draft any more, so it can't be changed (it's ")
-            + title(shown, document->kind()).toLower() + QStringLiteral(")."));
+            + m_runner.statusWord(*document) + QStringLiteral(")."));
     }
-    if (AssistantHost *host = m_runner.host()) {
-        if (const std::optional<QString> conflict = host->editingConflict(document))
-            throw AssistantError(*conflict);
-    }
+    m_runner.refuseEditingConflict(document);
 
     Context drafts(m_runner.context());
     auto *local = static_cast<Document *>(drafts.existingObject(document->objectID()));

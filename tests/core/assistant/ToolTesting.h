@@ -29,11 +29,18 @@ public:
         exported.append({document->uuid(), folder});
         co_return folder + QStringLiteral("/Invoice.pdf");
     }
+    QCoro::Task<bool> confirmExportFolder(QString folder) override
+    {
+        asked.append(folder);
+        co_return allowFolder;
+    }
     void openEmail(Document *document) override { emailed.append(document->uuid()); }
     std::optional<QString> editingConflict(Document *) override { return conflict; }
     void didChange(Document *document) override { changed.append(document->uuid()); }
 
     std::optional<QString> conflict;
+    bool allowFolder = false;
+    QStringList asked;
     QList<QUuid> previewed;
     QList<std::pair<QUuid, QString>> exported;
     QList<QUuid> emailed;
@@ -77,6 +84,19 @@ protected:
     {
         auto *made = context->insertNew<Client>();
         made->setName(name);
+        return made;
+    }
+
+    // A German client with an address, and the business details a ready invoice to it needs.
+    Client *addressedClient(const QString &name)
+    {
+        business->setAddressLine(QStringLiteral("Hauptstr. 1"));
+        business->setCity(QStringLiteral("Berlin"));
+        business->setVatID(QStringLiteral("DE123456789"));
+        Client *made = client(name);
+        made->setCountryCode(QStringLiteral("DE"));
+        made->setAddressLine(QStringLiteral("Street 1"));
+        made->setCity(QStringLiteral("Town"));
         return made;
     }
 

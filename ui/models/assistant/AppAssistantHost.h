@@ -41,7 +41,7 @@ public:
 
     // Asks the user whether an assistant may save a PDF into `folder`, a folder outside their
     // home: true only for "Save". Questions wait in turn, and behind the lock.
-    QCoro::Task<bool> confirmExportFolder(QString folder);
+    QCoro::Task<bool> confirmExportFolder(QString folder) override;
     // The first open folder question as the window shows it; none while none waits.
     [[nodiscard]] std::optional<PendingAlert> folderAlert() const;
 
