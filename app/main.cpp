@@ -9,6 +9,7 @@
 #include "app/start/ProgramOptions.h"
 #include "app/start/QuillmoorApplication.h"
 #include "app/start/Relaunch.h"
+#include "app/start/StartupTrace.h"
 #include "core/model/Business.h"
 #include "core/store/Store.h"
 #include "core/values/Identity.h"
@@ -76,9 +77,11 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 int main(int argc, char **argv)
 {
+    StartupTrace::mark("main");
     // Read before any Qt object exists: the one-shot options touch nothing of the app.
     QStringList arguments;
     arguments.reserve(argc);
@@ -100,6 +103,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(Identity::productName());
     // Before any window exists: the window system reads the app id and icon when one is made.
     DesktopInstallation::identifyApplication();
+    StartupTrace::mark("application");
 
     // Made first so that it outlives the models that open it.
     FileDialogPanels filePanels;
@@ -131,9 +135,15 @@ int main(int argc, char **argv)
     // Clears temporary PDFs that an earlier run left behind; this run's go at quit.
     TemporaryPDFs::shared();
 
+    // What the first paint doesn't need waits for it (see below).
+    std::function<void()> afterFirstPaint;
+    delegate.setDeferral([&afterFirstPaint](std::function<void()> work) {
+        afterFirstPaint = std::move(work);
+    });
     // Launching installs the SIGTERM handler before the store opens, so the window is made
     // after it and shows the store's error, if any.
     delegate.launch();
+    StartupTrace::mark("launched (store, business, models)");
     // A restore relaunches the app: a new process waits for this one to quit.
     BackupsModel::relaunch = [&delegate, arguments] {
         (void)Relaunch::start(arguments.mid(1));
@@ -167,6 +177,7 @@ int main(int argc, char **argv)
     // When the store failed, the business error is the store's. Screens whose models are not
     // built yet show placeholders, and their menu items are disabled.
     AppCommandTargets targets(&environment);
+    StartupTrace::mark("command targets");
     std::optional<AppDocumentAlerts> documentAlerts;
     if (DocumentsModel *documents = environment.documentsModel()) {
         documentAlerts.emplace(documents);
@@ -198,9 +209,16 @@ int main(int argc, char **argv)
             });
     }
     // The palette is offered only when its panel goes into the window, below.
+    StartupTrace::mark("alerts and e-mail");
     QuickOpen *const quickOpen = environment.quickOpen();
+    StartupTrace::mark("quick open");
     targets.setHasQuickOpen(quickOpen != nullptr);
     RootView window(environment.navigator(), &targets, environment.businessError());
+    StartupTrace::mark("main window");
+    StartupTrace::whenFirstPainted(&window, [&afterFirstPaint] {
+        if (std::function<void()> work = std::exchange(afterFirstPaint, {}))
+            work();
+    });
     if (quickOpen)
         window.setQuickOpenPanel(new QuickOpenPanel(quickOpen));
     window.followAutosaver(environment.autosaver());
@@ -244,6 +262,7 @@ int main(int argc, char **argv)
         const QList<DocumentsView *> documentScreens
             = DocumentScreens::install(window, documents, editorSlots, timeSheet);
     }
+    StartupTrace::mark("document screens");
     if (CatalogModel *catalog = environment.catalog()) {
         auto *view = new CatalogView(
             catalog, window.presenter(), environment.navigator(), SettingsOpener::shared());
@@ -272,6 +291,7 @@ int main(int argc, char **argv)
         auto *view = new ClientsView(clients, window.presenter());
         window.setScreen(SidebarSection::clients, view, view->header());
     }
+    StartupTrace::mark("other screens");
     // What an update check found, over the main window; the page opens in the user's browser.
     UpdateResultAlert updateResults(
         AppUpdates::shared(), [](const QUrl &page) { QDesktopServices::openUrl(page); });
@@ -281,6 +301,7 @@ int main(int argc, char **argv)
     QObject::connect(&window, &RootView::quitRequested, &delegate, &AppDelegate::requestQuit);
     // "--background": the relay started the app for an assistant.
     DesktopInstallation::showMainWindow(&window, options.contains(QStringLiteral("--background")));
+    StartupTrace::mark("shown");
     // A clicked notification brings the window back from wherever it was.
     NotificationService::activate() = [window = QPointer<RootView>(&window)] {
         if (window)
@@ -301,6 +322,7 @@ int main(int argc, char **argv)
         &menuBarTimer, environment.settings(), window.sidebar(), TimerSettings::trayShown());
     trayScene.watchTrayHosts();
     TimerSettings::changed() = [&trayScene] { trayScene.update(); };
+    StartupTrace::mark("tray");
     // An assistant's first call asks the user over the main window.
     if (AssistantsModel *assistants = environment.assistants())
         AssistantWindow::install(assistants, environment.assistantHost(), &window);

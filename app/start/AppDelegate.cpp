@@ -1,5 +1,7 @@
 #include "app/start/AppDelegate.h"
 
+#include "app/start/StartupTrace.h"
+
 #include "app/start/AppEnvironment.h"
 #include "app/start/TerminationSignal.h"
 #include "app/update/AppUpdater.h"
@@ -123,6 +125,7 @@ void AppDelegate::launch()
     // Made here so that automatic update checks run from the start; absent in automated runs.
     // The menu item and the General pane reach it only through the shared slot.
     AppUpdates::setShared(m_environment->updater());
+    StartupTrace::mark("updater");
 
     if (m_environment->isAutomatedRun())
         applyAppearance();
@@ -130,6 +133,7 @@ void AppDelegate::launch()
     // At the latest here the data directory is chosen, the store opens and the business
     // record is found or made; the autosaver starts watching.
     (void)m_environment->business();
+    StartupTrace::mark("store and business");
     (void)m_environment->autosaver();
     // Items left blank when the app last quit or crashed; the autosaver writes the deletions.
     if (CatalogModel *catalog = m_environment->catalog())
@@ -137,14 +141,18 @@ void AppDelegate::launch()
     // Clients left blank when the app last quit or crashed; the autosaver writes the deletions.
     if (ClientsModel *clients = m_environment->clients())
         clients->removeBlankClients();
+    StartupTrace::mark("catalog and clients");
     // Decides now, on the store as it was at start, whether the welcome opens.
     (void)m_environment->onboarding();
+    StartupTrace::mark("onboarding");
     // Other writers' changes since the last run reach the main context, and records made
     // twice are merged once; from here on every change another writer saves follows.
     if (SyncCoordinator *const sync = m_environment->syncCoordinator())
         sync->start();
+    StartupTrace::mark("sync");
 
     startNotifications();
+    StartupTrace::mark("notifications");
     // Calls are served from the event loop on, when the window exists.
     startAssistantServer();
 
@@ -170,6 +178,7 @@ void AppDelegate::startAssistantServer()
 void AppDelegate::startNotifications()
 {
     NotificationService *const notifications = m_environment->notifications();
+    StartupTrace::mark("notification service");
     if (!notifications)
         return;
     if (DesktopNotifications *const desktop = m_environment->desktopNotifications()) {
@@ -183,13 +192,24 @@ void AppDelegate::startNotifications()
         };
     }
     (void)m_environment->launcherBadge();
-    notifications->becomeDelegate();
-    // Only a run of the user's own: a self-check or a demo must not make invoices on a
-    // schedule or back up.
-    if (!m_environment->isAutomatedRun()) {
-        if (RecurringScheduler *const scheduler = m_environment->recurringScheduler())
-            scheduler->start();
-    }
+    auto work = [notifications = QPointer<NotificationService>(notifications),
+                    environment = m_environment] {
+        if (!notifications || !environment)
+            return;
+        notifications->becomeDelegate();
+        StartupTrace::mark("badge");
+        // Only a run of the user's own: a self-check or a demo must not make invoices on a
+        // schedule or back up.
+        if (!environment->isAutomatedRun()) {
+            if (RecurringScheduler *const scheduler = environment->recurringScheduler())
+                scheduler->start();
+        }
+        StartupTrace::mark("recurring scheduler");
+    };
+    if (m_defer)
+        m_defer(std::move(work));
+    else
+        work();
     notifications->open = [environment = m_environment](std::optional<QUuid> recordID,
                               std::optional<PlannedNotification::Kind> kind) {
         // While locked the click only brings the lock screen forward.

@@ -38,6 +38,12 @@ public:
     // Set by whoever holds the open document; without one a quit never asks.
     void setQuitQuestion(QuitQuestion question) { m_quitQuestion = std::move(question); }
 
+    // Hands launch()'s work that the first paint doesn't need (the taskbar badge's count and the
+    // recurring scheduler's catch-up, which read every invoice) to `defer`, which runs it later;
+    // unset, launch() does it at once.
+    using Deferral = std::function<void(std::function<void()> work)>;
+    void setDeferral(Deferral defer) { m_defer = std::move(defer); }
+
     // Runs once, after the windows exist and before the event loop starts.
     void launch();
 
@@ -67,6 +73,7 @@ private:
     const ExitHandler m_exit;
     TerminationSignal *m_terminateSignal = nullptr;
     QuitQuestion m_quitQuestion;
+    Deferral m_defer;
     State m_state = State::launching;
     bool m_finished = false;
 };

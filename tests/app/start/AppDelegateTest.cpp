@@ -52,7 +52,8 @@ class AppDelegateTest : public ::testing::Test
 {
 protected:
     // `endLoop`: the exit also ends the running event loop, as in the app.
-    void start(const QStringList &arguments = {}, bool endLoop = false)
+    void start(const QStringList &arguments = {}, bool endLoop = false,
+        AppDelegate::Deferral defer = {})
     {
         environment.emplace(sandbox.inputs(arguments));
         delegate.emplace(&*environment, [this, endLoop](int code) {
@@ -60,6 +61,7 @@ protected:
             if (endLoop)
                 QCoreApplication::exit(code);
         });
+        delegate->setDeferral(std::move(defer));
         delegate->launch();
     }
 
@@ -338,6 +340,20 @@ TEST_F(AppDelegateTest, only_the_users_own_runs_start_the_recurring_scheduler)
     start({QStringLiteral("--show-time")});
     ASSERT_NE(environment->recurringScheduler(), nullptr);
     EXPECT_FALSE(environment->recurringScheduler()->isStarted());
+}
+
+TEST_F(AppDelegateTest, a_deferral_holds_the_scheduler_until_its_work_runs)
+{
+    std::function<void()> deferred;
+    start({}, false, [&deferred](std::function<void()> work) { deferred = std::move(work); });
+    ASSERT_NE(environment->recurringScheduler(), nullptr);
+    EXPECT_EQ(delegate->state(), AppDelegate::State::running);
+    EXPECT_FALSE(environment->recurringScheduler()->isStarted());
+    ASSERT_TRUE(deferred);
+
+    deferred();
+
+    EXPECT_TRUE(environment->recurringScheduler()->isStarted());
 }
 
 TEST_F(AppDelegateTest, a_mode_ends_without_the_last_save)

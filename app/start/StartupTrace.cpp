@@ -1,0 +1,76 @@
+#include "app/start/StartupTrace.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+QElapsedTimer &sinceFirstMark()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    return timer;
+}
+
+class FirstPaintWatch : public QObject
+{
+public:
+    FirstPaintWatch(QWidget *window, std::function<void()> then, int latest)
+        : QObject(window)
+        , m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(latest, this, [this] { finish(); });
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            StartupTrace::mark("first paint");
+            // After the paint event returns, so that the frame is out first.
+            QTimer::singleShot(0, this, [this] { finish(); });
+        }
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        if (std::function<void()> then = std::exchange(m_then, {}))
+            then();
+        deleteLater();
+    }
+
+    std::function<void()> m_then;
+    bool m_painted = false;
+};
+
+} // namespace
+
+bool StartupTrace::enabled()
+{
+    static const bool on = qEnvironmentVariableIsSet("QUILLMOOR_STARTUP_TRACE");
+    return on;
+}
+
+void StartupTrace::mark(const char *what)
+{
+    if (!enabled())
+        return;
+    const double ms = double(sinceFirstMark().nsecsElapsed()) / 1e6;
+    std::fprintf(stderr, "quillmoor: startup %8.1f ms %s\n", ms, what);
+    std::fflush(stderr);
+}
+
+void StartupTrace::whenFirstPainted(QWidget *window, std::function<void()> then, int latest)
+{
+    new FirstPaintWatch(window, std::move(then), latest);
+}
