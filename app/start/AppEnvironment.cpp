@@ -693,6 +693,8 @@ AssistantsModel *AppEnvironment::assistants()
         m_assistants = std::make_unique<AssistantsModel>(
             store()->viewContext(), business(), settings(), dataDirectory());
         m_assistants->setHost(assistantHost());
+        m_assistants->setRelay(m_inputs.relayPath,
+            DesktopInstallation::isInApplications(QCoreApplication::applicationFilePath()));
     }
     return m_assistants.get();
 }

@@ -6,6 +6,7 @@
 #include "core/model/DocumentStatus.h"
 #include "core/model/QuietFetch.h"
 #include "core/values/Identity.h"
+#include "core/values/JSONError.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/update/AppUpdates.h"
 #include "ui/models/assistant/PendingAnswer.h"
@@ -155,7 +156,7 @@ void AssistantsModel::setEnabled(bool enabled)
 void AssistantsModel::setAccess(AssistantAccess access)
 {
     setAccessValue(access);
-    m_settings->setValue(Keys::access(), rawValue(access));
+    m_settings->setValue(Keys::access(), ::rawValue(access));
 }
 
 void AssistantsModel::setApproval(
@@ -261,7 +262,7 @@ QCoro::Task<std::optional<QString>> AssistantsModel::authorize(QString name, QSt
     if (!*allowed)
         co_return notAllowedText(name);
 
-    if (rawValue(m_access) >= rawValue(tool.access))
+    if (::rawValue(m_access) >= ::rawValue(tool.access))
         co_return std::nullopt;
     const QString may = m_access == AssistantAccess::readOnly
         ? QStringLiteral("only look")
@@ -336,7 +337,7 @@ std::optional<PendingAlert> AssistantsModel::approvalAlert() const
     PendingAlert alert;
     alert.id = QStringLiteral("assistantApproval%1").arg(question->serial);
     alert.title = name + QStringLiteral(" wants to use ") + Identity::productName();
-    alert.message = QStringLiteral("It could then ") + lowerFirst(detail(question->access))
+    alert.message = QStringLiteral("It could then ") + lowerFirst(::detail(question->access))
         + QStringLiteral(" What it reads goes to ") + name
         + QStringLiteral(". You can change this anytime in Settings › AI.");
     if (!question->assistant.program.isEmpty())
@@ -570,6 +571,205 @@ QString AssistantsModel::notAllowedText(const QString &name)
     return QStringLiteral("The user didn't allow ") + name + QStringLiteral(" to use ")
         + Identity::productName() + QStringLiteral(". They can change that in ")
         + settingsPathText() + u'.';
+}
+
+QString &AssistantsModel::home()
+{
+    static QString folder = QDir::homePath();
+    return folder;
+}
+
+bool &AssistantsModel::assumeInApplications()
+{
+    static bool assume = false;
+    return assume;
+}
+
+QList<AssistantsModel::App> AssistantsModel::apps()
+{
+    return {App::claude, App::claudeCode, App::cursor, App::other};
+}
+
+QString AssistantsModel::rawValue(App app)
+{
+    switch (app) {
+    case App::claude: return QStringLiteral("claude");
+    case App::claudeCode: return QStringLiteral("claudeCode");
+    case App::cursor: return QStringLiteral("cursor");
+    case App::other: return QStringLiteral("other");
+    }
+    return {};
+}
+
+std::optional<AssistantsModel::App> AssistantsModel::appFromRawValue(const QString &raw)
+{
+    for (const App app : apps()) {
+        if (rawValue(app) == raw)
+            return app;
+    }
+    return std::nullopt;
+}
+
+QString AssistantsModel::title(App app)
+{
+    switch (app) {
+    case App::claude: return QStringLiteral("Claude");
+    case App::claudeCode: return QStringLiteral("Claude Code");
+    case App::cursor: return QStringLiteral("Cursor");
+    case App::other: return QStringLiteral("Other assistants");
+    }
+    return {};
+}
+
+QString AssistantsModel::detail(App app)
+{
+    switch (app) {
+    case App::claude: return QStringLiteral("The Claude app for your computer.");
+    case App::claudeCode: return QStringLiteral("In a terminal: paste the command.");
+    case App::cursor: return QStringLiteral("The Cursor editor.");
+    case App::other:
+        return QStringLiteral(
+            "VS Code, Windsurf, Zed and others: paste the setup where they add MCP servers.");
+    }
+    return {};
+}
+
+std::optional<QString> AssistantsModel::configPath(App app, const QString &home)
+{
+    switch (app) {
+    case App::claude:
+        return QDir(home).filePath(QStringLiteral(".config/Claude/claude_desktop_config.json"));
+    case App::cursor: return QDir(home).filePath(QStringLiteral(".cursor/mcp.json"));
+    case App::claudeCode:
+    case App::other: break;
+    }
+    return std::nullopt;
+}
+
+void AssistantsModel::setRelay(QString helperPath, bool installed)
+{
+    m_helperPath = std::move(helperPath);
+    m_installed = installed;
+}
+
+bool AssistantsModel::isInApplications() const
+{
+    return assumeInApplications() || m_installed;
+}
+
+JSON AssistantsModel::serverEntry() const
+{
+    return JSON::fromPairs({{QStringLiteral("command"), JSON(m_helperPath)},
+        {QStringLiteral("args"), JSON(JSON::Array {})}});
+}
+
+bool AssistantsModel::isConnected(App app) const
+{
+    const std::optional<QString> path = configPath(app, home());
+    if (!path || !QFileInfo(*path).isFile())
+        return false;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<JSON> content = JSON::tryParsing(file.readAll());
+    if (!content)
+        return false;
+    const std::optional<JSON> servers = (*content)[QStringLiteral("mcpServers")];
+    const std::optional<JSON> entry = servers ? (*servers)[QStringLiteral("quillmoor")] : std::nullopt;
+    const std::optional<JSON> command = entry ? (*entry)[QStringLiteral("command")] : std::nullopt;
+    return command && command->type() == JSON::Type::string && command->string() == m_helperPath;
+}
+
+void AssistantsModel::connectionFailed(App app, const QString &text)
+{
+    setMessage(Message {title(app) + QStringLiteral(" Wasn't Changed"), text});
+}
+
+void AssistantsModel::connect(App app)
+{
+    const std::optional<QString> path = configPath(app, home());
+    if (!path)
+        return;
+    const QFileInfo info(*path);
+    JSON::Object content;
+    if (!info.exists()) {
+        if (!QDir().mkpath(info.path())) {
+            connectionFailed(app, QStringLiteral("The folder “%1” couldn't be created.").arg(info.path()));
+            return;
+        }
+    } else {
+        // A pipe or device there would hang the window or be replaced by a plain file.
+        if (!info.isFile()) {
+            connectionFailed(app, QStringLiteral("“%1” isn't a file.").arg(*path));
+            return;
+        }
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            connectionFailed(app, file.errorString());
+            return;
+        }
+        JSON parsed;
+        try {
+            parsed = JSON::parsing(file.readAll());
+        } catch (const JSONError &error) {
+            connectionFailed(app, error.message());
+            return;
+        }
+        const std::optional<JSON::Object> object = parsed.object();
+        if (!object) {
+            connectionFailed(
+                app, QStringLiteral("Its settings file isn't in the expected format: ") + *path);
+            return;
+        }
+        content = *object;
+    }
+    JSON::Object servers
+        = content.value(QStringLiteral("mcpServers")).object().value_or(JSON::Object {});
+    servers.insert(QStringLiteral("quillmoor"), serverEntry());
+    content.insert(QStringLiteral("mcpServers"), JSON(servers));
+
+    // Atomic: an assistant app reading meanwhile sees the old file or the new one. An existing
+    // file keeps its mode; a new one is the user's alone.
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        connectionFailed(app, file.errorString());
+        return;
+    }
+    if (!info.exists())
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(JSON(content).encoded(true)) < 0 || !file.commit()) {
+        connectionFailed(app, file.errorString());
+        return;
+    }
+    if (!m_enabled)
+        setEnabled(true);
+    ++m_connections;
+    emit connectionsChanged();
+    setMessage(Message {QStringLiteral("Added to ") + title(app),
+        QStringLiteral("Quit and reopen ") + title(app)
+            + QStringLiteral(", then ask it to make an invoice. The first time, ")
+            + Identity::productName() + QStringLiteral(" asks you to allow it.")});
+}
+
+QString AssistantsModel::claudeCodeCommand() const
+{
+    // Inside double quotes the shell still expands these; single quotes keep everything
+    // literal, so a pasted command can run nothing but the one it shows.
+    static const QRegularExpression expanding(QStringLiteral("[\"$`\\\\!\\n\\r]"));
+    QString quoted;
+    if (m_helperPath.contains(expanding)) {
+        quoted = u'\'' + QString(m_helperPath).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    } else {
+        quoted = u'"' + m_helperPath + u'"';
+    }
+    return QStringLiteral("claude mcp add --scope user quillmoor -- ") + quoted;
+}
+
+QString AssistantsModel::setupJSON() const
+{
+    const JSON snippet = JSON::fromPairs({{QStringLiteral("mcpServers"),
+        JSON::fromPairs({{QStringLiteral("quillmoor"), serverEntry()}})}});
+    return QString::fromUtf8(snippet.encoded(true));
 }
 
 #include "moc_AssistantsModel.cpp"

@@ -4,6 +4,7 @@
 #include "core/assistant/AssistantHost.h"
 #include "core/assistant/AssistantTool.h"
 #include "core/assistant/ToolResult.h"
+#include "core/values/JSON.h"
 #include "ui/models/commands/PendingAlert.h"
 
 #include <QDateTime>
@@ -69,6 +70,9 @@ public:
         bool operator==(const Activity &) const = default;
     };
 
+    // The assistant apps Quillmoor can be added to, in the order they are offered.
+    enum class App { claude, claudeCode, cursor, other };
+
     // A one-off result the windows show as an alert, then clear.
     struct Message
     {
@@ -117,6 +121,35 @@ public:
     // The app's window side, copied into every session made from now on.
     [[nodiscard]] AssistantHost *host() const { return m_host.data(); }
     void setHost(AssistantHost *host) { m_host = host; }
+
+    // Where assistant apps' settings files are looked for: the user's home folder unless set.
+    [[nodiscard]] static QString &home();
+    // When true, the app counts as installed wherever it runs (demos and checks).
+    [[nodiscard]] static bool &assumeInApplications();
+
+    [[nodiscard]] static QList<App> apps();
+    [[nodiscard]] static QString rawValue(App app);
+    [[nodiscard]] static std::optional<App> appFromRawValue(const QString &raw);
+    [[nodiscard]] static QString title(App app);
+    [[nodiscard]] static QString detail(App app);
+    // The app's settings file under `home`; none for apps set up by hand.
+    [[nodiscard]] static std::optional<QString> configPath(App app, const QString &home);
+
+    // The relay tool assistant apps start, and whether it is the installed copy (a build
+    // tree's relay moves with every build); the composition root tells.
+    void setRelay(QString helperPath, bool installed);
+    [[nodiscard]] const QString &helperPath() const { return m_helperPath; }
+    [[nodiscard]] bool isInApplications() const;
+
+    // Whether the app's settings file holds the entry for this relay; read afresh each time.
+    [[nodiscard]] bool isConnected(App app) const;
+    // Writes the entry into the app's settings file, keeping everything else in it, and
+    // reports the outcome in message(). Nothing for apps set up by hand.
+    void connect(App app);
+    // The line that adds Quillmoor to the command-line assistant, safe to paste.
+    [[nodiscard]] QString claudeCodeCommand() const;
+    // The settings snippet for every other assistant.
+    [[nodiscard]] QString setupJSON() const;
 
     // The protocol session of one new connection; its hooks hold the model weakly.
     [[nodiscard]] std::unique_ptr<MCPSession> makeSession();
@@ -173,11 +206,16 @@ private:
     void saveActivity() const;
     void addActivity(Activity entry, bool cut);
 
+    [[nodiscard]] JSON serverEntry() const;
+    void connectionFailed(App app, const QString &text);
+
     QSettings *const m_settings;
     Context *const m_context;
     Business *const m_business;
     const std::optional<QString> m_activityPath;
     QPointer<AssistantHost> m_host;
+    QString m_helperPath;
+    bool m_installed = false;
     bool m_enabled = false;
     AssistantAccess m_access = AssistantAccess::drafts;
     QList<std::pair<Assistant, bool>> m_approvals;
