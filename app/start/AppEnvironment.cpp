@@ -137,6 +137,8 @@ AppEnvironment::~AppEnvironment()
     // autosaver and the records go before the store they point into.
     // No assistant call may reach the models from here on.
     m_assistantServer.reset();
+    // The welcome points at the assistants.
+    m_onboarding.reset();
     m_assistants.reset();
     m_assistantHost.reset();
     m_launcherBadge.reset();
@@ -480,9 +482,8 @@ Onboarding *AppEnvironment::onboarding()
     if (!m_onboarding) {
         if (Business *const made = business()) {
             const bool presented = !isAutomatedRun() && Onboarding::isNeeded(*made, *settings());
-            // No assistant connections exist yet, so the welcome offers no app rows.
             m_onboarding = std::make_unique<Onboarding>(
-                made, nullptr, navigator(), settings(), presented, &SystemLog::write);
+                made, assistants(), navigator(), settings(), presented, &SystemLog::write);
         }
     }
     return m_onboarding.get();

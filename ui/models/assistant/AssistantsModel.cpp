@@ -87,7 +87,7 @@ AssistantsModel::AskApproval &AssistantsModel::askApproval()
 
 AssistantsModel::AssistantsModel(Context *context, Business *business, QSettings *settings,
     std::optional<QString> dataDirectory, QObject *parent)
-    : QObject(parent)
+    : OnboardingAssistants(parent)
     , m_settings(settings)
     , m_context(context)
     , m_business(business)
@@ -145,6 +145,7 @@ void AssistantsModel::setMessage(std::optional<Message> message)
         return;
     m_message = std::move(message);
     emit messageChanged();
+    emit lastMessageChanged();
 }
 
 void AssistantsModel::setEnabled(bool enabled)
@@ -585,7 +586,7 @@ bool &AssistantsModel::assumeInApplications()
     return assume;
 }
 
-QList<AssistantsModel::App> AssistantsModel::apps()
+QList<AssistantsModel::App> AssistantsModel::allApps()
 {
     return {App::claude, App::claudeCode, App::cursor, App::other};
 }
@@ -603,7 +604,7 @@ QString AssistantsModel::rawValue(App app)
 
 std::optional<AssistantsModel::App> AssistantsModel::appFromRawValue(const QString &raw)
 {
-    for (const App app : apps()) {
+    for (const App app : allApps()) {
         if (rawValue(app) == raw)
             return app;
     }
@@ -749,6 +750,33 @@ void AssistantsModel::connect(App app)
         QStringLiteral("Quit and reopen ") + title(app)
             + QStringLiteral(", then ask it to make an invoice. The first time, ")
             + Identity::productName() + QStringLiteral(" asks you to allow it.")});
+}
+
+QList<OnboardingAssistants::App> AssistantsModel::apps() const
+{
+    QList<OnboardingAssistants::App> offered;
+    for (const App app : {App::claude, App::cursor})
+        offered.append({rawValue(app), title(app), detail(app)});
+    return offered;
+}
+
+bool AssistantsModel::isConnected(const QString &appID) const
+{
+    const std::optional<App> app = appFromRawValue(appID);
+    return app && isConnected(*app);
+}
+
+void AssistantsModel::connectApp(const QString &appID)
+{
+    if (const std::optional<App> app = appFromRawValue(appID))
+        connect(*app);
+}
+
+std::optional<OnboardingAssistants::Message> AssistantsModel::lastMessage() const
+{
+    if (!m_message)
+        return std::nullopt;
+    return OnboardingAssistants::Message {m_message->title, m_message->text};
 }
 
 QString AssistantsModel::claudeCodeCommand() const

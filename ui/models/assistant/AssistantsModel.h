@@ -6,6 +6,7 @@
 #include "core/assistant/ToolResult.h"
 #include "core/values/JSON.h"
 #include "ui/models/commands/PendingAlert.h"
+#include "ui/models/onboarding/OnboardingAssistants.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -32,12 +33,11 @@ class QSettings;
 // the name it announces and the program that started its relay, so that another program
 // announcing an approved name is asked again. The first call of an unanswered assistant asks
 // the user once; the answer is kept in the settings. Makes the protocol session of every
-// connection. Main thread only.
-class AssistantsModel final : public QObject
+// connection, and adds Quillmoor to assistant apps (also for the welcome). Main thread only.
+class AssistantsModel final : public OnboardingAssistants
 {
     Q_OBJECT
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabledValue NOTIFY enabledChanged)
-    Q_PROPERTY(int connections READ connections NOTIFY connectionsChanged)
 
 public:
     struct Keys
@@ -127,7 +127,7 @@ public:
     // When true, the app counts as installed wherever it runs (demos and checks).
     [[nodiscard]] static bool &assumeInApplications();
 
-    [[nodiscard]] static QList<App> apps();
+    [[nodiscard]] static QList<App> allApps();
     [[nodiscard]] static QString rawValue(App app);
     [[nodiscard]] static std::optional<App> appFromRawValue(const QString &raw);
     [[nodiscard]] static QString title(App app);
@@ -146,6 +146,13 @@ public:
     // Writes the entry into the app's settings file, keeping everything else in it, and
     // reports the outcome in message(). Nothing for apps set up by hand.
     void connect(App app);
+    // The welcome offers the apps with a settings file of their own.
+    [[nodiscard]] QList<OnboardingAssistants::App> apps() const override;
+    [[nodiscard]] bool isConnected(const QString &appID) const override;
+    void connectApp(const QString &appID) override;
+    [[nodiscard]] std::optional<OnboardingAssistants::Message> lastMessage() const override;
+    [[nodiscard]] bool isInstalled() const override { return isInApplications(); }
+
     // The line that adds Quillmoor to the command-line assistant, safe to paste.
     [[nodiscard]] QString claudeCodeCommand() const;
     // The settings snippet for every other assistant.
@@ -190,7 +197,6 @@ signals:
     void approvalsChanged();
     void activityChanged();
     void messageChanged();
-    void connectionsChanged();
     // An approval question opened or closed.
     void approvalAlertChanged();
 

@@ -194,7 +194,7 @@ TEST_F(AssistantSetupTest, the_command_and_the_snippet_for_apps_set_up_by_hand)
 TEST_F(AssistantSetupTest, apps_and_whether_the_relay_is_installed)
 {
     QStringList raw;
-    for (const App app : AssistantsModel::apps()) {
+    for (const App app : AssistantsModel::allApps()) {
         raw.append(AssistantsModel::rawValue(app));
         EXPECT_EQ(AssistantsModel::appFromRawValue(raw.last()), app);
     }
@@ -207,6 +207,34 @@ TEST_F(AssistantSetupTest, apps_and_whether_the_relay_is_installed)
     assistants->setRelay(relay, false);
     AssistantsModel::assumeInApplications() = true;
     EXPECT_TRUE(assistants->isInApplications());
+}
+
+TEST_F(AssistantSetupTest, the_welcome_offers_claude_and_cursor_and_hears_of_each_connection)
+{
+    OnboardingAssistants &welcome = *assistants;
+    EXPECT_EQ(welcome.apps(),
+        QList<OnboardingAssistants::App>(
+            {{QStringLiteral("claude"), QStringLiteral("Claude"),
+                 QStringLiteral("The Claude app for your computer.")},
+                {QStringLiteral("cursor"), QStringLiteral("Cursor"), QStringLiteral("The Cursor editor.")}}));
+    int connections = 0;
+    int messages = 0;
+    QObject::connect(&welcome, &OnboardingAssistants::connectionsChanged, [&] { ++connections; });
+    QObject::connect(&welcome, &OnboardingAssistants::lastMessageChanged, [&] { ++messages; });
+    EXPECT_FALSE(welcome.lastMessage());
+    EXPECT_FALSE(welcome.isInstalled());
+
+    welcome.connectApp(QStringLiteral("cursor"));
+    welcome.connectApp(QStringLiteral("nonsense"));
+
+    EXPECT_TRUE(welcome.isConnected(QStringLiteral("cursor")));
+    EXPECT_FALSE(welcome.isConnected(QStringLiteral("claude")));
+    EXPECT_FALSE(welcome.isConnected(QStringLiteral("nonsense")));
+    EXPECT_EQ(welcome.lastMessage()->title, QStringLiteral("Added to Cursor"));
+    EXPECT_EQ(connections, 1);
+    EXPECT_EQ(messages, 1);
+    assistants->setRelay(relay, true);
+    EXPECT_TRUE(welcome.isInstalled());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/core/documents/DocumentTesting.h"
 #include "tests/core/model/FailingStore.h"
 #include "tests/ui/views/catalog/CatalogViewTesting.h"
+#include "ui/models/assistant/AssistantsModel.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/models/onboarding/OnboardingAssistants.h"
@@ -12,6 +13,8 @@
 #include "ui/views/widgets/CountryPicker.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -239,6 +242,35 @@ TEST_F(OnboardingViewTest, a_connected_app_shows_added_and_a_connect_shows_the_m
     EXPECT_FALSE(view.addButton(0)->isVisibleTo(&view));
     EXPECT_TRUE(view.assistantMessage()->isVisibleTo(&view));
     EXPECT_EQ(view.assistantMessage()->text(), u"Restart Claude to use Quillmoor.");
+}
+
+TEST_F(OnboardingViewTest, the_assistants_model_offers_claude_and_cursor_and_adds_to_cursor)
+{
+    QTemporaryDir home;
+    AssistantsModel::home() = home.path();
+    AssistantsModel assistants(store.context(), business, settings.get(), dir.path());
+    assistants.setRelay(home.filePath(u"build/quillmoor-mcp"_qs), false);
+    const auto onboarding = make(business, &assistants);
+    onboarding->setPage(Page::assistant);
+    {
+        OnboardingView view(onboarding.get());
+        EXPECT_EQ(view.addButton(0)->text(), u"Add to Claude");
+        EXPECT_EQ(view.addButton(1)->text(), u"Add to Cursor");
+        EXPECT_EQ(view.addButton(2), nullptr);
+        EXPECT_FALSE(view.addButton(1)->isEnabled());
+        EXPECT_TRUE(view.installNote()->isVisibleTo(&view));
+    }
+
+    AssistantsModel::assumeInApplications() = true;
+    OnboardingView view(onboarding.get());
+    view.addButton(1)->click();
+    AssistantsModel::assumeInApplications() = false;
+    AssistantsModel::home() = QDir::homePath();
+
+    EXPECT_TRUE(QFileInfo(home.filePath(u".cursor/mcp.json"_qs)).isFile());
+    EXPECT_TRUE(view.addedLabel(1)->isVisibleTo(&view));
+    EXPECT_FALSE(view.addedLabel(0)->isVisibleTo(&view));
+    EXPECT_TRUE(view.assistantMessage()->text().startsWith(u"Quit and reopen Cursor"));
 }
 
 // --- Sample page
