@@ -243,13 +243,7 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
     QString currencyCode;
     QString madeBy;
     QList<DocumentRow> rows;
-    // A long list grown step by step is copied at each step: without a guess, the saved rows
-    // are counted first (pending inserts only make the room a little short).
-    if (!expected && !only) {
-        FetchRequest saved = request;
-        saved.includesPendingChanges = false;
-        expected = qsizetype(context->count(saved));
-    }
+    // Rows move by their bytes as the list grows, so counting them first would cost more.
     if (expected)
         rows.reserve(*expected);
     const QChar space(u' ');

@@ -84,8 +84,7 @@ struct DocumentRow
     // The documents of `kinds` in the context (its pending changes included, those of their
     // clients and projects too), in store order, with their derived fields made with
     // `collator`. Throws StoreError. With `only`, just those documents. Room is made for
-    // `expected` rows (say, the last fetch's count); without it, a fetch of every document of
-    // `kinds` counts the saved ones first. Readers that neither search nor sort the
+    // `expected` rows (say, the last fetch's count). Readers that neither search nor sort the
     // rows leave the derived fields empty with `derived` false.
     [[nodiscard]] static QList<DocumentRow> fetch(Context *context,
         const QList<DocumentKind> &kinds, const QCollator &collator,
