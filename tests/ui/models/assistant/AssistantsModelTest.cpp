@@ -580,6 +580,31 @@ TEST_F(AssistantsModelTest, only_a_draft_an_assistant_made_can_be_undone)
     EXPECT_FALSE(assistants->message());
 }
 
+TEST_F(AssistantsModelTest, undo_throws_the_draft_away_and_logs_it_as_yours)
+{
+    const auto assistants = model();
+    auto *document = records.insert<Document>();
+    document->setKind(DocumentKind::invoice);
+    document->setMadeBy(QStringLiteral("Claude"));
+    document->setStatus(DocumentStatus::draft);
+    records.context()->save();
+    const QUuid id = document->uuid();
+    AssistantsModel::Activity made;
+    made.tool = QStringLiteral("create_document");
+    made.assistant = QStringLiteral("Claude");
+    made.documentID = id;
+
+    QCoro::waitFor(assistants->undo(made));
+
+    EXPECT_FALSE(assistants->message());
+    EXPECT_TRUE(records.context()->fetchAs<Document>(FetchRequest()).isEmpty());
+    ASSERT_EQ(assistants->activity().size(), 1);
+    EXPECT_EQ(assistants->activity().first().assistant, QStringLiteral("You"));
+    EXPECT_EQ(assistants->activity().first().documentID, id);
+    // Gone, so there is nothing left to undo.
+    EXPECT_EQ(assistants->undoableDraft(made), nullptr);
+}
+
 } // namespace
 
 #include "AssistantsModelTest.moc"
