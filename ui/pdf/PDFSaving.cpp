@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <exception>
@@ -29,13 +30,14 @@ QCoro::Task<QString> writePrivateWhenRendered(
     co_return FileWrites::writeNew(pdf, folder, fileName, privateMode);
 }
 
-QCoro::Task<> replaceWhenRendered(
+QCoro::Task<QString> writeNewWhenRendered(
     QCoro::Task<QByteArray> rendering, QString path, PDFSaving::WriteGate mayWrite)
 {
     const QByteArray pdf = co_await std::move(rendering);
     if (mayWrite && !mayWrite())
-        co_return;
-    FileWrites::replaceFile(pdf, path);
+        co_return QString();
+    const QFileInfo chosen(path);
+    co_return FileWrites::writeNew(pdf, chosen.absolutePath(), chosen.fileName());
 }
 
 } // namespace
@@ -81,10 +83,10 @@ std::unique_ptr<PDFDragItem> PDFSaving::itemProvider(const Document &document,
         });
 }
 
-QCoro::Task<> PDFSaving::exportTo(const Document &document, const Business &business,
-    const QString &path, PDFRenderer &renderer, WriteGate mayWrite)
+QCoro::Task<QString> PDFSaving::exportTo(const Document &document,
+    const Business &business, const QString &path, PDFRenderer &renderer, WriteGate mayWrite)
 {
-    return replaceWhenRendered(
+    return writeNewWhenRendered(
         PDFExport::render(document, business, renderer), path, std::move(mayWrite));
 }
 

@@ -20,7 +20,8 @@ class Business;
 class Document;
 
 // Documents' PDFs as files: alone in a new private temporary folder (mail attachments,
-// dragged rows), written where the user chose in a save dialog, or several into a folder.
+// dragged rows), written where the user chose in a save dialog, or several into a folder;
+// an existing file is never replaced.
 // The dialogs themselves belong to the views; this is what happens before and after them.
 //
 // Every operation throws when awaited: PDFRenderer::Failure, PDFExport::FileError or
@@ -54,12 +55,12 @@ public:
     // (the app locked meanwhile, say). Empty: always write.
     using WriteGate = std::function<bool()>;
 
-    // The document rendered now and written to `path`, replacing the file there (the user
-    // confirmed that in the save dialog). The old file stays intact until the new one is
-    // complete.
-    [[nodiscard]] static QCoro::Task<> exportTo(const Document &document, const Business &business,
-        const QString &path, PDFRenderer &renderer = PDFRenderer::shared(),
-        WriteGate mayWrite = {});
+    // The document rendered now and written to `path`, or, when anything of that name exists
+    // by then, beside it with " 2", " 3" … before the extension: nothing is ever replaced.
+    // Answers the written path; empty when `mayWrite` refused.
+    [[nodiscard]] static QCoro::Task<QString> exportTo(const Document &document,
+        const Business &business, const QString &path,
+        PDFRenderer &renderer = PDFRenderer::shared(), WriteGate mayWrite = {});
 
     // Find an export's records again, null for what is gone: each render suspends, and the
     // records may go meanwhile. What they answer is read before the next suspension only.

@@ -209,7 +209,7 @@ TEST_F(PDFSavingTest, exporting_into_a_folder_never_replaces_a_file_and_skips_wh
         EXPECT_TRUE(isPDF(path)) << path.toStdString();
 }
 
-TEST_F(PDFSavingTest, exporting_to_a_chosen_file_replaces_it_whole)
+TEST_F(PDFSavingTest, exporting_to_a_chosen_name_that_is_taken_writes_beside_it)
 {
     const QString chosen = exportPath(QStringLiteral("Mine.pdf"));
     {
@@ -222,9 +222,11 @@ TEST_F(PDFSavingTest, exporting_to_a_chosen_file_replaces_it_whole)
         PDFSaving::exportTo(*documents[1], store.business(), chosen, renderer()));
 
     ASSERT_TRUE(outcome.value) << outcome.failure.toStdString();
-    EXPECT_TRUE(isPDF(chosen));
-    EXPECT_EQ(QDir(exports.path()).entryList(QDir::Files | QDir::Hidden),
-        QStringList({QStringLiteral("Mine.pdf")}))
+    EXPECT_EQ(*outcome.value, exportPath(QStringLiteral("Mine 2.pdf")));
+    EXPECT_TRUE(isPDF(*outcome.value));
+    EXPECT_EQ(contentOf(chosen), "old");
+    EXPECT_EQ(QDir(exports.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        QStringList({QStringLiteral("Mine 2.pdf"), QStringLiteral("Mine.pdf")}))
         << "no scratch file left behind";
 }
 

@@ -1,11 +1,13 @@
 #include "ui/pdf/PDFRenderer.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
-// The web engine runs headless; as root (CI) its sandbox must be off, which is
-// acceptable for tests only and never set by the app.
+// For the tests that render real PDFs, widgets (file dialogs) among them: the renderer's page
+// scheme must be known before the application object exists. The web engine runs headless;
+// as root (CI) its sandbox must be off, which is acceptable for tests only and never set by
+// the app.
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -13,7 +15,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     PDFRenderer::registerUrlScheme();
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

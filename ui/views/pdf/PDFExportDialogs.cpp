@@ -57,6 +57,8 @@ QCoro::Task<> exportOne(QWidget *parent, QUuid id, DocumentExporting::Lookup loo
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(tr("PDF documents (*.pdf)"));
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    // A taken name gets " 2", so there is nothing to confirm.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
     dialog->selectFile(PDFExport::fileName(*named, *namedBy));
 
     const QString path = co_await chosenPath(dialog);
@@ -67,7 +69,8 @@ QCoro::Task<> exportOne(QWidget *parent, QUuid id, DocumentExporting::Lookup loo
     const Business *business = lookup.business();
     if (!document || !business)
         co_return;
-    co_await PDFSaving::exportTo(*document, *business, path, PDFRenderer::shared(), &mayWrite);
+    (void)co_await PDFSaving::exportTo(
+        *document, *business, path, PDFRenderer::shared(), &mayWrite);
 }
 
 QCoro::Task<> exportMany(QWidget *parent, QList<QUuid> ids, DocumentExporting::Lookup lookup)

@@ -17,8 +17,8 @@ class QWidget;
 // open while they go never touches them; what is gone is left out, quietly.
 namespace PDFExportDialogs {
 
-// One document through a save dialog named after the document; an existing file the user
-// chose is replaced. The PDF is rendered after the dialog closed.
+// One document through a save dialog named after the document; a taken name gets " 2",
+// " 3" … and nothing is replaced. The PDF is rendered after the dialog closed.
 [[nodiscard]] QCoro::Task<> exportOne(
     QWidget *parent, QUuid id, DocumentExporting::Lookup lookup);
 

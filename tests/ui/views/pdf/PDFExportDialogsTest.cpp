@@ -4,15 +4,22 @@
 #include "core/model/Business.h"
 #include "ui/models/lock/AppLock.h"
 #include "tests/core/print/PrintTesting.h"
+#include "tests/ui/pdf/PdfInspection.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,9 +45,9 @@ QFileDialog *openDialog(QWidget &parent)
     return nullptr;
 }
 
-// Runs the event loop, as the app does, until `task` is done or ten seconds have passed.
+// Runs the event loop, as the app does, until `task` is done or `limit` has passed.
 template<class T>
-bool settles(const QCoro::Task<T> &task)
+bool settles(const QCoro::Task<T> &task, std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
     QEventLoop loop;
     QTimer poll;
@@ -49,9 +56,15 @@ bool settles(const QCoro::Task<T> &task)
             loop.quit();
     });
     poll.start(10);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
     loop.exec();
     return task.isReady();
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -188,5 +201,59 @@ TEST_F(PDFExportDialogsTest, a_dialog_answered_from_the_event_loop_lets_the_expo
 
         EXPECT_TRUE(settles(task));
         EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    }
+}
+
+TEST_F(PDFExportDialogsTest, export_through_the_dialog_writes_a_sound_pdf_and_never_replaces)
+{
+    const QString taken = folder.filePath(QStringLiteral("Invoice INV-1.pdf"));
+    {
+        QFile file(taken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    // Any question the dialog asks is noted and answered "No".
+    QStringList asked;
+    QTimer questions;
+    QObject::connect(&questions, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked.append(box->text());
+            box->reject();
+        }
+    });
+    questions.start(20);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        QCoro::Task<bool> task
+            = finished(PDFExportDialogs::exportOne(&parent, documents[0]->uuid(), lookup()));
+        QFileDialog *dialog = openDialog(parent);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(folder.path());
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(buttons, nullptr);
+        QPushButton *save = buttons->button(QDialogButtonBox::Save);
+        ASSERT_NE(save, nullptr);
+
+        // The person keeps the suggested name, which a file already has, and saves.
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Invoice INV-1"));
+        QTest::mouseClick(save, Qt::LeftButton);
+
+        ASSERT_TRUE(settles(task, std::chrono::seconds(60)));
+    }
+
+    EXPECT_EQ(asked, QStringList()) << "nothing is replaced, so nothing is asked";
+    EXPECT_EQ(contentOf(taken), "old");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        QStringList({QStringLiteral("Invoice INV-1 2.pdf"), QStringLiteral("Invoice INV-1 3.pdf"),
+            QStringLiteral("Invoice INV-1.pdf")}));
+    for (const char *written : {"Invoice INV-1 2.pdf", "Invoice INV-1 3.pdf"}) {
+        SCOPED_TRACE(written);
+        const QByteArray pdf = contentOf(folder.filePath(QString::fromUtf8(written)));
+        EXPECT_EQ(PdfInspection::problems(pdf), QStringList());
+        EXPECT_TRUE(PdfInspection::pageText(pdf, 0).contains(QStringLiteral("INV-1")));
     }
 }
