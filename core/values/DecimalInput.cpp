@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 
 #include <string>
+#include <vector>
 
 namespace DecimalInput {
 
@@ -31,6 +32,30 @@ bool isMark(char32_t c)
 char32_t unifiedMinus(char32_t c)
 {
     return c == U'\u2212' ? U'-' : c;
+}
+
+// Digits split by one repeated mark read as grouping only in the shape grouping has: a
+// lead of one to three digits, then groups of three (two in the middle, as Indian grouping
+// writes them). Anything else is a mistyped decimal mark ("12,345,67"), and reading it as
+// grouping would take the amount a hundredfold.
+bool isGrouped(const std::string &body)
+{
+    std::vector<size_t> groups {0};
+    for (const char c : body) {
+        if (c == '.' || c == ',')
+            groups.push_back(0);
+        else
+            ++groups.back();
+    }
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const size_t digits = groups[i];
+        const bool fits = i == 0   ? digits >= 1 && digits <= 3
+            : i + 1 == groups.size() ? digits == 3
+                                     : digits == 2 || digits == 3;
+        if (!fits)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -92,6 +117,8 @@ std::optional<Decimal> parse(QStringView text, const QLocale &locale)
         if (decimals > 1)
             return std::nullopt;
     } else if (points + commas >= 2) {
+        if (!isGrouped(body))
+            return std::nullopt;
         for (const char c : body) {
             if (c >= '0' && c <= '9')
                 number.push_back(c);
