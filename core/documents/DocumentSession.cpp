@@ -301,6 +301,7 @@ QString DocumentSession::reserveNumber()
     try {
         QString number = Numbering::assign(numbered(m_document->kind()), issueDate,
             m_document->client(), *m_business, Numbering::calendar());
+        m_reservedDate = issueDate;
         m_numberingFailure.clear();
         return number;
     } catch (const NumberingError &error) {
@@ -332,9 +333,22 @@ bool DocumentSession::renewTakenNumber()
     return true;
 }
 
+void DocumentSession::releaseUnusedNumber()
+{
+    if (m_reservedNumber.isEmpty() || m_document->number() == m_reservedNumber)
+        return;
+    // Client numbers in the pattern are read from the document's client now: with another
+    // client the number renders differently and stays taken, which skips it but never
+    // hands it out twice.
+    Numbering::releaseIfNewest(m_reservedNumber, numbered(m_document->kind()), m_reservedDate,
+        m_document->client(), *m_business, Numbering::calendar());
+    m_reservedNumber.clear();
+}
+
 void DocumentSession::save()
 {
     const bool numberRenewed = renewTakenNumber();
+    releaseUnusedNumber();
     if (m_acceptOnSave) {
         Document *source = m_document->sourceDocument();
         if (source && source->uuid() == *m_acceptOnSave) {
@@ -424,7 +438,9 @@ void DocumentSession::discard()
         m_unsavedInParent = false;
     }
     m_pushed = {};
-    increment();
+    // It was made for a client choice that is undone now.
+    setSuggestedCurrency(std::nullopt);
+    increment(Field::suggestedCurrency);
 }
 
 void DocumentSession::applyDueDate()

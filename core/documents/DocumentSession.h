@@ -183,6 +183,9 @@ private:
     [[nodiscard]] QString reserveNumber();
     // Replaces the reserved number when the parent already holds it; whether it did.
     bool renewTakenNumber();
+    // Gives the reserved number back when the document no longer carries it (the user typed
+    // another) and nothing newer was handed out, so that no number is skipped.
+    void releaseUnusedNumber();
     void applyDueDate();
     void applyClient(Client *client);
     void insert(LineItem *line, LineItem *after, LineItem *under);
@@ -200,6 +203,8 @@ private:
     std::optional<QUuid> m_acceptOnSave;
     // The number reserved here and not yet saved; empty when there is none.
     QString m_reservedNumber;
+    // The date it was reserved for.
+    QDateTime m_reservedDate;
     QString m_numberingFailure;
     // Line uuid → the time entries that line bills.
     QHash<QUuid, QList<QUuid>> m_timeOnSave;

@@ -248,6 +248,19 @@ TEST_F(DocumentSessionTest, ANumberTypedByHandIsSavedAsTyped)
     EXPECT_FALSE(renumbered);
 }
 
+TEST_F(DocumentSessionTest, TypingOverTheProposedNumberGivesItBackAtTheFirstSave)
+{
+    auto first = newSession();
+    const QString proposed = first->document()->number();
+    first->document()->setNumber(QStringLiteral("MINE-1"));
+    first->save();
+    first->document()->setNumber(QStringLiteral("MINE-2"));
+    first->save();
+
+    EXPECT_EQ(m_store.reloaded(first->document())->number(), QStringLiteral("MINE-2"));
+    EXPECT_EQ(newSession()->document()->number(), proposed);
+}
+
 // The session's units are those of its own context: what the user changed in it counts,
 // pending changes included, and lines from the catalog take the words as they are now.
 TEST_F(DocumentSessionTest, UnitsAreTheSessionsCustomUnitsAsTheyAreNow)
@@ -533,6 +546,21 @@ TEST_F(DocumentSessionTest, ClientCurrencySwitchesOnlyUnpricedDocuments)
         EXPECT_FALSE(session->suggestedCurrency().has_value());
         session->discard();
     }
+}
+
+TEST_F(DocumentSessionTest, RevertingDropsTheCurrencySuggestionOfTheUndoneClient)
+{
+    Client *client = m_store.insert<Client>();
+    client->setCurrencyCode(QStringLiteral("CHF"));
+    context()->save();
+    auto session = newSession();
+    session->document()->sortedItems().first()->setUnitPriceMinorUnits(1000);
+    session->setClient(client);
+    ASSERT_EQ(session->suggestedCurrencyText(), QStringLiteral("CHF"));
+
+    session->discard();
+
+    EXPECT_FALSE(session->suggestedCurrency().has_value());
 }
 
 TEST_F(DocumentSessionTest, TrackedTimeIsNeverBilledTwice)
