@@ -138,8 +138,10 @@ void Bindings::bindFormatted(
     });
     // After the field's own commit (connected first): show what the record holds now.
     connect(field, &QLineEdit::editingFinished, this, show);
+    // A focused field holding nothing typed shows the record too (say after Undo): text left
+    // stale would make retyping the old value look like no change.
     add(field, [field, show] {
-        if (!field->hasFocus())
+        if (!field->hasFocus() || !field->isModified())
             show();
     });
 }

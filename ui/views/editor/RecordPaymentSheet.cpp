@@ -3,6 +3,7 @@
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/documents/PaymentDraft.h"
 #include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/DayEdit.h"
 #include "ui/views/widgets/FormattedField.h"
 #include "ui/views/widgets/MoneyStyle.h"
 
@@ -29,7 +30,7 @@ RecordPaymentSheet::RecordPaymentSheet(PaymentDraft *draft, DocumentsModel *mode
     , m_title(new QLabel(this))
     , m_amount(new FormattedField(
           FormattedField::money(MoneyStyle(draft ? draft->currencyCode() : QString())), this))
-    , m_date(new QDateEdit(this))
+    , m_date(new DayEdit(this))
     , m_method(new QComboBox(this))
     , m_note(new QLineEdit(this))
     , m_hint(new QLabel(this))
@@ -100,6 +101,9 @@ RecordPaymentSheet::RecordPaymentSheet(PaymentDraft *draft, DocumentsModel *mode
     showDraft();
 
     connect(m_amount, &FormattedField::valueChanged, draft, &PaymentDraft::setAmount);
+    // The draft takes the amount when editing ends; the hint answers each keystroke.
+    connect(m_amount, &QLineEdit::textEdited, this,
+        [this] { showHint(m_amount->typedValue().value_or(0)); });
     connect(m_date, &QDateEdit::dateChanged, draft, [this](QDate day) {
         if (m_draft && m_model && day.isValid())
             m_draft->setDate(m_model->calendar().startOfDay(day));
@@ -149,7 +153,15 @@ void RecordPaymentSheet::showDraft()
     if (m_method->currentIndex() != method)
         m_method->setCurrentIndex(method);
 
-    const HintText shown = hint(m_draft->amount(), m_draft->amountDue(), m_draft->currencyCode());
+    showHint(m_draft->amount());
+    m_confirm->setEnabled(m_draft->isValid());
+}
+
+void RecordPaymentSheet::showHint(int64_t amount)
+{
+    if (!m_draft)
+        return;
+    const HintText shown = hint(amount, m_draft->amountDue(), m_draft->currencyCode());
     if (m_hint->text() != shown.text) {
         m_hint->setText(shown.text);
         // A longer sentence takes more lines: the sheet grows rather than cut it off.
@@ -159,7 +171,6 @@ void RecordPaymentSheet::showDraft()
     Appearance::setTextColor(*m_hint,
         shown.exceedsDue ? Appearance::tint(Appearance::Tint::orange, palette())
                          : Appearance::secondaryTextColor(*this));
-    m_confirm->setEnabled(m_draft->isValid());
 }
 
 void RecordPaymentSheet::cancel()

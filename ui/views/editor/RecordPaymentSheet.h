@@ -65,6 +65,8 @@ protected:
 
 private:
     void showDraft();
+    // The hint for `amount`, also while it is still being typed.
+    void showHint(int64_t amount);
 
     const QPointer<PaymentDraft> m_draft;
     const QPointer<DocumentsModel> m_model;

@@ -1,5 +1,6 @@
 #include "ui/views/editor/RowControls.h"
 
+#include "ui/views/widgets/DayEdit.h"
 #include "ui/views/widgets/FormattedField.h"
 #include "ui/views/widgets/Icons.h"
 #include "ui/views/widgets/MoneyStyle.h"
@@ -17,12 +18,10 @@ namespace RowControls {
 
 QDateEdit *dayField(const QString &name, const QString &label, QWidget *parent)
 {
-    auto *edit = new QDateEdit(parent);
+    auto *edit = new DayEdit(parent);
     edit->setObjectName(name);
     edit->setAccessibleName(label);
     edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    edit->setKeyboardTracking(false);
     return edit;
 }
 

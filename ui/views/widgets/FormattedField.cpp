@@ -67,17 +67,24 @@ void FormattedField::setFormat(Format format)
     showValue();
 }
 
-void FormattedField::commit()
+std::optional<qint64> FormattedField::typedValue() const
 {
     try {
-        const qint64 typed = m_format.parse(text());
-        if (typed != m_value) {
-            m_value = typed;
-            emit valueChanged(m_value);
-        }
+        return m_format.parse(text());
     } catch (const FormattingError &) {
-        // Keep the value; the text below shows it again.
+        return std::nullopt;
     }
+}
+
+void FormattedField::commit()
+{
+    // Text that is no value keeps the value; the text below shows it again.
+    if (const std::optional<qint64> typed = typedValue(); typed && *typed != m_value) {
+        m_value = *typed;
+        emit valueChanged(m_value);
+    }
+    // The text is the value's again: a later change from outside may show itself.
+    setModified(false);
     showValue();
 }
 

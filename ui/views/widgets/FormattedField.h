@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include <functional>
+#include <optional>
 
 class MoneyStyle;
 class PercentStyle;
@@ -31,6 +32,8 @@ public:
     explicit FormattedField(Format format, QWidget *parent = nullptr);
 
     [[nodiscard]] qint64 value() const { return m_value; }
+    // The value the text holds now, before editing ends; absent for text that is no value.
+    [[nodiscard]] std::optional<qint64> typedValue() const;
     void setValue(qint64 value);
     // A new style (another currency) keeps the value and shows it anew.
     void setFormat(Format format);

@@ -219,21 +219,29 @@ TEST_F(BindingsTest, a_change_elsewhere_shows_everywhere_but_in_the_field_being_
     EXPECT_EQ(open.line()->vatBasisPoints(), 1600) << "showing a value writes nothing back";
 }
 
-TEST_F(BindingsTest, a_focused_field_left_untouched_catches_up_when_editing_ends)
+TEST_F(BindingsTest, a_focused_field_holding_nothing_typed_shows_a_change_at_once)
 {
     quantity->setFocus();
-    open.line()->setQuantityThousandths(4000);
+    QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(quantity, QStringLiteral("2"));
+    QTest::keyClick(quantity, Qt::Key_Return);
+    ASSERT_EQ(open.line()->quantityThousandths(), 2000);
+
+    // Undo while the field still has focus.
+    open.line()->setQuantityThousandths(1000);
     open.line()->setTitle(QStringLiteral("Renamed"));
     bindings.refresh();
-    EXPECT_EQ(quantity->text(), QStringLiteral("1")) << "not rewritten under the cursor";
+    EXPECT_EQ(quantity->text(), QStringLiteral("1"));
 
-    title->setFocus();
-    elsewhere->setFocus();
+    QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(quantity, QStringLiteral("2"));
+    open.line()->setTitle(QStringLiteral("Renamed again"));
+    bindings.refresh();
+    EXPECT_EQ(quantity->text(), QStringLiteral("2")) << "typing is never rewritten";
+    QTest::keyClick(quantity, Qt::Key_Return);
 
-    EXPECT_EQ(open.line()->quantityThousandths(), 4000) << "the stale text wrote nothing";
-    EXPECT_EQ(quantity->text(), QStringLiteral("4"));
-    EXPECT_EQ(open.line()->title(), QStringLiteral("Renamed"));
-    EXPECT_EQ(title->text(), QStringLiteral("Renamed"));
+    EXPECT_EQ(open.line()->quantityThousandths(), 2000) << "the value before Undo, typed again";
+    EXPECT_EQ(title->text(), QStringLiteral("Renamed again"));
 }
 
 } // namespace

@@ -171,6 +171,14 @@ TEST_F(RecordPaymentSheetTest, amount_above_due_warns_and_zero_disables_recordin
     EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << "wrapped, not cut";
     ScreenGrab::grab(*sheet, QStringLiteral("record-payment-sheet-long.png"));
 
+    // The hint answers each keystroke, before editing ends.
+    type(sheet->amountField(), QStringLiteral("4"));
+    EXPECT_EQ(sheet->hintLabel()->text(),
+        QStringLiteral("%1 is due: %2 stays open after this.").arg(euros(10000), euros(9600)));
+    QTest::keyClicks(sheet->amountField(), QStringLiteral("00"));
+    EXPECT_EQ(sheet->hintLabel()->text(),
+        QStringLiteral("That's %1 more than the %2 due.").arg(euros(30000), euros(10000)));
+
     type(sheet->amountField(), QStringLiteral("0\t"));
     EXPECT_EQ(sheet->hintLabel()->text(), QStringLiteral("Enter the amount you received."));
     EXPECT_FALSE(sheet->recordButton()->isEnabled());
