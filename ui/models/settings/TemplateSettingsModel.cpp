@@ -103,10 +103,9 @@ bool TemplateSettingsModel::hasLogo() const
 
 void TemplateSettingsModel::start()
 {
-    if (m_started)
-        return;
-    m_started = true;
+    // Made anew at each showing: the currency, language or terms may have changed meanwhile.
     m_sample = SampleDocument::make(m_business->managedObjectContext(), m_business);
+    ++m_samples;
     showSettings();
 }
 
@@ -121,8 +120,8 @@ void TemplateSettingsModel::recordChanged(const ObjectChanges &changes)
 void TemplateSettingsModel::showSettings()
 {
     // Only the template settings start a render; other business details show at the next one.
-    if (m_started)
-        m_preview->setIdentity(DocumentPreview::identity(0, settings()));
+    if (m_samples > 0)
+        m_preview->setIdentity(DocumentPreview::identity(m_samples, settings()));
 }
 
 QCoro::Task<QByteArray> TemplateSettingsModel::renderSample()

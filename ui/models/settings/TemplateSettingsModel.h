@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -58,10 +59,11 @@ public:
     [[nodiscard]] bool hasLogo() const;
 
     [[nodiscard]] DocumentPreview *preview() const { return m_preview; }
-    // The sample, once the first preview has started.
+    // The sample of the latest showing, once the first preview has started.
     [[nodiscard]] const SampleDocument::Sample &sample() const { return m_sample; }
 
-    // Starts the preview: the pane shows. Later calls change nothing.
+    // Starts the preview of a sample made now: the pane shows. Each later call (the pane shows
+    // again) makes the sample anew and previews it.
     void start();
 
 signals:
@@ -77,5 +79,6 @@ private:
     const Render m_render;
     DocumentPreview *const m_preview;
     SampleDocument::Sample m_sample;
-    bool m_started = false;
+    // How many samples were made; none before the pane first showed.
+    uint64_t m_samples = 0;
 };

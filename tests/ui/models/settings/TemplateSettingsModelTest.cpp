@@ -105,6 +105,7 @@ protected:
         model = std::make_unique<TemplateSettingsModel>(business,
             [this](const Document &document, const Business &of) {
                 renderedFor << of.name() + u'|' + document.client()->name();
+                currencies << document.currencyCode();
                 renders.push_back(std::make_unique<PendingRender>());
                 return renders.back()->result();
             },
@@ -124,6 +125,7 @@ protected:
     ManualTimer *timer = nullptr;
     std::deque<std::unique_ptr<PendingRender>> renders;
     QStringList renderedFor;
+    QStringList currencies;
     std::unique_ptr<TemplateSettingsModel> model;
 };
 
@@ -175,6 +177,21 @@ TEST_F(TemplateSettingsModelTest, other_business_details_render_nothing)
     change([](TemplateSettings &s) { s.footerNote = u"Thanks"_qs; });
     timer->fire();
     EXPECT_EQ(renderedFor.last(), u"Brell Studio|Acme Inc.") << "the next render shows it";
+}
+
+TEST_F(TemplateSettingsModelTest, showing_the_pane_again_makes_the_sample_anew)
+{
+    model->start();
+    timer->fire();
+    ASSERT_EQ(currencies, QStringList({u"EUR"_qs}));
+
+    // Changed in another pane while this one was hidden.
+    business->setCurrencyCode(u"CHF"_qs);
+    settle();
+    model->start();
+    timer->fire();
+
+    EXPECT_EQ(currencies, QStringList({u"EUR"_qs, u"CHF"_qs}));
 }
 
 TEST_F(TemplateSettingsModelTest, an_older_render_never_replaces_a_newer_one)
