@@ -10,6 +10,7 @@
 #include "core/sample/SampleData.h"
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
+#include "core/values/TaxPresets.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -109,6 +110,13 @@ void Onboarding::setHasSampleData(bool hasSampleData)
         return;
     m_hasSampleData = hasSampleData;
     emit hasSampleDataChanged();
+}
+
+void Onboarding::setCountry(const QString &code)
+{
+    m_business->setCountryCode(code);
+    if (m_business->taxLabel() != TaxLabel::custom)
+        m_business->setTaxLabel(TaxPresets::defaultLabel(code));
 }
 
 void Onboarding::next()

@@ -62,6 +62,10 @@ public:
     void setFailure(const std::optional<QString> &failure);
     void setHasSampleData(bool hasSampleData);
 
+    // Sets the business's country and the tax name usual there (VAT, GST, Sales Tax …); a
+    // custom name the user gave stays.
+    void setCountry(const QString &code);
+
     // The following page; stays on the last.
     void next();
     // Saves what the business page wrote (a failure only goes to the log), adds the sample set

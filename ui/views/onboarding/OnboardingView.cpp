@@ -229,7 +229,10 @@ QWidget *OnboardingView::businessPage()
     m_country->setObjectName(QStringLiteral("country"));
     form->form()->addRow(CountryPicker::title(), m_country);
     connect(m_country, &CountryPicker::codeChanged, this,
-        [this](const QString &code) { m_business->setCountryCode(code); });
+        [this](const QString &code) {
+            if (m_onboarding)
+                m_onboarding->setCountry(code);
+        });
 
     m_currency = new QComboBox(form);
     m_currency->setObjectName(QStringLiteral("currency"));

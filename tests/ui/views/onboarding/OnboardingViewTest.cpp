@@ -130,6 +130,7 @@ TEST_F(OnboardingViewTest, the_rows_write_the_business_on_each_change)
 
     QTest::keyClicks(view.nameField(), u"Studio Nord"_qs);
     QTest::keyClicks(view.cityField(), u"Bremen"_qs);
+    ASSERT_EQ(business->taxLabelText(), u"Sales Tax") << "made in the United States";
     view.countryPicker()->setCode(u"DE"_qs);
     const int euro = view.currencyPicker()->findData(u"EUR"_qs);
     view.currencyPicker()->setCurrentIndex(euro);
@@ -138,6 +139,7 @@ TEST_F(OnboardingViewTest, the_rows_write_the_business_on_each_change)
     EXPECT_EQ(business->name(), u"Studio Nord");
     EXPECT_EQ(business->city(), u"Bremen");
     EXPECT_EQ(business->countryCode(), u"DE");
+    EXPECT_EQ(business->taxLabelText(), u"VAT") << "the tax name follows the country";
     EXPECT_EQ(business->currencyCode(), u"EUR");
     EXPECT_TRUE(view.continueButton()->isEnabled());
     EXPECT_TRUE(view.currencyPicker()->currentText().endsWith(u" (EUR)"));
