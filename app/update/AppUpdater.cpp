@@ -63,6 +63,16 @@ void AppUpdater::setChecksAutomatically(bool checksAutomatically)
     emit checksAutomaticallyChanged();
 }
 
+QString AppUpdater::automaticChecksUnavailableReason() const
+{
+    const UpdateConfiguration &configuration = m_checker->configuration();
+    if (configuration.feedUrl.isEmpty())
+        return tr("This build has no address to check for updates at.");
+    if (configuration.publicKey.isEmpty())
+        return tr("This build has no key to verify updates with, so it doesn't check on its own.");
+    return QString();
+}
+
 bool AppUpdater::canCheckForUpdates() const
 {
     return !m_checker->configuration().feedUrl.isEmpty() && !m_checker->isChecking();
@@ -77,9 +87,7 @@ void AppUpdater::checkForUpdates()
 bool AppUpdater::canCheckAutomatically() const
 {
     // Without a key every check would fail, and failures of automatic checks are not shown.
-    const UpdateConfiguration &configuration = m_checker->configuration();
-    return checksAutomatically() && !configuration.feedUrl.isEmpty()
-        && !configuration.publicKey.isEmpty();
+    return checksAutomatically() && automaticChecksUnavailableReason().isEmpty();
 }
 
 std::optional<QDateTime> AppUpdater::nextAutomaticCheck() const

@@ -48,6 +48,7 @@ public:
 
     [[nodiscard]] bool checksAutomatically() const override;
     void setChecksAutomatically(bool checksAutomatically) override;
+    [[nodiscard]] QString automaticChecksUnavailableReason() const override;
     [[nodiscard]] bool canCheckForUpdates() const override;
     void checkForUpdates() override;
 

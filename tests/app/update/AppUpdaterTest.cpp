@@ -162,6 +162,11 @@ TEST_F(AppUpdaterTest, without_a_feed_or_key_checks_nothing_by_itself)
     // The user may still ask, and learns why it fails.
     EXPECT_TRUE(noKey->canCheckForUpdates());
     EXPECT_EQ(noKey->nextAutomaticCheck(), std::nullopt);
+    // The switch says why.
+    EXPECT_FALSE(noFeed->automaticChecksUnavailableReason().isEmpty());
+    EXPECT_EQ(noKey->automaticChecksUnavailableReason(),
+        u"This build has no key to verify updates with, so it doesn't check on its own."_qs);
+    EXPECT_EQ(makeUpdater()->automaticChecksUnavailableReason(), QString());
 }
 
 TEST(AppUpdaterBuildInfo, names_the_version_and_whether_checks_are_built_in)

@@ -17,6 +17,7 @@ UpdatesSection::UpdatesSection(AppUpdating *updates, QWidget *parent)
     : QWidget(parent)
     , m_updates(updates)
     , m_automatic(new QCheckBox(tr("Check for updates automatically"), this))
+    , m_unavailable(new Hint(QString(), this))
     , m_version(new Hint(Identity::productName() + u' ' + AppUpdates::version(), this))
     , m_check(new QPushButton(tr("Check Now"), this))
 {
@@ -26,6 +27,9 @@ UpdatesSection::UpdatesSection(AppUpdating *updates, QWidget *parent)
     m_automatic->setObjectName(QStringLiteral("checksAutomatically"));
     m_automatic->setAccessibleName(m_automatic->text());
     layout->addWidget(m_automatic);
+    m_unavailable->setObjectName(QStringLiteral("automaticChecksUnavailable"));
+    m_unavailable->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_unavailable);
     auto *row = new QHBoxLayout;
     m_version->setObjectName(QStringLiteral("appVersion"));
     m_version->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
@@ -55,7 +59,13 @@ UpdatesSection::UpdatesSection(AppUpdating *updates, QWidget *parent)
 
 void UpdatesSection::refresh()
 {
-    const bool automatic = m_updates && m_updates->checksAutomatically();
+    const QString unavailable
+        = m_updates ? m_updates->automaticChecksUnavailableReason() : QString();
+    m_automatic->setEnabled(m_updates && unavailable.isEmpty());
+    m_unavailable->setText(unavailable);
+    m_unavailable->setVisible(!unavailable.isEmpty());
+    // The choice stays stored; this build just can't act on it.
+    const bool automatic = m_updates && unavailable.isEmpty() && m_updates->checksAutomatically();
     if (m_automatic->isChecked() != automatic) {
         const QSignalBlocker blocker(m_automatic);
         m_automatic->setChecked(automatic);

@@ -10,7 +10,8 @@ class QLabel;
 class QPushButton;
 
 // The rows of the General pane's "Updates" section over the app's updater: the automatic-check
-// switch, the app's version and "Check Now", dimmed while no check can start.
+// switch (off and dimmed, with the reason, in a build that can't check on its own), the app's
+// version and "Check Now", dimmed while no check can start.
 class UpdatesSection : public QWidget
 {
     Q_OBJECT
@@ -22,6 +23,8 @@ public:
     [[nodiscard]] AppUpdating *updates() const { return m_updates; }
     [[nodiscard]] QCheckBox *automaticSwitch() const { return m_automatic; }
     [[nodiscard]] QLabel *versionLabel() const { return m_version; }
+    // Why the switch is dimmed; hidden while it isn't.
+    [[nodiscard]] QLabel *unavailableLabel() const { return m_unavailable; }
     [[nodiscard]] QPushButton *checkButton() const { return m_check; }
 
 private:
@@ -29,6 +32,7 @@ private:
 
     const QPointer<AppUpdating> m_updates;
     QCheckBox *const m_automatic;
+    QLabel *const m_unavailable;
     QLabel *const m_version;
     QPushButton *const m_check;
 };

@@ -12,6 +12,7 @@ public:
         automatic = on;
         emit checksAutomaticallyChanged();
     }
+    QString automaticChecksUnavailableReason() const override { return unavailable; }
     bool canCheckForUpdates() const override { return canCheck; }
     void checkForUpdates() override { ++checks; }
 
@@ -23,5 +24,6 @@ public:
 
     bool automatic = true;
     bool canCheck = true;
+    QString unavailable;
     int checks = 0;
 };

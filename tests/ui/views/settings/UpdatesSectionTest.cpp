@@ -50,6 +50,27 @@ TEST_F(UpdatesSectionTest, check_now_is_dimmed_while_no_check_can_start)
     EXPECT_TRUE(section.checkButton()->isEnabled());
 }
 
+TEST_F(UpdatesSectionTest, a_build_that_cannot_check_on_its_own_shows_the_switch_off_and_why)
+{
+    updater.unavailable = u"This build has no key to verify updates with."_qs;
+    UpdatesSection section(&updater);
+    section.show();
+
+    EXPECT_FALSE(section.automaticSwitch()->isChecked()) << "the stored choice is on";
+    EXPECT_FALSE(section.automaticSwitch()->isEnabled());
+    EXPECT_TRUE(section.unavailableLabel()->isVisible());
+    EXPECT_EQ(section.unavailableLabel()->text(), updater.unavailable);
+    EXPECT_TRUE(section.checkButton()->isEnabled()) << "asking still says why it fails";
+    section.resize(520, section.sizeHint().height());
+    SettingsTesting::grab(section, u"updates-unavailable"_qs);
+
+    updater.unavailable.clear();
+    updater.setChecksAutomatically(true);
+    EXPECT_TRUE(section.automaticSwitch()->isChecked());
+    EXPECT_TRUE(section.automaticSwitch()->isEnabled());
+    EXPECT_FALSE(section.unavailableLabel()->isVisible());
+}
+
 TEST_F(UpdatesSectionTest, the_general_pane_shows_it_only_with_an_updater)
 {
     SettingsStore store;
