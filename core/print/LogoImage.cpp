@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 namespace {
 
@@ -53,6 +55,74 @@ QImage pixelsOnly(QImage image)
     throw LogoImage::Failure(kind);
 }
 
+bool isSvg(const QByteArray &format)
+{
+    return format == "svg" || format == "svgz";
+}
+
+// Whether an SVG link may stay: a reference inside the file, or a picture carried in the
+// file itself that is no SVG (which could link on in turn).
+bool isSelfContained(QStringView link)
+{
+    const QStringView trimmed = link.trimmed();
+    if (trimmed.startsWith(u'#'))
+        return true;
+    if (!trimmed.startsWith(u"data:", Qt::CaseInsensitive))
+        return false;
+    const qsizetype comma = trimmed.indexOf(u',');
+    if (comma < 0 || !trimmed.left(comma).endsWith(u";base64", Qt::CaseInsensitive))
+        return false;
+    QByteArray picture = QByteArray::fromBase64(trimmed.mid(comma + 1).toLatin1());
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    return !format.isEmpty() && !isSvg(format);
+}
+
+// The SVG with every link to something outside it removed (an <image> naming a file on this
+// computer, say), since the SVG renderer would read it into the logo. Comments, processing
+// instructions and the document type go too. A compressed SVG, or one that is no well-formed
+// XML, is unreadable.
+QByteArray withoutOutsideLinks(const QByteArray &svg)
+{
+    QXmlStreamReader reader(svg);
+    QByteArray cleaned;
+    QXmlStreamWriter writer(&cleaned);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            writer.writeStartDocument();
+            break;
+        case QXmlStreamReader::StartElement: {
+            writer.writeStartElement(reader.namespaceUri().toString(), reader.name().toString());
+            for (const QXmlStreamNamespaceDeclaration &declaration : reader.namespaceDeclarations())
+                writer.writeNamespace(
+                    declaration.namespaceUri().toString(), declaration.prefix().toString());
+            for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+                if (attribute.name() == u"href" && !isSelfContained(attribute.value()))
+                    continue;
+                writer.writeAttribute(attribute);
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            writer.writeEndElement();
+            break;
+        case QXmlStreamReader::Characters:
+            writer.writeCharacters(reader.text().toString());
+            break;
+        case QXmlStreamReader::EndDocument:
+            writer.writeEndDocument();
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        fail(LogoImage::Failure::Kind::unreadable);
+    return cleaned;
+}
+
 } // namespace
 
 namespace LogoImage {
@@ -87,7 +157,13 @@ QByteArray normalize(const QByteArray &data)
     QBuffer input;
     input.setData(data);
     input.open(QIODevice::ReadOnly);
-    QImageReader reader(&input);
+    const QByteArray format = QImageReader::imageFormat(&input);
+    if (isSvg(format)) {
+        input.close();
+        input.setData(withoutOutsideLinks(data));
+        input.open(QIODevice::ReadOnly);
+    }
+    QImageReader reader(&input, isSvg(format) ? QByteArray("svg") : QByteArray());
     reader.setAutoTransform(true);
     reader.setAllocationLimit(allocationLimitMiB);
     if (!reader.canRead())

@@ -1,6 +1,7 @@
 #include "core/print/LogoImage.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -240,6 +241,37 @@ TEST(LogoImage, undecodable_input_is_unreadable)
     }
     EXPECT_EQ(LogoImage::pixelSize({}), std::nullopt);
     EXPECT_EQ(LogoImage::pixelSize(QByteArrayLiteral("not an image")), std::nullopt);
+}
+
+TEST(LogoImage, an_svg_logo_draws_what_it_carries_and_reads_no_other_file)
+{
+    QTemporaryDir dir;
+    const QString outside = dir.filePath(QStringLiteral("outside.png"));
+    ASSERT_TRUE(twoHalves(20, 20).save(outside));
+    const QByteArray carried = encode(twoHalves(20, 20), "png").toBase64();
+    const auto svg = [](const QByteArray &link) {
+        return "<?xml version=\"1.0\"?><!-- made by hand -->"
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+               "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"20\" height=\"20\">"
+               "<defs><rect id=\"r\" width=\"20\" height=\"20\" fill=\"#00ff00\"/></defs>"
+               "<use xlink:href=\"#r\"/>"
+               "<image width=\"20\" height=\"20\" xlink:href=\""
+            + link + "\"/></svg>";
+    };
+    const auto pixel = [](const QByteArray &png) {
+        return QImage::fromData(png, "png").pixel(2, 10);
+    };
+
+    EXPECT_EQ(pixel(LogoImage::normalize(svg("data:image/png;base64," + carried))),
+        qRgb(255, 0, 0))
+        << "a picture carried in the file draws";
+    for (const QByteArray &link : {QFile::encodeName(outside),
+             "file://" + QFile::encodeName(outside),
+             "data:image/svg+xml;base64," + svg(QFile::encodeName(outside)).toBase64()}) {
+        SCOPED_TRACE(link.left(40).toStdString());
+        EXPECT_EQ(pixel(LogoImage::normalize(svg(link))), qRgb(0, 255, 0))
+            << "only the file's own green square";
+    }
 }
 
 TEST(LogoImage, failures_have_their_sentences)
