@@ -97,7 +97,7 @@ public:
         painter->setClipRect(option.rect);
         if (isStatus) {
             StatusBadge::paint(*painter, firstRect, status, kind, palette, option.font,
-                option.direction);
+                option.direction, selected);
         } else {
             painter->setFont(option.font);
             painter->setPen(primary);

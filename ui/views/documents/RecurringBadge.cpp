@@ -33,9 +33,10 @@ QSize RecurringBadge::size(RecurringState state, const QFont &base)
 }
 
 void RecurringBadge::paint(QPainter &painter, const QRect &rect, RecurringState state,
-    const QPalette &palette, const QFont &base, Qt::LayoutDirection direction)
+    const QPalette &palette, const QFont &base, Qt::LayoutDirection direction, bool selected)
 {
-    StatusBadge::paintCapsule(painter, rect, title(state), color(state, palette), base, direction);
+    StatusBadge::paintCapsule(painter, rect, title(state),
+        StatusBadge::shown(color(state, palette), palette, selected), base, direction);
 }
 
 void RecurringBadge::setState(RecurringState state)

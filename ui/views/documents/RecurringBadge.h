@@ -23,9 +23,10 @@ public:
 
     [[nodiscard]] static QColor color(RecurringState state, const QPalette &palette);
     [[nodiscard]] static QSize size(RecurringState state, const QFont &base);
+    // On a selected row in the selection's text colour, as StatusBadge::paint() draws.
     static void paint(QPainter &painter, const QRect &rect, RecurringState state,
         const QPalette &palette, const QFont &base,
-        Qt::LayoutDirection direction = Qt::LeftToRight);
+        Qt::LayoutDirection direction = Qt::LeftToRight, bool selected = false);
 
     [[nodiscard]] RecurringState state() const { return m_state; }
     [[nodiscard]] QString text() const { return title(m_state); }

@@ -60,7 +60,7 @@ public:
         if (index.column() == RecurringListModel::status) {
             RecurringBadge::paint(*painter, area,
                 RecurringState(index.data(RecurringListModel::stateRole).toInt()), palette,
-                option.font, option.direction);
+                option.font, option.direction, selected);
             painter->restore();
             return;
         }

@@ -72,9 +72,16 @@ QSize StatusBadge::capsuleSize(const QString &text, const QFont &base)
 }
 
 void StatusBadge::paint(QPainter &painter, const QRect &rect, DisplayStatus status,
-    DocumentKind kind, const QPalette &palette, const QFont &base, Qt::LayoutDirection direction)
+    DocumentKind kind, const QPalette &palette, const QFont &base, Qt::LayoutDirection direction,
+    bool selected)
 {
-    paintCapsule(painter, rect, text(status, kind), color(status, palette), base, direction);
+    paintCapsule(painter, rect, text(status, kind),
+        shown(color(status, palette), palette, selected), base, direction);
+}
+
+QColor StatusBadge::shown(const QColor &color, const QPalette &palette, bool selected)
+{
+    return selected ? palette.color(QPalette::HighlightedText) : color;
 }
 
 void StatusBadge::paintCapsule(QPainter &painter, const QRect &rect, const QString &text,

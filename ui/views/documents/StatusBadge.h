@@ -33,10 +33,14 @@ public:
     // The caption font at semibold weight, from the widget's or the view's font.
     [[nodiscard]] static QFont font(const QFont &base);
     [[nodiscard]] static QSize size(DisplayStatus status, DocumentKind kind, const QFont &base);
-    // Draws the badge at its own size, vertically centred at the leading edge of `rect`.
+    // Draws the badge at its own size, vertically centred at the leading edge of `rect`. On a
+    // selected row it takes the selection's text colour: a blue or teal capsule would vanish
+    // on the selection's own blue.
     static void paint(QPainter &painter, const QRect &rect, DisplayStatus status, DocumentKind kind,
         const QPalette &palette, const QFont &base,
-        Qt::LayoutDirection direction = Qt::LeftToRight);
+        Qt::LayoutDirection direction = Qt::LeftToRight, bool selected = false);
+    // The colour a badge of `color` is drawn in: the selection's text colour on a selected row.
+    [[nodiscard]] static QColor shown(const QColor &color, const QPalette &palette, bool selected);
 
     // The capsule itself, shared with the other state badges: its size around `text`, and the
     // text in `color` on the same colour at `fillOpacity`, at the leading edge of `rect`.

@@ -2,11 +2,14 @@
 
 #include <QHBoxLayout>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -149,6 +152,49 @@ TEST(StatusBadge, grabs_of_every_status_in_light_and_dark_show_text_on_a_faint_c
             EXPECT_GT(seen.text, 5) << "text in the status colour";
             EXPECT_GT(seen.fill, area.width() * area.height() / 4) << "the capsule behind it";
         }
+    }
+}
+
+// WCAG's contrast ratio of two colours, 1 to 21.
+qreal contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](qreal v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+            + 0.0722 * channel(c.blueF());
+    };
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(StatusBadge, every_badge_is_readable_on_a_selected_row)
+{
+    QPalette palette = lightPalette();
+    palette.setColor(QPalette::Highlight, QColor(0x00, 0x64, 0xE1));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    const QColor selection = palette.color(QPalette::Highlight);
+    const QFont font;
+    for (const DisplayStatus status : allDisplayStatuses) {
+        const QSize size = StatusBadge::size(status, DocumentKind::invoice, font);
+        SCOPED_TRACE(StatusBadge::text(status, DocumentKind::invoice).toStdString());
+        QImage row(size, QImage::Format_RGB32);
+        row.fill(selection);
+        {
+            QPainter painter(&row);
+            StatusBadge::paint(painter, row.rect(), status, DocumentKind::invoice, palette, font,
+                Qt::LeftToRight, true);
+        }
+
+        // The strongest text pixel against the capsule behind it.
+        qreal best = 1;
+        for (int y = 0; y < row.height(); ++y) {
+            for (int x = 0; x < row.width(); ++x)
+                best = std::max(best, contrast(row.pixelColor(x, y), selection));
+        }
+        EXPECT_GE(best, 4.5);
     }
 }
 
