@@ -205,6 +205,11 @@ int main(int argc, char **argv)
                 services.settings = SettingsOpener::shared();
                 services.preview = emailPreview;
                 services.emailAppName = &MailHandoff::emailAppName;
+                services.noEmailApp = []() -> std::optional<QString> {
+                    if (MailHandoff::canCompose({}, {}))
+                        return std::nullopt;
+                    return MailHandoff::Failure(MailHandoff::Failure::Kind::noEmailApp).message();
+                };
                 return EmailSheet::make(parent, composition, model, std::move(services));
             });
     }

@@ -95,6 +95,7 @@ EmailSheet::EmailSheet(std::shared_ptr<EmailComposition> composition, DocumentsM
     , m_model(model)
     , m_services(std::move(services))
     , m_appName(m_services.emailAppName ? m_services.emailAppName() : std::nullopt)
+    , m_noEmailApp(m_services.noEmailApp ? m_services.noEmailApp() : std::nullopt)
 {
     Q_ASSERT(m_composition);
     setObjectName(QStringLiteral("emailSheet"));
@@ -245,6 +246,11 @@ EmailSheet::EmailSheet(std::shared_ptr<EmailComposition> composition, DocumentsM
 
     m_note = secondaryLabel(tr("The email opens in %1 for you to check and send.").arg(appName));
     m_note->setObjectName(QStringLiteral("note"));
+    if (m_noEmailApp) {
+        // Said before anything is typed, not only once Create is pressed.
+        m_note->setText(*m_noEmailApp);
+        Appearance::setTextColor(*m_note, Appearance::errorColor());
+    }
     m_note->setFixedWidth(inner);
     layout->addWidget(m_note);
 
@@ -411,7 +417,7 @@ void EmailSheet::editTemplates()
 
 void EmailSheet::send()
 {
-    if (!m_model || !m_composition->canSend())
+    if (!m_model || m_noEmailApp || !m_composition->canSend())
         return;
     // Runs on by itself; success clears the composition, which closes the sheet.
     QCoro::Task<bool> sending = m_model->sendEmail();
@@ -487,7 +493,7 @@ void EmailSheet::showFailure()
 
 void EmailSheet::showCanSend()
 {
-    m_create->setEnabled(m_composition->canSend());
+    m_create->setEnabled(!m_noEmailApp && m_composition->canSend());
 }
 
 #include "moc_EmailSheet.cpp"

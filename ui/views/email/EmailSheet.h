@@ -51,6 +51,9 @@ public:
         PreviewPresenting *preview = nullptr;
         // The email app's name, asked once per sheet; absent when none is known.
         std::function<std::optional<QString>()> emailAppName;
+        // Why no email app can take the message, asked once per sheet; absent when one can
+        // (and when this is null). The sheet then says so at once and offers no button.
+        std::function<std::optional<QString>()> noEmailApp;
         // The day the reminder summary counts overdue days to.
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     };
@@ -109,6 +112,7 @@ private:
     const QPointer<DocumentsModel> m_model;
     const Services m_services;
     const std::optional<QString> m_appName;
+    const std::optional<QString> m_noEmailApp;
     QLabel *m_title = nullptr;
     QLineEdit *m_to = nullptr;
     QToolButton *m_recipients = nullptr;

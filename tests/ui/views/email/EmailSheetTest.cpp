@@ -112,10 +112,12 @@ protected:
         QLocale::setDefault(m_savedLocale);
     }
 
-    std::unique_ptr<EmailSheet> sheet(std::optional<QString> appName = QStringLiteral("Thunderbird"))
+    std::unique_ptr<EmailSheet> sheet(std::optional<QString> appName = QStringLiteral("Thunderbird"),
+        std::optional<QString> noEmailApp = std::nullopt)
     {
         EmailSheet::Services services;
         services.emailAppName = [appName] { return appName; };
+        services.noEmailApp = [noEmailApp] { return noEmailApp; };
         services.now = [] { return kToday; };
         std::unique_ptr<EmailSheet> made(
             EmailSheet::make(nullptr, model.sharedComposition(), &model, services));
@@ -367,6 +369,23 @@ public:
 private:
     const MailHandoff::Compose m_original;
 };
+
+TEST_F(EmailSheetTest, without_an_email_app_it_says_so_at_once_and_offers_no_button)
+{
+    Handoffs handoffs;
+    model.email(invoice->uuid());
+    const QString why = QStringLiteral("Quillmoor couldn't find an email app.");
+    const auto shown = sheet(std::nullopt, why);
+    shown->show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(shown->noteLabel()->text(), why);
+    EXPECT_FALSE(shown->createButton()->isEnabled());
+    QTest::keyClick(shown->findChild<QLineEdit *>(QStringLiteral("subject")), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handoffs.count, 0);
+    EXPECT_NE(model.composition(), nullptr) << "the sheet stays for Cancel";
+}
 
 TEST_F(EmailSheetTest, escape_records_nothing_and_return_sends_only_when_enabled)
 {
