@@ -313,6 +313,7 @@ TEST_F(OnboardingViewTest, the_presenter_shows_the_sheet_until_the_welcome_ends)
     auto *sheet = qobject_cast<OnboardingView *>(presenter.current());
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    CatalogViewTesting::grab(*sheet, u"onboarding-presented.png"_qs);
 
     sheet->skipButton()->click();
 
