@@ -586,7 +586,7 @@ void Context::setToOneID(Record *record, int index, const ObjectID &id)
         m_inverseIndex.insert(IndexKey(relationship, id), record);
     registerUndo([context = QPointer<Context>(this), record, index, old] {
         if (context && record->m_context == context)
-            context->setToOneID(record, index, old);
+            context->setToOneID(record, index, context->revivedID(old));
     });
 
     // The other ends' to-many sets changed: those records count as changed too.
@@ -708,7 +708,7 @@ Record *Context::insertNewObject(QAnyStringView entityName)
     note(m_noteInserted, record);
     registerUndo([context = QPointer<Context>(this), record] {
         if (context)
-            context->unInsert(record);
+            context->undoInsert(record);
     });
     record->awakeFromInsert();
     return record;
@@ -775,6 +775,10 @@ void Context::markDeleted(Record *record)
 
 void Context::unDelete(Record *record)
 {
+    if (!record->m_context && record->m_deleted) {
+        revive(record);
+        return;
+    }
     if (record->m_context != this || !record->m_deleted)
         return;
     setPending(record, quint8(record->m_state), false);
@@ -784,6 +788,18 @@ void Context::unDelete(Record *record)
         if (context)
             context->markDeleted(record);
     });
+}
+
+void Context::undoInsert(Record *record)
+{
+    // Saved since it was inserted: taking the insert back deletes it, and undoing that
+    // brings it back again.
+    if (record->m_context == this && !record->m_deleted
+        && record->m_state != Record::State::inserted) {
+        markDeleted(record);
+        return;
+    }
+    unInsert(record);
 }
 
 void Context::unInsert(Record *record)
@@ -815,8 +831,42 @@ void Context::reInsert(Record *record)
     note(m_noteInserted, record);
     registerUndo([context = QPointer<Context>(this), record] {
         if (context)
-            context->unInsert(record);
+            context->undoInsert(record);
     });
+}
+
+void Context::revive(Record *record)
+{
+    // Only a deletion made here registers this; the record is still this context's own.
+    // The file never reuses a key, so the record comes back as a new object with its old
+    // values; links that later undo steps restore find it through its old ID.
+    const ObjectID old = canonical(record->m_id);
+    record->m_id = m_store->temporaryID(*record->m_entity);
+    m_revived.insert(old, record->m_id);
+    record->m_context = this;
+    record->m_deleted = false;
+    record->m_state = Record::State::clean;
+    record->m_committed.reset();
+    m_objects.insert(record->m_id, record);
+    setPending(record, inserted, false);
+    note(m_noteInserted, record);
+    registerUndo([context = QPointer<Context>(this), record] {
+        if (context)
+            context->undoInsert(record);
+    });
+}
+
+ObjectID Context::revivedID(const ObjectID &id) const
+{
+    ObjectID current = id;
+    // A record may come back more than once, each time under a new ID.
+    for (auto it = m_revived.constFind(canonical(current)); it != m_revived.cend();
+         it = m_revived.constFind(canonical(current))) {
+        if (*it == current)
+            break;
+        current = *it;
+    }
+    return current;
 }
 
 // ---------------------------------------------------------------- fetching

@@ -261,7 +261,12 @@ private:
     void markDeleted(Record *record);
     void unDelete(Record *record);
     void unInsert(Record *record);
+    void undoInsert(Record *record);
     void reInsert(Record *record);
+    // Undoes a deletion that was saved since: the record is inserted again under a new ID.
+    void revive(Record *record);
+    // The ID under which a record that was deleted and saved came back, or `id` itself.
+    [[nodiscard]] ObjectID revivedID(const ObjectID &id) const;
     void registerUndo(std::function<void()> action);
 
     // Fetching.
@@ -299,6 +304,8 @@ private:
     bool m_autoMerge = false;
     QPointer<UndoManager> m_undoManager;
     int m_suppressUndo = 0;
+    // Old ID → new ID of records whose saved deletion was undone (revive).
+    QHash<ObjectID, ObjectID> m_revived;
 
     // Every record this context ever made; they live as long as the context.
     std::vector<std::unique_ptr<Record>> m_owned;

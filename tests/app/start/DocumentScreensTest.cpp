@@ -27,11 +27,19 @@
 #include "core/model/LineItem.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/views/editor/DocumentTextBlock.h"
+#include "ui/views/editor/EditorToolbar.h"
+#include "ui/views/editor/PaymentRow.h"
+#include "ui/views/editor/PaymentsSection.h"
+#include "ui/views/editor/ReminderRow.h"
+#include "core/documents/Payments.h"
+#include "core/model/Payment.h"
+#include "core/model/Reminder.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QSettings>
 #include <QToolButton>
 #include <QApplication>
@@ -101,6 +109,159 @@ TEST(DocumentScreens, new_invoice_from_the_menu_shows_its_editor_which_saves_and
     environment.navigator()->setSection(SidebarSection::quotes);
     EXPECT_NE(qobject_cast<DocumentList *>(views[1]->list()), nullptr);
     EXPECT_EQ(qobject_cast<DocumentList *>(views[2]->list()), nullptr);
+}
+
+// The delete button of the one row of its kind that shows, or null.
+template<class Row>
+QToolButton *shownDeleteButton(QWidget *section)
+{
+    const auto rows = section->findChildren<Row *>();
+    for (Row *row : rows) {
+        if (!row->isHidden())
+            return row->deleteButton();
+    }
+    return nullptr;
+}
+
+// Payments and reminders are deleted without a question, so Undo is the way back from a slip:
+// it brings the record back with its values, and the status and figures with it. Each step is
+// a key or a click in the window; the section, the badge and the file agree after each.
+TEST(DocumentScreens, undo_and_redo_of_a_deleted_payment_or_reminder_keep_section_badge_and_file)
+{
+    struct Case
+    {
+        const char *name;
+        // Gives the saved, sent invoice its one record.
+        std::function<void(Document &)> add;
+        // The record's values in the open document and in the file, "none" without it.
+        std::function<QString(const Document &)> values;
+        std::function<QToolButton *(QWidget *)> deleteButton;
+        QString withRecord;
+        QString without;
+    };
+    const QDateTime day(QDate(2025, 3, 10), QTime(9, 0), QTimeZone::utc());
+    const Case cases[] = {
+        {"payment",
+            [&](Document &document) {
+                Payments::recordPayment(document, 10000, day, PaymentMethod::cash, u"Deposit"_qs);
+            },
+            [](const Document &document) {
+                const QList<Payment *> payments = document.sortedPayments();
+                if (payments.isEmpty())
+                    return u"none"_qs;
+                const Payment &payment = *payments.first();
+                return QStringLiteral("%1 on %2 by %3, %4 paid")
+                    .arg(payment.amountMinorUnits())
+                    .arg(payment.date()->toString(Qt::ISODate))
+                    .arg(int(payment.paymentMethod()))
+                    .arg(document.cachedPaidMinorUnits());
+            },
+            &shownDeleteButton<PaymentRow>,
+            u"Paid"_qs, u"Sent"_qs},
+        {"reminder",
+            [&](Document &document) {
+                Payments::addReminder(document, ReminderLevel::first, 500, day, {});
+            },
+            [](const Document &document) {
+                const QList<Reminder *> reminders = document.sortedReminders();
+                if (reminders.isEmpty())
+                    return u"none"_qs;
+                return QStringLiteral("fee %1 on %2, fees %3")
+                    .arg(reminders.first()->feeMinorUnits())
+                    .arg(reminders.first()->date()->toString(Qt::ISODate))
+                    .arg(document.lateFeesMinorUnits());
+            },
+            &shownDeleteButton<ReminderRow>,
+            u"Sent"_qs, u"Sent"_qs},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        StartSandbox sandbox;
+        AppEnvironment environment(sandbox.inputs({}));
+        AppCommandTargets targets(&environment);
+        RootView window(environment.navigator(), &targets);
+        DocumentsModel *documents = environment.documentsModel();
+        DocumentEditorSlots editorSlots;
+        editorSlots.paymentsSection = [](DocumentSession *session, DocumentsModel *model) {
+            return new PaymentsSection(session, model);
+        };
+        const QList<DocumentsView *> views
+            = DocumentScreens::install(window, documents, editorSlots);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+        environment.navigator()->setSection(SidebarSection::invoices);
+        ASSERT_NE(documents->newDocument(DocumentKind::invoice), nullptr);
+        Document &document = *documents->session()->document();
+        LineItem *line = document.sortedItems().first();
+        line->setQuantityThousandths(1000);
+        line->setUnitPriceMinorUnits(10000);
+        line->setVatBasisPoints(0);
+        document.setStatus(DocumentStatus::sent);
+        document.setSentAt(day.addDays(-30));
+        document.setDueDate(QDateTime::currentDateTimeUtc().addDays(30));
+        row.add(document);
+        ASSERT_TRUE(documents->save());
+        QCoreApplication::processEvents();
+        auto *editor = qobject_cast<DocumentEditor *>(views[0]->editor());
+        ASSERT_NE(editor, nullptr);
+        auto *section = editor->findChild<PaymentsSection *>();
+        ASSERT_NE(section, nullptr);
+        ASSERT_TRUE(section->isVisible());
+        std::unique_ptr<Context> file = environment.store()->newContext();
+
+        // The record's values in the editor, the badge, the subtitle, the section's row and
+        // summary, then the record's values and the status in the file.
+        const auto state = [&] {
+            // The session's change, then the new row's queued show.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            file->refreshAllObjects();
+            const QList<Document *> stored = file->fetchAs<Document>({"Document"});
+            const Document &open = *documents->session()->document();
+            return QStringList {row.values(open),
+                editor->toolbar()->statusButton()->accessibleName(), editor->header()->subtitle(),
+                row.deleteButton(section) ? u"row"_qs : u"no row"_qs,
+                section->summaryLabel()->text(),
+                stored.size() == 1 ? row.values(*stored.first()) : u"?"_qs,
+                stored.size() == 1 ? QString::number(int(stored.first()->status())) : u"?"_qs};
+        };
+        const QString sent = QString::number(int(DocumentStatus::sent));
+        auto keys = [&](Qt::KeyboardModifiers modifiers) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &window, Qt::Key_Z, modifiers);
+        };
+        const QStringList before = state();
+        ASSERT_EQ(before.mid(1, 3), QStringList({row.withRecord, u"Saved"_qs, u"row"_qs}));
+        ASSERT_NE(before[0], u"none");
+
+        QTest::mouseClick(row.deleteButton(section), Qt::LeftButton);
+        const QStringList gone = state();
+        EXPECT_EQ(gone, QStringList({u"none"_qs, row.without, u"Saved"_qs, u"no row"_qs, gone[4],
+                            u"none"_qs, sent}));
+        EXPECT_NE(gone[4], before[4]) << "the figures follow the record";
+
+        keys(Qt::ControlModifier);
+        QStringList back = before;
+        back[2] = u"Edited"_qs;
+        back[5] = u"none"_qs;
+        back[6] = sent;
+        EXPECT_EQ(state(), back);
+
+        keys(Qt::ControlModifier | Qt::ShiftModifier);
+        QStringList again = state();
+        again.removeAt(2);
+        QStringList goneAgain = gone;
+        goneAgain.removeAt(2);
+        EXPECT_EQ(again, goneAgain);
+
+        keys(Qt::ControlModifier);
+        EXPECT_EQ(state(), back);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(state(), before) << "saved with the record, as before the slip";
+    }
 }
 
 // Start-up makes only the shown section's list. With every list up, a change that no row shows

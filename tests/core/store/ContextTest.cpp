@@ -789,4 +789,74 @@ TEST_F(ContextTest, undo_takes_back_one_event_loop_turn_at_a_time)
     EXPECT_FALSE(undo.canUndo());
 }
 
+// A deletion saved to the file is taken back as a new object with the old values and links,
+// which the next save writes; an insert saved since is taken back as a deletion.
+TEST_F(ContextTest, undo_reaches_past_saves_of_a_child_and_its_parent)
+{
+    std::unique_ptr<Context> reader = store.newContext();
+    Context child(view);
+    Record *document = insert(&child, "Document", "D", "title");
+    Record *line = insert(&child, "LineItem", "L1", "title");
+    Record *subLine = insert(&child, "LineItem", "L2", "title");
+    document->addToMany(u"items", line);
+    subLine->setToOne(u"parent", line);
+    child.save();
+    view->save();
+    UndoManager undo;
+    child.setUndoManager(&undo);
+    auto saveAll = [&] {
+        child.save();
+        view->save();
+    };
+    auto stored = [&] {
+        reader->refreshAllObjects();
+        QStringList result;
+        for (Record *item : reader->fetch({"LineItem"})) {
+            Record *parent = item->toOne(u"parent");
+            Record *owner = item->toOne(u"document");
+            result.append(item->stringValue(u"title") + "<"
+                + (parent ? parent->stringValue(u"title") : owner ? owner->stringValue(u"title") : "-"));
+        }
+        result.sort();
+        return result;
+    };
+    const QStringList whole {"L1<D", "L2<L1"};
+
+    child.deleteObject(line);
+    saveAll();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(stored().isEmpty());
+
+    undo.undo();
+    EXPECT_FALSE(line->isDeleted());
+    EXPECT_EQ(line->managedObjectContext(), &child);
+    EXPECT_EQ(subLine->toOne(u"parent"), line);
+    EXPECT_EQ(names(document->toMany(u"items"), "title"), QStringList {"L1"});
+    EXPECT_TRUE(child.hasChanges());
+    saveAll();
+    EXPECT_EQ(stored(), whole);
+
+    undo.redo();
+    EXPECT_TRUE(line->isDeleted());
+    EXPECT_TRUE(subLine->isDeleted());
+    saveAll();
+    EXPECT_TRUE(stored().isEmpty());
+
+    undo.undo();
+    saveAll();
+    EXPECT_EQ(stored(), whole) << "a record comes back as often as it is undone";
+
+    Record *added = insert(&child, "LineItem", "L3", "title");
+    document->addToMany(u"items", added);
+    saveAll();
+    QCoreApplication::processEvents();
+    undo.undo();
+    saveAll();
+    EXPECT_EQ(stored(), whole);
+    undo.redo();
+    saveAll();
+    EXPECT_EQ(stored(), QStringList({"L1<D", "L2<L1", "L3<D"}));
+    child.setUndoManager(nullptr);
+}
+
 } // namespace
