@@ -38,10 +38,7 @@
 #include "ui/views/clients/ClientsView.h"
 #include "ui/views/documents/DocumentsView.h"
 #include "ui/views/editor/DocumentEditor.h"
-#include "ui/views/editor/PaymentsSection.h"
 #include "ui/views/editor/RecordPaymentSheet.h"
-#include "ui/views/editor/RecurringScheduleCard.h"
-#include "ui/views/editor/RelatedDocumentsBanner.h"
 #include "ui/views/email/EmailSettings.h"
 #include "ui/views/email/EmailSheet.h"
 #include "ui/views/lock/PasswordDialogPrompt.h"
@@ -245,18 +242,6 @@ int main(int argc, char **argv)
         documents->setPreviewPresenting(&preview);
     }
     if (DocumentsModel *documents = environment.documentsModel()) {
-        // The rows that other screens put into the editor: the related-documents banner, the
-        // recurring schedule card and the payments section. A row without a maker is left out.
-        DocumentEditorSlots editorSlots;
-        editorSlots.relatedDocumentsBanner = [](DocumentSession *session, DocumentsModel *model) {
-            return new RelatedDocumentsBanner(session, model);
-        };
-        editorSlots.recurringScheduleCard = [](DocumentSession *session, DocumentsModel *) {
-            return new RecurringScheduleCard(session);
-        };
-        editorSlots.paymentsSection = [](DocumentSession *session, DocumentsModel *model) {
-            return new PaymentsSection(session, model);
-        };
         // Invoices, quotes, recurring. Each list goes into its view's list slot with setList();
         // until then the section's placeholder shows.
         // "Add Time" in the line section bills the client's tracked time.
@@ -265,7 +250,7 @@ int main(int argc, char **argv)
                 parent, [model] { return model->now(); }, model->calendar());
         };
         const QList<DocumentsView *> documentScreens
-            = DocumentScreens::install(window, documents, editorSlots, timeSheet);
+            = DocumentScreens::install(window, documents, DocumentScreens::appSlots(), timeSheet);
     }
     StartupTrace::mark("document screens");
     if (CatalogModel *catalog = environment.catalog()) {

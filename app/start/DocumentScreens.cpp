@@ -8,12 +8,30 @@
 #include "ui/views/documents/DocumentsView.h"
 #include "ui/views/documents/MadeByRecurringBanner.h"
 #include "ui/views/documents/RecurringList.h"
+#include "ui/views/editor/PaymentsSection.h"
+#include "ui/views/editor/RecurringScheduleCard.h"
+#include "ui/views/editor/RelatedDocumentsBanner.h"
 #include "ui/views/main/RootView.h"
 #include "ui/views/main/ScreenHeader.h"
 
 #include <QPointer>
 
 namespace DocumentScreens {
+
+DocumentEditorSlots appSlots()
+{
+    DocumentEditorSlots editorSlots;
+    editorSlots.relatedDocumentsBanner = [](DocumentSession *session, DocumentsModel *model) {
+        return new RelatedDocumentsBanner(session, model);
+    };
+    editorSlots.recurringScheduleCard = [](DocumentSession *session, DocumentsModel *) {
+        return new RecurringScheduleCard(session);
+    };
+    editorSlots.paymentsSection = [](DocumentSession *session, DocumentsModel *model) {
+        return new PaymentsSection(session, model);
+    };
+    return editorSlots;
+}
 
 QList<DocumentsView *> install(RootView &window, DocumentsModel *documents,
     const DocumentEditorSlots &slotMakers, const DocumentEditorSetup::TimeSheetMaker &timeSheet)

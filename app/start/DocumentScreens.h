@@ -14,6 +14,10 @@ class RootView;
 // views' list slots.
 namespace DocumentScreens {
 
+// The rows that other screens put into the app's editors: the related-documents banner, the
+// recurring schedule card and the payments section.
+DocumentEditorSlots appSlots();
+
 // The views in the order invoices, quotes, recurring; the window owns them.
 QList<DocumentsView *> install(RootView &window, DocumentsModel *documents,
     const DocumentEditorSlots &slotMakers,

@@ -40,6 +40,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QToolButton>
 #include <QApplication>
@@ -181,12 +182,8 @@ TEST(DocumentScreens, undo_and_redo_of_a_deleted_payment_or_reminder_keep_sectio
         AppCommandTargets targets(&environment);
         RootView window(environment.navigator(), &targets);
         DocumentsModel *documents = environment.documentsModel();
-        DocumentEditorSlots editorSlots;
-        editorSlots.paymentsSection = [](DocumentSession *session, DocumentsModel *model) {
-            return new PaymentsSection(session, model);
-        };
         const QList<DocumentsView *> views
-            = DocumentScreens::install(window, documents, editorSlots);
+            = DocumentScreens::install(window, documents, DocumentScreens::appSlots());
         window.show();
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -509,12 +506,24 @@ TEST(DocumentScreens, text_still_being_typed_counts_for_every_command)
     StartSandbox sandbox;
     AppEnvironment environment(sandbox.inputs({}));
     AppCommandTargets targets(&environment);
+    // The window follows the lock that is shared when it is made.
+    QSettings lockSettings(sandbox.path(QStringLiteral("lock.ini")), QSettings::IniFormat);
+    lockSettings.setValue(AppLock::Keys::enabled(), false);
+    AppLock lock(&lockSettings, false);
+    // Granted only where the test switches or opens the lock; the lock screen's own prompt is
+    // dismissed.
+    bool grant = false;
+    lock.authenticate = [&grant](QString) -> QCoro::Task<AuthenticationResult> {
+        co_return grant ? AuthenticationResult::success()
+                        : AuthenticationResult::failure(AuthenticationResult::Error::Code::userCancel);
+    };
+    lock.canAuthenticate = [] { return true; };
+    AppLock::setShared(&lock);
+    const auto unshare = qScopeGuard([] { AppLock::setShared(nullptr); });
     RootView window(environment.navigator(), &targets);
     DocumentsModel *documents = environment.documentsModel();
     const QList<DocumentsView *> views = DocumentScreens::install(window, documents, {});
     AppDocumentAlerts alerts(documents);
-    QSettings lockSettings(sandbox.path(QStringLiteral("lock.ini")), QSettings::IniFormat);
-    lockSettings.setValue(AppLock::Keys::enabled(), false);
     window.show();
     QApplication::setActiveWindow(&window);
     auto menu = [&](const char *name) {
@@ -550,13 +559,15 @@ TEST(DocumentScreens, text_still_being_typed_counts_for_every_command)
              return alerts.isAskingToQuit() ? QStringLiteral("asked") : QString();
          }},
         {"kept", [&] {
-             AppLock lock(&lockSettings, false);
-             AppLock::setShared(&lock);
-             lockSettings.setValue(AppLock::Keys::enabled(), true);
+             grant = true;
+             QCoro::waitFor(lock.setEnabled(true));
+             grant = false;
              menu("lock");
              const bool locked = lock.isLocked();
-             AppLock::setShared(nullptr);
-             lockSettings.setValue(AppLock::Keys::enabled(), false);
+             grant = true;
+             QCoro::waitFor(lock.unlock());
+             QCoro::waitFor(lock.setEnabled(false));
+             grant = false;
              if (!locked)
                  return QString();
              return QStringLiteral("kept");

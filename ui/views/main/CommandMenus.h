@@ -16,7 +16,8 @@ class QMenuBar;
 
 // The app's own menus over the menu commands: File (new items, Save, Quit), View, Document, Go
 // and Help. Items are never disabled or hidden by state: the commands decide whether to act. Only an
-// item whose model isn't built in yet is shown disabled.
+// item whose model isn't built in yet is shown disabled (and the window's lock item while the
+// lock is off, see LockShortcut).
 class CommandMenus : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "ui/views/main/EditCommands.h"
 
+#include "ui/models/lock/AppLock.h"
+
 #include "core/store/UndoManager.h"
 
 #include <QAbstractSpinBox>
@@ -103,6 +105,8 @@ bool EditCommands::fieldCanRedo(const QWidget *field)
 
 void EditCommands::invokeOnFocus(const char *slot) const
 {
+    if (AppLock::blocks())
+        return;
     QWidget *focus = focusWidget ? focusWidget() : nullptr;
     if (!focus)
         return;
@@ -116,6 +120,8 @@ void EditCommands::invokeOnFocus(const char *slot) const
 
 void EditCommands::deleteInFocus()
 {
+    if (AppLock::blocks())
+        return;
     QWidget *focus = focusWidget ? focusWidget() : nullptr;
     if (QLineEdit *line = lineEditOf(focus)) {
         line->del(); // nothing in a read-only field
@@ -141,6 +147,8 @@ void EditCommands::deleteInFocus()
 
 void EditCommands::undo()
 {
+    if (AppLock::blocks())
+        return;
     if (fieldCanUndo(focusWidget ? focusWidget() : nullptr))
         invokeOnFocus("undo");
     else if (m_undoManager && m_undoManager->canUndo())
@@ -149,6 +157,8 @@ void EditCommands::undo()
 
 void EditCommands::redo()
 {
+    if (AppLock::blocks())
+        return;
     if (fieldCanRedo(focusWidget ? focusWidget() : nullptr))
         invokeOnFocus("redo");
     else if (m_undoManager && m_undoManager->canRedo())

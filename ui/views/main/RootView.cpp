@@ -4,6 +4,7 @@
 #include "ui/views/main/CommandMenus.h"
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/main/EditCommands.h"
+#include "ui/views/main/LockShortcut.h"
 #include "ui/views/main/SectionPlaceholder.h"
 #include "ui/views/main/Sidebar.h"
 #include "ui/views/main/StoreErrorView.h"
@@ -26,6 +27,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -39,9 +41,17 @@ namespace {
 constexpr int sidebarIdealWidth = 200;
 
 // A dialog left open behind the lock screen would still take input: a save dialog could write
-// a client's PDF. Every open dialog of the app ends as if the user had cancelled it.
+// a client's PDF. Every open dialog of the app ends as if the user had cancelled it, and every
+// popup and menu closes (a status menu would still mark a document sent).
 void cancelOpenDialogs()
 {
+    // Closing a popup may reopen none, but guard against one that refuses to close.
+    for (int i = 0; i < 32; ++i) {
+        QWidget *popup = QApplication::activePopupWidget();
+        if (!popup)
+            break;
+        popup->close();
+    }
     QList<QPointer<QDialog>> dialogs;
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
@@ -162,6 +172,14 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
     }
     m_menus = new CommandMenus(menuBar(), m_commands, options, this);
     m_editCommands = new EditCommands(m_menus->editMenu(), m_undoManager, this);
+    if (QAction *lockItem = m_menus->action(QStringLiteral("lock"))) {
+        auto *lockShortcut = new LockShortcut(lockItem, m_lock, this);
+        if (auto *go = menuBar()->findChild<QMenu *>(QStringLiteral("goMenu"))) {
+            // The disabled lock item says where to switch the lock on.
+            go->setToolTipsVisible(true);
+            connect(go, &QMenu::aboutToShow, lockShortcut, &LockShortcut::refresh);
+        }
+    }
     m_editCommands->deleteSelection = [this] {
         if (AppLock::blocks() || currentContent() != m_splitPage)
             return;

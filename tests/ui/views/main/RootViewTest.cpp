@@ -3,6 +3,7 @@
 #include "core/model/Client.h"
 #include "core/model/Document.h"
 #include "core/store/Autosaver.h"
+#include "core/store/UndoManager.h"
 #include "tests/core/model/FailingStore.h"
 #include "tests/core/print/PrintTesting.h"
 #include "tests/ui/models/commands/RecordingTargets.h"
@@ -12,6 +13,7 @@
 #include "ui/views/lock/LockView.h"
 #include "ui/views/main/CommandMenus.h"
 #include "ui/views/main/DialogPresenter.h"
+#include "ui/views/main/EditCommands.h"
 #include "ui/views/main/ScreenHeader.h"
 #include "ui/views/main/SectionPlaceholder.h"
 #include "ui/views/main/Sidebar.h"
@@ -25,13 +27,17 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -449,6 +455,74 @@ TEST_F(RootViewTest, locking_cancels_open_dialogs_and_nothing_is_written)
     EXPECT_TRUE(QCoro::waitFor(std::move(exporting)));
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
     EXPECT_EQ(view->currentContent(), view->lockView());
+}
+
+// The lock item waits for the lock to be switched on, and then its keys work wherever they are
+// pressed: in a window-modal sheet (which the main window's own shortcut never reaches) and in
+// a popup. Locking closes both, and the edit commands refuse while locked.
+TEST_F(RootViewTest, the_lock_shortcut_locks_from_a_sheet_or_popup_and_closes_them)
+{
+    installLock(false);
+    auto view = makeView();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QAction *item = view->menus()->action(QStringLiteral("lock"));
+    ASSERT_NE(item, nullptr);
+    const QKeySequence keys(Qt::CTRL | Qt::META | Qt::Key_L);
+    auto press = [&](QWidget *target) {
+        QTest::keyClick(target, Qt::Key_L, Qt::ControlModifier | Qt::MetaModifier);
+        QApplication::processEvents();
+    };
+    EXPECT_EQ(item->shortcut(), keys);
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_EQ(item->toolTip(),
+        u"Turn on “Lock with your login password” in Settings › General › Privacy first."_qs);
+    EXPECT_TRUE(view->menuBar()->findChild<QMenu *>(QStringLiteral("goMenu"))->toolTipsVisible());
+    press(view->sidebar());
+    EXPECT_FALSE(lock->isLocked());
+
+    answer = AuthenticationResult::success();
+    lock->canAuthenticate = [] { return true; };
+    ASSERT_TRUE(QCoro::waitFor(lock->setEnabled(true)));
+    EXPECT_TRUE(item->isEnabled());
+    // The lock screen asks at once; the prompt is dismissed until the test unlocks.
+    answer = AuthenticationResult::failure(AuthenticationResult::Error::Code::userCancel);
+
+    auto *sheet = new QDialog(view.get());
+    sheet->setWindowModality(Qt::WindowModal);
+    auto *field = new QLineEdit(sheet);
+    sheet->open();
+    QApplication::setActiveWindow(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    field->setFocus();
+    QSignalSpy answered(sheet, &QDialog::finished);
+    press(field);
+    EXPECT_TRUE(lock->isLocked());
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(answered.count(), 1);
+
+    int undone = 0;
+    view->undoManager()->setGroupsByEvent(false);
+    view->undoManager()->registerUndo([&undone] { ++undone; });
+    view->editCommands()->undoAction()->trigger();
+    EXPECT_EQ(undone, 0) << "undo refuses while locked";
+
+    answer = AuthenticationResult::success();
+    QCoro::waitFor(lock->unlock());
+    ASSERT_FALSE(lock->isLocked());
+    answer = AuthenticationResult::failure(AuthenticationResult::Error::Code::userCancel);
+    view->editCommands()->undoAction()->trigger();
+    EXPECT_EQ(undone, 1);
+    QApplication::setActiveWindow(view.get());
+    QMenu popup(view.get());
+    popup.addAction(QStringLiteral("Mark as Sent"));
+    popup.popup(view->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    ASSERT_EQ(QApplication::activePopupWidget(), &popup);
+    press(&popup);
+    EXPECT_TRUE(lock->isLocked());
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 // Pixels of `area` within `tolerance` of any of `colours`, per channel.
