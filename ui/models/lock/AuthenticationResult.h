@@ -12,7 +12,7 @@ struct AuthenticationResult
     struct Error
     {
         enum class Code {
-            failed, // the password didn't match
+            failed, // the password was refused
             userCancel,
             systemCancel,
             appCancel,

@@ -1,5 +1,6 @@
 #include "ui/models/lock/PamAuthenticator.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -8,6 +9,7 @@
 #include <security/pam_appl.h>
 
 #include <pwd.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -81,21 +83,20 @@ void wipe(QByteArray &bytes)
     bytes.clear();
 }
 
+// PAM's own text is in the system's language and says more about the machine than about
+// the password, so the user sees the app's sentences and the system log gets PAM's.
+void logPamAnswer(const char *what, int status, pam_handle_t *handle)
+{
+    syslog(LOG_WARNING, "Quillmoor: %s: %s", what, pam_strerror(handle, status));
+}
+
 AuthenticationResult resultOf(int status, pam_handle_t *handle)
 {
-    switch (status) {
-    case PAM_SUCCESS:
+    if (status == PAM_SUCCESS)
         return AuthenticationResult::success();
-    case PAM_AUTH_ERR:
-    case PAM_USER_UNKNOWN:
-    case PAM_MAXTRIES:
-    case PAM_CRED_INSUFFICIENT:
-    case PAM_PERM_DENIED:
-        return AuthenticationResult::failure(AuthenticationResult::Error::Code::failed);
-    default:
-        return AuthenticationResult::failure(AuthenticationResult::Error::Code::other,
-            QString::fromLocal8Bit(pam_strerror(handle, status)));
-    }
+    // Modules report a refused password in several ways (pam_exec as a system error).
+    logPamAnswer("the password check refused", status, handle);
+    return AuthenticationResult::failure(AuthenticationResult::Error::Code::failed);
 }
 
 } // namespace
@@ -156,10 +157,17 @@ AuthenticationResult PamAuthenticator::authenticateBlocking(QByteArray &password
     pam_handle_t *handle = nullptr;
     int status = pam_start_confdir(service.constData(), user.c_str(), &conversation,
         directory.isEmpty() ? nullptr : directory.constData(), &handle);
-    if (status == PAM_SUCCESS) {
-        // An empty password never unlocks, even for an account that has none.
-        status = pam_authenticate(handle, PAM_SILENT | PAM_DISALLOW_NULL_AUTHTOK);
+    if (status != PAM_SUCCESS) {
+        logPamAnswer("the password check couldn't start", status, handle);
+        if (handle)
+            pam_end(handle, status);
+        wipe(password);
+        return AuthenticationResult::failure(AuthenticationResult::Error::Code::other,
+            QCoreApplication::translate(
+                "PamAuthenticator", "Quillmoor couldn't check your password."));
     }
+    // An empty password never unlocks, even for an account that has none.
+    status = pam_authenticate(handle, PAM_SILENT | PAM_DISALLOW_NULL_AUTHTOK);
     AuthenticationResult result = resultOf(status, handle);
     if (handle)
         pam_end(handle, status);

@@ -191,7 +191,7 @@ struct UnlockRow
 const UnlockRow kUnlockRows[] = {
     {"success_unlocks_and_clears", AuthenticationResult::success(), false, QString()},
     {"wrong_password_asks_again", AuthenticationResult::failure(AppLockCode::failed), true,
-        QStringLiteral("That didn't match. Try again.")},
+        QStringLiteral("That password isn't right.")},
     {"cancel_clears_the_message", AuthenticationResult::failure(AppLockCode::userCancel), true, QString()},
     {"system_cancel_clears_the_message", AuthenticationResult::failure(AppLockCode::systemCancel), true,
         QString()},
@@ -287,7 +287,7 @@ const EnableRow kEnableRows[] = {
         false, "turn off the lock", QString()},
     {"failed_prompt_keeps_the_setting", false, true, true,
         AuthenticationResult::failure(AppLockCode::failed), false, false, "turn on the lock",
-        QStringLiteral("That didn't match. Try again.")},
+        QStringLiteral("That password isn't right.")},
     {"cancelled_prompt_keeps_the_setting", true, false, true,
         AuthenticationResult::failure(AppLockCode::userCancel), false, true, "turn off the lock",
         QString()},
@@ -407,5 +407,38 @@ TEST_P(AppLockSystem, asks_the_prompt_then_pam)
 
 INSTANTIATE_TEST_SUITE_P(Table, AppLockSystem, ::testing::ValuesIn(kSystemRows),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The tests' PAM service checks the password with a script; pam_exec reports its refusal as a
+// system error, whose text PAM gives in the system's language.
+TEST_F(AppLockTest, a_refused_password_shows_the_apps_sentence_not_pams)
+{
+    QFile checker(dir.filePath(QStringLiteral("check-password")));
+    ASSERT_TRUE(checker.open(QIODevice::WriteOnly));
+    checker.write("IFS= read -r -d '' password\n[ \"$password\" = secret ]\n");
+    checker.close();
+    QFile service(dir.filePath(QStringLiteral("quillmoor-test")));
+    ASSERT_TRUE(service.open(QIODevice::WriteOnly));
+    service.write("auth required pam_exec.so expose_authtok quiet /bin/bash "
+        + QFile::encodeName(checker.fileName()) + '\n');
+    service.close();
+    settings.setValue(AppLock::Keys::enabled(), true);
+    AppLock lock(&settings, false);
+    lock.setPamAuthenticator(PamAuthenticator(QStringLiteral("quillmoor-test"), dir.path()));
+    ScriptedPrompt prompt;
+    lock.setPasswordPrompt(&prompt);
+    ASSERT_TRUE(lock.isLocked());
+
+    prompt.typed = QByteArray("Secret");
+    QCoro::waitFor(lock.unlock());
+
+    EXPECT_TRUE(lock.isLocked());
+    EXPECT_EQ(lock.failure(), QStringLiteral("That password isn't right."));
+
+    prompt.typed = QByteArray("secret");
+    QCoro::waitFor(lock.unlock());
+
+    EXPECT_FALSE(lock.isLocked());
+    EXPECT_EQ(lock.failure(), QString());
+}
 
 } // namespace

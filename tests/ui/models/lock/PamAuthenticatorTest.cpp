@@ -48,19 +48,19 @@ struct Row
     const char *authLine;
     const char *password;
     bool succeeds;
-    std::optional<Code> code; // of a failure, where the module's answer fixes it
+    std::optional<Code> code; // of a failure
 };
 
-// pam_exec reports any refusal of its command as a system error, so only pam_deny shows
-// the mapping of a plain refusal.
+// pam_exec reports any refusal of its command as a system error; that is a refused password
+// too, whatever the module calls it.
 const QByteArray kChecker = "auth required pam_exec.so expose_authtok quiet /bin/bash CHECKER";
 
 const Row kRows[] = {
     {"permit_accepts_anything", "auth required pam_permit.so", "anything", true, {}},
     {"deny_refuses_as_a_mismatch", "auth required pam_deny.so", "secret", false, Code::failed},
     {"right_password_reaches_the_module", kChecker, "secret", true, {}},
-    {"wrong_password_is_refused", kChecker, "Secret", false, {}},
-    {"empty_password_is_refused", kChecker, "", false, {}},
+    {"wrong_password_is_refused", kChecker, "Secret", false, Code::failed},
+    {"empty_password_is_refused", kChecker, "", false, Code::failed},
 };
 
 class PamAuthenticatorTable : public ::testing::TestWithParam<Row>
