@@ -43,7 +43,7 @@ QWidget *FocusRelay::field(const EditorFocus &focus) const
     return focus.field() == EditorFocus::Field::title ? found->title.data() : found->details.data();
 }
 
-void FocusRelay::requestFocus()
+void FocusRelay::requestFocusAfter(std::chrono::milliseconds delay)
 {
     m_timer->cancel();
     // Off screen there is nothing to focus; showing the editor asks again.
@@ -52,14 +52,14 @@ void FocusRelay::requestFocus()
     const std::optional<QUuid> target = m_model.focusTarget();
     if (!target)
         return;
-    m_timer->start(wait, [this, line = *target] { moveFocus(line); });
+    m_timer->start(delay, [this, line = *target] { moveFocus(line); });
 }
 
 bool FocusRelay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_editor) {
         if (event->type() == QEvent::Show)
-            requestFocus();
+            requestFocusAfter(showWait);
         else if (event->type() == QEvent::Hide)
             m_timer->cancel();
     }

@@ -41,6 +41,8 @@ public:
     };
 
     static constexpr std::chrono::milliseconds wait {50};
+    // When the editor shows, its rows exist already: focus moves on the next turn.
+    static constexpr std::chrono::milliseconds showWait {0};
 
     // `timer` null: a monotonic timer of the relay's own.
     FocusRelay(QWidget *editor, Model model, std::unique_ptr<DelayTimer> timer = nullptr);
@@ -56,7 +58,7 @@ public:
     [[nodiscard]] QWidget *field(const EditorFocus &focus) const;
 
     // The model's focus request changed: restarts the wait for its target.
-    void requestFocus();
+    void requestFocus() { requestFocusAfter(wait); }
 
 signals:
     void focusChanged();
@@ -71,6 +73,7 @@ private:
         QPointer<QWidget> details;
     };
 
+    void requestFocusAfter(std::chrono::milliseconds delay);
     void moveFocus(const QUuid &line);
     void applicationFocusChanged(QWidget *now);
     [[nodiscard]] std::optional<EditorFocus> focusOf(const QWidget *widget) const;

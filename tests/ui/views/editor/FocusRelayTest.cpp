@@ -133,6 +133,7 @@ TEST_F(FocusRelayTest, a_pending_request_waits_for_the_editor_and_hiding_cancels
 
     show();
     EXPECT_TRUE(timer->isWaiting()) << "showing acts on the pending target";
+    EXPECT_EQ(timer->lastDelay, FocusRelay::showWait) << "its rows exist: no wait for them";
     editor.hide();
 
     EXPECT_FALSE(timer->isWaiting());
