@@ -12,12 +12,12 @@ function(quillmoor_library name)
     quillmoor_use_pch(${name} ${group})
 endfunction()
 
-# quillmoor_test(<name> SOURCES ... [LINKS ...] [WIDGETS])
+# quillmoor_test(<name> SOURCES ... [LINKS ...] [LABELS ...] [WIDGETS])
 # One GoogleTest executable per folder; WIDGETS gives it a QApplication instead
 # of a QCoreApplication. Tests are listed when ctest runs, so that discovery sees
 # the same environment as the tests themselves.
 function(quillmoor_test name)
-    cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LINKS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_WIDGETS)
         target_link_libraries(${name} PRIVATE tests_main_widgets)
@@ -28,7 +28,7 @@ function(quillmoor_test name)
     quillmoor_use_pch(${name} tests)
     # Rows are named by the tests themselves; printed values would put addresses in the names.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                         PROPERTIES TIMEOUT 600)
+                         PROPERTIES TIMEOUT 600 LABELS "${ARG_LABELS}")
 endfunction()
 
 # quillmoor_benchmark(<name> [CORE_MAIN | WIDGETS_MAIN] SOURCES ... [LINKS ...])
