@@ -148,6 +148,8 @@ AppEnvironment::~AppEnvironment()
     m_syncCoordinator.reset();
     m_documentsModel.reset();
     m_reports.reset();
+    // The sync model holds the backups model.
+    m_syncModel.reset();
     m_backups.reset();
     m_onboarding.reset();
     m_catalog.reset();
@@ -524,6 +526,18 @@ BackupsModel *AppEnvironment::backups()
         }
     }
     return m_backups.get();
+}
+
+SyncModel *AppEnvironment::syncModel()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_syncModel) {
+        if (Store *const made = store()) {
+            m_syncModel = std::make_unique<SyncModel>(
+                made, settings(), backups(), m_filePanels, false, true);
+        }
+    }
+    return m_syncModel.get();
 }
 
 DocumentsModel *AppEnvironment::documentsModel()

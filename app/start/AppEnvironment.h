@@ -44,6 +44,7 @@ class ReportsModel;
 class SearchIndex;
 class Store;
 class SyncCoordinator;
+class SyncModel;
 class TimeTracker;
 
 // The composition root: the one place where the app's long-lived objects are made. Each
@@ -221,6 +222,10 @@ public:
     // The one backups model over the store, the data directory and the run's settings, with
     // the sync switch as its hooks; null without a store, panels or file manager.
     [[nodiscard]] BackupsModel *backups();
+    // The one sync model over the store, the run's settings, backups() and the file panels;
+    // its first look at the sync folder starts when it is made. Null without a store. No
+    // launch runs the sync engine yet, so the model is never active.
+    [[nodiscard]] SyncModel *syncModel();
 
     // Where the assistant server listens, or why it can't.
     struct SocketPath
@@ -287,6 +292,7 @@ private:
     std::unique_ptr<ReportsModel> m_reports;
     FileManager *m_fileManager = nullptr;
     std::unique_ptr<BackupsModel> m_backups;
+    std::unique_ptr<SyncModel> m_syncModel;
     std::unique_ptr<DocumentsModel> m_documentsModel;
     std::unique_ptr<SyncCoordinator> m_syncCoordinator;
     std::unique_ptr<TimeTracker> m_timeTracker;

@@ -1,5 +1,6 @@
 #include "core/values/UserFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtGlobal>
 
@@ -100,6 +101,17 @@ QByteArray read(const QString &path, qint64 maxBytes)
         throw Error(Error::Kind::tooLarge);
     data.truncate(filled);
     return data;
+}
+
+QString shownPath(const QString &path)
+{
+    const QString cleaned = QDir::cleanPath(path);
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (cleaned == home)
+        return QStringLiteral("~");
+    if (cleaned.startsWith(home + u'/'))
+        return u'~' + cleaned.mid(home.size());
+    return cleaned;
 }
 
 } // namespace UserFile

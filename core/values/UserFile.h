@@ -36,4 +36,7 @@ private:
 // reading one byte more. Throws Error.
 [[nodiscard]] QByteArray read(const QString &path, qint64 maxBytes);
 
+// A folder or file as the user reads it: cleaned, with the home folder as "~".
+[[nodiscard]] QString shownPath(const QString &path);
+
 } // namespace UserFile

@@ -17,6 +17,7 @@
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/models/reports/ReportsModel.h"
+#include "ui/models/sync/SyncModel.h"
 #include "ui/views/main/FileDialogPanels.h"
 #include "ui/models/time/TimeTracker.h"
 
@@ -329,6 +330,7 @@ TEST_P(StoreFailure, leaves_every_dependent_object_absent)
     EXPECT_EQ(environment.documentsModel(), nullptr);
     EXPECT_EQ(environment.timeTracker(), nullptr);
     EXPECT_EQ(environment.notifications(), nullptr);
+    EXPECT_EQ(environment.syncModel(), nullptr);
     ASSERT_TRUE(environment.storeError());
     EXPECT_FALSE(environment.storeError()->isEmpty());
     EXPECT_EQ(environment.businessError(), environment.storeError());
@@ -502,6 +504,37 @@ TEST_F(AppEnvironmentTest, changes_from_another_writer_reach_the_open_document)
     ASSERT_NE(documents->session(), nullptr);
     EXPECT_EQ(documents->session()->document()->objectID(), survivor);
     EXPECT_FALSE(documents->remoteNotice());
+}
+
+QCoro::Task<SyncAvailability> folderIsGone(std::vector<std::optional<QString>> *asked,
+    std::optional<QString> folder)
+{
+    asked->push_back(std::move(folder));
+    co_return SyncAvailability::temporarilyUnavailable;
+}
+
+TEST_F(AppEnvironmentTest, the_sync_model_reads_the_switch_and_looks_at_the_folder_at_once)
+{
+    std::vector<std::optional<QString>> asked;
+    const SyncModel::AvailabilityCheck saved = SyncModel::checkAvailability;
+    SyncModel::checkAvailability
+        = [&asked](std::optional<QString> folder) { return folderIsGone(&asked, std::move(folder)); };
+    {
+        QSettings standard(sandbox.standardSettingsFile(), QSettings::IniFormat);
+        standard.setValue("iCloudSyncEnabled", true);
+        standard.setValue("syncFolderPath", sandbox.path("Shared"));
+    }
+    AppEnvironment environment(sandbox.inputs({}));
+    SyncModel *const model = environment.syncModel();
+    SyncModel::checkAvailability = saved;
+
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(environment.syncModel(), model);
+    EXPECT_TRUE(model->wantsSync());
+    EXPECT_FALSE(model->isActive());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.front(), sandbox.path("Shared"));
+    EXPECT_EQ(model->availability(), SyncAvailability::temporarilyUnavailable);
 }
 
 struct NotificationRouteRow

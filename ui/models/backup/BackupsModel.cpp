@@ -6,6 +6,7 @@
 #include "core/values/DateText.h"
 #include "core/values/FileWrites.h"
 #include "core/values/Identity.h"
+#include "core/values/UserFile.h"
 #include "ui/models/backup/FileManager.h"
 #include "ui/models/reports/FilePanels.h"
 
@@ -168,13 +169,7 @@ QString BackupsModel::folderDescription() const
 {
     if (usesDefaultFolder())
         return QStringLiteral("In ") + Identity::productName() + QStringLiteral("'s data folder");
-    const QString path = QDir::cleanPath(folder());
-    const QString home = QDir::homePath();
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + u'/'))
-        return u'~' + path.mid(home.size());
-    return path;
+    return UserFile::shownPath(folder());
 }
 
 void BackupsModel::useDefaultFolder()
