@@ -53,6 +53,22 @@ private:
     bool m_painted = false;
 };
 
+// Resident memory in MB from /proc, or 0 where it can't be read.
+double residentMegabytes()
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kilobytes = 0;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmRSS: %ld", &kilobytes) == 1)
+            break;
+    }
+    std::fclose(status);
+    return double(kilobytes) / 1024.0;
+}
+
 } // namespace
 
 bool StartupTrace::enabled()
@@ -66,7 +82,7 @@ void StartupTrace::mark(const char *what)
     if (!enabled())
         return;
     const double ms = double(sinceFirstMark().nsecsElapsed()) / 1e6;
-    std::fprintf(stderr, "quillmoor: startup %8.1f ms %s\n", ms, what);
+    std::fprintf(stderr, "quillmoor: startup %8.1f ms %6.1f MB %s\n", ms, residentMegabytes(), what);
     std::fflush(stderr);
 }
 

@@ -8,6 +8,7 @@
 #include "core/model/TimeEntry.h"
 #include "core/store/FetchRequest.h"
 #include "core/store/Predicate.h"
+#include "core/store/StoreError.h"
 #include "core/values/DateText.h"
 #include "core/values/Money.h"
 #include "core/values/TextTrim.h"
@@ -41,11 +42,6 @@ QString clientName(const Document &document)
     return client ? client->displayName() : QStringLiteral("No client");
 }
 
-QString overdueKey(const Document &document)
-{
-    return QStringLiteral("overdue-") + uuidText(document.uuid());
-}
-
 QString madeKey(const Document &document)
 {
     return QStringLiteral("made-") + uuidText(document.uuid());
@@ -57,32 +53,71 @@ void add(NotificationPlan &plan, PlannedNotification notification, QStringList c
     plan.covered.append(std::move(covered));
 }
 
-void planOverdue(NotificationPlan &plan, const QList<Document *> &documents,
-    const QSet<QString> &alreadyShown, const QDateTime &now, const DayCalendar &calendar,
-    const QLocale &locale)
+// An invoice past its due date with money due, read as a plain row: a library can hold
+// thousands, and only the few announced one by one become records.
+struct OverdueRow
 {
-    QList<Document *> overdue;
-    for (Document *document : documents) {
-        if (document->kind() == DocumentKind::invoice && document->status() == DocumentStatus::sent
-            && document->cachedAmountDueMinorUnits() >= 1
-            && Payments::daysOverdue(*document, now, calendar) >= 1
-            && !alreadyShown.contains(overdueKey(*document)))
-            overdue.append(document);
+    ObjectID id;
+    QString key;
+    std::optional<QDateTime> dueDate;
+    QString currencyCode;
+    int64_t amountDue = 0;
+};
+
+QList<OverdueRow> overdueRows(Context *context, const QDateTime &now, const DayCalendar &calendar)
+{
+    FetchRequest request;
+    request.entityName = QString::fromLatin1(Document::entityName);
+    request.predicate
+        = Predicate::equal(QStringLiteral("kindRaw"), int(rawValue(DocumentKind::invoice)))
+        && Predicate::equal(QStringLiteral("statusRaw"), int(rawValue(DocumentStatus::sent)))
+        && Predicate::less(QStringLiteral("dueDate"), calendar.startOfDay(now));
+    QList<RowSnapshot> rows;
+    try {
+        rows = context->fetchRows(request,
+            {QStringLiteral("uuid"), QStringLiteral("dueDate"), QStringLiteral("currencyCode"),
+                QStringLiteral("cachedTotalMinorUnits"), QStringLiteral("cachedLateFeesMinorUnits"),
+                QStringLiteral("cachedPaidMinorUnits")});
+    } catch (const StoreError &) {
+        // Only informs: a failing store reads as nothing overdue.
+        return {};
     }
+    QList<OverdueRow> overdue;
+    for (const RowSnapshot &row : rows) {
+        OverdueRow invoice;
+        invoice.id = row.id;
+        invoice.key = QStringLiteral("overdue-") + uuidText(row.values[0].toUuid());
+        if (!row.values[1].isNull())
+            invoice.dueDate = row.values[1].toDateTime();
+        invoice.currencyCode = row.values[2].toString();
+        invoice.amountDue = Saturating::subtract(
+            Saturating::add(row.values[3].toLongLong(), row.values[4].toLongLong()),
+            row.values[5].toLongLong());
+        if (invoice.amountDue >= 1 && Payments::daysOverdue(invoice.dueDate, now, calendar) >= 1)
+            overdue.append(std::move(invoice));
+    }
+    return overdue;
+}
+
+void planOverdue(NotificationPlan &plan, Context *context, const QSet<QString> &alreadyShown,
+    const QDateTime &now, const DayCalendar &calendar, const QLocale &locale)
+{
+    QList<OverdueRow> overdue = overdueRows(context, now, calendar);
+    overdue.removeIf([&](const OverdueRow &row) { return alreadyShown.contains(row.key); });
     // Every overdue invoice has a due date; std::optional orders them, equal ones keep their order.
     std::stable_sort(overdue.begin(), overdue.end(),
-        [](const Document *a, const Document *b) { return a->dueDate() < b->dueDate(); });
+        [](const OverdueRow &a, const OverdueRow &b) { return a.dueDate < b.dueDate; });
     QStringList keys;
-    for (const Document *document : std::as_const(overdue)) {
-        keys.append(overdueKey(*document));
-        plan.keys.insert(keys.last());
+    for (const OverdueRow &row : std::as_const(overdue)) {
+        keys.append(row.key);
+        plan.keys.insert(row.key);
     }
     if (overdue.size() > NotificationPlanner::summaryThreshold) {
         // By the currency code as stored, in plain text order.
         QMap<QString, int64_t> sums;
-        for (const Document *document : std::as_const(overdue)) {
-            int64_t &sum = sums[document->currencyCode()];
-            sum = Saturating::add(sum, document->cachedAmountDueMinorUnits());
+        for (const OverdueRow &row : std::as_const(overdue)) {
+            int64_t &sum = sums[row.currencyCode];
+            sum = Saturating::add(sum, row.amountDue);
         }
         QStringList totals;
         for (auto sum = sums.cbegin(); sum != sums.cend(); ++sum)
@@ -98,26 +133,41 @@ void planOverdue(NotificationPlan &plan, const QList<Document *> &documents,
         return;
     }
     for (qsizetype i = 0; i < overdue.size(); ++i) {
-        const Document &document = *overdue[i];
+        const Document *document = nullptr;
+        try {
+            document = static_cast<const Document *>(context->existingObject(overdue[i].id));
+        } catch (const StoreError &) {
+        }
+        if (!document)
+            continue;
         add(plan,
             PlannedNotification(keys[i], Kind::overdue,
-                QStringLiteral("Invoice ") + document.number() + QStringLiteral(" is overdue"),
-                clientName(document) + QStringLiteral(": ")
-                    + document.money(document.cachedAmountDueMinorUnits()).formatted(locale)
+                QStringLiteral("Invoice ") + document->number() + QStringLiteral(" is overdue"),
+                clientName(*document) + QStringLiteral(": ")
+                    + document->money(overdue[i].amountDue).formatted(locale)
                     + QStringLiteral(" was due on ")
-                    + DateText::abbreviatedDate(document.dueDate(), locale, calendar.timeZone())
+                    + DateText::abbreviatedDate(document->dueDate(), locale, calendar.timeZone())
                     + u'.',
-                document.uuid()),
+                document->uuid()),
             {keys[i]});
     }
 }
 
-void planQuotes(NotificationPlan &plan, const QList<Document *> &documents,
-    const QSet<QString> &alreadyShown, const QDateTime &now, const DayCalendar &calendar,
-    const QLocale &locale)
+void planQuotes(NotificationPlan &plan, Context *context, const QSet<QString> &alreadyShown,
+    const QDateTime &now, const DayCalendar &calendar, const QLocale &locale)
 {
     const QDate today = calendar.day(now);
-    for (const Document *document : documents) {
+    if (!today.isValid())
+        return;
+    // Sent quotes that end today or tomorrow; the days are checked again below.
+    FetchRequest request;
+    request.entityName = QString::fromLatin1(Document::entityName);
+    request.predicate
+        = Predicate::equal(QStringLiteral("kindRaw"), int(rawValue(DocumentKind::quote)))
+        && Predicate::equal(QStringLiteral("statusRaw"), int(rawValue(DocumentStatus::sent)))
+        && Predicate::greaterOrEqual(QStringLiteral("validUntil"), calendar.startOfDay(today))
+        && Predicate::less(QStringLiteral("validUntil"), calendar.startOfDay(today.addDays(2)));
+    for (const Document *document : QuietFetch::all<Document>(context, request)) {
         const std::optional<QDateTime> validUntil = document->validUntil();
         if (document->kind() != DocumentKind::quote || document->status() != DocumentStatus::sent
             || !validUntil)
@@ -184,15 +234,10 @@ NotificationPlan plan(Context *context, const NotificationPreferences &preferenc
     NotificationPlan plan;
     if (!context)
         return plan;
-    FetchRequest request;
-    request.entityName = QString::fromLatin1(Document::entityName);
-    const QList<Document *> documents = preferences.overdue || preferences.quotes
-        ? QuietFetch::all<Document>(context, request)
-        : QList<Document *>();
     if (preferences.overdue)
-        planOverdue(plan, documents, alreadyShown, now, calendar, locale);
+        planOverdue(plan, context, alreadyShown, now, calendar, locale);
     if (preferences.quotes)
-        planQuotes(plan, documents, alreadyShown, now, calendar, locale);
+        planQuotes(plan, context, alreadyShown, now, calendar, locale);
     if (preferences.timer)
         planTimer(plan, context, alreadyShown, now);
     return plan;
@@ -250,17 +295,7 @@ NotificationPlan made(const QList<Document *> &documents,
 
 int64_t overdueCount(Context *context, const QDateTime &now, const DayCalendar &calendar)
 {
-    if (!context)
-        return 0;
-    FetchRequest request;
-    request.entityName = QString::fromLatin1(Document::entityName);
-    request.predicate
-        = Predicate::equal(QStringLiteral("kindRaw"), int(rawValue(DocumentKind::invoice)))
-        && Predicate::equal(QStringLiteral("statusRaw"), int(rawValue(DocumentStatus::sent)))
-        && Predicate::less(QStringLiteral("dueDate"), calendar.startOfDay(now));
-    const QList<Document *> invoices = QuietFetch::all<Document>(context, request);
-    return std::count_if(invoices.cbegin(), invoices.cend(),
-        [](const Document *invoice) { return invoice->cachedAmountDueMinorUnits() >= 1; });
+    return context ? overdueRows(context, now, calendar).size() : 0;
 }
 
 } // namespace NotificationPlanner

@@ -315,17 +315,24 @@ TEST(NotificationPlanner, which_invoices_are_overdue)
         {"paid", [](Document *d) { d->setStatus(DocumentStatus::paid); }, false},
     };
 
-    for (const auto &row : rows) {
-        Scene scene;
-        row.change(scene.invoice(QStringLiteral("INV-1"), berlinTime(3, 9)));
+    // On a new invoice, and as an unsaved change of a saved one (the database still says
+    // overdue, or not yet).
+    for (const bool savedFirst : {false, true}) {
+        for (const auto &row : rows) {
+            Scene scene;
+            Document *invoice = scene.invoice(QStringLiteral("INV-1"), berlinTime(3, 9));
+            if (savedFirst)
+                scene.context()->save();
+            row.change(invoice);
 
-        const NotificationPlan plan = scene.plan();
+            const NotificationPlan plan = scene.plan();
 
-        EXPECT_EQ(plan.notifications.size(), row.overdue ? 1 : 0) << row.name;
-        EXPECT_EQ(NotificationPlanner::overdueCount(
-                      scene.context(), kNow, DocumentTesting::berlinCalendar()),
-            row.overdue ? 1 : 0)
-            << row.name;
+            EXPECT_EQ(plan.notifications.size(), row.overdue ? 1 : 0) << row.name << savedFirst;
+            EXPECT_EQ(NotificationPlanner::overdueCount(
+                          scene.context(), kNow, DocumentTesting::berlinCalendar()),
+                row.overdue ? 1 : 0)
+                << row.name << savedFirst;
+        }
     }
 }
 
