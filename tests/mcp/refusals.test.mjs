@@ -3,7 +3,6 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import net from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -19,7 +18,7 @@ let refused = 0;
 before(async () => {
     // Under /tmp rather than the private runtime folder, so that the test of another user can
     // open the way to the socket; the folder itself is still 0700.
-    host = await Host.start({ folder: privateFolder(os.tmpdir()) });
+    host = await Host.start({ folder: privateFolder('/tmp') });
     served = await connectClient(host);
 });
 
@@ -83,12 +82,15 @@ test('a hard link of the relay is the same file and is served', async (t) => {
 test('another user is kept out by the file modes, then by the uid check (needs root)',
     { skip: !isRoot && 'needs root to run a child as another user' }, async () => {
         const asNobody = { uid: nobody, gid: nobody, input: ping };
-        const blocked = await run('nc', ['-U', host.socket], asNobody);
-        assert.equal(blocked.stdout, '');
-        assert.match(blocked.stderr, /Permission denied/);
-        assert.equal((await host.status()).refused, refused, 'never reached the server');
+        // The private folder, then the socket's own mode.
+        for (const open of [() => {}, () => fs.chmodSync(host.folder, 0o755)]) {
+            open();
+            const blocked = await run('nc', ['-U', host.socket], asNobody);
+            assert.equal(blocked.stdout, '');
+            assert.match(blocked.stderr, /Permission denied/);
+            assert.equal((await host.status()).refused, refused, 'never reached the server');
+        }
 
-        fs.chmodSync(host.folder, 0o755);
         fs.chmodSync(host.socket, 0o666);
         const checked = await run('nc', ['-U', host.socket], asNobody);
         assert.equal(checked.stdout, '');
