@@ -61,7 +61,7 @@ AgingReport AgingReport::make(Context *context, const QDateTime &today, const QS
 {
     ReportData::ClientRows<Row> rows(QCoreApplication::translate("AgingReport", "No client"));
     for (const ReportRow &invoice : ReportRow::fetch(context,
-             {{DocumentKind::invoice}, currencyCode, std::nullopt, DocumentStatus::sent},
+             {{DocumentKind::invoice}, currencyCode, DocumentStatus::sent},
              ReportRow::Payments::skipped)) {
         if (invoice.statusRaw != rawValue(DocumentStatus::sent))
             continue;

@@ -27,8 +27,12 @@ ClientReport ClientReport::make(
     Context *context, const DocumentFilter::Range &range, const QString &currencyCode)
 {
     ReportData::ClientRows<Row> rows(QCoreApplication::translate("ClientReport", "No client"));
-    const QList<ReportRow> documents = ReportRow::fetch(
-        context, {{DocumentKind::invoice, DocumentKind::creditNote}, currencyCode});
+    // Only what can add something: issued or paid on in the range, or open.
+    ReportRow::Selection selection {{DocumentKind::invoice, DocumentKind::creditNote}, currencyCode};
+    selection.issuedIn = {range};
+    selection.paidIn = {range};
+    selection.orStatus = DocumentStatus::sent;
+    const QList<ReportRow> documents = ReportRow::fetch(context, selection);
     for (const ReportRow &document : documents) {
         if (!ReportData::countsAsRevenue(document))
             continue;

@@ -56,9 +56,13 @@ OverviewFigures OverviewFigures::make(Context *context, const DocumentFilter::Ra
     const QString noClient = QCoreApplication::translate("OverviewFigures", "No client");
 
     ReportData::ClientRows<TopClient, &TopClient::name> clients(noClient);
-    for (const ReportRow &document : ReportRow::fetch(context,
-             {{DocumentKind::invoice, DocumentKind::creditNote, DocumentKind::quote},
-                 currencyCode})) {
+    // Only what can show: issued or paid on in the period or the chart's months, or open.
+    ReportRow::Selection selection {
+        {DocumentKind::invoice, DocumentKind::creditNote, DocumentKind::quote}, currencyCode};
+    selection.issuedIn = {range, chart};
+    selection.paidIn = {range, chart};
+    selection.orStatus = DocumentStatus::sent;
+    for (const ReportRow &document : ReportRow::fetch(context, selection)) {
         if (document.kind() == DocumentKind::quote) {
             if (isOpenQuote(document, today, calendar)) {
                 add(figures.openQuotes, document.cachedTotalMinorUnits);

@@ -54,15 +54,90 @@ const QStringList &reportKeyPaths()
     return paths;
 }
 
-// The payments of the selected documents that may have paid something, by document, in
-// payment order.
-QHash<ObjectID, QList<ReportPayment>> paymentsByDocument(
-    Context *context, ReportRow::Selection selection)
+// The condition of `selection` on documents, or on the records with the key `documentKey`
+// that belong to them. A document is paid on something in a `paidIn` range when it is marked
+// paid in it or is among `paidDocuments`; without that list, whenever it may have paid.
+Predicate selectionPredicate(const ReportRow::Selection &selection, const QString &documentKey,
+    const std::optional<QVariantList> &paidDocuments)
 {
+    const QString prefix = documentKey.isEmpty() ? QString() : documentKey + u'.';
+    const auto key = [&](const char *name) {
+        return prefix + QLatin1StringView(name);
+    };
+    const auto within = [&](const char *name, const DocumentFilter::Range &range) {
+        return Predicate::greaterOrEqual(key(name), range.start)
+            && Predicate::less(key(name), range.end);
+    };
+    QVariantList raws;
+    for (const DocumentKind kind : selection.kinds)
+        raws.append(int(rawValue(kind)));
+    Predicate result = Predicate::in(key("kindRaw"), raws)
+        && Predicate::equal(key("currencyCode"), selection.currencyCode);
+    if (selection.status)
+        result = result && Predicate::equal(key("statusRaw"), int(rawValue(*selection.status)));
+    const Predicate mayHavePaid = Predicate::notEqual(key("cachedPaidMinorUnits"), 0)
+        || Predicate::equal(key("statusRaw"), int(rawValue(DocumentStatus::paid)));
+    if (selection.mayHavePaidOnly)
+        result = result && mayHavePaid;
+
+    QList<Predicate> reasons;
+    for (const DocumentFilter::Range &range : selection.issuedIn)
+        reasons.append(within("issueDate", range));
+    if (selection.orStatus)
+        reasons.append(Predicate::equal(key("statusRaw"), int(rawValue(*selection.orStatus))));
+    if (!selection.paidIn.isEmpty()) {
+        if (paidDocuments) {
+            QList<Predicate> markedPaid;
+            for (const DocumentFilter::Range &range : selection.paidIn)
+                markedPaid.append(within("paidAt", range));
+            reasons.append(mayHavePaid && Predicate::anyOf(markedPaid));
+            if (!paidDocuments->isEmpty()) {
+                reasons.append(Predicate::in(
+                    documentKey.isEmpty() ? Predicate::selfKeyPath : documentKey, *paidDocuments));
+            }
+        } else {
+            reasons.append(mayHavePaid);
+        }
+    }
+    if (!reasons.isEmpty())
+        result = result && Predicate::anyOf(reasons);
+    return result;
+}
+
+// The selected documents that may have paid something with a payment dated in one of the
+// `paidIn` ranges.
+QVariantList documentsPaidIn(Context *context, ReportRow::Selection selection)
+{
+    QList<Predicate> dated;
+    for (const DocumentFilter::Range &range : selection.paidIn) {
+        dated.append(Predicate::greaterOrEqual(QStringLiteral("date"), range.start)
+            && Predicate::less(QStringLiteral("date"), range.end));
+    }
     selection.mayHavePaidOnly = true;
+    selection.issuedIn.clear();
+    selection.paidIn.clear();
+    selection.orStatus.reset();
     FetchRequest request;
     request.entityName = QStringLiteral("Payment");
-    request.predicate = selection.predicate(QStringLiteral("document"));
+    request.predicate
+        = selectionPredicate(selection, QStringLiteral("document"), std::nullopt)
+        && Predicate::anyOf(dated);
+    QSet<ObjectID> documents;
+    context->readRows(request, {QStringLiteral("document")},
+        [&](const ObjectID &, const RowReader &values) { documents.insert(values.object(0)); });
+    QVariantList ids;
+    ids.reserve(documents.size());
+    for (const ObjectID &document : documents)
+        ids.append(QVariant::fromValue(document));
+    return ids;
+}
+
+// The payments of the documents, by document, in payment order.
+QHash<ObjectID, QList<ReportPayment>> paymentsOf(Context *context, const Predicate &ofDocuments)
+{
+    FetchRequest request;
+    request.entityName = QStringLiteral("Payment");
+    request.predicate = ofDocuments;
     QHash<ObjectID, QList<ReportPayment>> payments;
     context->readRows(request,
         {QStringLiteral("document"), QStringLiteral("amountMinorUnits"), QStringLiteral("date"),
@@ -94,60 +169,24 @@ int64_t ReportRow::cachedAmountDueMinorUnits() const
 
 Predicate ReportRow::Selection::predicate(const QString &documentKey) const
 {
-    const QString prefix = documentKey.isEmpty() ? QString() : documentKey + u'.';
-    const auto key = [&](const char *name) {
-        return prefix + QLatin1StringView(name);
-    };
-    QVariantList raws;
-    for (const DocumentKind kind : kinds)
-        raws.append(int(rawValue(kind)));
-    Predicate result = Predicate::in(key("kindRaw"), raws)
-        && Predicate::equal(key("currencyCode"), currencyCode);
-    if (issued) {
-        result = result && Predicate::greaterOrEqual(key("issueDate"), issued->start)
-            && Predicate::less(key("issueDate"), issued->end);
-    }
-    if (status)
-        result = result && Predicate::equal(key("statusRaw"), int(rawValue(*status)));
-    if (mayHavePaidOnly || paidIn) {
-        result = result
-            && (Predicate::notEqual(key("cachedPaidMinorUnits"), 0)
-                || Predicate::equal(key("statusRaw"), int(rawValue(DocumentStatus::paid))));
-    }
-    return result;
+    return selectionPredicate(*this, documentKey, std::nullopt);
 }
 
 QList<ReportRow> ReportRow::fetch(Context *context, const Selection &selection, Payments payments)
 {
-    QHash<ObjectID, QList<ReportPayment>> paid;
-    if (payments == Payments::read || selection.paidIn)
-        paid = paymentsByDocument(context, selection);
-    // Documents with a payment in the range; the others are skipped before they are decoded.
-    QSet<ObjectID> paidInRange;
-    if (selection.paidIn) {
-        for (auto document = paid.cbegin(); document != paid.cend(); ++document) {
-            for (const ReportPayment &payment : *document) {
-                if (payment.date && ReportData::contains(*selection.paidIn, *payment.date)) {
-                    paidInRange.insert(document.key());
-                    break;
-                }
-            }
-        }
-    }
+    std::optional<QVariantList> paidDocuments;
+    if (!selection.paidIn.isEmpty())
+        paidDocuments = documentsPaidIn(context, selection);
 
     FetchRequest request;
     request.entityName = QString::fromLatin1(Document::entityName);
-    request.predicate = selection.predicate();
+    request.predicate = selectionPredicate(selection, QString(), paidDocuments);
     // Client names are made once per client, not once per document.
     QHash<ObjectID, QString> clientNames;
     QString storedName;
     QList<ReportRow> rows;
+    QHash<ObjectID, qsizetype> paying;
     context->readRows(request, reportKeyPaths(), [&](const ObjectID &id, const RowReader &values) {
-        const std::optional<QDateTime> paidAt = values.date(reportPaidAtColumn);
-        if (selection.paidIn && !paidInRange.contains(id)
-            && !(paidAt && ReportData::contains(*selection.paidIn, *paidAt))) {
-            return;
-        }
         ReportRow row;
         row.id = id;
         row.kindRaw = qint16(values.integer(reportKindColumn));
@@ -156,7 +195,7 @@ QList<ReportRow> ReportRow::fetch(Context *context, const Selection &selection, 
         row.issueDate = values.date(reportIssueDateColumn);
         row.dueDate = values.date(reportDueDateColumn);
         row.validUntil = values.date(reportValidUntilColumn);
-        row.paidAt = paidAt;
+        row.paidAt = values.date(reportPaidAtColumn);
         row.cachedNetMinorUnits = values.integer(reportNetColumn);
         row.cachedTotalMinorUnits = values.integer(reportTotalColumn);
         row.cachedPaidMinorUnits = values.integer(reportPaidColumn);
@@ -174,9 +213,32 @@ QList<ReportRow> ReportRow::fetch(Context *context, const Selection &selection, 
             }
         }
         if (payments == Payments::read && row.mayHavePaid())
-            row.payments = paid.take(id);
+            paying.insert(id, rows.size());
         rows.append(std::move(row));
     });
+    if (paying.isEmpty())
+        return rows;
+
+    // A narrowed selection names its documents; otherwise the join reads the payments of
+    // nearly every document without a long list of them.
+    Predicate ofPaying;
+    if (selection.issuedIn.isEmpty() && selection.paidIn.isEmpty() && !selection.orStatus) {
+        Selection paid = selection;
+        paid.mayHavePaidOnly = true;
+        ofPaying = paid.predicate(QStringLiteral("document"));
+    } else {
+        QVariantList ids;
+        ids.reserve(paying.size());
+        for (auto row = paying.cbegin(); row != paying.cend(); ++row)
+            ids.append(QVariant::fromValue(row.key()));
+        ofPaying = Predicate::in(QStringLiteral("document"), ids);
+    }
+    QHash<ObjectID, QList<ReportPayment>> paid = paymentsOf(context, ofPaying);
+    for (auto document = paid.begin(); document != paid.end(); ++document) {
+        const auto row = paying.constFind(document.key());
+        if (row != paying.cend())
+            rows[*row].payments = std::move(*document);
+    }
     return rows;
 }
 

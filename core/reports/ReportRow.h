@@ -62,29 +62,30 @@ struct ReportRow
     [[nodiscard]] static bool mayHavePaid(int64_t cachedPaidMinorUnits, qint16 statusRaw);
 
     // Which documents a report reads: their kinds and currency (compared exactly), and
-    // optionally only those issued in a range, in one status, that may have paid
-    // something, or that may have paid something with a payment dated in a range or marked
-    // paid in it.
+    // optionally only those in one status or that may have paid something. Unless `issuedIn`,
+    // `paidIn` and `orStatus` are all empty, only the documents that meet one of them: issued in
+    // one of the `issuedIn` ranges, paid on something in one of the `paidIn` ranges (a payment
+    // dated in it, or marked paid in it), or in the status `orStatus`.
     struct Selection
     {
         QList<DocumentKind> kinds;
         QString currencyCode;
-        std::optional<DocumentFilter::Range> issued;
         std::optional<DocumentStatus> status;
         bool mayHavePaidOnly = false;
-        std::optional<DocumentFilter::Range> paidIn;
+        QList<DocumentFilter::Range> issuedIn;
+        QList<DocumentFilter::Range> paidIn;
+        std::optional<DocumentStatus> orStatus;
 
         // The condition on documents, or, with `documentKey` ("document"), on the records
         // that belong to them (lines, payments), so that those are read by a join rather
-        // than a list of documents. `paidIn` narrows it only to what may have paid.
+        // than a list of documents. `paidIn` widens it to everything that may have paid.
         [[nodiscard]] Predicate predicate(const QString &documentKey = QString()) const;
     };
 
     enum class Payments : uint8_t { read, skipped };
 
     // The selected documents in the context with its pending changes, in store order; with
-    // the payments of those that may have paid something unless skipped (they are always
-    // read for `paidIn`). Throws StoreError.
+    // the payments of those that may have paid something unless skipped. Throws StoreError.
     [[nodiscard]] static QList<ReportRow> fetch(
         Context *context, const Selection &selection, Payments payments = Payments::read);
 };

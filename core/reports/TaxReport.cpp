@@ -182,9 +182,9 @@ ReportRow::Selection candidateSelection(
     ReportRow::Selection selection {
         {DocumentKind::invoice, DocumentKind::creditNote}, currencyCode};
     if (basis == ReportBasis::invoiced)
-        selection.issued = range;
+        selection.issuedIn = {range};
     else
-        selection.paidIn = range;
+        selection.paidIn = {range};
     return selection;
 }
 

@@ -18,8 +18,9 @@ class Record;
 // same answer.
 //
 // A key path is an attribute or to-one relationship name, or a to-one name
-// followed by an attribute ("client.name"). A relationship is compared with a
-// Record pointer or an ObjectID (QVariant::fromValue(id)). Absent values compare
+// followed by an attribute ("client.name"), or `selfKeyPath`, the record itself. A
+// relationship or the record itself is compared with a Record pointer or an ObjectID
+// (QVariant::fromValue(id)). Absent values compare
 // as in SQL: they equal nothing and order against nothing, but `notEqual`
 // matches them, and `isNull`/`equal(path, QVariant())` finds them.
 // `contains` and `beginsWith` on text ignore case and diacritics.
@@ -46,6 +47,9 @@ public:
 
     // Matches every record.
     Predicate();
+
+    // The key path of the record itself, as in `in(selfKeyPath, ids)`.
+    static inline const QString selfKeyPath = QStringLiteral("self");
 
     static Predicate equal(const QString &keyPath, const QVariant &value);
     static Predicate notEqual(const QString &keyPath, const QVariant &value);

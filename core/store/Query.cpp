@@ -28,6 +28,12 @@ const Query::KeyPath &Query::resolve(const QString &keyPath)
         return *found;
 
     KeyPath path;
+    if (keyPath == Predicate::selfKeyPath) {
+        path.entities.append(m_entity);
+        path.self = true;
+        path.alias = QStringLiteral("t");
+        return *m_paths.insert(keyPath, path);
+    }
     const EntityDescription *entity = m_entity;
     QString alias = QStringLiteral("t");
     QString prefix;
@@ -76,6 +82,8 @@ QString Query::expression(const QString &keyPath)
 {
     const KeyPath &path = resolve(keyPath);
     const EntityDescription *last = path.entities.last();
+    if (path.self)
+        return ownIdentifier(path.alias, u"pk");
     if (path.attribute >= 0)
         return ownIdentifier(path.alias, last->attributes[path.attribute].name);
     return ownIdentifier(
@@ -93,6 +101,8 @@ const AttributeDescription *Query::finalAttribute(const QString &keyPath)
 const EntityDescription *Query::finalDestination(const QString &keyPath)
 {
     const KeyPath &path = resolve(keyPath);
+    if (path.self)
+        return m_entity;
     if (path.relationship < 0)
         return nullptr;
     return m_model->entity(path.entities.last()->relationships[path.relationship].destination);
@@ -110,6 +120,11 @@ QVariant Query::encode(const KeyPath &path, const QVariant &value) const
     }
     if (value.metaType() == QMetaType::fromType<ObjectID>()) {
         const ObjectID id = m_canonical(value.value<ObjectID>());
+        // Keys are numbered per entity: another entity's ID would name an unrelated record.
+        if (path.self && !id.isNull() && id.entity() != m_entity
+            && id.entity()->name != m_entity->name) {
+            return QVariant();
+        }
         return id.isNull() ? QVariant() : QVariant(qlonglong(id.rawKey()));
     }
     bool ok = false;
@@ -251,6 +266,8 @@ void Query::bind(Statement &statement) const
 QVariant Query::sqlValue(const QString &keyPath, Record *record)
 {
     const KeyPath &path = resolve(keyPath);
+    if (path.self)
+        return QVariant(qlonglong(m_canonical(record->objectID()).rawKey()));
     Record *current = record;
     for (int i = 0; i < path.hops.size() && current; ++i)
         current = current->toOne(path.entities[i]->relationships[path.hops[i]].name);

@@ -57,6 +57,7 @@ private:
         QList<const EntityDescription *> entities; // entity at each hop's start, then the last
         int attribute = -1; // final attribute index on entities.last()
         int relationship = -1; // or final to-one relationship index
+        bool self = false; // or the record itself
         QString alias;
     };
     struct Binding

@@ -94,6 +94,18 @@ const TaxCase kTaxCases[] = {
                 DocumentStatus::paid);
         },
         {{1900, 10000, 1900}}, {{"INV-1", at(2025, 5, 7)}}},
+    {"a_payment_in_range_takes_only_what_earlier_ones_left", ReportBasis::paid,
+        [](ReportStore &s) {
+            paidInvoice(s, {{10000, at(2025, 3, 1)}, {5000, at(2025, 5, 2)}}, DocumentStatus::paid)
+                ->setPaidAt(at(2025, 5, 2));
+        },
+        {{1900, 1597, 303}}, {{"INV-1", at(2025, 5, 2)}}},
+    {"marked_paid_in_range_after_payments_before_it_counts_nothing", ReportBasis::paid,
+        [](ReportStore &s) {
+            paidInvoice(s, {{11900, at(2025, 3, 1)}}, DocumentStatus::paid)
+                ->setPaidAt(at(2025, 4, 2));
+        },
+        {}, {}},
     {"marked_paid_without_payments_on_its_paid_day", ReportBasis::paid,
         [](ReportStore &s) { paidInvoice(s, {}, DocumentStatus::paid)->setPaidAt(at(2025, 6, 1)); },
         {{1900, 10000, 1900}}, {{"INV-1", at(2025, 6, 1)}}},
@@ -159,6 +171,13 @@ TEST_P(TaxReportCases, count_each_document_by_its_basis)
     EXPECT_EQ(entries, GetParam().entries);
     EXPECT_EQ(entryNet, report.total().net);
     EXPECT_EQ(entryTax, report.total().tax);
+
+    // The documents are chosen in memory while unsaved and by the database once saved.
+    store.context()->save();
+    const TaxReport saved
+        = TaxReport::make(store.context(), kTaxQuarter, GetParam().basis, QStringLiteral("EUR"));
+    EXPECT_EQ(saved.rows, report.rows);
+    EXPECT_EQ(saved.entries.size(), report.entries.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TaxReportCases, ::testing::ValuesIn(kTaxCases),

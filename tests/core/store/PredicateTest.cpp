@@ -68,6 +68,23 @@ QStringList titles(Context *context, const Predicate &predicate)
     return result;
 }
 
+// The same records twice: saved, read through a fresh context (SQL), and still unsaved
+// (in memory).
+struct SavedAndPending
+{
+    Store saved {TestModel::model(), Store::Location::inMemory()};
+    std::unique_ptr<Context> reader;
+    Store pending {TestModel::model(), Store::Location::inMemory()};
+
+    SavedAndPending()
+    {
+        fill(saved.viewContext());
+        saved.save();
+        reader = saved.newContext();
+        fill(pending.viewContext());
+    }
+};
+
 class PredicateTable : public ::testing::TestWithParam<PredicateRow>
 {
 };
@@ -75,16 +92,12 @@ class PredicateTable : public ::testing::TestWithParam<PredicateRow>
 TEST_P(PredicateTable, gives_the_same_records_in_sql_and_in_memory)
 {
     const PredicateRow &row = GetParam();
-    Store saved(TestModel::model(), Store::Location::inMemory());
-    fill(saved.viewContext());
-    saved.save();
-    std::unique_ptr<Context> reader = saved.newContext();
-    Store pending(TestModel::model(), Store::Location::inMemory());
-    fill(pending.viewContext());
+    SavedAndPending stores;
+    Context *reader = stores.reader.get();
+    Context *pending = stores.pending.viewContext();
 
-    const QStringList inSql = titles(reader.get(), row.make(acmeIn(reader.get())));
-    const QStringList inMemory
-        = titles(pending.viewContext(), row.make(acmeIn(pending.viewContext())));
+    const QStringList inSql = titles(reader, row.make(acmeIn(reader)));
+    const QStringList inMemory = titles(pending, row.make(acmeIn(pending)));
 
     EXPECT_EQ(inSql, row.expected);
     EXPECT_EQ(inMemory, row.expected);
@@ -152,6 +165,31 @@ TEST(PredicateTest, long_in_lists_bind_as_one_set)
         = store.viewContext()->count({"Document", Predicate::in("cachedTotalMinorUnits", totals)});
 
     EXPECT_EQ(count, 3);
+}
+
+// The record itself as a key path: a short list, a list long enough to bind as one set (other
+// entities' keys and unknown ones among it), and its negation, in SQL and in memory alike.
+TEST(PredicateTest, the_record_itself_is_found_among_ids)
+{
+    SavedAndPending stores;
+    for (Context *context : {stores.reader.get(), stores.pending.viewContext()}) {
+        QVariantList ids;
+        for (Record *record : context->fetch({"Document", Predicate::in("kindRaw", {0, 2})}))
+            ids.append(QVariant::fromValue(record->objectID()));
+        QVariantList many = ids;
+        for (Record *client : context->fetch({"Client"}))
+            many.append(QVariant::fromValue(client->objectID()));
+        for (int filler = 0; filler < 600; ++filler)
+            many.append(QVariant::fromValue(
+                ObjectID::make(0, stores.saved.model().entity(u"Document"), 1000 + filler)));
+
+        EXPECT_EQ(titles(context, Predicate::in(Predicate::selfKeyPath, ids)),
+            QStringList({cafe, consulting, review}));
+        EXPECT_EQ(titles(context, Predicate::in(Predicate::selfKeyPath, many)),
+            QStringList({cafe, consulting, review}));
+        EXPECT_EQ(titles(context, !Predicate::in(Predicate::selfKeyPath, ids)),
+            QStringList({printing}));
+    }
 }
 
 TEST(PredicateTest, unknown_key_paths_are_refused)
