@@ -564,6 +564,11 @@ JSON::Object checkedRecords(const QByteArray &bytes)
 
 } // namespace
 
+QVariant decodedValue(const JSON &value, AttributeType type)
+{
+    return decoded(value, type);
+}
+
 Summary importArchive(const QByteArray &bytes, Context &context)
 {
     const JSON::Object records = checkedRecords(bytes);

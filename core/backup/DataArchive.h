@@ -28,6 +28,10 @@ inline constexpr int version = 1;
 // then left out).
 [[nodiscard]] JSON encodedValue(const QVariant &value, AttributeType type);
 
+// A value of the archive's form as the store keeps it for `type`; invalid when it can't be
+// read (wrong type, out of the attribute's range, not a canonical UUID or date).
+[[nodiscard]] QVariant decodedValue(const JSON &value, AttributeType type);
+
 // One record: its attributes with values and its to-one links as the targets' uuids,
 // by the entity's description.
 [[nodiscard]] JSON::Object encodedRecord(const Record &record);

@@ -710,7 +710,8 @@ Record *Context::insertNewObject(QAnyStringView entityName)
         if (context)
             context->undoInsert(record);
     });
-    record->awakeFromInsert();
+    if (m_runsRecordHooks)
+        record->awakeFromInsert();
     return record;
 }
 
@@ -1263,7 +1264,7 @@ void Context::save()
         return;
     // Records that willSave() changes get their own call in a further round.
     QList<Record *> called;
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < (m_runsRecordHooks ? 8 : 0); ++round) {
         QList<Record *> pending;
         for (const QSet<Record *> *set : {&m_inserted, &m_updated}) {
             for (Record *record : *set) {
@@ -1491,8 +1492,12 @@ void Context::saveToStore()
         else
             result.deleted.append(id);
     }
-    if (m_store->m_saveParticipant && !changes.empty())
+    if (m_store->m_saveParticipant && !changes.empty()) {
+        // The participant may ask for the permanent IDs of this save's new records.
+        m_store->m_savingKeys = &permanent;
+        const auto done = qScopeGuard([this] { m_store->m_savingKeys = nullptr; });
         m_store->m_saveParticipant(m_transactionAuthor, result);
+    }
     transaction.commit();
 
     const QList<Record *> saved = insertedRecords + updatedRecords;

@@ -95,6 +95,10 @@ public:
     // context's records with its local changes kept, property by property.
     [[nodiscard]] bool automaticallyMergesChangesFromParent() const { return m_autoMerge; }
     void setAutomaticallyMergesChangesFromParent(bool on) { m_autoMerge = on; }
+    // When off, records of this context get no awakeFromInsert and no willSave: what another
+    // computer saved is written exactly as it was, not refreshed here into other values.
+    [[nodiscard]] bool runsRecordHooks() const { return m_runsRecordHooks; }
+    void setRunsRecordHooks(bool on) { m_runsRecordHooks = on; }
 
     // Inserting and deleting.
     Record *insertNewObject(QAnyStringView entityName);
@@ -302,6 +306,7 @@ private:
     QString m_name;
     QString m_transactionAuthor;
     bool m_autoMerge = false;
+    bool m_runsRecordHooks = true;
     QPointer<UndoManager> m_undoManager;
     int m_suppressUndo = 0;
     // Old ID → new ID of records whose saved deletion was undone (revive).

@@ -412,9 +412,14 @@ ObjectID Store::canonical(const ObjectID &id) const
     if (!id.isTemporaryID() || id.storeNumber() != m_number)
         return id;
     const auto it = m_permanentKeys.constFind(id.rawKey());
-    if (it == m_permanentKeys.constEnd())
-        return id;
-    return ObjectID::make(m_number, id.entity(), *it);
+    if (it != m_permanentKeys.constEnd())
+        return ObjectID::make(m_number, id.entity(), *it);
+    if (m_savingKeys) {
+        if (const auto saving = m_savingKeys->constFind(id.rawKey());
+            saving != m_savingKeys->constEnd())
+            return ObjectID::make(m_number, id.entity(), *saving);
+    }
+    return id;
 }
 
 std::optional<ObjectID> Store::managedObjectID(QStringView uri) const

@@ -115,8 +115,8 @@ public:
     [[nodiscard]] QList<HistoryTransaction> fetchHistory(
         const HistoryToken &after, const HistoryFetchOptions &options = {}) const;
 
-    // The current form of an ID: a temporary ID whose object was saved since
-    // becomes its permanent ID.
+    // The current form of an ID: a temporary ID whose object was saved since (or, inside
+    // the save participant, is being saved) becomes its permanent ID.
     [[nodiscard]] ObjectID canonical(const ObjectID &id) const;
     // The ID that ObjectID::uriRepresentation() gave as text; nothing for text of another
     // store, an unknown entity or a malformed key. Whether the object still exists is the
@@ -164,6 +164,8 @@ private:
     QList<Context *> m_roots;
     qint64 m_nextTemporary = 0;
     QHash<qint64, qint64> m_permanentKeys; // temporary serial (negative) -> pk
+    // While the save participant runs: that save's temporary serials -> pk.
+    const QHash<qint64, qint64> *m_savingKeys = nullptr;
     qint64 m_dataVersion = 0;
     QTimer *m_pollTimer = nullptr;
     QString m_canonicalPath;

@@ -92,6 +92,24 @@ void SyncTables::setValue(const QString &key, const QString &value)
     statement.run();
 }
 
+qint64 SyncTables::tombstoneKey(const QString &entity) const
+{
+    Statement statement = m_store.database().prepare(
+        QStringLiteral("SELECT MIN(pk) FROM SyncRecord WHERE entity = ?"));
+    statement.bind(1, entity);
+    return std::min<qint64>(statement.step() ? statement.int64(0) : 0, 0) - 1;
+}
+
+QMap<QString, qint64> SyncTables::lastSequences() const
+{
+    Statement statement
+        = m_store.database().prepare(QStringLiteral("SELECT device, lastSequence FROM SyncPeer"));
+    QMap<QString, qint64> sequences;
+    while (statement.step())
+        sequences.insert(statement.text(0), statement.int64(1));
+    return sequences;
+}
+
 std::optional<qint64> SyncTables::lastSequence(const QString &device) const
 {
     Statement statement = m_store.database().prepare(

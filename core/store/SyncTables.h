@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -46,7 +47,13 @@ public:
     [[nodiscard]] std::optional<QString> value(const QString &key) const;
     void setValue(const QString &key, const QString &value);
 
+    // A key for the entry of a record that was deleted before it ever came here: below every
+    // row's key and every earlier such entry's.
+    [[nodiscard]] qint64 tombstoneKey(const QString &entity) const;
+
     [[nodiscard]] std::optional<qint64> lastSequence(const QString &device) const;
+    // Every device's last sequence read, by device.
+    [[nodiscard]] QMap<QString, qint64> lastSequences() const;
     void setLastSequence(const QString &device, qint64 sequence);
 
     // Runs `work` in one write transaction: all of its changes or none.

@@ -23,11 +23,17 @@ const QString kPendingKey = QStringLiteral("export.pending");
 // While a snapshot is written: the history position it stands for.
 const QString kSnapshotKey = QStringLiteral("export.snapshot");
 const QString kClockKey = QStringLiteral("clock");
+// Rows the import kept ahead of what another computer sent (a number sequence's count): they
+// go out again with the next file.
+const QString kResendKey = QStringLiteral("export.resend");
 
 QString uuidText(const QUuid &uuid)
 {
     return uuid.toString(QUuid::WithoutBraces).toUpper();
 }
+
+// The time of a snapshot row that goes out with the stamp it came with.
+constexpr qint64 kKeptStamp = -1;
 
 // One row to write: its current values, or a tombstone.
 struct ExportRow
@@ -185,11 +191,22 @@ private:
             m_clock.emplace(uuidText(m_device), parts[0].toLongLong(), parts[1].toInt());
     }
 
-    // Every live record that this device hasn't written yet, in the model's order.
+    // Every live record that this device hasn't written yet, in the model's order. A record
+    // whose last change here is the import's keeps the stamp it came with: a newer one would
+    // beat edits made elsewhere since.
     QList<ExportRow> snapshotRows()
     {
         const QString mine = u'-' + uuidText(m_device);
         const qint64 now = m_now();
+        QHash<QPair<QString, qint64>, bool> lastByImport;
+        for (const HistoryTransaction &transaction :
+            m_store.fetchHistory(HistoryToken {}, HistoryFetchOptions {true, {}})) {
+            for (const HistoryChange &change : transaction.changes) {
+                lastByImport.insert(
+                    {change.changedObjectID.entity()->name, change.changedObjectID.primaryKey()},
+                    transaction.author == u"sync");
+            }
+        }
         QList<ExportRow> rows;
         for (const EntityDescription &entity : m_store.model().entities()) {
             FetchRequest request;
@@ -197,8 +214,11 @@ private:
             for (const Record *record : m_context->fetch(request)) {
                 const qint64 pk = record->objectID().primaryKey();
                 const std::optional<SyncTables::Entry> entry = m_tables.entry(entity.name, pk);
-                if (!entry || !entry->stamp.endsWith(mine))
-                    rows.append({entity.name, pk, false, now});
+                if (entry && entry->stamp.endsWith(mine))
+                    continue;
+                const bool kept = entry && entry->imported && !entry->stamp.isEmpty()
+                    && lastByImport.value({entity.name, pk});
+                rows.append({entity.name, pk, false, kept ? kKeptStamp : now});
             }
         }
         return rows;
@@ -230,6 +250,20 @@ private:
                 }
             }
         }
+        const JSON resend = JSON::tryParsing(m_tables.value(kResendKey).value_or(QString()).toUtf8())
+                                .value_or(JSON());
+        const qint64 now = m_now();
+        for (const JSON &row : resend.array().value_or(JSON::Array())) {
+            const JSON::Array parts = row.array().value_or(JSON::Array());
+            if (parts.size() != 2)
+                continue;
+            const QPair<QString, qint64> key {
+                parts[0].string().value_or(QString()), parts[1].intPayload().value_or(0)};
+            if (!index.contains(key) && m_tables.entry(key.first, key.second)) {
+                index.insert(key, rows.size());
+                rows.append({key.first, key.second, false, now});
+            }
+        }
         // A row made and removed between two runs was never told: nothing to take back.
         rows.removeIf([this](const ExportRow &row) {
             return row.deleted && !m_tables.entry(row.entity, row.pk);
@@ -243,6 +277,7 @@ private:
             m_tables.write([&] {
                 m_tables.setValue(kHistoryKey, QString::number(reached));
                 m_tables.setValue(kSnapshotKey, QString());
+                m_tables.setValue(kResendKey, QString());
             });
             return;
         }
@@ -264,10 +299,11 @@ private:
         m_tables.write([&] {
             for (const ExportRow &row : pending.rows) {
                 const std::optional<SyncTables::Entry> entry = m_tables.entry(row.entity, row.pk);
-                const QString stamp = m_clock->tick(row.time).text();
+                const bool kept = row.time == kKeptStamp && entry && !entry->stamp.isEmpty();
+                const QString stamp = kept ? entry->stamp : m_clock->tick(row.time).text();
                 m_tables.setEntry(
                     {row.entity, row.pk, entry ? entry->recordName : uuidText(QUuid::createUuid()),
-                        stamp, row.deleted, false});
+                        stamp, row.deleted, kept});
                 if (!row.deleted)
                     nameLinkTargets(row);
             }
@@ -308,6 +344,10 @@ private:
         changes.history = pending.history.value_or(
             m_tables.value(kHistoryKey).value_or(QString()).toLongLong());
         changes.modelVersion = m_store.model().version();
+        // What this library had applied of the others when it wrote these values: a reader
+        // applies those first.
+        changes.seen = m_tables.lastSequences();
+        changes.seen.remove(changes.device);
         for (const ExportRow &row : pending.rows) {
             const std::optional<SyncTables::Entry> entry = m_tables.entry(row.entity, row.pk);
             if (!entry)
@@ -353,6 +393,7 @@ private:
             if (pending.history) {
                 m_tables.setValue(kHistoryKey, QString::number(*pending.history));
                 m_tables.setValue(kSnapshotKey, QString());
+                m_tables.setValue(kResendKey, QString());
             }
             m_tables.setValue(kPendingKey, QString());
         });

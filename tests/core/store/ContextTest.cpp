@@ -226,6 +226,18 @@ TEST_F(ContextTest, insert_new_makes_the_entity_class_and_stamps_uuid_and_creati
     EXPECT_EQ(view->fetchAs<TestModel::Client>({}).value(0), client);
 }
 
+TEST_F(ContextTest, a_context_without_record_hooks_writes_records_as_they_are_given)
+{
+    view->setRunsRecordHooks(false);
+    Record *client = view->insertNewObject("Client");
+
+    EXPECT_TRUE(client->uuidValue(u"uuid").isNull());
+    EXPECT_FALSE(client->dateValue(u"createdAt").has_value());
+    view->save();
+    view->refresh(client, false);
+    EXPECT_FALSE(client->dateValue(u"createdAt").has_value());
+}
+
 // ---------------------------------------------------------------- fetching
 
 TEST_F(ContextTest, fetch_and_count_see_pending_inserts_changes_and_deletions)

@@ -96,18 +96,23 @@ TEST_F(SyncTablesTest, a_save_participant_writes_in_the_save_and_can_refuse_it)
     auto store = open();
     SyncTables tables(*store);
     QList<ObjectID> seen;
+    std::optional<ObjectID> resolved;
     bool refuse = true;
+    Record *client = nullptr;
     store->setSaveParticipant([&](const QString &author, const ChangeSet &saved) {
         EXPECT_EQ(author, QStringLiteral("app"));
         seen = saved.inserted;
+        // The new record's permanent ID is known inside the save already.
+        resolved = store->canonical(client->objectID());
         tables.setValue(QStringLiteral("saved"), QString::number(saved.inserted.size()));
         if (refuse)
             throw StoreError(QStringLiteral("refused"));
     });
-    Record *client = store->viewContext()->insertNewObject("Client");
+    client = store->viewContext()->insertNewObject("Client");
 
     EXPECT_THROW(store->save(), StoreError);
     EXPECT_TRUE(client->objectID().isTemporaryID());
+    EXPECT_TRUE(store->canonical(client->objectID()).isTemporaryID());
     EXPECT_TRUE(store->viewContext()->hasChanges());
     EXPECT_FALSE(tables.value(QStringLiteral("saved")));
     EXPECT_EQ(store->currentHistoryToken().transactionNumber, 0);
@@ -115,6 +120,7 @@ TEST_F(SyncTablesTest, a_save_participant_writes_in_the_save_and_can_refuse_it)
     refuse = false;
     store->save();
     EXPECT_EQ(seen, QList<ObjectID>({client->objectID()}));
+    EXPECT_EQ(resolved, client->objectID());
     EXPECT_FALSE(client->objectID().isTemporaryID());
     EXPECT_EQ(tables.value(QStringLiteral("saved")), QStringLiteral("1"));
 }

@@ -1,0 +1,621 @@
+#include "core/sync/ChangeImporter.h"
+
+#include "core/backup/DataArchive.h"
+#include "core/store/Context.h"
+#include "core/store/Record.h"
+#include "core/store/Store.h"
+#include "core/store/StoreError.h"
+#include "core/store/SyncTables.h"
+#include "core/sync/HybridClock.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <unordered_map>
+
+namespace {
+
+const QString kImportAuthor = QStringLiteral("sync");
+const QString kImportDeviceKey = QStringLiteral("export.device");
+const QString kImportClockKey = QStringLiteral("clock");
+// Rows the next export must write although only the import changed them.
+const QString kImportResendKey = QStringLiteral("export.resend");
+
+QString deviceName(const QUuid &uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+SyncError damaged(const SyncChangeSet &file)
+{
+    return SyncError(SyncError::Kind::other,
+        QStringLiteral("The change file %1 in the sync folder is damaged.")
+            .arg(file.device + u'/' + SyncChangeSet::fileName(file.sequence)));
+}
+
+// A file that can't be applied: the run starts again without it.
+struct Refused
+{
+    qsizetype file;
+};
+
+// The to-one links that tie a record to the record owning it (whose to-many end cascades).
+const QList<const RelationshipDescription *> &ownerLinks(
+    const ObjectModel &model, const EntityDescription &entity)
+{
+    static QHash<const EntityDescription *, QList<const RelationshipDescription *>> cache;
+    const auto found = cache.constFind(&entity);
+    if (found != cache.cend())
+        return *found;
+    QList<const RelationshipDescription *> links;
+    for (const RelationshipDescription &relationship : entity.relationships) {
+        if (relationship.toMany || relationship.inverse.isEmpty())
+            continue;
+        const EntityDescription *owner = model.entity(relationship.destination);
+        const RelationshipDescription *inverse
+            = owner ? owner->relationship(relationship.inverse) : nullptr;
+        if (inverse && inverse->toMany && inverse->deleteRule == DeleteRule::cascade)
+            links.append(&relationship);
+    }
+    return *cache.insert(&entity, links);
+}
+
+bool closesCycle(const Record *record, const Record *target, const QString &relationship)
+{
+    QSet<const Record *> seen;
+    for (const Record *step = target; step; step = step->toOne(relationship)) {
+        if (step == record || seen.contains(step))
+            return true;
+        seen.insert(step);
+    }
+    return false;
+}
+
+// One attempt at applying the ready files in one context.
+class ImportRun
+{
+public:
+    ImportRun(Store &store, const ChangeImporter::Reading &reading, const QSet<qsizetype> &refused,
+        qint64 now)
+        : m_store(store)
+        , m_model(store.model())
+        , m_tables(store)
+        , m_now(now)
+        , m_context(store.newContext())
+    {
+        m_context->setName(kImportAuthor);
+        m_context->setTransactionAuthor(kImportAuthor);
+        m_context->setRunsRecordHooks(false);
+        m_applied = m_tables.lastSequences();
+        m_ownDevice = m_tables.value(kImportDeviceKey).value_or(QString());
+        const QStringList clock = m_tables.value(kImportClockKey).value_or(QString()).split(u' ');
+        m_clock.emplace(m_ownDevice, clock.size() == 2 ? clock[0].toLongLong() : 0,
+            clock.size() == 2 ? clock[1].toInt() : 0);
+        for (auto device = reading.files.cbegin(); device != reading.files.cend(); ++device) {
+            for (const SyncChangeSet &file : *device) {
+                m_files.append(&file);
+                m_fileDevices.append(device.key());
+            }
+        }
+        m_refused = refused;
+    }
+
+    [[nodiscard]] Context &context() const { return *m_context; }
+    [[nodiscard]] qsizetype fileCount() const { return m_files.size(); }
+    [[nodiscard]] const SyncChangeSet &file(qsizetype index) const { return *m_files[index]; }
+
+    // Places every ready file's records in the context; throws Refused for a file that can't be
+    // applied, StoreError for the library.
+    void stage(ChangeImporter::Result &result)
+    {
+        QSet<qsizetype> taken;
+        QSet<QString> stopped;
+        for (bool progress = true; progress;) {
+            progress = false;
+            for (qsizetype index = 0; index < m_files.size(); ++index) {
+                const SyncChangeSet &changes = *m_files[index];
+                const QString &device = m_fileDevices[index];
+                if (taken.contains(index) || stopped.contains(device))
+                    continue;
+                const qint64 last = m_applied.value(device, 0);
+                if (changes.sequence <= last) {
+                    // Applied meanwhile.
+                    taken.insert(index);
+                    continue;
+                }
+                if (m_refused.contains(index) || changes.sequence != last + 1) {
+                    stopped.insert(device);
+                    continue;
+                }
+                if (!hasSeenItsPast(changes))
+                    continue;
+                stageFile(index);
+                m_applied.insert(device, changes.sequence);
+                m_ready.insert(device, changes.sequence);
+                taken.insert(index);
+                ++result.files;
+                progress = true;
+            }
+        }
+        for (qsizetype index = 0; index < m_files.size(); ++index) {
+            if (!taken.contains(index) && !m_refused.contains(index))
+                ++result.waiting;
+        }
+        link();
+        dropOrphans();
+        for (const Placed &placed : std::as_const(m_placed)) {
+            if (placed.target->record && placed.target->record->isDeleted())
+                continue;
+            ++(placed.inserted ? result.inserted : result.updated);
+        }
+        result.deleted += m_deletions;
+    }
+
+    [[nodiscard]] bool hasWork() const { return !m_ready.isEmpty(); }
+
+    // Writes the names, stamps, sequences and clock; inside the save's transaction when it
+    // wrote rows (`deleted`: the rows it removed).
+    void writeBookkeeping(const QList<ObjectID> &deleted)
+    {
+        QSet<QPair<QString, qint64>> written;
+        for (const auto &[name, target] : m_names) {
+            if (!target.touched || target.dropped)
+                continue;
+            SyncTables::Entry entry {
+                target.entity, target.pk, name, target.stamp, target.deleted, true};
+            const Record *record = target.record;
+            if (record && record->isDeleted())
+                entry.deleted = true;
+            if (record && !entry.deleted) {
+                const ObjectID id = m_store.canonical(record->objectID());
+                if (id.isTemporaryID())
+                    continue;
+                entry.pk = id.primaryKey();
+            }
+            if (entry.pk == 0)
+                entry.pk = m_tables.tombstoneKey(entry.entity);
+            m_tables.setEntry(entry);
+            written.insert({entry.entity, entry.pk});
+        }
+        // Rows that went with a deleted owner keep their names as tombstones.
+        for (const ObjectID &id : deleted) {
+            const QPair<QString, qint64> key {id.entity()->name, id.primaryKey()};
+            if (written.contains(key))
+                continue;
+            if (std::optional<SyncTables::Entry> entry = m_tables.entry(key.first, key.second);
+                entry && !entry->deleted) {
+                entry->deleted = true;
+                m_tables.setEntry(*entry);
+            }
+        }
+        for (auto device = m_ready.cbegin(); device != m_ready.cend(); ++device)
+            m_tables.setLastSequence(device.key(), device.value());
+        m_tables.setValue(kImportClockKey,
+            QStringLiteral("%1 %2").arg(m_clock->last().milliseconds).arg(m_clock->last().counter));
+        if (!m_resend.isEmpty()) {
+            JSON::Array rows = JSON::tryParsing(m_tables.value(kImportResendKey).value_or(QString()).toUtf8())
+                                   .value_or(JSON())
+                                   .array()
+                                   .value_or(JSON::Array());
+            for (const QPair<QString, qint64> &row : std::as_const(m_resend))
+                rows.append(JSON(JSON::Array {row.first, row.second}));
+            m_tables.setValue(kImportResendKey, QString::fromUtf8(JSON(std::move(rows)).encoded()));
+        }
+    }
+
+private:
+    // What a record name stands for during the run.
+    struct Target
+    {
+        QString entity;
+        // The record here; null when there is none (unknown, or deleted).
+        Record *record = nullptr;
+        // The row's key when it has one in the library.
+        qint64 pk = 0;
+        QString stamp;
+        bool known = false;
+        bool deleted = false;
+        // Its entry must be written.
+        bool touched = false;
+        // Inserted, then left out for want of an owner.
+        bool dropped = false;
+
+        [[nodiscard]] Record *live() const
+        {
+            return record && !record->isDeleted() ? record : nullptr;
+        }
+    };
+
+    // A record whose values this run set; its links follow once all records are in place.
+    struct Placed
+    {
+        Target *target;
+        const SyncChangeSet::Record *change;
+        int modelVersion;
+        bool inserted;
+    };
+
+    bool hasSeenItsPast(const SyncChangeSet &changes) const
+    {
+        for (auto seen = changes.seen.cbegin(); seen != changes.seen.cend(); ++seen) {
+            if (seen.key() == m_ownDevice || seen.key() == changes.device)
+                continue;
+            if (m_applied.value(seen.key(), 0) < seen.value())
+                return false;
+        }
+        return true;
+    }
+
+    Target &target(const QString &name)
+    {
+        auto found = m_names.find(name);
+        if (found != m_names.end())
+            return found->second;
+        Target target;
+        if (const std::optional<SyncTables::Entry> entry = m_tables.entryNamed(name)) {
+            target.known = true;
+            target.entity = entry->entity;
+            target.pk = entry->pk;
+            target.stamp = entry->stamp;
+            target.deleted = entry->deleted;
+            if (!target.deleted)
+                target.record = recordOf(entry->entity, entry->pk);
+            // A row deleted here since counts as deleted: deletes win.
+            if (!target.record)
+                target.deleted = true;
+        }
+        return m_names.emplace(name, target).first->second;
+    }
+
+    Record *recordOf(const QString &entity, qint64 pk)
+    {
+        if (pk <= 0 || !m_model.entity(entity))
+            return nullptr;
+        const std::optional<ObjectID> id
+            = m_store.managedObjectID(QStringLiteral("x-quillmoor://%1/%2/p%3")
+                                          .arg(m_store.identifier(), entity)
+                                          .arg(pk));
+        return id ? m_context->existingObject(*id) : nullptr;
+    }
+
+    // The values of one record as the store keeps them; refuses the file for a value that
+    // doesn't fit its attribute.
+    QList<std::pair<const AttributeDescription *, QVariant>> decodedValues(
+        const EntityDescription &entity, const SyncChangeSet::Record &change, int modelVersion,
+        qsizetype file) const
+    {
+        QList<std::pair<const AttributeDescription *, QVariant>> values;
+        for (const AttributeDescription &attribute : entity.attributes) {
+            const auto member = change.values.constFind(attribute.name);
+            if (member == change.values.cend() || member->isNull()) {
+                // Left out: no value, unless the writer's model didn't have the attribute.
+                if (attribute.since <= modelVersion)
+                    values.append(
+                        {&attribute, attribute.optional ? QVariant() : attribute.defaultValue});
+                continue;
+            }
+            QVariant value = DataArchive::decodedValue(*member, attribute.type);
+            if (!value.isValid())
+                throw Refused {file};
+            values.append({&attribute, std::move(value)});
+        }
+        return values;
+    }
+
+    // Refuses a file whose records or links name a record of another entity than they say.
+    void checkEntities(const SyncChangeSet &changes, qsizetype file)
+    {
+        QHash<QString, QString> inFile;
+        for (const SyncChangeSet::Record &change : changes.records) {
+            const EntityDescription *entity = m_model.entity(change.entity);
+            if (!entity || entity->name.isEmpty())
+                throw Refused {file};
+            const QString known = entityOf(change.name);
+            if ((!known.isEmpty() && known != change.entity)
+                || inFile.value(change.name, change.entity) != change.entity)
+                throw Refused {file};
+            inFile.insert(change.name, change.entity);
+        }
+        for (const SyncChangeSet::Record &change : changes.records) {
+            const EntityDescription &entity = *m_model.entity(change.entity);
+            for (auto link = change.links.cbegin(); link != change.links.cend(); ++link) {
+                const RelationshipDescription *relationship = entity.relationship(link.key());
+                if (!relationship || relationship->toMany || !link.value())
+                    continue;
+                QString named = inFile.value(*link.value());
+                if (named.isEmpty())
+                    named = entityOf(*link.value());
+                if (!named.isEmpty() && named != relationship->destination)
+                    throw Refused {file};
+            }
+        }
+    }
+
+    QString entityOf(const QString &name)
+    {
+        const Target &found = target(name);
+        return found.known || found.touched ? found.entity : QString();
+    }
+
+    void stageFile(qsizetype index)
+    {
+        const SyncChangeSet &changes = *m_files[index];
+        checkEntities(changes, index);
+        for (const SyncChangeSet::Record &change : changes.records) {
+            const EntityDescription &entity = *m_model.entity(change.entity);
+            const std::optional<HybridClock::Stamp> stamp = HybridClock::Stamp::parsed(change.stamp);
+            if (!stamp)
+                throw Refused {index};
+            m_clock->receive(*stamp, m_now);
+            Target &target = this->target(change.name);
+            if (target.deleted || (target.record && target.record->isDeleted()))
+                continue;
+            if (change.deleted) {
+                if (Record *record = target.live()) {
+                    m_context->deleteObject(record);
+                    ++m_deletions;
+                }
+                target.entity = change.entity;
+                target.deleted = true;
+                target.stamp = change.stamp;
+                target.touched = true;
+                continue;
+            }
+            const bool inserting = !target.record;
+            if (!inserting && !(change.stamp > target.stamp))
+                continue;
+            const auto values = decodedValues(entity, change, changes.modelVersion, index);
+            Record *record = target.record;
+            if (inserting)
+                record = m_context->insertNewObject(entity.name);
+            for (const auto &[attribute, value] : values) {
+                if (!inserting && entity.name == u"NumberSequence"
+                    && attribute->name == u"lastValue"
+                    && record->value(attribute->name).toLongLong() > value.toLongLong()) {
+                    // The count here is ahead: it stays, and goes out again.
+                    m_resend.append({entity.name, target.pk});
+                    continue;
+                }
+                record->setValue(attribute->name, value);
+            }
+            target.entity = entity.name;
+            target.record = record;
+            target.stamp = change.stamp;
+            target.touched = true;
+            m_placed.append({&target, &change, changes.modelVersion, inserting});
+        }
+    }
+
+    // Links once every record is in place: a name that stands for no live record of the
+    // right entity, or one that would close a cycle, leaves the link empty.
+    void link()
+    {
+        for (const Placed &placed : std::as_const(m_placed)) {
+            Record *record = placed.target->live();
+            if (!record)
+                continue;
+            const EntityDescription &entity = record->entity();
+            for (const RelationshipDescription &relationship : entity.relationships) {
+                if (relationship.toMany)
+                    continue;
+                const auto named = placed.change->links.constFind(relationship.name);
+                if (named == placed.change->links.cend() && relationship.since > placed.modelVersion)
+                    continue;
+                Record *destination = nullptr;
+                if (named != placed.change->links.cend() && named->has_value()) {
+                    Record *candidate = target(**named).live();
+                    if (candidate && candidate->entity().name == relationship.destination)
+                        destination = candidate;
+                }
+                if (destination && relationship.destination == entity.name
+                    && closesCycle(record, destination, relationship.name)) {
+                    throw Refused {fileOf(placed.change)};
+                }
+                record->setToOne(relationship.name, destination);
+            }
+        }
+    }
+
+    qsizetype fileOf(const SyncChangeSet::Record *change) const
+    {
+        for (qsizetype index = 0; index < m_files.size(); ++index) {
+            const QList<SyncChangeSet::Record> &records = m_files[index]->records;
+            if (!records.isEmpty() && change >= &records.front() && change <= &records.back())
+                return index;
+        }
+        return -1;
+    }
+
+    // New owned records whose owner isn't here are left out.
+    void dropOrphans()
+    {
+        for (const Placed &placed : std::as_const(m_placed)) {
+            Record *record = placed.target->live();
+            if (!placed.inserted || !record)
+                continue;
+            const QList<const RelationshipDescription *> &owners
+                = ownerLinks(m_model, record->entity());
+            if (owners.isEmpty())
+                continue;
+            const bool owned = std::any_of(owners.cbegin(), owners.cend(),
+                [record](const RelationshipDescription *link) {
+                    return record->toOne(link->name) != nullptr;
+                });
+            if (!owned) {
+                m_context->deleteObject(record);
+                placed.target->dropped = true;
+            }
+        }
+        // Records that went with a dropped one are left out too.
+        for (const Placed &placed : std::as_const(m_placed)) {
+            if (placed.inserted && placed.target->record && placed.target->record->isDeleted()
+                && !placed.target->deleted)
+                placed.target->dropped = true;
+        }
+    }
+
+    Store &m_store;
+    const ObjectModel &m_model;
+    SyncTables m_tables;
+    qint64 m_now;
+    std::unique_ptr<Context> m_context;
+    QList<const SyncChangeSet *> m_files;
+    QStringList m_fileDevices;
+    QSet<qsizetype> m_refused;
+    QMap<QString, qint64> m_applied;
+    // The devices whose files this run applies, with the last one.
+    QMap<QString, qint64> m_ready;
+    QString m_ownDevice;
+    std::optional<HybridClock> m_clock;
+    struct NameHash
+    {
+        size_t operator()(const QString &name) const { return qHash(name); }
+    };
+    // Node-based: Placed keeps pointers to its targets while more names come in.
+    std::unordered_map<QString, Target, NameHash> m_names;
+    QList<Placed> m_placed;
+    QList<QPair<QString, qint64>> m_resend;
+    qsizetype m_deletions = 0;
+};
+
+} // namespace
+
+std::optional<SyncError> ChangeImporter::Result::error() const
+{
+    if (problems.isEmpty())
+        return std::nullopt;
+    if (problems.size() == 1)
+        return problems.front();
+    return SyncError::partial(problems);
+}
+
+ChangeImporter::ChangeImporter(const ObjectModel &model, const QString &dataDirectory,
+    SyncFolder folder, std::function<qint64()> clock, LibraryFiles::StepHook step)
+    : m_folder(std::move(folder))
+    , m_clock(clock ? std::move(clock) : [] { return QDateTime::currentMSecsSinceEpoch(); })
+    , m_step(std::move(step))
+{
+    Store::Options options;
+    options.remoteChangePollIntervalMs = 0;
+    m_store = std::make_unique<Store>(model, Store::Location::directory(dataDirectory), options);
+    m_store->setSaveParticipant([this](const QString &author, const ChangeSet &saved) {
+        if (author == kImportAuthor && m_bookkeeping)
+            m_bookkeeping(saved.deleted);
+    });
+}
+
+ChangeImporter::~ChangeImporter() = default;
+
+ChangeImporter::Position ChangeImporter::position() const
+{
+    const SyncTables tables(*m_store);
+    return {tables.value(kImportDeviceKey).value_or(QString()), tables.lastSequences()};
+}
+
+ChangeImporter::Reading ChangeImporter::read(
+    const SyncFolder &folder, const QString &ownDevice, const QMap<QString, qint64> &applied)
+{
+    if (!QFileInfo(folder.folder()).isDir())
+        throw SyncError(SyncError::Kind::folderUnavailable);
+    Reading reading;
+    for (const QUuid &device : folder.devices()) {
+        const QString name = deviceName(device);
+        if (name == ownDevice)
+            continue;
+        const qint64 last = applied.value(name, 0);
+        QList<SyncChangeSet> files;
+        for (const qint64 sequence : folder.sequences(device)) {
+            if (sequence <= last)
+                continue;
+            // A gap waits for the missing file.
+            if (sequence != last + files.size() + 1)
+                break;
+            try {
+                files.append(SyncChangeSet::decoded(
+                    folder.read(device, sequence), name, SyncChangeSet::fileName(sequence)));
+            } catch (const SyncError &error) {
+                reading.problems.append(error);
+                break;
+            }
+        }
+        if (!files.isEmpty())
+            reading.files.insert(name, std::move(files));
+    }
+    return reading;
+}
+
+QCoro::Task<ChangeImporter::Result> ChangeImporter::run()
+{
+    const Position at = position();
+    QElapsedTimer timer;
+    timer.start();
+    QFuture<Reading> reading = QtConcurrent::run(
+        [folder = m_folder, at] { return read(folder, at.ownDevice, at.applied); });
+    const Reading found = co_await reading;
+    co_return applyRead(found, timer.elapsed());
+}
+
+ChangeImporter::Result ChangeImporter::runNow()
+{
+    const Position at = position();
+    QElapsedTimer timer;
+    timer.start();
+    const Reading found = read(m_folder, at.ownDevice, at.applied);
+    return applyRead(found, timer.elapsed());
+}
+
+ChangeImporter::Result ChangeImporter::applyRead(const Reading &reading, qint64 readTime)
+{
+    if (m_step)
+        m_step(u"read");
+    Result result = apply(reading);
+    result.readMilliseconds = readTime;
+    return result;
+}
+
+ChangeImporter::Result ChangeImporter::apply(const Reading &reading)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QSet<qsizetype> refused;
+    QList<SyncError> refusals;
+    for (;;) {
+        ImportRun run(*m_store, reading, refused, m_clock());
+        Result result;
+        try {
+            run.stage(result);
+        } catch (const Refused &refusal) {
+            // The file applies nothing: everything starts again without it.
+            refused.insert(refusal.file);
+            refusals.append(damaged(run.file(refusal.file)));
+            continue;
+        }
+        result.problems = reading.problems + refusals;
+        if (!run.hasWork()) {
+            result.applyMilliseconds = timer.elapsed();
+            return result;
+        }
+        if (m_step)
+            m_step(u"applied");
+        bool written = false;
+        m_bookkeeping = [&](const QList<ObjectID> &deleted) {
+            run.writeBookkeeping(deleted);
+            written = true;
+        };
+        const auto done = qScopeGuard([this] { m_bookkeeping = nullptr; });
+        run.context().save();
+        // Nothing changed rows (every change was older, or equal): the bookkeeping alone.
+        if (!written)
+            SyncTables(*m_store).write([&] { run.writeBookkeeping({}); });
+        if (m_step)
+            m_step(u"saved");
+        result.applyMilliseconds = timer.elapsed();
+        return result;
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/store/LibraryFiles.h"
+#include "core/store/ObjectID.h"
+#include "core/sync/SyncChangeSet.h"
+#include "core/sync/SyncError.h"
+#include "core/sync/SyncFolder.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ObjectModel;
+class Store;
+
+// Applies the change files other computers wrote into the sync folder to this library. Each
+// device's files are taken strictly in sequence after the last one applied here, and a file
+// waits until every file it had seen itself is applied here. All files ready in a run go into
+// one save of a root context named and authored "sync" (on a store of its own, so the app's
+// store hears of it as a remote change), without record hooks; the record names, stamps,
+// devices' sequences and the clock are written inside that same transaction.
+//
+// The rules, per record name: unknown → inserted; a newer stamp → every attribute and link
+// set; an older or equal one → ignored; a tombstone → deleted with the delete rules, and
+// anything later for that name ignored (deletes win over concurrent edits). A link to an
+// unknown or deleted record is left empty, an owned record whose owner is missing is left out,
+// and a number sequence never counts down.
+//
+// A file that can't be read whole, is damaged or breaks the model (values of the wrong type or
+// range, links to the wrong entity, a cycle of parents) applies nothing, stops its device for
+// this run and is tried again next time; a file of a newer version stops its device too.
+//
+// Main thread, except read(). apply() throws StoreError when the library can't be written (the
+// library is left as it was).
+class ChangeImporter
+{
+public:
+    // What reading the folder found.
+    struct Reading
+    {
+        // Per device (upper-case UUID text), its files after the last applied, in order and
+        // without gaps; a file that couldn't be read ends its device's list.
+        QMap<QString, QList<SyncChangeSet>> files;
+        // Why a device's list ended early: a damaged file, or one of a newer version.
+        QList<SyncError> problems;
+    };
+
+    struct Result
+    {
+        // The files applied.
+        qsizetype files = 0;
+        qsizetype inserted = 0;
+        qsizetype updated = 0;
+        qsizetype deleted = 0;
+        // Files read but held back: they saw files that aren't here yet, or follow one that
+        // couldn't be applied.
+        qsizetype waiting = 0;
+        // Files that stopped their device, with their names.
+        QList<SyncError> problems;
+        qint64 readMilliseconds = 0;
+        qint64 applyMilliseconds = 0;
+
+        // The problems as one error: nothing without any, the one, or a partial failure.
+        [[nodiscard]] std::optional<SyncError> error() const;
+    };
+
+    // Opens a store of its own on the library in `dataDirectory`. `clock`: the wall clock in
+    // ms since the epoch; `step` is told "read" once the files are decoded, "applied" once
+    // they are in the context, and "saved" after the save.
+    ChangeImporter(const ObjectModel &model, const QString &dataDirectory, SyncFolder folder,
+        std::function<qint64()> clock = {}, LibraryFiles::StepHook step = {});
+    ~ChangeImporter();
+
+    [[nodiscard]] Store &store() const { return *m_store; }
+    [[nodiscard]] const SyncFolder &folder() const { return m_folder; }
+
+    // The files of every device but `ownDevice` after `applied` (device → last sequence
+    // applied). Touches no store: runs on any thread. Throws SyncError when the folder itself
+    // can't be listed.
+    [[nodiscard]] static Reading read(
+        const SyncFolder &folder, const QString &ownDevice, const QMap<QString, qint64> &applied);
+
+    // Reads on a worker thread, then applies on this one. Throws as read() and apply() do.
+    QCoro::Task<Result> run();
+    // The same, all on this thread.
+    Result runNow();
+    Result apply(const Reading &reading);
+
+private:
+    struct Position
+    {
+        QString ownDevice;
+        QMap<QString, qint64> applied;
+    };
+    [[nodiscard]] Position position() const;
+    Result applyRead(const Reading &reading, qint64 readTime);
+
+    std::unique_ptr<Store> m_store;
+    SyncFolder m_folder;
+    std::function<qint64()> m_clock;
+    LibraryFiles::StepHook m_step;
+    // The bookkeeping of the save under way, written by the store's save participant.
+    std::function<void(const QList<ObjectID> &deleted)> m_bookkeeping;
+};
