@@ -78,10 +78,15 @@ bool TimeEntry::isBillableNow() const
 
 int64_t TimeEntry::duration(const QDateTime &now) const
 {
-    const std::optional<QDateTime> from = start();
+    return duration(start(), end(), now);
+}
+
+int64_t TimeEntry::duration(
+    const std::optional<QDateTime> &from, const std::optional<QDateTime> &end, const QDateTime &now)
+{
     if (!from)
         return 0;
-    const QDateTime to = end().value_or(now);
+    const QDateTime to = end.value_or(now);
     if (!to.isValid())
         return 0;
     const qint64 milliseconds = from->msecsTo(to);

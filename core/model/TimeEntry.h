@@ -45,6 +45,9 @@ public:
     // Whole seconds from start to end (to `now` while running), halves away from
     // zero; 0 without a start and never below 0.
     [[nodiscard]] int64_t duration(const QDateTime &now) const;
+    // The same rule over plain values, for lists that read entries without records.
+    [[nodiscard]] static int64_t duration(const std::optional<QDateTime> &start,
+        const std::optional<QDateTime> &end, const QDateTime &now);
 
     // Sets the end to the later of start and `date`, so that an entry never ends
     // before it starts; an entry that already ended keeps its end.

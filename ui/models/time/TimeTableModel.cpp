@@ -3,13 +3,10 @@
 #include "ui/models/time/TimeTracker.h"
 
 #include "core/model/Business.h"
-#include "core/model/Client.h"
 #include "core/model/Document.h"
-#include "core/model/Project.h"
-#include "core/model/QuietFetch.h"
 #include "core/model/Saturating.h"
-#include "core/model/TimeEntry.h"
 #include "core/store/Context.h"
+#include "core/store/RowReader.h"
 #include "core/store/StoreError.h"
 
 #include <QCoreApplication>
@@ -25,7 +22,7 @@ TimeTableModel::TimeTableModel(TimeTracker *tracker, Clock clock, QLocale locale
     connect(m_tracker, &TimeTracker::revisionChanged, this, &TimeTableModel::reload);
     for (const auto signal : {&TimeTracker::clientFilterChanged, &TimeTracker::billedFilterChanged,
              &TimeTracker::periodChanged}) {
-        connect(m_tracker, signal, this, &TimeTableModel::reload);
+        connect(m_tracker, signal, this, &TimeTableModel::list);
     }
     connect(m_tracker, &TimeTracker::nowChanged, this, &TimeTableModel::tick);
 }
@@ -40,25 +37,27 @@ QString TimeTableModel::identity(const TimeTracker &tracker)
 
 QUuid TimeTableModel::uuid(int row) const
 {
-    return row >= 0 && row < m_entries.size() ? m_entries[row]->id() : QUuid();
+    return row >= 0 && row < m_rows.size() ? m_rows[row].uuid : QUuid();
 }
 
 int TimeTableModel::row(const QUuid &uuid) const
 {
-    return m_rows.value(uuid, -1);
+    if (!m_rowOf) {
+        m_rowOf.emplace();
+        m_rowOf->reserve(m_rows.size());
+        for (int i = 0; i < m_rows.size(); ++i)
+            m_rowOf->insert(m_rows[i].uuid, i);
+    }
+    return m_rowOf->value(uuid, -1);
 }
 
 TimeCells::Totals TimeTableModel::totals() const
 {
     TimeCells::Totals totals;
     totals.seconds = m_stoppedSeconds;
-    try {
-        if (m_runningRow >= 0) {
-            totals.seconds = Saturating::add(
-                totals.seconds, m_entries[m_runningRow]->duration(m_tracker->now()));
-        }
-    } catch (const StoreError &) {
-        // The running time is left out until the next reload lists what can be read.
+    if (m_runningRow >= 0) {
+        totals.seconds
+            = Saturating::add(totals.seconds, m_rows[m_runningRow].duration(m_tracker->now()));
     }
     totals.unbilled = m_unbilled;
     return totals;
@@ -66,7 +65,7 @@ TimeCells::Totals TimeTableModel::totals() const
 
 int TimeTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_entries.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 int TimeTableModel::columnCount(const QModelIndex &parent) const
@@ -76,31 +75,22 @@ int TimeTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant TimeTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_entries.size())
+    if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const TimeEntry &entry = *m_entries[index.row()];
-    try {
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
-            return text(entry, index.column());
-        case toneRole:
-            return int(tone(entry, index.column()));
-        case captionRole:
-            if (index.column() == client) {
-                const Project *project = entry.project();
-                return project ? project->displayName() : QString();
-            }
-            return {};
-        case uuidRole:
-            return entry.id();
-        case Qt::TextAlignmentRole:
-            return QVariant::fromValue(alignment(index.column()));
-        default:
-            return {};
-        }
-    } catch (const StoreError &) {
-        // A record that can't be read any more shows nothing until the next reload.
+    const TimeRow &entry = m_rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return text(entry, index.column());
+    case toneRole:
+        return int(tone(entry, index.column()));
+    case captionRole:
+        return index.column() == client ? entry.projectName : QVariant();
+    case uuidRole:
+        return entry.uuid;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(alignment(index.column()));
+    default:
         return {};
     }
 }
@@ -123,46 +113,50 @@ Qt::Alignment TimeTableModel::alignment(int column)
         | Qt::AlignVCenter;
 }
 
-QString TimeTableModel::text(const TimeEntry &entry, int column) const
+QString TimeTableModel::text(const TimeRow &entry, int column) const
 {
     const Business &business = *m_tracker->business();
     const DayCalendar &calendar = m_tracker->calendar();
     switch (column) {
     case date:
-        return TimeCells::day(entry.start(), m_clock(), calendar, m_locale);
-    case client: {
-        const Client *client = entry.client();
-        return client ? client->displayName() : QStringLiteral("No client");
-    }
+        return TimeCells::day(entry.start, m_clock(), calendar, m_locale);
+    case client:
+        return entry.hasClient ? entry.clientName : QStringLiteral("No client");
     case note:
-        return entry.note();
+        return entry.note;
     case time:
         return TimeCells::timeRange(entry, calendar, m_locale);
     case hours:
         return TimeCells::hours(entry, m_tracker->now());
     case amount:
-        return TimeCells::amount(entry, business, m_tracker->now(), m_locale);
-    case status:
+        try {
+            return TimeCells::amount(entry, business, m_tracker->now(), m_locale);
+        } catch (const StoreError &) {
+            // The business's rounding can't be read: nothing until the next reload.
+            return {};
+        }
+    case status: {
+        const auto number = entry.isBilled() ? m_invoiceNumbers.constFind(entry.invoiceID)
+                                             : m_invoiceNumbers.cend();
         return TimeCells::status(entry,
-            entry.isBilled() && m_invoiceNumbers.contains(entry.invoiceID())
-                ? std::optional<QString>(m_invoiceNumbers.value(entry.invoiceID()))
-                : std::nullopt);
+            number != m_invoiceNumbers.cend() ? std::optional<QString>(*number) : std::nullopt);
+    }
     default:
         return {};
     }
 }
 
-TimeTableModel::Tone TimeTableModel::tone(const TimeEntry &entry, int column) const
+TimeTableModel::Tone TimeTableModel::tone(const TimeRow &entry, int column)
 {
     switch (column) {
     case client:
-        return entry.client() ? Tone::primary : Tone::secondary;
+        return entry.hasClient ? Tone::primary : Tone::secondary;
     case time:
         return Tone::secondary;
     case hours:
         return entry.isRunning() ? Tone::running : Tone::primary;
     case amount:
-        return entry.isBillable() ? Tone::primary : Tone::secondary;
+        return entry.isBillable ? Tone::primary : Tone::secondary;
     case status:
         return entry.isBilled() ? Tone::billed : Tone::secondary;
     default:
@@ -172,44 +166,49 @@ TimeTableModel::Tone TimeTableModel::tone(const TimeEntry &entry, int column) co
 
 void TimeTableModel::reload()
 {
-    const QString identity = TimeTableModel::identity(*m_tracker);
-    QList<TimeEntry *> entries = m_tracker->entries(m_clock());
-    QHash<QUuid, int> rows;
-    int runningRow = -1;
-    int64_t stoppedSeconds = 0;
-    QList<TimeCells::Sum> unbilled;
     try {
-        rows.reserve(entries.size());
-        for (int i = 0; i < entries.size(); ++i) {
-            const TimeEntry *entry = entries[i];
-            rows.insert(entry->id(), i);
-            if (entry->isRunning() && runningRow < 0)
-                runningRow = i;
-            else
-                stoppedSeconds = Saturating::add(stoppedSeconds, entry->duration(m_tracker->now()));
-        }
-        unbilled = TimeCells::unbilled(entries, *m_tracker->business());
+        m_all = TimeRow::fetch(m_tracker->context(), *m_tracker->business());
     } catch (const StoreError &) {
         // As the tracker does with a store it can't read: nothing is listed.
-        entries.clear();
-        rows.clear();
-        runningRow = -1;
-        stoppedSeconds = 0;
-        unbilled.clear();
+        m_all.clear();
     }
-    const bool reset = identity != m_identity || entries != m_entries;
+    fetchInvoiceNumbers();
+    list();
+}
+
+void TimeTableModel::list()
+{
+    const QString identity = TimeTableModel::identity(*m_tracker);
+    QList<TimeRow> rows = m_tracker->listed(m_all, m_clock());
+    int runningRow = -1;
+    int64_t stoppedSeconds = 0;
+    bool sameEntries = rows.size() == m_rows.size();
+    for (int i = 0; i < rows.size(); ++i) {
+        const TimeRow &row = rows[i];
+        sameEntries = sameEntries && row.uuid == m_rows[i].uuid;
+        if (row.isRunning() && runningRow < 0)
+            runningRow = i;
+        else
+            stoppedSeconds = Saturating::add(stoppedSeconds, row.duration(m_tracker->now()));
+    }
+    QList<TimeCells::Sum> unbilled;
+    try {
+        unbilled = TimeCells::unbilled(rows, *m_tracker->business());
+    } catch (const StoreError &) {
+        // The business's rounding can't be read: no sums until the next reload.
+    }
+    const bool reset = identity != m_identity || !sameEntries;
     if (reset)
         beginResetModel();
     m_identity = identity;
-    m_entries = entries;
-    m_rows = rows;
+    m_rows = std::move(rows);
+    m_rowOf.reset();
     m_runningRow = runningRow;
     m_stoppedSeconds = stoppedSeconds;
     m_unbilled = unbilled;
-    fetchInvoiceNumbers();
     if (reset)
         endResetModel();
-    else if (!m_entries.isEmpty())
+    else if (!m_rows.isEmpty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     emit totalsChanged();
 }
@@ -225,24 +224,29 @@ void TimeTableModel::fetchInvoiceNumbers()
 {
     m_invoiceNumbers.clear();
     QSet<QUuid> ids;
-    try {
-        for (const TimeEntry *entry : std::as_const(m_entries)) {
-            if (entry->isBilled())
-                ids.insert(entry->invoiceID());
-        }
-    } catch (const StoreError &) {
-        return;
+    for (const TimeRow &row : std::as_const(m_all)) {
+        if (row.isBilled())
+            ids.insert(row.invoiceID);
     }
     if (ids.isEmpty())
         return;
     QVariantList values;
+    values.reserve(ids.size());
     for (const QUuid &id : std::as_const(ids))
         values.append(id);
     FetchRequest request;
     request.entityName = QString::fromLatin1(Document::entityName);
     request.predicate = Predicate::in(QStringLiteral("uuid"), values);
-    for (const Document *document : QuietFetch::all<Document>(m_tracker->context(), request))
-        m_invoiceNumbers.insert(document->uuid(), document->number());
+    try {
+        m_tracker->context()->readRows(request,
+            {QStringLiteral("uuid"), QStringLiteral("number")},
+            [this](const ObjectID &, const RowReader &values) {
+                m_invoiceNumbers.insert(values.uuid(0), values.text(1));
+            });
+    } catch (const StoreError &) {
+        // Billed entries read "Billed" until the next reload.
+        m_invoiceNumbers.clear();
+    }
 }
 
 #include "moc_TimeTableModel.cpp"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/models/time/TimeCells.h"
+#include "ui/models/time/TimeRow.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>
@@ -13,15 +14,17 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
-class TimeEntry;
 class TimeTracker;
 
-// The rows of the time table: the tracker's filtered entries, newest first, with the cell
-// texts of TimeCells. A change of the filters (the table's identity) resets the model; other
-// changes of the entries update the rows in place while the same entries stay in order. A
-// tick of the running clock signals only the running row's Hours and Amount, and moves the
-// footer's total by the running time alone. Main thread only.
+// The rows of the time table: the entries passing the tracker's filters, newest first, with
+// the cell texts of TimeCells. Every entry is read as a TimeRow once per revision of the
+// tracker; a change of the filters lists those rows again without reading. A change of the
+// filters (the table's identity) resets the model; other changes of the entries update the
+// rows in place while the same entries stay in order. A tick of the running clock signals only
+// the running row's Hours and Amount, and moves the footer's total by the running time alone.
+// Main thread only.
 class TimeTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -57,7 +60,7 @@ public:
     // "billed|CLIENT-UUID|period": what resets the model when it changes.
     [[nodiscard]] static QString identity(const TimeTracker &tracker);
 
-    [[nodiscard]] const QList<TimeEntry *> &entries() const { return m_entries; }
+    [[nodiscard]] const QList<TimeRow> &rows() const { return m_rows; }
     [[nodiscard]] QUuid uuid(int row) const;
     [[nodiscard]] int row(const QUuid &uuid) const;
     // The footer's figures at the tracker's now.
@@ -69,7 +72,8 @@ public:
     [[nodiscard]] QVariant headerData(
         int section, Qt::Orientation orientation, int role) const override;
 
-    // Fetches the entries again: a reset when the identity changed, else in place.
+    // Reads the entries again and lists them: a reset when the identity or the listed
+    // entries changed, else in place.
     void reload();
 
 signals:
@@ -78,8 +82,10 @@ signals:
 
 private:
     [[nodiscard]] static Qt::Alignment alignment(int column);
-    [[nodiscard]] QString text(const TimeEntry &entry, int column) const;
-    [[nodiscard]] Tone tone(const TimeEntry &entry, int column) const;
+    [[nodiscard]] QString text(const TimeRow &entry, int column) const;
+    [[nodiscard]] static Tone tone(const TimeRow &entry, int column);
+    // Lists the rows read last under the tracker's filters.
+    void list();
     void tick();
     void fetchInvoiceNumbers();
 
@@ -87,8 +93,11 @@ private:
     const Clock m_clock;
     const QLocale m_locale;
     QString m_identity;
-    QList<TimeEntry *> m_entries;
-    QHash<QUuid, int> m_rows;
+    // Every entry, as read at the last revision.
+    QList<TimeRow> m_all;
+    QList<TimeRow> m_rows;
+    // Made when first asked for after each listing.
+    mutable std::optional<QHash<QUuid, int>> m_rowOf;
     QHash<QUuid, QString> m_invoiceNumbers;
     // Kept per change; a tick adds only the running time to it.
     int64_t m_stoppedSeconds = 0;

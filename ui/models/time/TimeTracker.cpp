@@ -3,6 +3,7 @@
 #include "ui/models/time/StillExisting.h"
 #include "ui/models/time/TimeEntryDraft.h"
 #include "ui/models/time/TimeInvoiceDraft.h"
+#include "ui/models/time/TimeRow.h"
 
 #include "core/model/Business.h"
 #include "core/model/Client.h"
@@ -45,18 +46,33 @@ WorkKey workKey(const TimeEntry &entry)
         project ? project->uuid() : QUuid(), entry.note()};
 }
 
-bool passesBilled(const TimeEntry &entry, TimeTracker::BilledFilter filter)
+// The filters' one rule, for records and rows alike.
+struct Filters
 {
-    switch (filter) {
-    case TimeTracker::BilledFilter::all:
-        return true;
-    case TimeTracker::BilledFilter::unbilled:
-        return !entry.isBilled() && entry.isBillable();
-    case TimeTracker::BilledFilter::billed:
-        return entry.isBilled();
+    QUuid client;
+    TimeTracker::BilledFilter billed = TimeTracker::BilledFilter::all;
+    std::optional<DocumentFilter::Range> range;
+
+    [[nodiscard]] bool pass(const std::optional<QUuid> &entryClient, bool isBilled,
+        bool isBillable, const std::optional<QDateTime> &start) const
+    {
+        if (!client.isNull() && (!entryClient || *entryClient != client))
+            return false;
+        switch (billed) {
+        case TimeTracker::BilledFilter::all:
+            break;
+        case TimeTracker::BilledFilter::unbilled:
+            if (isBilled || !isBillable)
+                return false;
+            break;
+        case TimeTracker::BilledFilter::billed:
+            if (!isBilled)
+                return false;
+            break;
+        }
+        return !range || !start || (*start >= range->start && *start < range->end);
     }
-    return true;
-}
+};
 
 // The client a selected entry bills, by object: no client is a value of its own.
 std::optional<ObjectID> clientKey(const TimeEntry &entry)
@@ -103,8 +119,8 @@ int64_t TimeTracker::elapsed() const
 
 QList<TimeEntry *> TimeTracker::entries(const QDateTime &today) const
 {
-    const std::optional<DocumentFilter::Range> range
-        = DocumentFilter::range(m_period, today, m_calendar);
+    const Filters filters {m_clientFilter, m_billedFilter,
+        DocumentFilter::range(m_period, today, m_calendar)};
     QList<TimeEntry *> kept;
     try {
         // The client's entries alone are read: a filtered list doesn't load every entry.
@@ -119,23 +135,32 @@ QList<TimeEntry *> TimeTracker::entries(const QDateTime &today) const
             ofClient = Predicate::equal(QStringLiteral("client"), client);
         }
         for (TimeEntry *entry : QuietFetch::all<TimeEntry>(m_context, newestFirst(ofClient))) {
-            if (!m_clientFilter.isNull()) {
-                const Client *client = entry->client();
-                if (!client || client->id() != m_clientFilter)
-                    continue;
-            }
-            if (!passesBilled(*entry, m_billedFilter))
-                continue;
-            if (range) {
-                const std::optional<QDateTime> start = entry->start();
-                if (start && (*start < range->start || *start >= range->end))
-                    continue;
-            }
-            kept.append(entry);
+            const Client *client = entry->client();
+            if (filters.pass(client ? std::optional<QUuid>(client->id()) : std::nullopt,
+                    entry->isBilled(), entry->isBillable(), entry->start()))
+                kept.append(entry);
         }
     } catch (const StoreError &) {
         return {};
     }
+    return kept;
+}
+
+QList<TimeRow> TimeTracker::listed(const QList<TimeRow> &rows, const QDateTime &today) const
+{
+    const Filters filters {m_clientFilter, m_billedFilter,
+        DocumentFilter::range(m_period, today, m_calendar)};
+    const auto passes = [&filters](const TimeRow &row) {
+        return filters.pass(row.hasClient ? std::optional<QUuid>(row.clientID) : std::nullopt,
+            row.isBilled(), row.isBillable, row.start);
+    };
+    const qsizetype count = std::count_if(rows.cbegin(), rows.cend(), passes);
+    // When all pass, the list is shared rather than copied.
+    if (count == rows.size())
+        return rows;
+    QList<TimeRow> kept;
+    kept.reserve(count);
+    std::copy_if(rows.cbegin(), rows.cend(), std::back_inserter(kept), passes);
     return kept;
 }
 

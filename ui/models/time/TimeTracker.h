@@ -26,6 +26,7 @@ class Project;
 class TimeEntry;
 class TimeEntryDraft;
 class TimeInvoiceDraft;
+struct TimeRow;
 
 // The one model of time tracking: which entry runs, a clock that advances every second while
 // one does, the time screen's filters and selection, the drafts of the entry and invoice
@@ -72,6 +73,8 @@ public:
     // Every entry passing the client, billed and period filters, newest start first; the
     // period is the one around `today`. A store that can't be read lists nothing.
     [[nodiscard]] QList<TimeEntry *> entries(const QDateTime &today) const;
+    // The rows passing the same filters, in the order given.
+    [[nodiscard]] QList<TimeRow> listed(const QList<TimeRow> &rows, const QDateTime &today) const;
     // At most five of the latest finished pieces of work, one per client, project and note,
     // each its latest run, from the 40 latest finished entries.
     [[nodiscard]] QList<TimeEntry *> recent() const;
