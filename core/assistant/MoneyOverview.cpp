@@ -2,8 +2,6 @@
 
 #include "core/assistant/AssistantActions.h"
 #include "core/assistant/DocumentDetails.h"
-#include "core/documents/DocumentFilter.h"
-#include "core/documents/DocumentRow.h"
 #include "core/documents/Payments.h"
 #include "core/model/Client.h"
 #include "core/model/Document.h"
@@ -11,42 +9,28 @@
 #include "core/store/Context.h"
 #include "core/values/Money.h"
 
-#include <QCollator>
-#include <QMap>
+#include <QHash>
 
 #include <algorithm>
+#include <limits>
 
 namespace MoneyOverview {
 
 namespace {
 
-// Per stored currency code, in plain code order.
-using Sums = QMap<QString, int64_t>;
+constexpr const char *amountKeys[] = {
+    "cachedTotalMinorUnits", "cachedLateFeesMinorUnits", "cachedPaidMinorUnits"};
 
-struct Overdue
+int64_t clamped(ExactSum sum)
 {
-    const DocumentRow *row;
-    int64_t days;
-};
-
-struct ClientGroup
-{
-    QString name;
-    Sums sums;
-};
-
-void addTo(Sums &sums, const DocumentRow &row)
-{
-    int64_t &sum = sums[row.currencyCode];
-    sum = Saturating::add(sum, row.cachedAmountDueMinorUnits());
+    return int64_t(std::clamp<ExactSum>(sum, std::numeric_limits<int64_t>::min(),
+        std::numeric_limits<int64_t>::max()));
 }
 
-int64_t plainTotal(const Sums &sums)
+// Owed: total plus late fees minus paid.
+ExactSum owed(const GroupSum &group)
 {
-    int64_t total = 0;
-    for (int64_t sum : sums)
-        total = Saturating::add(total, sum);
-    return total;
+    return group.sums[0] + group.sums[1] - group.sums[2];
 }
 
 QString moneyText(int64_t minorUnits, const QString &code)
@@ -60,7 +44,7 @@ QString spoken(const Sums &sums)
         return QStringLiteral("nothing");
     QStringList parts;
     for (auto it = sums.cbegin(); it != sums.cend(); ++it)
-        parts.append(moneyText(it.value(), it.key()));
+        parts.append(moneyText(clamped(it.value()), it.key()));
     return parts.join(QStringLiteral(" + "));
 }
 
@@ -68,108 +52,217 @@ JSON sumsJSON(const Sums &sums, const AssistantActions &runner)
 {
     JSON::Object object;
     for (auto it = sums.cbegin(); it != sums.cend(); ++it)
-        object.insert(it.key(), runner.money(it.value(), it.key()));
+        object.insert(it.key(), runner.money(clamped(it.value()), it.key()));
     return JSON(std::move(object));
 }
 
-QString clientName(const DocumentRow &row, const char *none)
+// Permanent IDs by primary key, then new records in the order they were made: the order of
+// the store's own reads.
+bool inStoreOrder(const ObjectID &a, const ObjectID &b)
 {
-    return row.hasClient ? Client::displayName(row.clientName) : QString::fromLatin1(none);
+    if (a.isTemporaryID() != b.isTemporaryID())
+        return b.isTemporaryID();
+    return a.isTemporaryID() ? a.rawKey() > b.rawKey() : a.rawKey() < b.rawKey();
+}
+
+FetchRequest documentRequest(const Predicate &predicate)
+{
+    return {QString::fromLatin1(Document::entityName), predicate};
+}
+
+QStringList amountKeyPaths()
+{
+    QStringList keys;
+    for (const char *key : amountKeys)
+        keys.append(QString::fromLatin1(key));
+    return keys;
+}
+
+// The `dated` invoices due before `before`, most overdue first, from one ordered read.
+QList<RowSnapshot> lateRows(Context *context, const Predicate &dated, const QDateTime &before,
+    int limit)
+{
+    FetchRequest request
+        = documentRequest(Predicate::allOf({dated, Predicate::less(QStringLiteral("dueDate"), before)}));
+    request.sortDescriptors = {{QStringLiteral("dueDate")}};
+    request.fetchLimit = limit;
+    return context->fetchRows(request,
+        QStringList {QStringLiteral("dueDate"), QStringLiteral("number"), QStringLiteral("client"),
+            QStringLiteral("currencyCode")}
+            + amountKeyPaths());
 }
 
 } // namespace
 
-ToolResult overview(const AssistantActions &runner)
+QString groupName(const std::optional<QString> &clientName)
 {
-    const QDateTime today = runner.now();
-    const DayCalendar &calendar = runner.calendar();
-    const QList<DocumentRow> rows = DocumentRow::fetch(
-        runner.context(), {DocumentKind::invoice}, QCollator(), std::nullopt, std::nullopt, false);
+    return clientName ? Client::displayName(*clientName) : QStringLiteral("No client");
+}
 
-    DocumentFilter openFilter;
-    openFilter.status = DocumentFilter::Status::open;
-    const DocumentFilter::OnDay open(openFilter, today, calendar);
-    Sums openSums, overdueSums, notDueSums;
-    qsizetype openCount = 0, notDueCount = 0, drafts = 0;
-    QList<Overdue> overdue;
-    for (const DocumentRow &row : rows) {
-        const std::optional<DocumentStatus> status = documentStatusFromRawValue(row.statusRaw);
-        if (!status || *status == DocumentStatus::draft)
-            ++drafts;
-        if (!open.matches(row))
-            continue;
-        ++openCount;
-        addTo(openSums, row);
-        const int64_t days = Payments::daysOverdue(row.dueDate, today, calendar);
-        if (days > 0) {
-            overdue.append({&row, days});
-            addTo(overdueSums, row);
-        } else {
-            ++notDueCount;
-            addTo(notDueSums, row);
+Figures figures(const AssistantActions &runner)
+{
+    Context *context = runner.context();
+    const QDateTime now = runner.now();
+    const DayCalendar &calendar = runner.calendar();
+    const QString statusKey = QStringLiteral("statusRaw");
+    const Predicate invoices
+        = !Predicate::in(QStringLiteral("kindRaw"), {qint16(1), qint16(2), qint16(3)});
+    const Predicate open = invoices && Predicate::equal(statusKey, qint16(1));
+    const QString currencyKey = QStringLiteral("currencyCode");
+
+    Figures figures;
+    const auto addTo = [](Sums &sums, const GroupSum &group, const QString &code) {
+        sums[code] += owed(group);
+    };
+    // Not due yet: no due date, or due today or later.
+    const QDateTime startOfToday = calendar.startOfDay(now);
+    const QString dueKey = QStringLiteral("dueDate");
+    for (const Predicate &notDue : {Predicate::isNull(dueKey),
+             Predicate::greaterOrEqual(dueKey, startOfToday)}) {
+        for (const GroupSum &group :
+            context->groupedSum(documentRequest(open && notDue), {currencyKey}, amountKeyPaths())) {
+            const QString code = group.values.at(0).toString();
+            addTo(figures.notDueYet, group, code);
+            addTo(figures.open, group, code);
+            figures.notDueYetCount += group.count;
         }
     }
-    std::stable_sort(overdue.begin(), overdue.end(),
-        [](const Overdue &a, const Overdue &b) { return a.days > b.days; });
 
-    QList<ClientGroup> groups;
-    for (const Overdue &late : std::as_const(overdue)) {
-        const QString name = clientName(*late.row, "No client");
-        auto group = std::find_if(groups.begin(), groups.end(),
-            [&name](const ClientGroup &candidate) { return candidate.name == name; });
-        if (group == groups.end())
-            group = groups.insert(groups.end(), ClientGroup {name, {}});
-        addTo(group->sums, *late.row);
+    // Overdue: due before the start of today, by client and currency.
+    const Predicate dated = open && Predicate::isNotNull(dueKey);
+    const QList<GroupSum> lateGroups = context->groupedSum(
+        documentRequest(dated && Predicate::less(dueKey, startOfToday)),
+        {QStringLiteral("client"), currencyKey}, amountKeyPaths());
+    QHash<ObjectID, QString> clientNames;
+    if (!lateGroups.isEmpty()) {
+        for (const RowSnapshot &row : context->fetchRows(
+                 {QString::fromLatin1(Client::entityName)}, {QStringLiteral("name")}))
+            clientNames.insert(row.id, row.values.at(0).toString());
     }
+    const auto clientName = [&clientNames](const QVariant &client) -> std::optional<QString> {
+        if (!client.isValid())
+            return std::nullopt;
+        // A client deleted while the invoice still links it reads as one without a name.
+        return clientNames.value(client.value<ObjectID>());
+    };
+    for (const GroupSum &group : lateGroups) {
+        const QString code = group.values.at(1).toString();
+        addTo(figures.overdue, group, code);
+        addTo(figures.open, group, code);
+        addTo(figures.overdueByClient[groupName(clientName(group.values.at(0)))], group, code);
+        figures.overdueCount += group.count;
+    }
+    figures.openCount = figures.overdueCount + figures.notDueYetCount;
+
+    // Drafts: a status that is no known one but draft.
+    figures.drafts = context
+                         ->groupedSum(documentRequest(invoices
+                                          && (Predicate::less(statusKey, qint16(1))
+                                              || Predicate::greater(statusKey, qint16(4)))),
+                             {}, {})
+                         .at(0)
+                         .count;
+
+    // The most overdue: the first rows by due date, and every row due on the same day as the
+    // last of them, so that equal days keep store order.
+    QList<RowSnapshot> rows = lateRows(context, dated, startOfToday, int(mostOverdueKept));
+    if (rows.size() == mostOverdueKept) {
+        const QDate lastDay = calendar.day(rows.last().values.at(0).toDateTime());
+        rows = lateRows(context, dated, calendar.startOfDay(lastDay.addDays(1)), 0);
+    }
+    for (const RowSnapshot &row : std::as_const(rows)) {
+        Late invoice;
+        invoice.id = row.id;
+        invoice.number = row.values.at(1).toString();
+        invoice.clientName = clientName(row.values.at(2));
+        invoice.currencyCode = row.values.at(3).toString();
+        invoice.amountDue = Saturating::subtract(
+            Saturating::add(row.values.at(4).toLongLong(), row.values.at(5).toLongLong()),
+            row.values.at(6).toLongLong());
+        invoice.days = Payments::daysOverdue(row.values.at(0).toDateTime(), now, calendar);
+        figures.mostOverdue.append(invoice);
+    }
+    std::sort(figures.mostOverdue.begin(), figures.mostOverdue.end(),
+        [](const Late &a, const Late &b) {
+            return a.days != b.days ? a.days > b.days : inStoreOrder(a.id, b.id);
+        });
+    if (figures.mostOverdue.size() > mostOverdueKept)
+        figures.mostOverdue.resize(mostOverdueKept);
+    return figures;
+}
+
+ToolResult answer(const Figures &figures, const AssistantActions &runner)
+{
+    struct ClientGroup
+    {
+        QString name;
+        const Sums *sums;
+        ExactSum plainTotal;
+    };
+    QList<ClientGroup> groups;
+    for (auto it = figures.overdueByClient.cbegin(); it != figures.overdueByClient.cend(); ++it) {
+        ExactSum total = 0;
+        for (ExactSum sum : *it)
+            total += clamped(sum);
+        groups.append({it.key(), &*it, total});
+    }
+    // Equal totals keep the order of the names.
     std::stable_sort(groups.begin(), groups.end(), [](const ClientGroup &a, const ClientGroup &b) {
-        return plainTotal(a.sums) > plainTotal(b.sums);
+        return a.plainTotal > b.plainTotal;
     });
 
-    QString text = QStringLiteral("Owed to you: ") + spoken(openSums) + QStringLiteral(" in ")
-        + QString::number(openCount) + QStringLiteral(" invoices. That's overdue: ")
-        + spoken(overdueSums) + QStringLiteral(" in ") + QString::number(overdue.size())
-        + QStringLiteral(", and not due yet: ") + spoken(notDueSums) + QStringLiteral(" in ")
-        + QString::number(notDueCount)
+    QString text = QStringLiteral("Owed to you: ") + spoken(figures.open) + QStringLiteral(" in ")
+        + QString::number(figures.openCount) + QStringLiteral(" invoices. That's overdue: ")
+        + spoken(figures.overdue) + QStringLiteral(" in ") + QString::number(figures.overdueCount)
+        + QStringLiteral(", and not due yet: ") + spoken(figures.notDueYet)
+        + QStringLiteral(" in ") + QString::number(figures.notDueYetCount)
         + QStringLiteral(". Add nothing up: these totals are complete.");
     JSON::Array byClient;
     QStringList clientLines;
     for (const ClientGroup &group : std::as_const(groups)) {
         clientLines.append(
-            QStringLiteral("- ") + group.name + QStringLiteral(": ") + spoken(group.sums));
+            QStringLiteral("- ") + group.name + QStringLiteral(": ") + spoken(*group.sums));
         byClient.append(JSON::fromPairs({{QStringLiteral("client"), JSON(group.name)},
-            {QStringLiteral("text"), JSON(spoken(group.sums))}}));
+            {QStringLiteral("text"), JSON(spoken(*group.sums))}}));
     }
     QStringList invoiceLines;
     JSON::Array briefs;
     const DocumentDetails details(runner);
-    for (qsizetype i = 0; i < overdue.size() && i < 20; ++i) {
-        const DocumentRow &row = *overdue[i].row;
+    for (qsizetype i = 0; i < figures.mostOverdue.size(); ++i) {
+        const Late &late = figures.mostOverdue[i];
         if (i < 10)
-            invoiceLines.append(QStringLiteral("- ") + row.number + QStringLiteral(", ")
-                + clientName(row, "no client") + QStringLiteral(": ")
-                + moneyText(row.cachedAmountDueMinorUnits(), row.currencyCode)
-                + QStringLiteral(", ") + QString::number(overdue[i].days)
+            invoiceLines.append(QStringLiteral("- ") + late.number + QStringLiteral(", ")
+                + (late.clientName ? Client::displayName(*late.clientName)
+                                   : QStringLiteral("no client"))
+                + QStringLiteral(": ") + moneyText(late.amountDue, late.currencyCode)
+                + QStringLiteral(", ") + QString::number(late.days)
                 + QStringLiteral(" days late"));
-        if (auto *document = static_cast<Document *>(runner.context()->existingObject(row.id)))
+        if (auto *document = static_cast<Document *>(runner.context()->existingObject(late.id)))
             briefs.append(details.brief(*document));
     }
-    if (!overdue.isEmpty())
+    if (figures.overdueCount > 0)
         text += QStringLiteral("\nOverdue by client:\n") + clientLines.join(u'\n')
             + QStringLiteral("\nOverdue invoices:\n") + invoiceLines.join(u'\n');
-    if (drafts > 0)
-        text += QStringLiteral("\nDrafts not sent yet: ") + QString::number(drafts) + u'.';
+    if (figures.drafts > 0)
+        text += QStringLiteral("\nDrafts not sent yet: ") + QString::number(figures.drafts)
+            + u'.';
 
     ToolResult result {text};
     result.data = JSON::fromPairs({
-        {QStringLiteral("open"), sumsJSON(openSums, runner)},
-        {QStringLiteral("open_count"), JSON(openCount)},
-        {QStringLiteral("overdue_total"), sumsJSON(overdueSums, runner)},
-        {QStringLiteral("not_due_yet"), sumsJSON(notDueSums, runner)},
+        {QStringLiteral("open"), sumsJSON(figures.open, runner)},
+        {QStringLiteral("open_count"), JSON(figures.openCount)},
+        {QStringLiteral("overdue_total"), sumsJSON(figures.overdue, runner)},
+        {QStringLiteral("not_due_yet"), sumsJSON(figures.notDueYet, runner)},
         {QStringLiteral("overdue_by_client"), JSON(std::move(byClient))},
         {QStringLiteral("overdue"), JSON(std::move(briefs))},
-        {QStringLiteral("drafts"), JSON(drafts)},
+        {QStringLiteral("drafts"), JSON(figures.drafts)},
     });
     return result;
+}
+
+ToolResult overview(const AssistantActions &runner)
+{
+    return answer(figures(runner), runner);
 }
 
 } // namespace MoneyOverview

@@ -474,6 +474,25 @@ ObjectModel build(int version, bool withClasses)
     QList<EntityDescription> entities;
     addEntities(entities, version, withClasses);
     addRelationships(entities, version);
+    if (version == DataModel::currentVersion) {
+        for (EntityDescription &entity : entities) {
+            // The money overview reads its sums from these alone: overdue invoices by client
+            // and currency in index order; drafts, invoices not due yet and the most overdue
+            // by status and due date.
+            if (entity.name != u"Document")
+                continue;
+            const QStringList amounts {QStringLiteral("cachedTotalMinorUnits"),
+                QStringLiteral("cachedLateFeesMinorUnits"), QStringLiteral("cachedPaidMinorUnits")};
+            entity.indexes.append(QStringList {QStringLiteral("statusRaw"),
+                                      QStringLiteral("client_pk"), QStringLiteral("currencyCode"),
+                                      QStringLiteral("kindRaw"), QStringLiteral("dueDate")}
+                + amounts);
+            entity.indexes.append(QStringList {QStringLiteral("statusRaw"),
+                                      QStringLiteral("dueDate"), QStringLiteral("kindRaw"),
+                                      QStringLiteral("currencyCode")}
+                + amounts);
+        }
+    }
     return ObjectModel(version, std::move(entities));
 }
 

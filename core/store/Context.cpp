@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -922,7 +923,24 @@ QList<Context::Entry> Context::matchingEntries(
 {
     const EntityDescription &entity = requireEntity(request.entityName);
     const bool overlay = request.includesPendingChanges && hasChangesFor(&entity);
-    const int limit = overlay ? 0 : request.fetchLimit;
+    QSet<ObjectID> changed;
+    QList<Record *> candidates;
+    if (overlay) {
+        for (const QSet<Record *> *set : {&m_inserted, &m_updated, &m_deleted}) {
+            for (Record *record : *set) {
+                if (record->m_entity != &entity)
+                    continue;
+                changed.insert(record->m_id);
+                if (!record->m_deleted)
+                    candidates.append(record);
+            }
+        }
+    }
+    // The changed records can take at most as many of the first rows below as there are of
+    // them, so a limit still holds below with that many more.
+    const int limit = overlay && request.fetchLimit > 0
+        ? int(std::min<qsizetype>(request.fetchLimit + changed.size(), INT_MAX))
+        : request.fetchLimit;
 
     QList<Entry> entries;
     if (m_parent) {
@@ -935,17 +953,6 @@ QList<Context::Entry> Context::matchingEntries(
     if (!overlay)
         return entries;
 
-    QSet<ObjectID> changed;
-    QList<Record *> candidates;
-    for (const QSet<Record *> *set : {&m_inserted, &m_updated, &m_deleted}) {
-        for (Record *record : *set) {
-            if (record->m_entity != &entity)
-                continue;
-            changed.insert(record->m_id);
-            if (!record->m_deleted)
-                candidates.append(record);
-        }
-    }
     entries.removeIf([&changed](const Entry &entry) { return changed.contains(entry.id); });
 
     Query query = queryFor(entity, *m_store);
@@ -1254,6 +1261,129 @@ QList<GroupCount> Context::groupedCount(
         groups.append(group);
     }
     return groups;
+}
+
+QList<GroupSum> Context::groupedSum(const FetchRequest &request,
+    const QStringList &groupKeyPaths, const QStringList &sumKeyPaths)
+{
+    if (!request.sortDescriptors.isEmpty() || request.fetchLimit > 0)
+        throw StoreError(QStringLiteral("Grouped sums take no order or limit."));
+    const EntityDescription &entity = requireEntity(request.entityName);
+    Query query = queryFor(entity, *m_store);
+    for (const QString &keyPath : groupKeyPaths + sumKeyPaths) {
+        if (keyPath.contains(u'.'))
+            throw StoreError(QStringLiteral("The key path “%1” leaves the entity.").arg(keyPath));
+    }
+    QStringList groups;
+    for (const QString &keyPath : groupKeyPaths)
+        groups.append(query.expression(keyPath));
+    QStringList columns = groups;
+    columns.append(QStringLiteral("COUNT(*)"));
+    for (const QString &keyPath : sumKeyPaths) {
+        const AttributeDescription *attribute = query.finalAttribute(keyPath);
+        if (!attribute
+            || (attribute->type != AttributeType::integer16
+                && attribute->type != AttributeType::integer32
+                && attribute->type != AttributeType::integer64)) {
+            throw StoreError(QStringLiteral("The key path “%1” is no integer.").arg(keyPath));
+        }
+        // SQLite's SUM fails when a running total leaves 64 bits; the high and low halves
+        // of the values never do (below 2^31 rows), and give the exact total together.
+        const QString column = query.expression(keyPath);
+        columns.append("SUM(" + column + " >> 32)");
+        columns.append("SUM(" + column + " & 4294967295)");
+    }
+
+    // Groups by their SQL values, in the order SQL compares them.
+    const auto before = [](const QVariantList &a, const QVariantList &b) {
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            const int order = ValueCoding::compareSql(a.at(i), b.at(i));
+            if (order != 0)
+                return order < 0;
+        }
+        return false;
+    };
+    std::map<QVariantList, GroupSum, decltype(before)> found(before);
+    const auto group = [&](const QVariantList &values) -> GroupSum & {
+        auto it = found.find(values);
+        if (it == found.end()) {
+            GroupSum fresh;
+            fresh.sums.assign(size_t(sumKeyPaths.size()), 0);
+            it = found.emplace(values, std::move(fresh)).first;
+        }
+        return it->second;
+    };
+    if (groupKeyPaths.isEmpty())
+        group({});
+
+    // Stored rows that pending changes replace are left to the records that hold them.
+    QHash<ObjectID, Record *> overlay;
+    if (request.includesPendingChanges)
+        overlay = pendingOverlay(entity, request.predicate);
+    QVariantList replaced;
+    for (auto it = overlay.cbegin(); it != overlay.cend(); ++it) {
+        if (!it.key().isTemporaryID())
+            replaced.append(QVariant(it.key().rawKey()));
+    }
+    const QString where = query.condition(request.predicate);
+    QString sql = "SELECT " + columns.join(", ") + " FROM " + query.fromClause() + " WHERE ("
+        + where + u')';
+    const ValueCoding::ValueSet set = ValueCoding::makeValueSet(replaced);
+    if (!replaced.isEmpty())
+        sql += " AND NOT qm_in(t.pk, ?)";
+    if (!groups.isEmpty())
+        sql += " GROUP BY " + groups.join(", ");
+    Statement statement = m_store->database().prepare(sql);
+    query.bind(statement);
+    if (!replaced.isEmpty())
+        statement.bindPointer(query.bindingCount() + 1, &set, ValueCoding::valueSetPointerType);
+    const int keyCount = int(groupKeyPaths.size());
+    while (statement.step()) {
+        const qint64 count = statement.int64(keyCount);
+        if (count == 0)
+            continue;
+        QVariantList values;
+        for (int i = 0; i < keyCount; ++i)
+            values.append(statement.value(i));
+        GroupSum &sum = group(values);
+        sum.count += count;
+        for (size_t i = 0; i < sum.sums.size(); ++i) {
+            const int column = keyCount + 1 + 2 * int(i);
+            sum.sums[i] += ExactSum(statement.int64(column)) * (ExactSum(1) << 32)
+                + statement.int64(column + 1);
+        }
+    }
+    for (Record *record : std::as_const(overlay)) {
+        if (!record)
+            continue;
+        QVariantList values;
+        for (const QString &keyPath : groupKeyPaths)
+            values.append(query.sqlValue(keyPath, record));
+        GroupSum &sum = group(values);
+        ++sum.count;
+        for (qsizetype i = 0; i < sumKeyPaths.size(); ++i)
+            sum.sums[size_t(i)] += query.sqlValue(sumKeyPaths.at(i), record).toLongLong();
+    }
+
+    QList<GroupSum> result;
+    result.reserve(qsizetype(found.size()));
+    for (auto &[values, sum] : found) {
+        sum.values = values;
+        for (qsizetype i = 0; i < keyCount; ++i) {
+            QVariant &value = sum.values[i];
+            if (const AttributeDescription *attribute = query.finalAttribute(groupKeyPaths.at(i)))
+                value = ValueCoding::fromSql(attribute->type, value);
+            else if (const EntityDescription *destination
+                = query.finalDestination(groupKeyPaths.at(i));
+                destination && value.isValid())
+                value = QVariant::fromValue(
+                    ObjectID::make(m_store->m_number, destination, value.toLongLong()));
+            else
+                value = QVariant();
+        }
+        result.append(std::move(sum));
+    }
+    return result;
 }
 
 // ---------------------------------------------------------------- saving

@@ -152,6 +152,14 @@ public:
     [[nodiscard]] QList<GroupCount> groupedCount(
         const FetchRequest &request, const QString &keyPath, qint64 havingCountAbove = 0);
 
+    // Per distinct value of `groupKeyPaths` (none: one group of all matching records, also
+    // when nothing matches), the count and the sums of the integer attributes
+    // `sumKeyPaths`, ordered by the group values. Pending changes are seen as fetches see
+    // them. The key paths name the entity's own attributes and to-one keys (no hops); the
+    // request takes no sort descriptors or fetch limit. Otherwise it throws StoreError.
+    [[nodiscard]] QList<GroupSum> groupedSum(const FetchRequest &request,
+        const QStringList &groupKeyPaths, const QStringList &sumKeyPaths);
+
     // The record of `id` in this context, loading it when needed; null when the
     // object does not exist (never saved and unknown here, or deleted).
     [[nodiscard]] Record *existingObject(const ObjectID &id);

@@ -84,7 +84,10 @@ QList<SchemaObject> modelSchema(Database &db, QStringView schemaName = u"main")
         return reference.schema();
     }();
     QList<SchemaObject> schema = db.schema(schemaName);
-    schema.removeIf([](const SchemaObject &object) { return syncSchema.contains(object); });
+    schema.removeIf([](const SchemaObject &object) {
+        return syncSchema.contains(object)
+            || (object.type == u"index" && ObjectModel::isFurtherIndex(object.name));
+    });
     return schema;
 }
 

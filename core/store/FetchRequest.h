@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 // One ordering key of a fetch: an attribute or a key path through a to-one
 // relationship ("client.name"). Text orders by code point, absent values first.
 struct SortDescriptor
@@ -36,6 +38,20 @@ struct GroupCount
     qint64 count = 0;
 
     bool operator==(const GroupCount &) const = default;
+};
+
+// A sum of 64-bit values, exact: 128 bits hold any sum of fewer than 2^63 of them.
+__extension__ typedef __int128 ExactSum;
+
+// One group of a grouped sum (Context::groupedSum): the values of the grouping key paths, how
+// many records it holds, and each summed attribute's exact total.
+struct GroupSum
+{
+    QVariantList values;
+    qint64 count = 0;
+    std::vector<ExactSum> sums;
+
+    bool operator==(const GroupSum &) const = default;
 };
 
 // One matching record as plain values (Context::fetchRows).

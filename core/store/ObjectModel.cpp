@@ -101,6 +101,35 @@ QStringList ObjectModel::storedColumns(const EntityDescription &entity)
     return columns;
 }
 
+namespace {
+
+constexpr QStringView furtherIndexMark = u"_reads_";
+
+} // namespace
+
+QStringList ObjectModel::indexStatements() const
+{
+    QStringList statements;
+    for (const EntityDescription &entity : m_entities) {
+        for (qsizetype i = 0; i < entity.indexes.size(); ++i) {
+            QStringList columns;
+            for (const QString &column : entity.indexes.at(i))
+                columns.append(ValueCoding::quoteIdentifier(column));
+            statements.append("CREATE INDEX IF NOT EXISTS "
+                + ValueCoding::quoteIdentifier(
+                    entity.name + furtherIndexMark.toString() + QString::number(i + 1))
+                + " ON " + ValueCoding::quoteIdentifier(entity.name) + " (" + columns.join(", ")
+                + u')');
+        }
+    }
+    return statements;
+}
+
+bool ObjectModel::isFurtherIndex(QStringView name)
+{
+    return name.contains(furtherIndexMark);
+}
+
 QStringList ObjectModel::createStatements() const
 {
     QStringList statements;

@@ -54,6 +54,8 @@ struct EntityDescription
     QList<RelationshipDescription> relationships;
     // Makes an empty record of the entity's class; null gives a plain Record.
     std::function<std::unique_ptr<Record>()> makeRecord;
+    // Further indexes for frequent reads, as lists of stored columns.
+    QList<QStringList> indexes;
 
     [[nodiscard]] int attributeIndex(QStringView name) const;
     [[nodiscard]] int relationshipIndex(QStringView name) const;
@@ -78,6 +80,12 @@ public:
     // Meta, PrimaryKey (the highest key handed out per entity), HistoryTransaction
     // and HistoryChange.
     [[nodiscard]] QStringList createStatements() const;
+    // CREATE INDEX IF NOT EXISTS statements of the entities' further indexes. They are no part
+    // of the layout that tells a version: a library gets them once it passed its checks, so
+    // files made before them open as they are.
+    [[nodiscard]] QStringList indexStatements() const;
+    // Whether a schema object's name is one indexStatements() gives.
+    [[nodiscard]] static bool isFurtherIndex(QStringView name);
 
     // The column that holds a to-one relationship ("client_pk").
     [[nodiscard]] static QString toOneColumn(QStringView relationshipName);

@@ -161,10 +161,11 @@ void Store::open(const Options &options)
     // Lists read every document again on each change: a page cache of up to 32 MB (taken
     // only as pages are read) keeps a large library's pages instead of reading them anew.
     m_database->execute(QStringLiteral("PRAGMA cache_size = -32768"));
-    // Libraries made before sync existed get its tables now that the file passed its checks.
-    // A file that can't be written opens all the same; sync then fails with the error.
+    // Libraries made before sync existed get its tables now that the file passed its checks,
+    // and those made before an index its index. A file that can't be written opens all the
+    // same; sync then fails with the error, and reads go without the index.
     try {
-        for (const QString &statement : SyncTables::createStatements())
+        for (const QString &statement : SyncTables::createStatements() + m_model->indexStatements())
             m_database->execute(statement);
     } catch (const StoreError &) {
     }
@@ -252,7 +253,7 @@ void Store::checkLibrary()
 void Store::createSchema(Database &db)
 {
     WriteTransaction transaction(db);
-    for (const QString &statement : m_model->createStatements())
+    for (const QString &statement : m_model->createStatements() + m_model->indexStatements())
         db.execute(statement);
     for (const QString &statement : SyncTables::createStatements())
         db.execute(statement);

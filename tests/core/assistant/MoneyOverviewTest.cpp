@@ -1,6 +1,12 @@
 #include "core/assistant/MoneyOverview.h"
 
+#include "core/documents/DocumentFilter.h"
+#include "core/documents/DocumentRow.h"
+#include "core/documents/Payments.h"
 #include "tests/core/assistant/ToolTesting.h"
+
+#include <QCollator>
+#include <QRandomGenerator>
 
 namespace MoneyOverviewTesting {
 
@@ -117,6 +123,154 @@ TEST_F(MoneyOverviewTest, sums_stop_at_the_64_bit_limit)
 
     EXPECT_EQ((*(*result.data)[QStringLiteral("open")])[QStringLiteral("EUR")]->encoded(),
         R"x({"amount":"92233720368547758.07","currency":"EUR","text":"€92,233,720,368,547,758.07"})x");
+}
+
+TEST_F(MoneyOverviewTest, documents_of_an_unknown_kind_count_as_invoices)
+{
+    owing(QStringLiteral("1"), 500, day(3, 9))->setKindRaw(9);
+
+    const ToolResult result = overview();
+
+    EXPECT_TRUE(result.text.startsWith(u"Owed to you: €5.00 in 1 invoices. That's overdue: €5.00 in 1,"))
+        << result.text.toStdString();
+}
+
+// The figures read from every document's list row, one by one, as the tool first did.
+MoneyOverview::Figures referenceFigures(const AssistantActions &runner)
+{
+    using namespace MoneyOverview;
+    const QDateTime today = runner.now();
+    const DayCalendar &calendar = runner.calendar();
+    const QList<DocumentRow> rows = DocumentRow::fetch(
+        runner.context(), {DocumentKind::invoice}, QCollator(), std::nullopt, std::nullopt, false);
+    DocumentFilter openFilter;
+    openFilter.status = DocumentFilter::Status::open;
+    const DocumentFilter::OnDay open(openFilter, today, calendar);
+    const auto add = [](Sums &sums, const DocumentRow &row) {
+        sums[row.currencyCode] += ExactSum(row.cachedTotalMinorUnits)
+            + row.cachedLateFeesMinorUnits - row.cachedPaidMinorUnits;
+    };
+    Figures figures;
+    QList<Late> late;
+    for (const DocumentRow &row : rows) {
+        const std::optional<DocumentStatus> status = documentStatusFromRawValue(row.statusRaw);
+        if (!status || *status == DocumentStatus::draft)
+            ++figures.drafts;
+        if (!open.matches(row))
+            continue;
+        ++figures.openCount;
+        add(figures.open, row);
+        const int64_t days = Payments::daysOverdue(row.dueDate, today, calendar);
+        if (days <= 0) {
+            ++figures.notDueYetCount;
+            add(figures.notDueYet, row);
+            continue;
+        }
+        ++figures.overdueCount;
+        add(figures.overdue, row);
+        const std::optional<QString> client
+            = row.hasClient ? std::optional(row.clientName) : std::nullopt;
+        add(figures.overdueByClient[groupName(client)], row);
+        late.append({row.id, row.number, client, row.currencyCode,
+            row.cachedAmountDueMinorUnits(), days});
+    }
+    std::stable_sort(
+        late.begin(), late.end(), [](const Late &a, const Late &b) { return a.days > b.days; });
+    figures.mostOverdue = late.mid(0, mostOverdueKept);
+    return figures;
+}
+
+// Random stores: every status and kind, three currencies (one in lower case), due dates
+// around today across the spring change of clocks, clients sharing a trimmed name, overpaid
+// and near-limit amounts, a day with more overdue invoices than are listed; then unsaved
+// inserts, changes and deletions. The grouped sums answer as the row by row reading does,
+// also from inside a call.
+TEST_F(MoneyOverviewTest, grouped_sums_answer_as_reading_every_row)
+{
+    // Today is the Monday after clocks went forward in Berlin (29 March 2026).
+    const QDateTime today(QDate(2026, 3, 30), QTime(9, 30), Qt::UTC);
+    actions.setNow([today] { return today; });
+    const QDateTime startOfToday = actions.calendar().startOfDay(today);
+    const QString currencies[] = {QStringLiteral("EUR"), QStringLiteral("USD"),
+        QStringLiteral("chf")};
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    for (quint32 seed = 1; seed <= 12; ++seed) {
+        QRandomGenerator random(seed);
+        const auto pick = [&random](int count) { return int(random.bounded(count)); };
+        context->rollback();
+        for (Document *old : context->fetchAs<Document>({}))
+            context->deleteObject(old);
+        for (Client *old : context->fetchAs<Client>({}))
+            context->deleteObject(old);
+        context->save();
+        QList<Client *> clients;
+        for (const char *name : {"Acme", " Acme", "Acme\n", "", "Bolt", "Cask"})
+            clients.append(client(QString::fromUtf8(name)));
+        const auto randomDocument = [&] {
+            Document *made = document(DocumentKind::invoice, QString::number(pick(1000)),
+                pick(6) == 0 ? nullptr : clients[pick(clients.size())]);
+            made->setKindRaw(qint16(pick(6) == 0 ? pick(4) : 0));
+            made->setStatusRaw(qint16(pick(8) == 0 ? 42 : pick(3) == 0 ? pick(5) : 1));
+            made->setCurrencyCode(currencies[pick(3)]);
+            const int shape = pick(10);
+            if (shape == 0)
+                made->setDueDate(std::nullopt);
+            else if (shape == 1)
+                made->setDueDate(startOfToday.addMSecs(pick(2) - 1));
+            else if (shape == 2)
+                made->setDueDate(startOfToday.addDays(-3)); // many on one day
+            else
+                made->setDueDate(today.addSecs(qint64(pick(8 * 24) - 6 * 24) * 3600
+                    + pick(3600)));
+            const int amounts = pick(12);
+            made->setCachedTotalMinorUnits(amounts == 0 ? most - pick(3) : pick(50'000));
+            made->setCachedLateFeesMinorUnits(amounts == 1 ? most : pick(3) * 500);
+            made->setCachedPaidMinorUnits(amounts == 2 ? 60'000 : pick(2) * pick(20'000));
+            return made;
+        };
+        QList<Document *> documents;
+        for (int i = 0; i < 120; ++i)
+            documents.append(randomDocument());
+        context->save();
+        for (int i = 0; i < 6; ++i)
+            randomDocument();
+        for (int i = 0; i < 10; ++i) {
+            Document *changed = documents[pick(documents.size())];
+            if (changed->isDeleted())
+                continue;
+            switch (pick(5)) {
+            case 0:
+                context->deleteObject(changed);
+                break;
+            case 1:
+                changed->setStatusRaw(qint16(pick(3)));
+                break;
+            case 2:
+                changed->setDueDate(startOfToday.addDays(pick(3) - 2));
+                break;
+            case 3:
+                changed->setCurrencyCode(currencies[pick(3)]);
+                changed->setCachedPaidMinorUnits(pick(30'000));
+                break;
+            default:
+                changed->setClient(pick(2) ? clients[pick(clients.size())] : nullptr);
+            }
+        }
+        clients[5]->setName(QStringLiteral(" Bolt "));
+        if (pick(2))
+            context->deleteObject(clients[4]);
+
+        const MoneyOverview::Figures expected = referenceFigures(actions);
+        const MoneyOverview::Figures grouped = MoneyOverview::figures(actions);
+        const ToolResult reference = MoneyOverview::answer(expected, actions);
+        EXPECT_EQ(grouped, expected) << "seed " << seed << "\nreference:\n"
+                                     << reference.text.toStdString() << "\ngrouped:\n"
+                                     << MoneyOverview::answer(grouped, actions).text.toStdString();
+        const ToolResult called = call(QStringLiteral("get_money_overview"));
+        EXPECT_EQ(called.text, reference.text) << "seed " << seed;
+        EXPECT_EQ(called.data->encoded(), reference.data->encoded()) << "seed " << seed;
+        EXPECT_GT(expected.overdueCount, MoneyOverview::mostOverdueKept);
+    }
 }
 
 TEST_F(MoneyOverviewTest, a_store_that_cant_be_read_is_an_error)

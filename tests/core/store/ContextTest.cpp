@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -271,6 +272,88 @@ TEST_F(ContextTest, fetch_and_count_see_pending_inserts_changes_and_deletions)
     EXPECT_EQ(child.count(startingWithA), 2);
     FetchRequest descending {"Client", {}, {{"name", false}}, 1};
     EXPECT_EQ(names(child.fetch(descending)), QStringList {"Emil"});
+}
+
+// Grouped sums see stored rows in SQL and pending changes in memory, at any depth of the
+// context chain, and stay exact far beyond 64 bits.
+TEST_F(ContextTest, grouped_sums_with_pending_changes)
+{
+    constexpr qint64 big = std::numeric_limits<qint64>::max() - 1;
+    Record *acme = insert(view, "Client", "Acme");
+    QList<Record *> stored;
+    for (int kind : {0, 0, 0, 1}) {
+        Record *document = insert(view, "Document", "", "title");
+        document->setInt16Value(u"kindRaw", qint16(kind));
+        document->setInt64Value(u"cachedTotalMinorUnits", big);
+        document->setToOne(u"client", acme);
+        stored.append(document);
+    }
+    view->save();
+    const FetchRequest all {"Document"};
+    const QStringList sums {"cachedTotalMinorUnits"};
+    const auto wide = [](qint64 value, int times) { return ExactSum(value) * times; };
+
+    QList<GroupSum> groups = view->groupedSum(all, {"kindRaw", "client"}, sums);
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].values, (QVariantList {0, QVariant::fromValue(acme->objectID())}));
+    EXPECT_EQ(groups[0].count, 3);
+    EXPECT_TRUE(groups[0].sums == std::vector<ExactSum> {wide(big, 3)});
+
+    // Pending in the main context: one changed, one deleted; in a child: one new, and the
+    // changed one changed again.
+    stored[0]->setInt64Value(u"cachedTotalMinorUnits", -5);
+    view->deleteObject(stored[1]);
+    Context child(view);
+    Record *fresh = insert(&child, "Document", "", "title");
+    fresh->setInt16Value(u"kindRaw", 2);
+    fresh->setInt64Value(u"cachedTotalMinorUnits", 7);
+    child.existingObject(stored[3]->objectID())->setInt16Value(u"kindRaw", 0);
+
+    groups = child.groupedSum(all, {"kindRaw"}, sums);
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].values, QVariantList {0});
+    EXPECT_EQ(groups[0].count, 3);
+    EXPECT_TRUE(groups[0].sums == std::vector<ExactSum> {wide(big, 2) - 5});
+    EXPECT_EQ(groups[1].values, QVariantList {2});
+    EXPECT_EQ(groups[1].count, 1);
+
+    const FetchRequest kindZero {"Document", Predicate::equal("kindRaw", 0)};
+    groups = view->groupedSum(kindZero, {}, sums);
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0].count, 2);
+    EXPECT_TRUE(groups[0].sums == std::vector<ExactSum> {ExactSum(big) - 5});
+    FetchRequest storedOnly = kindZero;
+    storedOnly.includesPendingChanges = false;
+    EXPECT_EQ(view->groupedSum(storedOnly, {}, {}).at(0).count, 3);
+    // No match still gives the one group.
+    groups = child.groupedSum({"Document", Predicate::equal("kindRaw", 9)}, {}, sums);
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0].count, 0);
+    EXPECT_TRUE(groups[0].sums == std::vector<ExactSum> {0});
+
+    EXPECT_THROW((void)view->groupedSum(all, {"client.name"}, {}), StoreError);
+    EXPECT_THROW((void)view->groupedSum(all, {}, {"title"}), StoreError);
+}
+
+// A fetch limit over pending changes still gives the first rows of the whole order.
+TEST_F(ContextTest, fetch_limit_with_pending_changes)
+{
+    for (const char *name : {"Anna", "Bob", "Cleo", "Dora", "Emil"})
+        insert(view, "Client", name);
+    view->save();
+    const FetchRequest byName {"Client", {}, {{"name"}}};
+    QList<Record *> clients = view->fetch(byName);
+    clients[0]->setStringValue(u"name", "Zoe");
+    view->deleteObject(clients[1]);
+    Context child(view);
+    insert(&child, "Client", "Ada");
+    child.existingObject(clients[2]->objectID())->setStringValue(u"name", "Yves");
+
+    FetchRequest firstTwo = byName;
+    firstTwo.fetchLimit = 2;
+    EXPECT_EQ(names(child.fetch(firstTwo)), (QStringList {"Ada", "Dora"}));
+    firstTwo.fetchLimit = 4;
+    EXPECT_EQ(names(view->fetch(firstTwo)), (QStringList {"Cleo", "Dora", "Emil", "Zoe"}));
 }
 
 TEST_F(ContextTest, fetch_values_groups_and_key_paths)

@@ -125,6 +125,33 @@ void expectFilled(Store &store)
     EXPECT_EQ(context->count({"Business"}), 1);
 }
 
+// The indexes kept for frequent reads are no part of a version's layout: a library made
+// before them reads as current and gets them when it opens; one with them reads as current.
+TEST_F(DataMigrationTest, read_indexes_come_to_libraries_made_before_them)
+{
+    const char *countIndexes
+        = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%\\_reads\\_%' "
+          "ESCAPE '\\'";
+    const qint64 expected = DataModel::model().indexStatements().size();
+    ASSERT_GT(expected, 0);
+    makeLibrary(DataModel::currentVersion);
+    EXPECT_EQ(StoreFiles::integerBeside(file(), countIndexes), expected);
+    EXPECT_EQ(versionOf(file()), DataModel::currentVersion);
+
+    for (const QString &statement : DataModel::model().indexStatements()) {
+        const QString name = statement.section(u'"', 1, 1);
+        StoreFiles::executeBeside(file(), ("DROP INDEX \"" + name + "\"").toUtf8().constData());
+    }
+    EXPECT_EQ(StoreFiles::integerBeside(file(), countIndexes), 0);
+    EXPECT_EQ(versionOf(file()), DataModel::currentVersion);
+    EXPECT_EQ(upgrade(), std::nullopt);
+    {
+        Store store(DataModel::model(), Store::Location::directory(directory()), upgrading());
+        expectFilled(store);
+    }
+    EXPECT_EQ(StoreFiles::integerBeside(file(), countIndexes), expected);
+}
+
 class UpgradedVersions : public DataMigrationTest, public ::testing::WithParamInterface<int>
 {
 };
