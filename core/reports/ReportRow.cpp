@@ -161,10 +161,9 @@ DocumentKind ReportRow::kind() const
     return documentKindFromRawValue(kindRaw).value_or(DocumentKind::invoice);
 }
 
-int64_t ReportRow::cachedAmountDueMinorUnits() const
+int64_t ReportRow::amountDue(int64_t total, int64_t lateFees, int64_t paid)
 {
-    return Saturating::subtract(
-        Saturating::add(cachedTotalMinorUnits, cachedLateFeesMinorUnits), cachedPaidMinorUnits);
+    return Saturating::subtract(Saturating::add(total, lateFees), paid);
 }
 
 Predicate ReportRow::Selection::predicate(const QString &documentKey) const

@@ -54,7 +54,11 @@ struct ReportRow
     // An unknown kind reads as an invoice.
     [[nodiscard]] DocumentKind kind() const;
     // Total + late fees - paid, saturating.
-    [[nodiscard]] int64_t cachedAmountDueMinorUnits() const;
+    [[nodiscard]] int64_t cachedAmountDueMinorUnits() const
+    {
+        return amountDue(cachedTotalMinorUnits, cachedLateFeesMinorUnits, cachedPaidMinorUnits);
+    }
+    [[nodiscard]] static int64_t amountDue(int64_t total, int64_t lateFees, int64_t paid);
 
     // Whether anything was paid on the document or it is marked paid; the payments of
     // others never count.

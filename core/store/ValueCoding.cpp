@@ -139,6 +139,11 @@ void inFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
         sqlite3_result_int(context, 0);
         return;
     }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        sqlite3_result_int(
+            context, ValueCoding::setContains(*set, qint64(sqlite3_value_int64(argv[0]))) ? 1 : 0);
+        return;
+    }
     sqlite3_result_int(context, ValueCoding::setContains(*set, fromSqliteValue(argv[0])) ? 1 : 0);
 }
 
@@ -436,9 +441,19 @@ bool ValueCoding::beginsWithFolded(const QString &haystack, const QString &needl
 
 ValueCoding::ValueSet ValueCoding::makeValueSet(QVariantList sqlValues)
 {
-    ValueSet set(sqlValues.begin(), sqlValues.end());
-    std::sort(set.begin(), set.end(),
+    ValueSet set;
+    set.values.assign(sqlValues.begin(), sqlValues.end());
+    std::sort(set.values.begin(), set.values.end(),
         [](const QVariant &a, const QVariant &b) { return compareSql(a, b) < 0; });
+    const bool integers = std::all_of(set.values.cbegin(), set.values.cend(),
+        [](const QVariant &value) { return value.typeId() == QMetaType::LongLong; });
+    if (integers) {
+        std::vector<qint64> numbers;
+        numbers.reserve(set.values.size());
+        for (const QVariant &value : set.values)
+            numbers.push_back(value.toLongLong());
+        set.integers = std::move(numbers);
+    }
     return set;
 }
 
@@ -446,9 +461,18 @@ bool ValueCoding::setContains(const ValueSet &set, const QVariant &sqlValue)
 {
     if (!sqlValue.isValid())
         return false;
-    auto it = std::lower_bound(set.begin(), set.end(), sqlValue,
+    if (set.integers && sqlValue.typeId() == QMetaType::LongLong)
+        return setContains(set, sqlValue.toLongLong());
+    auto it = std::lower_bound(set.values.begin(), set.values.end(), sqlValue,
         [](const QVariant &a, const QVariant &b) { return compareSql(a, b) < 0; });
-    return it != set.end() && compareSql(*it, sqlValue) == 0;
+    return it != set.values.end() && compareSql(*it, sqlValue) == 0;
+}
+
+bool ValueCoding::setContains(const ValueSet &set, qint64 integer)
+{
+    if (set.integers)
+        return std::binary_search(set.integers->cbegin(), set.integers->cend(), integer);
+    return setContains(set, QVariant(integer));
 }
 
 void ValueCoding::registerFunctions(sqlite3 *db)

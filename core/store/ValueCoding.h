@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -43,10 +44,16 @@ public:
     static bool containsFolded(const QString &haystack, const QString &needle);
     static bool beginsWithFolded(const QString &haystack, const QString &needle);
 
-    // A sorted set of SQL values that SQL reaches through a bound pointer.
-    using ValueSet = std::vector<QVariant>;
+    // A sorted set of SQL values that SQL reaches through a bound pointer. A set of keys
+    // (integers only) is also kept as plain numbers: a table scan looks up every row in it.
+    struct ValueSet
+    {
+        std::vector<QVariant> values;
+        std::optional<std::vector<qint64>> integers;
+    };
     static ValueSet makeValueSet(QVariantList sqlValues);
     static bool setContains(const ValueSet &set, const QVariant &sqlValue);
+    static bool setContains(const ValueSet &set, qint64 integer);
     static constexpr const char *valueSetPointerType = "qm_valueset";
 
     // qm_contains(text, needle), qm_beginswith(text, needle), qm_in(value, set).

@@ -1,10 +1,15 @@
 #include "core/reports/ClientReport.h"
 
+#include "core/reports/ReportData.h"
 #include "core/store/StoreError.h"
 #include "tests/core/model/FailingStore.h"
 #include "tests/core/reports/ReportTesting.h"
 
+#include <QHash>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,6 +91,54 @@ TEST(ClientReport, equal_gross_goes_by_name_capitals_first)
     ASSERT_EQ(report.rows.size(), 2);
     EXPECT_EQ(report.rows[0].client, QStringLiteral("Zeta GmbH"));
     EXPECT_EQ(report.rows[1].client, QStringLiteral("alpha Ltd"));
+}
+
+TEST(ClientReport, agrees_with_the_records_on_a_random_store)
+{
+    ReportStore store;
+    const QList<Document *> documents = store.randomDocuments(82, 1500);
+    const DocumentFilter::Range period {at(2025, 3, 1, 0), at(2025, 9, 1, 0)};
+
+    QHash<QString, ClientReport::Row> expected;
+    for (const Document *document : documents) {
+        if (document->currencyCode() != QStringLiteral("EUR")
+            || !ReportData::countsAsRevenue(*document)) {
+            continue;
+        }
+        ClientReport::Row added;
+        const bool inRange
+            = document->issueDate() && ReportData::contains(period, *document->issueDate());
+        if (inRange) {
+            added.documents = 1;
+            added.net = document->cachedNetMinorUnits();
+            added.gross = document->cachedTotalMinorUnits();
+        }
+        if (document->kind() != DocumentKind::creditNote) {
+            added.paid = ReportData::amountPaid(*document, period);
+            if (document->status() == DocumentStatus::sent)
+                added.open = std::max<int64_t>(document->cachedAmountDueMinorUnits(), 0);
+        }
+        if (!inRange && added.paid == 0 && added.open == 0)
+            continue;
+        const QString name = document->client() ? document->client()->displayName()
+                                                : QStringLiteral("No client");
+        ClientReport::Row &row = expected[name];
+        row.client = name;
+        if (document->client())
+            row.id = document->client()->objectID();
+        row.documents += added.documents;
+        row.net += added.net;
+        row.gross += added.gross;
+        row.paid += added.paid;
+        row.open += added.open;
+    }
+
+    const ClientReport report = ClientReport::make(store.context(), period, QStringLiteral("EUR"));
+
+    ASSERT_EQ(report.rows.size(), expected.size());
+    for (const ClientReport::Row &row : report.rows)
+        EXPECT_EQ(row, expected.value(row.client)) << row.client.toStdString();
+    EXPECT_GT(report.total().paid, 0);
 }
 
 TEST(ClientReport, a_store_that_cannot_be_read_throws)

@@ -1,10 +1,17 @@
 #include "core/reports/OverviewFigures.h"
 
+#include "core/documents/DisplayStatus.h"
+#include "core/documents/Payments.h"
+#include "core/reports/ReportData.h"
 #include "core/store/StoreError.h"
 #include "tests/core/model/FailingStore.h"
 #include "tests/core/reports/ReportTesting.h"
 
+#include <QHash>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +38,15 @@ OverviewFigures::Month monthOf(const OverviewFigures &figures, int year, int mon
     }
     ADD_FAILURE() << "no bar for " << year << '-' << month;
     return {};
+}
+
+// The late list as (days overdue, amount due).
+QList<std::pair<int64_t, int64_t>> lateOf(const OverviewFigures &figures)
+{
+    QList<std::pair<int64_t, int64_t>> listed;
+    for (const OverviewFigures::Late &late : figures.late)
+        listed.append({late.daysOverdue, late.amountDue});
+    return listed;
 }
 
 TEST(OverviewFigures, twelve_months_end_with_todays_and_take_issued_and_paid_amounts)
@@ -162,13 +178,41 @@ TEST(OverviewFigures, lists_the_six_most_overdue_and_counts_them_all)
 
     EXPECT_EQ(figures.overdueCount, 7);
     EXPECT_EQ(figures.overdue, 1410);
-    QList<std::pair<int64_t, int64_t>> listed;
-    for (const OverviewFigures::Late &late : figures.late)
-        listed.append({late.daysOverdue, late.amountDue});
-    EXPECT_EQ(listed,
+    EXPECT_EQ(lateOf(figures),
         (QList<std::pair<int64_t, int64_t>> {
             {40, 200}, {10, 70}, {5, 30}, {3, 900}, {3, 100}, {2, 60}}));
     EXPECT_EQ(figures.late[0].client, QStringLiteral("No client"));
+}
+
+// Days are Berlin's: on one day the invoice due first is not the most overdue when a larger
+// one falls due later that day, and one due just after midnight is a day less overdue. The
+// listed invoices carry their numbers and clients.
+TEST(OverviewFigures, the_late_list_goes_by_days_not_hours)
+{
+    ReportStore store;
+    Client *client = store.client(QStringLiteral("Brell"));
+    for (const int days : {40, 30, 20, 10, 9})
+        store.invoice(DocumentStatus::sent, 10)->setDueDate(at(2026, 3, 15).addDays(-days));
+    store.invoice(DocumentStatus::sent, 100)->setDueDate(at(2026, 3, 12, 0, 30));
+    Document *larger = store.invoice(DocumentStatus::sent, 500, std::nullopt, client);
+    larger->setDueDate(at(2026, 3, 12, 23, 30));
+    larger->setNumber(QStringLiteral("INV-7"));
+    store.invoice(DocumentStatus::sent, 900)->setDueDate(at(2026, 3, 13, 0, 30));
+
+    for (const bool saved : {false, true}) {
+        if (saved)
+            store.context()->save();
+        const OverviewFigures figures = figuresOf(store);
+
+        EXPECT_EQ(figures.overdueCount, 8);
+        EXPECT_EQ(lateOf(figures),
+            (QList<std::pair<int64_t, int64_t>> {
+                {40, 10}, {30, 10}, {20, 10}, {10, 10}, {9, 10}, {3, 500}}));
+        ASSERT_EQ(figures.late.size(), 6);
+        EXPECT_EQ(figures.late[5].number, QStringLiteral("INV-7"));
+        EXPECT_EQ(figures.late[5].client, QStringLiteral("Brell"));
+        EXPECT_EQ(figures.late[5].id, larger->objectID());
+    }
 }
 
 TEST(OverviewFigures, top_clients_are_the_five_best_with_positive_gross)
@@ -199,6 +243,89 @@ TEST(OverviewFigures, top_clients_are_the_five_best_with_positive_gross)
     EXPECT_EQ(figures.topClients[1].gross, 550);
     EXPECT_FALSE(figures.topClients[1].id.has_value());
     EXPECT_TRUE(figures.topClients[0].id.has_value());
+}
+
+TEST(OverviewFigures, agree_with_the_records_on_a_random_store)
+{
+    ReportStore store;
+    const QList<Document *> documents = store.randomDocuments(83, 1500);
+    const DayCalendar calendar = DocumentTesting::berlinCalendar();
+    // The period reaches before the chart's months (April 2025 to March 2026).
+    const DocumentFilter::Range period {at(2025, 1, 1, 0, 0), at(2025, 7, 1, 0, 0)};
+
+    OverviewFigures expected;
+    expected.currencyCode = QStringLiteral("EUR");
+    for (int month = 0; month < 12; ++month) {
+        const QDate start = QDate(2025, 4, 1).addMonths(month);
+        expected.months.append({at(start.year(), start.month(), 1, 0, 0), 0, 0});
+    }
+    QHash<QString, int64_t> clientGross;
+    QList<OverviewFigures::Late> late;
+    for (const Document *document : documents) {
+        if (document->currencyCode() != expected.currencyCode)
+            continue;
+        if (document->kind() == DocumentKind::quote) {
+            if (displayStatus(*document, kToday, calendar) == DisplayStatus::sent) {
+                expected.openQuotes += document->cachedTotalMinorUnits();
+                ++expected.openQuoteCount;
+            }
+            continue;
+        }
+        if (!ReportData::countsAsRevenue(*document))
+            continue;
+        const std::optional<QDateTime> issued = document->issueDate();
+        if (issued && ReportData::contains(period, *issued)) {
+            expected.invoicedGross += document->cachedTotalMinorUnits();
+            expected.invoicedNet += document->cachedNetMinorUnits();
+            expected.invoiceCount += document->kind() == DocumentKind::invoice ? 1 : 0;
+            clientGross[document->client() ? document->client()->displayName()
+                                           : QStringLiteral("No client")]
+                += document->cachedTotalMinorUnits();
+        }
+        for (qsizetype month = 0; month < 12; ++month) {
+            const DocumentFilter::Range bar {expected.months[month].start,
+                month == 11 ? at(2026, 4, 1, 0, 0) : expected.months[month + 1].start};
+            if (issued && ReportData::contains(bar, *issued))
+                expected.months[month].invoiced += document->cachedTotalMinorUnits();
+            if (document->kind() == DocumentKind::invoice)
+                expected.months[month].paid += ReportData::amountPaid(*document, bar);
+        }
+        if (document->kind() != DocumentKind::invoice)
+            continue;
+        expected.paid += ReportData::amountPaid(*document, period);
+        const int64_t due = document->cachedAmountDueMinorUnits();
+        if (document->status() != DocumentStatus::sent || due < 1)
+            continue;
+        expected.open += due;
+        ++expected.openCount;
+        const int64_t days = Payments::daysOverdue(*document, kToday, calendar);
+        if (days < 1)
+            continue;
+        expected.overdue += due;
+        ++expected.overdueCount;
+        late.append({document->objectID(), document->number(), {}, due, days});
+    }
+    std::stable_sort(late.begin(), late.end(), [](const auto &a, const auto &b) {
+        return a.daysOverdue != b.daysOverdue ? a.daysOverdue > b.daysOverdue
+                                              : a.amountDue > b.amountDue;
+    });
+
+    OverviewFigures figures = OverviewFigures::make(
+        store.context(), period, QStringLiteral("EUR"), kToday, calendar);
+
+    EXPECT_GT(expected.paid, 0);
+    EXPECT_GT(expected.overdueCount, OverviewFigures::lateLimit);
+    ASSERT_EQ(figures.late.size(), OverviewFigures::lateLimit);
+    for (qsizetype index = 0; index < OverviewFigures::lateLimit; ++index) {
+        EXPECT_EQ(figures.late[index].id, late[index].id) << index;
+        EXPECT_EQ(figures.late[index].daysOverdue, late[index].daysOverdue) << index;
+    }
+    for (const OverviewFigures::TopClient &client : std::as_const(figures.topClients))
+        EXPECT_EQ(client.gross, clientGross.value(client.name)) << client.name.toStdString();
+    EXPECT_EQ(figures.topClients.size(), clientGross.size());
+    figures.late.clear();
+    figures.topClients.clear();
+    EXPECT_EQ(figures, expected);
 }
 
 TEST(OverviewFigures, currencies_by_use_then_code)

@@ -9,6 +9,7 @@
 #include "tests/core/documents/DocumentTesting.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QString>
 
 #include <optional>
@@ -81,5 +82,46 @@ public:
         }
         ADD_FAILURE() << "no row for the document";
         return {};
+    }
+
+    // Invoices, credit notes and quotes in every status over 2025 and 2026, most in EUR, for
+    // two clients or none, with payments and paid dates at random; saved. The reports read
+    // only some of them, so their figures are checked against the records.
+    QList<Document *> randomDocuments(quint32 seed, int count)
+    {
+        QRandomGenerator random(seed);
+        const auto day = [&] {
+            return DocumentTesting::at(2025 + int(random.bounded(2)), 1 + int(random.bounded(12)),
+                1 + int(random.bounded(28)), int(random.bounded(24)));
+        };
+        const QList<Client *> clients {client(QStringLiteral("Brell")),
+            client(QStringLiteral("Anker")), nullptr};
+        const DocumentKind kinds[] = {
+            DocumentKind::invoice, DocumentKind::invoice, DocumentKind::creditNote,
+            DocumentKind::quote};
+        QList<Document *> documents;
+        for (int i = 0; i < count; ++i) {
+            const DocumentKind kind = kinds[random.bounded(4)];
+            const int64_t total
+                = (kind == DocumentKind::creditNote ? -1 : 1) * int64_t(random.bounded(1, 50000));
+            Document *made = document(kind, DocumentStatus(random.bounded(5)), total,
+                random.bounded(10) == 0 ? std::nullopt : std::optional(day()),
+                clients[random.bounded(3)], total - total / 6);
+            if (random.bounded(12) == 0)
+                made->setCurrencyCode(QStringLiteral("USD"));
+            if (random.bounded(6) != 0)
+                made->setDueDate(day());
+            if (random.bounded(4) == 0)
+                made->setValidUntil(day());
+            made->setCachedLateFeesMinorUnits(random.bounded(3) == 0 ? 500 : 0);
+            for (int p = int(random.bounded(3)); p > 0; --p)
+                pay(made, random.bounded(1, 40000), random.bounded(8) == 0 ? std::nullopt
+                                                                         : std::optional(day()));
+            if (random.bounded(3) == 0)
+                made->setPaidAt(day());
+            documents.append(made);
+        }
+        context()->save();
+        return documents;
     }
 };
