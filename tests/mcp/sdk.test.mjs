@@ -1,6 +1,7 @@
 // The official SDK client against the app's assistant side, through quillmoor-mcp.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
+import zlib from 'node:zlib';
 
 import { connectClient, Host, load } from './support.mjs';
 
@@ -13,6 +14,28 @@ const toolOrder = [
     'update_document', 'preview_document', 'discard_document', 'export_document_pdf', 'email_document',
     'mark_document_sent', 'record_payment', 'update_business_profile',
 ];
+
+// Reads a PNG through its chunks (each CRC checked) and inflates its pixels: {width, height}.
+function decodePNG(png) {
+    assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+    let header;
+    const data = [];
+    for (let at = 8; at < png.length;) {
+        const length = png.readUInt32BE(at);
+        const type = png.toString('ascii', at + 4, at + 8);
+        const body = png.subarray(at + 8, at + 8 + length);
+        assert.equal(png.readUInt32BE(at + 8 + length), zlib.crc32(png.subarray(at + 4, at + 8 + length)), type);
+        if (type === 'IHDR')
+            header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colour: body[9] };
+        else if (type === 'IDAT')
+            data.push(body);
+        at += 12 + length;
+    }
+    const channels = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 }[header.colour];
+    const rowBytes = 1 + Math.ceil(header.width * channels * header.depth / 8);
+    assert.equal(zlib.inflateSync(Buffer.concat(data)).length, rowBytes * header.height, 'pixel data');
+    return header;
+}
 
 let host;
 let connection;
@@ -82,10 +105,9 @@ test('a draft is made, changed and previewed as a 1000 pixel PNG', async () => {
     assert.equal(preview.isError, false, preview.content[0].text);
     const image = preview.content.find((part) => part.type === 'image');
     assert.equal(image.mimeType, 'image/png');
-    const png = Buffer.from(image.data, 'base64');
-    assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-    assert.equal(png.toString('ascii', 12, 16), 'IHDR');
-    assert.equal(png.readUInt32BE(16), 1000, 'width');
+    const { width, height } = decodePNG(Buffer.from(image.data, 'base64'));
+    assert.equal(width, 1000);
+    assert.ok(height > width, 'a portrait page');
 });
 
 test('an unknown tool is the protocol error with its sentence', async () => {
