@@ -63,3 +63,17 @@ function(quillmoor_depend_on_programs target folder)
         quillmoor_depend_on_programs(${target} "${subfolder}")
     endforeach()
 endfunction()
+
+# quillmoor_assistant_link_program(<name> <source>)
+# A program that serves the app's assistant side in its own process and drives it through the
+# built relay (bench/support/AssistantLink.h): the assistant benchmarks and their small check.
+function(quillmoor_assistant_link_program name source)
+    find_package(QCoro6 REQUIRED COMPONENTS Core)
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE ui_models_assistant ui_models_assistant_host
+        ui_models_documents ui_models_navigation core_assistant core_documents core_model
+        core_store core_values Qt6::Widgets QCoro6::Core)
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+    target_compile_definitions(${name} PRIVATE QUILLMOOR_BENCH_RELAY="$<TARGET_FILE:quillmoor-mcp>")
+    add_dependencies(${name} quillmoor-mcp)
+endfunction()

@@ -45,8 +45,9 @@ inline QList<Client *> insertClients(Context *context)
     return clients;
 }
 
-// Documents of every kind and status over six years, with cached figures only.
-inline void fillDocuments(Context *context)
+// Documents of every kind and status over six years, with cached figures only; `count` of
+// them (fewer for a quick run).
+inline void fillDocuments(Context *context, int count = documentCount)
 {
     const QList<Client *> clients = insertClients(context);
     QList<Project *> projects;
@@ -56,7 +57,7 @@ inline void fillDocuments(Context *context)
         projects.append(project);
     }
     const QDateTime start(QDate(2020, 1, 1), QTime(9, 0), Qt::UTC);
-    for (int i = 0; i < documentCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto *document = context->insertNew<Document>();
         // Invoices, quotes, credit notes and fifty recurring templates.
         document->setKindRaw(qint16(i % 1000 == 500 ? 3 : i % 4 == 3 ? 1 : (i % 20 == 0 ? 2 : 0)));

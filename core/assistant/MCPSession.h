@@ -90,7 +90,9 @@ public:
     // Set by the socket server before the first message; carried by every ClientInfo.
     [[nodiscard]] const QString &program() const { return m_program; }
     void setProgram(const QString &program) { m_program = program; }
+    [[nodiscard]] const Authorize &authorize() const { return m_authorize; }
     void setAuthorize(Authorize authorize) { m_authorize = std::move(authorize); }
+    [[nodiscard]] const DidCall &didCall() const { return m_didCall; }
     void setDidCall(DidCall didCall) { m_didCall = std::move(didCall); }
 
     // One line's bytes, without its line end: the encoded reply, or none.
