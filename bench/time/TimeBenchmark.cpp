@@ -241,7 +241,7 @@ void BM_FilterChange(benchmark::State &state)
 {
     Screen screen(entriesLibrary().store.viewContext());
     TimeTableModel model(screen.tracker.get(), [] { return kNow; });
-    const QUuid client = model.rows().first().clientID;
+    const QUuid client = model.rows().first().clientID();
     bool filtered = false;
     for (auto _ : state) {
         filtered = !filtered;

@@ -46,7 +46,7 @@ int64_t price(const TimeRow &entry, int64_t roundingMinutes, const QDateTime &no
     const int64_t seconds = entry.isRunning()
         ? entry.duration(now)
         : TimeMath::roundUp(entry.duration(now), roundingMinutes);
-    return TimeMath::amount(seconds, entry.hourlyRate);
+    return TimeMath::amount(seconds, entry.hourlyRate());
 }
 
 } // namespace
@@ -61,7 +61,7 @@ QString amount(
 {
     if (!entry.isBillable)
         return QString(QChar(0x2013));
-    return Money(minorUnits(entry, business, now), entry.currencyCode).formatted(locale);
+    return Money(minorUnits(entry, business, now), entry.currencyCode()).formatted(locale);
 }
 
 QString status(const TimeRow &entry, const std::optional<QString> &invoiceNumber)
@@ -84,8 +84,8 @@ QList<Sum> unbilled(const QList<TimeRow> &entries, const Business &business)
     for (const TimeRow &entry : entries) {
         if (!entry.isBillableNow())
             continue;
-        if (!sum || entry.currencyCode != lastCode) {
-            lastCode = entry.currencyCode;
+        if (!sum || entry.currencyCode() != lastCode) {
+            lastCode = entry.currencyCode();
             sum = &sums[lastCode];
         }
         // Stopped entries only, so `now` plays no part.

@@ -30,30 +30,19 @@ const QStringList &keyPaths()
     return paths;
 }
 
-// What a row takes from its client.
-struct ClientFacts
+TimeRow::Work workOf(const Client *client, const Project *project, const Business &business)
 {
-    QUuid id;
-    QString name;
-    QString currencyCode;
-    int64_t hourlyRate = 0;
-};
-
-ClientFacts facts(const Client *client, const Business &business)
-{
-    if (!client)
-        return {QUuid(), QString(), business.currencyCode(), TimeMath::hourlyRate(nullptr, business)};
-    return {client->id(), client->displayName(), client->effectiveCurrencyCode(business),
-        TimeMath::hourlyRate(client, business)};
-}
-
-void take(TimeRow &row, const ClientFacts &client, bool hasClient)
-{
-    row.hasClient = hasClient;
-    row.clientID = client.id;
-    row.clientName = client.name;
-    row.currencyCode = client.currencyCode;
-    row.hourlyRate = client.hourlyRate;
+    TimeRow::Work work;
+    work.hasClient = client != nullptr;
+    if (client) {
+        work.clientID = client->id();
+        work.clientName = client->displayName();
+    }
+    if (project)
+        work.projectName = project->displayName();
+    work.currencyCode = client ? client->effectiveCurrencyCode(business) : business.currencyCode();
+    work.hourlyRate = TimeMath::hourlyRate(client, business);
+    return work;
 }
 
 template<class T>
@@ -71,6 +60,17 @@ int64_t TimeRow::duration(const QDateTime &now) const
     return TimeEntry::duration(start, end, now);
 }
 
+bool TimeRow::operator==(const TimeRow &other) const
+{
+    const auto sameWork = [&] {
+        if (!work || !other.work)
+            return !work && !other.work;
+        return *work == *other.work;
+    };
+    return uuid == other.uuid && start == other.start && end == other.end && note == other.note
+        && invoiceID == other.invoiceID && isBillable == other.isBillable && sameWork();
+}
+
 TimeRow TimeRow::of(const TimeEntry &entry, const Business &business)
 {
     TimeRow row;
@@ -80,26 +80,32 @@ TimeRow TimeRow::of(const TimeEntry &entry, const Business &business)
     row.note = entry.note();
     row.isBillable = entry.isBillable();
     row.invoiceID = entry.invoiceID();
-    const Client *client = entry.client();
-    take(row, facts(client, business), client != nullptr);
-    if (const Project *project = entry.project())
-        row.projectName = project->displayName();
+    row.work = std::make_shared<const Work>(workOf(entry.client(), entry.project(), business));
     return row;
 }
 
 QList<TimeRow> TimeRow::fetch(Context *context, const Business &business)
 {
     // A few hundred clients and projects against tens of thousands of entries: their rules
-    // run once each.
-    // Rows name them by their current IDs: a record saved since it was made has a new one.
+    // run once each, and each pair of them is one shared Work. Rows name them by their current
+    // IDs: a record saved since it was made has a new one.
     const Store &store = *context->store();
-    QHash<ObjectID, ClientFacts> clients;
+    QHash<ObjectID, const Client *> clients;
     for (const Client *client : everyRecord<Client>(context))
-        clients.insert(store.canonical(client->objectID()), facts(client, business));
-    QHash<ObjectID, QString> projects;
+        clients.insert(store.canonical(client->objectID()), client);
+    QHash<ObjectID, const Project *> projects;
     for (const Project *project : everyRecord<Project>(context))
-        projects.insert(store.canonical(project->objectID()), project->displayName());
-    const ClientFacts none = facts(nullptr, business);
+        projects.insert(store.canonical(project->objectID()), project);
+    QHash<std::pair<ObjectID, ObjectID>, std::shared_ptr<const Work>> works;
+    const auto shared = [&](const ObjectID &client, const ObjectID &project) {
+        std::shared_ptr<const Work> &found = works[{client, project}];
+        if (!found) {
+            found = std::make_shared<const Work>(
+                workOf(client.isNull() ? nullptr : clients.value(client),
+                    project.isNull() ? nullptr : projects.value(project), business));
+        }
+        return found;
+    };
 
     FetchRequest request;
     request.entityName = QString::fromLatin1(TimeEntry::entityName);
@@ -114,12 +120,7 @@ QList<TimeRow> TimeRow::fetch(Context *context, const Business &business)
         row.note = values.text(noteColumn);
         row.isBillable = values.integer(billableColumn) != 0;
         row.invoiceID = values.uuid(invoiceColumn);
-        const ObjectID client = values.object(clientColumn);
-        const auto found = client.isNull() ? clients.cend() : clients.constFind(client);
-        take(row, found == clients.cend() ? none : *found, found != clients.cend());
-        const ObjectID project = values.object(projectColumn);
-        if (!project.isNull())
-            row.projectName = projects.value(project);
+        row.work = shared(values.object(clientColumn), values.object(projectColumn));
         order.emplace_back(row.start ? row.start->toMSecsSinceEpoch()
                                      : std::numeric_limits<qint64>::min(),
             rows.size());

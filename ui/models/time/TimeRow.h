@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class Business;
@@ -13,27 +14,39 @@ class Context;
 class TimeEntry;
 
 // What the time table shows of one entry, read without making records: lists only display,
-// so they work on these snapshots; actions look the record up by `uuid`. The client's and
-// project's texts and the price of the time (the client's rules over the business's) are
-// worked out once per client, not per row.
+// so they work on these snapshots; actions look the record up by `uuid`. What the entries of
+// one client and project have in common (the names and the price of the time: the client's
+// currency and rate, else the business's) is worked out once and shared by their rows.
 struct TimeRow
 {
+    struct Work
+    {
+        bool hasClient = false;
+        QUuid clientID;
+        // Display names; empty without a client or project.
+        QString clientName;
+        QString projectName;
+        QString currencyCode;
+        int64_t hourlyRate = 0;
+
+        bool operator==(const Work &) const = default;
+    };
+
     QUuid uuid;
     std::optional<QDateTime> start;
     std::optional<QDateTime> end;
     QString note;
-    bool isBillable = false;
     QUuid invoiceID;
-    bool hasClient = false;
-    QUuid clientID;
-    // The client's display name, empty without one.
-    QString clientName;
-    // The project's display name, empty without one.
-    QString projectName;
-    // What the time is priced in and at: the client's own currency and rate, else the
-    // business's.
-    QString currencyCode;
-    int64_t hourlyRate = 0;
+    bool isBillable = false;
+    // Shared by the rows of one client and project; none is no client, no project and no price.
+    std::shared_ptr<const Work> work;
+
+    [[nodiscard]] bool hasClient() const { return work && work->hasClient; }
+    [[nodiscard]] QUuid clientID() const { return work ? work->clientID : QUuid(); }
+    [[nodiscard]] QString clientName() const { return work ? work->clientName : QString(); }
+    [[nodiscard]] QString projectName() const { return work ? work->projectName : QString(); }
+    [[nodiscard]] QString currencyCode() const { return work ? work->currencyCode : QString(); }
+    [[nodiscard]] int64_t hourlyRate() const { return work ? work->hourlyRate : 0; }
 
     [[nodiscard]] bool isRunning() const { return !end.has_value(); }
     [[nodiscard]] bool isBilled() const { return !invoiceID.isNull(); }
@@ -42,7 +55,8 @@ struct TimeRow
     // As TimeEntry::duration().
     [[nodiscard]] int64_t duration(const QDateTime &now) const;
 
-    bool operator==(const TimeRow &) const = default;
+    // Equal values, the shared ones compared by value.
+    bool operator==(const TimeRow &other) const;
 
     // The row of one record. Throws StoreError.
     [[nodiscard]] static TimeRow of(const TimeEntry &entry, const Business &business);

@@ -85,7 +85,7 @@ QVariant TimeTableModel::data(const QModelIndex &index, int role) const
     case toneRole:
         return int(tone(entry, index.column()));
     case captionRole:
-        return index.column() == client ? entry.projectName : QVariant();
+        return index.column() == client ? entry.projectName() : QVariant();
     case uuidRole:
         return entry.uuid;
     case Qt::TextAlignmentRole:
@@ -121,7 +121,7 @@ QString TimeTableModel::text(const TimeRow &entry, int column) const
     case date:
         return TimeCells::day(entry.start, m_clock(), calendar, m_locale);
     case client:
-        return entry.hasClient ? entry.clientName : QStringLiteral("No client");
+        return entry.hasClient() ? entry.clientName() : QStringLiteral("No client");
     case note:
         return entry.note;
     case time:
@@ -150,7 +150,7 @@ TimeTableModel::Tone TimeTableModel::tone(const TimeRow &entry, int column)
 {
     switch (column) {
     case client:
-        return entry.hasClient ? Tone::primary : Tone::secondary;
+        return entry.hasClient() ? Tone::primary : Tone::secondary;
     case time:
         return Tone::secondary;
     case hours:

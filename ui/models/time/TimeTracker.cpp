@@ -151,7 +151,7 @@ QList<TimeRow> TimeTracker::listed(const QList<TimeRow> &rows, const QDateTime &
     const Filters filters {m_clientFilter, m_billedFilter,
         DocumentFilter::range(m_period, today, m_calendar)};
     const auto passes = [&filters](const TimeRow &row) {
-        return filters.pass(row.hasClient ? std::optional<QUuid>(row.clientID) : std::nullopt,
+        return filters.pass(row.hasClient() ? std::optional<QUuid>(row.clientID()) : std::nullopt,
             row.isBilled(), row.isBillable, row.start);
     };
     const qsizetype count = std::count_if(rows.cbegin(), rows.cend(), passes);

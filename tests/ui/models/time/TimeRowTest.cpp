@@ -64,12 +64,12 @@ TEST(TimeRowTest, rows_read_without_records_are_the_records_rows_in_the_fetchs_o
     EXPECT_EQ(rows[0].end, std::nullopt) << "the running entry, newest";
     EXPECT_FALSE(rows[5].start.has_value()) << "no start sorts last";
     const auto ofAcme = std::find_if(rows.cbegin(), rows.cend(),
-        [](const TimeRow &row) { return row.hasClient && row.hourlyRate == 12000; });
+        [](const TimeRow &row) { return row.hasClient() && row.hourlyRate() == 12000; });
     ASSERT_NE(ofAcme, rows.cend());
-    EXPECT_EQ(ofAcme->clientName, "Acme");
-    EXPECT_EQ(ofAcme->currencyCode, "USD");
-    EXPECT_EQ(ofAcme->projectName, "Site");
-    EXPECT_EQ(rows[1].clientName, "Bolt & Co") << "renamed, not saved";
-    EXPECT_EQ(rows[1].currencyCode, "EUR");
-    EXPECT_EQ(rows[1].hourlyRate, 8000);
+    EXPECT_EQ(ofAcme->clientName(), "Acme");
+    EXPECT_EQ(ofAcme->currencyCode(), "USD");
+    EXPECT_EQ(ofAcme->projectName(), "Site");
+    EXPECT_EQ(rows[1].clientName(), "Bolt & Co") << "renamed, not saved";
+    EXPECT_EQ(rows[1].currencyCode(), "EUR");
+    EXPECT_EQ(rows[1].hourlyRate(), 8000);
 }
