@@ -32,6 +32,7 @@
 #include "ui/models/time/TimerSettings.h"
 #include "ui/pdf/PDFRenderer.h"
 #include "ui/pdf/TemporaryPDFs.h"
+#include "ui/views/assistant/AssistantSettings.h"
 #include "ui/views/backup/BackupSettings.h"
 #include "ui/views/backup/DesktopFileManager.h"
 #include "ui/views/catalog/CatalogView.h"
@@ -161,6 +162,9 @@ int main(int argc, char **argv)
         BackupsModel *const backups = environment.backups();
         window->setModelPane(SettingsTab::backups,
             backups ? new BackupSettings(backups, window->presenter()) : nullptr);
+        AssistantsModel *const assistants = environment.assistants();
+        window->setModelPane(SettingsTab::assistants,
+            assistants ? new AssistantSettings(assistants, window->presenter()) : nullptr);
         return window;
     });
     SettingsOpener::setShared(&settings);

@@ -61,6 +61,18 @@ public:
         sqlite3_close(db);
     }
 
+    // Makes the database refuse to delete any row of the entity.
+    void refuseDeletes(const char *entity)
+    {
+        sqlite3 *db = nullptr;
+        const QString path = m_directory.path() + u'/' + Store::fileName.toString();
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        const QByteArray sql = QByteArray("CREATE TRIGGER refuse_DELETE_") + entity
+            + " BEFORE DELETE ON " + entity + " BEGIN SELECT RAISE(ABORT, 'refused'); END;";
+        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+
     // The number a counting query gives over the file as saved, read beside the store.
     [[nodiscard]] qint64 count(const char *sql) const
     {

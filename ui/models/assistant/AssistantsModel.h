@@ -118,6 +118,9 @@ public:
     // stored: nothing tells that program from any other.
     void setApproval(std::optional<bool> allowed, const QString &name, const QString &program);
 
+    // The store's main context the tools and the undo work on.
+    [[nodiscard]] Context *context() const { return m_context; }
+
     // The app's window side, copied into every session made from now on.
     [[nodiscard]] AssistantHost *host() const { return m_host.data(); }
     void setHost(AssistantHost *host) { m_host = host; }

@@ -4,6 +4,7 @@
 
 #include <QFormLayout>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -42,6 +43,17 @@ void FormSection::setHeaderText(const QString &text)
         m_header->setAccessibleName(text);
     }
     m_header->setHidden(text.isEmpty());
+}
+
+void FormSection::setHeaderAccessory(QWidget *accessory)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    m_layout->removeWidget(m_header);
+    m_layout->insertLayout(0, row);
+    row->addWidget(m_header, 0, Qt::AlignBottom);
+    row->addStretch(1);
+    row->addWidget(accessory, 0, Qt::AlignBottom);
 }
 
 void FormSection::addFooter(QWidget *footer)

@@ -18,6 +18,8 @@ public:
     // Hidden while its text is empty. Plain text: headers may show what users typed.
     [[nodiscard]] QLabel *header() const { return m_header; }
     void setHeaderText(const QString &text);
+    // A small control at the right of the header (a Clear button); the section takes ownership.
+    void setHeaderAccessory(QWidget *accessory);
     [[nodiscard]] QFormLayout *form() const { return m_form; }
     // Adds a widget under the box; the section takes ownership.
     void addFooter(QWidget *footer);
