@@ -257,33 +257,47 @@ int main(int argc, char **argv)
             = DocumentScreens::install(window, documents, DocumentScreens::appSlots(), timeSheet);
     }
     StartupTrace::mark("document screens");
+    // The other sections' screens are made when each first shows, so that start-up builds
+    // only the one on display.
     if (CatalogModel *catalog = environment.catalog()) {
-        auto *view = new CatalogView(
-            catalog, window.presenter(), environment.navigator(), SettingsOpener::shared());
-        window.setScreen(SidebarSection::catalog, view, view->header());
+        window.setScreenMaker(SidebarSection::catalog, [&window, &environment, catalog] {
+            auto *view = new CatalogView(
+                catalog, window.presenter(), environment.navigator(), SettingsOpener::shared());
+            window.setScreen(SidebarSection::catalog, view, view->header());
+        });
     }
     // The unbilled time of the Overview is what the time screen lists.
     std::unique_ptr<TrackerTimeEntries> timeEntries;
     if (TimeTracker *tracker = environment.timeTracker())
         timeEntries = std::make_unique<TrackerTimeEntries>(tracker);
     if (ReportsModel *reports = environment.reports()) {
-        auto *overview = new OverviewView(reports, environment.documentsModel(), timeEntries.get(),
-            environment.navigator(), [] { return QDateTime::currentDateTimeUtc(); });
-        window.setScreen(SidebarSection::overview, overview, overview->header());
-        auto *view = new ReportsView(reports, environment.documentsModel(), environment.navigator(),
-            window.presenter(), [] { return QDateTime::currentDateTimeUtc(); });
-        window.setScreen(SidebarSection::reports, view, view->header());
+        window.setScreenMaker(SidebarSection::overview, [&window, &environment, &timeEntries, reports] {
+            auto *overview = new OverviewView(reports, environment.documentsModel(),
+                timeEntries.get(), environment.navigator(),
+                [] { return QDateTime::currentDateTimeUtc(); });
+            window.setScreen(SidebarSection::overview, overview, overview->header());
+        });
+        window.setScreenMaker(SidebarSection::reports, [&window, &environment, reports] {
+            auto *view = new ReportsView(reports, environment.documentsModel(),
+                environment.navigator(), window.presenter(),
+                [] { return QDateTime::currentDateTimeUtc(); });
+            window.setScreen(SidebarSection::reports, view, view->header());
+        });
     }
     if (TimeTracker *tracker = environment.timeTracker()) {
         if (DocumentsModel *documents = environment.documentsModel()) {
-            auto *view = new TimeView(tracker, documents, environment.store()->viewContext(),
-                window.presenter(), [] { return QDateTime::currentDateTimeUtc(); });
-            window.setScreen(SidebarSection::time, view, view->header());
+            window.setScreenMaker(SidebarSection::time, [&window, &environment, tracker, documents] {
+                auto *view = new TimeView(tracker, documents, environment.store()->viewContext(),
+                    window.presenter(), [] { return QDateTime::currentDateTimeUtc(); });
+                window.setScreen(SidebarSection::time, view, view->header());
+            });
         }
     }
     if (ClientsModel *clients = environment.clients()) {
-        auto *view = new ClientsView(clients, window.presenter());
-        window.setScreen(SidebarSection::clients, view, view->header());
+        window.setScreenMaker(SidebarSection::clients, [&window, clients] {
+            auto *view = new ClientsView(clients, window.presenter());
+            window.setScreen(SidebarSection::clients, view, view->header());
+        });
     }
     StartupTrace::mark("other screens");
     // What an update check found, over the main window; the page opens in the user's browser.

@@ -35,6 +35,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 namespace {
 
@@ -237,6 +239,13 @@ void RootView::setScreen(SidebarSection section, QWidget *screen, QWidget *heade
     showSection();
 }
 
+void RootView::setScreenMaker(SidebarSection section, std::function<void()> make)
+{
+    m_screenMakers[static_cast<size_t>(section)] = std::move(make);
+    if (m_navigator && m_navigator->section() == section)
+        showSection();
+}
+
 QWidget *RootView::screen(SidebarSection section) const
 {
     return m_sectionScreens[static_cast<size_t>(section)];
@@ -341,6 +350,16 @@ void RootView::showContent()
 void RootView::showSection()
 {
     const SidebarSection section = m_navigator ? m_navigator->section() : SidebarSection::overview;
+    if (std::function<void()> make = std::exchange(m_screenMakers[static_cast<size_t>(section)], {})) {
+        // Its setScreen() shows the section again; a screen that can't be made leaves the
+        // placeholder, since this runs from the navigator's signal.
+        try {
+            make();
+            return;
+        } catch (const std::exception &error) {
+            qWarning("The %s screen couldn't be made: %s", qPrintable(title(section)), error.what());
+        }
+    }
     m_screens->setCurrentWidget(screen(section));
     QWidget *const shown = header(section);
     for (QWidget *header : m_sectionHeaders) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class AppLock;
@@ -54,6 +55,9 @@ public:
     // While the section is shown, its `header` (when given) takes the title row's place: a
     // ScreenHeader, or a widget that shows the header of the screen's current page.
     void setScreen(SidebarSection section, QWidget *screen, QWidget *header = nullptr);
+    // Makes the section's screen when the section first shows: `make` calls setScreen(). Until
+    // then the section costs nothing at start-up and shows its placeholder to screen().
+    void setScreenMaker(SidebarSection section, std::function<void()> make);
     [[nodiscard]] QWidget *screen(SidebarSection section) const;
     // Null for a section whose screen has no header.
     [[nodiscard]] QWidget *header(SidebarSection section) const;
@@ -124,6 +128,7 @@ private:
     QStackedWidget *const m_screens;
     std::array<QWidget *, allSidebarSections.size()> m_sectionScreens {};
     std::array<QWidget *, allSidebarSections.size()> m_sectionHeaders {};
+    std::array<std::function<void()>, allSidebarSections.size()> m_screenMakers {};
     StoreErrorView *m_storeError = nullptr;
     QWidget *const m_saveFailure;
     QLabel *const m_saveFailureText;

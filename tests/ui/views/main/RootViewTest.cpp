@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -159,6 +160,41 @@ TEST_F(RootViewTest, a_screen_replaces_its_placeholder)
 
     EXPECT_EQ(view->screen(SidebarSection::time), screen);
     EXPECT_EQ(view->currentScreen(), screen);
+}
+
+TEST_F(RootViewTest, a_screen_maker_runs_once_when_its_section_first_shows)
+{
+    navigator.setSection(SidebarSection::overview);
+    auto view = makeView();
+    QWidget *const placeholder = view->screen(SidebarSection::clients);
+    int made = 0;
+    QPointer<QLabel> screen;
+    view->setScreenMaker(SidebarSection::clients, [&] {
+        ++made;
+        screen = new QLabel(QStringLiteral("clients screen"));
+        auto *header = new ScreenHeader(QStringLiteral("Clients"));
+        view->setScreen(SidebarSection::clients, screen, header);
+    });
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(view->screen(SidebarSection::clients), placeholder);
+
+    // Chosen in the sidebar, as a person does, then left and chosen again.
+    QListWidget *list = view->sidebar()->list();
+    list->setCurrentRow(static_cast<int>(SidebarSection::clients));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(view->currentScreen(), screen.data());
+    EXPECT_TRUE(view->header(SidebarSection::clients)->isVisible());
+    list->setCurrentRow(static_cast<int>(SidebarSection::catalog));
+    list->setCurrentRow(static_cast<int>(SidebarSection::clients));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(view->currentScreen(), screen.data());
+
+    // A maker for the section on display runs at once; one that fails leaves the placeholder.
+    view->setScreenMaker(SidebarSection::clients, [] { throw std::runtime_error("no store"); });
+    list->setCurrentRow(static_cast<int>(SidebarSection::time));
+    view->setScreenMaker(SidebarSection::time, [] { throw std::runtime_error("no store"); });
+    EXPECT_EQ(view->currentScreen(), view->screen(SidebarSection::time));
+    EXPECT_EQ(view->detailTitle()->text(), title(SidebarSection::time));
 }
 
 TEST_F(RootViewTest, a_screen_header_takes_the_title_row_only_in_its_section)
