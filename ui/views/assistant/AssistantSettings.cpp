@@ -74,6 +74,7 @@ AssistantSettings::AssistantSettings(AssistantsModel *model, DialogPresenter *pr
     AssistantAppRow::TimerFactory makeTimer, AssistantActivityRow::Clock now, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_presenter(presenter)
     , m_now(std::move(now))
 {
     setObjectName(QStringLiteral("assistantSettings"));
@@ -95,7 +96,7 @@ AssistantSettings::AssistantSettings(AssistantsModel *model, DialogPresenter *pr
     // Undo goes when its draft is sent or deleted elsewhere.
     if (Context *context = m_model->context())
         connect(context, &Context::objectsDidChange, this, &AssistantSettings::followRecords);
-    showMessages(presenter);
+    showMessages();
     showSwitch();
     showInstalled();
     showApprovals();
@@ -158,6 +159,9 @@ void AssistantSettings::showEvent(QShowEvent *event)
     showInstalled();
     for (AssistantActivityRow *row : std::as_const(m_activityRows))
         row->refresh();
+    // A message that came while the tab was away shows now.
+    if (m_presenter)
+        m_presenter->refresh();
 }
 
 void AssistantSettings::addSwitchSection(SettingsForm *form)
@@ -260,8 +264,9 @@ void AssistantSettings::addActivitySection(SettingsForm *form)
     m_activitySection->addRow(m_activityList);
 }
 
-void AssistantSettings::showMessages(DialogPresenter *presenter)
+void AssistantSettings::showMessages()
 {
+    DialogPresenter *const presenter = m_presenter;
     // A message from before the pane was made is the welcome's, which showed it already.
     m_model->setMessage(std::nullopt);
     if (!presenter)

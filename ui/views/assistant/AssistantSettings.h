@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -67,7 +68,7 @@ private:
     void addAppsSection(SettingsForm *form, AssistantAppRow::TimerFactory makeTimer);
     void addApprovalsSection(SettingsForm *form);
     void addActivitySection(SettingsForm *form);
-    void showMessages(DialogPresenter *presenter);
+    void showMessages();
 
     void showSwitch();
     void showApprovals();
@@ -76,6 +77,7 @@ private:
     void followRecords(const ObjectChanges &changes);
 
     AssistantsModel *const m_model;
+    const QPointer<DialogPresenter> m_presenter;
     const AssistantActivityRow::Clock m_now;
     QCheckBox *m_enabled = nullptr;
     QWidget *m_accessChoice = nullptr;

@@ -518,13 +518,27 @@ TEST_F(AssistantSettingsTest, a_build_tree_relay_is_warned_about_and_an_installe
     EXPECT_FALSE(pane->installWarning()->isVisible());
 }
 
-TEST_F(AssistantSettingsTest, a_message_from_before_the_pane_is_not_shown_again)
+TEST_F(AssistantSettingsTest, messages_show_over_the_tab_and_one_from_before_the_pane_never)
 {
-    model->setMessage(AssistantsModel::Message {QStringLiteral("Added to Claude"), QStringLiteral("Shown by the welcome.")});
+    model->setMessage(AssistantsModel::Message {
+        QStringLiteral("Added to Claude"), QStringLiteral("Shown by the welcome.")});
     open();
-
     EXPECT_EQ(alert(), nullptr);
     EXPECT_EQ(model->message(), std::nullopt);
+
+    // An undo that ends while another tab shows waits for the AI tab.
+    navigator.setSettingsTab(SettingsTab::general);
+    settle();
+    model->setMessage(AssistantsModel::Message {QStringLiteral("Couldn't Undo"), QStringLiteral("Refused.")});
+    settle();
+    EXPECT_EQ(alert(), nullptr);
+    navigator.setSettingsTab(SettingsTab::assistants);
+    settle();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->text(), "Couldn't Undo");
+    alert()->reject();
+    settle();
+    EXPECT_EQ(model->message(), std::nullopt) << "any way out clears it";
 }
 
 TEST_F(AssistantSettingsTest, the_pane_as_a_person_sees_it)
