@@ -133,9 +133,8 @@ TimeView::TimeView(TimeTracker *tracker, DocumentsModel *documents, Context *con
     layout->addWidget(divider(this));
     layout->addWidget(m_footer);
 
-    fillClients();
+    // Fills the client picker too.
     showFilters();
-    showEntries();
 
     const auto addEntry = [this] {
         m_tracker->addEntry(m_clock());
