@@ -155,13 +155,17 @@ struct Window
         screen.reset();
     }
 
-    // As main does: the screen made and set into the window, which shows; until the table's
-    // first painted rows.
+    // As main does: the window is given the screen's maker, which runs at once since the Time
+    // section shows, and the window shows; until the table's first painted rows.
     void install()
     {
-        view = new TimeView(screen->tracker.get(), documents.get(), store->viewContext(),
-            window->presenter(), [] { return kNow; });
-        window->setScreen(SidebarSection::time, view, view->header());
+        window->setScreenMaker(SidebarSection::time, [this] {
+            view = new TimeView(screen->tracker.get(), documents.get(), store->viewContext(),
+                window->presenter(), [] { return kNow; });
+            window->setScreen(SidebarSection::time, view, view->header());
+        });
+        if (!view)
+            return;
         PaintWatch painted(view->table()->viewport());
         window->show();
         waitForPaint(painted, 0);
