@@ -30,6 +30,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 namespace {
 
 const QDateTime kToday(QDate(2025, 6, 15), QTime(12, 0), Qt::UTC);
@@ -240,18 +242,30 @@ struct Window
     };
 };
 
+// The main thread's processor time: on a busy machine it varies less than the time waited.
+double mainThreadMs()
+{
+    timespec time {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
+}
+
 void BM_InvoicesScreenFirstPaint(benchmark::State &state)
 {
+    double mainThread = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto window = std::make_unique<Window>();
         window->prepare();
         state.ResumeTiming();
+        const double before = mainThreadMs();
         window->install();
+        mainThread += mainThreadMs() - before;
         state.PauseTiming();
         window.reset();
         state.ResumeTiming();
     }
+    state.counters["mainThreadMs"] = mainThread / double(state.iterations());
     state.SetLabel("screens installed on a fresh store to the first painted rows, target < 150 ms");
 }
 BENCHMARK(BM_InvoicesScreenFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);

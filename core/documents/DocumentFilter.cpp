@@ -233,7 +233,11 @@ QHash<QString, int64_t> DocumentFilter::amountsDue(const QList<DocumentRow> &row
     return sums(rows).amountsDue;
 }
 
-DocumentFilter::Sums DocumentFilter::sums(const QList<DocumentRow> &rows)
+namespace {
+
+// `each(add)` calls `add` with every row to sum.
+template<class EachRow>
+DocumentFilter::Sums sumRows(EachRow &&each)
 {
     // Per currency met, in a short list: rows share their code's text, so the last one's
     // usually matches by its data alone, and a long list is summed without hashing each row.
@@ -248,7 +252,7 @@ DocumentFilter::Sums DocumentFilter::sums(const QList<DocumentRow> &rows)
     qsizetype last = -1;
     const auto invoice = rawValue(DocumentKind::invoice);
     const auto sent = rawValue(DocumentStatus::sent);
-    for (const DocumentRow &row : rows) {
+    each([&](const DocumentRow &row) {
         if (last < 0 || (row.currencyCode.constData() != currencies.at(last).code.constData()
                             && row.currencyCode != currencies.at(last).code)) {
             last = -1;
@@ -264,19 +268,38 @@ DocumentFilter::Sums DocumentFilter::sums(const QList<DocumentRow> &rows)
         Currency &currency = currencies[last];
         currency.total = Saturating::add(currency.total, row.cachedTotalMinorUnits);
         if (row.kindRaw != invoice || row.statusRaw != sent)
-            continue;
+            return;
         if (const int64_t due = row.cachedAmountDueMinorUnits(); due >= 1) {
             currency.due = Saturating::add(currency.due, due);
             currency.owes = true;
         }
-    }
-    Sums result;
+    });
+    DocumentFilter::Sums result;
     for (const Currency &currency : std::as_const(currencies)) {
         result.totals.insert(currency.code, currency.total);
         if (currency.owes)
             result.amountsDue.insert(currency.code, currency.due);
     }
     return result;
+}
+
+} // namespace
+
+DocumentFilter::Sums DocumentFilter::sums(const QList<DocumentRow> &rows)
+{
+    return sumRows([&rows](const auto &add) {
+        for (const DocumentRow &row : rows)
+            add(row);
+    });
+}
+
+DocumentFilter::Sums DocumentFilter::sums(
+    const QList<DocumentRow> &rows, const std::vector<qsizetype> &positions)
+{
+    return sumRows([&](const auto &add) {
+        for (const qsizetype position : positions)
+            add(rows.at(position));
+    });
 }
 
 QHash<QString, int64_t> DocumentFilter::totals(const QList<Document *> &documents)

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class Document;
 class SavedView;
@@ -103,6 +104,9 @@ struct DocumentFilter
         QHash<QString, int64_t> amountsDue;
     };
     [[nodiscard]] static Sums sums(const QList<DocumentRow> &rows);
+    // The same of the rows at `positions`.
+    [[nodiscard]] static Sums sums(
+        const QList<DocumentRow> &rows, const std::vector<qsizetype> &positions);
 
     // A saved view's fields; texts that name no case read as `all`.
     [[nodiscard]] static DocumentFilter reading(const SavedView &view);

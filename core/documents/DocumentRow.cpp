@@ -6,9 +6,13 @@
 #include "core/store/RowReader.h"
 #include "core/store/ValueCoding.h"
 #include "core/values/CollationKeys.h"
+#include "core/values/Parallel.h"
 
 #include <QCollator>
 #include <QHash>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -132,6 +136,21 @@ struct Named
     }
 };
 
+// The numbers' keys of a long list are made by a few threads, each with a collator of its own.
+void makeSortKeys(QList<DocumentRow> &rows, const QCollator &collator)
+{
+    const int parts = Parallel::parts(rows.size(), 4'000);
+    std::vector<std::unique_ptr<CollationKeys>> makers;
+    for (int part = 0; part < parts; ++part)
+        makers.push_back(std::make_unique<CollationKeys>(collator));
+    DocumentRow *const first = rows.data();
+    Parallel::forParts(rows.size(), parts, [&](int part, qsizetype begin, qsizetype end) {
+        const CollationKeys &keys = *makers[size_t(part)];
+        for (DocumentRow *row = first + begin; row != first + end; ++row)
+            row->numberSortKey = keys.key(row->number);
+    });
+}
+
 } // namespace
 
 DocumentKind DocumentRow::kind() const
@@ -247,7 +266,6 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
     if (expected)
         rows.reserve(*expected);
     const QChar space(u' ');
-    const CollationKeys sortKeys(collator);
     context->readRows(request, keyPaths(), [&](const ObjectID &id, const RowReader &values) {
         DocumentRow row;
         row.id = id;
@@ -292,9 +310,11 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
         search.append(number).append(space).append(client.folded).append(space);
         search.append(title).append(space).append(project.folded).append(space);
         search.append(tags.folded);
-        row.numberSortKey = sortKeys.key(row.number);
         rows.append(std::move(row));
     });
+
+    if (derived)
+        makeSortKeys(rows, collator);
 
     std::optional<QList<ObjectID>> documents;
     if (only) {

@@ -132,16 +132,16 @@ ListIdentity DocumentListModel::identity() const
 
 QUuid DocumentListModel::uuid(int row) const
 {
-    return row >= 0 && row < m_shown.size() ? m_shown[row].uuid : QUuid();
+    return row >= 0 && size_t(row) < m_shown.size() ? shownRow(row).uuid : QUuid();
 }
 
 int DocumentListModel::row(const QUuid &uuid) const
 {
     if (!m_rowOfValid) {
         m_rowOf.clear();
-        m_rowOf.reserve(m_shown.size());
-        for (int i = 0; i < m_shown.size(); ++i)
-            m_rowOf.insert(m_shown[i].uuid, i);
+        m_rowOf.reserve(qsizetype(m_shown.size()));
+        for (int i = 0; i < int(m_shown.size()); ++i)
+            m_rowOf.insert(shownRow(i).uuid, i);
         m_rowOfValid = true;
     }
     return m_rowOf.value(uuid, -1);
@@ -169,14 +169,22 @@ void DocumentListModel::refresh()
     std::optional<Partial> partial;
     if (m_model && !full)
         partial = refreshChanged();
+    // The old rows stay until the new ones are reported, so that nothing is copied.
+    QList<DocumentRow> previous;
     if (m_model && !partial)
-        m_all = m_model->rows(kinds(m_listKind));
+        previous = std::exchange(m_all, m_model->rows(kinds(m_listKind)));
     m_changedUuids.clear();
     m_changedIDs.clear();
     m_changedClients.clear();
     m_changedProjects.clear();
-    if (!partial || !partial->sameDocuments || !updateInPlace(partial->rows))
-        filter();
+    if (partial) {
+        if (!partial->sameDocuments || !updateInPlace(partial->rows, partial->before))
+            refilter(partial->before);
+        return;
+    }
+    Before before;
+    before.rows = &previous;
+    refilter(before);
 }
 
 std::optional<DocumentListModel::Partial> DocumentListModel::refreshChanged()
@@ -193,34 +201,52 @@ std::optional<DocumentListModel::Partial> DocumentListModel::refreshChanged()
     for (qsizetype i = 0; i < fresh->size(); ++i)
         freshByID.insert(fresh->at(i).id, i);
     QList<bool> placed(fresh->size(), false);
-    bool sameDocuments = true;
+    Partial partial;
+    std::vector<qsizetype> moved(size_t(m_all.size()), -1);
     qsizetype kept = 0;
     for (qsizetype i = 0; i < m_all.size(); ++i) {
         const DocumentRow &row = m_all.at(i);
         const auto found = freshByID.constFind(row.id);
         if (found != freshByID.cend() && !placed.at(*found)) {
             placed[*found] = true;
-            m_all[kept++] = fresh->at(*found);
+            partial.before.replaced.insert(i, std::move(m_all[i]));
+            m_all[kept] = fresh->at(*found);
+            moved[size_t(i)] = kept++;
         } else if (m_changedUuids.contains(row.uuid) || m_changedIDs.contains(row.id)) {
-            sameDocuments = false;
-            continue;
-        } else if (kept != i) {
-            m_all[kept++] = std::move(m_all[i]);
+            partial.sameDocuments = false;
+            partial.before.replaced.insert(i, std::move(m_all[i]));
         } else {
-            ++kept;
+            if (kept != i)
+                m_all[kept] = std::move(m_all[i]);
+            moved[size_t(i)] = kept++;
         }
     }
     m_all.resize(kept);
     for (qsizetype i = 0; i < fresh->size(); ++i) {
         if (!placed.at(i)) {
             m_all.append(fresh->at(i));
-            sameDocuments = false;
+            partial.sameDocuments = false;
         }
     }
-    return Partial {std::move(*fresh), sameDocuments};
+    if (!partial.sameDocuments)
+        partial.before.moved = std::move(moved);
+    partial.rows = std::move(*fresh);
+    return partial;
 }
 
-bool DocumentListModel::updateInPlace(const QList<DocumentRow> &rows)
+const DocumentRow &DocumentListModel::previous(const Before &before, qsizetype position) const
+{
+    if (position < 0)
+        return m_departing.at(-1 - position);
+    if (before.rows)
+        return before.rows->at(position);
+    const auto found = before.replaced.constFind(position);
+    if (found != before.replaced.cend())
+        return *found;
+    return m_all.at(before.moved.empty() ? position : before.moved.at(size_t(position)));
+}
+
+bool DocumentListModel::updateInPlace(const QList<DocumentRow> &rows, const Before &before)
 {
     if (!m_model || identity() != m_identity)
         return false;
@@ -228,31 +254,31 @@ bool DocumentListModel::updateInPlace(const QList<DocumentRow> &rows)
     if (calendar.day(m_model->now()) != calendar.day(m_today))
         return false;
     // Each row must stay shown or hidden, with the same place in the order; else everything
-    // is filtered and sorted again.
+    // is filtered and sorted again. The rows are in m_all already, where they were.
     QSet<ObjectID> passing;
-    for (const DocumentRow &row : m_model->visible(rows, m_listKind, m_today))
-        passing.insert(row.id);
+    for (const qsizetype at : m_model->visiblePositions(rows, m_listKind, m_today))
+        passing.insert(rows.at(at).id);
     const QList<DocumentSort> &order = m_model->sortOrder();
     // Shown rows and the rows read for them.
     QList<std::pair<int, qsizetype>> places;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const DocumentRow &row = rows.at(i);
         const int at = this->row(row.uuid);
-        if (at >= 0 && m_shown.at(at).id != row.id)
+        const DocumentRow *old = at >= 0 ? &previous(before, m_shown[size_t(at)]) : nullptr;
+        if (old && old->id != row.id)
             return false;
-        if ((at >= 0) != passing.contains(row.id))
+        if (bool(old) != passing.contains(row.id))
             return false;
-        if (at >= 0 && !DocumentSort::sameKeys(m_shown.at(at), row, order))
+        if (old && !DocumentSort::sameKeys(*old, row, order))
             return false;
-        if (at >= 0)
+        if (old)
             places.append({at, i});
     }
     int first = -1;
     int last = -1;
     for (const auto &[at, i] : std::as_const(places)) {
-        if (m_shown.at(at) == rows.at(i))
+        if (previous(before, m_shown[size_t(at)]) == rows.at(i))
             continue;
-        m_shown[at] = rows.at(i);
         first = first < 0 ? at : std::min(first, at);
         last = std::max(last, at);
     }
@@ -273,7 +299,7 @@ void DocumentListModel::checkDay()
     }
     filter();
     // Rows that stay may still read differently on the new day (an invoice became overdue).
-    if (!m_shown.isEmpty())
+    if (!m_shown.empty())
         emit dataChanged(index(0, 0), index(int(m_shown.size()) - 1, Column::columnCount_ - 1));
 }
 
@@ -291,7 +317,7 @@ QVariant DocumentListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const DocumentRow &row = m_shown[index.row()];
+    const DocumentRow &row = shownRow(index.row());
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole: {
@@ -430,24 +456,30 @@ void DocumentListModel::scheduleFetch()
 
 void DocumentListModel::filter()
 {
+    refilter({});
+}
+
+void DocumentListModel::refilter(const Before &before)
+{
     if (!m_model)
         return;
     m_today = m_model->now();
-    show(m_model->visible(m_all, m_listKind, m_today));
+    show(m_model->visiblePositions(m_all, m_listKind, m_today), before);
     scheduleMidnight();
 }
 
-void DocumentListModel::show(QList<DocumentRow> rows)
+void DocumentListModel::show(std::vector<qsizetype> next, const Before &before)
 {
     const QString subtitleBefore = subtitle();
     const qsizetype totalBefore = m_all.size();
-    ListIdentity next = identity();
-    const bool newIdentity = next != m_identity;
-    if (newIdentity || !update(rows)) {
+    ListIdentity identity = this->identity();
+    const bool newIdentity = identity != m_identity;
+    if (newIdentity || !update(next, before)) {
         beginResetModel();
-        m_shown = std::move(rows);
+        m_shown = std::move(next);
+        m_departing.clear();
         m_rowOfValid = false;
-        m_identity = std::move(next);
+        m_identity = std::move(identity);
         endResetModel();
         if (newIdentity)
             emit identityChanged();
@@ -456,52 +488,72 @@ void DocumentListModel::show(QList<DocumentRow> rows)
         emit countsChanged();
 }
 
-bool DocumentListModel::update(QList<DocumentRow> &rows)
+bool DocumentListModel::update(const std::vector<qsizetype> &next, const Before &before)
 {
-    QSet<QUuid> next;
-    next.reserve(rows.size());
-    for (const DocumentRow &row : std::as_const(rows))
-        next.insert(row.uuid);
+    QHash<QUuid, qsizetype> nextIndex;
+    nextIndex.reserve(qsizetype(next.size()));
+    for (size_t i = 0; i < next.size(); ++i)
+        nextIndex.insert(m_all.at(next[i]).uuid, qsizetype(i));
     QSet<QUuid> shown;
-    shown.reserve(m_shown.size());
-    for (const DocumentRow &row : std::as_const(m_shown))
-        shown.insert(row.uuid);
-    if (next.size() != rows.size() || shown.size() != m_shown.size())
+    shown.reserve(qsizetype(m_shown.size()));
+    for (const qsizetype position : m_shown)
+        shown.insert(previous(before, position).uuid);
+    if (size_t(nextIndex.size()) != next.size() || size_t(shown.size()) != m_shown.size())
         return false;
+
+    // Rows that stay point at their new place from here on; rows that go keep their last
+    // values aside until they are reported gone. Which staying rows read differently now is
+    // noted while the old values are still at hand.
+    std::vector<bool> changed(next.size(), false);
+    for (qsizetype &position : m_shown) {
+        const DocumentRow &old = previous(before, position);
+        const auto found = nextIndex.constFind(old.uuid);
+        if (found == nextIndex.cend()) {
+            m_departing.append(old);
+            position = -m_departing.size();
+            continue;
+        }
+        const qsizetype now = next[size_t(*found)];
+        // A row neither kept aside nor in an old list is the same row, unchanged.
+        if (before.rows || before.replaced.contains(position))
+            changed[size_t(*found)] = !(old == m_all.at(now));
+        position = now;
+    }
+    m_rowOfValid = false;
 
     // Rows that went away, from the end so that the row numbers before them hold.
     for (int last = int(m_shown.size()) - 1; last >= 0; --last) {
-        if (next.contains(m_shown[last].uuid))
+        if (m_shown[size_t(last)] >= 0)
             continue;
         int first = last;
-        while (first > 0 && !next.contains(m_shown[first - 1].uuid))
+        while (first > 0 && m_shown[size_t(first - 1)] < 0)
             --first;
         beginRemoveRows(QModelIndex(), first, last);
-        m_shown.remove(first, last - first + 1);
+        m_shown.erase(m_shown.begin() + first, m_shown.begin() + last + 1);
         m_rowOfValid = false;
         endRemoveRows();
         last = first;
     }
+    m_departing.clear();
 
     // Rows that stay but moved (a status changed under a sort by status): one layout change.
-    QHash<QUuid, int> before;
-    before.reserve(m_shown.size());
-    for (int i = 0; i < m_shown.size(); ++i)
-        before.insert(m_shown[i].uuid, i);
+    std::vector<int> rowOf(size_t(m_all.size()), -1);
+    for (size_t i = 0; i < m_shown.size(); ++i)
+        rowOf[size_t(m_shown[i])] = int(i);
     QList<int> order;
-    order.reserve(m_shown.size());
-    for (const DocumentRow &row : std::as_const(rows)) {
-        if (const auto found = before.constFind(row.uuid); found != before.cend())
-            order.append(*found);
+    order.reserve(qsizetype(m_shown.size()));
+    for (const qsizetype position : next) {
+        if (const int at = rowOf[size_t(position)]; at >= 0)
+            order.append(at);
     }
     if (!std::is_sorted(order.cbegin(), order.cend())) {
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         QList<int> moved(order.size());
-        QList<DocumentRow> reordered;
-        reordered.reserve(order.size());
+        std::vector<qsizetype> reordered;
+        reordered.reserve(size_t(order.size()));
         for (int i = 0; i < order.size(); ++i) {
             moved[order[i]] = i;
-            reordered.append(m_shown[order[i]]);
+            reordered.push_back(m_shown[size_t(order[i])]);
         }
         const QModelIndexList from = persistentIndexList();
         QModelIndexList to;
@@ -515,35 +567,32 @@ bool DocumentListModel::update(QList<DocumentRow> &rows)
     }
 
     // New rows, where they belong; what stays is now in the new order.
-    for (int i = 0; i < rows.size();) {
-        if (before.contains(rows[i].uuid)) {
+    for (size_t i = 0; i < next.size();) {
+        if (rowOf[size_t(next[i])] >= 0) {
             ++i;
             continue;
         }
-        const int first = i;
-        while (i < rows.size() && !before.contains(rows[i].uuid))
+        const size_t first = i;
+        while (i < next.size() && rowOf[size_t(next[i])] < 0)
             ++i;
-        beginInsertRows(QModelIndex(), first, i - 1);
-        m_shown.insert(first, i - first, DocumentRow());
-        std::copy(rows.cbegin() + first, rows.cbegin() + i, m_shown.begin() + first);
+        beginInsertRows(QModelIndex(), int(first), int(i - 1));
+        m_shown.insert(m_shown.begin() + qsizetype(first), next.begin() + qsizetype(first),
+            next.begin() + qsizetype(i));
         m_rowOfValid = false;
         endInsertRows();
     }
 
     // Rows whose values changed, in runs.
-    Q_ASSERT(m_shown.size() == rows.size());
-    for (int i = 0; i < rows.size();) {
-        if (m_shown[i] == rows[i]) {
-            m_shown[i] = std::move(rows[i]);
+    Q_ASSERT(m_shown == next);
+    for (size_t i = 0; i < next.size();) {
+        if (!changed[i]) {
             ++i;
             continue;
         }
-        const int first = i;
-        while (i < rows.size() && !(m_shown[i] == rows[i])) {
-            m_shown[i] = std::move(rows[i]);
+        const size_t first = i;
+        while (i < next.size() && changed[i])
             ++i;
-        }
-        emit dataChanged(index(first, 0), index(i - 1, Column::columnCount_ - 1));
+        emit dataChanged(index(int(first), 0), index(int(i - 1), Column::columnCount_ - 1));
     }
     return true;
 }

@@ -18,6 +18,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <vector>
 
 class DocumentsModel;
 struct ObjectChanges;
@@ -78,7 +79,12 @@ public:
     [[nodiscard]] DocumentKind listKind() const { return m_listKind; }
     // Every document of the list, shown or not.
     [[nodiscard]] int totalCount() const { return int(m_all.size()); }
-    [[nodiscard]] const QList<DocumentRow> &shown() const { return m_shown; }
+    // Every document of the list in store order, and the positions in it of the rows shown,
+    // in the table's order: the table's rows are never copies.
+    [[nodiscard]] const QList<DocumentRow> &allRows() const { return m_all; }
+    [[nodiscard]] const std::vector<qsizetype> &shownPositions() const { return m_shown; }
+    // The row shown at `row`, which must be one of the table's rows.
+    [[nodiscard]] const DocumentRow &shownRow(int row) const { return rowAt(m_shown[size_t(row)]); }
     [[nodiscard]] QString subtitle() const;
     [[nodiscard]] ListIdentity identity() const;
     // Null outside the rows.
@@ -109,28 +115,46 @@ signals:
     void identityChanged();
 
 private:
-    void follow(const ObjectChanges &changes);
-    void scheduleFetch();
-    // The rows read again after changes, and whether the list holds the same documents
-    // (none left, none came).
+    // Where the rows shown before a change of m_all are after it: in the old list, kept whole
+    // (`rows`), or in m_all, where each moved (`moved` by old position, empty when none did),
+    // except those read again or gone, whose old values are kept by old position.
+    struct Before
+    {
+        const QList<DocumentRow> *rows = nullptr;
+        std::vector<qsizetype> moved;
+        QHash<qsizetype, DocumentRow> replaced;
+    };
+    // The rows read again after changes, whether the list holds the same documents (none
+    // left, none came), and where the shown rows were before.
     struct Partial
     {
         QList<DocumentRow> rows;
         bool sameDocuments = true;
+        Before before;
     };
-    // Reads again only the rows of what changed since the last fetch, in place; nothing when
-    // that read failed.
+
+    void follow(const ObjectChanges &changes);
+    void scheduleFetch();
+    // Reads again only the rows of what changed since the last fetch, in place; nothing,
+    // changing nothing, when that read failed.
     [[nodiscard]] std::optional<Partial> refreshChanged();
-    // Puts rows read again in place of the shown ones when each keeps its place (shown or not,
-    // the same sort keys, the same day): no filtering and sorting of every row. False,
-    // changing nothing, otherwise.
-    [[nodiscard]] bool updateInPlace(const QList<DocumentRow> &rows);
+    // Reports rows read again in place of the shown ones when each keeps its place (shown or
+    // not, the same sort keys, the same day): no filtering and sorting of every row. False,
+    // reporting nothing, otherwise.
+    [[nodiscard]] bool updateInPlace(const QList<DocumentRow> &rows, const Before &before);
     // Makes the shown rows from the fetched ones.
     void filter();
-    void show(QList<DocumentRow> rows);
-    // Reports the change from the shown rows to `rows` row by row; false, changing nothing,
+    void refilter(const Before &before);
+    void show(std::vector<qsizetype> next, const Before &before);
+    // Reports the change from the shown rows to `next` row by row; false, changing nothing,
     // when a uuid shows twice (records made twice on two computers, before their clean-up).
-    [[nodiscard]] bool update(QList<DocumentRow> &rows);
+    [[nodiscard]] bool update(const std::vector<qsizetype> &next, const Before &before);
+    // The value a shown row had before m_all changed; `position` is from m_shown.
+    [[nodiscard]] const DocumentRow &previous(const Before &before, qsizetype position) const;
+    [[nodiscard]] const DocumentRow &rowAt(qsizetype position) const
+    {
+        return position >= 0 ? m_all.at(position) : m_departing.at(-1 - position);
+    }
     void scheduleMidnight();
     [[nodiscard]] QString line(const DocumentRow &row, int column) const;
     [[nodiscard]] QString caption(const DocumentRow &row, int column) const;
@@ -142,7 +166,10 @@ private:
     const DocumentKind m_listKind;
     const QLocale m_locale;
     QList<DocumentRow> m_all;
-    QList<DocumentRow> m_shown;
+    // Positions in m_all; while update() reports rows gone, theirs are -1 - their index in
+    // m_departing, which holds their last values.
+    std::vector<qsizetype> m_shown;
+    QList<DocumentRow> m_departing;
     // The row of each shown uuid, made again on first use after the rows changed.
     mutable QHash<QUuid, int> m_rowOf;
     mutable bool m_rowOfValid = false;

@@ -799,12 +799,10 @@ std::optional<QList<DocumentRow>> DocumentsModel::rows(
     }
 }
 
-QList<DocumentRow> DocumentsModel::visible(
+std::vector<qsizetype> DocumentsModel::visiblePositions(
     const QList<DocumentRow> &rows, DocumentKind listKind, const QDateTime &today) const
 {
     const DocumentFilter::OnDay listFilter(filter(listKind), today, m_calendar);
-    // Positions are filtered and sorted, so that each shown row is copied once and the
-    // caller's list (kept for the next filter) is never detached.
     std::vector<qsizetype> shown;
     shown.reserve(size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -813,6 +811,13 @@ QList<DocumentRow> DocumentsModel::visible(
             shown.push_back(i);
     }
     DocumentSort::sortPositions(rows, shown, m_sortOrder);
+    return shown;
+}
+
+QList<DocumentRow> DocumentsModel::visible(
+    const QList<DocumentRow> &rows, DocumentKind listKind, const QDateTime &today) const
+{
+    const std::vector<qsizetype> shown = visiblePositions(rows, listKind, today);
     QList<DocumentRow> result;
     result.reserve(qsizetype(shown.size()));
     for (const qsizetype i : shown)

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -362,6 +363,9 @@ public:
     // The rows a list shows: those passing its filter on `today` and every word of the
     // applied search, in the sort order.
     [[nodiscard]] QList<DocumentRow> visible(
+        const QList<DocumentRow> &rows, DocumentKind listKind, const QDateTime &today) const;
+    // The same as positions in `rows`, so that a list that keeps the rows copies none.
+    [[nodiscard]] std::vector<qsizetype> visiblePositions(
         const QList<DocumentRow> &rows, DocumentKind listKind, const QDateTime &today) const;
 
     // Stores the list's current filter as a new saved view, last in its list (the

@@ -421,9 +421,10 @@ QList<QUuid> DocumentList::shownSelection() const
     QList<QUuid> result;
     if (selection.isEmpty())
         return result;
-    for (const DocumentRow &row : m_rows->shown()) {
-        if (selection.contains(row.uuid))
-            result.append(row.uuid);
+    for (int row = 0; row < m_rows->rowCount(); ++row) {
+        const QUuid &uuid = m_rows->shownRow(row).uuid;
+        if (selection.contains(uuid))
+            result.append(uuid);
     }
     return result;
 }
@@ -552,7 +553,7 @@ void DocumentList::showState()
         return;
     }
     m_pages->setCurrentWidget(m_content);
-    m_summary->setRows(m_rows->shown());
+    m_summary->setRows(m_rows->allRows(), m_rows->shownPositions());
     if (m_rows->rowCount() > 0) {
         m_middle->setCurrentWidget(m_table);
     } else if (m_model->searchText().isEmpty()) {

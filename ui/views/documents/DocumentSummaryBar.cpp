@@ -74,12 +74,22 @@ QStringList DocumentSummaryBar::texts() const
 
 void DocumentSummaryBar::setRows(const QList<DocumentRow> &rows)
 {
-    const QString count = DocumentListModel::countText(rows.size(), m_listKind);
+    showSums(rows.size(), DocumentFilter::sums(rows));
+}
+
+void DocumentSummaryBar::setRows(
+    const QList<DocumentRow> &rows, const std::vector<qsizetype> &positions)
+{
+    showSums(qsizetype(positions.size()), DocumentFilter::sums(rows, positions));
+}
+
+void DocumentSummaryBar::showSums(qsizetype rows, const DocumentFilter::Sums &sums)
+{
+    const QString count = DocumentListModel::countText(rows, m_listKind);
     if (m_count->text() != count) {
         m_count->setText(count);
         m_count->setAccessibleName(count);
     }
-    const DocumentFilter::Sums sums = DocumentFilter::sums(rows);
     fill(m_totals, m_totalLabels, amountTexts(sums.totals, m_locale));
     const QStringList open = m_listKind == DocumentKind::invoice
         ? amountTexts(sums.amountsDue, m_locale)

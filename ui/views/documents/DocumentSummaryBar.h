@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/documents/DocumentFilter.h"
 #include "core/documents/DocumentRow.h"
 #include "core/model/DocumentKind.h"
 
@@ -7,6 +8,8 @@
 #include <QLocale>
 #include <QStringList>
 #include <QWidget>
+
+#include <vector>
 
 class QHBoxLayout;
 class QLabel;
@@ -29,8 +32,11 @@ public:
 
     // Labels are updated in place.
     void setRows(const QList<DocumentRow> &rows);
+    // The rows at `positions`.
+    void setRows(const QList<DocumentRow> &rows, const std::vector<qsizetype> &positions);
 
 private:
+    void showSums(qsizetype rows, const DocumentFilter::Sums &sums);
     // Shows `texts` in the layout's labels, adding or hiding labels as needed.
     void fill(QHBoxLayout *layout, QList<QLabel *> &labels, const QStringList &texts);
     [[nodiscard]] QLabel *makeLabel(bool amount);

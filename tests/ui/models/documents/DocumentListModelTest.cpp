@@ -330,6 +330,38 @@ TEST_F(DocumentListModelTest, rows_read_again_after_document_changes_match_a_new
         fresh.index(1, DocumentListModel::total).data(DocumentListModel::lineRole));
 }
 
+// The table's rows point into the fetched rows: a row on its way out still reads as it was
+// while it is reported gone, and only rows whose values changed are reported changed.
+TEST_F(DocumentListModelTest, a_row_going_reads_as_it_was_and_only_changed_rows_are_reported)
+{
+    invoice(QStringLiteral("INV-1"));
+    Document *gone = invoice(QStringLiteral("INV-2"));
+    Document *repriced = invoice(QStringLiteral("INV-3"));
+    invoice(QStringLiteral("INV-4"));
+    store.context()->save();
+    const auto rows = list();
+    QStringList goingNumbers;
+    QObject::connect(rows.get(), &QAbstractItemModel::rowsAboutToBeRemoved,
+        [&](const QModelIndex &, int first, int last) {
+            for (int row = first; row <= last; ++row)
+                goingNumbers.append(rows->index(row, DocumentListModel::number).data().toString());
+        });
+    QSignalSpy changed(rows.get(), &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(rows.get(), &QAbstractItemModel::modelReset);
+
+    store.context()->deleteObject(gone);
+    repriced->setCachedTotalMinorUnits(4200);
+    settle();
+
+    EXPECT_EQ(goingNumbers, QStringList {"INV-2"});
+    EXPECT_EQ(numbers(*rows), (QStringList {"INV-4", "INV-3", "INV-1"}));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(rows->index(1, DocumentListModel::total).data().toString(), QStringLiteral("€42.00"));
+    EXPECT_EQ(resets.size(), 0);
+}
+
 TEST_F(DocumentListModelTest, a_row_moved_by_a_change_keeps_its_persistent_index)
 {
     Document *draft = invoice(QStringLiteral("INV-1"));
