@@ -88,16 +88,6 @@ protected:
         return listing;
     }
 
-    static Record *insert(SyncComputer &computer, const char *entity,
-        const QVariantMap &values = {}, const QMap<QString, Record *> &links = {})
-    {
-        Record *record = computer.view()->insertNewObject(QString::fromLatin1(entity));
-        for (auto value = values.cbegin(); value != values.cend(); ++value)
-            record->setValue(value.key(), value.value());
-        for (auto link = links.cbegin(); link != links.cend(); ++link)
-            record->setToOne(link.key(), link.value());
-        return record;
-    }
     // The copy on `computer` of a record made elsewhere.
     static Record *copyOf(const SyncComputer &computer, const Record *record)
     {

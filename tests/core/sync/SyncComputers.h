@@ -112,3 +112,15 @@ private:
     std::unique_ptr<SyncCoordinator> m_coordinator;
     std::unique_ptr<ChangeImporter> m_importer;
 };
+
+// A record made on `computer` with these values and links, not saved.
+inline Record *insert(SyncComputer &computer, const char *entity, const QVariantMap &values = {},
+    const QMap<QString, Record *> &links = {})
+{
+    Record *record = computer.view()->insertNewObject(QString::fromLatin1(entity));
+    for (auto value = values.cbegin(); value != values.cend(); ++value)
+        record->setValue(value.key(), value.value());
+    for (auto link = links.cbegin(); link != links.cend(); ++link)
+        record->setToOne(link.key(), link.value());
+    return record;
+}

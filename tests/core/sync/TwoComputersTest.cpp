@@ -1,80 +1,409 @@
+#include "SyncComputers.h"
+#include "core/documents/Numbering.h"
+#include "core/documents/Payments.h"
+#include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/Document.h"
+#include "core/model/TaxRate.h"
+#include "core/sync/ChangeImporter.h"
+#include "core/sync/SyncFolder.h"
+#include "tests/core/documents/DocumentTesting.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SyncthingPair.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
-// Two computers' sync folders, kept in step by a real file-sync tool.
+using DocumentTesting::at;
+
+// Runs the event loop until `done` or the deadline.
+bool waitFor(const std::function<bool()> &done, int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+void write(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The final names of a sync folder's files with their sizes (temporaries and the transport's
+// own hidden files left out).
+QStringList listing(const QString &folder)
+{
+    QStringList names;
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        const QString relative = QDir(folder).relativeFilePath(files.filePath());
+        if (relative.startsWith(u'.') || relative.contains(QStringLiteral("/.")))
+            continue;
+        names.append(relative + u' ' + QString::number(files.fileInfo().size()));
+    }
+    names.sort();
+    return names;
+}
+
+// How change files travel between the two computers' sync folders.
+class Transport
+{
+public:
+    virtual ~Transport() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    // Brings the folders in step; false when they aren't after the transport's time.
+    virtual bool carry() = 0;
+    [[nodiscard]] virtual QString log() const = 0;
+};
+
+class SyncthingTransport : public Transport
+{
+public:
+    SyncthingTransport(QString a, QString b)
+        : m_a(std::move(a))
+        , m_b(std::move(b))
+        , m_pair(m_a, m_b)
+    { }
+
+    void start() override
+    {
+        QString error;
+        ASSERT_TRUE(m_pair.start(&error)) << error.toStdString();
+    }
+    void stop() override { m_pair.stop(); }
+    bool carry() override
+    {
+        // Settled when both list the same files twice in a row, a second apart.
+        QStringList last;
+        return waitFor(
+            [&] {
+                const QStringList a = listing(m_a);
+                if (a != listing(m_b)) {
+                    last.clear();
+                    return false;
+                }
+                if (a == last)
+                    return true;
+                last = a;
+                QThread::msleep(1000);
+                return false;
+            },
+            60000);
+    }
+    [[nodiscard]] QString log() const override { return m_pair.log(); }
+
+private:
+    QString m_a;
+    QString m_b;
+    SyncthingPair m_pair;
+};
+
+// rsync both ways between rounds; `inPlace` writes into the final names, so that a file seen
+// half copied carries its final name.
+class RsyncTransport : public Transport
+{
+public:
+    RsyncTransport(QString a, QString b)
+        : m_a(std::move(a))
+        , m_b(std::move(b))
+    { }
+
+    void start() override { }
+    void stop() override { }
+    bool carry() override { return copy(m_a, m_b) && copy(m_b, m_a); }
+    [[nodiscard]] QString log() const override { return m_log; }
+
+    bool inPlace = false;
+
+private:
+    bool copy(const QString &from, const QString &to)
+    {
+        QStringList arguments {QStringLiteral("-a")};
+        if (inPlace)
+            arguments.append(QStringLiteral("--inplace"));
+        arguments << from + u'/' << to + u'/';
+        QProcess rsync;
+        rsync.setProcessChannelMode(QProcess::MergedChannels);
+        rsync.start(QStringLiteral("rsync"), arguments);
+        const bool done = rsync.waitForFinished(60000) && rsync.exitStatus() == QProcess::NormalExit
+            && rsync.exitCode() == 0;
+        m_log += QStringLiteral("rsync %1: %2\n")
+                     .arg(arguments.join(u' '), QString::fromLocal8Bit(rsync.readAll()));
+        return done;
+    }
+
+    QString m_a;
+    QString m_b;
+    QString m_log;
+};
+
 class TwoComputersTest : public ::testing::Test
 {
 protected:
+    [[nodiscard]] QString path(const char *name) const
+    {
+        return m_root.filePath(QString::fromLatin1(name));
+    }
+
     void SetUp() override
     {
-        ASSERT_TRUE(SyncthingPair::installed()) << "syncthing isn't installed: run scripts/deps";
         ASSERT_TRUE(m_root.isValid());
-        QDir(m_root.path()).mkpath(QStringLiteral("a"));
-        QDir(m_root.path()).mkpath(QStringLiteral("b"));
-        m_pair = std::make_unique<SyncthingPair>(folderA(), folderB());
-        QString error;
-        ASSERT_TRUE(m_pair->start(&error)) << error.toStdString();
+        for (const char *folder : {"sync-a", "sync-b"})
+            QDir().mkpath(path(folder));
+        a = std::make_unique<SyncComputer>(path("a"), path("sync-a"));
+        b = std::make_unique<SyncComputer>(path("b"), path("sync-b"));
     }
 
-    [[nodiscard]] QString folderA() const { return m_root.filePath(QStringLiteral("a")); }
-    [[nodiscard]] QString folderB() const { return m_root.filePath(QStringLiteral("b")); }
-
-    // Runs the event loop until `done` or the deadline.
-    static bool waitFor(const std::function<bool()> &done, int milliseconds)
+    // A probe file written on either side appears on the other.
+    void expectProbesCross()
     {
-        const QDeadlineTimer deadline(milliseconds);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            QThread::msleep(50);
+        const QByteArray fromA = "written on A\n";
+        write(QDir(path("sync-a")).filePath(QStringLiteral("probe-a.txt")), fromA);
+        const QByteArray fromB = "written on B\n";
+        write(QDir(path("sync-b")).filePath(QStringLiteral("probe-b.txt")), fromB);
+        ASSERT_TRUE(transport->carry()) << transport->log().toStdString();
+        EXPECT_EQ(read(QDir(path("sync-b")).filePath(QStringLiteral("probe-a.txt"))), fromA);
+        EXPECT_EQ(read(QDir(path("sync-a")).filePath(QStringLiteral("probe-b.txt"))), fromB);
+    }
+
+    // One computer's run: what changed here goes out, what came in is applied and cleaned up.
+    bool run(SyncComputer &computer)
+    {
+        bool moved = computer.exportChanges();
+        const ChangeImporter::Result result = computer.importChanges();
+        EXPECT_TRUE(result.problems.isEmpty()) << transport->log().toStdString();
+        moved |= result.files > 0;
+        computer.cleanUp();
+        moved |= computer.exportChanges();
+        return moved;
+    }
+
+    // Runs on both, the transport between them, until neither has anything new.
+    void settle()
+    {
+        const QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired()) {
+            bool moved = false;
+            for (SyncComputer *computer : {a.get(), b.get()}) {
+                moved |= run(*computer);
+                ASSERT_TRUE(transport->carry()) << transport->log().toStdString();
+            }
+            if (!moved)
+                return;
         }
-        return true;
+        FAIL() << "the two computers never settled\n" << transport->log().toStdString();
     }
 
-    static void write(const QString &path, const QByteArray &contents)
+    // B's import killed while its save is under way, as a power cut would; B then starts again.
+    void crashImportOnB()
     {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(contents);
+        b.reset();
+        const int status = ChildProcess::runInChild(
+            [this] {
+                ChangeImporter(DataModel::model(), path("b"), SyncFolder(path("sync-b")), {},
+                    [](QStringView reached) {
+                        if (reached == u"applied")
+                            ChildProcess::crash();
+                    })
+                    .runNow();
+            },
+            60000);
+        EXPECT_TRUE(ChildProcess::killedByCrash(status)) << status;
+        b = std::make_unique<SyncComputer>(path("b"), path("sync-b"));
     }
 
-    static QByteArray read(const QString &path)
+    // The whole scenario over `transport`: fresh starts, conflicting edits while apart, and a
+    // crash in the middle of an import.
+    void runScenario()
     {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        transport->start();
+        expectProbesCross();
+
+        // 1. Both start fresh, each with its business; A first makes the folder its own.
+        QList<QUuid> made;
+        for (SyncComputer *computer : {a.get(), b.get()}) {
+            Business::current(computer->view(), QLocale(QLocale::German, QLocale::Germany));
+            computer->store().save();
+        }
+        Record *acme = insert(*a, "Client", {{"name", "Acme"}});
+        Record *acmeInvoice = insert(*a, "Document", {{"number", "A-1"}}, {{"client", acme}});
+        Record *kept = insert(*a, "Document", {{"number", "A-2"}}, {{"client", acme}});
+        Record *globex = insert(*b, "Client", {{"name", "Globex"}});
+        insert(*b, "Document", {{"number", "B-1"}}, {{"client", globex}});
+        for (const Record *record : {acme, kept, globex})
+            made.append(record->uuidValue(u"uuid"));
+        ASSERT_NO_FATAL_FAILURE(settle());
+
+        // 2. Apart: conflicting edits on both.
+        transport->stop();
+        const QUuid acmeId = acme->uuidValue(u"uuid");
+        const QUuid deletedId = acmeInvoice->uuidValue(u"uuid");
+        a->one(QStringLiteral("Client"), acmeId)->setValue(QStringLiteral("name"), QStringLiteral("Acme by A"));
+        a->view()->deleteObject(a->one(QStringLiteral("Document"), deletedId));
+        a->store().save();
+        QThread::msleep(5);
+        b->one(QStringLiteral("Client"), acmeId)->setValue(QStringLiteral("name"), QStringLiteral("Acme by B"));
+        insert(*b, "Payment", {{"amountMinorUnits", 500}},
+            {{"document", b->one(QStringLiteral("Document"), deletedId)}});
+        QStringList numbers;
+        for (SyncComputer *computer : {a.get(), b.get()}) {
+            const Business *business = Business::current(computer->view(), QLocale(QLocale::German, QLocale::Germany));
+            for (int n = 0; n < (computer == a.get() ? 1 : 2); ++n) {
+                Record *invoice = insert(*computer, "Document");
+                invoice->setValue(QStringLiteral("number"),
+                    Numbering::assign(NumberedKind::invoice, at(2026, 3, 2), nullptr, *business,
+                        DocumentTesting::berlinCalendar()));
+                numbers.append(invoice->stringValue(u"number"));
+                made.append(invoice->uuidValue(u"uuid"));
+            }
+            TaxRate *rate = computer->view()->insertNew<TaxRate>();
+            rate->setValue(QStringLiteral("name"), QStringLiteral("Reduced"));
+            rate->setValue(QStringLiteral("basisPoints"), 700);
+            computer->store().save();
+            EXPECT_TRUE(computer->exportChanges());
+        }
+
+        // 3. Together again; B's first import dies half way, then B runs again.
+        transport->start();
+        ASSERT_TRUE(transport->carry()) << transport->log().toStdString();
+        crashImportOnB();
+        ASSERT_NO_FATAL_FAILURE(settle());
+
+        for (SyncComputer *computer : {a.get(), b.get()}) {
+            SCOPED_TRACE(computer == a.get() ? "A" : "B");
+            for (const QUuid &id : std::as_const(made)) {
+                EXPECT_TRUE(computer->one(QStringLiteral("Client"), id)
+                    || computer->one(QStringLiteral("Document"), id))
+                    << id.toString().toStdString();
+            }
+            EXPECT_EQ(computer->one(QStringLiteral("Client"), acmeId)->value(u"name"),
+                QStringLiteral("Acme by B"));
+            EXPECT_EQ(computer->one(QStringLiteral("Document"), deletedId), nullptr);
+            EXPECT_TRUE(computer->all(QStringLiteral("Payment")).isEmpty());
+            EXPECT_EQ(computer->all(QStringLiteral("Business")).size(), 1);
+            EXPECT_EQ(computer->all(QStringLiteral("TaxRate"),
+                                  Predicate::equal(QStringLiteral("name"), QStringLiteral("Reduced")))
+                          .size(),
+                1);
+            // Both computers counted from one sequence: its value is the larger count.
+            qint64 largest = 0;
+            for (const Record *sequence : computer->all(QStringLiteral("NumberSequence")))
+                largest = std::max(largest, sequence->int64Value(u"lastValue"));
+            EXPECT_EQ(largest, 2);
+        }
+        EXPECT_EQ(numbers.size(), 3);
+        EXPECT_EQ(a->exported(), b->exported());
+        for (const char *folder : {"sync-a", "sync-b"})
+            expectCleanFolder(path(folder));
+        EXPECT_EQ(listing(path("sync-a")), listing(path("sync-b")));
+    }
+
+    // No temporary or conflict copy, and each device's files numbered without gaps.
+    static void expectCleanFolder(const QString &folder)
+    {
+        QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QMap<QString, QList<qint64>> sequences;
+        static const QRegularExpression changeFile(QStringLiteral("^(\\d{12})\\.json$"));
+        while (files.hasNext()) {
+            files.next();
+            const QString name = files.fileName();
+            const QString relative = QDir(folder).relativeFilePath(files.filePath());
+            if (relative.startsWith(QStringLiteral(".st")))
+                continue;
+            EXPECT_FALSE(name.endsWith(QStringLiteral(".tmp"))) << relative.toStdString();
+            EXPECT_FALSE(name.contains(QStringLiteral(".sync-conflict-"))) << relative.toStdString();
+            if (const QRegularExpressionMatch match = changeFile.match(name); match.hasMatch())
+                sequences[files.fileInfo().dir().dirName()].append(match.captured(1).toLongLong());
+        }
+        EXPECT_EQ(sequences.size(), 2) << folder.toStdString();
+        for (auto device = sequences.begin(); device != sequences.end(); ++device) {
+            std::sort(device->begin(), device->end());
+            for (qsizetype i = 0; i < device->size(); ++i)
+                EXPECT_EQ(device->at(i), i + 1) << device.key().toStdString();
+        }
     }
 
     QTemporaryDir m_root;
-    std::unique_ptr<SyncthingPair> m_pair;
+    std::unique_ptr<SyncComputer> a;
+    std::unique_ptr<SyncComputer> b;
+    std::unique_ptr<Transport> transport;
 };
 
-TEST_F(TwoComputersTest, AProbeFileCrossesEachWay)
+TEST_F(TwoComputersTest, kept_in_step_by_a_file_sync_tool)
 {
-    const QByteArray fromA = "written on A\n";
-    write(QDir(folderA()).filePath(QStringLiteral("probe-a.txt")), fromA);
-    EXPECT_TRUE(waitFor([&] { return read(QDir(folderB()).filePath(QStringLiteral("probe-a.txt"))) == fromA; },
-        60000))
-        << m_pair->log().toStdString();
+    ASSERT_TRUE(SyncthingPair::installed()) << "syncthing isn't installed: run scripts/deps";
+    transport = std::make_unique<SyncthingTransport>(path("sync-a"), path("sync-b"));
+    runScenario();
+    if (HasFailure())
+        std::fputs(transport->log().toLocal8Bit().constData(), stderr);
+}
 
-    const QByteArray fromB = "written on B\n";
-    write(QDir(folderB()).filePath(QStringLiteral("probe-b.txt")), fromB);
-    EXPECT_TRUE(waitFor([&] { return read(QDir(folderA()).filePath(QStringLiteral("probe-b.txt"))) == fromB; },
-        60000))
-        << m_pair->log().toStdString();
-    EXPECT_TRUE(m_pair->running()) << m_pair->log().toStdString();
+TEST_F(TwoComputersTest, kept_in_step_by_rsync_with_a_half_copied_file_on_the_way)
+{
+    auto *rsync = new RsyncTransport(path("sync-a"), path("sync-b"));
+    transport.reset(rsync);
+    // A file copied in place and caught half way carries its final name: B holds it back, and
+    // takes it once the copy is whole.
+    Record *client = insert(*a, "Client", {{"name", "Initech"}});
+    a->store().save();
+    ASSERT_TRUE(a->exportChanges());
+    rsync->inPlace = true;
+    ASSERT_TRUE(rsync->carry()) << rsync->log().toStdString();
+    QString copied;
+    QDirIterator files(path("sync-b"), {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        if (files.fileName() != QStringLiteral("Folder.json"))
+            copied = files.filePath();
+    }
+    ASSERT_FALSE(copied.isEmpty());
+    const QByteArray whole = read(copied);
+    {
+        QFile half(copied);
+        ASSERT_TRUE(half.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        half.write(whole.left(whole.size() / 2));
+    }
+    const ChangeImporter::Result held = b->importChanges();
+    EXPECT_EQ(held.files, 0);
+    EXPECT_FALSE(held.problems.isEmpty());
+    EXPECT_EQ(b->one(QStringLiteral("Client"), client->uuidValue(u"uuid")), nullptr);
+    ASSERT_TRUE(rsync->carry()) << rsync->log().toStdString();
+    EXPECT_EQ(read(copied), whole);
+    EXPECT_EQ(b->importChanges().files, 1);
+    EXPECT_NE(b->one(QStringLiteral("Client"), client->uuidValue(u"uuid")), nullptr);
+    rsync->inPlace = false;
+
+    runScenario();
 }
 
 } // namespace
