@@ -179,13 +179,14 @@ void TimeTableModel::reload()
 void TimeTableModel::list()
 {
     const QString identity = TimeTableModel::identity(*m_tracker);
-    QList<TimeRow> rows = m_tracker->listed(m_all, m_clock());
+    // Const: the list may share the read rows, and writing access would copy them all.
+    const QList<TimeRow> rows = m_tracker->listed(m_all, m_clock());
     int runningRow = -1;
     int64_t stoppedSeconds = 0;
     bool sameEntries = rows.size() == m_rows.size();
     for (int i = 0; i < rows.size(); ++i) {
         const TimeRow &row = rows[i];
-        sameEntries = sameEntries && row.uuid == m_rows[i].uuid;
+        sameEntries = sameEntries && row.uuid == std::as_const(m_rows)[i].uuid;
         if (row.isRunning() && runningRow < 0)
             runningRow = i;
         else
@@ -201,7 +202,7 @@ void TimeTableModel::list()
     if (reset)
         beginResetModel();
     m_identity = identity;
-    m_rows = std::move(rows);
+    m_rows = rows;
     m_rowOf.reset();
     m_runningRow = runningRow;
     m_stoppedSeconds = stoppedSeconds;
