@@ -11,6 +11,7 @@
 #include <QCollator>
 #include <QHash>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -135,6 +136,32 @@ struct Named
             folded = ValueCoding::fold(text);
     }
 };
+
+qsizetype storedDocuments(Context *context)
+{
+    FetchRequest request;
+    request.entityName = QString::fromLatin1(Document::entityName);
+    request.includesPendingChanges = false;
+    return qsizetype(context->count(request));
+}
+
+// Appends `text` folded as ValueCoding::fold folds it; ASCII, the usual case, is lowered in
+// place instead of through a folded copy.
+void appendFolded(QString &to, const QString &text)
+{
+    const bool ascii
+        = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        to.append(ValueCoding::fold(text));
+        return;
+    }
+    const qsizetype from = to.size();
+    to.append(text);
+    for (auto it = to.begin() + from; it != to.end(); ++it) {
+        if (*it >= u'A' && *it <= u'Z')
+            *it = QChar(it->unicode() + (u'a' - u'A'));
+    }
+}
 
 // The numbers' keys of a long list are made by a few threads, each with a collator of its own.
 void makeSortKeys(QList<DocumentRow> &rows, const QCollator &collator)
@@ -262,9 +289,13 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
     QString currencyCode;
     QString madeBy;
     QList<DocumentRow> rows;
-    // Rows move by their bytes as the list grows, so counting them first would cost more.
+    // Without a guess, room for every stored document: counted on a short index, where the
+    // matching rows could only be counted by reading them, and moving a growing list's
+    // bytes again and again costs more. Pages never written to take no memory.
     if (expected)
         rows.reserve(*expected);
+    else if (!only)
+        rows.reserve(storedDocuments(context));
     const QChar space(u' ');
     context->readRows(request, keyPaths(), [&](const ObjectID &id, const RowReader &values) {
         DocumentRow row;
@@ -302,13 +333,13 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
             return;
         }
         // Folding works character by character, so the pieces fold apart.
-        const QString number = ValueCoding::fold(row.number);
-        const QString title = ValueCoding::fold(row.title);
         QString &search = row.foldedSearchText;
-        search.reserve(number.size() + client.folded.size() + title.size()
+        search.reserve(row.number.size() + client.folded.size() + row.title.size()
             + project.folded.size() + tags.folded.size() + 4);
-        search.append(number).append(space).append(client.folded).append(space);
-        search.append(title).append(space).append(project.folded).append(space);
+        appendFolded(search, row.number);
+        search.append(space).append(client.folded).append(space);
+        appendFolded(search, row.title);
+        search.append(space).append(project.folded).append(space);
         search.append(tags.folded);
         rows.append(std::move(row));
     });
