@@ -22,8 +22,8 @@ void report(const char *what, std::vector<qint64> micros, double p50Goal, double
     std::sort(micros.begin(), micros.end());
     const double p50 = AssistantLink::percentile(micros, 0.5);
     const double p99 = AssistantLink::percentile(micros, 0.99);
-    std::printf("%-44s p50 %7.2f ms  p99 %7.2f ms   goal p50 <= %g ms, p99 <= %g ms%s\n", what,
-        p50, p99, p50Goal, p99Goal, p50 > p50Goal || p99 > p99Goal ? "   MISSED" : "");
+    std::printf("%-44s p50 %7.2f ms  p99 %7.2f ms   goal p50 <= %g ms, p99 <= %g ms%s\n", what, p50,
+        p99, p50Goal, p99Goal, p50 > p50Goal || p99 > p99Goal ? "   MISSED" : "");
 }
 
 } // namespace

@@ -81,7 +81,9 @@ std::optional<CallReply> callReply(const JSON &reply)
     if (!content || !content->array() || content->array()->isEmpty())
         return std::nullopt;
     CallReply call;
-    call.text = content->array()->first()[QStringLiteral("text")].value_or(JSON()).string().value_or(QString());
+    call.text
+        = content->array()->first()[QStringLiteral("text")].value_or(JSON()).string().value_or(
+            QString());
     call.isError = (*result)[QStringLiteral("isError")] == std::optional(JSON(true));
     call.data = (*result)[QStringLiteral("structuredContent")];
     return call;
@@ -90,7 +92,8 @@ std::optional<CallReply> callReply(const JSON &reply)
 void drive(Seen &seen, int number, int calls, const AssistantLink::Host &host,
     const QString &userInvoice, const QString &conflict)
 {
-    AssistantLink::RelayClient relay(host.relayPath().toStdString(), host.socketPath().toStdString());
+    AssistantLink::RelayClient relay(
+        host.relayPath().toStdString(), host.socketPath().toStdString());
     const QString client = QStringLiteral("load-%1").arg(number);
     QList<QString> own; // drafts not discarded, newest last
     const auto fault = [&](const QString &what) {
@@ -102,12 +105,15 @@ void drive(Seen &seen, int number, int calls, const AssistantLink::Host &host,
         ++seen.calls;
         const std::optional<JSON> reply = JSON::tryParsing(bytes);
         if (!reply || (*reply)[QStringLiteral("id")] != std::optional(JSON(id))) {
-            fault(QStringLiteral("request %1 got %2").arg(id).arg(QString::fromUtf8(bytes.left(200))));
+            fault(QStringLiteral("request %1 got %2")
+                      .arg(id)
+                      .arg(QString::fromUtf8(bytes.left(200))));
             return std::nullopt;
         }
         return reply;
     };
-    const auto call = [&](qint64 id, const char *tool, const JSON &arguments) -> std::optional<CallReply> {
+    const auto call
+        = [&](qint64 id, const char *tool, const JSON &arguments) -> std::optional<CallReply> {
         const std::optional<JSON> reply
             = send(id, AssistantLink::callLine(id, QString::fromLatin1(tool), arguments));
         if (!reply)
@@ -121,7 +127,8 @@ void drive(Seen &seen, int number, int calls, const AssistantLink::Host &host,
     };
     const auto expectDone = [&](const char *tool, const std::optional<CallReply> &answer) {
         if (answer && answer->isError)
-            fault(QStringLiteral("%1 failed: %2").arg(QString::fromLatin1(tool), answer->text.left(200)));
+            fault(QStringLiteral("%1 failed: %2")
+                      .arg(QString::fromLatin1(tool), answer->text.left(200)));
     };
 
     send(0, AssistantLink::initializeLine(0, client));
@@ -139,7 +146,8 @@ void drive(Seen &seen, int number, int calls, const AssistantLink::Host &host,
             break;
         case 3:
             expectDone("get_document",
-                call(id, "get_document", object({{QStringLiteral("document"), JSON(userInvoice)}})));
+                call(
+                    id, "get_document", object({{QStringLiteral("document"), JSON(userInvoice)}})));
             break;
         case 4:
             expectDone("find_clients",
@@ -148,15 +156,15 @@ void drive(Seen &seen, int number, int calls, const AssistantLink::Host &host,
         case 5: {
             const std::optional<CallReply> made = call(id, "create_document",
                 object({{QStringLiteral("client"), JSON("Client 1")},
-                    {QStringLiteral("add_lines"), oneLine(client + QStringLiteral(" work"), 100)}}));
+                    {QStringLiteral("add_lines"),
+                        oneLine(client + QStringLiteral(" work"), 100)}}));
             expectDone("create_document", made);
-            const QString draft = made && made->data
-                ? (*made->data)[QStringLiteral("document")]
-                      .value_or(JSON())[QStringLiteral("id")]
-                      .value_or(JSON())
-                      .string()
-                      .value_or(QString())
-                : QString();
+            const QString draft = made && made->data ? (*made->data)[QStringLiteral("document")]
+                                                           .value_or(JSON())[QStringLiteral("id")]
+                                                           .value_or(JSON())
+                                                           .string()
+                                                           .value_or(QString())
+                                                     : QString();
             if (made && !made->isError && draft.isEmpty())
                 fault(QStringLiteral("create_document gave no id"));
             if (!draft.isEmpty()) {
@@ -197,8 +205,8 @@ void drive(Seen &seen, int number, int calls, const AssistantLink::Host &host,
             // Every other draft is thrown away again.
             if (own.size() >= 2 && id % 20 == 9) {
                 const QString draft = own.takeFirst();
-                const std::optional<CallReply> gone = call(id, "discard_document",
-                    object({{QStringLiteral("document"), JSON(draft)}}));
+                const std::optional<CallReply> gone = call(
+                    id, "discard_document", object({{QStringLiteral("document"), JSON(draft)}}));
                 expectDone("discard_document", gone);
                 if (gone && !gone->isError)
                     seen.discarded.insert(draft);
@@ -341,8 +349,7 @@ int main(int argc, char **argv)
     AssistantLink::Host::serveUntil([&] { return finished.load() == relays; });
     for (std::thread &thread : threads)
         thread.join();
-    const double seconds
-        = std::chrono::duration<double>(Clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     user.stop();
     ticker.stop();
 
@@ -384,9 +391,10 @@ int main(int argc, char **argv)
     }
 
     // The user's last edits are saved; then everything is read back from the main context.
-    check(host.documents->save(), QStringLiteral("the user's last save failed: ")
-            + host.documents->saveFailureText());
-    check(saveFailures.isEmpty(), QStringLiteral("the user's saves failed: ") + saveFailures.join(QStringLiteral("; ")));
+    check(host.documents->save(),
+        QStringLiteral("the user's last save failed: ") + host.documents->saveFailureText());
+    check(saveFailures.isEmpty(),
+        QStringLiteral("the user's saves failed: ") + saveFailures.join(QStringLiteral("; ")));
     const auto byID = [main](const QString &id) -> Document * {
         const QList<Document *> found = main->fetchAs<Document>(
             {{}, Predicate::equal(QStringLiteral("uuid"), QUuid::fromString(id))});
@@ -399,7 +407,8 @@ int main(int argc, char **argv)
         int missing = 0;
         for (int i = 1; i <= edits; ++i)
             missing += titles.contains(QStringLiteral("Edit %1").arg(i)) ? 0 : 1;
-        check(missing == 0, QStringLiteral("%1 of the user's %2 edits are missing").arg(missing).arg(edits));
+        check(missing == 0,
+            QStringLiteral("%1 of the user's %2 edits are missing").arg(missing).arg(edits));
         check(user->outroText().isEmpty() ? true : footers.contains(user->outroText()),
             QStringLiteral("the user's invoice holds a footer no call set: ") + user->outroText());
     } else {
@@ -432,7 +441,8 @@ int main(int argc, char **argv)
         QStringLiteral("connections stay open"));
     check(host.server->refused() == 0, QStringLiteral("%1 refused").arg(host.server->refused()));
     QFile activity(host.assistants->activityPath().value_or(QString()));
-    check(activity.open(QIODevice::ReadOnly) && QJsonDocument::fromJson(activity.readAll()).isArray(),
+    check(
+        activity.open(QIODevice::ReadOnly) && QJsonDocument::fromJson(activity.readAll()).isArray(),
         QStringLiteral("the activity file does not parse"));
 
     std::printf("%lld requests in %.1f s (%.0f per second); %d user edits; %d drafts kept; "
@@ -442,7 +452,9 @@ int main(int argc, char **argv)
     std::printf("worst stall of the main thread: %.1f ms during %s; stalls over 50 ms: %zu%s   "
                 "goal: none over 50 ms%s\n",
         double(worstStall) / 1e6, qPrintable(culprit), longStalls.size(),
-        stallCounts.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + stallCounts.join(QStringLiteral(", ")) + u')'),
+        stallCounts.isEmpty()
+            ? ""
+            : qPrintable(QStringLiteral(" (") + stallCounts.join(QStringLiteral(", ")) + u')'),
         worstStall > 50'000'000 ? "   MISSED" : "");
     if (!failures.isEmpty()) {
         std::printf("NOTHING LOST: FAILED\n");

@@ -80,8 +80,8 @@ public:
         environment.push_back(nullptr);
         std::string program = relay;
         char *arguments[] = {program.data(), nullptr};
-        const int failed
-            = ::posix_spawn(&m_pid, relay.c_str(), &actions, nullptr, arguments, environment.data());
+        const int failed = ::posix_spawn(
+            &m_pid, relay.c_str(), &actions, nullptr, arguments, environment.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(input[0]);
         ::close(output[1]);
@@ -141,9 +141,8 @@ public:
         closeInput();
         ::close(m_output);
         int status = 0;
-        m_status = ::waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status)
-            ? WEXITSTATUS(status)
-            : -1;
+        m_status
+            = ::waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         m_pid = -1;
         return m_status;
     }
@@ -158,31 +157,33 @@ private:
 
 inline QByteArray callLine(qint64 id, const QString &tool, const JSON &arguments)
 {
-    return JSON::fromPairs({{QStringLiteral("jsonrpc"), JSON("2.0")}, {QStringLiteral("id"), JSON(id)},
-                               {QStringLiteral("method"), JSON("tools/call")},
-                               {QStringLiteral("params"),
-                                   JSON::fromPairs({{QStringLiteral("name"), JSON(tool)},
-                                       {QStringLiteral("arguments"), arguments}})}})
+    return JSON::fromPairs(
+        {{QStringLiteral("jsonrpc"), JSON("2.0")}, {QStringLiteral("id"), JSON(id)},
+            {QStringLiteral("method"), JSON("tools/call")},
+            {QStringLiteral("params"),
+                JSON::fromPairs({{QStringLiteral("name"), JSON(tool)},
+                    {QStringLiteral("arguments"), arguments}})}})
         .encoded(false);
 }
 
 inline QByteArray methodLine(qint64 id, const char *method)
 {
-    return JSON::fromPairs({{QStringLiteral("jsonrpc"), JSON("2.0")}, {QStringLiteral("id"), JSON(id)},
-                               {QStringLiteral("method"), JSON(method)}})
+    return JSON::fromPairs(
+        {{QStringLiteral("jsonrpc"), JSON("2.0")}, {QStringLiteral("id"), JSON(id)},
+            {QStringLiteral("method"), JSON(method)}})
         .encoded(false);
 }
 
 inline QByteArray initializeLine(qint64 id, const QString &client)
 {
-    return JSON::fromPairs({{QStringLiteral("jsonrpc"), JSON("2.0")}, {QStringLiteral("id"), JSON(id)},
-                               {QStringLiteral("method"), JSON("initialize")},
-                               {QStringLiteral("params"),
-                                   JSON::fromPairs({{QStringLiteral("protocolVersion"),
-                                                        JSON("2025-11-25")},
-                                       {QStringLiteral("clientInfo"),
-                                           JSON::fromPairs({{QStringLiteral("name"), JSON(client)},
-                                               {QStringLiteral("version"), JSON("1.0")}})}})}})
+    return JSON::fromPairs(
+        {{QStringLiteral("jsonrpc"), JSON("2.0")}, {QStringLiteral("id"), JSON(id)},
+            {QStringLiteral("method"), JSON("initialize")},
+            {QStringLiteral("params"),
+                JSON::fromPairs({{QStringLiteral("protocolVersion"), JSON("2025-11-25")},
+                    {QStringLiteral("clientInfo"),
+                        JSON::fromPairs({{QStringLiteral("name"), JSON(client)},
+                            {QStringLiteral("version"), JSON("1.0")}})}})}})
         .encoded(false);
 }
 
@@ -216,20 +217,25 @@ struct Host
         store = std::make_unique<Store>(DataModel::model(),
             Store::Location::directory(data.filePath(QStringLiteral("data"))),
             BenchLibrary::quietStore());
-        business = Business::current(store->viewContext(), QLocale(QLocale::English, QLocale::UnitedStates));
+        business = Business::current(
+            store->viewContext(), QLocale(QLocale::English, QLocale::UnitedStates));
         navigator = std::make_unique<Navigator>(&settings);
-        documents = std::make_unique<DocumentsModel>(store->viewContext(), business,
-            navigator.get(), [] { return QDateTime::currentDateTimeUtc(); },
-            DayCalendar::system(), std::make_unique<ContinuousTimer>());
+        documents = std::make_unique<DocumentsModel>(
+            store->viewContext(), business, navigator.get(),
+            [] { return QDateTime::currentDateTimeUtc(); }, DayCalendar::system(),
+            std::make_unique<ContinuousTimer>());
         host = std::make_unique<AppAssistantHost>(documents.get(), navigator.get());
-        assistants = std::make_unique<AssistantsModel>(store->viewContext(), business, &settings,
-            data.filePath(QStringLiteral("data")));
+        assistants = std::make_unique<AssistantsModel>(
+            store->viewContext(), business, &settings, data.filePath(QStringLiteral("data")));
         assistants->setHost(host.get());
         assistants->setEnabled(true);
         assistants->setAccess(AssistantAccess::everything);
         AssistantsModel::askApproval()
-            = [](QString, QString, AssistantAccess) -> QCoro::Task<bool> { co_return true; };
-        server = std::make_unique<AssistantServer>(socketPath(),
+            = [](QString, QString, AssistantAccess) -> QCoro::Task<bool> {
+            co_return true;
+        };
+        server = std::make_unique<AssistantServer>(
+            socketPath(),
             [this] {
                 std::unique_ptr<MCPSession> session = assistants->makeSession();
                 if (wrapSession)
@@ -248,10 +254,7 @@ struct Host
         documents.reset();
     }
 
-    static QString relayPath()
-    {
-        return QStringLiteral(QUILLMOOR_BENCH_RELAY);
-    }
+    static QString relayPath() { return QStringLiteral(QUILLMOOR_BENCH_RELAY); }
     [[nodiscard]] QString socketPath() const { return runtime.filePath(QStringLiteral("s")); }
 
     // Turns the event loop until `done` holds (asked every millisecond).
@@ -296,10 +299,10 @@ inline QCoro::Task<std::optional<QString>> authorizeWatched(MCPSession::Authoriz
 // `finished` once the call was recorded.
 inline void watchTools(MCPSession &session, ToolHook started, ToolHook finished)
 {
-    session.setAuthorize([inner = session.authorize(), started](MCPSession::ClientInfo client,
-                             AssistantTool tool) {
-        return authorizeWatched(inner, started, std::move(client), std::move(tool));
-    });
+    session.setAuthorize(
+        [inner = session.authorize(), started](MCPSession::ClientInfo client, AssistantTool tool) {
+            return authorizeWatched(inner, started, std::move(client), std::move(tool));
+        });
     session.setDidCall([inner = session.didCall(), finished](const MCPSession::ClientInfo &client,
                            const AssistantTool &tool, const ToolResult &result) {
         if (inner)

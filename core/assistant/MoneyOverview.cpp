@@ -18,13 +18,13 @@ namespace MoneyOverview {
 
 namespace {
 
-constexpr const char *amountKeys[] = {
-    "cachedTotalMinorUnits", "cachedLateFeesMinorUnits", "cachedPaidMinorUnits"};
+constexpr const char *amountKeys[]
+    = {"cachedTotalMinorUnits", "cachedLateFeesMinorUnits", "cachedPaidMinorUnits"};
 
 int64_t clamped(ExactSum sum)
 {
-    return int64_t(std::clamp<ExactSum>(sum, std::numeric_limits<int64_t>::min(),
-        std::numeric_limits<int64_t>::max()));
+    return int64_t(std::clamp<ExactSum>(
+        sum, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()));
 }
 
 // Owed: total plus late fees minus paid.
@@ -79,11 +79,11 @@ QStringList amountKeyPaths()
 }
 
 // The `dated` invoices due before `before`, most overdue first, from one ordered read.
-QList<RowSnapshot> lateRows(Context *context, const Predicate &dated, const QDateTime &before,
-    int limit)
+QList<RowSnapshot> lateRows(
+    Context *context, const Predicate &dated, const QDateTime &before, int limit)
 {
-    FetchRequest request
-        = documentRequest(Predicate::allOf({dated, Predicate::less(QStringLiteral("dueDate"), before)}));
+    FetchRequest request = documentRequest(
+        Predicate::allOf({dated, Predicate::less(QStringLiteral("dueDate"), before)}));
     request.sortDescriptors = {{QStringLiteral("dueDate")}};
     request.fetchLimit = limit;
     return context->fetchRows(request,
@@ -117,8 +117,8 @@ Figures figures(const AssistantActions &runner)
     // Not due yet: no due date, or due today or later.
     const QDateTime startOfToday = calendar.startOfDay(now);
     const QString dueKey = QStringLiteral("dueDate");
-    for (const Predicate &notDue : {Predicate::isNull(dueKey),
-             Predicate::greaterOrEqual(dueKey, startOfToday)}) {
+    for (const Predicate &notDue :
+        {Predicate::isNull(dueKey), Predicate::greaterOrEqual(dueKey, startOfToday)}) {
         for (const GroupSum &group :
             context->groupedSum(documentRequest(open && notDue), {currencyKey}, amountKeyPaths())) {
             const QString code = group.values.at(0).toString();
@@ -130,13 +130,13 @@ Figures figures(const AssistantActions &runner)
 
     // Overdue: due before the start of today, by client and currency.
     const Predicate dated = open && Predicate::isNotNull(dueKey);
-    const QList<GroupSum> lateGroups = context->groupedSum(
-        documentRequest(dated && Predicate::less(dueKey, startOfToday)),
-        {QStringLiteral("client"), currencyKey}, amountKeyPaths());
+    const QList<GroupSum> lateGroups
+        = context->groupedSum(documentRequest(dated && Predicate::less(dueKey, startOfToday)),
+            {QStringLiteral("client"), currencyKey}, amountKeyPaths());
     QHash<ObjectID, QString> clientNames;
     if (!lateGroups.isEmpty()) {
-        for (const RowSnapshot &row : context->fetchRows(
-                 {QString::fromLatin1(Client::entityName)}, {QStringLiteral("name")}))
+        for (const RowSnapshot &row :
+            context->fetchRows({QString::fromLatin1(Client::entityName)}, {QStringLiteral("name")}))
             clientNames.insert(row.id, row.values.at(0).toString());
     }
     const auto clientName = [&clientNames](const QVariant &client) -> std::optional<QString> {
@@ -154,14 +154,11 @@ Figures figures(const AssistantActions &runner)
     }
     figures.openCount = figures.overdueCount + figures.notDueYetCount;
 
-    // Drafts: a status that is no known one but draft.
-    figures.drafts = context
-                         ->groupedSum(documentRequest(invoices
-                                          && (Predicate::less(statusKey, qint16(1))
-                                              || Predicate::greater(statusKey, qint16(4)))),
-                             {}, {})
-                         .at(0)
-                         .count;
+    // Drafts: a status that is no known one but draft. Two ranges of the index, counted apart.
+    for (const Predicate &status :
+        {Predicate::less(statusKey, qint16(1)), Predicate::greater(statusKey, qint16(4))})
+        figures.drafts
+            += context->groupedSum(documentRequest(invoices && status), {}, {}).at(0).count;
 
     // The most overdue: the first rows by due date, and every row due on the same day as the
     // last of them, so that equal days keep store order.
@@ -182,8 +179,8 @@ Figures figures(const AssistantActions &runner)
         invoice.days = Payments::daysOverdue(row.values.at(0).toDateTime(), now, calendar);
         figures.mostOverdue.append(invoice);
     }
-    std::sort(figures.mostOverdue.begin(), figures.mostOverdue.end(),
-        [](const Late &a, const Late &b) {
+    std::sort(
+        figures.mostOverdue.begin(), figures.mostOverdue.end(), [](const Late &a, const Late &b) {
             return a.days != b.days ? a.days > b.days : inStoreOrder(a.id, b.id);
         });
     if (figures.mostOverdue.size() > mostOverdueKept)
@@ -207,15 +204,14 @@ ToolResult answer(const Figures &figures, const AssistantActions &runner)
         groups.append({it.key(), &*it, total});
     }
     // Equal totals keep the order of the names.
-    std::stable_sort(groups.begin(), groups.end(), [](const ClientGroup &a, const ClientGroup &b) {
-        return a.plainTotal > b.plainTotal;
-    });
+    std::stable_sort(groups.begin(), groups.end(),
+        [](const ClientGroup &a, const ClientGroup &b) { return a.plainTotal > b.plainTotal; });
 
     QString text = QStringLiteral("Owed to you: ") + spoken(figures.open) + QStringLiteral(" in ")
         + QString::number(figures.openCount) + QStringLiteral(" invoices. That's overdue: ")
         + spoken(figures.overdue) + QStringLiteral(" in ") + QString::number(figures.overdueCount)
-        + QStringLiteral(", and not due yet: ") + spoken(figures.notDueYet)
-        + QStringLiteral(" in ") + QString::number(figures.notDueYetCount)
+        + QStringLiteral(", and not due yet: ") + spoken(figures.notDueYet) + QStringLiteral(" in ")
+        + QString::number(figures.notDueYetCount)
         + QStringLiteral(". Add nothing up: these totals are complete.");
     JSON::Array byClient;
     QStringList clientLines;
@@ -235,8 +231,7 @@ ToolResult answer(const Figures &figures, const AssistantActions &runner)
                 + (late.clientName ? Client::displayName(*late.clientName)
                                    : QStringLiteral("no client"))
                 + QStringLiteral(": ") + moneyText(late.amountDue, late.currencyCode)
-                + QStringLiteral(", ") + QString::number(late.days)
-                + QStringLiteral(" days late"));
+                + QStringLiteral(", ") + QString::number(late.days) + QStringLiteral(" days late"));
         if (auto *document = static_cast<Document *>(runner.context()->existingObject(late.id)))
             briefs.append(details.brief(*document));
     }
@@ -244,8 +239,7 @@ ToolResult answer(const Figures &figures, const AssistantActions &runner)
         text += QStringLiteral("\nOverdue by client:\n") + clientLines.join(u'\n')
             + QStringLiteral("\nOverdue invoices:\n") + invoiceLines.join(u'\n');
     if (figures.drafts > 0)
-        text += QStringLiteral("\nDrafts not sent yet: ") + QString::number(figures.drafts)
-            + u'.';
+        text += QStringLiteral("\nDrafts not sent yet: ") + QString::number(figures.drafts) + u'.';
 
     ToolResult result {text};
     result.data = JSON::fromPairs({

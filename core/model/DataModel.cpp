@@ -487,9 +487,9 @@ ObjectModel build(int version, bool withClasses)
                                       QStringLiteral("client_pk"), QStringLiteral("currencyCode"),
                                       QStringLiteral("kindRaw"), QStringLiteral("dueDate")}
                 + amounts);
-            entity.indexes.append(QStringList {QStringLiteral("statusRaw"),
-                                      QStringLiteral("dueDate"), QStringLiteral("kindRaw"),
-                                      QStringLiteral("currencyCode")}
+            entity.indexes.append(
+                QStringList {QStringLiteral("statusRaw"), QStringLiteral("dueDate"),
+                    QStringLiteral("kindRaw"), QStringLiteral("currencyCode")}
                 + amounts);
         }
     }

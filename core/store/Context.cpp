@@ -12,6 +12,8 @@
 #include <QMetaObject>
 #include <QScopeGuard>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -1263,8 +1265,8 @@ QList<GroupCount> Context::groupedCount(
     return groups;
 }
 
-QList<GroupSum> Context::groupedSum(const FetchRequest &request,
-    const QStringList &groupKeyPaths, const QStringList &sumKeyPaths)
+QList<GroupSum> Context::groupedSum(
+    const FetchRequest &request, const QStringList &groupKeyPaths, const QStringList &sumKeyPaths)
 {
     if (!request.sortDescriptors.isEmpty() || request.fetchLimit > 0)
         throw StoreError(QStringLiteral("Grouped sums take no order or limit."));
@@ -1277,8 +1279,7 @@ QList<GroupSum> Context::groupedSum(const FetchRequest &request,
     QStringList groups;
     for (const QString &keyPath : groupKeyPaths)
         groups.append(query.expression(keyPath));
-    QStringList columns = groups;
-    columns.append(QStringLiteral("COUNT(*)"));
+    QStringList sums;
     for (const QString &keyPath : sumKeyPaths) {
         const AttributeDescription *attribute = query.finalAttribute(keyPath);
         if (!attribute
@@ -1287,11 +1288,7 @@ QList<GroupSum> Context::groupedSum(const FetchRequest &request,
                 && attribute->type != AttributeType::integer64)) {
             throw StoreError(QStringLiteral("The key path “%1” is no integer.").arg(keyPath));
         }
-        // SQLite's SUM fails when a running total leaves 64 bits; the high and low halves
-        // of the values never do (below 2^31 rows), and give the exact total together.
-        const QString column = query.expression(keyPath);
-        columns.append("SUM(" + column + " >> 32)");
-        columns.append("SUM(" + column + " & 4294967295)");
+        sums.append(query.expression(keyPath));
     }
 
     // Groups by their SQL values, in the order SQL compares them.
@@ -1326,32 +1323,58 @@ QList<GroupSum> Context::groupedSum(const FetchRequest &request,
             replaced.append(QVariant(it.key().rawKey()));
     }
     const QString where = query.condition(request.predicate);
-    QString sql = "SELECT " + columns.join(", ") + " FROM " + query.fromClause() + " WHERE ("
-        + where + u')';
     const ValueCoding::ValueSet set = ValueCoding::makeValueSet(replaced);
-    if (!replaced.isEmpty())
-        sql += " AND NOT qm_in(t.pk, ?)";
-    if (!groups.isEmpty())
-        sql += " GROUP BY " + groups.join(", ");
-    Statement statement = m_store->database().prepare(sql);
-    query.bind(statement);
-    if (!replaced.isEmpty())
-        statement.bindPointer(query.bindingCount() + 1, &set, ValueCoding::valueSetPointerType);
     const int keyCount = int(groupKeyPaths.size());
-    while (statement.step()) {
-        const qint64 count = statement.int64(keyCount);
-        if (count == 0)
-            continue;
-        QVariantList values;
-        for (int i = 0; i < keyCount; ++i)
-            values.append(statement.value(i));
-        GroupSum &sum = group(values);
-        sum.count += count;
-        for (size_t i = 0; i < sum.sums.size(); ++i) {
-            const int column = keyCount + 1 + 2 * int(i);
-            sum.sums[i] += ExactSum(statement.int64(column)) * (ExactSum(1) << 32)
-                + statement.int64(column + 1);
+    // SQLite's SUM fails when a running total leaves 64 bits. Then the sums are taken again
+    // over the high and low halves of the values, which never overflow (below 2^31 rows) and
+    // give the exact total together.
+    const auto sumStored = [&](bool halves) {
+        QStringList columns = groups;
+        columns.append(QStringLiteral("COUNT(*)"));
+        for (const QString &column : sums) {
+            if (halves)
+                columns << "SUM(" + column + " >> 32)"
+                        << "SUM(" + column + " & 4294967295)";
+            else
+                columns << "SUM(" + column + u')';
         }
+        QString sql = "SELECT " + columns.join(", ") + " FROM " + query.fromClause() + " WHERE ("
+            + where + u')';
+        if (!replaced.isEmpty())
+            sql += " AND NOT qm_in(t.pk, ?)";
+        if (!groups.isEmpty())
+            sql += " GROUP BY " + groups.join(", ");
+        Statement statement = m_store->database().prepare(sql);
+        query.bind(statement);
+        if (!replaced.isEmpty())
+            statement.bindPointer(query.bindingCount() + 1, &set, ValueCoding::valueSetPointerType);
+        while (statement.step()) {
+            const qint64 count = statement.int64(keyCount);
+            if (count == 0)
+                continue;
+            QVariantList values;
+            for (int i = 0; i < keyCount; ++i)
+                values.append(statement.value(i));
+            GroupSum &sum = group(values);
+            sum.count += count;
+            for (size_t i = 0; i < sum.sums.size(); ++i) {
+                const int column = keyCount + 1 + (halves ? 2 : 1) * int(i);
+                sum.sums[i] += halves ? ExactSum(statement.int64(column)) * (ExactSum(1) << 32)
+                        + statement.int64(column + 1)
+                                      : ExactSum(statement.int64(column));
+            }
+        }
+    };
+    try {
+        sumStored(false);
+    } catch (const StoreError &error) {
+        if ((error.sqliteCode() & 0xff) != SQLITE_ERROR
+            || !error.message().contains(u"integer overflow"))
+            throw;
+        found.clear();
+        if (groupKeyPaths.isEmpty())
+            group({});
+        sumStored(true);
     }
     for (Record *record : std::as_const(overlay)) {
         if (!record)
@@ -1374,8 +1397,8 @@ QList<GroupSum> Context::groupedSum(const FetchRequest &request,
             if (const AttributeDescription *attribute = query.finalAttribute(groupKeyPaths.at(i)))
                 value = ValueCoding::fromSql(attribute->type, value);
             else if (const EntityDescription *destination
-                = query.finalDestination(groupKeyPaths.at(i));
-                destination && value.isValid())
+                     = query.finalDestination(groupKeyPaths.at(i));
+                     destination && value.isValid())
                 value = QVariant::fromValue(
                     ObjectID::make(m_store->m_number, destination, value.toLongLong()));
             else

@@ -131,7 +131,8 @@ TEST_F(MoneyOverviewTest, documents_of_an_unknown_kind_count_as_invoices)
 
     const ToolResult result = overview();
 
-    EXPECT_TRUE(result.text.startsWith(u"Owed to you: €5.00 in 1 invoices. That's overdue: €5.00 in 1,"))
+    EXPECT_TRUE(
+        result.text.startsWith(u"Owed to you: €5.00 in 1 invoices. That's overdue: €5.00 in 1,"))
         << result.text.toStdString();
 }
 
@@ -147,8 +148,8 @@ MoneyOverview::Figures referenceFigures(const AssistantActions &runner)
     openFilter.status = DocumentFilter::Status::open;
     const DocumentFilter::OnDay open(openFilter, today, calendar);
     const auto add = [](Sums &sums, const DocumentRow &row) {
-        sums[row.currencyCode] += ExactSum(row.cachedTotalMinorUnits)
-            + row.cachedLateFeesMinorUnits - row.cachedPaidMinorUnits;
+        sums[row.currencyCode] += ExactSum(row.cachedTotalMinorUnits) + row.cachedLateFeesMinorUnits
+            - row.cachedPaidMinorUnits;
     };
     Figures figures;
     QList<Late> late;
@@ -171,8 +172,8 @@ MoneyOverview::Figures referenceFigures(const AssistantActions &runner)
         const std::optional<QString> client
             = row.hasClient ? std::optional(row.clientName) : std::nullopt;
         add(figures.overdueByClient[groupName(client)], row);
-        late.append({row.id, row.number, client, row.currencyCode,
-            row.cachedAmountDueMinorUnits(), days});
+        late.append(
+            {row.id, row.number, client, row.currencyCode, row.cachedAmountDueMinorUnits(), days});
     }
     std::stable_sort(
         late.begin(), late.end(), [](const Late &a, const Late &b) { return a.days > b.days; });
@@ -191,12 +192,14 @@ TEST_F(MoneyOverviewTest, grouped_sums_answer_as_reading_every_row)
     const QDateTime today(QDate(2026, 3, 30), QTime(9, 30), Qt::UTC);
     actions.setNow([today] { return today; });
     const QDateTime startOfToday = actions.calendar().startOfDay(today);
-    const QString currencies[] = {QStringLiteral("EUR"), QStringLiteral("USD"),
-        QStringLiteral("chf")};
+    const QString currencies[]
+        = {QStringLiteral("EUR"), QStringLiteral("USD"), QStringLiteral("chf")};
     constexpr qint64 most = std::numeric_limits<qint64>::max();
     for (quint32 seed = 1; seed <= 12; ++seed) {
         QRandomGenerator random(seed);
-        const auto pick = [&random](int count) { return int(random.bounded(count)); };
+        const auto pick = [&random](int count) {
+            return int(random.bounded(count));
+        };
         context->rollback();
         for (Document *old : context->fetchAs<Document>({}))
             context->deleteObject(old);
@@ -220,8 +223,7 @@ TEST_F(MoneyOverviewTest, grouped_sums_answer_as_reading_every_row)
             else if (shape == 2)
                 made->setDueDate(startOfToday.addDays(-3)); // many on one day
             else
-                made->setDueDate(today.addSecs(qint64(pick(8 * 24) - 6 * 24) * 3600
-                    + pick(3600)));
+                made->setDueDate(today.addSecs(qint64(pick(8 * 24) - 6 * 24) * 3600 + pick(3600)));
             const int amounts = pick(12);
             made->setCachedTotalMinorUnits(amounts == 0 ? most - pick(3) : pick(50'000));
             made->setCachedLateFeesMinorUnits(amounts == 1 ? most : pick(3) * 500);

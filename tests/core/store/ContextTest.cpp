@@ -291,7 +291,9 @@ TEST_F(ContextTest, grouped_sums_with_pending_changes)
     view->save();
     const FetchRequest all {"Document"};
     const QStringList sums {"cachedTotalMinorUnits"};
-    const auto wide = [](qint64 value, int times) { return ExactSum(value) * times; };
+    const auto wide = [](qint64 value, int times) {
+        return ExactSum(value) * times;
+    };
 
     QList<GroupSum> groups = view->groupedSum(all, {"kindRaw", "client"}, sums);
     ASSERT_EQ(groups.size(), 2);
@@ -522,7 +524,6 @@ TEST_F(ContextTest, objects_did_change_names_the_keys_set_in_the_turn)
     EXPECT_TRUE(rolledBack.refreshed.contains(client));
     EXPECT_TRUE(rolledBack.mayHaveChanged(client, {"name"}));
 }
-
 
 TEST_F(ContextTest, setting_an_equal_value_leaves_the_record_clean)
 {
@@ -910,7 +911,9 @@ TEST_F(ContextTest, undo_reaches_past_saves_of_a_child_and_its_parent)
             Record *parent = item->toOne(u"parent");
             Record *owner = item->toOne(u"document");
             result.append(item->stringValue(u"title") + "<"
-                + (parent ? parent->stringValue(u"title") : owner ? owner->stringValue(u"title") : "-"));
+                + (parent       ? parent->stringValue(u"title")
+                        : owner ? owner->stringValue(u"title")
+                                : "-"));
         }
         result.sort();
         return result;
