@@ -136,7 +136,7 @@ void BM_StartupEmpty(benchmark::State &state)
 
 void BM_StartupFiftyThousandDocuments(benchmark::State &state)
 {
-    static const Home home(&BenchLibrary::fillDocuments);
+    static const Home home([](Context *context) { BenchLibrary::fillDocuments(context); });
     startUp(state, home);
 }
 
