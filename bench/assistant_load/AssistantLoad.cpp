@@ -2,10 +2,10 @@
 // send C calls (default 1,000) one after another: ping, tools/list, get_money_overview,
 // get_document, find_clients, create_document and update_document on their own drafts,
 // discard_document of some, and update_document setting the footer of the user's open draft
-// invoice. Meanwhile a scripted user adds a line to that invoice through the documents model
-// every 20 ms (saving it every 25 edits) and the autosaver runs. A 5 ms timer on the main
-// thread records every stall; the worst is reported with what ran then (goal: none over 50 ms,
-// reported, not asserted).
+// invoice. Meanwhile a scripted user retitles one of that invoice's ten lines through the
+// documents model every 20 ms (saving it every 25 edits) and the autosaver runs. A 5 ms timer on
+// the main thread records every stall; the worst is reported with what ran then (goal: none over 50
+// ms, reported, not asserted).
 //
 // Nothing may be lost, checked at the end: each request has exactly one reply with its id, in
 // order per connection; calls on the user's invoice while it has unsaved edits get the
@@ -281,6 +281,13 @@ int main(int argc, char **argv)
     invoice->setNumber(QStringLiteral("USER-1"));
     invoice->setCurrencyCode(QStringLiteral("EUR"));
     invoice->setClient(main->fetchAs<Client>({}).value(0));
+    constexpr int userLines = 10;
+    for (int i = 0; i < userLines; ++i) {
+        auto *line = main->insertNew<LineItem>();
+        line->setTitle(QStringLiteral("Line %1").arg(i + 1));
+        line->setSortIndex(i);
+        line->setDocument(invoice);
+    }
     host.store->save();
     const QUuid invoiceID = invoice->uuid();
     const QString invoiceText = ArgumentValues::identifierText(invoiceID);
@@ -290,7 +297,7 @@ int main(int argc, char **argv)
                                             "again.");
     Autosaver autosaver(host.store.get(), std::chrono::milliseconds(600));
 
-    // The user: a line every 20 ms, saved every 25 lines.
+    // The user: edit n retitles line n mod 10 "Edit n" every 20 ms, saving every 25 edits.
     int edits = 0;
     QStringList saveFailures;
     QTimer user;
@@ -300,9 +307,13 @@ int main(int argc, char **argv)
         DocumentSession *session = host.documents->session();
         if (!session)
             return;
+        QList<LineItem *> lines = session->document()->items();
+        std::sort(lines.begin(), lines.end(),
+            [](const LineItem *a, const LineItem *b) { return a->sortIndex() < b->sortIndex(); });
+        if (lines.size() != userLines)
+            return;
         ++edits;
-        LineItem *line = session->addLine(nullptr, nullptr);
-        line->setTitle(QStringLiteral("Edit %1").arg(edits));
+        lines[edits % userLines]->setTitle(QStringLiteral("Edit %1").arg(edits));
         QString what = QStringLiteral("the user's edit");
         if (edits % 25 == 0) {
             if (!host.documents->save())
@@ -401,14 +412,22 @@ int main(int argc, char **argv)
         return found.value(0);
     };
     if (Document *user = byID(invoiceText)) {
-        QSet<QString> titles;
-        for (const LineItem *line : user->items())
-            titles.insert(line->title());
-        int missing = 0;
-        for (int i = 1; i <= edits; ++i)
-            missing += titles.contains(QStringLiteral("Edit %1").arg(i)) ? 0 : 1;
-        check(missing == 0,
-            QStringLiteral("%1 of the user's %2 edits are missing").arg(missing).arg(edits));
+        // Each line holds the last edit made to it.
+        QStringList titles(userLines);
+        for (const LineItem *line : user->items()) {
+            if (line->sortIndex() >= 0 && line->sortIndex() < userLines)
+                titles[line->sortIndex()] = line->title();
+        }
+        QStringList expected;
+        for (int i = 0; i < userLines; ++i) {
+            const int last = i + (edits - i) / userLines * userLines;
+            expected.append(last >= 1 && last <= edits ? QStringLiteral("Edit %1").arg(last)
+                                                       : QStringLiteral("Line %1").arg(i + 1));
+        }
+        check(user->items().size() == userLines && titles == expected,
+            QStringLiteral("the user's %1 edits are not all there: %2")
+                .arg(edits)
+                .arg(titles.join(QStringLiteral(", "))));
         check(user->outroText().isEmpty() ? true : footers.contains(user->outroText()),
             QStringLiteral("the user's invoice holds a footer no call set: ") + user->outroText());
     } else {
