@@ -35,6 +35,8 @@
 #include "ui/views/assistant/AssistantSettings.h"
 #include "ui/views/backup/BackupSettings.h"
 #include "ui/views/backup/DesktopFileManager.h"
+#include "ui/views/sync/SidebarSyncStatus.h"
+#include "ui/views/sync/SyncSettings.h"
 #include "ui/views/catalog/CatalogView.h"
 #include "ui/views/clients/ClientsView.h"
 #include "ui/views/documents/DocumentsView.h"
@@ -165,6 +167,9 @@ int main(int argc, char **argv)
         AssistantsModel *const assistants = environment.assistants();
         window->setModelPane(SettingsTab::assistants,
             assistants ? new AssistantSettings(assistants, window->presenter()) : nullptr);
+        SyncModel *const sync = environment.syncModel();
+        window->setModelPane(
+            SettingsTab::icloud, sync ? new SyncSettings(sync, window->presenter()) : nullptr);
         return window;
     });
     SettingsOpener::setShared(&settings);
@@ -220,6 +225,9 @@ int main(int argc, char **argv)
     StartupTrace::mark("quick open");
     targets.setHasQuickOpen(quickOpen != nullptr);
     RootView window(environment.navigator(), &targets, environment.businessError());
+    if (SyncModel *const sync = environment.syncModel())
+        window.setSyncStatus(
+            new SidebarSyncStatus(sync, environment.navigator(), SettingsOpener::shared()));
     StartupTrace::mark("main window");
     StartupTrace::whenFirstPainted(&window, [&afterFirstPaint] {
         if (std::function<void()> work = std::exchange(afterFirstPaint, {}))

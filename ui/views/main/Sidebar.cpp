@@ -115,7 +115,8 @@ Sidebar::Sidebar(Navigator *navigator, QWidget *parent)
     m_search->setMinimumHeight(row->sizeHint().height());
 
     m_strip->setContentsMargins(10, 10, 10, 10);
-    m_strip->setSpacing(2);
+    // The sync line brings its own insets, and takes no room at all while it shows nothing.
+    m_strip->setSpacing(0);
     m_strip->addWidget(m_search);
 
     auto *layout = new QVBoxLayout(this);
