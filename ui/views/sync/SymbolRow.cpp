@@ -17,7 +17,7 @@ constexpr int preferredTextWidth = 420;
 } // namespace
 
 SymbolRow::SymbolRow(QWidget *parent)
-    : QWidget(parent)
+    : QLabel(parent)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
 }
@@ -144,7 +144,7 @@ void SymbolRow::paintEvent(QPaintEvent *)
 
 void SymbolRow::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    QLabel::resizeEvent(event);
     if (event->size().width() != m_laidOutWidth) {
         m_laidOutWidth = event->size().width();
         updateGeometry();
@@ -153,7 +153,7 @@ void SymbolRow::resizeEvent(QResizeEvent *event)
 
 void SymbolRow::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
+    QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         changed();
 }

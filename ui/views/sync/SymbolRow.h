@@ -2,12 +2,13 @@
 
 #include <QColor>
 #include <QIcon>
-#include <QWidget>
+#include <QLabel>
 
 // A symbol beside a short text, drawn as one piece so that assistive technology reads it as
 // one element (its accessible name: "title, text"): the status of sync, a problem, a note.
-// The title line is optional; the text wraps onto as many lines as it needs.
-class SymbolRow : public QWidget
+// The title line is optional; the text wraps onto as many lines as it needs. A label, so that it
+// is read as static text; it draws itself.
+class SymbolRow : public QLabel
 {
     Q_OBJECT
 

@@ -181,6 +181,8 @@ TEST_F(SyncSettingsTest, off_shows_no_status_and_a_missing_folder_blocks_the_swi
     EXPECT_FALSE(pane->showsStatus());
     ASSERT_TRUE(pane->showsProblem());
     EXPECT_EQ(pane->problemRow()->text(), kNoFolder);
+    EXPECT_TRUE(accessibleTexts(window()).contains(kNoFolder));
+    ScreenGrab::grab(window(), QStringLiteral("sync-pane-no-folder.png"));
     EXPECT_EQ(pane->folderText()->text(), "No folder chosen");
     EXPECT_TRUE(pane->chooseFolderButton()->isEnabled());
 
@@ -318,6 +320,9 @@ TEST_F(SyncSettingsTest, a_failure_needs_attention_in_both_places)
     const QStringList texts = accessibleTexts(window());
     EXPECT_EQ(texts.count("Not syncing, " + kDiskFull), 1);
     EXPECT_FALSE(texts.contains(kDiskFull)) << "one element, not two";
+    QAccessibleInterface *status = QAccessible::queryAccessibleInterface(pane->statusRow());
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->role(), QAccessible::StaticText);
     ScreenGrab::grab(window(), QStringLiteral("sync-pane-failed.png"));
     ScreenGrab::grab(*root->sidebar(), QStringLiteral("sync-sidebar-failed.png"));
 }
