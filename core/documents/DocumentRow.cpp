@@ -298,7 +298,8 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
         rows.reserve(storedDocuments(context));
     const QChar space(u' ');
     context->readRows(request, keyPaths(), [&](const ObjectID &id, const RowReader &values) {
-        DocumentRow row;
+        // Made in its place in the list: a row is large, and moving it in would touch it twice.
+        DocumentRow &row = rows.emplaceBack();
         row.id = id;
         row.uuid = values.uuid(uuidColumn);
         row.number = values.text(numberColumn);
@@ -328,10 +329,8 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
         row.currencyCode = currencyCode;
         values.assignText(madeByColumn, madeBy);
         row.madeBy = madeBy;
-        if (!derived) {
-            rows.append(std::move(row));
+        if (!derived)
             return;
-        }
         // Folding works character by character, so the pieces fold apart.
         QString &search = row.foldedSearchText;
         search.reserve(row.number.size() + client.folded.size() + row.title.size()
@@ -341,7 +340,6 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
         appendFolded(search, row.title);
         search.append(space).append(project.folded).append(space);
         search.append(tags.folded);
-        rows.append(std::move(row));
     });
 
     if (derived)

@@ -2,6 +2,7 @@
 
 #include "core/documents/DocumentRow.h"
 #include "core/values/CollationKeys.h"
+#include "core/values/Parallel.h"
 
 #include <algorithm>
 #include <numeric>
@@ -81,12 +82,26 @@ void DocumentSort::sortPositions(const QList<DocumentRow> &rows, std::vector<qsi
         for (const qsizetype at : positions)
             keys.push_back({QByteArrayView(rows.at(at).numberSortKey), at});
         const bool ascending = order.first().ascending;
-        std::stable_sort(keys.begin(), keys.end(), [&](const Keyed &a, const Keyed &b) {
+        const auto before = [&](const Keyed &a, const Keyed &b) {
             const int byNumber = CollationKeys::compare(a.key, b.key);
             if (byNumber != 0)
                 return ascending ? byNumber < 0 : byNumber > 0;
             return sortsBefore(rows.at(a.position), rows.at(b.position), order, 1);
+        };
+        // A long list is sorted in a few parts at once, then merged; merging takes the left
+        // part's row first among equals, so the whole stays stable.
+        const auto count = qsizetype(keys.size());
+        const int parts = Parallel::parts(count, 8'000);
+        Parallel::forParts(count, parts, [&](int, qsizetype begin, qsizetype end) {
+            std::stable_sort(keys.begin() + begin, keys.begin() + end, before);
         });
+        const qsizetype step = (count + parts - 1) / parts;
+        for (qsizetype width = step; width > 0 && width < count; width *= 2) {
+            for (qsizetype left = 0; left + width < count; left += 2 * width) {
+                std::inplace_merge(keys.begin() + left, keys.begin() + left + width,
+                    keys.begin() + std::min(count, left + 2 * width), before);
+            }
+        }
         for (size_t i = 0; i < keys.size(); ++i)
             positions[i] = keys[i].position;
         return;

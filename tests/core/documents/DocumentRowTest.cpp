@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 using DocumentTesting::at;
 using DocumentTesting::rowOf;
 
@@ -128,6 +132,39 @@ TEST_P(DocumentSortTable, orders_rows_and_keeps_ties_in_place)
     for (const DocumentRow &row : rows)
         numbers.append(row.number);
     EXPECT_EQ(numbers, GetParam().numbers);
+}
+
+// A long list is sorted in parts at once and merged: the order must be exactly that of one
+// stable sort, equal numbers broken by the next comparator and then kept in place.
+TEST(DocumentSort, a_long_list_sorts_as_one_stable_sort)
+{
+    const CollationKeys keys(
+        LocalizedSort::standardCollator(QLocale(QLocale::English, QLocale::UnitedStates)));
+    QList<DocumentRow> rows;
+    for (int i = 0; i < 33'001; ++i) {
+        DocumentRow row;
+        row.number
+            = (i % 3 == 0 ? QStringLiteral("inv-%1") : QStringLiteral("INV-%1")).arg(i % 997);
+        row.numberSortKey = keys.key(row.number);
+        row.statusRaw = qint16(i % 2);
+        rows.append(row);
+    }
+    const QList<DocumentSort> order {
+        {DocumentSort::Key::number, false}, {DocumentSort::Key::status, true}};
+    std::vector<qsizetype> sorted(size_t(rows.size()));
+    std::iota(sorted.begin(), sorted.end(), qsizetype(0));
+    std::vector<qsizetype> expected = sorted;
+
+    DocumentSort::sortPositions(rows, sorted, order);
+
+    std::stable_sort(expected.begin(), expected.end(), [&rows](qsizetype a, qsizetype b) {
+        const int byNumber
+            = CollationKeys::compare(rows.at(a).numberSortKey, rows.at(b).numberSortKey);
+        if (byNumber != 0)
+            return byNumber > 0;
+        return rows.at(a).statusRaw < rows.at(b).statusRaw;
+    });
+    EXPECT_EQ(sorted, expected);
 }
 
 using Key = DocumentSort::Key;
