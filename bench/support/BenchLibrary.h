@@ -47,7 +47,7 @@ inline QList<Client *> insertClients(Context *context)
 
 // Documents of every kind and status over six years, with cached figures only; `count` of
 // them (fewer for a quick run).
-inline void fillDocuments(Context *context, int count = documentCount)
+inline void fillDocuments(Context *context, int count)
 {
     const QList<Client *> clients = insertClients(context);
     QList<Project *> projects;
@@ -76,6 +76,11 @@ inline void fillDocuments(Context *context, int count = documentCount)
         document->setCachedTotalMinorUnits(10'000 + i);
         document->setCachedPaidMinorUnits(i % 7 == 0 ? 5'000 : 0);
     }
+}
+
+inline void fillDocuments(Context *context)
+{
+    fillDocuments(context, documentCount);
 }
 
 // 50,000 sent and paid invoices over ten years, each with three lines at 19 %, 7 % and
