@@ -73,8 +73,11 @@ Predicate selectionPredicate(const ReportRow::Selection &selection, const QStrin
         raws.append(int(rawValue(kind)));
     Predicate result = Predicate::in(key("kindRaw"), raws)
         && Predicate::equal(key("currencyCode"), selection.currencyCode);
+    // Negated, so that the status indexes stay unused: a report's status (sent) holds much of
+    // a library, and reading it through an index, row by row and sorted back into store
+    // order, takes twice as long as one pass over the table.
     if (selection.status)
-        result = result && Predicate::equal(key("statusRaw"), int(rawValue(*selection.status)));
+        result = result && !Predicate::notEqual(key("statusRaw"), int(rawValue(*selection.status)));
     const Predicate mayHavePaid = Predicate::notEqual(key("cachedPaidMinorUnits"), 0)
         || Predicate::equal(key("statusRaw"), int(rawValue(DocumentStatus::paid)));
     if (selection.mayHavePaidOnly)
