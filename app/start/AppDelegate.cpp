@@ -7,6 +7,7 @@
 #include "app/update/AppUpdater.h"
 #include "core/store/Autosaver.h"
 #include "core/sync/SyncCoordinator.h"
+#include "core/sync/SyncEngine.h"
 #include "ui/models/assistant/AssistantServer.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
@@ -149,6 +150,9 @@ void AppDelegate::launch()
     // twice are merged once; from here on every change another writer saves follows.
     if (SyncCoordinator *const sync = m_environment->syncCoordinator())
         sync->start();
+    // This computer's changes go out and the others' come in through the sync folder.
+    if (SyncEngine *const engine = m_environment->syncEngine())
+        engine->start();
     StartupTrace::mark("sync");
 
     startNotifications();

@@ -18,6 +18,7 @@
 #include "core/store/StoreError.h"
 #include "core/sync/CloudAccess.h"
 #include "core/sync/SyncCoordinator.h"
+#include "core/sync/SyncEngine.h"
 #include "core/values/Identity.h"
 #include "core/assistant/MCPSession.h"
 #include "ui/models/assistant/AppAssistantHost.h"
@@ -145,6 +146,8 @@ AppEnvironment::~AppEnvironment()
     m_notifications.reset();
     m_desktopNotifications.reset();
     m_timeTracker.reset();
+    // The engine's runs reach the coordinator through the store and tell the sync model.
+    m_syncEngine.reset();
     m_syncCoordinator.reset();
     m_documentsModel.reset();
     m_reports.reset();
@@ -534,7 +537,7 @@ SyncModel *AppEnvironment::syncModel()
     if (!m_syncModel) {
         if (Store *const made = store()) {
             m_syncModel = std::make_unique<SyncModel>(
-                made, settings(), backups(), m_filePanels, false, true);
+                made, settings(), backups(), m_filePanels, syncsWithFolder(), true);
         }
     }
     return m_syncModel.get();
@@ -572,6 +575,33 @@ SyncCoordinator *AppEnvironment::syncCoordinator()
         }
     }
     return m_syncCoordinator.get();
+}
+
+bool AppEnvironment::syncsWithFolder()
+{
+    QSettings *const run = settings();
+    return CloudAccess::isEntitled() && !isAutomatedRun() && run && SyncModel::wantsSync(*run)
+        && !run->value(SyncModel::Keys::folder.toString()).toString().isEmpty();
+}
+
+SyncEngine *AppEnvironment::syncEngine()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_syncEngine && syncsWithFolder()) {
+        const std::optional<QString> directory = dataDirectory();
+        Store *const made = store();
+        if (made && directory && syncCoordinator()) {
+            m_syncEngine = std::make_unique<SyncEngine>(made, *directory,
+                settings()->value(SyncModel::Keys::folder.toString()).toString());
+            if (SyncModel *const model = syncModel()) {
+                QObject::connect(m_syncEngine.get(), &SyncEngine::syncEvent, model,
+                    [model](const SyncEvent &event) { model->receive(event); });
+                QObject::connect(m_syncEngine.get(), &SyncEngine::accountChanged, model,
+                    [model] { (void)model->accountChanged(QDateTime::currentDateTimeUtc()); });
+            }
+        }
+    }
+    return m_syncEngine.get();
 }
 
 TimeTracker *AppEnvironment::timeTracker()

@@ -45,6 +45,7 @@ class SearchIndex;
 class Store;
 class SyncCoordinator;
 class SyncModel;
+class SyncEngine;
 class TimeTracker;
 
 // The composition root: the one place where the app's long-lived objects are made. Each
@@ -223,9 +224,16 @@ public:
     // the sync switch as its hooks; null without a store, panels or file manager.
     [[nodiscard]] BackupsModel *backups();
     // The one sync model over the store, the run's settings, backups() and the file panels;
-    // its first look at the sync folder starts when it is made. Null without a store. No
-    // launch runs the sync engine yet, so the model is never active.
+    // its first look at the sync folder starts when it is made. Null without a store. Active
+    // when this launch syncs with the folder.
     [[nodiscard]] SyncModel *syncModel();
+    // Whether this launch syncs through the sync folder: built with sync, not an automated
+    // run, the switch "iCloudSyncEnabled" on and a folder chosen.
+    [[nodiscard]] bool syncsWithFolder();
+    // The engine over the store and the chosen folder, its events and account changes going
+    // to syncModel(); made after syncCoordinator(). Null unless syncsWithFolder() and the
+    // store lives in a data directory.
+    [[nodiscard]] SyncEngine *syncEngine();
 
     // Where the assistant server listens, or why it can't.
     struct SocketPath
@@ -295,6 +303,7 @@ private:
     std::unique_ptr<SyncModel> m_syncModel;
     std::unique_ptr<DocumentsModel> m_documentsModel;
     std::unique_ptr<SyncCoordinator> m_syncCoordinator;
+    std::unique_ptr<SyncEngine> m_syncEngine;
     std::unique_ptr<TimeTracker> m_timeTracker;
     std::unique_ptr<SearchIndex> m_searchIndex;
     std::unique_ptr<QuickOpen> m_quickOpen;

@@ -341,6 +341,19 @@ std::optional<QString> Store::recordName(const ObjectID &id) const
     }
 }
 
+bool Store::wasImported(const ObjectID &id) const
+{
+    if (id.isNull() || id.isTemporaryID())
+        return false;
+    try {
+        const std::optional<SyncTables::Entry> entry
+            = SyncTables(const_cast<Store &>(*this)).entry(id.entity()->name, id.primaryKey());
+        return entry && entry->imported && !entry->deleted;
+    } catch (const StoreError &) {
+        return false;
+    }
+}
+
 HistoryToken Store::currentHistoryToken() const
 {
     return HistoryToken {

@@ -104,6 +104,10 @@ public:
     // never fails.
     [[nodiscard]] std::optional<QString> recordName(const ObjectID &id) const;
 
+    // Whether the object's last change came from another computer's sync; false for a
+    // temporary ID, a row never synced and on failure.
+    [[nodiscard]] bool wasImported(const ObjectID &id) const;
+
     // Runs inside every root context's save transaction, after its rows and history are
     // written, with the save's author and the saved objects by permanent ID. What it throws
     // fails the save as a failing write would: nothing is written and the changes stay pending.

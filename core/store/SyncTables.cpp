@@ -127,6 +127,11 @@ void SyncTables::setLastSequence(const QString &device, qint64 sequence)
     statement.run();
 }
 
+void SyncTables::clearLastSequences()
+{
+    m_store.database().prepare(QStringLiteral("DELETE FROM SyncPeer")).run();
+}
+
 void SyncTables::write(const std::function<void()> &work)
 {
     m_store.refuseWritesIfDamaged();

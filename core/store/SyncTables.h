@@ -55,6 +55,8 @@ public:
     // Every device's last sequence read, by device.
     [[nodiscard]] QMap<QString, qint64> lastSequences() const;
     void setLastSequence(const QString &device, qint64 sequence);
+    // Forgets every device's position: their files are read again from the first.
+    void clearLastSequences();
 
     // Runs `work` in one write transaction: all of its changes or none.
     void write(const std::function<void()> &work);

@@ -32,11 +32,11 @@ QString deviceName(const QUuid &uuid)
     return uuid.toString(QUuid::WithoutBraces).toUpper();
 }
 
-SyncError damaged(const SyncChangeSet &file)
+SyncError damaged(const QString &device, qint64 sequence)
 {
     return SyncError(SyncError::Kind::other,
-        QStringLiteral("The change file %1 in the sync folder is damaged.")
-            .arg(file.device + u'/' + SyncChangeSet::fileName(file.sequence)));
+        QStringLiteral("A change file from another computer is damaged: %1.")
+            .arg(device + u'/' + SyncChangeSet::fileName(sequence)));
 }
 
 // A file that can't be applied: the run starts again without it.
@@ -540,7 +540,8 @@ ChangeImporter::Reading ChangeImporter::read(
                 files.append(SyncChangeSet::decoded(
                     folder.read(device, sequence), name, SyncChangeSet::fileName(sequence)));
             } catch (const SyncError &error) {
-                reading.problems.append(error);
+                reading.problems.append(
+                    error.kind() == SyncError::Kind::other ? damaged(name, sequence) : error);
                 break;
             }
         }
@@ -593,7 +594,8 @@ ChangeImporter::Result ChangeImporter::apply(const Reading &reading)
         } catch (const Refused &refusal) {
             // The file applies nothing: everything starts again without it.
             refused.insert(refusal.file);
-            refusals.append(damaged(run.file(refusal.file)));
+            const SyncChangeSet &file = run.file(refusal.file);
+            refusals.append(damaged(file.device, file.sequence));
             continue;
         }
         result.problems = reading.problems + refusals;

@@ -86,6 +86,14 @@ public:
     [[nodiscard]] static Reading read(
         const SyncFolder &folder, const QString &ownDevice, const QMap<QString, qint64> &applied);
 
+    // Where reading starts: this computer's device and each device's last sequence applied.
+    struct Position
+    {
+        QString ownDevice;
+        QMap<QString, qint64> applied;
+    };
+    [[nodiscard]] Position position() const;
+
     // Reads on a worker thread, then applies on this one. Throws as read() and apply() do.
     QCoro::Task<Result> run();
     // The same, all on this thread.
@@ -93,12 +101,6 @@ public:
     Result apply(const Reading &reading);
 
 private:
-    struct Position
-    {
-        QString ownDevice;
-        QMap<QString, qint64> applied;
-    };
-    [[nodiscard]] Position position() const;
     Result applyRead(const Reading &reading, qint64 readTime);
 
     std::unique_ptr<Store> m_store;

@@ -36,6 +36,8 @@ SyncError SyncError::fromSystem(int error, const QString &path)
     case EHOSTDOWN:
     case ENOTCONN:
     case ESTALE:
+    case EIO:
+    case ETIMEDOUT:
         return SyncError(Kind::folderUnavailable, description);
     case EBUSY:
     case ETXTBSY:

@@ -4,6 +4,7 @@
 #include "core/sync/SyncState.h"
 
 #include <QDateTime>
+#include <QMetaType>
 #include <QSet>
 #include <QUuid>
 
@@ -51,3 +52,5 @@ private:
     std::optional<SyncState> m_problem;
     bool m_hasStarted = false;
 };
+
+Q_DECLARE_METATYPE(SyncEvent)

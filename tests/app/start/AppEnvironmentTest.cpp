@@ -196,6 +196,42 @@ TEST_F(AppEnvironmentTest, ordinary_runs_use_the_users_settings)
     EXPECT_EQ(environment.navigator()->offersSync(), CloudAccess::isEntitled());
 }
 
+TEST_F(AppEnvironmentTest, a_launch_syncs_with_the_folder_only_when_built_with_sync_switched_on_and_given_one)
+{
+    struct Row
+    {
+        const char *name;
+        bool automated;
+        bool switchedOn;
+        bool folder;
+        bool syncs;
+    };
+    const Row rows[] = {
+        {"switched_on_with_a_folder", false, true, true, CloudAccess::isEntitled()},
+        {"switched_off", false, false, true, false},
+        {"no_folder", false, true, false, false},
+        {"automated", true, true, true, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        AppEnvironment environment(sandbox.inputs(
+            row.automated ? QStringList {QStringLiteral("--show-time")} : QStringList {}));
+        QSettings *settings = environment.settings();
+        settings->setValue(SyncModel::Keys::enabled.toString(), row.switchedOn);
+        if (row.folder)
+            settings->setValue(SyncModel::Keys::folder.toString(), sandbox.path(QStringLiteral("shared")));
+        else
+            settings->remove(SyncModel::Keys::folder.toString());
+
+        EXPECT_EQ(environment.syncsWithFolder(), row.syncs);
+        EXPECT_EQ(environment.syncEngine() != nullptr, row.syncs);
+        if (SyncModel *model = environment.syncModel())
+            EXPECT_EQ(model->isActive(), row.syncs);
+        settings->remove(SyncModel::Keys::enabled.toString());
+        settings->remove(SyncModel::Keys::folder.toString());
+    }
+}
+
 TEST_F(AppEnvironmentTest, the_users_settings_are_readable_by_the_user_alone)
 {
     for (const bool earlier : {false, true}) {
@@ -531,7 +567,8 @@ TEST_F(AppEnvironmentTest, the_sync_model_reads_the_switch_and_looks_at_the_fold
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(environment.syncModel(), model);
     EXPECT_TRUE(model->wantsSync());
-    EXPECT_FALSE(model->isActive());
+    // This launch runs the engine when the build has sync.
+    EXPECT_EQ(model->isActive(), CloudAccess::isEntitled());
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked.front(), sandbox.path("Shared"));
     EXPECT_EQ(model->availability(), SyncAvailability::temporarilyUnavailable);

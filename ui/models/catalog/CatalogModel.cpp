@@ -8,6 +8,7 @@
 #include "core/model/TaxRate.h"
 #include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
+#include "core/store/Store.h"
 
 #include <QCollator>
 #include <QHash>
@@ -134,7 +135,8 @@ void CatalogModel::confirmDelete()
 void CatalogModel::removeBlankItems()
 {
     for (CatalogItem *item : allItems()) {
-        if (item->isBlank())
+        // One from another computer may be being filled in there right now.
+        if (item->isBlank() && !context()->store()->wasImported(item->objectID()))
             context()->deleteObject(item);
     }
 }

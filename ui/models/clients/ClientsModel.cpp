@@ -14,6 +14,7 @@
 #include "core/model/QuietFetch.h"
 #include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
+#include "core/store/Store.h"
 #include "core/store/StoreError.h"
 #include "core/values/UserFile.h"
 
@@ -177,7 +178,9 @@ Client *ClientsModel::newClient()
 void ClientsModel::removeBlankClients()
 {
     for (Client *client : allClients()) {
-        if (client->isBlank() && !isInUse(*client))
+        // One from another computer may be being filled in there right now.
+        if (client->isBlank() && !isInUse(*client)
+            && !context()->store()->wasImported(client->objectID()))
             context()->deleteObject(client);
     }
 }

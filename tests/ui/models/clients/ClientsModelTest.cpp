@@ -6,6 +6,8 @@
 #include "core/model/ContactPerson.h"
 #include "core/model/Document.h"
 #include "core/store/Context.h"
+#include "core/store/Store.h"
+#include "core/store/SyncTables.h"
 #include "tests/core/model/FailingStore.h"
 #include "tests/core/model/RecordTesting.h"
 #include "tests/support/SpecialFiles.h"
@@ -149,6 +151,22 @@ TEST_F(ClientsModelTest, remove_blank_clients_keeps_entered_ones_and_ones_with_d
     EXPECT_TRUE(blank->isDeleted());
     EXPECT_FALSE(named->isDeleted());
     EXPECT_FALSE(billed->isDeleted());
+}
+
+// Someone may be filling it in over there: deleting it here would win over their edits.
+TEST_F(ClientsModelTest, remove_blank_clients_keeps_a_blank_one_from_another_computer)
+{
+    Client *theirs = client(QString());
+    Client *mine = client(QString());
+    m_store.context()->save();
+    SyncTables(*m_store.context()->store())
+        .setEntry({QStringLiteral("Client"), theirs->objectID().primaryKey(),
+            QStringLiteral("made-elsewhere"), QString(), false, true});
+
+    m_model.removeBlankClients();
+
+    EXPECT_FALSE(theirs->isDeleted());
+    EXPECT_TRUE(mine->isDeleted());
 }
 
 TEST_F(ClientsModelTest, visible_clients_match_every_word_and_sort_stably)

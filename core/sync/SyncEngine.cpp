@@ -1,0 +1,405 @@
+#include "core/sync/SyncEngine.h"
+
+#include "core/store/Context.h"
+#include "core/store/ContinuousTimer.h"
+#include "core/store/Store.h"
+#include "core/store/StoreError.h"
+#include "core/store/SyncTables.h"
+#include "core/sync/ChangeExporter.h"
+#include "core/sync/SyncFolder.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorosignal.h>
+
+#include <cerrno>
+
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kEnrolledFolderKey = QStringLiteral("export.folder");
+const QString kEnrolledDeviceKey = QStringLiteral("export.device");
+// The file system the folder was on when this computer enrolled.
+const QString kFolderDeviceKey = QStringLiteral("sync.folderDevice");
+
+// Workers of their own: a hung mount may hold one for good without starving anything else.
+QThreadPool &folderThreads()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool();
+        made->setMaxThreadCount(4);
+        return made;
+    }();
+    return *pool;
+}
+
+// `work` on a folder thread; nothing when it takes longer than `timeout` (it is left to end
+// by itself).
+template<class T>
+QCoro::Task<std::optional<T>> offMainThread(
+    std::function<T()> work, std::chrono::milliseconds timeout)
+{
+    auto *watcher = new QFutureWatcher<T>();
+    // Ends the wait at the time-out, or at once when the work is done.
+    auto *wait = new QTimer();
+    wait->setSingleShot(true);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, wait, [wait] { wait->start(0); });
+    watcher->setFuture(QtConcurrent::run(&folderThreads(), std::move(work)));
+    wait->start(timeout);
+    co_await qCoro(wait, &QTimer::timeout);
+    std::optional<T> result;
+    if (watcher->isFinished())
+        result = watcher->result();
+    wait->deleteLater();
+    watcher->deleteLater();
+    co_return result;
+}
+
+SyncError timedOut()
+{
+    return SyncError(SyncError::Kind::folderUnavailable,
+        QStringLiteral("The sync folder didn't answer in time."));
+}
+
+SyncError fromStore(const StoreError &error)
+{
+    // Another connection holds the library: that waits like a busy folder.
+    const int primary = error.sqliteCode() & 0xff;
+    return SyncError(primary == SQLITE_BUSY || primary == SQLITE_LOCKED
+            ? SyncError::Kind::folderBusy
+            : SyncError::Kind::other,
+        error.message());
+}
+
+} // namespace
+
+struct SyncEngine::FolderCheck
+{
+    std::optional<SyncError> error;
+    std::optional<QUuid> identity;
+    quint64 device = 0;
+    bool ownFolder = false;
+};
+
+SyncEngine::FileSystem SyncEngine::systemFileSystem()
+{
+    return {[](const QString &path, quint64 &device) {
+        struct stat info = {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return errno;
+        if (!S_ISDIR(info.st_mode))
+            return ENOTDIR;
+        device = quint64(info.st_dev);
+        return 0;
+    }};
+}
+
+SyncEngine::SyncEngine(Store *store, QString dataDirectory, QString folder,
+    std::unique_ptr<DelayTimer> saveTimer, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_dataDirectory(std::move(dataDirectory))
+    , m_folder(std::move(folder))
+    , m_saveTimer(saveTimer ? std::move(saveTimer) : std::make_unique<ContinuousTimer>())
+{
+    qRegisterMetaType<SyncEvent>();
+    m_folderTimer = new QTimer(this);
+    m_folderTimer->setSingleShot(true);
+    m_folderTimer->setInterval(folderDelay);
+    connect(m_folderTimer, &QTimer::timeout, this, &SyncEngine::syncNow);
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setInterval(pollInterval);
+    connect(m_pollTimer, &QTimer::timeout, this, &SyncEngine::syncNow);
+}
+
+SyncEngine::~SyncEngine()
+{
+    stop();
+}
+
+void SyncEngine::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    try {
+        if (!m_importer)
+            m_importer = std::make_unique<ChangeImporter>(
+                m_store->model(), m_dataDirectory, SyncFolder(m_folder), clock);
+    } catch (const StoreError &error) {
+        SyncEvent event = begin(SyncEvent::Kind::setup);
+        end(event, fromStore(error));
+        return;
+    }
+    m_saves = connect(m_store->viewContext(), &Context::didSave, this, [this] {
+        m_saveTimer->start(saveDelay, [this] { syncNow(); });
+    });
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &SyncEngine::folderChanged);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &SyncEngine::folderChanged);
+    m_pollTimer->start();
+    syncNow();
+}
+
+void SyncEngine::stop()
+{
+    if (!m_started)
+        return;
+    m_started = false;
+    disconnect(m_saves);
+    m_saveTimer->cancel();
+    m_pollTimer->stop();
+    m_folderTimer->stop();
+    delete m_watcher;
+    m_watcher = nullptr;
+}
+
+void SyncEngine::syncNow()
+{
+    if (m_started)
+        (void)runLoop();
+}
+
+void SyncEngine::folderChanged()
+{
+    m_folderTimer->start();
+}
+
+QCoro::Task<> SyncEngine::runLoop()
+{
+    if (m_running) {
+        m_again = true;
+        co_return;
+    }
+    m_running = true;
+    const QPointer<SyncEngine> self(this);
+    do {
+        m_again = false;
+        co_await runOnce();
+        if (!self)
+            co_return;
+        ++m_runs;
+        emit runFinished();
+    } while (m_again && m_started);
+    m_running = false;
+}
+
+QCoro::Task<> SyncEngine::runOnce()
+{
+    const QPointer<SyncEngine> self(this);
+    const bool ready = co_await setUp();
+    if (!self || !ready)
+        co_return;
+    if (!exportPhase())
+        co_return;
+    co_await importPhase();
+    if (self)
+        watchFolder();
+}
+
+QCoro::Task<bool> SyncEngine::setUp()
+{
+    const QPointer<SyncEngine> self(this);
+    SyncEvent event = begin(SyncEvent::Kind::setup);
+    QString ownDevice;
+    bool hasWritten = false;
+    try {
+        const SyncTables tables(*m_store);
+        ownDevice = tables.value(kEnrolledDeviceKey).value_or(QString());
+        hasWritten = tables.value(QStringLiteral("export.sequence")).value_or(QString()).toLongLong()
+            > 0;
+    } catch (const StoreError &error) {
+        end(event, fromStore(error));
+        co_return false;
+    }
+    // Named, not a temporary of the co_await: the compiler mishandles those.
+    std::function<FolderCheck()> look = [folder = m_folder, ownDevice, fileSystem = fileSystem] {
+            FolderCheck check;
+            if (const int status = fileSystem.status(folder, check.device); status != 0) {
+                check.error = SyncError::fromSystem(status, folder);
+                return check;
+            }
+            try {
+                const SyncFolder sync(folder);
+                check.identity = sync.identity();
+                check.ownFolder
+                    = !ownDevice.isEmpty() && QFileInfo(sync.deviceFolder(QUuid(ownDevice))).isDir();
+            } catch (const SyncError &error) {
+                check.error = error;
+            }
+            return check;
+        };
+    QCoro::Task<std::optional<FolderCheck>> looking = offMainThread(std::move(look), timeout);
+    const std::optional<FolderCheck> checked = co_await std::move(looking);
+    if (!self)
+        co_return false;
+    if (!checked) {
+        end(event, timedOut());
+        co_return false;
+    }
+    if (checked->error) {
+        end(event, checked->error);
+        co_return false;
+    }
+    try {
+        SyncTables tables(*m_store);
+        const QString enrolled = tables.value(kEnrolledFolderKey).value_or(QString());
+        const QString identity = checked->identity
+            ? checked->identity->toString(QUuid::WithoutBraces).toUpper()
+            : QString();
+        const bool sameDisk = tables.value(kFolderDeviceKey).value_or(QString())
+            == QString::number(checked->device);
+        const bool vanished = !enrolled.isEmpty()
+            && (identity.isEmpty() || (identity == enrolled && hasWritten
+                                          && !checked->ownFolder));
+        if (vanished) {
+            // Nothing of ours on another disk: an unmounted share's empty mount point.
+            if (!sameDisk) {
+                end(event, SyncError(SyncError::Kind::folderUnavailable));
+                co_return false;
+            }
+            if (!m_wipeReported) {
+                m_wipeReported = true;
+                end(event, SyncError(SyncError::Kind::folderWiped));
+                co_return false;
+            }
+            // Reported: this computer starts over in the folder with a snapshot.
+            tables.write([&] {
+                tables.setValue(kEnrolledDeviceKey, QString());
+                tables.clearLastSequences();
+            });
+        } else if (!enrolled.isEmpty() && !identity.isEmpty() && identity != enrolled) {
+            // Another folder: its files start from the first; the export enrols anew.
+            tables.write([&] { tables.clearLastSequences(); });
+            emit accountChanged();
+            if (!self)
+                co_return false;
+        }
+        m_wipeReported = false;
+        const SyncFolder sync(m_folder);
+        (void)sync.establishIdentity();
+        if (!m_setUp && !ownDevice.isEmpty()) {
+            // Scratch files of an export that was killed; never anyone else's.
+            QDir own(sync.deviceFolder(QUuid(ownDevice)));
+            for (const QString &name :
+                own.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden))
+                own.remove(name);
+        }
+        m_setUp = true;
+        tables.write(
+            [&] { tables.setValue(kFolderDeviceKey, QString::number(checked->device)); });
+    } catch (const SyncError &error) {
+        end(event, error);
+        co_return false;
+    } catch (const StoreError &error) {
+        end(event, fromStore(error));
+        co_return false;
+    }
+    end(event, std::nullopt);
+    co_return true;
+}
+
+bool SyncEngine::exportPhase()
+{
+    SyncEvent event = begin(SyncEvent::Kind::exportChanges);
+    try {
+        (void)ChangeExporter(*m_store, SyncFolder(m_folder), clock).run();
+    } catch (const SyncError &error) {
+        end(event, error);
+        return false;
+    } catch (const StoreError &error) {
+        end(event, fromStore(error));
+        return false;
+    }
+    end(event, std::nullopt);
+    return true;
+}
+
+QCoro::Task<> SyncEngine::importPhase()
+{
+    const QPointer<SyncEngine> self(this);
+    SyncEvent event = begin(SyncEvent::Kind::importChanges);
+    try {
+        const ChangeImporter::Position at = m_importer->position();
+        using Outcome = std::pair<ChangeImporter::Reading, std::optional<SyncError>>;
+        std::function<Outcome()> look = [folder = m_importer->folder(), at]() -> Outcome {
+            try {
+                return {ChangeImporter::read(folder, at.ownDevice, at.applied), std::nullopt};
+            } catch (const SyncError &error) {
+                return {{}, error};
+            }
+        };
+        QCoro::Task<std::optional<Outcome>> reading = offMainThread(std::move(look), timeout);
+        const std::optional<Outcome> read = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (!read) {
+            end(event, timedOut());
+            co_return;
+        }
+        if (read->second) {
+            end(event, read->second);
+            co_return;
+        }
+        const ChangeImporter::Result result = m_importer->apply(read->first);
+        end(event, result.error());
+    } catch (const SyncError &error) {
+        end(event, error);
+    } catch (const StoreError &error) {
+        end(event, fromStore(error));
+    }
+}
+
+// The folder, its root and the other computers' folders (this one's own writes need no run).
+void SyncEngine::watchFolder()
+{
+    if (!m_watcher)
+        return;
+    const SyncFolder folder(m_folder);
+    QStringList paths {m_folder, folder.root()};
+    QString own;
+    try {
+        own = SyncTables(*m_store).value(kEnrolledDeviceKey).value_or(QString());
+        for (const QUuid &device : folder.devices()) {
+            if (device.toString(QUuid::WithoutBraces).toUpper() != own)
+                paths.append(folder.deviceFolder(device));
+        }
+    } catch (const std::exception &) {
+        // Watched as far as known; the poll covers the rest.
+    }
+    const QStringList watched = m_watcher->directories();
+    for (const QString &path : paths) {
+        if (!watched.contains(path) && QFileInfo(path).isDir())
+            m_watcher->addPath(path);
+    }
+}
+
+SyncEvent SyncEngine::begin(SyncEvent::Kind kind)
+{
+    SyncEvent event;
+    event.id = QUuid::createUuid();
+    event.kind = kind;
+    emit syncEvent(event);
+    return event;
+}
+
+void SyncEngine::end(SyncEvent event, const std::optional<SyncError> &error)
+{
+    event.endDate = QDateTime::currentDateTimeUtc();
+    event.succeeded = !error;
+    event.error = error;
+    emit syncEvent(event);
+}
+
+#include "moc_SyncEngine.cpp"

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/store/DelayTimer.h"
+#include "core/sync/ChangeImporter.h"
+#include "core/sync/SyncStatusTracker.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QFileSystemWatcher;
+class QTimer;
+class Store;
+
+// Keeps the library in step with the other computers through the sync folder. start() runs the
+// setup (the folder checked off the main thread, its identity made by the first computer and
+// compared with the one enrolled) and a first run; a run exports this computer's changes and
+// then imports the others', one run at a time: a trigger during a run queues exactly one more.
+// Runs follow the main context's saves (2 s after the last), changes in the folder (1 s), a
+// poll every minute (watchers miss network shares) and syncNow().
+//
+// Every phase is reported as a SyncEvent when it starts and when it ends, with one id; a
+// failed phase carries a SyncError. A folder whose identity changed (another folder chosen
+// under the same path, or set up afresh elsewhere) emits accountChanged() and is enrolled
+// anew, record names kept; a folder whose data vanished on the file system it was enrolled on
+// is reported wiped once and then enrolled anew with a snapshot (an empty mount point is
+// unavailable instead).
+//
+// Main thread only.
+class SyncEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds saveDelay {2000};
+    static constexpr std::chrono::milliseconds folderDelay {1000};
+    static constexpr std::chrono::milliseconds pollInterval {60000};
+    static constexpr std::chrono::milliseconds folderTimeout {10000};
+
+    // The file-system calls of the folder check, replaceable in tests: `status` answers 0 and
+    // the path's file-system device for a folder, else an errno (ENOTDIR for something else).
+    struct FileSystem
+    {
+        std::function<int(const QString &path, quint64 &device)> status;
+    };
+    [[nodiscard]] static FileSystem systemFileSystem();
+
+    // `store` (the app's) and the data directory of its library; `folder`: the folder the user
+    // chose. `saveTimer` waits after saves (a ContinuousTimer by default).
+    SyncEngine(Store *store, QString dataDirectory, QString folder,
+        std::unique_ptr<DelayTimer> saveTimer = nullptr, QObject *parent = nullptr);
+    ~SyncEngine() override;
+
+    [[nodiscard]] const QString &folder() const { return m_folder; }
+    [[nodiscard]] bool isStarted() const { return m_started; }
+    [[nodiscard]] bool isRunning() const { return m_running; }
+    // Completed runs (tests wait on it).
+    [[nodiscard]] int runs() const { return m_runs; }
+
+    FileSystem fileSystem = systemFileSystem();
+    std::function<qint64()> clock;
+    // How long a look at the folder may take before it counts as unavailable.
+    std::chrono::milliseconds timeout = folderTimeout;
+
+    // Opens the importer's store, watches the folder and runs once.
+    void start();
+    void stop();
+    // A run now, or one more after the current one.
+    void syncNow();
+
+signals:
+    void syncEvent(const SyncEvent &event);
+    void accountChanged();
+    // After every run, whatever it met.
+    void runFinished();
+
+private:
+    struct FolderCheck;
+    QCoro::Task<> runLoop();
+    QCoro::Task<bool> setUp();
+    QCoro::Task<> runOnce();
+    bool exportPhase();
+    QCoro::Task<> importPhase();
+    void watchFolder();
+    void folderChanged();
+    SyncEvent begin(SyncEvent::Kind kind);
+    void end(SyncEvent event, const std::optional<SyncError> &error);
+
+    Store *m_store;
+    QString m_dataDirectory;
+    QString m_folder;
+    std::unique_ptr<DelayTimer> m_saveTimer;
+    std::unique_ptr<ChangeImporter> m_importer;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QTimer *m_folderTimer = nullptr;
+    QTimer *m_pollTimer = nullptr;
+    QMetaObject::Connection m_saves;
+    bool m_started = false;
+    bool m_setUp = false;
+    bool m_running = false;
+    bool m_again = false;
+    bool m_wipeReported = false;
+    int m_runs = 0;
+};

@@ -1,0 +1,325 @@
+#include "core/sync/SyncEngine.h"
+
+#include "core/model/DataModel.h"
+#include "core/store/Context.h"
+#include "core/store/Record.h"
+#include "core/store/Store.h"
+#include "core/store/SyncTables.h"
+#include "core/sync/ChangeExporter.h"
+#include "core/sync/SyncFolder.h"
+#include "core/sync/SyncStatusTracker.h"
+#include "tests/support/ManualTimer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Turns the event loop until `done` or `ms` passed; whether it got done.
+bool waitUntil(const std::function<bool()> &done, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+Store::Options engineStoreOptions()
+{
+    Store::Options options;
+    options.remoteChangePollIntervalMs = 0;
+    return options;
+}
+
+// One computer's library with its engine on the shared folder.
+struct Computer
+{
+    Computer(const QString &data, const QString &shared)
+        : store(DataModel::model(), Store::Location::directory(data), engineStoreOptions())
+    {
+        auto timer = std::make_unique<ManualTimer>();
+        saveTimer = timer.get();
+        engine = std::make_unique<SyncEngine>(&store, data, shared, std::move(timer));
+        QObject::connect(engine.get(), &SyncEngine::syncEvent,
+            [this](const SyncEvent &event) { events.push_back(event); });
+        QObject::connect(engine.get(), &SyncEngine::accountChanged, [this] { ++accountChanges; });
+    }
+
+    // Starts, or asks for a run, and waits for it.
+    bool run()
+    {
+        const int before = engine->runs();
+        if (engine->isStarted())
+            engine->syncNow();
+        else
+            engine->start();
+        return waitUntil([&] { return engine->runs() > before && !engine->isRunning(); });
+    }
+    // The error of the last ended event of `kind`.
+    [[nodiscard]] std::optional<SyncError> lastError(SyncEvent::Kind kind) const
+    {
+        for (auto event = events.crbegin(); event != events.crend(); ++event) {
+            if (event->kind == kind && event->endDate)
+                return event->error;
+        }
+        return std::nullopt;
+    }
+    [[nodiscard]] QString device()
+    {
+        return SyncTables(store).value(QStringLiteral("export.device")).value_or(QString());
+    }
+
+    Store store;
+    ManualTimer *saveTimer = nullptr;
+    std::unique_ptr<SyncEngine> engine;
+    std::vector<SyncEvent> events;
+    int accountChanges = 0;
+};
+
+class SyncEngineTest : public ::testing::Test
+{
+protected:
+    SyncEngineTest() { QDir().mkpath(shared()); }
+
+    [[nodiscard]] QString path(const char *name) const
+    {
+        return m_root.filePath(QString::fromLatin1(name));
+    }
+    [[nodiscard]] QString shared() const { return path("shared"); }
+
+    QTemporaryDir m_root;
+};
+
+struct ErrnoRow
+{
+    int error;
+    SyncError::Kind kind;
+};
+
+TEST_F(SyncEngineTest, failures_of_the_folder_read_as_the_status_words)
+{
+    const ErrnoRow rows[] = {
+        {ENOENT, SyncError::Kind::folderUnavailable},
+        {ENOTCONN, SyncError::Kind::folderUnavailable},
+        {ESTALE, SyncError::Kind::folderUnavailable},
+        {EIO, SyncError::Kind::folderUnavailable},
+        {EAGAIN, SyncError::Kind::folderBusy},
+        {EACCES, SyncError::Kind::permissionDenied},
+        {EPERM, SyncError::Kind::permissionDenied},
+        {EROFS, SyncError::Kind::permissionDenied},
+        {ENOSPC, SyncError::Kind::diskFull},
+        {EDQUOT, SyncError::Kind::diskFull},
+    };
+    Computer computer(path("data"), shared());
+    int current = 0;
+    computer.engine->fileSystem.status = [&](const QString &, quint64 &) { return current; };
+    for (const ErrnoRow &row : rows) {
+        SCOPED_TRACE(row.error);
+        current = row.error;
+        ASSERT_TRUE(computer.run());
+        const std::optional<SyncError> error = computer.lastError(SyncEvent::Kind::setup);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), row.kind);
+    }
+
+    // The real calls: a missing folder, and a file in its place.
+    Computer missing(path("other"), path("nowhere"));
+    ASSERT_TRUE(missing.run());
+    EXPECT_EQ(missing.lastError(SyncEvent::Kind::setup)->kind(), SyncError::Kind::folderUnavailable);
+    QFile file(path("plain"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    Computer plain(path("third"), path("plain"));
+    ASSERT_TRUE(plain.run());
+    EXPECT_EQ(plain.lastError(SyncEvent::Kind::setup)->kind(), SyncError::Kind::folderUnavailable);
+}
+
+TEST_F(SyncEngineTest, a_run_reports_each_phase_twice_and_a_good_run_clears_a_failure)
+{
+    Computer computer(path("data"), shared());
+    computer.store.viewContext()->insertNewObject(u"Client");
+    computer.store.save();
+    bool full = true;
+    const SyncEngine::FileSystem real = SyncEngine::systemFileSystem();
+    computer.engine->fileSystem.status = [&](const QString &folder, quint64 &device) {
+        return full ? ENOSPC : real.status(folder, device);
+    };
+    SyncStatusTracker tracker;
+    QObject::connect(computer.engine.get(), &SyncEngine::syncEvent,
+        [&](const SyncEvent &event) { tracker.apply(event); });
+
+    ASSERT_TRUE(computer.run());
+    EXPECT_EQ(tracker.state().title(), SyncState::describing(SyncError(SyncError::Kind::diskFull)).title());
+    EXPECT_TRUE(tracker.state().needsAttention());
+
+    full = false;
+    computer.events.clear();
+    ASSERT_TRUE(computer.run());
+
+    ASSERT_EQ(computer.events.size(), 6u);
+    const SyncEvent::Kind order[] = {
+        SyncEvent::Kind::setup, SyncEvent::Kind::exportChanges, SyncEvent::Kind::importChanges};
+    for (int phase = 0; phase < 3; ++phase) {
+        const SyncEvent &started = computer.events[size_t(phase * 2)];
+        const SyncEvent &ended = computer.events[size_t(phase * 2 + 1)];
+        EXPECT_EQ(started.kind, order[phase]);
+        EXPECT_FALSE(started.endDate);
+        EXPECT_EQ(ended.id, started.id);
+        EXPECT_TRUE(ended.endDate);
+        EXPECT_TRUE(ended.succeeded);
+    }
+    EXPECT_FALSE(tracker.state().needsAttention());
+    EXPECT_TRUE(tracker.lastSynced());
+    EXPECT_EQ(SyncFolder(shared()).sequences(QUuid(computer.device())).size(), 1);
+}
+
+TEST_F(SyncEngineTest, another_folder_identity_changes_the_account_once_and_enrols_anew)
+{
+    Computer computer(path("data"), shared());
+    ASSERT_TRUE(computer.run());
+    const QString first = computer.device();
+    ASSERT_FALSE(first.isEmpty());
+
+    ASSERT_TRUE(QDir(SyncFolder(shared()).root()).removeRecursively());
+    QDir().mkpath(SyncFolder(shared()).root());
+    QFile identity(SyncFolder(shared()).root() + QStringLiteral("/Folder.json"));
+    ASSERT_TRUE(identity.open(QIODevice::WriteOnly));
+    identity.write(R"({"format":"Quillmoor Sync","version":1,"folder":")"
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8() + "\"}");
+    identity.close();
+    ASSERT_TRUE(computer.run());
+    ASSERT_TRUE(computer.run());
+
+    EXPECT_EQ(computer.accountChanges, 1);
+    EXPECT_NE(computer.device(), first);
+    EXPECT_FALSE(computer.lastError(SyncEvent::Kind::exportChanges));
+}
+
+TEST_F(SyncEngineTest, a_wiped_folder_is_reported_then_filled_again_with_a_snapshot)
+{
+    Computer computer(path("data"), shared());
+    computer.store.viewContext()->insertNewObject(u"Client");
+    computer.store.save();
+    ASSERT_TRUE(computer.run());
+    const QString first = computer.device();
+    ASSERT_TRUE(QDir(SyncFolder(shared()).root()).removeRecursively());
+
+    ASSERT_TRUE(computer.run());
+    EXPECT_EQ(computer.lastError(SyncEvent::Kind::setup)->kind(), SyncError::Kind::folderWiped);
+
+    ASSERT_TRUE(computer.run());
+    EXPECT_FALSE(computer.lastError(SyncEvent::Kind::setup));
+    EXPECT_NE(computer.device(), first);
+    EXPECT_EQ(SyncFolder(shared()).sequences(QUuid(computer.device())), QList<qint64>({1}));
+    EXPECT_EQ(computer.accountChanges, 0);
+
+    // An empty folder on another disk is a share that isn't mounted.
+    const SyncEngine::FileSystem real = SyncEngine::systemFileSystem();
+    computer.engine->fileSystem.status = [&](const QString &folder, quint64 &device) {
+        const int status = real.status(folder, device);
+        device += 1;
+        return status;
+    };
+    ASSERT_TRUE(QDir(SyncFolder(shared()).root()).removeRecursively());
+    ASSERT_TRUE(computer.run());
+    EXPECT_EQ(
+        computer.lastError(SyncEvent::Kind::setup)->kind(), SyncError::Kind::folderUnavailable);
+}
+
+TEST_F(SyncEngineTest, runs_follow_saves_the_folder_and_requests_without_piling_up)
+{
+    Computer a(path("a"), shared());
+    Computer b(path("b"), shared());
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(b.run());
+
+    // A burst of saves waits for one run.
+    const int before = a.engine->runs();
+    for (int n = 0; n < 3; ++n) {
+        a.store.viewContext()->insertNewObject(u"Client");
+        a.store.save();
+    }
+    EXPECT_EQ(a.saveTimer->starts, 3);
+    a.saveTimer->fire();
+    ASSERT_TRUE(waitUntil([&] { return a.engine->runs() > before && !a.engine->isRunning(); }));
+    EXPECT_EQ(a.engine->runs(), before + 1);
+
+    // B sees A's file in the folder by itself.
+    QElapsedTimer timer;
+    timer.start();
+    FetchRequest clients;
+    clients.entityName = QStringLiteral("Client");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::unique_ptr<Context> context = b.store.newContext();
+            return context->count(clients) == 3;
+        },
+        5000));
+    EXPECT_LT(timer.elapsed(), 2500);
+
+    // Asked three times during a run: one more run.
+    const int running = a.engine->runs();
+    a.engine->syncNow();
+    a.engine->syncNow();
+    a.engine->syncNow();
+    ASSERT_TRUE(waitUntil([&] { return !a.engine->isRunning(); }));
+    EXPECT_EQ(a.engine->runs(), running + 2);
+}
+
+TEST_F(SyncEngineTest, a_folder_that_hangs_is_unavailable_after_the_time_out)
+{
+    Computer computer(path("data"), shared());
+    computer.engine->timeout = std::chrono::milliseconds(300);
+    std::atomic<bool> release = false;
+    computer.engine->fileSystem.status = [&](const QString &, quint64 &) {
+        while (!release)
+            QThread::msleep(5);
+        return 0;
+    };
+    int ticks = 0;
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+    ticking.start(10);
+
+    ASSERT_TRUE(computer.run());
+    release = true;
+
+    EXPECT_EQ(
+        computer.lastError(SyncEvent::Kind::setup)->kind(), SyncError::Kind::folderUnavailable);
+    EXPECT_GT(ticks, 10);
+}
+
+// A pipe in the identity's place is never read (it would hang): the folder is refused.
+TEST_F(SyncEngineTest, a_pipe_for_the_identity_file_is_refused_without_waiting)
+{
+    Computer computer(path("data"), shared());
+    QDir().mkpath(SyncFolder(shared()).root());
+    const QByteArray fifo = QFile::encodeName(SyncFolder(shared()).root() + "/Folder.json");
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+
+    ASSERT_TRUE(computer.run());
+
+    EXPECT_TRUE(computer.lastError(SyncEvent::Kind::setup));
+}
+
+} // namespace
