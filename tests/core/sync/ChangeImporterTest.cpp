@@ -368,8 +368,11 @@ const DamageRow kDamageRows[] = {
             SyncChangeSet::Record &line = changes.records[1];
             line.links.insert(QStringLiteral("document"), QStringLiteral("client-1"));
         }},
-    {"unknown_entity", [](SyncChangeSet &changes) {
-            SyncChangeSet::Record &line = changes.records[1]; line.entity = QStringLiteral("Ghost"); }},
+    {"unknown_entity",
+        [](SyncChangeSet &changes) { changes.records[1].entity = QStringLiteral("Ghost"); }},
+    {"newer_model",
+        [](SyncChangeSet &changes) { changes.modelVersion = DataModel::currentVersion + 1; },
+        SyncError::Kind::newerFormat},
     {"cycle_of_parents",
         [](SyncChangeSet &changes) {
             SyncChangeSet::Record &line = changes.records[1];
