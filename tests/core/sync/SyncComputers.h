@@ -10,10 +10,14 @@
 #include "core/sync/ChangeExporter.h"
 #include "core/sync/ChangeImporter.h"
 #include "core/sync/SyncCoordinator.h"
+#include "core/sync/SyncEngine.h"
 #include "tests/support/ManualTimer.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QString>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +63,7 @@ public:
     }
     ~SyncComputer()
     {
+        m_engine.reset();
         m_importer.reset();
         m_coordinator.reset();
     }
@@ -80,6 +85,38 @@ public:
         ChangeImporter::Result result = m_importer->runNow();
         (void)m_coordinator->remoteChanges().process();
         return result;
+    }
+    // One run of the app's engine on this computer's folder (started on the first), then the
+    // app's take-up of what it imported; failed phases are test failures. False when the run
+    // didn't end within 60 s.
+    bool runEngine()
+    {
+        if (!m_engine) {
+            // Saves don't start runs by themselves here: the test says when a computer syncs.
+            m_engine = std::make_unique<SyncEngine>(
+                m_store.get(), m_data, m_shared, std::make_unique<ManualTimer>());
+            QObject::connect(m_engine.get(), &SyncEngine::syncEvent, m_engine.get(),
+                [](const SyncEvent &event) {
+                    if (event.error)
+                        ADD_FAILURE() << event.error->what();
+                });
+        }
+        m_store->save();
+        const int before = m_engine->runs();
+        if (m_engine->isStarted())
+            m_engine->syncNow();
+        else
+            m_engine->start();
+        const QDeadlineTimer deadline(60000);
+        while (m_engine->runs() == before || m_engine->isRunning()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        (void)m_coordinator->remoteChanges().process();
+        cleanUp();
+        return true;
     }
     void cleanUp()
     {
@@ -111,6 +148,7 @@ private:
     std::unique_ptr<Store> m_store;
     std::unique_ptr<SyncCoordinator> m_coordinator;
     std::unique_ptr<ChangeImporter> m_importer;
+    std::unique_ptr<SyncEngine> m_engine;
 };
 
 // A record made on `computer` with these values and links, not saved.

@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -196,29 +197,26 @@ protected:
         EXPECT_EQ(read(QDir(path("sync-a")).filePath(QStringLiteral("probe-b.txt"))), fromB);
     }
 
-    // One computer's run: what changed here goes out, what came in is applied and cleaned up.
-    bool run(SyncComputer &computer)
+    // What both computers hold and both folders list.
+    using Snapshot = std::tuple<QMap<QString, QStringList>, QMap<QString, QStringList>,
+        QStringList, QStringList>;
+    [[nodiscard]] Snapshot snapshot() const
     {
-        bool moved = computer.exportChanges();
-        const ChangeImporter::Result result = computer.importChanges();
-        EXPECT_TRUE(result.problems.isEmpty()) << transport->log().toStdString();
-        moved |= result.files > 0;
-        computer.cleanUp();
-        moved |= computer.exportChanges();
-        return moved;
+        return {a->exported(), b->exported(), listing(path("sync-a")), listing(path("sync-b"))};
     }
 
-    // Runs on both, the transport between them, until neither has anything new.
+    // Each computer's engine runs in turn, the transport between them, until a round changes
+    // nothing on either side.
     void settle()
     {
         const QDeadlineTimer deadline(120000);
         while (!deadline.hasExpired()) {
-            bool moved = false;
+            const Snapshot before = snapshot();
             for (SyncComputer *computer : {a.get(), b.get()}) {
-                moved |= run(*computer);
+                ASSERT_TRUE(computer->runEngine()) << transport->log().toStdString();
                 ASSERT_TRUE(transport->carry()) << transport->log().toStdString();
             }
-            if (!moved)
+            if (snapshot() == before)
                 return;
         }
         FAIL() << "the two computers never settled\n" << transport->log().toStdString();
@@ -289,8 +287,7 @@ protected:
             TaxRate *rate = computer->view()->insertNew<TaxRate>();
             rate->setValue(QStringLiteral("name"), QStringLiteral("Reduced"));
             rate->setValue(QStringLiteral("basisPoints"), 700);
-            computer->store().save();
-            EXPECT_TRUE(computer->exportChanges());
+            ASSERT_TRUE(computer->runEngine());
         }
 
         // 3. Together again; B's first import dies half way, then B runs again.
