@@ -3,10 +3,15 @@
 #include "core/backup/Backups.h"
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
+#include "core/sync/SyncEngine.h"
+#include "tests/support/ManualTimer.h"
 #include "tests/ui/models/sync/SyncTesting.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -263,6 +268,36 @@ TEST(SyncModel, a_simulated_run_goes_from_syncing_to_up_to_date)
     EXPECT_EQ(model.state(), SyncState::syncing());
     model.receive(ended(started(1), at(7), true));
     EXPECT_EQ(model.state(), SyncState::upToDate(at(7)));
+}
+
+TEST(SyncModel, a_real_engine_drives_the_status_through_a_run)
+{
+    Sync sync;
+    QSettings &settings = sync.library.settings;
+    settings.setValue("iCloudSyncEnabled", true);
+    const QString folder = sync.library.directory.path() + QStringLiteral("/shared");
+    QDir().mkpath(folder);
+    SyncModel &model = sync.make(true);
+    SyncEngine engine(sync.library.store.get(), sync.library.data, folder,
+        std::make_unique<ManualTimer>());
+    QObject::connect(&engine, &SyncEngine::syncEvent, &model,
+        [&model](const SyncEvent &event) { model.receive(event); });
+    QList<SyncState::Kind> seen;
+    QObject::connect(&engine, &SyncEngine::syncEvent, &model,
+        [&model, &seen](const SyncEvent &) { seen.append(model.state().kind()); });
+
+    engine.start();
+    const QDeadlineTimer deadline(30000);
+    while (engine.runs() == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    ASSERT_EQ(engine.runs(), 1);
+    EXPECT_TRUE(seen.contains(SyncState::Kind::syncing));
+    EXPECT_EQ(model.state().kind(), SyncState::Kind::upToDate);
+    ASSERT_TRUE(model.tracker().lastSynced().has_value());
+    EXPECT_EQ(settings.value("iCloudLastSynced").toString(),
+        model.tracker().lastSynced()->toUTC().toString(Qt::ISODateWithMs));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Quillmoor Sync/Folder.json")));
 }
 
 TEST(SyncModel, a_folder_is_chosen_only_while_sync_is_off)
