@@ -97,8 +97,9 @@ int main(int argc, char **argv)
     if (const std::optional<int> exitCode = ProgramEntry::refuseUnbuiltModes(options, stderr))
         return *exitCode;
 
-    // The renderer's page scheme must be known before the application object exists.
-    PDFRenderer::registerUrlScheme();
+    // The renderer's web engine is loaded on the first render; what it needs of the
+    // application object is set before that exists.
+    PDFRenderer::prepareApplication();
     QuillmoorApplication app(argc, argv);
     QApplication::setApplicationName(Identity::productName());
     // Before any window exists: the window system reads the app id and icon when one is made.

@@ -72,9 +72,10 @@ protected:
     static inline QTemporaryDir *s_destination = nullptr;
 };
 
-TEST_F(Install, puts_the_app_its_relay_entry_icons_and_metadata_into_the_prefix_and_nothing_else)
+TEST_F(Install, puts_the_app_its_relay_pdf_engine_entry_icons_and_metadata_into_the_prefix_and_nothing_else)
 {
     QStringList expected = {QStringLiteral("bin/quillmoor"), QStringLiteral("bin/quillmoor-mcp"),
+        QStringLiteral("bin/quillmoor-pdf-engine.so"),
         QStringLiteral("share/applications/com.brell.brindle.desktop"),
         QStringLiteral("share/icons/hicolor/scalable/apps/com.brell.brindle.svg"),
         QStringLiteral("share/metainfo/com.brell.brindle.metainfo.xml")};

@@ -177,8 +177,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The renderer's page scheme must be known before the application object exists.
-    PDFRenderer::registerUrlScheme();
+    // Before the application object exists; the engine module is the build's.
+    PDFRenderer::prepareApplication();
+    PDFRenderer::setEngineModule(QStringLiteral(QUILLMOOR_PDF_ENGINE));
     QApplication application(argc, argv);
 
     QCommandLineParser parser;

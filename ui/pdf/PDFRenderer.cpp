@@ -1,18 +1,14 @@
 #include "ui/pdf/PDFRenderer.h"
 
 #include "ui/pdf/PDFFinisher.h"
-#include "ui/pdf/PageSchemeHandler.h"
-#include "ui/pdf/RenderPage.h"
-#include "ui/pdf/RequestBlocker.h"
+#include "ui/pdf/PageEngine.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPointer>
 #include <QScopeGuard>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlScheme>
 
 #include <qcoro/qcorosignal.h>
 
@@ -25,6 +21,29 @@ std::set<PDFRenderer *> &liveRenderers()
 {
     static std::set<PDFRenderer *> renderers;
     return renderers;
+}
+
+QString &engineModulePath()
+{
+    static QString path;
+    return path;
+}
+
+// Loads the engine module once; it stays loaded until the process ends.
+PageEngine::Factory engineFactory()
+{
+    static PageEngine::Factory factory = nullptr;
+    if (factory)
+        return factory;
+    const QString path = engineModulePath().isEmpty()
+        ? QDir(QCoreApplication::applicationDirPath())
+              .filePath(QString::fromLatin1(PageEngine::moduleFileName))
+        : engineModulePath();
+    QLibrary module(path);
+    factory = reinterpret_cast<PageEngine::Factory>(module.resolve(PageEngine::factorySymbol));
+    if (!factory)
+        throw PDFRenderer::Failure::loading(module.errorString());
+    return factory;
 }
 
 } // namespace
@@ -54,18 +73,16 @@ QString PDFRenderer::Failure::message() const
     return QCoreApplication::translate("PDFRenderer", "The PDF couldn't be made.");
 }
 
-void PDFRenderer::registerUrlScheme()
+void PDFRenderer::prepareApplication()
 {
-    if (!QWebEngineUrlScheme::schemeByName(PageSchemeHandler::scheme).name().isEmpty())
-        return;
-    QWebEngineUrlScheme scheme(PageSchemeHandler::scheme);
-    // One host for every page: the same origin lets the engine keep its renderer
-    // process from one document to the next instead of starting a new one.
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
-    QWebEngineUrlScheme::registerScheme(scheme);
-    // The web engine wants this set before the application object exists.
+    // The web engine wants this set before the application object exists; without it, the
+    // engine loaded later finds no shared OpenGL context.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void PDFRenderer::setEngineModule(const QString &path)
+{
+    engineModulePath() = path;
 }
 
 PDFRenderer &PDFRenderer::shared()
@@ -97,7 +114,7 @@ PDFRenderer::~PDFRenderer()
 
 bool PDFRenderer::isWarm() const
 {
-    return m_page != nullptr;
+    return m_engine && m_engine->hasPage();
 }
 
 void PDFRenderer::setIdleTimeout(std::chrono::milliseconds timeout)
@@ -117,14 +134,19 @@ QCoro::Task<QByteArray> PDFRenderer::render(QByteArray html, QSizeF pageSize, Me
 {
     co_await waitForTurn();
     const auto release = qScopeGuard([this] { releaseTurn(); });
-    ensurePage();
-    const QPointer<RenderPage> page = m_page;
-
-    const QUrl url = m_handler->publish(std::move(html));
-    const auto withdraw = qScopeGuard([this, url] { m_handler->withdraw(url); });
-    // Started from the event loop, so that no signal comes before this render listens.
-    QTimer::singleShot(0, page, [page, url, timeout = m_loadTimeout] { page->open(url, timeout); });
-    const QString failure = co_await qCoro(page.data(), &RenderPage::loaded);
+    const QUrl url = engine().publish(std::move(html));
+    const auto withdraw = qScopeGuard([this, url] {
+        if (m_engine)
+            m_engine->withdraw(url);
+    });
+    // Started from the event loop, so that no answer comes before this render listens.
+    QTimer::singleShot(0, this, [this, url] {
+        if (m_engine)
+            m_engine->open(url, m_loadTimeout, [this](const QString &failure) {
+                emit pageLoaded(failure);
+            });
+    });
+    const QString failure = co_await qCoro(this, &PDFRenderer::pageLoaded);
     if (!failure.isNull()) {
         // A load that went wrong may still be running: start the next render afresh.
         retirePage();
@@ -134,9 +156,13 @@ QCoro::Task<QByteArray> PDFRenderer::render(QByteArray html, QSizeF pageSize, Me
     const QPageLayout layout(
         QPageSize(pageSize, QPageSize::Point, QString(), QPageSize::ExactMatch),
         QPageLayout::Portrait, margins, QPageLayout::Point);
-    QTimer::singleShot(
-        0, page, [page, layout, timeout = m_printTimeout] { page->print(layout, timeout); });
-    const QByteArray printed = co_await qCoro(page.data(), &RenderPage::printed);
+    QTimer::singleShot(0, this, [this, layout] {
+        if (m_engine)
+            m_engine->print(layout, m_printTimeout, [this](const QByteArray &pdf) {
+                emit pagePrinted(pdf);
+            });
+    });
+    const QByteArray printed = co_await qCoro(this, &PDFRenderer::pagePrinted);
     if (printed.isEmpty()) {
         retirePage();
         throw Failure::printing();
@@ -160,28 +186,10 @@ void PDFRenderer::releaseTurn()
     QMetaObject::invokeMethod(this, &PDFRenderer::turnReleased, Qt::QueuedConnection);
 }
 
-void PDFRenderer::ensurePage()
+PageEngine &PDFRenderer::engine()
 {
-    if (!m_profile) {
-        m_handler = std::make_unique<PageSchemeHandler>();
-        m_blocker = std::make_unique<RequestBlocker>();
-        // A profile without a storage name is off the record: nothing on disk.
-        m_profile = new QWebEngineProfile(this);
-        m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        m_profile->setSpellCheckEnabled(false);
-        m_profile->installUrlSchemeHandler(PageSchemeHandler::scheme, m_handler.get());
-        m_profile->setUrlRequestInterceptor(m_blocker.get());
-        QWebEngineSettings *settings = m_profile->settings();
-        settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-        settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-        settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-        settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-        settings->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
-
+    if (!m_engine) {
+        m_engine.reset(engineFactory()());
         // The engine tears itself down in a post routine; added after it
         // exists, ours runs first and frees the pages and profiles it needs.
         static bool shutdownRegistered = false;
@@ -190,28 +198,19 @@ void PDFRenderer::ensurePage()
             qAddPostRoutine(&PDFRenderer::releaseAtShutdown);
         }
     }
-    if (!m_page)
-        m_page = new RenderPage(m_profile, this);
+    return *m_engine;
 }
 
 void PDFRenderer::retirePage()
 {
-    if (!m_page)
-        return;
-    m_page->retire();
-    m_page = nullptr;
+    if (m_engine)
+        m_engine->retirePage();
 }
 
 void PDFRenderer::releaseWebEngine()
 {
     m_idleTimer.stop();
-    m_page = nullptr;
-    // Retired pages waiting for deferred deletion too: a profile must outlive its pages.
-    qDeleteAll(findChildren<RenderPage *>(Qt::FindDirectChildrenOnly));
-    delete m_profile;
-    m_profile = nullptr;
-    m_blocker.reset();
-    m_handler.reset();
+    m_engine.reset();
 }
 
 void PDFRenderer::releaseAtShutdown()

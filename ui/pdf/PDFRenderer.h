@@ -13,10 +13,7 @@
 #include <exception>
 #include <memory>
 
-class QWebEngineProfile;
-class PageSchemeHandler;
-class RenderPage;
-class RequestBlocker;
+class PageEngine;
 
 // Lays a self-contained HTML page out off screen and prints it into a PDF with
 // the document's metadata and page labels.
@@ -27,7 +24,8 @@ class RequestBlocker;
 // first use and deleted after a quiet period. The app uses shared(); tests may
 // make their own renderers with short time-outs.
 //
-// registerUrlScheme() must run before the QGuiApplication is created.
+// The web engine itself sits behind PageEngine, in a module loaded on the first
+// render. prepareApplication() must run before the QGuiApplication is created.
 class PDFRenderer : public QObject
 {
     Q_OBJECT
@@ -72,9 +70,13 @@ public:
     static constexpr std::chrono::milliseconds defaultLoadTimeout {std::chrono::seconds(30)};
     static constexpr std::chrono::milliseconds defaultPrintTimeout {std::chrono::seconds(30)};
 
-    // Registers the private URL scheme that pages are loaded from. Call it in
-    // main() before the QGuiApplication exists; later calls do nothing.
-    static void registerUrlScheme();
+    // Sets what the web engine needs of the application object when it is loaded
+    // later (shared OpenGL contexts). Call it in main() before the QGuiApplication
+    // exists.
+    static void prepareApplication();
+    // The engine module to load instead of the one beside the executable: for
+    // programs that run from elsewhere in the build (tests, benchmarks).
+    static void setEngineModule(const QString &path);
 
     // The process's renderer, created on first call and released when the
     // application shuts down.
@@ -96,21 +98,20 @@ public:
     QCoro::Task<QByteArray> render(QString html, QSizeF pageSize, Metadata metadata);
 
 signals:
-    // Internal: wakes renders that wait for the page.
+    // Internal: wake renders that wait for the page.
     void turnReleased();
+    void pageLoaded(const QString &failure);
+    void pagePrinted(const QByteArray &pdf);
 
 private:
     QCoro::Task<> waitForTurn();
     void releaseTurn();
-    void ensurePage();
+    PageEngine &engine();
     void retirePage();
     void releaseWebEngine();
     static void releaseAtShutdown();
 
-    std::unique_ptr<PageSchemeHandler> m_handler;
-    std::unique_ptr<RequestBlocker> m_blocker;
-    QWebEngineProfile *m_profile = nullptr; // owned; deleted before the handler and blocker
-    RenderPage *m_page = nullptr; // owned, child of this
+    std::unique_ptr<PageEngine> m_engine;
     QTimer m_idleTimer;
     bool m_busy = false;
     std::chrono::milliseconds m_loadTimeout = defaultLoadTimeout;

@@ -2,8 +2,21 @@
 
 #include <QBuffer>
 #include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
 
 const QByteArray PageSchemeHandler::scheme = QByteArrayLiteral("quillmoor-render");
+
+void PageSchemeHandler::registerScheme()
+{
+    if (!QWebEngineUrlScheme::schemeByName(scheme).name().isEmpty())
+        return;
+    QWebEngineUrlScheme pageScheme(scheme);
+    // One host for every page: the same origin lets the engine keep its renderer
+    // process from one document to the next instead of starting a new one.
+    pageScheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    pageScheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(pageScheme);
+}
 
 QUrl PageSchemeHandler::publish(QByteArray html)
 {

@@ -17,6 +17,10 @@ public:
 
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
 
+    // Makes the scheme known to the web engine. Must run before the process's first profile
+    // exists; later calls do nothing.
+    static void registerScheme();
+
     // Makes html available until withdraw(); returns its address.
     QUrl publish(QByteArray html);
     void withdraw(const QUrl &url);

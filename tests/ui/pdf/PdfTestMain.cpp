@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-// For the tests that render real PDFs, widgets (file dialogs) among them: the renderer's page
-// scheme must be known before the application object exists. The web engine runs headless;
+// For the tests that render real PDFs, widgets (file dialogs) among them: the application is
+// prepared for the web engine before it exists, and the renderer loads the built engine module. The web engine runs headless;
 // as root (CI) its sandbox must be off, which is acceptable for tests only and never set by
 // the app.
 int main(int argc, char **argv)
@@ -14,7 +14,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    PDFRenderer::registerUrlScheme();
+    PDFRenderer::prepareApplication();
+    PDFRenderer::setEngineModule(QStringLiteral(QUILLMOOR_PDF_ENGINE));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

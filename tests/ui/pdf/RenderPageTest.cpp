@@ -28,6 +28,8 @@ std::optional<QString> loadResult(RenderPage &page, const QUrl &url)
 class RenderPageTest : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite() { PageSchemeHandler::registerScheme(); }
+
     RenderPageTest() { profile.installUrlSchemeHandler(PageSchemeHandler::scheme, &handler); }
     ~RenderPageTest() override
     {

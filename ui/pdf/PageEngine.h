@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+
+class QPageLayout;
+
+// What the PDF renderer needs of the web engine. The engine's side lives in a module of its
+// own (quillmoor-pdf-engine.so, beside the executable), loaded on the first render, so that
+// the app starts without mapping the web engine's libraries. No web engine type crosses this
+// interface.
+class PageEngine
+{
+public:
+    // The module's file and the one function it exports, which returns a new engine (owned by
+    // the caller) with the renderer's page scheme registered.
+    static constexpr const char *moduleFileName = "quillmoor-pdf-engine.so";
+    static constexpr const char *factorySymbol = "quillmoor_create_page_engine";
+    using Factory = PageEngine *(*)();
+
+    virtual ~PageEngine() = default;
+
+    // Makes html available until withdraw(); returns its address.
+    virtual QUrl publish(QByteArray html) = 0;
+    virtual void withdraw(const QUrl &url) = 0;
+
+    // Whether a page is alive, kept warm for the next render.
+    virtual bool hasPage() const = 0;
+    // Loads url into the page, made first if none is alive. Calls loaded once, from the event
+    // loop, with a null text on success or with the reason it failed; never if the page goes
+    // away first.
+    virtual void open(const QUrl &url, std::chrono::milliseconds timeout,
+        std::function<void(const QString &failure)> loaded)
+        = 0;
+    // Prints the page that open() loaded. Calls printed once, from the event loop, with the
+    // PDF or with empty bytes on failure.
+    virtual void print(const QPageLayout &layout, std::chrono::milliseconds timeout,
+        std::function<void(const QByteArray &pdf)> printed)
+        = 0;
+    // Lets the page go as soon as the engine no longer works for it; the next open() makes a
+    // new one.
+    virtual void retirePage() = 0;
+};
