@@ -564,17 +564,23 @@ Document *DocumentReview::lastInvoice(const Client &client, const Document *exce
     const auto earlier = [](const std::optional<QDateTime> &a, const std::optional<QDateTime> &b) {
         return b && (!a || *a < *b);
     };
-    Document *best = nullptr;
+    QList<Document *> invoices;
     for (Document *document : client.documents()) {
         const std::optional<DocumentKind> kind = documentKindFromRawValue(document->kindRaw());
-        if ((kind && *kind != DocumentKind::invoice) || document == except || document->isDeleted()
-            || document->linesInOrder().isEmpty())
-            continue;
-        const bool later = !best || earlier(best->issueDate(), document->issueDate())
-            || (!earlier(document->issueDate(), best->issueDate())
-                && earlier(best->createdAt(), document->createdAt()));
-        if (later)
-            best = document;
+        if ((!kind || *kind == DocumentKind::invoice) && document != except
+            && !document->isDeleted())
+            invoices.append(document);
     }
-    return best;
+    // Latest first, equal dates in the client's order. Lines are read only until one has some:
+    // reading every invoice's lines costs a query each.
+    std::stable_sort(invoices.begin(), invoices.end(), [&](const Document *a, const Document *b) {
+        return earlier(b->issueDate(), a->issueDate())
+            || (!earlier(a->issueDate(), b->issueDate())
+                && earlier(b->createdAt(), a->createdAt()));
+    });
+    for (Document *document : std::as_const(invoices)) {
+        if (!document->linesInOrder().isEmpty())
+            return document;
+    }
+    return nullptr;
 }

@@ -491,6 +491,8 @@ ObjectModel build(int version, bool withClasses)
                 QStringList {QStringLiteral("statusRaw"), QStringLiteral("dueDate"),
                     QStringLiteral("kindRaw"), QStringLiteral("currencyCode")}
                 + amounts);
+            // Numbering looks up whether a number is taken on every new and saved document.
+            entity.indexes.append({QStringLiteral("number"), QStringLiteral("kindRaw")});
         }
     }
     return ObjectModel(version, std::move(entities));
