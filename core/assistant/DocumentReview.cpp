@@ -11,11 +11,14 @@
 #include "core/model/QuietFetch.h"
 #include "core/model/Saturating.h"
 #include "core/model/TimeEntry.h"
+#include "core/store/Context.h"
 #include "core/values/Countries.h"
 #include "core/values/DateText.h"
 #include "core/values/Money.h"
 #include "core/values/Percent.h"
 #include "core/values/TextTrim.h"
+
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -571,15 +574,28 @@ Document *DocumentReview::lastInvoice(const Client &client, const Document *exce
             && !document->isDeleted())
             invoices.append(document);
     }
-    // Latest first, equal dates in the client's order. Lines are read only until one has some:
-    // reading every invoice's lines costs a query each.
+    if (invoices.isEmpty())
+        return nullptr;
+    // The invoices with a top-level line, from one read: asking each for its lines costs a
+    // query each.
+    QVariantList ids;
+    for (const Document *document : std::as_const(invoices))
+        ids.append(QVariant::fromValue(document->objectID()));
+    QSet<ObjectID> withLines;
+    for (const RowSnapshot &row : client.managedObjectContext()->fetchRows(
+             {QString::fromLatin1(LineItem::entityName),
+                 Predicate::in(QStringLiteral("document"), ids)
+                     && Predicate::isNull(QStringLiteral("parent"))},
+             {QStringLiteral("document")}))
+        withLines.insert(row.values.at(0).value<ObjectID>());
+    // Latest first, equal dates in the client's order.
     std::stable_sort(invoices.begin(), invoices.end(), [&](const Document *a, const Document *b) {
         return earlier(b->issueDate(), a->issueDate())
             || (!earlier(a->issueDate(), b->issueDate())
                 && earlier(b->createdAt(), a->createdAt()));
     });
     for (Document *document : std::as_const(invoices)) {
-        if (!document->linesInOrder().isEmpty())
+        if (withLines.contains(document->objectID()))
             return document;
     }
     return nullptr;

@@ -771,7 +771,7 @@ TEST_F(DocumentReviewTest, the_last_invoice_is_the_latest_issued_then_created)
     EXPECT_EQ(Review::lastInvoice(*acme, nullptr), undated);
     Document *first = dated(DocumentKind::invoice, when(2026, 2, 1), when(2026, 2, 1));
     Document *second = dated(DocumentKind::invoice, when(2026, 2, 1), when(2026, 2, 2));
-    dated(DocumentKind::invoice, when(2026, 1, 1), when(2026, 3, 1));
+    Document *older = dated(DocumentKind::invoice, when(2026, 1, 1), when(2026, 3, 1));
     EXPECT_EQ(Review::lastInvoice(*acme, nullptr), second);
     EXPECT_EQ(Review::lastInvoice(*acme, second), first);
 
@@ -785,6 +785,13 @@ TEST_F(DocumentReviewTest, the_last_invoice_is_the_latest_issued_then_created)
     context->save();
     context->deleteObject(deleted);
     EXPECT_EQ(Review::lastInvoice(*acme, nullptr), second);
+
+    // Saved lines count as the context sees them: removed, or only under another line.
+    for (LineItem *item : second->items())
+        context->deleteObject(item);
+    EXPECT_EQ(Review::lastInvoice(*acme, nullptr), first);
+    first->items().at(0)->setParent(line(invoice, QStringLiteral("Group"), 0));
+    EXPECT_EQ(Review::lastInvoice(*acme, nullptr), older);
 }
 
 TEST_F(DocumentReviewTest, recent_catalog_items_apply_the_limit_before_dropping_unnamed_ones)
