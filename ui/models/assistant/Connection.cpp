@@ -14,7 +14,28 @@ Connection::Connection(std::shared_ptr<SocketCloser> closer, std::unique_ptr<MCP
     , m_session(std::move(session))
 { }
 
-Connection::~Connection() = default;
+namespace {
+
+// The woken connections in the order they woke, and the one whose turn event is posted.
+QList<Connection *> &woken()
+{
+    static QList<Connection *> connections;
+    return connections;
+}
+
+Connection *turnHolder = nullptr;
+
+} // namespace
+
+Connection::~Connection()
+{
+    woken().removeAll(this);
+    if (turnHolder == this) {
+        // The turn event dies with this object: the next connection gets one of its own.
+        turnHolder = nullptr;
+        postTurn();
+    }
+}
 
 void Connection::start()
 {
@@ -50,11 +71,29 @@ void Connection::wake()
 {
     if (!m_waiting || std::exchange(m_wakePosted, true))
         return;
-    QMetaObject::invokeMethod(this, [this] {
-        m_wakePosted = false;
-        if (const std::coroutine_handle<> worker = std::exchange(m_waiting, nullptr))
-            worker.resume();
-    }, Qt::QueuedConnection);
+    woken().append(this);
+    postTurn();
+}
+
+void Connection::postTurn()
+{
+    if (turnHolder || woken().isEmpty())
+        return;
+    turnHolder = woken().constFirst();
+    QMetaObject::invokeMethod(turnHolder, &Connection::takeTurn, Qt::QueuedConnection);
+}
+
+void Connection::takeTurn()
+{
+    turnHolder = nullptr;
+    if (woken().isEmpty())
+        return;
+    Connection *next = woken().takeFirst();
+    // Posted while this turn runs, the next one comes in the loop's next pass.
+    postTurn();
+    next->m_wakePosted = false;
+    if (const std::coroutine_handle<> worker = std::exchange(next->m_waiting, nullptr))
+        worker.resume();
 }
 
 QCoro::Task<> Connection::work(std::shared_ptr<Connection> connection)

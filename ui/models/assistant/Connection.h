@@ -55,6 +55,10 @@ private:
     // worker resumes from the event loop, never inside the caller, so no caller (a socket
     // notifier's signal among them) sees the worker's changes under its feet.
     void wake();
+    // Woken connections take turns, one per pass of the event loop: a posted event each would
+    // run every waiting call back to back, and the window would freeze for all of them.
+    static void postTurn();
+    static void takeTurn();
     static QCoro::Task<> work(std::shared_ptr<Connection> connection);
     QCoro::Task<> send(QByteArray bytes);
     void finished();
