@@ -216,10 +216,10 @@ ToolResult answer(const Figures &figures, const AssistantActions &runner)
     JSON::Array byClient;
     QStringList clientLines;
     for (const ClientGroup &group : std::as_const(groups)) {
-        clientLines.append(
-            QStringLiteral("- ") + group.name + QStringLiteral(": ") + spoken(*group.sums));
-        byClient.append(JSON::fromPairs({{QStringLiteral("client"), JSON(group.name)},
-            {QStringLiteral("text"), JSON(spoken(*group.sums))}}));
+        const QString sums = spoken(*group.sums);
+        clientLines.append(QStringLiteral("- ") + group.name + QStringLiteral(": ") + sums);
+        byClient.append(JSON::fromPairs(
+            {{QStringLiteral("client"), JSON(group.name)}, {QStringLiteral("text"), JSON(sums)}}));
     }
     QStringList invoiceLines;
     JSON::Array briefs;
