@@ -7,6 +7,7 @@
 #include "core/sync/HybridClock.h"
 #include "core/sync/SyncChangeSet.h"
 #include "core/sync/SyncError.h"
+#include "core/sync/SyncKeys.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -15,22 +16,7 @@
 
 namespace {
 
-const QString kFolderKey = QStringLiteral("export.folder");
-const QString kDeviceKey = QStringLiteral("export.device");
-const QString kSequenceKey = QStringLiteral("export.sequence");
-const QString kHistoryKey = QStringLiteral("export.history");
-const QString kPendingKey = QStringLiteral("export.pending");
-// While a snapshot is written: the history position it stands for.
-const QString kSnapshotKey = QStringLiteral("export.snapshot");
-const QString kClockKey = QStringLiteral("clock");
-// Rows the import kept ahead of what another computer sent (a number sequence's count): they
-// go out again with the next file.
-const QString kResendKey = QStringLiteral("export.resend");
 
-QString uuidText(const QUuid &uuid)
-{
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
-}
 
 // The time of a snapshot row that goes out with the stamp it came with.
 constexpr qint64 kKeptStamp = -1;
@@ -103,11 +89,11 @@ public:
     ChangeExporter::Result run()
     {
         const QUuid folderIdentity = m_folder.establishIdentity();
-        const QUuid device(m_tables.value(kDeviceKey).value_or(QString()));
+        const QUuid device(m_tables.value(SyncKeys::device).value_or(QString()));
         const std::optional<PendingFile> pending
-            = PendingFile::parsed(m_tables.value(kPendingKey).value_or(QString()));
-        m_sequence = m_tables.value(kSequenceKey).value_or(QString()).toLongLong();
-        if (device.isNull() || m_tables.value(kFolderKey) != uuidText(folderIdentity)
+            = PendingFile::parsed(m_tables.value(SyncKeys::pending).value_or(QString()));
+        m_sequence = m_tables.value(SyncKeys::sequence).value_or(QString()).toLongLong();
+        if (device.isNull() || m_tables.value(SyncKeys::folder) != SyncKeys::deviceText(folderIdentity)
             || holdsForeignFiles(device, pending)) {
             enrol(folderIdentity);
         } else {
@@ -115,12 +101,12 @@ public:
             if (pending)
                 finishPending(*pending);
         }
-        m_clock.emplace(uuidText(m_device), 0, 0);
+        m_clock.emplace(SyncKeys::deviceText(m_device), 0, 0);
         restoreClock();
 
         QList<ExportRow> rows;
         qint64 reached = 0;
-        if (const std::optional<QString> snapshot = m_tables.value(kSnapshotKey);
+        if (const std::optional<QString> snapshot = m_tables.value(SyncKeys::snapshot);
             snapshot && !snapshot->isEmpty()) {
             rows = snapshotRows();
             reached = snapshot->toLongLong();
@@ -146,7 +132,7 @@ private:
                 continue;
             try {
                 const SyncChangeSet file = SyncChangeSet::decoded(m_folder.read(device, sequence),
-                    uuidText(device), SyncChangeSet::fileName(sequence));
+                    SyncKeys::deviceText(device), SyncChangeSet::fileName(sequence));
                 if (file.store != m_store.identifier())
                     return true;
             } catch (const SyncError &error) {
@@ -165,19 +151,19 @@ private:
         m_result.enrolled = true;
         const QString position = QString::number(m_store.currentHistoryToken().transactionNumber);
         m_tables.write([&] {
-            m_tables.setValue(kFolderKey, uuidText(folderIdentity));
-            m_tables.setValue(kDeviceKey, uuidText(m_device));
-            m_tables.setValue(kSequenceKey, QStringLiteral("0"));
-            m_tables.setValue(kHistoryKey, position);
-            m_tables.setValue(kSnapshotKey, position);
-            m_tables.setValue(kPendingKey, QString());
+            m_tables.setValue(SyncKeys::folder, SyncKeys::deviceText(folderIdentity));
+            m_tables.setValue(SyncKeys::device, SyncKeys::deviceText(m_device));
+            m_tables.setValue(SyncKeys::sequence, QStringLiteral("0"));
+            m_tables.setValue(SyncKeys::history, position);
+            m_tables.setValue(SyncKeys::snapshot, position);
+            m_tables.setValue(SyncKeys::pending, QString());
         });
     }
 
     // A file whose (a) was committed: adopted when it exists, else written again.
     void finishPending(const PendingFile &pending)
     {
-        m_clock.emplace(uuidText(m_device), 0, 0);
+        m_clock.emplace(SyncKeys::deviceText(m_device), 0, 0);
         restoreClock();
         if (!m_folder.contains(m_device, pending.sequence))
             writeFile(pending);
@@ -186,9 +172,9 @@ private:
 
     void restoreClock()
     {
-        const QStringList parts = m_tables.value(kClockKey).value_or(QString()).split(u' ');
+        const QStringList parts = m_tables.value(SyncKeys::clock).value_or(QString()).split(u' ');
         if (parts.size() == 2)
-            m_clock.emplace(uuidText(m_device), parts[0].toLongLong(), parts[1].toInt());
+            m_clock.emplace(SyncKeys::deviceText(m_device), parts[0].toLongLong(), parts[1].toInt());
     }
 
     // Every live record that this device hasn't written yet, in the model's order. A record
@@ -196,7 +182,7 @@ private:
     // beat edits made elsewhere since.
     QList<ExportRow> snapshotRows()
     {
-        const QString mine = u'-' + uuidText(m_device);
+        const QString mine = u'-' + SyncKeys::deviceText(m_device);
         const qint64 now = m_now();
         QHash<QPair<QString, qint64>, bool> lastByImport;
         for (const HistoryTransaction &transaction :
@@ -228,7 +214,7 @@ private:
     // the history reaches.
     qint64 historyRows(QList<ExportRow> &rows)
     {
-        const HistoryToken from {m_tables.value(kHistoryKey).value_or(QString()).toLongLong()};
+        const HistoryToken from {m_tables.value(SyncKeys::history).value_or(QString()).toLongLong()};
         const QList<HistoryTransaction> transactions
             = m_store.fetchHistory(from, HistoryFetchOptions {true, QStringLiteral("sync")});
         qint64 reached = from.transactionNumber;
@@ -250,7 +236,7 @@ private:
                 }
             }
         }
-        const JSON resend = JSON::tryParsing(m_tables.value(kResendKey).value_or(QString()).toUtf8())
+        const JSON resend = JSON::tryParsing(m_tables.value(SyncKeys::resend).value_or(QString()).toUtf8())
                                 .value_or(JSON());
         const qint64 now = m_now();
         for (const JSON &row : resend.array().value_or(JSON::Array())) {
@@ -275,9 +261,9 @@ private:
     {
         if (rows.isEmpty()) {
             m_tables.write([&] {
-                m_tables.setValue(kHistoryKey, QString::number(reached));
-                m_tables.setValue(kSnapshotKey, QString());
-                m_tables.setValue(kResendKey, QString());
+                m_tables.setValue(SyncKeys::history, QString::number(reached));
+                m_tables.setValue(SyncKeys::snapshot, QString());
+                m_tables.setValue(SyncKeys::resend, QString());
             });
             return;
         }
@@ -302,16 +288,16 @@ private:
                 const bool kept = row.time == kKeptStamp && entry && !entry->stamp.isEmpty();
                 const QString stamp = kept ? entry->stamp : m_clock->tick(row.time).text();
                 m_tables.setEntry(
-                    {row.entity, row.pk, entry ? entry->recordName : uuidText(QUuid::createUuid()),
+                    {row.entity, row.pk, entry ? entry->recordName : SyncKeys::deviceText(QUuid::createUuid()),
                         stamp, row.deleted, kept});
                 if (!row.deleted)
                     nameLinkTargets(row);
             }
-            m_tables.setValue(kClockKey,
+            m_tables.setValue(SyncKeys::clock,
                 QStringLiteral("%1 %2")
                     .arg(m_clock->last().milliseconds)
                     .arg(m_clock->last().counter));
-            m_tables.setValue(kPendingKey, pending.encoded());
+            m_tables.setValue(SyncKeys::pending, pending.encoded());
         });
         notify(u"pending");
     }
@@ -330,7 +316,7 @@ private:
                 || m_tables.entry(target.entity()->name, target.primaryKey()))
                 continue;
             m_tables.setEntry({target.entity()->name, target.primaryKey(),
-                uuidText(QUuid::createUuid()), QString(), false, false});
+                SyncKeys::deviceText(QUuid::createUuid()), QString(), false, false});
         }
     }
 
@@ -338,11 +324,11 @@ private:
     void writeFile(const PendingFile &pending)
     {
         SyncChangeSet changes;
-        changes.device = uuidText(m_device);
+        changes.device = SyncKeys::deviceText(m_device);
         changes.sequence = pending.sequence;
         changes.store = m_store.identifier();
         changes.history = pending.history.value_or(
-            m_tables.value(kHistoryKey).value_or(QString()).toLongLong());
+            m_tables.value(SyncKeys::history).value_or(QString()).toLongLong());
         changes.modelVersion = m_store.model().version();
         // What this library had applied of the others when it wrote these values: a reader
         // applies those first.
@@ -389,13 +375,13 @@ private:
     void commit(const PendingFile &pending)
     {
         m_tables.write([&] {
-            m_tables.setValue(kSequenceKey, QString::number(pending.sequence));
+            m_tables.setValue(SyncKeys::sequence, QString::number(pending.sequence));
             if (pending.history) {
-                m_tables.setValue(kHistoryKey, QString::number(*pending.history));
-                m_tables.setValue(kSnapshotKey, QString());
-                m_tables.setValue(kResendKey, QString());
+                m_tables.setValue(SyncKeys::history, QString::number(*pending.history));
+                m_tables.setValue(SyncKeys::snapshot, QString());
+                m_tables.setValue(SyncKeys::resend, QString());
             }
-            m_tables.setValue(kPendingKey, QString());
+            m_tables.setValue(SyncKeys::pending, QString());
         });
         m_sequence = pending.sequence;
         notify(u"committed");

@@ -7,6 +7,7 @@
 #include "core/store/StoreError.h"
 #include "core/store/SyncTables.h"
 #include "core/sync/HybridClock.h"
+#include "core/sync/SyncKeys.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -22,15 +23,7 @@
 namespace {
 
 const QString kImportAuthor = QStringLiteral("sync");
-const QString kImportDeviceKey = QStringLiteral("export.device");
-const QString kImportClockKey = QStringLiteral("clock");
-// Rows the next export must write although only the import changed them.
-const QString kImportResendKey = QStringLiteral("export.resend");
 
-QString deviceName(const QUuid &uuid)
-{
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
-}
 
 SyncError damaged(const QString &device, qint64 sequence)
 {
@@ -93,8 +86,8 @@ public:
         m_context->setTransactionAuthor(kImportAuthor);
         m_context->setRunsRecordHooks(false);
         m_applied = m_tables.lastSequences();
-        m_ownDevice = m_tables.value(kImportDeviceKey).value_or(QString());
-        const QStringList clock = m_tables.value(kImportClockKey).value_or(QString()).split(u' ');
+        m_ownDevice = m_tables.value(SyncKeys::device).value_or(QString());
+        const QStringList clock = m_tables.value(SyncKeys::clock).value_or(QString()).split(u' ');
         m_clock.emplace(m_ownDevice, clock.size() == 2 ? clock[0].toLongLong() : 0,
             clock.size() == 2 ? clock[1].toInt() : 0);
         for (auto device = reading.files.cbegin(); device != reading.files.cend(); ++device) {
@@ -196,16 +189,16 @@ public:
         }
         for (auto device = m_ready.cbegin(); device != m_ready.cend(); ++device)
             m_tables.setLastSequence(device.key(), device.value());
-        m_tables.setValue(kImportClockKey,
+        m_tables.setValue(SyncKeys::clock,
             QStringLiteral("%1 %2").arg(m_clock->last().milliseconds).arg(m_clock->last().counter));
         if (!m_resend.isEmpty()) {
-            JSON::Array rows = JSON::tryParsing(m_tables.value(kImportResendKey).value_or(QString()).toUtf8())
+            JSON::Array rows = JSON::tryParsing(m_tables.value(SyncKeys::resend).value_or(QString()).toUtf8())
                                    .value_or(JSON())
                                    .array()
                                    .value_or(JSON::Array());
             for (const QPair<QString, qint64> &row : std::as_const(m_resend))
                 rows.append(JSON(JSON::Array {row.first, row.second}));
-            m_tables.setValue(kImportResendKey, QString::fromUtf8(JSON(std::move(rows)).encoded()));
+            m_tables.setValue(SyncKeys::resend, QString::fromUtf8(JSON(std::move(rows)).encoded()));
         }
     }
 
@@ -515,7 +508,7 @@ ChangeImporter::~ChangeImporter() = default;
 ChangeImporter::Position ChangeImporter::position() const
 {
     const SyncTables tables(*m_store);
-    return {tables.value(kImportDeviceKey).value_or(QString()), tables.lastSequences()};
+    return {tables.value(SyncKeys::device).value_or(QString()), tables.lastSequences()};
 }
 
 ChangeImporter::Reading ChangeImporter::read(
@@ -525,7 +518,7 @@ ChangeImporter::Reading ChangeImporter::read(
         throw SyncError(SyncError::Kind::folderUnavailable);
     Reading reading;
     for (const QUuid &device : folder.devices()) {
-        const QString name = deviceName(device);
+        const QString name = SyncKeys::deviceText(device);
         if (name == ownDevice)
             continue;
         const qint64 last = applied.value(name, 0);

@@ -7,6 +7,7 @@
 #include "core/store/SyncTables.h"
 #include "core/sync/ChangeExporter.h"
 #include "core/sync/SyncFolder.h"
+#include "core/sync/SyncKeys.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -28,10 +29,6 @@
 
 namespace {
 
-const QString kEnrolledFolderKey = QStringLiteral("export.folder");
-const QString kEnrolledDeviceKey = QStringLiteral("export.device");
-// The file system the folder was on when this computer enrolled.
-const QString kFolderDeviceKey = QStringLiteral("sync.folderDevice");
 
 // Workers of their own: a hung mount may hold one for good without starving anything else.
 QThreadPool &folderThreads()
@@ -216,8 +213,8 @@ QCoro::Task<bool> SyncEngine::setUp()
     bool hasWritten = false;
     try {
         const SyncTables tables(*m_store);
-        ownDevice = tables.value(kEnrolledDeviceKey).value_or(QString());
-        hasWritten = tables.value(QStringLiteral("export.sequence")).value_or(QString()).toLongLong()
+        ownDevice = tables.value(SyncKeys::device).value_or(QString());
+        hasWritten = tables.value(SyncKeys::sequence).value_or(QString()).toLongLong()
             > 0;
     } catch (const StoreError &error) {
         end(event, fromStore(error));
@@ -254,11 +251,11 @@ QCoro::Task<bool> SyncEngine::setUp()
     }
     try {
         SyncTables tables(*m_store);
-        const QString enrolled = tables.value(kEnrolledFolderKey).value_or(QString());
+        const QString enrolled = tables.value(SyncKeys::folder).value_or(QString());
         const QString identity = checked->identity
             ? checked->identity->toString(QUuid::WithoutBraces).toUpper()
             : QString();
-        const bool sameDisk = tables.value(kFolderDeviceKey).value_or(QString())
+        const bool sameDisk = tables.value(SyncKeys::folderDevice).value_or(QString())
             == QString::number(checked->device);
         const bool vanished = !enrolled.isEmpty()
             && (identity.isEmpty() || (identity == enrolled && hasWritten
@@ -276,7 +273,7 @@ QCoro::Task<bool> SyncEngine::setUp()
             }
             // Reported: this computer starts over in the folder with a snapshot.
             tables.write([&] {
-                tables.setValue(kEnrolledDeviceKey, QString());
+                tables.setValue(SyncKeys::device, QString());
                 tables.clearLastSequences();
             });
         } else if (!enrolled.isEmpty() && !identity.isEmpty() && identity != enrolled) {
@@ -298,7 +295,7 @@ QCoro::Task<bool> SyncEngine::setUp()
         }
         m_setUp = true;
         tables.write(
-            [&] { tables.setValue(kFolderDeviceKey, QString::number(checked->device)); });
+            [&] { tables.setValue(SyncKeys::folderDevice, QString::number(checked->device)); });
     } catch (const SyncError &error) {
         end(event, error);
         co_return false;
@@ -370,7 +367,7 @@ void SyncEngine::watchFolder()
     QStringList paths {m_folder, folder.root()};
     QString own;
     try {
-        own = SyncTables(*m_store).value(kEnrolledDeviceKey).value_or(QString());
+        own = SyncTables(*m_store).value(SyncKeys::device).value_or(QString());
         for (const QUuid &device : folder.devices()) {
             if (device.toString(QUuid::WithoutBraces).toUpper() != own)
                 paths.append(folder.deviceFolder(device));

@@ -7,6 +7,7 @@
 #include "core/store/SyncTables.h"
 #include "core/sync/SyncChangeSet.h"
 #include "core/sync/SyncError.h"
+#include "core/sync/SyncKeys.h"
 #include "tests/support/ChildProcess.h"
 
 #include <QDir>
@@ -58,10 +59,23 @@ protected:
         QList<SyncChangeSet> found;
         for (const qint64 sequence : folder.sequences(device)) {
             found.append(SyncChangeSet::decoded(folder.read(device, sequence),
-                device.toString(QUuid::WithoutBraces).toUpper(),
-                SyncChangeSet::fileName(sequence)));
+                SyncKeys::deviceText(device), SyncChangeSet::fileName(sequence)));
         }
         return found;
+    }
+    // The device's files numbered from 1 without gaps, holding `records` records once each.
+    void expectEachRecordOnce(const QUuid &device, size_t records) const
+    {
+        const QList<SyncChangeSet> written = files(device);
+        std::map<QString, int> times;
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            EXPECT_EQ(written[i].sequence, i + 1);
+            for (const SyncChangeSet::Record &record : written[i].records)
+                ++times[record.name];
+        }
+        EXPECT_EQ(times.size(), records);
+        for (const auto &[name, count] : times)
+            ASSERT_EQ(count, 1) << name.toStdString();
     }
     [[nodiscard]] static const SyncChangeSet::Record *named(
         const SyncChangeSet &changes, const QString &name)
@@ -197,16 +211,7 @@ TEST_P(ExportKilled, at_any_step_leaves_whole_files_and_each_record_once_after_a
     const ChangeExporter::Result resumed = exportFrom(*store);
 
     EXPECT_FALSE(resumed.enrolled);
-    const QList<SyncChangeSet> written = files(resumed.device);
-    std::map<QString, int> times;
-    for (qsizetype i = 0; i < written.size(); ++i) {
-        EXPECT_EQ(written[i].sequence, i + 1);
-        for (const SyncChangeSet::Record &record : written[i].records)
-            ++times[record.name];
-    }
-    EXPECT_EQ(times.size(), 6000u);
-    for (const auto &[name, count] : times)
-        ASSERT_EQ(count, 1) << name.toStdString();
+    expectEachRecordOnce(resumed.device, 6000);
     EXPECT_TRUE(QDir(SyncFolder(shared()).deviceFolder(resumed.device))
                     .entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden)
                     .isEmpty());
@@ -248,16 +253,7 @@ TEST_F(ChangeExporterTest, a_snapshot_killed_at_random_ends_whole_after_a_restar
     auto store = open();
     const ChangeExporter::Result resumed = exportFrom(*store);
 
-    const QList<SyncChangeSet> written = files(resumed.device);
-    std::map<QString, int> times;
-    for (qsizetype i = 0; i < written.size(); ++i) {
-        EXPECT_EQ(written[i].sequence, i + 1);
-        for (const SyncChangeSet::Record &record : written[i].records)
-            ++times[record.name];
-    }
-    EXPECT_EQ(times.size(), 20000u);
-    for (const auto &[name, count] : times)
-        ASSERT_EQ(count, 1) << name.toStdString();
+    expectEachRecordOnce(resumed.device, 20000);
 }
 
 TEST_F(ChangeExporterTest, a_copy_of_the_library_enrols_as_a_new_device)

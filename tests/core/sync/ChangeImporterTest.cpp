@@ -12,6 +12,7 @@
 #include "core/store/SyncTables.h"
 #include "core/sync/SyncChangeSet.h"
 #include "core/sync/SyncError.h"
+#include "core/sync/SyncKeys.h"
 #include "tests/core/documents/DocumentTesting.h"
 #include "tests/core/store/StoreFiles.h"
 #include "tests/support/ChildProcess.h"
@@ -33,11 +34,7 @@
 namespace {
 
 using DocumentTesting::at;
-
-QString deviceText(const QUuid &device)
-{
-    return device.toString(QUuid::WithoutBraces).toUpper();
-}
+using SyncKeys::deviceText;
 
 class ChangeImporterTest : public ::testing::Test
 {
