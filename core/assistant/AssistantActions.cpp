@@ -109,9 +109,15 @@ AssistantActions::AssistantActions(Context *context, Business *business)
     , m_business(business)
     , m_assistantName(QStringLiteral("AI assistant"))
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
+    , m_overviewMemo(std::make_shared<MoneyOverview::Memo>())
 { }
 
 AssistantActions::~AssistantActions() = default;
+
+void AssistantActions::setOverviewMemo(std::shared_ptr<MoneyOverview::Memo> memo)
+{
+    m_overviewMemo = memo ? std::move(memo) : std::make_shared<MoneyOverview::Memo>();
+}
 
 const QList<AssistantTool> &AssistantActions::tools()
 {
@@ -177,7 +183,7 @@ QCoro::Task<std::optional<ToolResult>> AssistantActions::run(QString name, JSON 
     if (name == u"get_document")
         co_return DocumentDetails(*this).get(arguments);
     if (name == u"get_money_overview")
-        co_return MoneyOverview::overview(*this);
+        co_return MoneyOverview::overview(*this, m_overviewMemo.get());
     if (name == u"find_clients")
         co_return ClientTools(*this).find(arguments);
     if (name == u"create_client")

@@ -24,6 +24,9 @@
 class Business;
 class Context;
 class Document;
+namespace MoneyOverview {
+class Memo;
+}
 
 // The assistant's tool runner: runs one tool per call over the store and answers with a
 // ToolResult, never with an exception. Main thread only; one call at a time (the protocol
@@ -64,6 +67,14 @@ public:
     // awaited operation of its own).
     [[nodiscard]] AssistantHost *host() const { return m_host.data(); }
     void setHost(AssistantHost *host) { m_host = host; }
+
+    // Where get_money_overview keeps its last figures: the runner's own unless the runners of
+    // one store share one.
+    [[nodiscard]] const std::shared_ptr<MoneyOverview::Memo> &overviewMemo() const
+    {
+        return m_overviewMemo;
+    }
+    void setOverviewMemo(std::shared_ptr<MoneyOverview::Memo> memo);
 
     // The connected assistant's display name, stamped on the drafts it makes.
     [[nodiscard]] const QString &assistantName() const { return m_assistantName; }
@@ -128,6 +139,7 @@ private:
     QString m_assistantName;
     Clock m_now;
     DayCalendar m_calendar;
+    std::shared_ptr<MoneyOverview::Memo> m_overviewMemo;
     // The running call, owned by its coroutine frame.
     Call *m_call = nullptr;
 };

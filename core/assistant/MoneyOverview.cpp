@@ -99,11 +99,10 @@ QString groupName(const std::optional<QString> &clientName)
     return clientName ? Client::displayName(*clientName) : QStringLiteral("No client");
 }
 
-Figures figures(const AssistantActions &runner)
+namespace {
+
+Figures worked(Context *context, const QDateTime &now, const DayCalendar &calendar)
 {
-    Context *context = runner.context();
-    const QDateTime now = runner.now();
-    const DayCalendar &calendar = runner.calendar();
     const QString statusKey = QStringLiteral("statusRaw");
     const Predicate invoices
         = !Predicate::in(QStringLiteral("kindRaw"), {qint16(1), qint16(2), qint16(3)});
@@ -188,6 +187,30 @@ Figures figures(const AssistantActions &runner)
     return figures;
 }
 
+} // namespace
+
+Figures figures(const AssistantActions &runner, Memo *memo)
+{
+    Context *context = runner.context();
+    const QDateTime now = runner.now();
+    const DayCalendar &calendar = runner.calendar();
+    std::optional<Memo::Key> key;
+    if (memo && !context->chainHasChanges(QString::fromLatin1(Document::entityName))
+        && !context->chainHasChanges(QString::fromLatin1(Client::entityName))) {
+        if (const std::optional<StoreStamp> stamp = context->store()->stamp())
+            key = Memo::Key {*stamp, calendar.day(now), calendar.timeZone(),
+                calendar.calendar().name()};
+    }
+    if (key) {
+        if (const Figures *kept = memo->find(*key))
+            return *kept;
+    }
+    Figures result = worked(context, now, calendar);
+    if (key)
+        memo->keep(*key, result);
+    return result;
+}
+
 ToolResult answer(const Figures &figures, const AssistantActions &runner)
 {
     struct ClientGroup
@@ -254,9 +277,9 @@ ToolResult answer(const Figures &figures, const AssistantActions &runner)
     return result;
 }
 
-ToolResult overview(const AssistantActions &runner)
+ToolResult overview(const AssistantActions &runner, Memo *memo)
 {
-    return answer(figures(runner), runner);
+    return answer(figures(runner, memo), runner);
 }
 
 } // namespace MoneyOverview

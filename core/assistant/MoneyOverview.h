@@ -3,10 +3,14 @@
 #include "core/assistant/ToolResult.h"
 #include "core/store/FetchRequest.h"
 #include "core/store/ObjectID.h"
+#include "core/store/Store.h"
 
 #include <QList>
 #include <QMap>
+#include <QCalendar>
+#include <QDate>
 #include <QString>
+#include <QTimeZone>
 
 #include <cstdint>
 #include <optional>
@@ -59,9 +63,42 @@ constexpr qsizetype mostOverdueKept = 20;
 // The client group of an invoice: its client's display name, or "No client".
 [[nodiscard]] QString groupName(const std::optional<QString> &clientName);
 
-[[nodiscard]] Figures figures(const AssistantActions &runner);
+// The last figures and what they were worked out from, so that asking again over a store
+// that hasn't changed since, on the same day, reads nothing. Kept only when no context of the
+// call's chain holds unsaved changes to documents or clients. Main thread only, like the
+// runners that share it.
+class Memo
+{
+public:
+    struct Key
+    {
+        StoreStamp stamp;
+        QDate today;
+        QTimeZone timeZone;
+        QString calendar;
+
+        bool operator==(const Key &) const = default;
+    };
+
+    [[nodiscard]] const Figures *find(const Key &key) const
+    {
+        return m_key == key ? &m_figures : nullptr;
+    }
+    void keep(const Key &key, const Figures &figures)
+    {
+        m_key = key;
+        m_figures = figures;
+    }
+
+private:
+    std::optional<Key> m_key;
+    Figures m_figures;
+};
+
+// The figures, from `memo` when it holds them for the runner's store and day (and kept there).
+[[nodiscard]] Figures figures(const AssistantActions &runner, Memo *memo = nullptr);
 // The tool's answer from the figures.
 [[nodiscard]] ToolResult answer(const Figures &figures, const AssistantActions &runner);
-[[nodiscard]] ToolResult overview(const AssistantActions &runner);
+[[nodiscard]] ToolResult overview(const AssistantActions &runner, Memo *memo = nullptr);
 
 } // namespace MoneyOverview

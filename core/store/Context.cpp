@@ -410,6 +410,12 @@ bool Context::chainHasChangesFor(const EntityDescription *entity) const
     return false;
 }
 
+bool Context::chainHasChanges(QStringView entityName) const
+{
+    const EntityDescription *entity = model().entity(entityName);
+    return entity && chainHasChangesFor(entity);
+}
+
 bool Context::hasChanges() const
 {
     return !m_inserted.isEmpty() || !m_updated.isEmpty() || !m_deleted.isEmpty();

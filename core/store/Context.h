@@ -167,6 +167,9 @@ public:
     [[nodiscard]] Record *registeredObject(const ObjectID &id) const;
 
     [[nodiscard]] bool hasChanges() const;
+    // Whether this context or one above it holds pending changes to records of the entity
+    // named (false for an unknown name).
+    [[nodiscard]] bool chainHasChanges(QStringView entityName) const;
     // Whether a context below this one (an open editing session) holds a link to the object
     // that its save would write: a new record, or a link changed there, points at it. Deleting
     // the object here would leave that link with nothing to point at, and the child's save

@@ -316,6 +316,15 @@ quint64 Store::statementCount() const
     return m_database->statementCount();
 }
 
+std::optional<StoreStamp> Store::stamp() const
+{
+    sqlite3 *const handle = m_database->handle();
+    if (!sqlite3_get_autocommit(handle))
+        return std::nullopt;
+    return StoreStamp {m_number, sqlite3_total_changes64(handle),
+        m_database->scalar(QStringLiteral("PRAGMA data_version")).toLongLong()};
+}
+
 void Store::save()
 {
     if (m_viewContext->hasChanges())

@@ -20,6 +20,19 @@ struct ChangeSet;
 class QTimer;
 class Record;
 
+// What a store held when it was read. Two equal stamps of one store mean that every read in
+// between answered the same, as long as no context had pending changes.
+struct StoreStamp
+{
+    quint32 store = 0;
+    // Rows written through the store's own connection, committed or not.
+    qint64 writes = 0;
+    // Moves with every commit of another connection or process.
+    qint64 dataVersion = 0;
+
+    bool operator==(const StoreStamp &) const = default;
+};
+
 struct StoreOptions
 {
     // Runs before an existing file is opened, with the file's path; brings an
@@ -99,6 +112,11 @@ public:
     // How many statements the store was asked to run so far: what tests count to see that
     // a change reads nothing it needn't.
     [[nodiscard]] quint64 statementCount() const;
+
+    // The stamp of what the file holds now, for answers kept until the data changes; nothing
+    // while a transaction is open, since what it wrote may still be rolled back. Throws
+    // StoreError when the file can't be read.
+    [[nodiscard]] std::optional<StoreStamp> stamp() const;
 
     // The sync record name of an object: nothing for a temporary ID or a row never synced;
     // never fails.

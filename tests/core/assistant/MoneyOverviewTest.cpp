@@ -275,6 +275,49 @@ TEST_F(MoneyOverviewTest, grouped_sums_answer_as_reading_every_row)
     }
 }
 
+// Asked again, the figures come from the memo while nothing they rest on changed, and are
+// worked out anew after an unsaved change, a save, another program's commit or a new day.
+TEST_F(MoneyOverviewTest, kept_figures_are_reused_only_while_nothing_changed)
+{
+    Client *acme = client(QStringLiteral("Acme"));
+    Document *late = owing(QStringLiteral("1"), 500, day(3, 9), acme);
+    owing(QStringLiteral("2"), 700, day(3, 20));
+    context->save();
+    QDateTime now = ToolTest::now();
+    actions.setNow([&now] { return now; });
+    MoneyOverview::Memo memo;
+    const Store &dataStore = *context->store();
+    const auto ask = [&](const char *step, bool reused) {
+        const quint64 before = dataStore.statementCount();
+        const MoneyOverview::Figures answered = MoneyOverview::figures(actions, &memo);
+        // A reused answer asks for the store's stamp alone.
+        EXPECT_EQ(dataStore.statementCount() - before <= 1, reused) << step;
+        EXPECT_EQ(answered, MoneyOverview::figures(actions)) << step;
+    };
+
+    ask("first", false);
+    ask("again", true);
+    late->setCachedPaidMinorUnits(400);
+    ask("unsaved document", false);
+    ask("still unsaved", false);
+    context->rollback();
+    ask("rolled back", true);
+    acme->setName(QStringLiteral("Bolt"));
+    ask("unsaved client", false);
+    context->rollback();
+    late->setCachedPaidMinorUnits(400);
+    context->save();
+    ask("saved here", false);
+    ask("saved, again", true);
+    store.execute("UPDATE Document SET cachedPaidMinorUnits = 0");
+    ask("another program's commit", false);
+    ask("after that commit", true);
+    now = now.addDays(1);
+    ask("next day", false);
+    ask("next day, again", true);
+    EXPECT_EQ(MoneyOverview::figures(actions, &memo).mostOverdue.first().days, 2);
+}
+
 TEST_F(MoneyOverviewTest, a_store_that_cant_be_read_is_an_error)
 {
     context->save();

@@ -73,6 +73,16 @@ public:
         sqlite3_close(db);
     }
 
+    // Runs SQL over the file through a connection of its own, as another program would.
+    void execute(const char *sql)
+    {
+        sqlite3 *db = nullptr;
+        const QString path = m_directory.path() + u'/' + Store::fileName.toString();
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+
     // The number a counting query gives over the file as saved, read beside the store.
     [[nodiscard]] qint64 count(const char *sql) const
     {

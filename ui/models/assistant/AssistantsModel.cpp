@@ -209,6 +209,9 @@ std::unique_ptr<MCPSession> AssistantsModel::makeSession()
 {
     auto actions = std::make_unique<AssistantActions>(m_context, m_business);
     actions->setHost(m_host);
+    if (!m_overviewMemo)
+        m_overviewMemo = actions->overviewMemo();
+    actions->setOverviewMemo(m_overviewMemo);
     auto session = std::make_unique<MCPSession>(std::move(actions));
     if (const QString version = AppUpdates::shortVersion(); !version.isEmpty())
         session->setServerVersion(version);

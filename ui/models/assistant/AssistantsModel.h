@@ -27,6 +27,9 @@ class Document;
 class Context;
 class MCPSession;
 class QSettings;
+namespace MoneyOverview {
+class Memo;
+}
 
 // The AI settings and the gate of every assistant tool call: whether assistants may come in
 // at all, what they may do, and the user's answer for each assistant. An assistant is a pair:
@@ -235,4 +238,6 @@ private:
     QList<std::shared_ptr<Question>> m_asking;
     // Questions waiting for the window's alert, first shown first.
     QList<std::shared_ptr<Question>> m_alerts;
+    // Shared by every session: assistants asking in turn reuse one another's figures.
+    std::shared_ptr<MoneyOverview::Memo> m_overviewMemo;
 };
