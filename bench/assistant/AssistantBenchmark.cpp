@@ -103,4 +103,21 @@ void BM_MoneyOverview(benchmark::State &state)
 }
 BENCHMARK(BM_MoneyOverview)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Later calls that can't reuse the kept figures, as after any change to the library.
+void BM_MoneyOverviewWorkedOutAgain(benchmark::State &state)
+{
+    libraryFolder();
+    OpenLibrary open;
+    for (auto _ : state) {
+        state.PauseTiming();
+        open.actions.setOverviewMemo(nullptr);
+        state.ResumeTiming();
+        const ToolResult result = open.call(QStringLiteral("get_money_overview"), kNoArguments);
+        if (result.isError)
+            state.SkipWithError(result.text.toStdString().c_str());
+    }
+    state.SetLabel("target < 150 ms per call");
+}
+BENCHMARK(BM_MoneyOverviewWorkedOutAgain)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 } // namespace
