@@ -22,64 +22,41 @@ public:
     // Replaces the entity's table with one of another shape.
     void breakTable(const char *entity)
     {
-        sqlite3 *db = nullptr;
-        const QString path = m_directory.path() + u'/' + Store::fileName.toString();
-        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-        const QByteArray sql
-            = QByteArray("DROP TABLE ") + entity + "; CREATE TABLE " + entity + " (x);";
-        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
+        execute(QByteArray("DROP TABLE ") + entity + "; CREATE TABLE " + entity + " (x);");
     }
 
     // Makes the database refuse to insert or update a row of the entity for which the SQL
     // condition over NEW holds, as a trigger refusing a write would.
     void refuseWrites(const char *entity, const char *condition)
     {
-        sqlite3 *db = nullptr;
-        const QString path = m_directory.path() + u'/' + Store::fileName.toString();
-        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-        for (const char *event : {"INSERT", "UPDATE"}) {
-            const QByteArray sql = QByteArray("CREATE TRIGGER refuse_") + event + '_' + entity
-                + " BEFORE " + event + " ON " + entity + " WHEN " + condition
-                + " BEGIN SELECT RAISE(ABORT, 'refused'); END;";
-            ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        }
-        sqlite3_close(db);
+        for (const char *event : {"INSERT", "UPDATE"})
+            execute(QByteArray("CREATE TRIGGER refuse_") + event + '_' + entity + " BEFORE " + event
+                + " ON " + entity + " WHEN " + condition
+                + " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     }
 
     // Takes the refusal of refuseWrites away again, as when the cause of a failure is gone.
     void allowWrites(const char *entity)
     {
-        sqlite3 *db = nullptr;
-        const QString path = m_directory.path() + u'/' + Store::fileName.toString();
-        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-        for (const char *event : {"INSERT", "UPDATE"}) {
-            const QByteArray sql
-                = QByteArray("DROP TRIGGER refuse_") + event + '_' + entity + ';';
-            ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        }
-        sqlite3_close(db);
+        for (const char *event : {"INSERT", "UPDATE"})
+            execute(QByteArray("DROP TRIGGER refuse_") + event + '_' + entity + ';');
     }
 
     // Makes the database refuse to delete any row of the entity.
     void refuseDeletes(const char *entity)
     {
-        sqlite3 *db = nullptr;
-        const QString path = m_directory.path() + u'/' + Store::fileName.toString();
-        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-        const QByteArray sql = QByteArray("CREATE TRIGGER refuse_DELETE_") + entity
-            + " BEFORE DELETE ON " + entity + " BEGIN SELECT RAISE(ABORT, 'refused'); END;";
-        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
+        execute(QByteArray("CREATE TRIGGER refuse_DELETE_") + entity + " BEFORE DELETE ON " + entity
+            + " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     }
 
     // Runs SQL over the file through a connection of its own, as another program would.
-    void execute(const char *sql)
+    void execute(const QByteArray &sql)
     {
         sqlite3 *db = nullptr;
         const QString path = m_directory.path() + u'/' + Store::fileName.toString();
         ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sql.constData();
         sqlite3_close(db);
     }
 
