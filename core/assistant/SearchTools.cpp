@@ -70,15 +70,6 @@ JSON itemJSON(const CatalogItem &item, const AssistantActions &runner, const Bus
     });
 }
 
-// Room for every row at once: growing a list of 50,000 rows step by step costs more than the
-// count.
-qsizetype documentCount(const AssistantActions &runner)
-{
-    FetchRequest request;
-    request.entityName = QString::fromLatin1(Document::entityName);
-    return runner.context()->count(request);
-}
-
 std::optional<DocumentFilter::Status> statusWord(const QString &word)
 {
     using Status = DocumentFilter::Status;
@@ -154,7 +145,7 @@ ToolResult findDocuments(AssistantActions &runner, const JSON &arguments)
         only = DocumentRow::Some {{}, {client->objectID()}, {}};
     }
     QList<DocumentRow> rows = DocumentRow::fetch(
-        runner.context(), kindsOf(kind), QCollator(), only, documentCount(runner), false);
+        runner.context(), kindsOf(kind), QCollator(), only, std::nullopt, false);
 
     if (status) {
         DocumentFilter filter;

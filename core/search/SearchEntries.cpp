@@ -196,16 +196,6 @@ SearchItem SearchEntries::document(const DocumentRow &row, const QString &summar
         row.issueDate, row.uuid);
 }
 
-// Room made ahead spares the long list its copies as it grows; pending inserts only make the
-// guess a little short.
-std::optional<qsizetype> SearchEntries::expectedDocuments()
-{
-    FetchRequest request;
-    request.entityName = QString::fromLatin1(Document::entityName);
-    request.includesPendingChanges = false;
-    return qsizetype(m_context->count(request));
-}
-
 std::optional<QHash<QUuid, qsizetype>> SearchEntries::addDocuments(
     QList<Entry> &entries, const std::optional<DocumentRow::Some> &only)
 {
@@ -214,7 +204,7 @@ std::optional<QHash<QUuid, qsizetype>> SearchEntries::addDocuments(
         const QList<DocumentRow> rows = DocumentRow::fetch(m_context,
             {DocumentKind::invoice, DocumentKind::quote, DocumentKind::creditNote,
                 DocumentKind::recurring},
-            QCollator(m_locale), only, only ? std::nullopt : expectedDocuments(), false);
+            QCollator(m_locale), only, std::nullopt, false);
         // Templates are few; their rule is read from the record, here on the context's thread.
         QHash<qsizetype, QString> summaries;
         for (qsizetype i = 0; i < rows.size(); ++i) {

@@ -81,7 +81,6 @@ private:
     [[nodiscard]] QString clientName(const DocumentRow &row);
     [[nodiscard]] QString statusTitle(const DocumentRow &row);
     [[nodiscard]] QString dateText(const QDateTime &date);
-    [[nodiscard]] std::optional<qsizetype> expectedDocuments();
 
     Context *m_context;
     QDateTime m_startOfToday;
