@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -76,8 +77,16 @@ AssistantSettings::AssistantSettings(AssistantsModel *model, DialogPresenter *pr
     , m_model(model)
     , m_presenter(presenter)
     , m_now(std::move(now))
+    , m_clock(new QTimer(this))
 {
     setObjectName(QStringLiteral("assistantSettings"));
+    // "2 minutes ago" moves on while the tab stays open.
+    m_clock->setObjectName(QStringLiteral("activityClock"));
+    m_clock->setInterval(60'000);
+    connect(m_clock, &QTimer::timeout, this, [this] {
+        for (AssistantActivityRow *row : std::as_const(m_activityRows))
+            row->refresh();
+    });
     auto *form = new SettingsForm(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -162,6 +171,13 @@ void AssistantSettings::showEvent(QShowEvent *event)
     // A message that came while the tab was away shows now.
     if (m_presenter)
         m_presenter->refresh();
+    m_clock->start();
+}
+
+void AssistantSettings::hideEvent(QHideEvent *event)
+{
+    m_clock->stop();
+    QWidget::hideEvent(event);
 }
 
 void AssistantSettings::addSwitchSection(SettingsForm *form)

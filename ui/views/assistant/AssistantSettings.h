@@ -16,6 +16,7 @@ class QCheckBox;
 class QFormLayout;
 class QLabel;
 class QRadioButton;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 class SettingsForm;
@@ -62,6 +63,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void addSwitchSection(SettingsForm *form);
@@ -79,6 +81,7 @@ private:
     AssistantsModel *const m_model;
     const QPointer<DialogPresenter> m_presenter;
     const AssistantActivityRow::Clock m_now;
+    QTimer *const m_clock;
     QCheckBox *m_enabled = nullptr;
     QWidget *m_accessChoice = nullptr;
     QButtonGroup *m_access = nullptr;

@@ -32,6 +32,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTimeZone>
 #include <QToolButton>
 
@@ -117,7 +118,7 @@ protected:
                 timers.push_back(timer.get());
                 return timer;
             },
-            [] { return now; });
+            [this] { return clock; });
         window->setModelPane(SettingsTab::assistants, pane);
         navigator.setSettingsTab(SettingsTab::assistants);
         window->show();
@@ -178,6 +179,8 @@ protected:
     std::vector<ManualTimer *> timers;
     std::unique_ptr<SettingsWindow> window;
     AssistantSettings *pane = nullptr;
+    // What the pane reads as now.
+    QDateTime clock = now;
 };
 
 TEST_F(AssistantSettingsTest, the_switch_lets_assistants_in_and_only_the_level_choice_follows_it)
@@ -317,6 +320,26 @@ TEST_F(AssistantSettingsTest, the_activity_shows_the_newest_twenty_with_symbols_
     EXPECT_EQ(rows[0]->detailLabel()->text(), "Claude · 2 hours ago");
     EXPECT_EQ(rows[1]->detailLabel()->text(), "Cursor · yesterday");
     EXPECT_EQ(rows[2]->detailLabel()->text(), "You · 3 days ago");
+
+    // The dates move on while the tab stays open, and the clock rests while it's away.
+    auto *activityClock = pane->findChild<QTimer *>(QStringLiteral("activityClock"));
+    ASSERT_TRUE(activityClock);
+    EXPECT_TRUE(activityClock->isActive());
+    EXPECT_EQ(activityClock->interval(), 60'000);
+    clock = now.addSecs(3600);
+    activityClock->setInterval(1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return rows[0]->detailLabel()->text() == QStringLiteral("Claude · 3 hours ago"); }))
+        << rows[0]->detailLabel()->text().toStdString();
+    navigator.setSettingsTab(SettingsTab::general);
+    settle();
+    EXPECT_FALSE(activityClock->isActive());
+    navigator.setSettingsTab(SettingsTab::assistants);
+    settle();
+    EXPECT_TRUE(activityClock->isActive());
+    clock = now;
+    activityClock->setInterval(60'000);
+    lookAgain();
 
     using Symbol = AssistantActivityRow::Symbol;
     EXPECT_EQ(AssistantActivityRow::symbol(rows[0]->entry()), Symbol::assistant);
