@@ -124,7 +124,9 @@ QSet<QString> takenAmong(const QStringList &candidates, NumberedKind kind, Conte
 
 // The first candidate from `first` on that no record holds, among at most maxCandidates.
 // Candidates are checked in growing batches, one query each: usually the first is free,
-// while a long run of numbers typed by hand must not cost a query per number.
+// while a long run of numbers typed by hand must not cost a query per number. Batches stay
+// short enough for the store to look each number up in the index instead of matching every
+// stored number against the list.
 Numbering::Next search(const NumberFormat &format, int64_t first, NumberedKind kind,
     const QDateTime &date, const QString &clientNumber, Context *context,
     const DayCalendar &calendar)
@@ -151,7 +153,7 @@ Numbering::Next search(const NumberFormat &format, int64_t first, NumberedKind k
             if (!taken.contains(numbers.at(i)))
                 return {numbers.at(i), counters.at(i)};
         }
-        batchSize = std::min<qsizetype>(batchSize * 8, 1024);
+        batchSize = std::min<qsizetype>(batchSize * 8, 256);
     }
     throw NumberingError(NumberingError::Kind::noFreeNumber);
 }
