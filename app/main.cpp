@@ -5,6 +5,7 @@
 #include "app/start/AssistantWindow.h"
 #include "app/start/DesktopInstallation.h"
 #include "app/start/DocumentScreens.h"
+#include "app/start/InstanceActivation.h"
 #include "app/start/ProgramEntry.h"
 #include "app/start/ProgramOptions.h"
 #include "app/start/QuillmoorApplication.h"
@@ -120,8 +121,12 @@ int main(int argc, char **argv)
             return 0;
         std::fprintf(stderr, "quillmoor: %s\n",
             AppEnvironment::alreadyRunningMessage().toLocal8Bit().constData());
-        // A start in the background (the relay's, for an assistant) has no one to tell.
-        if (!options.contains(QStringLiteral("--background")))
+        // A start in the background (the relay's, for an assistant) has no one to tell; the
+        // user's start brings the running app's window forward, or says why nothing opened.
+        if (options.contains(QStringLiteral("--background")))
+            return 0;
+        const std::optional<QString> folder = environment.dataDirectory();
+        if (!folder || !InstanceActivation::activateRunning(*folder))
             QMessageBox::information(
                 nullptr, Identity::productName(), AppEnvironment::alreadyRunningMessage());
         return 0;
@@ -318,6 +323,13 @@ int main(int argc, char **argv)
     QObject::connect(&window, &RootView::quitRequested, &delegate, &AppDelegate::requestQuit);
     // "--background": the relay started the app for an assistant.
     DesktopInstallation::showMainWindow(&window, options.contains(QStringLiteral("--background")));
+    // A second start of the app on this library shows this window instead; the session bus
+    // is joined once the first frame is out.
+    std::optional<InstanceActivation> activation;
+    StartupTrace::whenFirstPainted(&window, [&activation, &environment, &window] {
+        if (const std::optional<QString> folder = environment.dataDirectory())
+            activation.emplace(*folder, &window);
+    });
     StartupTrace::mark("shown");
     // A clicked notification brings the window back from wherever it was.
     NotificationService::activate() = [window = QPointer<RootView>(&window)] {

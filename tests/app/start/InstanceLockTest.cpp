@@ -1,10 +1,14 @@
 #include "app/start/AppEnvironment.h"
+#include "app/start/InstanceActivation.h"
 #include "app/start/InstanceLock.h"
 #include "StartTesting.h"
 #include "core/backup/Backups.h"
 #include "core/store/Store.h"
+#include "tests/support/PrivateBus.h"
 #include "ui/models/sync/SyncModel.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -75,6 +79,48 @@ TEST(InstanceLock, one_app_per_data_folder_and_a_second_start_is_refused)
 
     first.reset();
     EXPECT_FALSE(heldElsewhere(directory)) << "released when the run ends";
+}
+
+// The real program: a start on a library that an app started in the background holds hands
+// over to it and ends at once, where it would otherwise wait on its message.
+TEST(InstanceLock, a_second_start_hands_over_to_the_running_app)
+{
+    if (!PrivateBus::isAvailable())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start());
+    StartSandbox sandbox;
+    const QString directory = *AppEnvironment(sandbox.inputs({})).dataDirectory();
+    QProcessEnvironment environment = sandbox.programEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    QDBusConnection watcher
+        = QDBusConnection::connectToBus(bus.address(), QStringLiteral("instance-watcher"));
+    ASSERT_TRUE(watcher.isConnected());
+
+    QProcess running;
+    running.setProcessEnvironment(environment);
+    running.start(QStringLiteral(QUILLMOOR_BINARY), {QStringLiteral("--background")});
+    ASSERT_TRUE(running.waitForStarted());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return watcher.interface()->isServiceRegistered(
+                InstanceActivation::serviceName(directory));
+        },
+        30000))
+        << running.readAllStandardError().constData();
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(QUILLMOOR_BINARY), {});
+    EXPECT_TRUE(second.waitForFinished(30000)) << "no message left waiting";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(running.state(), QProcess::Running);
+
+    second.kill();
+    second.waitForFinished();
+    running.terminate();
+    EXPECT_TRUE(running.waitForFinished(30000));
+    QDBusConnection::disconnectFromBus(QStringLiteral("instance-watcher"));
 }
 
 TEST(InstanceLock, a_relaunch_starts_once_the_app_before_it_has_ended)
