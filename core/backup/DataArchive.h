@@ -77,6 +77,9 @@ struct Summary
     bool operator==(const Summary &) const = default;
 };
 
+// An export of 50,000 documents is about 60 MB; a file larger than this is refused unread.
+constexpr qint64 maximumImportBytes = qint64(1) << 30;
+
 // Adds to `context` what the archive holds and the context lacks, without saving:
 // the caller saves, or rolls back on failure. Records are found by uuid and, for the
 // business, counters, tax rates, custom units and projects, by content; a found

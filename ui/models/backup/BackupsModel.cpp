@@ -404,15 +404,14 @@ QCoro::Task<> BackupsModel::importFile()
     }
     if (!self || !path)
         co_return;
-    QFile file(*path);
-    // Only a regular file: reading a pipe or a device would never end.
-    if (!QFileInfo(*path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        fail(tr("Couldn't import"), tr("The file couldn't be read."));
-        co_return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        fail(tr("Couldn't import"), tr("The file couldn't be read."));
+    QByteArray bytes;
+    try {
+        bytes = UserFile::read(*path, DataArchive::maximumImportBytes);
+    } catch (const UserFile::Error &error) {
+        fail(tr("Couldn't import"),
+            error.kind() == UserFile::Error::Kind::tooLarge
+                ? tr("The file is too large to be a Quillmoor export.")
+                : tr("The file couldn't be read."));
         co_return;
     }
     (void)importData(bytes);

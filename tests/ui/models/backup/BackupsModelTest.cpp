@@ -324,6 +324,16 @@ TEST(BackupsModel, exports_and_imports_without_duplicates_or_half_imports)
     other.panels.answer = library.directory.path();
     QCoro::waitFor(other.model->importFile());
     EXPECT_EQ(other.model->message(), (Message {"Couldn't import", "The file couldn't be read."}));
+
+    // A file chosen by mistake that is far too large is refused before it is read.
+    QFile huge(library.directory.path() + QStringLiteral("/huge.json"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(DataArchive::maximumImportBytes + 1)); // sparse: no disk used
+    huge.close();
+    other.panels.answer = huge.fileName();
+    QCoro::waitFor(other.model->importFile());
+    EXPECT_EQ(other.model->message(),
+        (Message {"Couldn't import", "The file is too large to be a Quillmoor export."}));
 }
 
 TEST(BackupsModel, a_backups_description_is_read_from_its_own_entry_alone)
