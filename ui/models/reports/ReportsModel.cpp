@@ -50,6 +50,7 @@ ReportsModel::ReportsModel(
     , m_business(business)
     , m_panels(panels)
     , m_calendar(std::move(calendar))
+    , m_taxLabel(business ? business->taxLabelText() : QString())
 {
     connect(m_context, &Context::objectsDidChange, this, &ReportsModel::contextChanged);
     connect(m_context, &Context::didSave, this, &ReportsModel::contextSaved);
@@ -260,6 +261,13 @@ void ReportsModel::contextChanged(const ObjectChanges &changes)
 {
     if (touchesEntities(changes, reportEntities))
         raiseRevisionLater();
+    // Only the label: other edits of the business in Settings leave the reports alone.
+    if (m_business && touchesEntities(changes, {Business::entityName})) {
+        if (QString label = m_business->taxLabelText(); label != m_taxLabel) {
+            m_taxLabel = std::move(label);
+            emit taxLabelChanged();
+        }
+    }
 }
 
 void ReportsModel::contextSaved(const ChangeSet &changes)

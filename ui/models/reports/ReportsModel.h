@@ -112,6 +112,8 @@ signals:
     void currencyChanged();
     void revisionChanged();
     void exportFailureChanged();
+    // The business's tax label ("VAT", "GST", …) that names the tax report changed.
+    void taxLabelChanged();
 
 private:
     void contextChanged(const ObjectChanges &changes);
@@ -122,6 +124,7 @@ private:
     Business *m_business;
     FilePanels *m_panels;
     DayCalendar m_calendar;
+    QString m_taxLabel;
     DocumentFilter::Period m_overviewPeriod = DocumentFilter::Period::thisYear;
     Kind m_kind = Kind::tax;
     DocumentFilter::Period m_period = DocumentFilter::Period::lastQuarter;

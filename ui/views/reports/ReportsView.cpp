@@ -158,7 +158,7 @@ ReportsView::ReportsView(ReportsModel *reports, DocumentsModel *documents, Navig
     if (reports) {
         for (auto changed : {&ReportsModel::kindChanged, &ReportsModel::periodChanged,
                  &ReportsModel::basisChanged, &ReportsModel::currencyChanged,
-                 &ReportsModel::revisionChanged})
+                 &ReportsModel::revisionChanged, &ReportsModel::taxLabelChanged})
             connect(reports, changed, m_refresh, &ScreenRefresh::request);
         if (presenter) {
             presenter->addAlert([reports = QPointer<ReportsModel>(reports)] {

@@ -146,6 +146,15 @@ TEST_F(ReportsViewTest, tables_show_the_period_documents_and_what_is_owed)
     EXPECT_EQ(columnTexts(tax->ratesTable(), 0),
         (QStringList {"VAT 19%", "VAT 7%", "VAT 0%", "Total"}));
     EXPECT_EQ(tax->ratesTable()->height(), 4 * 26 + 34);
+
+    // The tax label chosen in Settings names the report and its rates while it shows.
+    business->setTaxLabel(TaxLabel::gst);
+    settle();
+    EXPECT_EQ(view->reportPicker()->segment(int(Kind::tax))->text(), QStringLiteral("GST"));
+    EXPECT_EQ(columnTexts(tax->ratesTable(), 0),
+        (QStringList {"GST 19%", "GST 7%", "GST 0%", "Total"}));
+    business->setTaxLabel(TaxLabel::vat);
+    settle();
     EXPECT_EQ(tax->documentsHeading()->text(), QStringLiteral("3 documents"));
     const QAbstractItemModel *rows = tax->documentsTable()->model();
     const QModelIndex credit = rows->index(2, 0);
