@@ -19,7 +19,12 @@ TimeTableModel::TimeTableModel(TimeTracker *tracker, Clock clock, QLocale locale
     , m_locale(std::move(locale))
 {
     reload();
-    connect(m_tracker, &TimeTracker::revisionChanged, this, &TimeTableModel::reload);
+    connect(m_tracker, &TimeTracker::revisionChanged, this, [this] {
+        if (m_live)
+            reload();
+        else
+            m_stale = true;
+    });
     for (const auto signal : {&TimeTracker::clientFilterChanged, &TimeTracker::billedFilterChanged,
              &TimeTracker::periodChanged}) {
         connect(m_tracker, signal, this, &TimeTableModel::list);
@@ -164,8 +169,16 @@ TimeTableModel::Tone TimeTableModel::tone(const TimeRow &entry, int column)
     }
 }
 
+void TimeTableModel::setLive(bool live)
+{
+    m_live = live;
+    if (m_live && m_stale)
+        reload();
+}
+
 void TimeTableModel::reload()
 {
+    m_stale = false;
     try {
         m_all = TimeRow::fetch(m_tracker->context(), *m_tracker->business());
     } catch (const StoreError &) {

@@ -75,6 +75,11 @@ public:
     // Reads the entries again and lists them: a reset when the identity or the listed
     // entries changed, else in place.
     void reload();
+    // While not live (its screen hidden) a new revision of the tracker only marks the rows
+    // stale: reading every entry costs too much for a table nobody sees. Going live again reads
+    // them when they are stale.
+    void setLive(bool live);
+    [[nodiscard]] bool isStale() const { return m_stale; }
 
 signals:
     // The footer's figures changed (also on every tick while a timer runs).
@@ -103,4 +108,6 @@ private:
     int64_t m_stoppedSeconds = 0;
     QList<TimeCells::Sum> m_unbilled;
     int m_runningRow = -1;
+    bool m_live = true;
+    bool m_stale = false;
 };

@@ -160,6 +160,8 @@ TimeView::TimeView(TimeTracker *tracker, DocumentsModel *documents, Context *con
     connect(m_tracker, &TimeTracker::selectionChanged, this, &TimeView::showEntries);
     connect(m_context, &Context::objectsDidChange, this, &TimeView::follow);
     present();
+    // Live only while on screen.
+    m_model->setLive(isVisible());
 }
 
 TimeView::~TimeView() = default;
@@ -226,6 +228,18 @@ void TimeView::fillClients()
         *m_client, m_context, tr("Any Client"),
         [](const Client &client) { return QVariant::fromValue(client.uuid()); },
         filter.isNull() ? QVariant(QString()) : QVariant::fromValue(filter));
+}
+
+void TimeView::showEvent(QShowEvent *event)
+{
+    m_model->setLive(true);
+    QWidget::showEvent(event);
+}
+
+void TimeView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_model->setLive(false);
 }
 
 void TimeView::follow(const ObjectChanges &changes)

@@ -67,6 +67,10 @@ public:
     // isn't on screen.
     bool deleteSelection() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void present();
     void showEntries();

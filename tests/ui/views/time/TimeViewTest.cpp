@@ -132,6 +132,34 @@ TEST_F(TimeViewTest, the_empty_state_title_says_whether_a_filter_hides_time)
     EXPECT_EQ(view().periodPicker()->currentText(), "Last Year");
 }
 
+// Reading every entry costs too much for a screen nobody sees: changes made while it is
+// hidden are read once it shows again.
+TEST_F(TimeViewTest, a_hidden_screen_reads_the_entries_again_when_it_shows)
+{
+    Client *acme = time.client(QStringLiteral("Acme"));
+    time.entry(timeAt(2, 9), timeAt(2, 10), acme);
+    time.context()->save();
+    view();
+    settle();
+    ASSERT_EQ(view().tableModel()->rows().size(), 1);
+
+    view().hide();
+    time.entry(timeAt(2, 11), timeAt(2, 12), acme);
+    settle();
+    EXPECT_EQ(view().tableModel()->rows().size(), 1);
+    EXPECT_TRUE(view().tableModel()->isStale());
+
+    view().show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view().tableModel()->isStale());
+    EXPECT_EQ(view().tableModel()->rows().size(), 2);
+    EXPECT_EQ(view().header()->subtitle(), "2 entries");
+
+    time.entry(timeAt(2, 13), timeAt(2, 14), acme);
+    settle();
+    EXPECT_EQ(view().tableModel()->rows().size(), 3) << "shown, it follows at once";
+}
+
 TEST_F(TimeViewTest, the_subtitle_counts_and_create_invoice_follows_the_selection)
 {
     view();
