@@ -16,6 +16,7 @@
 struct NotificationService::Delivery
 {
     QPointer<NotificationService> service;
+    QDateTime now;
     qsizetype waiting = 0;
     QSet<QString> settled;
     QSet<QString> accepted;
@@ -77,7 +78,7 @@ QList<PlannedNotification> NotificationService::check(const QDateTime &now)
         plan = {};
     }
     if (!plan.keys.isEmpty())
-        deliver(plan);
+        deliver(plan, now);
     updateBadge(now);
     return plan.notifications;
 }
@@ -92,7 +93,7 @@ QList<PlannedNotification> NotificationService::announce(const QList<Document *>
         plan = {};
     }
     if (!plan.keys.isEmpty())
-        deliver(plan);
+        deliver(plan, m_clock());
     return plan.notifications;
 }
 
@@ -136,10 +137,11 @@ void NotificationService::handleClick(std::optional<QUuid> recordID, std::option
         open(recordID, kind);
 }
 
-void NotificationService::deliver(const NotificationPlan &plan)
+void NotificationService::deliver(const NotificationPlan &plan, const QDateTime &now)
 {
     auto delivery = std::make_shared<Delivery>();
     delivery->service = this;
+    delivery->now = now;
     delivery->waiting = plan.notifications.size();
     QList<QStringList> covered;
     for (qsizetype i = 0; i < plan.notifications.size(); ++i) {
@@ -163,7 +165,7 @@ void NotificationService::deliver(const NotificationPlan &plan)
                 return;
             NotificationService *const service = delivery->service;
             service->m_awaiting.subtract(delivery->settled);
-            service->record(delivery->accepted);
+            service->record(delivery->accepted, delivery->now);
         };
         if (const Poster &poster = post())
             poster(plan.notifications[i], std::move(answer));
@@ -172,7 +174,7 @@ void NotificationService::deliver(const NotificationPlan &plan)
     }
 }
 
-void NotificationService::record(const QSet<QString> &accepted)
+void NotificationService::record(const QSet<QString> &accepted, const QDateTime &now)
 {
     QStringList list = NotificationSettings::shown(*m_settings);
     const QSet<QString> known(list.cbegin(), list.cend());
@@ -186,8 +188,30 @@ void NotificationService::record(const QSet<QString> &accepted)
     std::sort(added.begin(), added.end());
     list.append(added);
     if (list.size() > NotificationSettings::shownLimit)
-        list.remove(0, list.size() - NotificationSettings::shownLimit);
+        trim(list, now);
     m_settings->setValue(NotificationSettings::shownKey, list);
+}
+
+void NotificationService::trim(QStringList &list, const QDateTime &now) const
+{
+    // A dropped key whose record is still due would be posted again at the next check (a
+    // library with thousands of overdue invoices would hear about some of them every half
+    // hour), so only keys that no longer qualify go, oldest first; due ones stay past the limit.
+    QSet<QString> due;
+    try {
+        due = NotificationPlanner::plan(
+            m_context, NotificationPreferences(true, true, true, true), {}, now, m_calendar)
+                  .keys;
+    } catch (const StoreError &) {
+        due = {};
+    }
+    qsizetype excess = list.size() - NotificationSettings::shownLimit;
+    list.removeIf([&](const QString &key) {
+        if (excess <= 0 || due.contains(key))
+            return false;
+        --excess;
+        return true;
+    });
 }
 
 #include "moc_NotificationService.cpp"

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QUuid>
 
@@ -71,8 +72,10 @@ public:
 private:
     struct Delivery;
 
-    void deliver(const NotificationPlan &plan);
-    void record(const QSet<QString> &accepted);
+    void deliver(const NotificationPlan &plan, const QDateTime &now);
+    void record(const QSet<QString> &accepted, const QDateTime &now);
+    // Brings the shown list back to the limit where it can without forgetting what is due.
+    void trim(QStringList &list, const QDateTime &now) const;
 
     Context *const m_context;
     QSettings *const m_settings;

@@ -19,7 +19,7 @@ inline constexpr QLatin1StringView recurringKey {"notifyRecurring"};
 inline constexpr QLatin1StringView dockBadgeKey {"showsOverdueBadge"};
 // The keys of the notifications already posted, oldest first.
 inline constexpr QLatin1StringView shownKey {"shownNotifications"};
-// The newest keys kept in the shown list.
+// The keys the shown list is brought back to; keys of records still due stay past it.
 inline constexpr qsizetype shownLimit = 2000;
 
 // A switch is on unless its key holds false: a missing key, or one that holds no Boolean,

@@ -186,6 +186,45 @@ TEST_F(NotificationServiceTest, an_accepted_summary_records_the_invoices_it_cove
     EXPECT_EQ(shownList(), keys);
 }
 
+TEST_F(NotificationServiceTest, more_overdue_invoices_than_the_list_holds_are_summed_up_once)
+{
+    const qsizetype count = NotificationSettings::shownLimit + 100;
+    for (qsizetype i = 0; i < count; ++i)
+        overdueInvoice();
+
+    // The half-hour run, a wake from sleep and the next day's first run.
+    for (const QDateTime &now : {kServiceNow, kServiceNow.addSecs(1800),
+             kServiceNow.addSecs(2000), kServiceNow.addDays(1)})
+        service.check(now);
+
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted.first().title(), u"2100 invoices are overdue");
+    EXPECT_EQ(shownList().size(), count) << "keys of invoices still overdue are all kept";
+}
+
+TEST_F(NotificationServiceTest, a_full_list_drops_keys_that_no_longer_qualify_first)
+{
+    const QString oldest = keyOf(overdueInvoice());
+    Document *paid = overdueInvoice();
+    const QString paidKey = keyOf(paid);
+    paid->setStatus(DocumentStatus::paid);
+    const QString deletedKey = u"overdue-"_qs + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    QStringList list {oldest, paidKey, deletedKey};
+    while (list.size() < NotificationSettings::shownLimit)
+        list.append(keyOf(overdueInvoice()));
+    settings.setValue(NotificationSettings::shownKey, list);
+    const QString fresh[] = {keyOf(overdueInvoice()), keyOf(overdueInvoice())};
+
+    service.check(kServiceNow);
+
+    const QStringList shown = shownList();
+    ASSERT_EQ(shown.size(), NotificationSettings::shownLimit);
+    EXPECT_EQ(shown.first(), oldest);
+    EXPECT_FALSE(shown.contains(paidKey));
+    EXPECT_FALSE(shown.contains(deletedKey));
+    EXPECT_TRUE(shown.contains(fresh[0]) && shown.contains(fresh[1]));
+}
+
 TEST_F(NotificationServiceTest, late_answers_are_recorded_together_once_all_have_come)
 {
     poster = Poster::later;
