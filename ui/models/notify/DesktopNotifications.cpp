@@ -15,6 +15,8 @@ namespace {
 
 const QString notificationsService = QStringLiteral("org.freedesktop.Notifications");
 const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+// NotificationClosed's reason for a notification whose time ran out.
+constexpr uint expiredReason = 1;
 
 QDBusMessage notificationsCall(const QString &method)
 {
@@ -137,10 +139,12 @@ void DesktopNotifications::activationToken(uint id, const QString &token)
         qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
 }
 
-void DesktopNotifications::notificationClosed(uint id, uint)
+void DesktopNotifications::notificationClosed(uint id, uint reason)
 {
     const auto shown = m_shown.constFind(id);
-    if (shown == m_shown.constEnd())
+    // A notification that timed out may live on in the server's history, where a click
+    // still counts.
+    if (shown == m_shown.constEnd() || reason == expiredReason)
         return;
     if (m_ids.value(shown->key) == id)
         m_ids.remove(shown->key);

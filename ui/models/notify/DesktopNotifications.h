@@ -46,7 +46,8 @@ private:
         PlannedNotification notification;
         Answer answer;
     };
-    // What a shown notification stands for, kept until the server closes it.
+    // What a shown notification stands for, kept until the server closes it (not when it only
+    // expired).
     struct Shown
     {
         QString key;

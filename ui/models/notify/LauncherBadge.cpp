@@ -4,7 +4,14 @@
 #include "ui/models/notify/DockBadge.h"
 
 #include <QDBusMessage>
-#include <QVariantMap>
+#include <QDBusServiceWatcher>
+
+namespace {
+
+// Owned by the docks that draw launcher-entry counts.
+const QString launcherDockService = QStringLiteral("com.canonical.Unity");
+
+} // namespace
 
 LauncherBadge::LauncherBadge(DockBadge *badge, const QDBusConnection &connection, QObject *parent)
     : QObject(parent)
@@ -12,8 +19,23 @@ LauncherBadge::LauncherBadge(DockBadge *badge, const QDBusConnection &connection
     , m_connection(connection)
 {
     connect(m_badge, &DockBadge::textChanged, this, &LauncherBadge::show);
+    if (m_connection.isConnected()) {
+        m_connection.registerObject(objectPath(), this, QDBusConnection::ExportScriptableSlots);
+        auto *docks = new QDBusServiceWatcher(launcherDockService, m_connection,
+            QDBusServiceWatcher::WatchForRegistration, this);
+        connect(docks, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+            if (!m_badge->text().isEmpty())
+                show();
+        });
+    }
     if (!m_badge->text().isEmpty())
         show();
+}
+
+LauncherBadge::~LauncherBadge()
+{
+    if (m_connection.isConnected())
+        m_connection.unregisterObject(objectPath());
 }
 
 QString LauncherBadge::applicationURI()
@@ -22,16 +44,31 @@ QString LauncherBadge::applicationURI()
         + QStringLiteral(".desktop");
 }
 
+QString LauncherBadge::objectPath()
+{
+    return QStringLiteral("/com/brell/brindle/badge");
+}
+
+QString LauncherBadge::Query(QVariantMap &properties) const
+{
+    properties = this->properties();
+    return applicationURI();
+}
+
+QVariantMap LauncherBadge::properties() const
+{
+    const QString &text = m_badge->text();
+    return {{QStringLiteral("count"), qint64(text.toLongLong())},
+        {QStringLiteral("count-visible"), !text.isEmpty()}};
+}
+
 void LauncherBadge::show()
 {
     if (!m_connection.isConnected())
         return;
-    const QString &text = m_badge->text();
-    const QVariantMap properties {{QStringLiteral("count"), qint64(text.toLongLong())},
-        {QStringLiteral("count-visible"), !text.isEmpty()}};
-    QDBusMessage update = QDBusMessage::createSignal(QStringLiteral("/com/brell/brindle/badge"),
+    QDBusMessage update = QDBusMessage::createSignal(objectPath(),
         QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
-    update << applicationURI() << properties;
+    update << applicationURI() << properties();
     m_connection.send(update);
 }
 

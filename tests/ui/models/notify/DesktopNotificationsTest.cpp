@@ -9,6 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 
 #include <gtest/gtest.h>
 
@@ -196,17 +197,23 @@ TEST_F(DesktopNotificationsTest, a_click_names_the_record_and_kind_of_a_shown_no
                       u"Stop it."_qs, std::nullopt)),
         true); // id 2
     ASSERT_EQ(post(poster, overdueNotice(u"overdue-closed"_qs)), true); // id 3
-    signalFromServer(u"NotificationClosed"_qs, {3u, 2u});
+    ASSERT_EQ(post(poster,
+                  PlannedNotification(u"quote-B"_qs, Kind::quoteExpiring, u"A quote"_qs,
+                      u"Expires today."_qs, std::nullopt)),
+        true); // id 4
+    signalFromServer(u"NotificationClosed"_qs, {3u, 2u}); // dismissed
+    signalFromServer(u"NotificationClosed"_qs, {4u, 1u}); // expired, still in the history
 
     // Signals arrive in order: the closed and the unknown id have been dealt with once the
-    // two shown ones have.
-    for (uint id : {3u, 9u, 1u, 2u})
+    // three shown ones have.
+    for (uint id : {3u, 9u, 1u, 2u, 4u})
         signalFromServer(u"ActionInvoked"_qs, {id, u"default"_qs});
-    ASSERT_TRUE(waitUntil([this] { return clicks.size() >= 2; }));
+    ASSERT_TRUE(waitUntil([this] { return clicks.size() >= 3; }));
 
     using Click = std::pair<std::optional<QUuid>, std::optional<Kind>>;
     EXPECT_EQ(clicks,
-        (QList<Click> {{kInvoice, Kind::overdue}, {std::nullopt, Kind::timerRunning}}));
+        (QList<Click> {{kInvoice, Kind::overdue}, {std::nullopt, Kind::timerRunning},
+            {std::nullopt, Kind::quoteExpiring}}));
 }
 
 // Receives the launcher-entry signal as a taskbar would.
@@ -242,6 +249,34 @@ TEST_F(DesktopNotificationsTest, the_taskbar_entry_follows_the_badge)
     EXPECT_EQ(listener.updates[0].second.value(u"count"_qs).toLongLong(), 3);
     EXPECT_EQ(listener.updates[0].second.value(u"count-visible"_qs).toBool(), true);
     EXPECT_EQ(listener.updates[1].second.value(u"count-visible"_qs).toBool(), false);
+}
+
+TEST_F(DesktopNotificationsTest, a_dock_that_starts_later_learns_the_count)
+{
+    LauncherListener listener;
+    ASSERT_TRUE(server.connect(QString(), QString(), u"com.canonical.Unity.LauncherEntry"_qs,
+        u"Update"_qs, &listener, SLOT(update(QString, QVariantMap))));
+    DockBadge badge;
+    badge.setText(u"12"_qs);
+    LauncherBadge launcher(&badge, app);
+    ASSERT_TRUE(waitUntil([&listener] { return listener.updates.size() >= 1; }));
+
+    // Asked by the entry's path; answered by this thread's event loop.
+    QDBusPendingCall query = server.asyncCall(QDBusMessage::createMethodCall(app.baseService(),
+        LauncherBadge::objectPath(), u"com.canonical.Unity.LauncherEntry"_qs, u"Query"_qs));
+    ASSERT_TRUE(waitUntil([&query] { return query.isFinished(); }));
+    const QDBusMessage reply = query.reply();
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_EQ(reply.arguments().size(), 2);
+    EXPECT_EQ(reply.arguments()[0].toString(), LauncherBadge::applicationURI());
+    const QVariantMap properties = qdbus_cast<QVariantMap>(reply.arguments()[1]);
+    EXPECT_EQ(properties.value(u"count"_qs).toLongLong(), 12);
+    EXPECT_EQ(properties.value(u"count-visible"_qs).toBool(), true);
+
+    // Told again once a dock takes the launcher's name.
+    ASSERT_TRUE(server.registerService(u"com.canonical.Unity"_qs));
+    ASSERT_TRUE(waitUntil([&listener] { return listener.updates.size() >= 2; }));
+    EXPECT_EQ(listener.updates[1].second.value(u"count"_qs).toLongLong(), 12);
 }
 
 } // namespace
