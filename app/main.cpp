@@ -346,10 +346,11 @@ int main(int argc, char **argv)
         if (window)
             DesktopInstallation::bringForward(window);
     };
-    TimerSettings::trayShown() = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    TrayTimerScene trayScene(
-        &menuBarTimer, environment.settings(), window.sidebar(), TimerSettings::trayShown());
+    // The tooltip carries the overdue count where no taskbar draws the badge.
+    TrayTimerScene trayScene(&menuBarTimer, environment.settings(), window.sidebar(),
+        [] { return QSystemTrayIcon::isSystemTrayAvailable(); }, environment.dockBadge());
     trayScene.watchTrayHosts();
+    TimerSettings::trayShown() = [&trayScene] { return trayScene.hasTray(); };
     TimerSettings::changed() = [&trayScene] { trayScene.update(); };
     StartupTrace::mark("tray");
     // An assistant's first call asks the user over the main window.

@@ -164,7 +164,8 @@ void GeneralSettings::addTimeTracking()
         if (QLatin1String(entry.key) == QLatin1String(TimerSettings::showsMenuBarTimerKey)
             && !TimerSettings::hasTray()) {
             auto *note = new QLabel(tr("Your desktop has no system tray, so the running timer "
-                                       "shows in the sidebar."),
+                                       "shows in the sidebar. A tray started after Quillmoor "
+                                       "is used from its next start."),
                 SettingsForm::sectionOf(section));
             note->setObjectName(QStringLiteral("noTrayNote"));
             note->setTextFormat(Qt::PlainText);

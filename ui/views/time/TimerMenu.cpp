@@ -160,21 +160,36 @@ TimerMenu::TimerMenu(MenuBarTimer *timer, QWidget *parent)
 
 void TimerMenu::popUpNear(const QPoint &point)
 {
+    m_anchor = point;
     adjustSize();
-    QRect placed(point, size());
-    if (const QScreen *screen = QGuiApplication::screenAt(point)) {
-        const QRect room = screen->availableGeometry();
-        // A tray at the bottom or right edge opens the popup above or left of the cursor.
-        if (placed.bottom() > room.bottom())
-            placed.moveBottom(point.y());
-        if (placed.right() > room.right())
-            placed.moveRight(point.x());
-        placed.moveTopLeft(QPoint(std::max(placed.left(), room.left()), std::max(placed.top(), room.top())));
-    }
-    move(placed.topLeft());
+    place();
     show();
     raise();
     activateWindow();
+}
+
+void TimerMenu::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    // A timer started from the popup makes it taller; it must not run past the screen's edge.
+    if (isVisible())
+        place();
+}
+
+void TimerMenu::place()
+{
+    QRect placed(m_anchor, size());
+    if (const QScreen *screen = QGuiApplication::screenAt(m_anchor)) {
+        const QRect room = screen->availableGeometry();
+        // A tray at the bottom or right edge opens the popup above or left of the cursor.
+        if (placed.bottom() > room.bottom())
+            placed.moveBottom(m_anchor.y());
+        if (placed.right() > room.right())
+            placed.moveRight(m_anchor.x());
+        placed.moveTopLeft(QPoint(std::max(placed.left(), room.left()), std::max(placed.top(), room.top())));
+    }
+    if (pos() != placed.topLeft())
+        move(placed.topLeft());
 }
 
 void TimerMenu::showBlock()

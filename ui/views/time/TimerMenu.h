@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QList>
+#include <QPoint>
 
 class MenuBarTimer;
 class QLabel;
@@ -22,7 +23,8 @@ public:
     // `timer` must outlive the popup.
     explicit TimerMenu(MenuBarTimer *timer, QWidget *parent = nullptr);
 
-    // Shows the popup with its top-left corner near `point`, kept on that point's screen.
+    // Shows the popup with its top-left corner near `point`, kept on that point's screen, and
+    // places it again whenever its size changes while it shows.
     void popUpNear(const QPoint &point);
 
     [[nodiscard]] QWidget *lockedBlock() const { return m_locked; }
@@ -33,7 +35,11 @@ public:
     [[nodiscard]] QWidget *recentSection() const { return m_recentSection; }
     [[nodiscard]] QList<QPushButton *> recentButtons() const { return m_recentButtons; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void place();
     void showBlock();
     void showClock();
     void fillRecent();
@@ -48,4 +54,6 @@ private:
     QVBoxLayout *const m_recentRows;
     QWidget *const m_footer;
     QList<QPushButton *> m_recentButtons;
+    // Where the popup was opened: the tray icon's click.
+    QPoint m_anchor;
 };

@@ -1,5 +1,6 @@
 #include "ui/views/time/TrayTimer.h"
 
+#include "ui/models/notify/DockBadge.h"
 #include "ui/models/time/MenuBarTimer.h"
 #include "ui/views/time/TimerMenu.h"
 #include "ui/views/widgets/Appearance.h"
@@ -21,9 +22,10 @@ QAction *addOpen(QMenu *menu)
 
 } // namespace
 
-TrayTimer::TrayTimer(MenuBarTimer *timer, QObject *parent)
+TrayTimer::TrayTimer(MenuBarTimer *timer, DockBadge *badge, QObject *parent)
     : QSystemTrayIcon(parent)
     , m_timer(timer)
+    , m_badge(badge)
     , m_menu(new QMenu)
     , m_clock(m_menu->addAction(QString()))
     , m_startStop(m_menu->addAction(QString()))
@@ -42,6 +44,8 @@ TrayTimer::TrayTimer(MenuBarTimer *timer, QObject *parent)
     connect(m_open, &QAction::triggered, m_timer, &MenuBarTimer::open);
     connect(m_timer, &MenuBarTimer::changed, this, &TrayTimer::showState);
     connect(m_timer, &MenuBarTimer::titleChanged, this, &TrayTimer::showClock);
+    if (m_badge)
+        connect(m_badge, &DockBadge::textChanged, this, &TrayTimer::showClock);
     showState();
 }
 
@@ -76,20 +80,31 @@ void TrayTimer::showClock()
 {
     const QString clock = m_timer->title();
     const bool running = !clock.isEmpty();
-    const QString tip = running
+    const QString title = running
         ? QStringLiteral("%1 — %2").arg(Identity::productName(), clock)
         : Identity::productName();
-    if (toolTip() != tip)
-        setToolTip(tip);
+    const qint64 overdue = m_badge ? m_badge->text().toLongLong() : 0;
+    const QString text = overdue <= 0 ? QString()
+        : overdue == 1                ? tr("1 overdue invoice")
+                                      : tr("%1 overdue invoices").arg(overdue);
     m_clock->setText(running ? clock : tr("No timer running"));
     m_clock->setVisible(m_timer->tracker() != nullptr);
-    if (running == m_showsRunning && !icon().isNull())
-        return;
-    m_showsRunning = running;
-    const QIcon timer = Icons::symbol(Icons::Symbol::timer);
-    setIcon(running
-            ? Icons::tinted(timer, Appearance::tint(Appearance::Tint::red, QPalette()))
-            : timer);
+    const bool tipChanged = title != m_tipTitle || text != m_tipText;
+    if (tipChanged) {
+        m_tipTitle = title;
+        m_tipText = text;
+        setToolTip(text.isEmpty() ? title : title + QLatin1Char('\n') + text);
+    }
+    const bool iconChanged = running != m_showsRunning || icon().isNull();
+    if (iconChanged) {
+        m_showsRunning = running;
+        const QIcon timer = Icons::symbol(Icons::Symbol::timer);
+        setIcon(running
+                ? Icons::tinted(timer, Appearance::tint(Appearance::Tint::red, QPalette()))
+                : timer);
+    }
+    if (tipChanged || iconChanged)
+        emit shownChanged();
 }
 
 void TrayTimer::startOrStop()

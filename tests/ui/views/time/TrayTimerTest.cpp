@@ -6,6 +6,7 @@
 #include "ui/views/main/Sidebar.h"
 
 #include "ui/models/lock/AppLock.h"
+#include "ui/models/notify/DockBadge.h"
 #include "ui/models/time/MenuBarTimer.h"
 #include "ui/models/time/TimerSettings.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,6 +176,50 @@ TEST_F(TrayTimerTest, the_tooltip_and_icon_follow_the_clock_only_while_running)
     EXPECT_EQ(icon.toolTip(), "Quillmoor");
     EXPECT_FALSE(icon.showsRunning());
     EXPECT_FALSE(time.tracker->isTicking());
+}
+
+TEST_F(TrayTimerTest, the_tooltip_carries_the_overdue_count_of_the_badge)
+{
+    DockBadge badge;
+    badge.setText(u"3"_qs);
+    TrayTimer icon(&timer, &badge);
+    int changes = 0;
+    QObject::connect(&icon, &TrayTimer::shownChanged, [&changes] { ++changes; });
+    EXPECT_EQ(icon.toolTip(), "Quillmoor\n3 overdue invoices");
+    EXPECT_EQ(icon.toolTipTitle(), "Quillmoor");
+    EXPECT_EQ(icon.toolTipText(), "3 overdue invoices");
+
+    icon.startStopAction()->trigger();
+    time.nextTurn();
+    time.tick(65);
+    EXPECT_EQ(icon.toolTip(), "Quillmoor — 0:01:05\n3 overdue invoices");
+    badge.setText(u"1"_qs);
+    EXPECT_EQ(icon.toolTipText(), "1 overdue invoice");
+    badge.setText(QString());
+    EXPECT_EQ(icon.toolTip(), "Quillmoor — 0:01:05") << "no count while the badge shows none";
+    EXPECT_GE(changes, 4);
+}
+
+TEST_F(TrayTimerTest, the_popup_stays_on_the_screen_when_it_grows)
+{
+    time.entry(timeAt(2, 9), timeAt(2, 10), nullptr, nullptr, u"Review"_qs);
+    time.nextTurn();
+    tray = std::make_unique<TrayTimer>(&timer);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    // A tray in the bottom-right corner.
+    tray->openPopup(room.bottomRight() - QPoint(4, 4));
+    QCoreApplication::processEvents();
+    TimerMenu &menu = *tray->popup();
+    const QSize idle = menu.size();
+    EXPECT_TRUE(room.contains(menu.geometry()));
+
+    QTest::mouseClick(button(menu, u"startTimer"_qs), Qt::LeftButton);
+    time.nextTurn();
+    QCoreApplication::processEvents();
+    ASSERT_NE(menu.size(), idle) << "the running block has another size";
+    EXPECT_TRUE(room.contains(menu.geometry()))
+        << menu.geometry().bottom() << " past " << room.bottom();
+    EXPECT_EQ(menu.geometry().bottom(), room.bottom() - 4) << "still opens upwards from the click";
 }
 
 TEST_F(TrayTimerTest, without_a_tracker_the_bare_icon_and_an_empty_popup)
