@@ -75,7 +75,9 @@ protected:
 TEST_F(Install, puts_the_app_its_relay_pdf_engine_entry_icons_and_metadata_into_the_prefix_and_nothing_else)
 {
     QStringList expected = {QStringLiteral("bin/quillmoor"), QStringLiteral("bin/quillmoor-mcp"),
-        QStringLiteral("bin/quillmoor-pdf-engine.so"),
+        QStringLiteral("lib/quillmoor/quillmoor-pdf-engine.so"),
+        QStringLiteral("share/doc/quillmoor/copyright"),
+        QStringLiteral("share/doc/quillmoor/changelog.gz"),
         QStringLiteral("share/applications/com.brell.brindle.desktop"),
         QStringLiteral("share/icons/hicolor/scalable/apps/com.brell.brindle.svg"),
         QStringLiteral("share/metainfo/com.brell.brindle.metainfo.xml")};
@@ -95,6 +97,9 @@ TEST_F(Install, puts_the_app_its_relay_pdf_engine_entry_icons_and_metadata_into_
 
     EXPECT_TRUE(QFileInfo(installed(QStringLiteral("bin/quillmoor"))).isExecutable());
     EXPECT_TRUE(QFileInfo(installed(QStringLiteral("bin/quillmoor-mcp"))).isExecutable());
+    EXPECT_FALSE(QFileInfo(installed(QStringLiteral("lib/quillmoor/quillmoor-pdf-engine.so")))
+                     .isExecutable())
+        << "a library no program starts";
     for (const int size : sizes) {
         SCOPED_TRACE(size);
         const QImage icon(installed(

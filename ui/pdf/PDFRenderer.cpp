@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QPageLayout>
 #include <QPageSize>
@@ -35,10 +36,8 @@ PageEngine::Factory engineFactory()
     static PageEngine::Factory factory = nullptr;
     if (factory)
         return factory;
-    const QString path = engineModulePath().isEmpty()
-        ? QDir(QCoreApplication::applicationDirPath())
-              .filePath(QString::fromLatin1(PageEngine::moduleFileName))
-        : engineModulePath();
+    const QString path
+        = engineModulePath().isEmpty() ? PageEngine::modulePath() : engineModulePath();
     QLibrary module(path);
     factory = reinterpret_cast<PageEngine::Factory>(module.resolve(PageEngine::factorySymbol));
     if (!factory)
@@ -47,6 +46,22 @@ PageEngine::Factory engineFactory()
 }
 
 } // namespace
+
+QString PageEngine::modulePath()
+{
+    // applicationDirPath() follows the links to the executable, so it is absolute.
+    return modulePath(QCoreApplication::applicationDirPath());
+}
+
+QString PageEngine::modulePath(const QString &executableFolder)
+{
+    const QString file = QString::fromLatin1(moduleFileName);
+    const QDir executable(executableFolder);
+    const QString installed = executable.filePath(QStringLiteral("../lib/quillmoor/") + file);
+    if (executable.dirName() == QLatin1String("bin") && QFileInfo::exists(installed))
+        return QDir::cleanPath(installed);
+    return executable.filePath(file);
+}
 
 PDFRenderer::Failure::Failure(Kind kind, const QString &reason)
     : m_kind(kind)

@@ -10,7 +10,7 @@
 class QPageLayout;
 
 // What the PDF renderer needs of the web engine. The engine's side lives in a module of its
-// own (quillmoor-pdf-engine.so, beside the executable), loaded on the first render, so that
+// own (quillmoor-pdf-engine.so, see modulePath()), loaded on the first render, so that
 // the app starts without mapping the web engine's libraries. No web engine type crosses this
 // interface.
 class PageEngine
@@ -21,6 +21,12 @@ public:
     static constexpr const char *moduleFileName = "quillmoor-pdf-engine.so";
     static constexpr const char *factorySymbol = "quillmoor_create_page_engine";
     using Factory = PageEngine *(*)();
+
+    // The module's absolute path, never one the loader searches for: <prefix>/lib/quillmoor
+    // of an installed executable in <prefix>/bin, else beside the executable (the build folder).
+    [[nodiscard]] static QString modulePath();
+    // The same for an executable in `executableFolder` (absolute).
+    [[nodiscard]] static QString modulePath(const QString &executableFolder);
 
     virtual ~PageEngine() = default;
 

@@ -1,4 +1,5 @@
 #include "ui/pdf/PDFRenderer.h"
+#include "ui/pdf/PageEngine.h"
 
 #include "PdfInspection.h"
 #include "PdfTesting.h"
@@ -297,4 +298,22 @@ TEST(PDFRendererIdle, page_is_released_when_idle_and_made_again_on_demand)
     const Outcome again = renderNow(renderer, page(QStringLiteral("<p>Two</p>")));
     ASSERT_TRUE(again.value);
     EXPECT_TRUE(PdfInspection::pageText(*again.value, 0).contains(QStringLiteral("Two")));
+}
+
+TEST(PDFRendererModule, is_found_by_absolute_path_in_the_private_library_folder_or_beside_the_app)
+{
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    const QDir root(prefix.path());
+    ASSERT_TRUE(root.mkpath(u"usr/bin"_qs) && root.mkpath(u"usr/lib/quillmoor"_qs)
+        && root.mkpath(u"build/bin"_qs) && root.mkpath(u"other/bin"_qs));
+    QFile module(root.filePath(u"usr/lib/quillmoor/quillmoor-pdf-engine.so"_qs));
+    ASSERT_TRUE(module.open(QIODevice::WriteOnly));
+
+    EXPECT_EQ(PageEngine::modulePath(root.filePath(u"usr/bin"_qs)), module.fileName());
+    // A build folder, or a bin folder without the library folder beside it.
+    for (const QString folder : {u"build/bin"_qs, u"other/bin"_qs}) {
+        EXPECT_EQ(PageEngine::modulePath(root.filePath(folder)),
+            root.filePath(folder + u"/quillmoor-pdf-engine.so"_qs));
+    }
 }
