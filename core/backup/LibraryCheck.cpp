@@ -13,12 +13,12 @@
 
 namespace {
 
-int checkCancelled(void *flag)
+int isCheckCancelled(void *flag)
 {
     return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0;
 }
 
-bool isCorruption(const StoreError &error)
+bool isCorruptionError(const StoreError &error)
 {
     const int code = error.sqliteCode() & 0xff;
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
@@ -40,20 +40,20 @@ QStringList pragmaFaults(Database &db, const QString &pragma)
     return found;
 }
 
-struct Index
+struct LibraryIndex
 {
     QString name;
     QString sql;
 };
 
 // The library's indexes by root page.
-QHash<qint64, Index> indexesByRoot(Database &db)
+QHash<qint64, LibraryIndex> indexesByRoot(Database &db)
 {
-    QHash<qint64, Index> indexes;
+    QHash<qint64, LibraryIndex> indexes;
     Statement query = db.prepare(
         QStringLiteral("SELECT rootpage, name, sql FROM sqlite_master WHERE type = 'index'"));
     while (query.step())
-        indexes.insert(query.int64(0), Index {query.text(1), query.text(2)});
+        indexes.insert(query.int64(0), LibraryIndex {query.text(1), query.text(2)});
     return indexes;
 }
 
@@ -61,13 +61,14 @@ QHash<qint64, Index> indexesByRoot(Database &db)
 struct IndexRepair
 {
     // Indexes whose tree is broken: made anew from their SQL.
-    QList<Index> remake;
+    QList<LibraryIndex> remake;
     // Indexes whose entries differ from their tables: rebuilt in place.
     QSet<QString> reindex;
 };
 
 // The repair the faults call for, or nothing when any of them is outside an index.
-std::optional<IndexRepair> indexRepair(const QStringList &faults, const QHash<qint64, Index> &indexes)
+std::optional<IndexRepair> indexRepair(
+    const QStringList &faults, const QHash<qint64, LibraryIndex> &indexes)
 {
     static const QRegularExpression entries(QStringLiteral(
         "^(?:row \\d+ missing from index|wrong # of entries in index|non-unique entry in index) "
@@ -76,7 +77,7 @@ std::optional<IndexRepair> indexRepair(const QStringList &faults, const QHash<qi
     static const QRegularExpression page(
         QStringLiteral("^(?:Tree (\\d+) page \\d+|On tree page (\\d+)|Page (\\d+))\\b"));
     QSet<QString> names;
-    for (const Index &index : indexes)
+    for (const LibraryIndex &index : indexes)
         names.insert(index.name);
     IndexRepair repair;
     QSet<qint64> remade;
@@ -106,12 +107,12 @@ std::optional<IndexRepair> indexRepair(const QStringList &faults, const QHash<qi
             repair.remake.append(*index);
         }
     }
-    for (const Index &index : std::as_const(repair.remake))
+    for (const LibraryIndex &index : std::as_const(repair.remake))
         repair.reindex.remove(index.name);
     return repair;
 }
 
-QString quoted(const QString &name)
+QString quotedIndexName(const QString &name)
 {
     return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
@@ -128,12 +129,12 @@ void repairIndexes(const QString &libraryFile, const IndexRepair &repair,
             aside = Backups::copyLibraryAside(
                 QFileInfo(libraryFile).absolutePath(), backupFolder, asideName);
             for (const QString &name : repair.reindex)
-                db.execute(QStringLiteral("REINDEX ") + quoted(name));
+                db.execute(QStringLiteral("REINDEX ") + quotedIndexName(name));
             if (!repair.remake.isEmpty()) {
                 // A tree that can't be read can't be cleared either: the index is forgotten,
                 // its pages left to the vacuum below.
                 db.execute(QStringLiteral("PRAGMA writable_schema = ON"));
-                for (const Index &index : repair.remake) {
+                for (const LibraryIndex &index : repair.remake) {
                     Statement forget = db.prepare(QStringLiteral(
                         "DELETE FROM sqlite_master WHERE type = 'index' AND name = ?1"));
                     forget.bind(1, index.name);
@@ -152,7 +153,7 @@ void repairIndexes(const QString &libraryFile, const IndexRepair &repair,
     // A fresh connection reads the schema without the forgotten indexes.
     Database db(libraryFile, Database::OpenMode::readWrite);
     db.execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
-    for (const Index &index : repair.remake)
+    for (const LibraryIndex &index : repair.remake)
         db.execute(index.sql);
     db.execute(QStringLiteral("VACUUM"));
 }
@@ -165,14 +166,14 @@ std::optional<QStringList> faults(const QString &libraryFile, const std::atomic<
 {
     Database db(libraryFile, Database::OpenMode::readOnly);
     // Every thousand steps of the virtual machine look at the flag; set, it interrupts.
-    sqlite3_progress_handler(db.handle(), 1000, &checkCancelled,
+    sqlite3_progress_handler(db.handle(), 1000, &isCheckCancelled,
         const_cast<void *>(static_cast<const void *>(&cancel)));
     try {
         return pragmaFaults(db, QStringLiteral("PRAGMA integrity_check"));
     } catch (const StoreError &error) {
         if (cancel.load())
             return std::nullopt;
-        if (!isCorruption(error))
+        if (!isCorruptionError(error))
             throw;
     }
     // The comparison of an index with its table stops at an unreadable page.
@@ -181,14 +182,14 @@ std::optional<QStringList> faults(const QString &libraryFile, const std::atomic<
     } catch (const StoreError &error) {
         if (cancel.load())
             return std::nullopt;
-        if (!isCorruption(error))
+        if (!isCorruptionError(error))
             throw;
         return QStringList {error.message()};
     }
 }
 
-Result checkAndRepair(const QString &libraryFile, const QString &backupFolder,
-    const QDateTime &now, const QTimeZone &zone, const std::atomic<bool> &cancel)
+Result checkAndRepair(const QString &libraryFile, const QString &backupFolder, const QDateTime &now,
+    const QTimeZone &zone, const std::atomic<bool> &cancel)
 {
     Result result;
     const std::optional<QStringList> found = faults(libraryFile, cancel);

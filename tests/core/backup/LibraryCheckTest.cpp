@@ -26,8 +26,8 @@ QByteArray clientNames(const QString &library)
         == SQLITE_OK) {
         sqlite3_stmt *statement = nullptr;
         // NOT INDEXED: the table itself, whatever its indexes say.
-        if (sqlite3_prepare_v2(db, "SELECT name FROM Client NOT INDEXED ORDER BY pk", -1,
-                &statement, nullptr)
+        if (sqlite3_prepare_v2(
+                db, "SELECT name FROM Client NOT INDEXED ORDER BY pk", -1, &statement, nullptr)
             == SQLITE_OK) {
             while (sqlite3_step(statement) == SQLITE_ROW)
                 names += reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)) + '\n';
@@ -54,8 +54,9 @@ void dropIndexEntries(const QString &library)
     const auto setSql = [&library](const QByteArray &text) {
         const qint64 version = StoreFiles::integerBeside(library, "PRAGMA schema_version");
         const QByteArray change = "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = '"
-            + text + "' WHERE name = 'Client_uuid'; PRAGMA writable_schema = OFF; "
-                     "PRAGMA schema_version = "
+            + text
+            + "' WHERE name = 'Client_uuid'; PRAGMA writable_schema = OFF; "
+              "PRAGMA schema_version = "
             + QByteArray::number(version + 1);
         StoreFiles::executeBeside(library, change.constData());
     };
@@ -117,17 +118,20 @@ TEST_F(LibraryCheckTest, index_damage_is_repaired_after_a_copy_aside_and_no_reco
         const QByteArray names = clientNames(library);
         damage.make(library);
         const QByteArray damaged = bytesOf(library);
-        ASSERT_EQ(StoreFiles::integerBeside(library, "SELECT 1 FROM pragma_quick_check "
-                                                     "WHERE quick_check = 'ok'")
+        ASSERT_EQ(StoreFiles::integerBeside(library,
+                      "SELECT 1 FROM pragma_quick_check "
+                      "WHERE quick_check = 'ok'")
                 == 1,
             damage.passesQuickCheck);
 
         const LibraryCheck::Result result = check(library);
 
-        EXPECT_EQ(result.outcome, LibraryCheck::Outcome::repaired) << result.faults.join(u'\n').toStdString();
+        EXPECT_EQ(result.outcome, LibraryCheck::Outcome::repaired)
+            << result.faults.join(u'\n').toStdString();
         EXPECT_FALSE(result.faults.isEmpty());
         ASSERT_TRUE(result.aside);
-        EXPECT_EQ(*result.aside, QDir(backups()).filePath("Quillmoor Before Repair 2026-05-04 07.05.09"));
+        EXPECT_EQ(
+            *result.aside, QDir(backups()).filePath("Quillmoor Before Repair 2026-05-04 07.05.09"));
         EXPECT_EQ(bytesOf(QDir(*result.aside).filePath("Library.sqlite")), damaged);
         EXPECT_EQ(LibraryCheck::faults(library, cancel), QStringList());
         EXPECT_EQ(clientNames(library), names);
