@@ -365,9 +365,9 @@ void prune(const QString &folder, int keep, const QTimeZone &zone)
         if (!backup.isAutomatic)
             continue;
         const std::optional<BackupInfo> info = describedInfo(backup.path);
-        automatic.append({info && info->createdAt.isValid() ? info->createdAt
-                                                             : fileMade(QFileInfo(backup.path)),
-            backup});
+        automatic.append(
+            {info && info->createdAt.isValid() ? info->createdAt : fileMade(QFileInfo(backup.path)),
+                backup});
     }
     std::stable_sort(automatic.begin(), automatic.end(),
         [](const auto &a, const auto &b) { return a.first > b.first; });

@@ -371,8 +371,8 @@ void copyItemDurably(const QString &from, const QString &to)
     if (source.isDir() && !source.isSymLink()) {
         makePrivateFolder(to);
         const QDir dir(from);
-        for (const QString &name : dir.entryList(
-                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        for (const QString &name :
+            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
             copyItemDurably(dir.filePath(name), inFolder(to, name));
         }
         LibraryFiles::syncFolder(to);
@@ -599,8 +599,8 @@ QString copyLibraryAside(
                 copyItemDurably(inFolder(dataDirectory, item), inFolder(scratch, item));
         }
         for (int counter = 1;; ++counter) {
-            const QString target = inFolder(backupFolder,
-                counter > 1 ? QStringLiteral("%1 %2").arg(name).arg(counter) : name);
+            const QString target = inFolder(
+                backupFolder, counter > 1 ? QStringLiteral("%1 %2").arg(name).arg(counter) : name);
             // A rename onto an existing folder would replace an empty one; never reuse it.
             if (present(target))
                 continue;

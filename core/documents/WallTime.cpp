@@ -48,7 +48,8 @@ QDateTime on(QDate day, int hour, int minute, const QTimeZone &zone)
 QDateTime on(QDate day, int hour, int minute, int second, const QTimeZone &zone,
     std::optional<int> offsetFromUtc)
 {
-    const QDateTime first = wallTimeOccurrence(day, hour, minute, second, zone, UCAL_WALLTIME_FIRST);
+    const QDateTime first
+        = wallTimeOccurrence(day, hour, minute, second, zone, UCAL_WALLTIME_FIRST);
     if (!offsetFromUtc || !first.isValid() || zone.offsetFromUtc(first) == *offsetFromUtc)
         return first;
     const QDateTime last = wallTimeOccurrence(day, hour, minute, second, zone, UCAL_WALLTIME_LAST);

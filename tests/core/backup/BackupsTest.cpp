@@ -280,17 +280,16 @@ TEST_F(BackupsCreate, pruning_across_the_autumn_change_keeps_the_newest_by_creat
         {QTime(0, 30), "Quillmoor Auto Backup 2026-10-25 02.30.00.zip"},
         {QTime(1, 20), "Quillmoor Auto Backup 2026-10-25 02.20.00.zip"},
         {QTime(0, 5), "Quillmoor Auto Backup 2026-10-25 02.05.00.zip"}};
-    const QStringList newestFirst {QString::fromUtf8(made[2].name),
-        QString::fromUtf8(made[0].name), QString::fromUtf8(made[1].name),
-        QString::fromUtf8(made[3].name)};
+    const QStringList newestFirst {QString::fromUtf8(made[2].name), QString::fromUtf8(made[0].name),
+        QString::fromUtf8(made[1].name), QString::fromUtf8(made[3].name)};
     for (int keep = 1; keep <= 3; ++keep) {
         SCOPED_TRACE(keep);
         QDir(backupFolder()).removeRecursively();
         // Made out of order, so that neither the names nor the file times tell.
         for (const Made &each : made) {
-            const QString zip = Backups::create(libraryFile(), backupFolder(), true,
-                QStringLiteral("1.4"), {}, QDateTime(QDate(2026, 10, 25), each.utc, QTimeZone::utc()),
-                kBerlin);
+            const QString zip
+                = Backups::create(libraryFile(), backupFolder(), true, QStringLiteral("1.4"), {},
+                    QDateTime(QDate(2026, 10, 25), each.utc, QTimeZone::utc()), kBerlin);
             ASSERT_EQ(QFileInfo(zip).fileName(), QString::fromUtf8(each.name));
         }
 
@@ -298,7 +297,8 @@ TEST_F(BackupsCreate, pruning_across_the_autumn_change_keeps_the_newest_by_creat
 
         QStringList expected = newestFirst.mid(0, keep);
         expected.sort();
-        EXPECT_EQ(QDir(backupFolder()).entryList({QStringLiteral("*.zip")}, QDir::Files, QDir::Name),
+        EXPECT_EQ(
+            QDir(backupFolder()).entryList({QStringLiteral("*.zip")}, QDir::Files, QDir::Name),
             expected);
     }
 }

@@ -42,8 +42,8 @@ std::optional<int> laterOccurrenceOffset(const QDateTime &instant, const QTimeZo
         return std::nullopt;
     const QDateTime local = instant.toTimeZone(zone);
     const QTime time = local.time();
-    const QDateTime first =
-        WallTime::on(local.date(), time.hour(), time.minute(), time.second(), zone, std::nullopt);
+    const QDateTime first
+        = WallTime::on(local.date(), time.hour(), time.minute(), time.second(), zone, std::nullopt);
     if (first.toSecsSinceEpoch() == instant.toSecsSinceEpoch())
         return std::nullopt;
     return zone.offsetFromUtc(instant);
