@@ -178,8 +178,9 @@ QDateTime TimeEntryDraft::plainEnd(const QDateTime &start) const
     const bool isEndAsSet = m_day == m_setDay && isSameMinute(m_to, m_setTo);
     if (isEndAsSet && (m_setEnd > start || isStartAsSet()))
         return m_setEnd;
-    // An end days after its start (a timer left running) stays that many days after it.
-    const qint64 days = m_setDay.daysTo(m_calendar.day(m_setEnd));
+    // A stored end days after its start (a timer left running) stays that many days after
+    // it; a new entry's end is typed on its day.
+    const qint64 days = isNew() ? 0 : m_setDay.daysTo(m_calendar.day(m_setEnd));
     return on(m_day.addDays(days), m_to, m_setTo, m_setEnd);
 }
 

@@ -80,8 +80,9 @@ public:
     // start set had, or its first. In UTC.
     [[nodiscard]] QDateTime start() const;
     // The end set, while neither `day` nor `to` changed and it is still after the start.
-    // Else `to` on `day` plus the days the end set lay after its start (a repeated time as
-    // for the start), or a day later when that is not after the start.
+    // Else `to` on `day` plus the days the stored end lay after its start (none for a new
+    // entry; a repeated time as for the start), or a day later when that is not after the
+    // start.
     [[nodiscard]] QDateTime end() const;
     // Whole seconds from the start to the end, or to now for the running timer (negative
     // while its start lies ahead); fractions cut toward zero.

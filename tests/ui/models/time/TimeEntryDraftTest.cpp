@@ -138,6 +138,9 @@ TEST_F(TimeEntryDraftTest, the_hour_before_half_past_midnight_spans_the_previous
     EXPECT_EQ(draft->to(), QTime(0, 30));
     EXPECT_EQ(draft->end(), now);
     EXPECT_EQ(draft->seconds(), 3600);
+
+    draft->setTo(QTime(23, 45));
+    EXPECT_EQ(draft->seconds(), 900) << "a new entry's end is typed on its day";
 }
 
 struct StoredEntryRow
