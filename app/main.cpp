@@ -16,6 +16,7 @@
 #include "core/values/Identity.h"
 #include "ui/models/assistant/AssistantsModel.h"
 #include "ui/models/backup/BackupsModel.h"
+#include "ui/models/backup/LibraryChecker.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
 #include "ui/models/commands/UpdateResultAlert.h"
@@ -326,9 +327,30 @@ int main(int argc, char **argv)
     // A second start of the app on this library shows this window instead; the session bus
     // is joined once the first frame is out.
     std::optional<InstanceActivation> activation;
-    StartupTrace::whenFirstPainted(&window, [&activation, &environment, &window] {
-        if (const std::optional<QString> folder = environment.dataDirectory())
+    // The full check of the library waits for the first frame too; quitting cancels it.
+    std::unique_ptr<LibraryChecker> libraryChecker;
+    window.presenter()->addAlert([&libraryChecker]() -> std::optional<PendingAlert> {
+        if (!libraryChecker || !libraryChecker->message())
+            return std::nullopt;
+        PendingAlert alert;
+        alert.id = QStringLiteral("damagedLibrary");
+        alert.title = libraryChecker->message()->title;
+        alert.message = libraryChecker->message()->text;
+        alert.buttons = {{QObject::tr("OK"), PendingAlert::Button::Role::normal, {}}};
+        alert.dismiss = [&libraryChecker] { libraryChecker->dismissMessage(); };
+        return alert;
+    });
+    StartupTrace::whenFirstPainted(&window, [&activation, &environment, &window, &libraryChecker] {
+        const std::optional<QString> folder = environment.dataDirectory();
+        if (folder)
             activation.emplace(*folder, &window);
+        if (Store *store = environment.store(); store && folder) {
+            libraryChecker = std::make_unique<LibraryChecker>(
+                store, BackupsModel::folder(*folder, *environment.settings()));
+            QObject::connect(&*libraryChecker, &LibraryChecker::messageChanged, window.presenter(),
+                &DialogPresenter::refresh);
+            libraryChecker->start(QDateTime::currentDateTimeUtc());
+        }
     });
     StartupTrace::mark("shown");
     // A clicked notification brings the window back from wherever it was.

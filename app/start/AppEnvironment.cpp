@@ -389,7 +389,8 @@ void AppEnvironment::applyPendingRestore(const QString &directory)
         const QString message
             = storeError ? storeError->message() : QString::fromLocal8Bit(error.what());
         m_restoreOutcome = RestoreOutcome {std::nullopt, message};
-        m_restoreMessage = BackupsModel::messageForFailedRestore(message);
+        m_restoreMessage = BackupsModel::messageForFailedRestore(
+            message, Backups::isRestoreStaged(directory));
     }
 }
 

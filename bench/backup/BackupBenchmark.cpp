@@ -1,9 +1,13 @@
 // A backup of the library of 50,000 documents, made while the library is open: the
 // copy (with its quick_check) and the zip are reported apart. Target (not asserted): the
 // whole backup under 2 s.
+// The full check the app runs in the background after its first frame, on the same open
+// library: PRAGMA integrity_check through a read-only connection. It costs nothing on the
+// main thread; reported to see what a start of the app keeps a core busy with.
 
 #include "bench/support/BenchLibrary.h"
 #include "core/backup/Backups.h"
+#include "core/backup/LibraryCheck.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -56,5 +60,21 @@ void BM_Backup(benchmark::State &state)
         / 1e6;
 }
 BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FullCheck(benchmark::State &state)
+{
+    BenchLibrary::OnDisk &library = documentsLibrary();
+    const std::atomic<bool> cancel = false;
+    qsizetype faults = 0;
+    for (auto _ : state) {
+        const std::optional<QStringList> found = LibraryCheck::faults(library.file(), cancel);
+        faults = found ? found->size() : -1;
+    }
+    state.counters["faults"] = double(faults);
+    state.counters["library_MB"] = double(QFileInfo(library.file()).size()
+                                       + QFileInfo(library.file() + QStringLiteral("-wal")).size())
+        / 1e6;
+}
+BENCHMARK(BM_FullCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

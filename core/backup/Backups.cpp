@@ -83,6 +83,16 @@ private:
     QString m_stem;
 };
 
+// When the file was made, or last changed where the file system keeps no birth time.
+QDateTime fileMade(const QFileInfo &entry)
+{
+    if (entry.birthTime().isValid())
+        return entry.birthTime();
+    if (entry.lastModified().isValid())
+        return entry.lastModified();
+    return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+}
+
 bool isBusy(int code)
 {
     return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
@@ -269,15 +279,10 @@ QList<BackupFile> list(const QString &folder, const QTimeZone &zone)
             continue;
         BackupFile backup;
         backup.path = entry.absoluteFilePath();
-        if (const std::optional<QDateTime> named = date(name, zone)) {
+        if (const std::optional<QDateTime> named = date(name, zone))
             backup.date = *named;
-        } else if (entry.birthTime().isValid()) {
-            backup.date = entry.birthTime();
-        } else if (entry.lastModified().isValid()) {
-            backup.date = entry.lastModified();
-        } else {
-            backup.date = QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
-        }
+        else
+            backup.date = fileMade(entry);
         backup.isAutomatic = name.startsWith(automaticPrefix);
         backup.size = entry.size();
         backups.append(backup);
@@ -353,10 +358,21 @@ QMap<QString, qint64> counts(Context &context)
 
 void prune(const QString &folder, int keep, const QTimeZone &zone)
 {
-    qsizetype kept = 0;
+    // A name holds local time, which runs an hour back in autumn; the description holds
+    // the instant. Equal instants keep the names' order.
+    QList<std::pair<QDateTime, BackupFile>> automatic;
     for (const BackupFile &backup : list(folder, zone)) {
         if (!backup.isAutomatic)
             continue;
+        const std::optional<BackupInfo> info = describedInfo(backup.path);
+        automatic.append(
+            {info && info->createdAt.isValid() ? info->createdAt : fileMade(QFileInfo(backup.path)),
+                backup});
+    }
+    std::stable_sort(automatic.begin(), automatic.end(),
+        [](const auto &a, const auto &b) { return a.first > b.first; });
+    qsizetype kept = 0;
+    for (const auto &[made, backup] : std::as_const(automatic)) {
         if (kept < std::max(keep, 1)) {
             ++kept;
             continue;

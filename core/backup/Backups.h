@@ -106,7 +106,8 @@ QString create(QStringView prefix, const QString &from, const QString &into, boo
 // fails is 0.
 [[nodiscard]] QMap<QString, qint64> counts(Context &context);
 
-// Removes the automatic backups in `folder` beyond the newest max(keep, 1).
+// Removes the automatic backups in `folder` beyond the newest max(keep, 1), newest by
+// the instant each description records (else the file's time), not by its name.
 // Other backups are never removed; failures are ignored.
 void prune(const QString &folder, int keep, const QTimeZone &zone = QTimeZone::systemTimeZone());
 
@@ -126,6 +127,9 @@ struct Restored
     // The "Quillmoor Before Restore " backup of the replaced library; none when there
     // was no library.
     std::optional<QString> previous;
+    // The replaced library could be neither upgraded nor backed up: `previous` is then a
+    // folder "Quillmoor Before Restore <stamp> (damaged)" holding its files as they were.
+    bool previousIsDamaged = false;
 
     bool operator==(const Restored &) const = default;
 };
@@ -154,14 +158,25 @@ BackupInfo stageRestore(
 
 // Applies a staged restore before the library is opened; none when nothing is staged.
 // Under the data folder's lock: a swap a crash cut short is rolled back first; then the
-// live library is upgraded when older, saved as a "Quillmoor Before Restore " backup in
-// `backupFolder`, the sync position removed, the live files moved into "Restore Holding",
-// the staged ones moved in and the holding and staging folders removed. Any failure
-// moves the live files back, removes the staging and throws. Steps: "described",
-// "upgraded", "saved", "out <name>" and "in <name>" after each move, "held",
-// "committed", "cleaned".
+// live library is upgraded when older and saved as a "Quillmoor Before Restore " backup in
+// `backupFolder` (when either fails, as for a damaged or newer library, its files are
+// copied aside intact instead), the sync position removed, the live files moved into
+// "Restore Holding", the staged ones moved in and the holding and staging folders
+// removed. Any failure moves the live files back and throws; the staging stays for the
+// next start unless its description can't be read. Steps: "described", "upgraded",
+// "saved", "out <name>" and "in <name>" after each move, "held", "committed", "cleaned".
 std::optional<Restored> applyPendingRestore(const QString &dataDirectory,
     const QString &backupFolder, const QString &appVersion, const QDateTime &now,
     const QTimeZone &zone = QTimeZone::systemTimeZone(), const LibraryFiles::StepHook &step = {});
+
+// Copies the library's files in `dataDirectory` byte for byte into a new folder `name` of
+// `backupFolder` (" 2", " 3" … added while taken), each flushed to disk; the folder gets
+// its name only when complete. For a library that can't be backed up as an archive.
+// Answers the folder's path; throws StoreError.
+QString copyLibraryAside(
+    const QString &dataDirectory, const QString &backupFolder, const QString &name);
+
+// Whether a restore waits in the data directory for the next start.
+[[nodiscard]] bool isRestoreStaged(const QString &dataDirectory);
 
 } // namespace Backups

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -362,6 +363,44 @@ void rollBack(const QString &dataDirectory)
     QDir().rmdir(holdingPartial);
 }
 
+// Copies `from` (a file, or a folder with everything in it) to `to`, flushed to disk.
+// Throws StoreError.
+void copyItemDurably(const QString &from, const QString &to)
+{
+    const QFileInfo source(from);
+    if (source.isDir() && !source.isSymLink()) {
+        makePrivateFolder(to);
+        const QDir dir(from);
+        for (const QString &name :
+            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            copyItemDurably(dir.filePath(name), inFolder(to, name));
+        }
+        LibraryFiles::syncFolder(to);
+        return;
+    }
+    QFile input(from);
+    QFile output(to);
+    if (!input.open(QIODevice::ReadOnly)
+        || !output.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        throw StoreError(QStringLiteral("“%1” could not be copied to “%2”.")
+                             .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)));
+    }
+    output.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    constexpr qint64 chunk = qint64(1) << 20;
+    while (!input.atEnd()) {
+        const QByteArray bytes = input.read(chunk);
+        if (bytes.isEmpty() && input.error() != QFileDevice::NoError)
+            break;
+        if (output.write(bytes) != bytes.size())
+            break;
+    }
+    if (input.error() != QFileDevice::NoError || output.error() != QFileDevice::NoError
+        || !output.flush() || ::fsync(output.handle()) != 0) {
+        throw StoreError(QStringLiteral("“%1” could not be copied to “%2”.")
+                             .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)));
+    }
+}
+
 Backups::Restored swapIn(const QString &dataDirectory, const QString &pending,
     const QString &backupFolder, const QString &appVersion, const QDateTime &now,
     const QTimeZone &zone, const LibraryFiles::StepHook &hook)
@@ -375,11 +414,34 @@ Backups::Restored swapIn(const QString &dataDirectory, const QString &pending,
     Backups::Restored restored;
     restored.info = *info;
     if (present(live)) {
-        DataMigration::upgradeIfNeeded(
-            live, now, DataModel::model(), DataModel::olderModels(), zone);
-        step(hook, QStringLiteral("upgraded"));
-        restored.previous = Backups::create(
-            Backups::beforeRestorePrefix, live, backupFolder, false, appVersion, {}, now, zone);
+        // A damaged or newer library is what a restore is for: when it can't be upgraded or
+        // backed up, it is kept as it is and the restore goes on.
+        std::exception_ptr failure;
+        try {
+            DataMigration::upgradeIfNeeded(
+                live, now, DataModel::model(), DataModel::olderModels(), zone);
+        } catch (const StoreError &) {
+            failure = std::current_exception();
+        }
+        if (!failure) {
+            step(hook, QStringLiteral("upgraded"));
+            try {
+                restored.previous = Backups::create(Backups::beforeRestorePrefix, live,
+                    backupFolder, false, appVersion, {}, now, zone);
+            } catch (const StoreError &) {
+                failure = std::current_exception();
+            }
+        }
+        if (failure) {
+            try {
+                restored.previous = Backups::copyLibraryAside(dataDirectory, backupFolder,
+                    Backups::beforeRestorePrefix.toString() + Backups::stamp(now, zone)
+                        + QStringLiteral(" (damaged)"));
+                restored.previousIsDamaged = true;
+            } catch (const StoreError &) {
+                std::rethrow_exception(failure);
+            }
+        }
         step(hook, QStringLiteral("saved"));
     }
     // The position belongs to the replaced library's history; without it sync starts
@@ -508,21 +570,54 @@ std::optional<Restored> applyPendingRestore(const QString &dataDirectory,
     rollBack(dataDirectory);
     removeLeftovers(dataDirectory);
 
-    const QString pending = inFolder(dataDirectory, pendingFolderName);
-    if (!QFileInfo(inFolder(pending, Store::fileName)).isFile())
+    if (!isRestoreStaged(dataDirectory))
         return std::nullopt;
+    const QString pending = inFolder(dataDirectory, pendingFolderName);
     try {
         return swapIn(dataDirectory, pending, backupFolder, appVersion, now, zone, hook);
-    } catch (...) {
-        // A restore that failed is not tried again; a failed roll-back leaves the
-        // holding folder, and with it the staging, for the next start.
-        if (!present(inFolder(dataDirectory, holdingFolderName))
-            && !present(inFolder(
-                dataDirectory, holdingFolderName.toString() + kPartialSuffix.toString()))) {
+    } catch (const Failure &failure) {
+        // A staging without a readable description can never be applied.
+        if (failure.kind() == Failure::Kind::notABackup)
             removeTree(pending);
-        }
         throw;
     }
+    // Any other failure keeps the staging for the next start, the live files back in place.
+}
+
+QString copyLibraryAside(
+    const QString &dataDirectory, const QString &backupFolder, const QString &name)
+{
+    if (!QDir().mkpath(backupFolder)) {
+        throw StoreError(QStringLiteral("The folder “%1” could not be created.")
+                             .arg(QDir::toNativeSeparators(backupFolder)));
+    }
+    const QString scratch = newScratchPath(backupFolder);
+    try {
+        makePrivateFolder(scratch);
+        for (const QString &item : libraryItems()) {
+            if (present(inFolder(dataDirectory, item)))
+                copyItemDurably(inFolder(dataDirectory, item), inFolder(scratch, item));
+        }
+        for (int counter = 1;; ++counter) {
+            const QString target = inFolder(
+                backupFolder, counter > 1 ? QStringLiteral("%1 %2").arg(name).arg(counter) : name);
+            // A rename onto an existing folder would replace an empty one; never reuse it.
+            if (present(target))
+                continue;
+            move(scratch, target);
+            LibraryFiles::syncFolder(backupFolder);
+            return target;
+        }
+    } catch (...) {
+        removeTree(scratch);
+        throw;
+    }
+}
+
+bool isRestoreStaged(const QString &dataDirectory)
+{
+    return QFileInfo(inFolder(inFolder(dataDirectory, pendingFolderName), Store::fileName))
+        .isFile();
 }
 
 } // namespace Backups

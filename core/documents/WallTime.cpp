@@ -7,9 +7,10 @@
 
 #include <memory>
 
-namespace WallTime {
+namespace {
 
-QDateTime on(QDate day, int hour, int minute, const QTimeZone &zone)
+QDateTime wallTimeOccurrence(QDate day, int hour, int minute, int second, const QTimeZone &zone,
+    UCalendarWallTimeOption repeated)
 {
     if (!day.isValid())
         return {};
@@ -21,18 +22,38 @@ QDateTime on(QDate day, int hour, int minute, const QTimeZone &zone)
         return day.startOfDay(zone).toUTC();
     calendar->setLenient(true);
     calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
-    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    calendar->setRepeatedWallTimeOption(repeated);
     calendar->clear();
     // The Julian day names the date whatever calendar QDate was read in.
     calendar->set(UCAL_JULIAN_DAY, static_cast<int32_t>(day.toJulianDay()));
     calendar->set(UCAL_HOUR_OF_DAY, hour);
     calendar->set(UCAL_MINUTE, minute);
-    calendar->set(UCAL_SECOND, 0);
+    calendar->set(UCAL_SECOND, second);
     calendar->set(UCAL_MILLISECOND, 0);
     const UDate instant = calendar->getTime(status);
     if (U_FAILURE(status))
         return day.startOfDay(zone).toUTC();
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(instant), Qt::UTC);
+}
+
+} // namespace
+
+namespace WallTime {
+
+QDateTime on(QDate day, int hour, int minute, const QTimeZone &zone)
+{
+    return wallTimeOccurrence(day, hour, minute, 0, zone, UCAL_WALLTIME_FIRST);
+}
+
+QDateTime on(QDate day, int hour, int minute, int second, const QTimeZone &zone,
+    std::optional<int> offsetFromUtc)
+{
+    const QDateTime first
+        = wallTimeOccurrence(day, hour, minute, second, zone, UCAL_WALLTIME_FIRST);
+    if (!offsetFromUtc || !first.isValid() || zone.offsetFromUtc(first) == *offsetFromUtc)
+        return first;
+    const QDateTime last = wallTimeOccurrence(day, hour, minute, second, zone, UCAL_WALLTIME_LAST);
+    return zone.offsetFromUtc(last) == *offsetFromUtc ? last : first;
 }
 
 } // namespace WallTime

@@ -333,7 +333,7 @@ void Store::save()
 
 void Store::refuseWritesIfDamaged() const
 {
-    if (m_database->metCorruption())
+    if (m_refusesWrites || m_database->metCorruption())
         throw StoreError::damaged(filePath());
 }
 

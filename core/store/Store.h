@@ -105,6 +105,10 @@ public:
     // name or author unless set). The caller owns it; it must go before the store.
     [[nodiscard]] std::unique_ptr<Context> newContext();
 
+    // From now on every save fails with the "damaged" StoreError, as after a statement met
+    // damage: for damage a check found beside the store.
+    void refuseWrites() { m_refusesWrites = true; }
+
     // Saves viewContext() when it has changes; otherwise does nothing at all.
     // Throws the "damaged" StoreError once any statement met a damaged file.
     void save();
@@ -192,6 +196,7 @@ private:
     QTimer *m_pollTimer = nullptr;
     QString m_canonicalPath;
     SaveParticipant m_saveParticipant;
+    bool m_refusesWrites = false;
     mutable QHash<const EntityDescription *, QList<QVariant>> m_defaults;
     mutable QHash<const EntityDescription *, QList<const EntityDescription *>> m_destinations;
 };

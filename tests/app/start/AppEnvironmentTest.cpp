@@ -12,6 +12,7 @@
 #include "core/sync/CloudAccess.h"
 #include "core/sync/SyncCoordinator.h"
 #include "core/values/Identity.h"
+#include "tests/core/store/StoreFiles.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "core/documents/DocumentSession.h"
 #include "ui/models/navigation/Navigator.h"
@@ -433,6 +434,60 @@ TEST_F(AppEnvironmentTest, a_staged_restore_is_applied_before_the_store_opens)
     ASSERT_TRUE(outcome);
     EXPECT_FALSE(outcome->restored);
     EXPECT_EQ(outcome->failure, Backups::Failure::notABackup().message());
+}
+
+TEST_F(AppEnvironmentTest, a_restore_over_a_damaged_library_starts_on_the_backup_and_keeps_it_aside)
+{
+    fillLibrary(sandbox.path("source"), 2);
+    const QString zip = Backups::create(QDir(sandbox.path("source")).filePath("Library.sqlite"),
+        sandbox.path("chosen"), false, "1.0", {}, QDateTime::currentDateTimeUtc());
+    QString library;
+    {
+        AppEnvironment first(sandbox.inputs({}));
+        ASSERT_NE(first.store(), nullptr);
+        library = first.store()->filePath();
+        (void)Backups::stageRestore(zip, *first.dataDirectory());
+    }
+    // Garbage over the head of the client table's root page.
+    const qint64 root = StoreFiles::integerBeside(
+        library, "SELECT rootpage FROM sqlite_master WHERE name = 'Client'");
+    const qint64 pageSize = StoreFiles::integerBeside(library, "PRAGMA page_size");
+    ASSERT_GT(root, 1);
+    QByteArray damaged = StoreFiles::readAll(library);
+    damaged.replace((root - 1) * pageSize, 64, QByteArray(64, '\xA5'));
+    StoreFiles::writeAll(library, damaged);
+    // First the backup folder can't be made: the restore waits for the next start.
+    const QString blocked = sandbox.path("blocked");
+    StoreFiles::writeAll(blocked, "a file");
+    QSettings(sandbox.standardSettingsFile(), QSettings::IniFormat)
+        .setValue("backupFolderPath", blocked + "/Backups");
+    {
+        AppEnvironment second(sandbox.inputs({}));
+        EXPECT_EQ(second.store(), nullptr);
+        const std::optional<BackupsModel::Message> message = second.restoreMessage();
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->title, "The Backup Couldn't Be Restored");
+        EXPECT_TRUE(message->text.endsWith(
+            "The backup stays ready and is restored at the next start."));
+    }
+    const QString backups = sandbox.path("My Backups");
+    QSettings(sandbox.standardSettingsFile(), QSettings::IniFormat)
+        .setValue("backupFolderPath", backups);
+
+    AppEnvironment third(sandbox.inputs({}));
+
+    EXPECT_EQ(clientsIn(third.store()), 2);
+    const auto outcome = third.restoreOutcome();
+    ASSERT_TRUE(outcome && outcome->restored);
+    ASSERT_TRUE(outcome->restored->previous);
+    EXPECT_TRUE(outcome->restored->previousIsDamaged);
+    EXPECT_EQ(QFileInfo(*outcome->restored->previous).absolutePath(), backups);
+    EXPECT_TRUE(QFileInfo(*outcome->restored->previous).fileName().endsWith(" (damaged)"));
+    EXPECT_EQ(StoreFiles::readAll(QDir(*outcome->restored->previous).filePath("Library.sqlite")),
+        damaged);
+    const std::optional<BackupsModel::Message> message = third.restoreMessage();
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->text.contains(QFileInfo(*outcome->restored->previous).fileName()));
 }
 
 TEST_F(AppEnvironmentTest, a_new_business_is_filled_from_the_locale_and_saved_at_once)

@@ -267,6 +267,42 @@ TEST_F(BackupsCreate, counts_name_every_entity_of_the_schema)
     }
 }
 
+TEST_F(BackupsCreate, pruning_across_the_autumn_change_keeps_the_newest_by_creation)
+{
+    // On 25 October 2026 Berlin's clocks go back from 03:00 to 02:00: the later backups
+    // bear the earlier names.
+    struct Made
+    {
+        QTime utc;
+        const char *name;
+    };
+    const Made made[] = {{QTime(1, 10), "Quillmoor Auto Backup 2026-10-25 02.10.00.zip"},
+        {QTime(0, 30), "Quillmoor Auto Backup 2026-10-25 02.30.00.zip"},
+        {QTime(1, 20), "Quillmoor Auto Backup 2026-10-25 02.20.00.zip"},
+        {QTime(0, 5), "Quillmoor Auto Backup 2026-10-25 02.05.00.zip"}};
+    const QStringList newestFirst {QString::fromUtf8(made[2].name), QString::fromUtf8(made[0].name),
+        QString::fromUtf8(made[1].name), QString::fromUtf8(made[3].name)};
+    for (int keep = 1; keep <= 3; ++keep) {
+        SCOPED_TRACE(keep);
+        QDir(backupFolder()).removeRecursively();
+        // Made out of order, so that neither the names nor the file times tell.
+        for (const Made &each : made) {
+            const QString zip
+                = Backups::create(libraryFile(), backupFolder(), true, QStringLiteral("1.4"), {},
+                    QDateTime(QDate(2026, 10, 25), each.utc, QTimeZone::utc()), kBerlin);
+            ASSERT_EQ(QFileInfo(zip).fileName(), QString::fromUtf8(each.name));
+        }
+
+        Backups::prune(backupFolder(), keep, kBerlin);
+
+        QStringList expected = newestFirst.mid(0, keep);
+        expected.sort();
+        EXPECT_EQ(
+            QDir(backupFolder()).entryList({QStringLiteral("*.zip")}, QDir::Files, QDir::Name),
+            expected);
+    }
+}
+
 class BackupsPrune : public ::testing::TestWithParam<std::pair<int, int>>
 {
 };

@@ -297,11 +297,83 @@ TEST_F(RestoreTest, a_failure_at_any_move_puts_the_old_library_back)
         }),
             StoreError);
         EXPECT_EQ(bytesOf(inData(u"Library.sqlite")), before);
-        EXPECT_FALSE(QFile::exists(pending()));
         EXPECT_FALSE(QFile::exists(inData(Backups::holdingFolderName)));
         EXPECT_EQ(clientsIn(data()), 3);
+        // The staged backup waits whole for the next start.
+        EXPECT_TRUE(Backups::isRestoreStaged(data()));
+        ASSERT_TRUE(apply());
+        EXPECT_EQ(clientsIn(data()), 5);
+        EXPECT_FALSE(QFile::exists(pending()));
         QDir(data()).removeRecursively();
     }
+}
+
+TEST_F(RestoreTest, a_damaged_or_newer_library_is_kept_aside_intact_and_the_backup_restored)
+{
+    struct Spoiled
+    {
+        const char *name;
+        std::function<void(const QString &library)> spoil;
+    };
+    const Spoiled cases[] = {
+        {"a damaged table page",
+            [](const QString &library) {
+                const qint64 root = StoreFiles::integerBeside(
+                    library, "SELECT rootpage FROM sqlite_master WHERE name = 'Client'");
+                const qint64 pageSize = StoreFiles::integerBeside(library, "PRAGMA page_size");
+                ASSERT_GT(root, 1);
+                QByteArray bytes = bytesOf(library);
+                bytes.replace((root - 1) * pageSize, 64, QByteArray(64, '\xA5'));
+                StoreFiles::writeAll(library, bytes);
+            }},
+        {"a newer library",
+            [](const QString &library) {
+                StoreFiles::executeBeside(library,
+                    "ALTER TABLE Client ADD COLUMN extra TEXT; "
+                    "UPDATE Meta SET value = '999' WHERE key = 'modelVersion'");
+            }},
+    };
+    for (const Spoiled &each : cases) {
+        SCOPED_TRACE(each.name);
+        const QString library = makeLibrary(data(), 40, "Old");
+        each.spoil(library);
+        const QByteArray spoiled = bytesOf(library);
+        ASSERT_EQ(clientsIn(data()), -1) << "the app can't open it";
+        (void)Backups::stageRestore(zipOf(backupEntries(5)), data());
+
+        const std::optional<Backups::Restored> restored = apply();
+
+        ASSERT_TRUE(restored);
+        EXPECT_TRUE(restored->previousIsDamaged);
+        ASSERT_TRUE(restored->previous);
+        EXPECT_EQ(*restored->previous,
+            QDir(backups()).filePath(QStringLiteral("Quillmoor Before Restore ")
+                + Backups::stamp(now, QTimeZone::utc()) + " (damaged)"));
+        EXPECT_TRUE(entriesOf(*restored->previous).contains("Library.sqlite"));
+        EXPECT_EQ(bytesOf(QDir(*restored->previous).filePath("Library.sqlite")), spoiled);
+        EXPECT_EQ(clientsIn(data()), 5);
+        EXPECT_FALSE(Backups::isRestoreStaged(data()));
+        EXPECT_TRUE(Backups::list(backups()).isEmpty()) << "no zip of the damaged library";
+        QDir(data()).removeRecursively();
+    }
+}
+
+TEST_F(RestoreTest, a_library_that_can_be_neither_backed_up_nor_kept_aside_stays_with_the_staging)
+{
+    const QString library = makeLibrary(data(), 3, "Old");
+    StoreFiles::executeBeside(library, "UPDATE Meta SET value = '999' WHERE key = 'modelVersion'");
+    const QByteArray before = bytesOf(library);
+    (void)Backups::stageRestore(zipOf(backupEntries(5)), data());
+    // A file where the backup folder should be: nothing can be put there.
+    StoreFiles::writeAll(backups(), "in the way");
+
+    EXPECT_THROW((void)apply(), StoreError);
+
+    EXPECT_EQ(bytesOf(library), before);
+    EXPECT_TRUE(Backups::isRestoreStaged(data()));
+    QFile::remove(backups());
+    ASSERT_TRUE(apply());
+    EXPECT_EQ(clientsIn(data()), 5);
 }
 
 } // namespace

@@ -81,7 +81,12 @@ BackupsModel::Message BackupsModel::message(
     QString text = QStringLiteral("Your data is as it was on ")
         + dateText(restored.info.createdAt, locale, false) + QStringLiteral(": ")
         + restored.info.summary() + u'.';
-    if (restored.previous) {
+    if (restored.previous && restored.previousIsDamaged) {
+        text += QStringLiteral(" What you had before couldn't be backed up, so its files are kept "
+                               "as they were in the folder “%1” beside your backups "
+                               "(Settings › Backups).")
+                    .arg(QFileInfo(*restored.previous).fileName());
+    } else if (restored.previous) {
         text += QStringLiteral(" What you had before is kept as a “Before Restore” backup in "
                                "Settings › Backups.");
     }
@@ -93,10 +98,13 @@ BackupsModel::Message BackupsModel::message(
     return {QStringLiteral("Backup Restored"), text};
 }
 
-BackupsModel::Message BackupsModel::messageForFailedRestore(const QString &error)
+BackupsModel::Message BackupsModel::messageForFailedRestore(
+    const QString &error, bool staysStaged)
 {
-    return {QStringLiteral("The Backup Couldn't Be Restored"),
-        QStringLiteral("Your data is as it was. ") + error};
+    QString text = QStringLiteral("Your data is as it was. ") + error;
+    if (staysStaged)
+        text += QStringLiteral(" The backup stays ready and is restored at the next start.");
+    return {QStringLiteral("The Backup Couldn't Be Restored"), text};
 }
 
 void BackupsModel::setPendingRestore(const std::optional<BackupFile> &file)
@@ -244,7 +252,9 @@ QCoro::Task<std::optional<QString>> BackupsModel::backUpIfDue(QDateTime now)
     if (!automatic())
         co_return std::nullopt;
     const std::optional<QDateTime> last = lastAutomatic();
-    if (last && last->secsTo(now) < dueAfterSeconds)
+    // A date ahead of now was stamped while the clock was wrong; waiting for it would stop
+    // automatic backups until then.
+    if (last && *last <= now && last->secsTo(now) < dueAfterSeconds)
         co_return std::nullopt;
     co_return co_await backUpNow(true, now);
 }

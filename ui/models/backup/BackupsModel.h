@@ -76,7 +76,9 @@ public:
     // The alerts about a restore applied at launch.
     [[nodiscard]] static Message message(
         const Backups::Restored &restored, bool syncTurnedOff, const QLocale &locale = QLocale());
-    [[nodiscard]] static Message messageForFailedRestore(const QString &error);
+    // `staysStaged`: the restore waits for the next start.
+    [[nodiscard]] static Message messageForFailedRestore(
+        const QString &error, bool staysStaged = false);
     // "Mar 14, 2025, 9:26 AM" (abbreviated) or "March 14, 2025, 9:26 AM", in local time.
     [[nodiscard]] static QString dateText(
         const QDateTime &date, const QLocale &locale, bool abbreviated = true);
@@ -113,7 +115,8 @@ public:
     // Saves, then makes a backup off the main thread; an automatic one is stamped and the
     // old automatic ones pruned. Answers the new file, or nothing (then `message` says why).
     QCoro::Task<std::optional<QString>> backUpNow(bool automatic, QDateTime now);
-    // An automatic backup when they are on and none was made in the last 23 hours.
+    // An automatic backup when they are on and none was made in the last 23 hours; a last
+    // one dated after `now` counts as none.
     QCoro::Task<std::optional<QString>> backUpIfDue(QDateTime now);
     // With a file, shows it in the file manager; without, makes and opens the folder.
     void reveal(const std::optional<BackupFile> &file = std::nullopt);

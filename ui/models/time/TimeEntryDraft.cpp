@@ -27,6 +27,28 @@ std::optional<QDateTime> endGivenElsewhere(const TimeEntry *entry, bool isRunnin
     return entry->end();
 }
 
+bool isSameMinute(QTime a, QTime b)
+{
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid();
+    return a.hour() == b.hour() && a.minute() == b.minute();
+}
+
+// The UTC offset of an instant that is the later of two occurrences of its clock time (clocks
+// put back), so that a time typed near it is taken in that occurrence too; none otherwise.
+std::optional<int> laterOccurrenceOffset(const QDateTime &instant, const QTimeZone &zone)
+{
+    if (!instant.isValid())
+        return std::nullopt;
+    const QDateTime local = instant.toTimeZone(zone);
+    const QTime time = local.time();
+    const QDateTime first
+        = WallTime::on(local.date(), time.hour(), time.minute(), time.second(), zone, std::nullopt);
+    if (first.toSecsSinceEpoch() == instant.toSecsSinceEpoch())
+        return std::nullopt;
+    return zone.offsetFromUtc(instant);
+}
+
 } // namespace
 
 TimeEntryDraft::TimeEntryDraft(Context *context, Clock clock, DayCalendar calendar, QObject *parent)
@@ -117,31 +139,59 @@ void TimeEntryDraft::setIsBillable(bool isBillable)
 
 void TimeEntryDraft::setTimes(const QDateTime &start, const QDateTime &end)
 {
-    setDay(m_calendar.day(start));
-    setFrom(start.toTimeZone(m_calendar.timeZone()).time());
-    setTo(end.toTimeZone(m_calendar.timeZone()).time());
+    const QTimeZone &zone = m_calendar.timeZone();
+    // Kept before the fields change, so that a reader woken by their signals sees them.
+    m_setStart = start.toUTC();
+    m_setEnd = end.toUTC();
+    m_setDay = m_calendar.day(start);
+    m_setFrom = start.toTimeZone(zone).time();
+    m_setTo = end.toTimeZone(zone).time();
+    setDay(m_setDay);
+    setFrom(m_setFrom);
+    setTo(m_setTo);
 }
 
-QDateTime TimeEntryDraft::on(QDate day, QTime time) const
+QDateTime TimeEntryDraft::on(QDate day, QTime time, QTime asSet, const QDateTime &like) const
 {
+    const QTimeZone &zone = m_calendar.timeZone();
     // A time that can't be read counts as midnight.
-    return WallTime::on(day, time.isValid() ? time.hour() : 0, time.isValid() ? time.minute() : 0,
-        m_calendar.timeZone());
+    const int hour = time.isValid() ? time.hour() : 0;
+    const int minute = time.isValid() ? time.minute() : 0;
+    const int second = isSameMinute(time, asSet) && asSet.isValid() ? asSet.second() : 0;
+    return WallTime::on(day, hour, minute, second, zone, laterOccurrenceOffset(like, zone));
+}
+
+bool TimeEntryDraft::isStartAsSet() const
+{
+    return m_day == m_setDay && isSameMinute(m_from, m_setFrom);
 }
 
 QDateTime TimeEntryDraft::start() const
 {
-    return on(m_day, m_from);
+    if (isStartAsSet())
+        return m_setStart;
+    return on(m_day, m_from, m_setFrom, m_setStart);
+}
+
+QDateTime TimeEntryDraft::plainEnd(const QDateTime &start) const
+{
+    const bool isEndAsSet = m_day == m_setDay && isSameMinute(m_to, m_setTo);
+    if (isEndAsSet && (m_setEnd > start || isStartAsSet()))
+        return m_setEnd;
+    // A stored end days after its start (a timer left running) stays that many days after
+    // it; a new entry's end is typed on its day.
+    const qint64 days = isNew() ? 0 : m_setDay.daysTo(m_calendar.day(m_setEnd));
+    return on(m_day.addDays(days), m_to, m_setTo, m_setEnd);
 }
 
 QDateTime TimeEntryDraft::end() const
 {
     const QDateTime start = this->start();
-    const QDateTime sameDay = on(m_day, m_to);
-    if (sameDay > start)
-        return sameDay;
+    const QDateTime plain = plainEnd(start);
+    if (plain > start)
+        return plain;
     // The same clock time on the next calendar day, whatever the day's length.
-    return on(m_day.addDays(1), m_to);
+    return on(m_calendar.day(plain).addDays(1), m_to, m_setTo, m_setEnd);
 }
 
 qint64 TimeEntryDraft::seconds() const
@@ -165,7 +215,8 @@ QString TimeEntryDraft::problem() const
     if (isGone(m_entry))
         return tr("This entry was deleted.");
     if (!m_isRunning) {
-        if (on(m_day, m_to) == on(m_day, m_from))
+        const QDateTime start = this->start();
+        if (plainEnd(start) == start)
             return tr("It ends when it starts.");
         return {};
     }

@@ -22,6 +22,9 @@ class TimeEntry;
 // start and an end (an end not after the start is on the next day), says what forbids
 // saving, and on save() writes the entry in its context without saving the store. Setters
 // are plain: a client doesn't change the project, a day doesn't change the times.
+// The instants the times were last set from stay exact while the fields that make them
+// don't change, so a stored entry with seconds, longer than a day or in a repeated hour
+// is written back as it was when only its note changes.
 // Main thread only.
 class TimeEntryDraft final : public QObject
 {
@@ -60,7 +63,7 @@ public:
     // The day of the start.
     [[nodiscard]] QDate day() const { return m_day; }
     void setDay(QDate day);
-    // Clock times on the day; only hour and minute count.
+    // Clock times on the day; of a changed time only hour and minute count.
     [[nodiscard]] QTime from() const { return m_from; }
     void setFrom(QTime from);
     [[nodiscard]] QTime to() const { return m_to; }
@@ -68,13 +71,18 @@ public:
     [[nodiscard]] bool isBillable() const { return m_isBillable; }
     void setIsBillable(bool isBillable);
 
-    // Day and clock times from two instants, cut in the draft's calendar.
+    // Day and clock times from two instants, cut in the draft's calendar; start() and end()
+    // give these instants back until the day or a time changes.
     void setTimes(const QDateTime &start, const QDateTime &end);
 
-    // `from` on `day`; a skipped time moves to the next existing one, a repeated one is
-    // its first occurrence. In UTC.
+    // The start set, while neither `day` nor `from` changed. Else `from` on `day`: a
+    // skipped time moves to the next existing one, a repeated one is the occurrence the
+    // start set had, or its first. In UTC.
     [[nodiscard]] QDateTime start() const;
-    // `to` on `day`, or on the next day when that is not after the start.
+    // The end set, while neither `day` nor `to` changed and it is still after the start.
+    // Else `to` on `day` plus the days the stored end lay after its start (none for a new
+    // entry; a repeated time as for the start), or a day later when that is not after the
+    // start.
     [[nodiscard]] QDateTime end() const;
     // Whole seconds from the start to the end, or to now for the running timer (negative
     // while its start lies ahead); fractions cut toward zero.
@@ -102,7 +110,12 @@ signals:
     void failureChanged();
 
 private:
-    [[nodiscard]] QDateTime on(QDate day, QTime time) const;
+    [[nodiscard]] bool isStartAsSet() const;
+    // `time`'s hour and minute on the day, its second too while `time` is still `asSet`;
+    // a repeated time is the occurrence `like` had.
+    [[nodiscard]] QDateTime on(QDate day, QTime time, QTime asSet, const QDateTime &like) const;
+    // The end before an end not after the start moves to the next day.
+    [[nodiscard]] QDateTime plainEnd(const QDateTime &start) const;
     void setFailure(const QString &failure);
 
     const QUuid m_id;
@@ -119,4 +132,10 @@ private:
     QTime m_to;
     bool m_isBillable = true;
     QString m_failure;
+    // What setTimes() last gave: the instants and the fields they were cut into.
+    QDateTime m_setStart;
+    QDateTime m_setEnd;
+    QDate m_setDay;
+    QTime m_setFrom;
+    QTime m_setTo;
 };

@@ -114,6 +114,8 @@ TEST(BackupsModel, automatic_backups_come_when_due_and_prune_only_their_own_kind
         {"23 hours less a second", true, now.addSecs(-82799), false},
         {"23 hours", true, now.addSecs(-82800), true},
         {"none recorded", true, std::nullopt, true},
+        {"a minute ahead", true, now.addSecs(60), true},
+        {"a year ahead", true, now.addYears(1), true},
     };
     for (const Case &each : cases) {
         SCOPED_TRACE(each.name);
@@ -276,6 +278,16 @@ TEST(BackupsModel, launch_messages_and_export_names)
               "folder. Turn it on again in Settings › Sync when you're ready.");
     EXPECT_EQ(BackupsModel::messageForFailedRestore("It broke."),
         (Message {"The Backup Couldn't Be Restored", "Your data is as it was. It broke."}));
+    EXPECT_EQ(BackupsModel::messageForFailedRestore("It broke.", true).text,
+        "Your data is as it was. It broke. The backup stays ready and is restored at the next "
+        "start.");
+    restored.previous = QStringLiteral("/b/Quillmoor Before Restore 2026-03-01 09.00.00 (damaged)");
+    restored.previousIsDamaged = true;
+    EXPECT_EQ(BackupsModel::message(restored, false, english).text,
+        first
+            + " What you had before couldn't be backed up, so its files are kept as they were in "
+              "the folder “Quillmoor Before Restore 2026-03-01 09.00.00 (damaged)” beside your "
+              "backups (Settings › Backups).");
 
     const QTimeZone berlin("Europe/Berlin");
     EXPECT_EQ(BackupsModel::exportName(QDateTime(QDate(2026, 3, 1), QTime(12, 0), berlin), berlin),

@@ -138,6 +138,136 @@ TEST_F(TimeEntryDraftTest, the_hour_before_half_past_midnight_spans_the_previous
     EXPECT_EQ(draft->to(), QTime(0, 30));
     EXPECT_EQ(draft->end(), now);
     EXPECT_EQ(draft->seconds(), 3600);
+
+    draft->setTo(QTime(23, 45));
+    EXPECT_EQ(draft->seconds(), 900) << "a new entry's end is typed on its day";
+}
+
+struct StoredEntryRow
+{
+    const char *name;
+    QDateTime start; // UTC, as stored
+    QDateTime end; // UTC, as stored
+    qint64 seconds;
+    QTime changedTo; // the end time then typed in
+    QDateTime changedEnd; // UTC
+};
+
+// 25 October 2026 repeats 02:00–03:00 in Berlin: 00:00–01:00 UTC in summer time (UTC+2),
+// 01:00–02:00 UTC in winter time (UTC+1).
+const StoredEntryRow kStoredEntryRows[] = {
+    {"a_timer_left_running_over_a_day", berlinAt(QDate(2026, 5, 4), QTime(9, 0)),
+        berlinAt(QDate(2026, 5, 5), QTime(11, 0)), 26 * 3600, QTime(11, 30),
+        berlinAt(QDate(2026, 5, 5), QTime(11, 30))},
+    {"across_midnight", berlinAt(QDate(2026, 3, 3), QTime(22, 0)),
+        berlinAt(QDate(2026, 3, 4), QTime(1, 0)), 3 * 3600, QTime(2, 0),
+        berlinAt(QDate(2026, 3, 4), QTime(2, 0))},
+    {"across_the_autumn_change", utcAt(QDate(2026, 10, 25), QTime(0, 50)),
+        utcAt(QDate(2026, 10, 25), QTime(1, 10)), 1200, QTime(2, 20),
+        utcAt(QDate(2026, 10, 25), QTime(1, 20))},
+    {"in_the_repeated_hour", utcAt(QDate(2026, 10, 25), QTime(1, 30)),
+        utcAt(QDate(2026, 10, 25), QTime(1, 50)), 1200, QTime(2, 55),
+        utcAt(QDate(2026, 10, 25), QTime(1, 55))},
+    {"with_seconds", berlinAt(QDate(2026, 3, 3), QTime(9, 0)),
+        berlinAt(QDate(2026, 3, 3), QTime(9, 0, 40)), 40, QTime(9, 30),
+        berlinAt(QDate(2026, 3, 3), QTime(9, 30))},
+};
+
+class TimeEntryDraftStored : public TimeEntryDraftTest,
+                             public ::testing::WithParamInterface<StoredEntryRow>
+{
+protected:
+    TimeEntry *stored()
+    {
+        const StoredEntryRow &row = GetParam();
+        auto *entry = store.insert<TimeEntry>();
+        entry->setStart(row.start);
+        entry->setEnd(row.end);
+        return entry;
+    }
+};
+
+TEST_P(TimeEntryDraftStored, a_note_edit_writes_the_times_back_to_the_second)
+{
+    const StoredEntryRow &row = GetParam();
+    TimeEntry *entry = stored();
+    const auto draft = draftOf(entry);
+
+    draft->setNote(QStringLiteral("Layout"));
+    EXPECT_EQ(draft->problem(), QString());
+    EXPECT_EQ(draft->seconds(), row.seconds);
+    ASSERT_TRUE(draft->save());
+
+    EXPECT_EQ(entry->start(), row.start);
+    EXPECT_EQ(entry->end(), row.end);
+    EXPECT_EQ(entry->note(), u"Layout");
+}
+
+TEST_P(TimeEntryDraftStored, a_changed_end_keeps_the_start_its_day_and_its_occurrence)
+{
+    const StoredEntryRow &row = GetParam();
+    TimeEntry *entry = stored();
+    const auto draft = draftOf(entry);
+
+    draft->setTo(row.changedTo);
+    EXPECT_EQ(draft->problem(), QString());
+    ASSERT_TRUE(draft->save());
+
+    EXPECT_EQ(entry->start(), row.start);
+    EXPECT_EQ(entry->end(), row.changedEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TimeEntryDraftStored, ::testing::ValuesIn(kStoredEntryRows),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TimeEntryDraftTest, a_changed_start_in_the_repeated_hour_keeps_its_occurrence_and_the_end)
+{
+    auto *entry = store.insert<TimeEntry>();
+    const QDateTime end = utcAt(QDate(2026, 10, 25), QTime(1, 50));
+    entry->setStart(utcAt(QDate(2026, 10, 25), QTime(1, 30)));
+    entry->setEnd(end);
+    const auto draft = draftOf(entry);
+
+    draft->setFrom(QTime(2, 40));
+    EXPECT_EQ(draft->start(), utcAt(QDate(2026, 10, 25), QTime(1, 40)));
+    EXPECT_EQ(draft->end(), end);
+
+    draft->setFrom(QTime(2, 50));
+    EXPECT_EQ(draft->problem(), u"It ends when it starts.");
+
+    draft->setFrom(QTime(3, 0));
+    EXPECT_EQ(draft->seconds(), 24 * 3600 - 600) << "an end not after the start is a day later";
+}
+
+TEST_F(TimeEntryDraftTest, a_moved_day_keeps_the_seconds_and_the_days_between_start_and_end)
+{
+    auto *entry = store.insert<TimeEntry>();
+    entry->setStart(berlinAt(QDate(2026, 5, 4), QTime(9, 0, 15)));
+    entry->setEnd(berlinAt(QDate(2026, 5, 5), QTime(11, 0, 20)));
+    const auto draft = draftOf(entry);
+
+    draft->setDay(QDate(2026, 5, 11));
+    ASSERT_TRUE(draft->save());
+
+    EXPECT_EQ(entry->start(), berlinAt(QDate(2026, 5, 11), QTime(9, 0, 15)));
+    EXPECT_EQ(entry->end(), berlinAt(QDate(2026, 5, 12), QTime(11, 0, 20)));
+}
+
+TEST_F(TimeEntryDraftTest, the_hour_before_a_time_in_the_repeated_hour_can_be_saved)
+{
+    now = utcAt(QDate(2026, 10, 25), QTime(1, 30)); // 02:30 in winter time
+    const auto draft = newDraft();
+
+    draft->setTimes(now.addSecs(-3600), now); // from 02:30 in summer time
+
+    EXPECT_EQ(draft->from(), draft->to());
+    EXPECT_EQ(draft->problem(), QString());
+    EXPECT_EQ(draft->seconds(), 3600);
+    ASSERT_TRUE(draft->save());
+    const QList<TimeEntry *> saved = store.context()->fetchAs<TimeEntry>({});
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first()->start(), now.addSecs(-3600));
+    EXPECT_EQ(saved.first()->end(), now);
 }
 
 TEST_F(TimeEntryDraftTest, saving_an_edited_entry_keeps_its_invoice_and_clock_times)

@@ -97,6 +97,46 @@ TEST_F(TimeEntrySheetTest, a_problem_turns_the_summary_red_and_stops_saving)
     EXPECT_EQ(listed[0]->duration(time.clock), 3600);
 }
 
+TEST_F(TimeEntrySheetTest, the_summary_and_the_saved_times_are_the_stored_ones_after_a_note)
+{
+    // A timer left running overnight, stopped at 11:00 the next day, seconds and all.
+    const QDateTime start = timeAt(4, 9).addSecs(20);
+    const QDateTime end = timeAt(5, 11).addSecs(45);
+    TimeEntry *entry = time.entry(start, end);
+    time.nextTurn();
+    time.tracker->edit(entry->id());
+    TimeEntrySheet &shown = sheet();
+    EXPECT_EQ(shown.summaryLabel()->text(), "26:00 h, ending the next day.");
+
+    QTest::keyClicks(shown.noteField(), QStringLiteral("Review"));
+    QTest::keyClick(shown.noteField(), Qt::Key_Return);
+    time.nextTurn();
+
+    EXPECT_EQ(time.tracker->editing(), nullptr);
+    EXPECT_EQ(entry->note(), "Review");
+    EXPECT_EQ(entry->start(), start);
+    EXPECT_EQ(entry->end(), end);
+}
+
+TEST_F(TimeEntrySheetTest, add_in_the_repeated_hour_proposes_an_hour_that_saves)
+{
+    // 02:30 in winter time on 25 October; the hour before began at 02:30 in summer time.
+    time.clock = QDateTime(QDate(2026, 10, 25), QTime(1, 30), Qt::UTC);
+    time.tracker->addEntry(time.clock);
+    TimeEntrySheet &shown = sheet();
+    EXPECT_EQ(shown.fromField()->time(), shown.toField()->time());
+    EXPECT_EQ(shown.summaryLabel()->text(), "1:00 h.");
+    ASSERT_TRUE(shown.saveButton()->isEnabled());
+
+    QTest::keyClick(shown.noteField(), Qt::Key_Return);
+    time.nextTurn();
+
+    const QList<TimeEntry *> listed = time.tracker->entries(time.clock);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0]->start(), time.clock.addSecs(-3600));
+    EXPECT_EQ(listed[0]->end(), time.clock);
+}
+
 TEST_F(TimeEntrySheetTest, pickers_are_independent_and_delete_and_cancel_close)
 {
     Client *acme = time.client(QStringLiteral("Acme"));

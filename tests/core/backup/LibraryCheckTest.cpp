@@ -1,0 +1,170 @@
+#include "core/backup/LibraryCheck.h"
+
+#include "tests/core/backup/RestoreTesting.h"
+#include "tests/core/store/StoreFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using RestoreTesting::bytesOf;
+using RestoreTesting::clientsIn;
+using RestoreTesting::makeLibrary;
+
+// Every client's name in key order: what no repair may lose.
+QByteArray clientNames(const QString &library)
+{
+    sqlite3 *db = nullptr;
+    QByteArray names;
+    if (sqlite3_open_v2(library.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        // NOT INDEXED: the table itself, whatever its indexes say.
+        if (sqlite3_prepare_v2(
+                db, "SELECT name FROM Client NOT INDEXED ORDER BY pk", -1, &statement, nullptr)
+            == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                names += reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)) + '\n';
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return names;
+}
+
+// Index entries gone missing, as a flipped bit in an index page leaves them: the index on
+// clients' uuids stops taking entries while some clients get new ones.
+void dropIndexEntries(const QString &library)
+{
+    const QByteArray sql = "SELECT sql FROM sqlite_master WHERE name = 'Client_uuid'";
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(library.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt *statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    const QByteArray original = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    const auto setSql = [&library](const QByteArray &text) {
+        const qint64 version = StoreFiles::integerBeside(library, "PRAGMA schema_version");
+        const QByteArray change = "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = '"
+            + text
+            + "' WHERE name = 'Client_uuid'; PRAGMA writable_schema = OFF; "
+              "PRAGMA schema_version = "
+            + QByteArray::number(version + 1);
+        StoreFiles::executeBeside(library, change.constData());
+    };
+    setSql(original + " WHERE 0");
+    StoreFiles::executeBeside(library, "UPDATE Client SET uuid = randomblob(16) WHERE pk % 40 = 0");
+    setSql(original);
+}
+
+void zeroIndexRoot(const QString &library)
+{
+    StoreFiles::writeAll(library, StoreFiles::withZeroedIndexRoot(library, "Client"));
+}
+
+// Garbage over the head of the client table's root page.
+void spoilTablePage(const QString &library)
+{
+    const qint64 root = StoreFiles::integerBeside(
+        library, "SELECT rootpage FROM sqlite_master WHERE name = 'Client'");
+    const qint64 pageSize = StoreFiles::integerBeside(library, "PRAGMA page_size");
+    ASSERT_GT(root, 1);
+    QByteArray bytes = bytesOf(library);
+    bytes.replace((root - 1) * pageSize, 64, QByteArray(64, '\xA5'));
+    StoreFiles::writeAll(library, bytes);
+}
+
+class LibraryCheckTest : public ::testing::Test
+{
+protected:
+    QString data() const { return temporary.filePath("data"); }
+    QString backups() const { return temporary.filePath("backups"); }
+
+    LibraryCheck::Result check(const QString &library)
+    {
+        return LibraryCheck::checkAndRepair(library, backups(), now, QTimeZone::utc(), cancel);
+    }
+
+    QTemporaryDir temporary;
+    const QDateTime now {QDate(2026, 5, 4), QTime(7, 5, 9), QTimeZone::utc()};
+    std::atomic<bool> cancel = false;
+};
+
+TEST_F(LibraryCheckTest, index_damage_is_repaired_after_a_copy_aside_and_no_record_is_lost)
+{
+    struct Damage
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+        bool passesQuickCheck;
+    };
+    const Damage damages[] = {
+        {"index entries gone missing", dropIndexEntries, true},
+        {"a zeroed index root page", zeroIndexRoot, false},
+    };
+    for (const Damage &damage : damages) {
+        SCOPED_TRACE(damage.name);
+        QDir(data()).removeRecursively();
+        QDir(backups()).removeRecursively();
+        const QString library = makeLibrary(data(), 1200, "Client");
+        const QByteArray names = clientNames(library);
+        damage.make(library);
+        const QByteArray damaged = bytesOf(library);
+        ASSERT_EQ(StoreFiles::integerBeside(library,
+                      "SELECT 1 FROM pragma_quick_check "
+                      "WHERE quick_check = 'ok'")
+                == 1,
+            damage.passesQuickCheck);
+
+        const LibraryCheck::Result result = check(library);
+
+        EXPECT_EQ(result.outcome, LibraryCheck::Outcome::repaired)
+            << result.faults.join(u'\n').toStdString();
+        EXPECT_FALSE(result.faults.isEmpty());
+        ASSERT_TRUE(result.aside);
+        EXPECT_EQ(
+            *result.aside, QDir(backups()).filePath("Quillmoor Before Repair 2026-05-04 07.05.09"));
+        EXPECT_EQ(bytesOf(QDir(*result.aside).filePath("Library.sqlite")), damaged);
+        EXPECT_EQ(LibraryCheck::faults(library, cancel), QStringList());
+        EXPECT_EQ(clientNames(library), names);
+        EXPECT_EQ(clientsIn(data()), 1200) << "the app opens it";
+    }
+}
+
+TEST_F(LibraryCheckTest, a_sound_library_passes_and_damage_outside_indexes_is_left_alone)
+{
+    const QString library = makeLibrary(data(), 300, "Client");
+    EXPECT_EQ(check(library).outcome, LibraryCheck::Outcome::sound);
+
+    spoilTablePage(library);
+    const QByteArray damaged = bytesOf(library);
+    const LibraryCheck::Result result = check(library);
+
+    EXPECT_EQ(result.outcome, LibraryCheck::Outcome::damaged);
+    EXPECT_FALSE(result.faults.isEmpty());
+    EXPECT_EQ(result.aside, std::nullopt);
+    EXPECT_EQ(bytesOf(library), damaged);
+    EXPECT_FALSE(QFile::exists(backups()));
+}
+
+TEST_F(LibraryCheckTest, a_cancelled_check_reports_nothing_and_repairs_nothing)
+{
+    const QString library = makeLibrary(data(), 1200, "Client");
+    dropIndexEntries(library);
+    const QByteArray damaged = bytesOf(library);
+    cancel = true;
+
+    EXPECT_EQ(LibraryCheck::faults(library, cancel), std::nullopt);
+    EXPECT_EQ(check(library).outcome, LibraryCheck::Outcome::cancelled);
+    EXPECT_EQ(bytesOf(library), damaged);
+}
+
+} // namespace
