@@ -5,6 +5,7 @@
 #include "core/model/Payment.h"
 #include "core/model/Reminder.h"
 #include "tests/app/sample/SampleTesting.h"
+#include "tests/core/model/FailingStore.h"
 
 using SampleRendering::Variant;
 
@@ -179,6 +180,27 @@ TEST_F(SampleYearTest, the_english_year_has_english_clients_and_sales_tax_on_eve
     EXPECT_EQ(lines, 4 + 26 + 1);
 }
 
+TEST(SampleYearFailingStore, saves_that_fail_throw_nothing_and_leave_the_records_unsaved)
+{
+    FailingStore store;
+    Context *context = store.context();
+    Business *business = Business::current(context, QLocale(QStringLiteral("de_DE")));
+    context->save();
+    store.refuseWrites("Document", "1");
+    const DayCalendar calendar = DocumentTesting::berlinCalendar();
+    const QDateTime now = DocumentTesting::at(2026, 6, 15, 10, 30);
+
+    const Document *overdue
+        = SampleRendering::makeOverdue(*business, context, Variant::german, now, calendar);
+    SampleRendering::makeYear(*business, context, Variant::german, now, calendar);
+
+    ASSERT_NE(overdue, nullptr);
+    EXPECT_EQ(overdue->status(), DocumentStatus::sent);
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_EQ(context->fetchAs<Document>(FetchRequest {}).size(), 1 + 27 + 1);
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM Document"), 0);
+}
+
 namespace {
 
 struct OverdueRow
@@ -187,11 +209,15 @@ struct OverdueRow
     Variant variant;
     const char *note;
     DocumentLanguage language;
+    // The day it is made on, in 2026.
+    int month;
+    int day;
 };
 
 const OverdueRow overdueRows[] = {
-    {"german", Variant::german, "Anzahlung", DocumentLanguage::german},
-    {"english", Variant::english, "Deposit", DocumentLanguage::english},
+    {"german", Variant::german, "Anzahlung", DocumentLanguage::german, 6, 15},
+    {"english", Variant::english, "Deposit", DocumentLanguage::english, 6, 15},
+    {"across_the_clock_change", Variant::german, "Anzahlung", DocumentLanguage::german, 4, 20},
 };
 
 class SampleOverdue : public ::testing::TestWithParam<OverdueRow>, public SampleStore
@@ -203,6 +229,7 @@ class SampleOverdue : public ::testing::TestWithParam<OverdueRow>, public Sample
 TEST_P(SampleOverdue, is_26_days_overdue_partly_paid_and_reminded)
 {
     const OverdueRow &row = GetParam();
+    now = DocumentTesting::at(2026, row.month, row.day, 10, 30);
 
     const Document *invoice
         = SampleRendering::makeOverdue(*business, context, row.variant, now, calendar);
