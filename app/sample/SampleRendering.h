@@ -18,16 +18,18 @@ class Document;
 // that users add and remove is core/sample.
 //
 // Everything is made through the real records and editing sessions, so numbers, totals and
-// statuses come from the same code as a user's. Every date is the start of `now`'s day moved
-// by whole days in `calendar`. Saves ignore their errors; other failures of the store (a
-// fetch, a number that can't be reserved) throw StoreError or NumberingError. Main thread.
+// statuses come from the same code as a user's. Issue, due, payment and reminder dates are the
+// start of `now`'s day moved by whole days in `calendar`, also across a clock change. Saves
+// ignore their errors; other failures of the store (a fetch, a number that can't be reserved)
+// throw StoreError or NumberingError. Main thread.
 namespace SampleRendering {
 
 // German: a studio in Berlin billing in euros with VAT. English: one in San Francisco billing
 // in US dollars with sales tax, and its clients carry English names.
 enum class Variant { german, english };
 
-// True when one of the process's arguments is exactly "--sample-english"; read once.
+// True when one of the process's arguments is exactly "--sample-english"; read once, so the
+// first call must come after the application object exists.
 [[nodiscard]] bool american();
 // The variant american() selects.
 [[nodiscard]] Variant currentVariant();
