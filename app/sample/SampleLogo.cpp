@@ -1,0 +1,49 @@
+#include "app/sample/SampleLogo.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace SampleLogo {
+
+QByteArray png(int width, const QColor &squareColour)
+{
+    // Fonts exist only under a GUI application; without one there is no logo rather than an
+    // abort inside Qt.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || width <= 0)
+        return {};
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.fill(Qt::transparent);
+
+    QPainter painter;
+    if (!painter.begin(&image))
+        return {};
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    // Drawn as measured from the bottom edge: the square sits 10 above it, and the word's
+    // baseline 30 above it.
+    QPainterPath square;
+    square.addRoundedRect(QRectF(0, height - 10 - 120, 120, 120), 28, 28);
+    painter.fillPath(square, squareColour);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(64);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgbF(0.12f, 0.12f, 0.12f, 1.0f));
+    painter.drawText(QPointF(145, height - 30), QStringLiteral("Northwind"));
+    if (!painter.end())
+        return {};
+
+    QByteArray data;
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return {};
+    return data;
+}
+
+} // namespace SampleLogo
