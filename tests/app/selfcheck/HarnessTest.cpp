@@ -1,6 +1,7 @@
 #include "app/selfcheck/SelfCheck.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -210,6 +211,37 @@ TEST_F(Harness, scrolling_down_moves_only_forms_more_than_200_pixels_taller_than
     EXPECT_EQ(shortForm->verticalScrollBar()->value(), 0);
     EXPECT_EQ(longForm->verticalScrollBar()->value(), longForm->verticalScrollBar()->maximum());
     EXPECT_GT(longForm->verticalScrollBar()->value(), 200);
+}
+
+TEST_F(Harness, windows_are_told_apart_as_main_window_sheet_popup_and_settings)
+{
+    QMainWindow main;
+    main.setWindowTitle(QStringLiteral("Overview"));
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QWidget settings(nullptr, Qt::Window);
+    settings.setWindowTitle(QStringLiteral("General"));
+    QWidget overviewNamed(nullptr, Qt::Window);
+    overviewNamed.setWindowTitle(QStringLiteral("Overview"));
+    overviewNamed.show();
+
+    QWidget *const closedSettings = SelfCheck::settingsWindow();
+    settings.show();
+    QWidget *const openSettings = SelfCheck::settingsWindow();
+    QWidget *const noSheet = SelfCheck::sheet(&main);
+    auto *dialog = new QDialog(&main);
+    dialog->open();
+    QMenu popup;
+    popup.addAction(QStringLiteral("Open"));
+    popup.popup(QPoint(10, 10));
+
+    EXPECT_EQ(SelfCheck::mainWindow(), &main);
+    EXPECT_EQ(SelfCheck::mainWindows().size(), 1);
+    EXPECT_EQ(closedSettings, nullptr);
+    EXPECT_EQ(openSettings, &settings);
+    EXPECT_EQ(noSheet, nullptr);
+    EXPECT_EQ(SelfCheck::sheet(&main), dialog);
+    EXPECT_EQ(SelfCheck::popover(), &popup);
 }
 
 TEST_F(Harness, pictures_are_taken_only_into_a_chosen_folder)
