@@ -46,7 +46,9 @@ protected:
         return path("config/com.brell.brindle.ini");
     }
 
-    Outcome run(const QString &families, const QString &temporaryFolder = {})
+    // `toFile` false ends the command line with "--self-check", so the report goes to
+    // standard output.
+    Outcome run(const QString &families, const QString &temporaryFolder = {}, bool toFile = true)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), path("home"));
@@ -61,11 +63,16 @@ protected:
         QProcess process;
         process.setProcessEnvironment(environment);
         const QString report = path("report.json");
-        process.start(QStringLiteral(QUILLMOOR_BINARY), {QStringLiteral("--self-check"), report});
+        QStringList arguments {QStringLiteral("--self-check")};
+        if (toFile)
+            arguments.append(report);
+        process.start(QStringLiteral(QUILLMOOR_BINARY), arguments);
         EXPECT_TRUE(process.waitForFinished(120000));
         QFile file(report);
         Outcome outcome {process.exitCode(), process.exitStatus(), process.readAllStandardOutput(), {}};
-        if (file.open(QIODevice::ReadOnly))
+        if (!toFile)
+            outcome.report = JSON::tryParsing(outcome.out);
+        else if (file.open(QIODevice::ReadOnly))
             outcome.report = JSON::tryParsing(file.readAll());
         return outcome;
     }
@@ -117,6 +124,18 @@ TEST_F(SelfCheckRun, passes_then_leaves_no_folder_socket_or_settings_behind)
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_EQ(settings.readAll(), QByteArray(userSettingsText));
     EXPECT_EQ(QDir(path("config")).entryList(QDir::Files), QStringList {QStringLiteral("com.brell.brindle.ini")});
+}
+
+TEST_F(SelfCheckRun, without_a_report_path_the_report_goes_to_standard_output)
+{
+    const Outcome outcome = run(QStringLiteral("none"), {}, false);
+
+    EXPECT_EQ(outcome.exitCode, 0);
+    ASSERT_TRUE(outcome.report);
+    EXPECT_TRUE(outcome.out.startsWith("{\n  \"checks\" : ["));
+    EXPECT_TRUE(outcome.out.endsWith("\n}"));
+    EXPECT_EQ(checkNames(*outcome.report).size(), 6);
+    EXPECT_FALSE(QFileInfo::exists(path("report.json")));
 }
 
 TEST_F(SelfCheckRun, a_store_that_cannot_open_ends_the_run_after_the_window_checks)
