@@ -67,7 +67,8 @@ private:
             if (area.bottom() < 0 || (table && table->isRowHidden(row.row())))
                 continue;
             for (int column = 0; column < columns && !m_stopped; ++column) {
-                if ((table && table->isColumnHidden(column)) || (tree && tree->isColumnHidden(column)))
+                if ((table && table->isColumnHidden(column))
+                    || (tree && tree->isColumnHidden(column)))
                     continue;
                 const QModelIndex cell = row.siblingAtColumn(column);
                 QString text = cell.data(Qt::AccessibleTextRole).toString();
@@ -276,9 +277,10 @@ QString describe(const QString &fragment, QWidget *window)
         const char *role = roles.valueToKey(element.role());
         const std::optional<QStringList> titledBy = labellingTexts(element);
         // Qt has no subrole: its place stays empty.
-        lines.append(QStringLiteral("%1  “%2” “%3” titled by %4")
-                         .arg(role ? QString::fromLatin1(role) : QStringLiteral("?"), label, title,
-                             titledBy ? u'“' + titledBy->join(u' ') + u'”' : QStringLiteral("none")));
+        lines.append(
+            QStringLiteral("%1  “%2” “%3” titled by %4")
+                .arg(role ? QString::fromLatin1(role) : QStringLiteral("?"), label, title,
+                    titledBy ? u'“' + titledBy->join(u' ') + u'”' : QStringLiteral("none")));
         return false;
     });
     return lines.join(QStringLiteral("; "));

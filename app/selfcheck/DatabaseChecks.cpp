@@ -72,8 +72,8 @@ void checkDatabase(Store *store, ClientsModel *clients)
         invoice->setCurrencyCode(QStringLiteral("EUR"));
         invoice->setClient(client);
         LineItem *first = nullptr;
-        for (const auto &[title, index] :
-            {std::pair {QStringLiteral("Design"), 0}, std::pair {QStringLiteral("Development"), 1}}) {
+        for (const auto &[title, index] : {std::pair {QStringLiteral("Design"), 0},
+                 std::pair {QStringLiteral("Development"), 1}}) {
             auto *line = context->insertNew<LineItem>();
             line->setTitle(title);
             line->setSortIndex(index);

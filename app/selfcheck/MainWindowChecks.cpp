@@ -32,9 +32,9 @@ QString shortcutWords(const QKeySequence &sequence)
     const QKeyCombination combination = sequence[0];
     const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
     QStringList parts;
-    for (const auto &[modifier, word] : {std::pair {Qt::ControlModifier, "Ctrl"},
-             std::pair {Qt::ShiftModifier, "Shift"}, std::pair {Qt::AltModifier, "Alt"},
-             std::pair {Qt::MetaModifier, "Meta"}}) {
+    for (const auto &[modifier, word] :
+        {std::pair {Qt::ControlModifier, "Ctrl"}, std::pair {Qt::ShiftModifier, "Shift"},
+            std::pair {Qt::AltModifier, "Alt"}, std::pair {Qt::MetaModifier, "Meta"}}) {
         if (modifiers.testFlag(modifier))
             parts.append(QLatin1String(word));
     }

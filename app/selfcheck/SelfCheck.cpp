@@ -78,9 +78,9 @@ QByteArray report(const QList<Check> &checks, const QString &dataDirectory)
     JSON::Array list;
     list.reserve(checks.size());
     for (const Check &one : checks) {
-        list.append(JSON::fromPairs({{QStringLiteral("name"), JSON(one.name)},
-            {QStringLiteral("passed"), JSON(one.passed)},
-            {QStringLiteral("detail"), JSON(one.detail)}}));
+        list.append(JSON::fromPairs(
+            {{QStringLiteral("name"), JSON(one.name)}, {QStringLiteral("passed"), JSON(one.passed)},
+                {QStringLiteral("detail"), JSON(one.detail)}}));
     }
     const JSON document = JSON::fromPairs({{QStringLiteral("checks"), JSON(std::move(list))},
         {QStringLiteral("dataDirectory"), JSON(dataDirectory)},
@@ -93,8 +93,7 @@ QCoro::Task<> sleep(std::chrono::milliseconds duration)
     const SteadyClock::time_point deadline = SteadyClock::now() + duration;
     // A timer may fire a little early; the steady clock decides when the sleep is over.
     for (auto now = SteadyClock::now(); now < deadline; now = SteadyClock::now()) {
-        co_await QCoro::sleepFor(
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+        co_await QCoro::sleepFor(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
     }
 }
 
@@ -154,13 +153,15 @@ void installRecorders()
         recordedEmails().append({std::move(message), std::move(attachments)});
         co_return;
     });
-    NotificationService::post() = [](const PlannedNotification &notification,
-                                      const NotificationService::Answer &answer) {
-        recordedNotifications().append(notification);
-        if (answer)
-            answer(true);
+    NotificationService::post()
+        = [](const PlannedNotification &notification, const NotificationService::Answer &answer) {
+              recordedNotifications().append(notification);
+              if (answer)
+                  answer(true);
+          };
+    BackupsModel::relaunch = [] {
+        ++relaunches();
     };
-    BackupsModel::relaunch = [] { ++relaunches(); };
     if (const QPointer<AppLock> lock = AppLock::shared()) {
         lock->authenticate = [](QString reason) -> QCoro::Task<AuthenticationResult> {
             authenticationReasons().append(std::move(reason));
@@ -221,8 +222,8 @@ const QList<TabFamily> &tabFamilies()
 
 std::optional<QStringList> chosenFamilies()
 {
-    const QString chosen
-        = QProcessEnvironment::systemEnvironment().value(QStringLiteral("QUILLMOOR_SELF_CHECK_FAMILIES"));
+    const QString chosen = QProcessEnvironment::systemEnvironment().value(
+        QStringLiteral("QUILLMOOR_SELF_CHECK_FAMILIES"));
     if (chosen.isNull())
         return std::nullopt;
     return chosen.split(u',', Qt::SkipEmptyParts);
@@ -250,8 +251,10 @@ QCoro::Task<> run(const Scene &scene)
     subjects.scene = scene;
     subjects.store = environment ? environment->store() : nullptr;
     if (!subjects.store) {
-        const QString error = environment ? environment->storeError().value_or(QString()) : QString();
-        check(QStringLiteral("the database opens"), false, QStringLiteral("failure(%1)").arg(error));
+        const QString error
+            = environment ? environment->storeError().value_or(QString()) : QString();
+        check(
+            QStringLiteral("the database opens"), false, QStringLiteral("failure(%1)").arg(error));
         co_return;
     }
     subjects.business = environment->business();

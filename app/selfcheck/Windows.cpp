@@ -170,8 +170,8 @@ void snapshot(QWidget *window, const QString &name)
 
 void expectContains(const QStringList &texts, const QString &text, const QString &name)
 {
-    const bool found
-        = std::any_of(texts.begin(), texts.end(), [&text](const QString &each) { return each.contains(text); });
+    const bool found = std::any_of(
+        texts.begin(), texts.end(), [&text](const QString &each) { return each.contains(text); });
     const QString detail = found ? QString()
                                  : QStringLiteral("\"%1\" not among %2 texts: %3")
                                        .arg(text, QString::number(texts.size()),
@@ -181,8 +181,8 @@ void expectContains(const QStringList &texts, const QString &text, const QString
 
 void expectLacks(const QStringList &texts, const QString &text, const QString &name)
 {
-    const bool found
-        = std::any_of(texts.begin(), texts.end(), [&text](const QString &each) { return each.contains(text); });
+    const bool found = std::any_of(
+        texts.begin(), texts.end(), [&text](const QString &each) { return each.contains(text); });
     check(name, !found, QStringLiteral("\"%1\" is shown").arg(text));
 }
 

@@ -122,7 +122,8 @@ TEST_F(AccessibilityWindow, press_with_the_check_box_role_toggles_a_switch)
     auto *box = add<QCheckBox>(QStringLiteral("Save"));
     show();
 
-    EXPECT_TRUE(Accessibility::press(QStringLiteral("Save"), window.get(), {QAccessible::CheckBox}));
+    EXPECT_TRUE(
+        Accessibility::press(QStringLiteral("Save"), window.get(), {QAccessible::CheckBox}));
 
     EXPECT_TRUE(box->isChecked());
 }
@@ -171,8 +172,8 @@ TEST_F(AccessibilityWindow, switch_names_come_from_the_name_the_buddy_label_or_n
 
     EXPECT_EQ(Accessibility::switchNames(window.get()),
         (QStringList {QStringLiteral("Sync"), QStringLiteral("Remind me"), QString()}));
-    const QStringList lines = Accessibility::describe(QStringLiteral("Sync"), window.get())
-                                  .split(QStringLiteral("; "));
+    const QStringList lines
+        = Accessibility::describe(QStringLiteral("Sync"), window.get()).split(QStringLiteral("; "));
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("CheckBox  “Sync” “Sync” titled by none"));
     EXPECT_EQ(lines[1], QStringLiteral("CheckBox  “Remind me” “” titled by “Remind me”"));

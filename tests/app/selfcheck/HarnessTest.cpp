@@ -4,11 +4,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -127,7 +127,8 @@ TEST_F(Harness, a_run_passes_only_with_checks_that_all_passed)
     EXPECT_FALSE(SelfCheck::passed({}));
     EXPECT_TRUE(SelfCheck::report({}, {}).endsWith("\"passed\" : false\n}"));
     EXPECT_TRUE(SelfCheck::passed({{QStringLiteral("a"), true, {}}}));
-    EXPECT_FALSE(SelfCheck::passed({{QStringLiteral("a"), true, {}}, {QStringLiteral("b"), false, {}}}));
+    EXPECT_FALSE(
+        SelfCheck::passed({{QStringLiteral("a"), true, {}}, {QStringLiteral("b"), false, {}}}));
 }
 
 TEST_F(Harness, expectations_record_what_they_saw)
@@ -144,14 +145,18 @@ TEST_F(Harness, expectations_record_what_they_saw)
 
     const QList<SelfCheck::Check> &checks = SelfCheck::checks();
     ASSERT_EQ(checks.size(), 5);
-    EXPECT_EQ(checks[0], (SelfCheck::Check {QStringLiteral("empty"), false,
-                             QStringLiteral("\"Germany\" not among 0 texts: ")}));
+    EXPECT_EQ(checks[0],
+        (SelfCheck::Check {
+            QStringLiteral("empty"), false, QStringLiteral("\"Germany\" not among 0 texts: ")}));
     EXPECT_FALSE(checks[1].passed);
-    EXPECT_TRUE(checks[1].detail.startsWith(QStringLiteral("\"Germany\" not among 50 texts: t0 | t1 | ")));
+    EXPECT_TRUE(
+        checks[1].detail.startsWith(QStringLiteral("\"Germany\" not among 50 texts: t0 | t1 | ")));
     EXPECT_TRUE(checks[1].detail.endsWith(QStringLiteral(" | t39")));
     EXPECT_EQ(checks[2], (SelfCheck::Check {QStringLiteral("found"), true, QString()}));
-    EXPECT_EQ(checks[3], (SelfCheck::Check {QStringLiteral("lacks"), true, QStringLiteral("\"IBAN\" is shown")}));
-    EXPECT_EQ(checks[4], (SelfCheck::Check {QStringLiteral("shown"), false, QStringLiteral("\"t49\" is shown")}));
+    EXPECT_EQ(checks[3],
+        (SelfCheck::Check {QStringLiteral("lacks"), true, QStringLiteral("\"IBAN\" is shown")}));
+    EXPECT_EQ(checks[4],
+        (SelfCheck::Check {QStringLiteral("shown"), false, QStringLiteral("\"t49\" is shown")}));
 }
 
 TEST_F(Harness, menu_items_are_found_by_title_and_misses_are_recorded)

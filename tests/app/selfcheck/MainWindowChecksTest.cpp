@@ -81,7 +81,8 @@ TEST_F(MainWindowChecks, a_window_with_the_whole_go_menu_passes_and_is_resized)
         (QStringList {QStringLiteral("one main window is open"),
             QStringLiteral("the window starts on Overview"),
             QStringLiteral("the Go menu lists every section with its shortcut"),
-            QStringLiteral("Go › Reports shows Reports"), QStringLiteral("Go › Clients shows Clients"),
+            QStringLiteral("Go › Reports shows Reports"),
+            QStringLiteral("Go › Clients shows Clients"),
             QStringLiteral("Go › Overview shows Overview")}));
     for (const SelfCheck::Check &check : SelfCheck::checks())
         EXPECT_TRUE(check.passed) << check.name.toStdString() << ": " << check.detail.toStdString();

@@ -28,7 +28,8 @@ TEST(SelfCheckRecorders, stand_in_for_mail_notifications_relaunch_and_authentica
 
     // The lock answers the same outcome each time and keeps every reason.
     const AuthenticationResult first = QCoro::waitFor(lock.authenticate(QStringLiteral("unlock")));
-    const AuthenticationResult second = QCoro::waitFor(lock.authenticate(QStringLiteral("turn off")));
+    const AuthenticationResult second
+        = QCoro::waitFor(lock.authenticate(QStringLiteral("turn off")));
     EXPECT_EQ(first.error->code, AuthenticationResult::Error::Code::userCancel);
     EXPECT_EQ(second, first);
     EXPECT_EQ(SelfCheck::authenticationReasons(),

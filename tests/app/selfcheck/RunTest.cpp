@@ -41,10 +41,7 @@ protected:
     {
         return root.filePath(QLatin1String(relative));
     }
-    [[nodiscard]] QString userSettings() const
-    {
-        return path("config/com.brell.brindle.ini");
-    }
+    [[nodiscard]] QString userSettings() const { return path("config/com.brell.brindle.ini"); }
 
     // `toFile` false ends the command line with "--self-check", so the report goes to
     // standard output.
@@ -55,8 +52,8 @@ protected:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
-        environment.insert(QStringLiteral("TMPDIR"),
-            temporaryFolder.isEmpty() ? path("tmp") : temporaryFolder);
+        environment.insert(
+            QStringLiteral("TMPDIR"), temporaryFolder.isEmpty() ? path("tmp") : temporaryFolder);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("QUILLMOOR_SELF_CHECK_FAMILIES"), families);
         environment.remove(QStringLiteral("QUILLMOOR_ASSISTANT_SOCKET"));
@@ -69,7 +66,8 @@ protected:
         process.start(QStringLiteral(QUILLMOOR_BINARY), arguments);
         EXPECT_TRUE(process.waitForFinished(120000));
         QFile file(report);
-        Outcome outcome {process.exitCode(), process.exitStatus(), process.readAllStandardOutput(), {}};
+        Outcome outcome {
+            process.exitCode(), process.exitStatus(), process.readAllStandardOutput(), {}};
         if (!toFile)
             outcome.report = JSON::tryParsing(outcome.out);
         else if (file.open(QIODevice::ReadOnly))
@@ -88,7 +86,8 @@ protected:
     static QString failures(const JSON &report)
     {
         QStringList failed;
-        for (const JSON &check : report[QStringLiteral("checks")]->array().value_or(JSON::Array())) {
+        for (const JSON &check :
+            report[QStringLiteral("checks")]->array().value_or(JSON::Array())) {
             if (!check[QStringLiteral("passed")]->boolValue().value_or(false))
                 failed.append(check.description());
         }
@@ -118,12 +117,13 @@ TEST_F(SelfCheckRun, passes_then_leaves_no_folder_socket_or_settings_behind)
     EXPECT_FALSE(QFileInfo::exists(dataDirectory));
     EXPECT_EQ(QDir(path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList());
-    EXPECT_EQ(QDir(path("runtime")).entryList({QStringLiteral("*.sock")}, QDir::System),
-        QStringList());
+    EXPECT_EQ(
+        QDir(path("runtime")).entryList({QStringLiteral("*.sock")}, QDir::System), QStringList());
     QFile settings(userSettings());
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_EQ(settings.readAll(), QByteArray(userSettingsText));
-    EXPECT_EQ(QDir(path("config")).entryList(QDir::Files), QStringList {QStringLiteral("com.brell.brindle.ini")});
+    EXPECT_EQ(QDir(path("config")).entryList(QDir::Files),
+        QStringList {QStringLiteral("com.brell.brindle.ini")});
 }
 
 TEST_F(SelfCheckRun, without_a_report_path_the_report_goes_to_standard_output)
@@ -156,7 +156,8 @@ TEST_F(SelfCheckRun, a_store_that_cannot_open_ends_the_run_after_the_window_chec
     EXPECT_EQ(names.first(), QStringLiteral("one main window is open"));
     EXPECT_EQ(names.last(), QStringLiteral("the database opens"));
     EXPECT_EQ((*outcome.report)[QStringLiteral("passed")]->boolValue(), false);
-    const JSON::Array checks = (*outcome.report)[QStringLiteral("checks")]->array().value_or(JSON::Array());
+    const JSON::Array checks
+        = (*outcome.report)[QStringLiteral("checks")]->array().value_or(JSON::Array());
     EXPECT_TRUE(checks.last()[QStringLiteral("detail")]->string().value_or(QString()).startsWith(
         QStringLiteral("failure(")));
 }
