@@ -10,6 +10,8 @@
 #include "ui/views/main/RootView.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -169,6 +172,52 @@ TEST(AssistantWindow, a_folder_outside_home_is_asked_over_the_window_and_return_
     }
     ASSERT_TRUE(QTest::qWaitFor([&answer] { return answer->has_value(); }, 5000));
     EXPECT_TRUE(**answer);
+}
+
+TEST(AssistantWindow, escape_or_the_close_box_on_the_folder_question_is_dont_save)
+{
+    StartSandbox sandbox;
+    AppEnvironment environment(sandbox.inputs({}));
+    AppCommandTargets targets(&environment);
+    RootView window(environment.navigator(), &targets);
+    AppAssistantHost *host = environment.assistantHost();
+    ASSERT_NE(host, nullptr);
+    AssistantWindow::install(environment.assistants(), host, &window);
+    window.resize(900, 600);
+    const QString hidden = QFileInfo(QDir::homePath()).canonicalFilePath() + QStringLiteral("/.config/out");
+    const struct
+    {
+        const char *name;
+        QString folder;
+        std::function<void(QMessageBox *)> leave;
+        QString title;
+    } rows[] = {
+        {"Escape", QStringLiteral("/srv/shared"),
+            [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); },
+            QStringLiteral("Save a PDF outside your home folder?")},
+        {"the close box", hidden, [](QMessageBox *box) { box->close(); },
+            QStringLiteral("Save a PDF into a hidden folder?")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto answer = std::make_shared<std::optional<bool>>();
+        auto run = [](QCoro::Task<bool> task, std::shared_ptr<std::optional<bool>> into) -> QCoro::Task<> {
+            *into = co_await std::move(task);
+        };
+        (void)run(host->confirmExportFolder(row.folder), answer);
+        QMessageBox *box = shownAlert(window);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), row.title);
+        if (row.folder == hidden)
+            ScreenGrab::grab(*box, QStringLiteral("assistant-hidden-folder.png"));
+
+        row.leave(box);
+
+        ASSERT_TRUE(QTest::qWaitFor([&answer] { return answer->has_value(); }, 5000));
+        EXPECT_FALSE(**answer);
+        EXPECT_EQ(shownAlert(window), nullptr);
+        EXPECT_FALSE(host->folderAlert());
+    }
 }
 
 } // namespace
