@@ -438,7 +438,10 @@ private:
         try {
             return m_context.fetch(request);
         } catch (const StoreError &) {
-            // Nothing to compare with: every record of the file is added.
+            // Nothing to compare with: every record of the file is added, and which numbers
+            // are shared is unknown.
+            if (entity == QLatin1String(Document::entityName))
+                m_numbersKnown = false;
             return {};
         }
     }
@@ -455,6 +458,7 @@ private:
                 const QUuid uuid = record->uuidValue(u"uuid");
                 if (!uuid.isNull())
                     m_byUuid.insert(uuid, record);
+                countNumber(*record);
             }
         }
         const qsizetype end = std::min<qsizetype>(fileRecords.size(), m_recordIndex + budget);
@@ -504,6 +508,7 @@ private:
                 record->setValue(attribute.name, decodedValue);
         }
         identities.insert(key, record);
+        countNumber(*record);
         m_added.append({record, file});
         ++m_summary.added[entity.name];
     }
@@ -566,24 +571,26 @@ private:
         return kind == qint16(DocumentKind::quote) ? 1 : 0;
     }
 
-    // As Document::documentSharingNumber decides it, from one read of every numbered document
-    // (the pending ones included) instead of a query per added document, each of which
-    // would go through every pending document of the import.
+    // Notes the number of a document of a numbered kind (not a recurring template), whether
+    // it was here or is added.
+    void countNumber(const Record &record)
+    {
+        if (record.entity().name != QLatin1String(Document::entityName))
+            return;
+        const qint16 kind = record.int16Value(u"kindRaw");
+        if (kind != qint16(DocumentKind::invoice) && kind != qint16(DocumentKind::creditNote)
+            && kind != qint16(DocumentKind::quote))
+            return;
+        ++m_numberHolders[{numberSpace(kind), record.stringValue(u"number")}];
+    }
+
+    // As Document::documentSharingNumber decides it, from the numbers noted while the records
+    // went by: a query per added document would go through every pending document of the
+    // import, and one query at the end would hold the window for a large file.
     void countSharedNumbers()
     {
-        FetchRequest request;
-        request.entityName = QString::fromLatin1(Document::entityName);
-        request.predicate = Predicate::in(QStringLiteral("kindRaw"),
-            {int(rawValue(DocumentKind::invoice)), int(rawValue(DocumentKind::creditNote)),
-                int(rawValue(DocumentKind::quote))});
-        QHash<std::pair<int, QString>, int> holders;
-        try {
-            for (const Record *document : m_context.fetch(request))
-                ++holders[{numberSpace(document->int16Value(u"kindRaw")), document->stringValue(u"number")}];
-        } catch (const StoreError &) {
-            // Unknown: no number counts as shared.
+        if (!m_numbersKnown)
             return;
-        }
         for (const Added &added : std::as_const(m_added)) {
             const Record &document = *added.record;
             if (document.entity().name != QLatin1String(Document::entityName))
@@ -594,7 +601,7 @@ private:
             if (kind == qint16(DocumentKind::recurring) || trimmed.isEmpty())
                 continue;
             const int own = number == trimmed ? 1 : 0;
-            if (holders.value({numberSpace(kind), trimmed}) > own)
+            if (m_numberHolders.value({numberSpace(kind), trimmed}) > own)
                 ++m_summary.sharedNumbers;
         }
     }
@@ -614,6 +621,9 @@ private:
     QList<Record *> m_existing;
     QHash<QUuid, Record *> m_byUuid;
     Summary m_summary;
+    // Documents here or added, by number space and number (as stored).
+    QHash<std::pair<int, QString>, int> m_numberHolders;
+    bool m_numbersKnown = true;
     // Per entity: the file's identifier (by identityKey) to the record standing for it.
     QHash<QString, QHash<QString, Record *>> m_identities;
     QList<Added> m_added;
