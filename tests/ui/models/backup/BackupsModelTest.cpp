@@ -343,16 +343,7 @@ TEST(BackupsModel, a_large_import_shows_its_progress_while_the_window_goes_on)
 {
     Library library;
     BackupsModel &model = *library.model;
-    JSON::Array records;
-    for (int i = 0; i < 3000; ++i) {
-        records.append(JSON(JSON::Object {
-            {"uuid", JSON(QUuid::createUuid().toString(QUuid::WithoutBraces))},
-            {"name", JSON(QStringLiteral("Client %1").arg(i))}}));
-    }
-    const QByteArray file = JSON(JSON::Object {{"format", JSON("Quillmoor Export")},
-                                     {"modelVersion", JSON(DataModel::currentVersion)},
-                                     {"records", JSON(JSON::Object {{"Client", JSON(records)}})}})
-                                .encoded();
+    const QByteArray file = BackupsTesting::clientsExport(3000);
     QList<double> shown;
     QObject::connect(&model, &BackupsModel::importProgressChanged, &model, [&] {
         if (model.importing())
