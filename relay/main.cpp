@@ -166,6 +166,10 @@ bool hasDisplay(const AssistantChannel::Environment &environment)
     return false;
 }
 
+// The one-letter C escapes and the characters they stand for.
+constexpr std::string_view escapeLetters = "ntrabfv";
+constexpr std::string_view escapedCharacters = "\n\t\r\a\b\f\v";
+
 // One value as the service manager lists it: plain, or $'…' with C escapes for values
 // holding blanks, quotes or control characters.
 std::string unquoted(std::string_view value)
@@ -180,24 +184,18 @@ std::string unquoted(std::string_view value)
             continue;
         }
         const char escaped = value[++i];
-        switch (escaped) {
-        case 'n': result += '\n'; break;
-        case 't': result += '\t'; break;
-        case 'r': result += '\r'; break;
-        case 'a': result += '\a'; break;
-        case 'b': result += '\b'; break;
-        case 'f': result += '\f'; break;
-        case 'v': result += '\v'; break;
-        case 'x':
-            if (i + 2 < value.size() && std::isxdigit(static_cast<unsigned char>(value[i + 1]))
-                && std::isxdigit(static_cast<unsigned char>(value[i + 2]))) {
-                result += char(std::stoi(std::string(value.substr(i + 1, 2)), nullptr, 16));
-                i += 2;
-            } else {
-                result += "\\x";
-            }
-            break;
-        default: result += escaped; break;
+        if (const std::size_t letter = escapeLetters.find(escaped);
+            letter != std::string_view::npos) {
+            result += escapedCharacters[letter];
+        } else if (escaped == 'x' && i + 2 < value.size()
+            && std::isxdigit(static_cast<unsigned char>(value[i + 1]))
+            && std::isxdigit(static_cast<unsigned char>(value[i + 2]))) {
+            result += char(std::stoi(std::string(value.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else if (escaped == 'x') {
+            result += "\\x";
+        } else {
+            result += escaped;
         }
     }
     return result;
@@ -214,7 +212,8 @@ AssistantChannel::Environment parsedEnvironment(std::string_view text)
         const std::size_t equals = line.find('=');
         if (equals == 0 || equals == std::string_view::npos)
             continue;
-        result.insert_or_assign(std::string(line.substr(0, equals)), unquoted(line.substr(equals + 1)));
+        result.insert_or_assign(
+            std::string(line.substr(0, equals)), unquoted(line.substr(equals + 1)));
     }
     return result;
 }
@@ -270,12 +269,17 @@ AssistantChannel::Environment sessionEnvironment(const AssistantChannel::Environ
         return {};
     }
     std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sessionQueryMs);
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(sessionQueryMs);
     bool complete = false;
     while (!complete) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
-        struct pollfd ready {output[0], POLLIN, 0};
+            deadline - std::chrono::steady_clock::now())
+                              .count();
+        struct pollfd ready
+        {
+            output[0], POLLIN, 0
+        };
         if (left <= 0 || ::poll(&ready, 1, int(left)) <= 0)
             break;
         char buffer[4096];

@@ -478,7 +478,8 @@ private:
     void importRecord(const EntityDescription &entity, const JSON::Object &file)
     {
         QHash<QString, Record *> &identities = m_identities[entity.name];
-        const std::optional<QString> uuidText = file.value(QStringLiteral("uuid")).type() == JSON::Type::string
+        const std::optional<QString> uuidText
+            = file.value(QStringLiteral("uuid")).type() == JSON::Type::string
             ? file.value(QStringLiteral("uuid")).string()
             : std::nullopt;
         if (file.isEmpty() || !uuidText)
@@ -566,10 +567,7 @@ private:
     }
 
     // Quotes number apart; invoices and credit notes share one space.
-    static int numberSpace(qint16 kind)
-    {
-        return kind == qint16(DocumentKind::quote) ? 1 : 0;
-    }
+    static int numberSpace(qint16 kind) { return kind == qint16(DocumentKind::quote) ? 1 : 0; }
 
     // Notes the number of a document of a numbered kind (not a recurring template), whether
     // it was here or is added.

@@ -331,7 +331,8 @@ bool DocumentSession::renewTakenNumber()
     // Another session saved the same reservation first.
     m_reservedNumber = reserveNumber();
     m_document->setNumber(m_reservedNumber);
-    m_reservation = Numbering::Reservation(m_reservedNumber, numbered(m_document->kind()), *m_context);
+    m_reservation
+        = Numbering::Reservation(m_reservedNumber, numbered(m_document->kind()), *m_context);
     return true;
 }
 

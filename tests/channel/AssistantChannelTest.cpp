@@ -215,7 +215,11 @@ TEST_F(PrivateFolder, without_a_runtime_variable_the_users_runtime_folder_is_tak
         std::string expected;
     } rows[] = {
         {"missing", [] {}, kFallbackFolder + "/com.brell.brindle.mcp"},
-        {"open to others", [&] { ::mkdir(own.c_str(), 0755); ::chmod(own.c_str(), 0755); },
+        {"open to others",
+            [&] {
+                ::mkdir(own.c_str(), 0755);
+                ::chmod(own.c_str(), 0755);
+            },
             kFallbackFolder + "/com.brell.brindle.mcp"},
         {"a link", [&] { ::symlink(elsewhere.c_str(), own.c_str()); },
             kFallbackFolder + "/com.brell.brindle.mcp"},

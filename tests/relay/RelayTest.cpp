@@ -411,7 +411,10 @@ TEST_F(RelayTest, says_so_when_no_desktop_session_is_found)
 
         const Ended end = runBare(relay);
 
-        EXPECT_EQ(end, (Ended {1, "", "quillmoor-mcp: No desktop session was found to open Quillmoor in. Open Quillmoor, then try again.\n"}));
+        EXPECT_EQ(end,
+            (Ended {1, "",
+                "quillmoor-mcp: No desktop session was found to open Quillmoor in. Open Quillmoor, "
+                "then try again.\n"}));
         EXPECT_EQ(marker(), "(none)");
     }
 }

@@ -147,7 +147,8 @@ protected:
     std::shared_ptr<std::optional<bool>> ask(const QString &folder)
     {
         auto answer = std::make_shared<std::optional<bool>>();
-        auto run = [](QCoro::Task<bool> task, std::shared_ptr<std::optional<bool>> into) -> QCoro::Task<> {
+        auto run = [](QCoro::Task<bool> task,
+                       std::shared_ptr<std::optional<bool>> into) -> QCoro::Task<> {
             *into = co_await std::move(task);
         };
         (void)run(host->confirmExportFolder(folder), answer);
@@ -195,7 +196,8 @@ TEST_F(FolderQuestion, a_folder_outside_home_is_asked_over_the_window_and_return
 
 TEST_F(FolderQuestion, escape_or_the_close_box_is_dont_save)
 {
-    const QString hidden = QFileInfo(QDir::homePath()).canonicalFilePath() + QStringLiteral("/.config/out");
+    const QString hidden
+        = QFileInfo(QDir::homePath()).canonicalFilePath() + QStringLiteral("/.config/out");
     const struct
     {
         const char *name;

@@ -119,7 +119,8 @@ TEST(BackupInfo, summary_counts_documents_and_clients_or_names_a_backup_before_a
     for (const auto &row : rows) {
         BackupInfo info;
         info.counts = row.counts;
-        EXPECT_EQ(info.summary(QLocale(QString::fromLatin1(row.locale))), QString::fromUtf8(row.summary));
+        EXPECT_EQ(
+            info.summary(QLocale(QString::fromLatin1(row.locale))), QString::fromUtf8(row.summary));
     }
 }
 

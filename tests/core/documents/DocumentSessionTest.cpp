@@ -209,8 +209,8 @@ TEST_F(DocumentSessionTest, SessionsSavingOneReservedNumberEachEndWithTheirOwn)
     // notes count in their own sequence but share the invoices' numbers. Each shows a number
     // the others pass by; a fourth meets one that reached the store without a session (as
     // from another computer) and takes the next at its save.
-    const std::unique_ptr<DocumentSession> sessions[] = {
-        newSession(), newSession(), newSession(DocumentKind::creditNote), newSession()};
+    const std::unique_ptr<DocumentSession> sessions[]
+        = {newSession(), newSession(), newSession(DocumentKind::creditNote), newSession()};
     QStringList shown;
     bool renumbered[4] = {};
     for (int i = 0; i < 4; ++i) {

@@ -149,8 +149,8 @@ std::optional<PendingAlert> AppAssistantHost::folderAlert() const
     alert.id = QStringLiteral("assistantExportFolder%1").arg(question->serial);
     // Asked only for folders outside home or hidden in it: one inside home is a hidden one.
     const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
-    const bool hidden = !home.isEmpty()
-        && (question->folder == home || question->folder.startsWith(home + u'/'));
+    const bool hidden
+        = !home.isEmpty() && (question->folder == home || question->folder.startsWith(home + u'/'));
     alert.title = hidden ? QStringLiteral("Save a PDF into a hidden folder?")
                          : QStringLiteral("Save a PDF outside your home folder?");
     alert.message = QStringLiteral("An assistant wants to save a PDF into “")

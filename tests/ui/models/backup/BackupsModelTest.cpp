@@ -1,9 +1,9 @@
 #include "ui/models/backup/BackupsModel.h"
 
 #include "core/backup/Backups.h"
+#include "core/model/DataModel.h"
 #include "core/store/Context.h"
 #include "core/store/FetchRequest.h"
-#include "core/model/DataModel.h"
 #include "core/store/Record.h"
 #include "core/values/JSON.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -355,7 +355,8 @@ TEST(BackupsModel, a_large_import_shows_its_progress_while_the_window_goes_on)
     window.setInterval(0);
     QObject::connect(&window, &QTimer::timeout, [&] {
         if (++turns == 3)
-            library.store->viewContext()->insertNewObject("Client")->setStringValue(u"name", "Meanwhile");
+            library.store->viewContext()->insertNewObject("Client")->setStringValue(
+                u"name", "Meanwhile");
     });
     window.start();
 
