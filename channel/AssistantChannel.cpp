@@ -62,7 +62,22 @@ std::string fallbackFolder()
     return "/tmp/quillmoor-" + std::to_string(::geteuid());
 }
 
-Location userTemporaryDirectory(const Environment &environment)
+std::optional<std::string> ownRuntimeFolder(std::string_view parent)
+{
+    std::string path(parent);
+    if (!path.ends_with('/'))
+        path += '/';
+    path += std::to_string(::geteuid());
+    struct stat info
+    {
+    };
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
+        || (info.st_mode & 077) != 0)
+        return std::nullopt;
+    return path;
+}
+
+Location userTemporaryDirectory(const Environment &environment, std::string_view runtimeParent)
 {
     // A relative runtime folder is invalid and ignored, as its convention says.
     const auto runtime = environment.find(std::string_view("XDG_RUNTIME_DIR"));
@@ -70,15 +85,17 @@ Location userTemporaryDirectory(const Environment &environment)
         const std::string &folder = runtime->second;
         return {folder.ends_with('/') ? folder : folder + '/', {}};
     }
+    if (const std::optional<std::string> own = ownRuntimeFolder(runtimeParent))
+        return {*own + '/', {}};
     return privateFolder(fallbackFolder());
 }
 
-Location socketPath(const Environment &environment)
+Location socketPath(const Environment &environment, std::string_view runtimeParent)
 {
     const auto configured = environment.find(socketVariable);
     if (configured != environment.end() && !configured->second.empty())
         return {configured->second, {}};
-    Location folder = userTemporaryDirectory(environment);
+    Location folder = userTemporaryDirectory(environment, runtimeParent);
     if (folder.found())
         folder.path += helperIdentifier;
     return folder;

@@ -61,13 +61,24 @@ struct FolderProblem
 // "/tmp/quillmoor-<uid>": the private folder used where the session has no runtime folder.
 [[nodiscard]] std::string fallbackFolder();
 
+// Where the login manager makes each user's runtime folder, named by the user id.
+inline constexpr std::string_view runtimeFolders = "/run/user";
+
+// `parent`/<uid> when it is a directory, not a link, owned by the effective user and closed
+// to everyone else; none otherwise. Nothing is made.
+[[nodiscard]] std::optional<std::string> ownRuntimeFolder(std::string_view parent = runtimeFolders);
+
 // The per-user folder for sockets and temporary files, ending in "/": XDG_RUNTIME_DIR when
-// it is an absolute path (the session made it private), else privateFolder(fallbackFolder()).
-[[nodiscard]] Location userTemporaryDirectory(const Environment &environment);
+// it is an absolute path (the session made it private); without one, what the user id alone
+// gives, so that an assistant's relay started with a bare environment finds the app:
+// ownRuntimeFolder(runtimeParent), else privateFolder(fallbackFolder()).
+[[nodiscard]] Location userTemporaryDirectory(
+    const Environment &environment, std::string_view runtimeParent = runtimeFolders);
 
 // socketVariable's value, exactly as given, when it is not empty; else
 // userTemporaryDirectory() followed by helperIdentifier.
-[[nodiscard]] Location socketPath(const Environment &environment);
+[[nodiscard]] Location socketPath(
+    const Environment &environment, std::string_view runtimeParent = runtimeFolders);
 
 struct Address
 {

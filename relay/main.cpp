@@ -3,10 +3,16 @@
 // app when nothing listens there, checks that the socket is this user's, introduces itself
 // with the program that started it, and then copies bytes unchanged both ways until either
 // side ends. Plain C++ and POSIX; it links only the channel's path rule.
+//
+// Assistant apps often start it with a handful of variables (HOME, PATH, USER and the like):
+// without a display among them, the app is started with the desktop session's environment,
+// as the user's service manager keeps it.
 
 #include "channel/AssistantChannel.h"
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -14,19 +20,20 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #ifndef QUILLMOOR_INSTALL_BINDIR
 #define QUILLMOOR_INSTALL_BINDIR "/usr/local/bin"
 #endif
-
-extern char **environ;
 
 namespace {
 
@@ -144,11 +151,177 @@ std::string appPath()
     return QUILLMOOR_INSTALL_BINDIR "/quillmoor";
 }
 
+// Variables that tell a graphical app where its windows go.
+constexpr std::string_view displayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+// How long the service manager may take to list the session's environment.
+constexpr int sessionQueryMs = 5000;
+
+bool hasDisplay(const AssistantChannel::Environment &environment)
+{
+    for (const std::string_view name : displayVariables) {
+        const auto found = environment.find(name);
+        if (found != environment.end() && !found->second.empty())
+            return true;
+    }
+    return false;
+}
+
+// The one-letter C escapes and the characters they stand for.
+constexpr std::string_view escapeLetters = "ntrabfv";
+constexpr std::string_view escapedCharacters = "\n\t\r\a\b\f\v";
+
+// One value as the service manager lists it: plain, or $'…' with C escapes for values
+// holding blanks, quotes or control characters.
+std::string unquoted(std::string_view value)
+{
+    if (!value.starts_with("$'") || !value.ends_with('\'') || value.size() < 3)
+        return std::string(value);
+    value = value.substr(2, value.size() - 3);
+    std::string result;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            result += value[i];
+            continue;
+        }
+        const char escaped = value[++i];
+        if (const std::size_t letter = escapeLetters.find(escaped);
+            letter != std::string_view::npos) {
+            result += escapedCharacters[letter];
+        } else if (escaped == 'x' && i + 2 < value.size()
+            && std::isxdigit(static_cast<unsigned char>(value[i + 1]))
+            && std::isxdigit(static_cast<unsigned char>(value[i + 2]))) {
+            result += char(std::stoi(std::string(value.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else if (escaped == 'x') {
+            result += "\\x";
+        } else {
+            result += escaped;
+        }
+    }
+    return result;
+}
+
+// "KEY=VALUE" lines into variables; lines without a name are skipped.
+AssistantChannel::Environment parsedEnvironment(std::string_view text)
+{
+    AssistantChannel::Environment result;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        const std::size_t equals = line.find('=');
+        if (equals == 0 || equals == std::string_view::npos)
+            continue;
+        result.insert_or_assign(
+            std::string(line.substr(0, equals)), unquoted(line.substr(equals + 1)));
+    }
+    return result;
+}
+
+std::vector<std::string> environmentLines(const AssistantChannel::Environment &environment)
+{
+    std::vector<std::string> lines;
+    for (const auto &[name, value] : environment)
+        lines.push_back(name + '=' + value);
+    return lines;
+}
+
+std::vector<char *> pointers(std::vector<std::string> &texts)
+{
+    std::vector<char *> result;
+    for (std::string &text : texts)
+        result.push_back(text.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+// The user's desktop session environment as `systemctl --user show-environment` lists it
+// (found on PATH); empty when there is no service manager to ask or it doesn't answer in time.
+AssistantChannel::Environment sessionEnvironment(const AssistantChannel::Environment &own)
+{
+    AssistantChannel::Environment asking = own;
+    // The service manager is reached through the runtime folder, which a bare environment
+    // doesn't name.
+    if (!asking.contains(std::string_view("XDG_RUNTIME_DIR"))) {
+        if (const std::optional<std::string> runtime = AssistantChannel::ownRuntimeFolder())
+            asking.emplace("XDG_RUNTIME_DIR", *runtime);
+    }
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> arguments {"systemctl", "--user", "show-environment"};
+    std::vector<std::string> variables = environmentLines(asking);
+    std::vector<char *> argumentList = pointers(arguments);
+    std::vector<char *> variableList = pointers(variables);
+    // Found on the PATH the relay was given.
+    pid_t child = 0;
+    const int error = ::posix_spawnp(
+        &child, "systemctl", &actions, nullptr, argumentList.data(), variableList.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    if (error != 0) {
+        ::close(output[0]);
+        return {};
+    }
+    std::string text;
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(sessionQueryMs);
+    bool complete = false;
+    while (!complete) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now())
+                              .count();
+        struct pollfd ready
+        {
+            output[0], POLLIN, 0
+        };
+        if (left <= 0 || ::poll(&ready, 1, int(left)) <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t count = ::read(output[0], buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            complete = count == 0;
+        else
+            text.append(buffer, std::size_t(count));
+    }
+    ::close(output[0]);
+    if (!complete)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return parsedEnvironment(text);
+}
+
+// What the app is started with: the relay's own environment, and when that names no display,
+// the desktop session's beneath it (the relay's own values win, the display comes from the
+// session). Fails when neither says where a window could go.
+AssistantChannel::Environment appEnvironment(const AssistantChannel::Environment &own)
+{
+    if (hasDisplay(own))
+        return own;
+    AssistantChannel::Environment merged = sessionEnvironment(own);
+    for (const auto &[name, value] : own)
+        merged.insert_or_assign(name, value);
+    if (!hasDisplay(merged))
+        fail("No desktop session was found to open Quillmoor in. Open Quillmoor, then try again.");
+    return merged;
+}
+
 // Starts the app in a session of its own, minimised and without focus; nothing of it may
 // reach the assistant's stream, so its standard streams are /dev/null.
-void launchApp()
+void launchApp(const AssistantChannel::Environment &environment)
 {
     const std::string app = appPath();
+    std::vector<std::string> variables = environmentLines(appEnvironment(environment));
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_t actions;
     ::posix_spawnattr_init(&attributes);
@@ -156,11 +329,12 @@ void launchApp()
     ::posix_spawn_file_actions_init(&actions);
     for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
         ::posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
-    std::string program = app;
-    std::string background = "--background";
-    char *arguments[] = {program.data(), background.data(), nullptr};
+    std::vector<std::string> arguments {app, "--background"};
+    std::vector<char *> argumentList = pointers(arguments);
+    std::vector<char *> variableList = pointers(variables);
     pid_t child = 0;
-    const int error = ::posix_spawn(&child, app.c_str(), &actions, &attributes, arguments, environ);
+    const int error = ::posix_spawn(
+        &child, app.c_str(), &actions, &attributes, argumentList.data(), variableList.data());
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
     if (error == ENOENT || error == EACCES)
@@ -218,7 +392,7 @@ int main()
         // A socket named by the environment belongs to whoever set it: nothing to launch.
         if (environment.contains(AssistantChannel::socketVariable))
             fail("nothing is listening at " + path);
-        launchApp();
+        launchApp(environment);
         for (int attempt = 0; attempt < launchTries && !socket; ++attempt) {
             ::usleep(launchPause);
             socket = connectTo(path);

@@ -2,6 +2,7 @@
 
 #include "app/start/SystemLog.h"
 #include "core/values/Identity.h"
+#include "ui/models/update/AppUpdates.h"
 
 #include <QMessageBox>
 #include <QMetaObject>
@@ -11,7 +12,10 @@
 
 QuillmoorApplication::QuillmoorApplication(int &argc, char **argv)
     : QApplication(argc, argv)
-{ }
+{
+    // Backups and exports record it.
+    setApplicationVersion(AppUpdates::shortVersion());
+}
 
 QuillmoorApplication::~QuillmoorApplication() = default;
 

@@ -1,20 +1,32 @@
 // A backup of the library of 50,000 documents, made while the library is open: the
 // copy (with its quick_check) and the zip are reported apart. Target (not asserted): the
 // whole backup under 2 s.
+//
 // The full check the app runs in the background after its first frame, on the same open
 // library: PRAGMA integrity_check through a read-only connection. It costs nothing on the
 // main thread; reported to see what a start of the app keeps a core busy with.
+//
+// The import of that library's export into an empty library, in the app's steps: reading the
+// file, adding the records, saving. Target (not asserted): seconds, not minutes, and no
+// step longer than a frame or two.
 
 #include "bench/support/BenchLibrary.h"
 #include "core/backup/Backups.h"
+#include "core/backup/DataArchive.h"
 #include "core/backup/LibraryCheck.h"
+#include "core/model/DataModel.h"
+#include "core/store/Context.h"
+#include "core/store/Store.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -76,5 +88,59 @@ void BM_FullCheck(benchmark::State &state)
         / 1e6;
 }
 BENCHMARK(BM_FullCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Import(benchmark::State &state)
+{
+    BenchLibrary::OnDisk &library = documentsLibrary();
+    const QByteArray file = DataArchive::exportArchive(
+        *library.store.viewContext(), QStringLiteral("1.0"), QDateTime::currentDateTimeUtc());
+    double readMs = 0;
+    double addMs = 0;
+    double saveMs = 0;
+    double longestStepMs = 0;
+    double longestStepAt = 0; // the progress it started from
+    int documents = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir directory;
+        Store target(DataModel::model(), Store::Location::directory(directory.path()),
+            BenchLibrary::quietStore());
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        // As the app does it: into a context of its own, saved through the main one.
+        Context child(target.viewContext());
+        DataArchive::Import import(DataArchive::readArchive(file), child);
+        readMs += double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        QElapsedTimer step;
+        bool finished = false;
+        while (!finished) {
+            const double before = import.progress();
+            step.start();
+            finished = import.step(400);
+            const double stepMs = double(step.nsecsElapsed()) / 1e6;
+            if (stepMs > longestStepMs) {
+                longestStepMs = stepMs;
+                longestStepAt = before;
+            }
+        }
+        addMs += double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        child.save();
+        target.save();
+        saveMs += double(clock.nsecsElapsed()) / 1e6;
+        documents = import.summary().added.value(QStringLiteral("Document"));
+    }
+    const double runs = double(state.iterations());
+    state.counters["documents"] = documents;
+    state.counters["file_MB"] = double(file.size()) / 1e6;
+    state.counters["read_ms"] = readMs / runs;
+    state.counters["add_ms"] = addMs / runs;
+    state.counters["save_ms"] = saveMs / runs;
+    state.counters["longest_step_ms"] = longestStepMs;
+    state.counters["longest_step_at"] = longestStepAt;
+}
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

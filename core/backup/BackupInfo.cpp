@@ -13,9 +13,9 @@ const QString kAppVersionKey = QStringLiteral("appVersion");
 const QString kIsAutomaticKey = QStringLiteral("isAutomatic");
 const QString kCountsKey = QStringLiteral("counts");
 
-QString plural(qint64 count, QStringView one, QStringView many)
+QString plural(qint64 count, QStringView one, QStringView many, const QLocale &locale)
 {
-    return QString::number(count) + u' ' + (count == 1 ? one : many).toString();
+    return locale.toString(count) + u' ' + (count == 1 ? one : many).toString();
 }
 
 QString internetDate(const QDateTime &moment)
@@ -42,13 +42,13 @@ std::optional<QDateTime> fromInternetDate(const QString &text)
 
 } // namespace
 
-QString BackupInfo::summary() const
+QString BackupInfo::summary(const QLocale &locale) const
 {
     if (counts.isEmpty())
         return QStringLiteral("Your data as it was before a restore");
-    return plural(counts.value(QStringLiteral("Document")), u"document", u"documents")
+    return plural(counts.value(QStringLiteral("Document")), u"document", u"documents", locale)
         + QStringLiteral(", ")
-        + plural(counts.value(QStringLiteral("Client")), u"client", u"clients");
+        + plural(counts.value(QStringLiteral("Client")), u"client", u"clients", locale);
 }
 
 QByteArray BackupInfo::encoded() const

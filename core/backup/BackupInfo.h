@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QLocale>
 #include <QMap>
 #include <QString>
 
@@ -24,8 +25,9 @@ struct BackupInfo
 
     bool operator==(const BackupInfo &) const = default;
 
-    // "12 documents, 1 client", or what a backup without counts holds.
-    [[nodiscard]] QString summary() const;
+    // "12 documents, 1 client" with counts grouped as `locale` groups digits ("50,000
+    // documents"), or what a backup without counts holds.
+    [[nodiscard]] QString summary(const QLocale &locale = QLocale()) const;
 
     // Pretty-printed JSON with sorted keys and createdAt in UTC to the second
     // ("2025-03-14T08:26:53Z").

@@ -377,24 +377,51 @@ constexpr IdentifierAttribute identifierAttributes[] = {
     {u"invoiceID", u"Document"},
 };
 
-class Importer
+} // namespace
+
+// Works through the file in steps: each entity's records in the model's order, then the
+// links of the added records, then the shared numbers.
+class Import::Importer
 {
 public:
-    explicit Importer(Context &context)
+    Importer(JSON::Object records, Context &context)
         : m_context(context)
-    { }
-
-    Summary run(const JSON::Object &records)
+        , m_records(std::move(records))
     {
         for (const EntityDescription &entity : DataModel::model().entities()) {
-            if (entity.name.isEmpty() || !records.contains(entity.name))
+            if (entity.name.isEmpty() || !m_records.contains(entity.name))
                 continue;
-            importEntity(entity, *records.value(entity.name).array());
+            m_entities.append(&entity);
+            m_fileTotal += m_records.value(entity.name).array()->size();
         }
-        for (const Added &added : std::as_const(m_added))
-            link(added);
-        countSharedNumbers();
-        return m_summary;
+    }
+
+    [[nodiscard]] bool finished() const { return m_finished; }
+    [[nodiscard]] const Summary &summary() const { return m_summary; }
+
+    [[nodiscard]] double progress() const
+    {
+        if (m_finished)
+            return 1;
+        // Reading a record and linking an added one take about as long.
+        const double work = double(m_fileTotal) + double(m_added.size());
+        return work < 1 ? 0 : (double(m_fileDone) + double(m_linked)) / work;
+    }
+
+    void step(int budget)
+    {
+        while (budget > 0 && !m_finished) {
+            if (m_entityIndex < m_entities.size()) {
+                budget -= importSome(budget);
+            } else if (m_linked < m_added.size()) {
+                const qsizetype end = std::min<qsizetype>(m_added.size(), m_linked + budget);
+                for (; m_linked < end; ++m_linked, --budget)
+                    link(m_added.at(m_linked));
+            } else {
+                countSharedNumbers();
+                m_finished = true;
+            }
+        }
     }
 
 private:
@@ -411,56 +438,80 @@ private:
         try {
             return m_context.fetch(request);
         } catch (const StoreError &) {
-            // Nothing to compare with: every record of the file is added.
+            // Nothing to compare with: every record of the file is added, and which numbers
+            // are shared is unknown.
+            if (entity == QLatin1String(Document::entityName))
+                m_numbersKnown = false;
             return {};
         }
     }
 
-    void importEntity(const EntityDescription &entity, const JSON::Array &fileRecords)
+    // Up to `budget` records of the current entity; how many it took.
+    int importSome(int budget)
     {
-        const QList<Record *> existing = existingRecords(entity.name);
-        QHash<QUuid, Record *> byUuid;
-        for (Record *record : existing) {
-            const QUuid uuid = record->uuidValue(u"uuid");
-            if (!uuid.isNull())
-                byUuid.insert(uuid, record);
+        const EntityDescription &entity = *m_entities.at(m_entityIndex);
+        const JSON::Array fileRecords = *m_records.value(entity.name).array();
+        if (m_recordIndex == 0) {
+            m_existing = existingRecords(entity.name);
+            m_byUuid.clear();
+            for (Record *record : std::as_const(m_existing)) {
+                const QUuid uuid = record->uuidValue(u"uuid");
+                if (!uuid.isNull())
+                    m_byUuid.insert(uuid, record);
+                countNumber(*record);
+            }
         }
+        const qsizetype end = std::min<qsizetype>(fileRecords.size(), m_recordIndex + budget);
+        const int taken = int(end - m_recordIndex);
+        for (; m_recordIndex < end; ++m_recordIndex, ++m_fileDone)
+            importRecord(entity, *fileRecords.at(m_recordIndex).object());
+        if (m_recordIndex >= fileRecords.size()) {
+            ++m_entityIndex;
+            m_recordIndex = 0;
+            m_existing.clear();
+            m_byUuid.clear();
+        }
+        // An entity without records still counts as a step taken.
+        return std::max(taken, 1);
+    }
+
+    void importRecord(const EntityDescription &entity, const JSON::Object &file)
+    {
         QHash<QString, Record *> &identities = m_identities[entity.name];
-        for (const JSON &value : fileRecords) {
-            const JSON::Object file = *value.object();
-            const std::optional<QString> uuidText = file.value(QStringLiteral("uuid")).type() == JSON::Type::string
-                ? file.value(QStringLiteral("uuid")).string()
-                : std::nullopt;
-            if (file.isEmpty() || !uuidText)
-                continue;
-            const QString key = identityKey(*uuidText);
-            if (identities.contains(key)) {
-                // The file names this record twice: one row stands for both.
-                ++m_summary.skipped[entity.name];
-                continue;
-            }
-            Record *found = byUuid.value(parsedUuid(*uuidText));
-            if (!found)
-                found = matched(file, entity.name, existing);
-            if (found) {
-                identities.insert(key, found);
-                ++m_summary.skipped[entity.name];
-                if (entity.name == u"Business" && filledBusiness(*found, file))
-                    m_summary.filledBusiness = true;
-                else if (entity.name == u"NumberSequence")
-                    raiseCounter(*found, file);
-                continue;
-            }
-            Record *record = m_context.insertNewObject(entity.name);
-            for (const AttributeDescription &attribute : record->entity().attributes) {
-                const QVariant decodedValue = decodedMember(file, attribute);
-                if (decodedValue.isValid())
-                    record->setValue(attribute.name, decodedValue);
-            }
-            identities.insert(key, record);
-            m_added.append({record, file});
-            ++m_summary.added[entity.name];
+        const std::optional<QString> uuidText
+            = file.value(QStringLiteral("uuid")).type() == JSON::Type::string
+            ? file.value(QStringLiteral("uuid")).string()
+            : std::nullopt;
+        if (file.isEmpty() || !uuidText)
+            return;
+        const QString key = identityKey(*uuidText);
+        if (identities.contains(key)) {
+            // The file names this record twice: one row stands for both.
+            ++m_summary.skipped[entity.name];
+            return;
         }
+        Record *found = m_byUuid.value(parsedUuid(*uuidText));
+        if (!found)
+            found = matched(file, entity.name, m_existing);
+        if (found) {
+            identities.insert(key, found);
+            ++m_summary.skipped[entity.name];
+            if (entity.name == u"Business" && filledBusiness(*found, file))
+                m_summary.filledBusiness = true;
+            else if (entity.name == u"NumberSequence")
+                raiseCounter(*found, file);
+            return;
+        }
+        Record *record = m_context.insertNewObject(entity.name);
+        for (const AttributeDescription &attribute : record->entity().attributes) {
+            const QVariant decodedValue = decodedMember(file, attribute);
+            if (decodedValue.isValid())
+                record->setValue(attribute.name, decodedValue);
+        }
+        identities.insert(key, record);
+        countNumber(*record);
+        m_added.append({record, file});
+        ++m_summary.added[entity.name];
     }
 
     Record *standingFor(QStringView entity, const JSON &text) const
@@ -515,23 +566,68 @@ private:
         }
     }
 
+    // Quotes number apart; invoices and credit notes share one space.
+    static int numberSpace(qint16 kind) { return kind == qint16(DocumentKind::quote) ? 1 : 0; }
+
+    // Notes the number of a document of a numbered kind (not a recurring template), whether
+    // it was here or is added.
+    void countNumber(const Record &record)
+    {
+        if (record.entity().name != QLatin1String(Document::entityName))
+            return;
+        const qint16 kind = record.int16Value(u"kindRaw");
+        if (kind != qint16(DocumentKind::invoice) && kind != qint16(DocumentKind::creditNote)
+            && kind != qint16(DocumentKind::quote))
+            return;
+        ++m_numberHolders[{numberSpace(kind), record.stringValue(u"number")}];
+    }
+
+    // As Document::documentSharingNumber decides it, from the numbers noted while the records
+    // went by: a query per added document would go through every pending document of the
+    // import, and one query at the end would hold the window for a large file.
     void countSharedNumbers()
     {
+        if (!m_numbersKnown)
+            return;
         for (const Added &added : std::as_const(m_added)) {
-            const auto *document = dynamic_cast<const Document *>(added.record);
-            if (document
-                && document->int16Value(u"kindRaw") != qint16(DocumentKind::recurring)
-                && document->documentSharingNumber())
+            const Record &document = *added.record;
+            if (document.entity().name != QLatin1String(Document::entityName))
+                continue;
+            const qint16 kind = document.int16Value(u"kindRaw");
+            const QString number = document.stringValue(u"number");
+            const QString trimmed = TextTrim::spacesAndTabs(number);
+            if (kind == qint16(DocumentKind::recurring) || trimmed.isEmpty())
+                continue;
+            const int own = number == trimmed ? 1 : 0;
+            if (m_numberHolders.value({numberSpace(kind), trimmed}) > own)
                 ++m_summary.sharedNumbers;
         }
     }
 
     Context &m_context;
+    const JSON::Object m_records;
+    QList<const EntityDescription *> m_entities;
+    qsizetype m_fileTotal = 0;
+    qsizetype m_fileDone = 0;
+    // Where the work stands: the entity and its next record, then the next added record
+    // to link.
+    qsizetype m_entityIndex = 0;
+    qsizetype m_recordIndex = 0;
+    qsizetype m_linked = 0;
+    bool m_finished = false;
+    // The current entity's records in the context, and those of them with a uuid.
+    QList<Record *> m_existing;
+    QHash<QUuid, Record *> m_byUuid;
     Summary m_summary;
+    // Documents here or added, by number space and number (as stored).
+    QHash<std::pair<int, QString>, int> m_numberHolders;
+    bool m_numbersKnown = true;
     // Per entity: the file's identifier (by identityKey) to the record standing for it.
     QHash<QString, QHash<QString, Record *>> m_identities;
     QList<Added> m_added;
 };
+
+namespace {
 
 // The records member of a readable export; throws Failure otherwise.
 JSON::Object checkedRecords(const QByteArray &bytes)
@@ -569,10 +665,38 @@ QVariant decodedValue(const JSON &value, AttributeType type)
     return decoded(value, type);
 }
 
+JSON::Object readArchive(const QByteArray &bytes)
+{
+    return checkedRecords(bytes);
+}
+
+Import::Import(JSON::Object records, Context &context)
+    : m_importer(std::make_unique<Importer>(std::move(records), context))
+{ }
+
+Import::~Import() = default;
+
+bool Import::step(int records)
+{
+    m_importer->step(std::max(records, 1));
+    return m_importer->finished();
+}
+
+double Import::progress() const
+{
+    return m_importer->progress();
+}
+
+const Summary &Import::summary() const
+{
+    return m_importer->summary();
+}
+
 Summary importArchive(const QByteArray &bytes, Context &context)
 {
-    const JSON::Object records = checkedRecords(bytes);
-    return Importer(context).run(records);
+    Import import(readArchive(bytes), context);
+    while (!import.step(std::numeric_limits<int>::max())) { }
+    return import.summary();
 }
 
 } // namespace DataArchive

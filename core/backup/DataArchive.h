@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class Context;
 class Record;
 
@@ -89,5 +91,32 @@ constexpr qint64 maximumImportBytes = qint64(1) << 30;
 // ids of records found by content are rewritten to them. Throws Failure for a file
 // that isn't a readable export, before any change.
 Summary importArchive(const QByteArray &bytes, Context &context);
+
+// The records of a readable export; throws Failure otherwise. Touches no context, so it may
+// run on any thread.
+[[nodiscard]] JSON::Object readArchive(const QByteArray &bytes);
+
+// importArchive() in steps of a few records each, so that a large file leaves room between
+// them to draw the window and show how far it got. The same records come out as from one
+// importArchive() call. `context` must outlive the import and change only through it.
+class Import
+{
+public:
+    Import(JSON::Object records, Context &context);
+    Import(const Import &) = delete;
+    Import &operator=(const Import &) = delete;
+    ~Import();
+
+    // Works through about `records` more records (at least one); whether all is done.
+    bool step(int records);
+    // From 0 to 1.
+    [[nodiscard]] double progress() const;
+    // Complete once step() answered true.
+    [[nodiscard]] const Summary &summary() const;
+
+private:
+    class Importer;
+    std::unique_ptr<Importer> m_importer;
+};
 
 } // namespace DataArchive

@@ -190,6 +190,7 @@ void DocumentSession::startNew(DocumentKind kind, const Client *client, const QD
             m_numberingFailure = error.message();
         }
         m_document->setNumber(m_reservedNumber);
+        m_reservation = Numbering::Reservation(m_reservedNumber, numbered(kind), *m_context);
     }
 
     addLine(nullptr, nullptr);
@@ -330,6 +331,8 @@ bool DocumentSession::renewTakenNumber()
     // Another session saved the same reservation first.
     m_reservedNumber = reserveNumber();
     m_document->setNumber(m_reservedNumber);
+    m_reservation
+        = Numbering::Reservation(m_reservedNumber, numbered(m_document->kind()), *m_context);
     return true;
 }
 
@@ -343,6 +346,7 @@ void DocumentSession::releaseUnusedNumber()
     Numbering::releaseIfNewest(m_reservedNumber, numbered(m_document->kind()), m_reservedDate,
         m_document->client(), *m_business, Numbering::calendar());
     m_reservedNumber.clear();
+    m_reservation = {};
 }
 
 void DocumentSession::save()
@@ -368,6 +372,7 @@ void DocumentSession::save()
     }
     // The number is in the parent now, as this document's.
     m_reservedNumber.clear();
+    m_reservation = {};
     Context *parent = m_context->parentContext();
     m_unsavedInParent = false;
     if (parent && parent->hasChanges()) {
@@ -430,6 +435,7 @@ void DocumentSession::discard()
 {
     m_timeOnSave.clear();
     m_context->rollback();
+    m_reservation = {};
     // Edits that a failed save left in the parent are this session's too: "Don't Save" must
     // not let the parent's next save write them.
     if (m_unsavedInParent) {

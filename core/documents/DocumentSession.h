@@ -2,6 +2,7 @@
 
 #include "core/documents/DatePeriod.h"
 #include "core/documents/DocumentSessionError.h"
+#include "core/documents/Numbering.h"
 #include "core/documents/StatusAction.h"
 #include "core/documents/TimeInvoicing.h"
 #include "core/documents/Totals.h"
@@ -205,6 +206,8 @@ private:
     QString m_reservedNumber;
     // The date it was reserved for.
     QDateTime m_reservedDate;
+    // Keeps other sessions from handing out m_reservedNumber while the editor shows it.
+    Numbering::Reservation m_reservation;
     QString m_numberingFailure;
     // Line uuid → the time entries that line bills.
     QHash<QUuid, QList<QUuid>> m_timeOnSave;

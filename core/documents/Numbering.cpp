@@ -9,6 +9,7 @@
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QUuid>
@@ -122,6 +123,38 @@ QSet<QString> takenAmong(const QStringList &candidates, NumberedKind kind, Conte
     return taken;
 }
 
+// Invoices and credit notes share one number space.
+NumberedKind numberSpace(NumberedKind kind)
+{
+    return kind == NumberedKind::creditNote ? NumberedKind::invoice : kind;
+}
+
+struct Reserved
+{
+    const Store *store;
+    NumberedKind space;
+    QString number;
+};
+
+// The live reservations by id; main thread only, as all of numbering.
+QHash<quint64, Reserved> &reservations()
+{
+    static QHash<quint64, Reserved> live;
+    return live;
+}
+
+// The numbers open editors hold in the kind's space of `context`'s store.
+QSet<QString> reservedNumbers(NumberedKind kind, const Context *context)
+{
+    QSet<QString> numbers;
+    const NumberedKind space = numberSpace(kind);
+    for (const Reserved &reserved : std::as_const(reservations())) {
+        if (reserved.store == context->store() && reserved.space == space)
+            numbers.insert(reserved.number);
+    }
+    return numbers;
+}
+
 // The first candidate from `first` on that no record holds, among at most maxCandidates.
 // Candidates are checked in growing batches, one query each: usually the first is free,
 // while a long run of numbers typed by hand must not cost a query per number. Batches stay
@@ -131,6 +164,7 @@ Numbering::Next search(const NumberFormat &format, int64_t first, NumberedKind k
     const QDateTime &date, const QString &clientNumber, Context *context,
     const DayCalendar &calendar)
 {
+    const QSet<QString> reserved = reservedNumbers(kind, context);
     int64_t candidate = first;
     int remaining = Numbering::maxCandidates;
     qsizetype batchSize = 4;
@@ -150,7 +184,7 @@ Numbering::Next search(const NumberFormat &format, int64_t first, NumberedKind k
         }
         const QSet<QString> taken = takenAmong(numbers, kind, context);
         for (qsizetype i = 0; i < numbers.size(); ++i) {
-            if (!taken.contains(numbers.at(i)))
+            if (!taken.contains(numbers.at(i)) && !reserved.contains(numbers.at(i)))
                 return {numbers.at(i), counters.at(i)};
         }
         batchSize = std::min<qsizetype>(batchSize * 8, 256);
@@ -291,6 +325,34 @@ void Batch::begin()
     } catch (const NumberingError &error) {
         m_failure = error;
     }
+}
+
+Reservation::Reservation(const QString &number, NumberedKind kind, const Context &context)
+{
+    static quint64 lastID = 0;
+    if (number.isEmpty())
+        return;
+    m_id = ++lastID;
+    reservations().insert(m_id, {context.store(), numberSpace(kind), number});
+}
+
+Reservation::Reservation(Reservation &&other) noexcept
+    : m_id(std::exchange(other.m_id, 0))
+{ }
+
+Reservation &Reservation::operator=(Reservation &&other) noexcept
+{
+    if (this != &other) {
+        reservations().remove(m_id);
+        m_id = std::exchange(other.m_id, 0);
+    }
+    return *this;
+}
+
+Reservation::~Reservation()
+{
+    if (m_id != 0)
+        reservations().remove(m_id);
 }
 
 QString Batch::next(const std::function<bool(const QString &)> &isTaken)

@@ -69,6 +69,27 @@ void setNextCounter(int64_t value, NumberedKind kind, const QDateTime &date, con
 [[nodiscard]] QString example(NumberedKind kind, const QDateTime &date, const Business &business,
     const DayCalendar &calendar);
 
+// A number that an open editor shows for its new document and hasn't saved yet. While the
+// reservation lives, peek() and assign() pass the number by for every context of the same
+// store, so that another session (an assistant's draft, say) takes the next one instead of
+// the number the user sees. isTaken() is not affected: the holder's own save checks what is
+// really stored. Moving hands the reservation over; destruction ends it.
+class Reservation
+{
+public:
+    Reservation() = default;
+    // Reserves `number` of `kind` in the store of `context`; an empty number reserves nothing.
+    Reservation(const QString &number, NumberedKind kind, const Context &context);
+    Reservation(Reservation &&other) noexcept;
+    Reservation &operator=(Reservation &&other) noexcept;
+    Reservation(const Reservation &) = delete;
+    Reservation &operator=(const Reservation &) = delete;
+    ~Reservation();
+
+private:
+    quint64 m_id = 0;
+};
+
 // Numbers for many new records of one kind and date without a client (say, the clients of an
 // import), handed out in order as assign() called once per record would hand them out, but with
 // the pattern and the sequence read once: the caller knows which numbers its records hold.

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <sys/socket.h>
@@ -44,8 +45,9 @@ TEST_P(SocketPath, takes_the_variable_as_given_or_the_shared_file)
     if (expected.starts_with("{fallback}"))
         expected.replace(0, std::strlen("{fallback}"), kFallbackFolder);
 
+    // No runtime folders here: without the variable the fallback folder is the answer.
     const AssistantChannel::Location location
-        = AssistantChannel::socketPath(GetParam().environment);
+        = AssistantChannel::socketPath(GetParam().environment, "/nonexistent/run/user");
 
     EXPECT_EQ(location.path, expected);
     EXPECT_EQ(location.problem, "");
@@ -196,6 +198,51 @@ TEST_F(PrivateFolder, refuses_a_folder_owned_by_someone_else)
         GTEST_SKIP() << "changing the owner needs root";
 
     EXPECT_FALSE(AssistantChannel::privateFolder(foreign).found());
+}
+
+// The app and a relay started with a bare environment must agree on the folder: without
+// XDG_RUNTIME_DIR both take the user's runtime folder when it is safely theirs.
+TEST_F(PrivateFolder, without_a_runtime_variable_the_users_runtime_folder_is_taken_when_private)
+{
+    const std::string parentPath = QFile::encodeName(parent.path()).toStdString();
+    const std::string own = parentPath + '/' + std::to_string(::geteuid());
+    const std::string elsewhere = path("elsewhere");
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    const struct
+    {
+        const char *name;
+        std::function<void()> arrange;
+        std::string expected;
+    } rows[] = {
+        {"missing", [] {}, kFallbackFolder + "/com.brell.brindle.mcp"},
+        {"open to others",
+            [&] {
+                ::mkdir(own.c_str(), 0755);
+                ::chmod(own.c_str(), 0755);
+            },
+            kFallbackFolder + "/com.brell.brindle.mcp"},
+        {"a link", [&] { ::symlink(elsewhere.c_str(), own.c_str()); },
+            kFallbackFolder + "/com.brell.brindle.mcp"},
+        {"private", [&] { ::mkdir(own.c_str(), 0700); }, own + "/com.brell.brindle.mcp"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ::unlink(own.c_str());
+        ::rmdir(own.c_str());
+        row.arrange();
+
+        const AssistantChannel::Location bare = AssistantChannel::socketPath({}, parentPath);
+        const AssistantChannel::Location set
+            = AssistantChannel::socketPath({{"XDG_RUNTIME_DIR", "/run/user/7"}}, parentPath);
+
+        EXPECT_EQ(bare.path, row.expected);
+        EXPECT_EQ(set.path, "/run/user/7/com.brell.brindle.mcp");
+    }
+    if (::chown(own.c_str(), 65534, 65534) == 0) {
+        SCOPED_TRACE("another user's");
+        EXPECT_EQ(AssistantChannel::socketPath({}, parentPath).path,
+            kFallbackFolder + "/com.brell.brindle.mcp");
+    }
 }
 
 } // namespace

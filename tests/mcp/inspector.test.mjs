@@ -4,7 +4,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { Host, inspector, relay, run } from './support.mjs';
+import { defaultSocket, Host, inspector, relay, run } from './support.mjs';
 
 let host;
 
@@ -17,12 +17,18 @@ after(async () => {
 });
 
 // One Inspector run on our Node, with a home of its own (it keeps a catalog there); its
-// standard output parsed as JSON.
+// standard output parsed as JSON. The relay finds `on`'s socket through the variable, or
+// without it (`bare`) through the Inspector's default environment alone.
 async function inspect(...args) {
-    const home = path.join(host.folder, 'home');
+    return inspectOn(host, false, ...args);
+}
+
+async function inspectOn(on, bare, ...args) {
+    const home = path.join(on.folder, 'home');
     fs.mkdirSync(home, { recursive: true });
+    const socketArgs = bare ? [] : ['-e', `QUILLMOOR_ASSISTANT_SOCKET=${on.socket}`];
     const result = await run(process.execPath,
-        [inspector, '--cli', relay, '-e', `QUILLMOOR_ASSISTANT_SOCKET=${host.socket}`, ...args], {
+        [inspector, '--cli', relay, ...socketArgs, ...args], {
             env: {
                 ...process.env,
                 HOME: home,
@@ -62,4 +68,14 @@ test('every run was one approved assistant and left no connection', async () => 
     assert.equal(status.questions.length, 1);
     assert.equal(status.questions[0].program, fs.realpathSync(process.execPath));
     assert.equal(status.refused, 0);
+});
+
+test('with its default environment the relay finds the app where both look without a runtime folder', async () => {
+    const running = await Host.start({ access: 'everything', socket: defaultSocket() });
+    try {
+        const { tools } = await inspectOn(running, true, '--method', 'tools/list');
+        assert.equal(tools.length, 18);
+    } finally {
+        await running.stop();
+    }
 });

@@ -1,9 +1,11 @@
 // The official SDK client against the app's assistant side, through quillmoor-mcp.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { after, before, test } from 'node:test';
+import path from 'node:path';
 import zlib from 'node:zlib';
 
-import { connectClient, Host, load } from './support.mjs';
+import { connectClient, defaultSocket, eventually, Host, load, privateFolder, relay, testHost } from './support.mjs';
 
 const { McpError } = load('@modelcontextprotocol/sdk/types.js');
 const { AjvJsonSchemaValidator } = load('@modelcontextprotocol/sdk/validation/ajv');
@@ -169,4 +171,69 @@ test('closing the client ends the relay with status 0 and the connection', async
     await client.close();
     assert.deepEqual(await exited, { code: 0, signal: null });
     await host.statusWhen((status) => status.connections === 0, 'the connection to close');
+});
+
+// Assistant apps write only `command` and `args`; the SDK then gives the relay HOME, LOGNAME,
+// PATH, SHELL, TERM and USER, and no runtime folder or display.
+test('with the default environment the relay finds the running app, or starts it with the desktop session', async (t) => {
+    const socket = defaultSocket();
+    const scratch = privateFolder();
+    const path0 = process.env.PATH;
+    t.after(() => {
+        process.env.PATH = path0;
+        fs.rmSync(scratch, { recursive: true, force: true });
+    });
+
+    await t.test('the app runs', async () => {
+        const running = await Host.start({ socket });
+        try {
+            const { client: bare } = await connectClient(undefined);
+            const { tools } = await bare.listTools();
+            assert.equal(tools.length, 18);
+            await bare.close();
+        } finally {
+            await running.stop();
+        }
+    });
+
+    await t.test('the app is started through the desktop session', async () => {
+        // The service manager's answer for the session, and an app beside a copy of the
+        // relay that serves at the default socket and notes what it was started with.
+        const tools = path.join(scratch, 'tools');
+        fs.mkdirSync(tools);
+        fs.writeFileSync(path.join(tools, 'systemctl'),
+            '#!/bin/sh\n[ "$*" = "--user show-environment" ] || exit 3\necho DISPLAY=:99\necho QT_QPA_PLATFORM=offscreen\n',
+            { mode: 0o755 });
+        process.env.PATH = `${tools}:${path0}`;
+        const apps = path.join(scratch, 'apps');
+        fs.mkdirSync(apps);
+        const copy = path.join(apps, 'quillmoor-mcp');
+        fs.copyFileSync(relay, copy);
+        fs.chmodSync(copy, 0o755);
+        const started = path.join(scratch, 'started');
+        fs.writeFileSync(path.join(apps, 'quillmoor'), `#!/bin/sh
+echo "$$ $* $DISPLAY" > '${started}'
+tail -f /dev/null | '${testHost}' --socket '${socket}' --relay '${copy}' --access everything --answers yes
+`, { mode: 0o755 });
+
+        try {
+            const { client: bare } = await connectClient(undefined, { command: copy });
+            const { tools: listed } = await bare.listTools();
+            assert.equal(listed.length, 18);
+            await bare.close();
+            const [group, ...rest] = fs.readFileSync(started, 'utf8').trim().split(' ');
+            assert.deepEqual(rest, ['--background', ':99']);
+            process.kill(-Number(group), 'SIGTERM');
+            await eventually(() => {
+                try {
+                    process.kill(-Number(group), 0);
+                    return false;
+                } catch {
+                    return true;
+                }
+            }, 'the started app to end');
+        } finally {
+            fs.rmSync(socket, { force: true });
+        }
+    });
 });

@@ -27,6 +27,24 @@ export function privateFolder(parent = process.env.XDG_RUNTIME_DIR || os.tmpdir(
     return fs.mkdtempSync(path.join(parent, 'qm-mcp-'));
 }
 
+// The socket path that the app and the relay both take without XDG_RUNTIME_DIR, as an
+// assistant app started by the SDK with its default environment leaves them: the user's
+// runtime folder when it is private, else the private folder in /tmp (made here when missing).
+export function defaultSocket() {
+    const uid = process.getuid();
+    const runtime = `/run/user/${uid}`;
+    try {
+        const info = fs.lstatSync(runtime);
+        if (info.isDirectory() && info.uid === uid && (info.mode & 0o077) === 0)
+            return path.join(runtime, 'com.brell.brindle.mcp');
+    } catch {
+        // No runtime folder: the fallback below.
+    }
+    const fallback = `/tmp/quillmoor-${uid}`;
+    fs.mkdirSync(fallback, { mode: 0o700, recursive: true });
+    return path.join(fallback, 'com.brell.brindle.mcp');
+}
+
 // Waits until `check` gives something other than undefined or false; fails after `ms`.
 export async function eventually(check, what, ms = 10000) {
     const end = Date.now() + ms;
@@ -44,7 +62,7 @@ export async function eventually(check, what, ms = 10000) {
 export class Host {
     static async start(options = {}) {
         const folder = options.folder ?? privateFolder();
-        const socket = path.join(folder, 'qm.sock');
+        const socket = options.socket ?? path.join(folder, 'qm.sock');
         const args = ['--socket', socket, '--relay', relay, '--access', options.access ?? 'everything',
             '--answers', options.answers ?? 'yes'];
         if (options.off)
@@ -112,10 +130,12 @@ export class Host {
     }
 }
 
-// An SDK client connected to `host` through the relay (or the program given as `command`).
-// `connection.relayProcess` is the relay's child process, for its exit status.
+// An SDK client connected to `host` through the relay (or the program given as `command`);
+// without a host, the relay gets the SDK's default environment, as an assistant app's entry
+// with only `command` and `args` gives it. `connection.relayProcess` is the relay's child
+// process, for its exit status.
 export async function connectClient(host, { command = relay, args = [], name = 'quillmoor-e2e' } = {}) {
-    const transport = new StdioClientTransport({ command, args, env: host.env, stderr: 'pipe' });
+    const transport = new StdioClientTransport({ command, args, env: host?.env, stderr: 'pipe' });
     let negotiated;
     // The SDK hands the negotiated version to transports that take it.
     transport.setProtocolVersion = (version) => { negotiated = version; };

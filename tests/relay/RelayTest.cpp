@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
@@ -102,13 +103,14 @@ class RelayTest : public ::testing::Test
 protected:
     RelayTest() { ::chmod(runtime.path().toUtf8().constData(), 0700); }
 
-    // The environment of the relay: this test's runtime folder, and the socket variable only
-    // when given.
+    // The environment of the relay: this test's runtime folder, a place for windows, and the
+    // socket variable only when given.
     QProcessEnvironment environment(const std::optional<QString> &socket) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(socketVariable);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (socket)
             environment.insert(socketVariable, *socket);
         return environment;
@@ -140,6 +142,35 @@ protected:
         return ended(relay, timeoutMs);
     }
 
+    // The relay as assistant apps built on the protocol's SDK start it: HOME, LOGNAME, PATH,
+    // SHELL, TERM and USER only (and this test's runtime folder, so that the socket is its
+    // own). PATH leads to `tools`, where a stand-in for the service manager may be.
+    Ended runBare(const QString &program)
+    {
+        QProcessEnvironment bare;
+        for (const char *name : {"LOGNAME", "SHELL", "TERM", "USER"})
+            bare.insert(QString::fromLatin1(name), qEnvironmentVariable(name, QStringLiteral("x")));
+        bare.insert(QStringLiteral("HOME"), QStringLiteral("/home/relay-test"));
+        bare.insert(QStringLiteral("PATH"), tools.path() + QStringLiteral(":/usr/bin:/bin"));
+        bare.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QProcess relay;
+        relay.setProcessEnvironment(bare);
+        relay.start(program, {});
+        EXPECT_TRUE(relay.waitForStarted());
+        relay.closeWriteChannel();
+        return ended(relay);
+    }
+
+    // A `systemctl` in `tools` that runs `script` (shell) for any arguments.
+    void fakeServiceManager(const QByteArray &script)
+    {
+        QFile file(QDir(tools.path()).filePath(QStringLiteral("systemctl")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + script);
+        file.close();
+        file.setPermissions(file.permissions() | QFile::ExeOwner);
+    }
+
     // A copy of the relay in a folder of its own with `app` written beside it as "quillmoor"
     // (none when empty), made executable unless said otherwise; the copy's path.
     QString relayBesideApp(const QByteArray &app, bool executable = true)
@@ -169,6 +200,9 @@ here = os.path.dirname(os.path.realpath(__file__))
 streams = [os.readlink("/proc/self/fd/%d" % n) for n in (0, 1, 2)]
 with open(os.path.join(here, "marker"), "w") as marker:
     marker.write(" ".join(sys.argv[1:]) + "\n" + " ".join(streams) + "\n" + str(os.getsid(0) == os.getpid()) + "\n")
+with open(os.path.join(here, "environment"), "w") as environment:
+    for name in ("DISPLAY", "HOME", "GREETING"):
+        environment.write(name + "=" + repr(os.environ.get(name)) + "\n")
 )";
         if (listens) {
             script += R"(time.sleep(0.5)
@@ -192,8 +226,16 @@ os.unlink(path)
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
     }
 
+    // What the fake app found in its environment, one "NAME='value'" line each.
+    [[nodiscard]] QByteArray appEnvironment() const
+    {
+        QFile file(apps.filePath(QStringLiteral("environment")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
+
     QTemporaryDir runtime;
     QTemporaryDir apps;
+    QTemporaryDir tools;
     QString socketPath = runtime.filePath(QStringLiteral("s"));
     QString defaultPath = runtime.filePath(QStringLiteral("com.brell.brindle.mcp"));
 };
@@ -332,6 +374,49 @@ TEST_F(RelayTest, starts_the_app_beside_it_in_the_background_and_waits_for_it)
 
     EXPECT_EQ(end, (Ended {0, "hi\n", ""}));
     EXPECT_EQ(marker(), "--background\n/dev/null /dev/null /dev/null\nTrue\n");
+}
+
+TEST_F(RelayTest, a_bare_environment_starts_the_app_with_the_desktop_sessions_display)
+{
+    const QString relay = relayBesideApp(fakeApp(true));
+    fakeServiceManager(R"([ "$*" = "--user show-environment" ] || exit 3
+[ -n "$XDG_RUNTIME_DIR" ] || exit 4
+echo "DISPLAY=:7"
+echo "HOME=/home/session"
+echo "GREETING=\$'tab\\there \\'quoted\\''"
+)");
+
+    const Ended end = runBare(relay);
+
+    EXPECT_EQ(end, (Ended {0, "hi\n", ""}));
+    EXPECT_EQ(appEnvironment(),
+        "DISPLAY=':7'\nHOME='/home/relay-test'\nGREETING=\"tab\\there 'quoted'\"\n");
+}
+
+TEST_F(RelayTest, says_so_when_no_desktop_session_is_found)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray serviceManager; // shell
+    } rows[] = {
+        {"the service manager fails", "echo DISPLAY=:7\nexit 1\n"},
+        {"no display in the session", "echo LANG=C\n"},
+        {"no answer in time", "sleep 30\n"},
+    };
+    const QString relay = relayBesideApp(fakeApp(true));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        fakeServiceManager(row.serviceManager);
+
+        const Ended end = runBare(relay);
+
+        EXPECT_EQ(end,
+            (Ended {1, "",
+                "quillmoor-mcp: No desktop session was found to open Quillmoor in. Open Quillmoor, "
+                "then try again.\n"}));
+        EXPECT_EQ(marker(), "(none)");
+    }
 }
 
 TEST_F(RelayTest, says_so_when_the_app_cannot_be_started)

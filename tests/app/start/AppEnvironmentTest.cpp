@@ -1,6 +1,7 @@
 #include "app/start/AppEnvironment.h"
 
 #include "StartTesting.h"
+#include "channel/AssistantChannel.h"
 #include "core/backup/Backups.h"
 #include "core/model/Business.h"
 #include "core/model/DataModel.h"
@@ -699,11 +700,19 @@ struct SocketRow
     const char *runtime; // XDG_RUNTIME_DIR; null: unset
     const char *variable; // null: unset
     const char *expected; // "{pid}" stands for this process's identifier, "{fallback}" for
-                          // the private folder of sessions without a runtime folder
+                          // the folder of sessions without a runtime variable
 };
 
 class SocketPath : public AppEnvironmentTest, public ::testing::WithParamInterface<SocketRow>
 {
+protected:
+    // The user's runtime folder when it is private, else /tmp/quillmoor-<uid>: what the relay
+    // takes too.
+    static QString withoutRuntimeVariable()
+    {
+        const std::string folder = AssistantChannel::userTemporaryDirectory({}).path;
+        return QString::fromStdString(folder.substr(0, folder.size() - 1));
+    }
 };
 
 TEST_P(SocketPath, keeps_automated_runs_off_the_users_socket)
@@ -726,8 +735,7 @@ TEST_P(SocketPath, keeps_automated_runs_off_the_users_socket)
     EXPECT_EQ(socket.path,
         QString::fromUtf8(row.expected)
             .replace(QStringLiteral("{pid}"), QString::number(QCoreApplication::applicationPid()))
-            .replace(QStringLiteral("{fallback}"),
-                QStringLiteral("/tmp/quillmoor-%1").arg(::geteuid())));
+            .replace(QStringLiteral("{fallback}"), withoutRuntimeVariable()));
     EXPECT_EQ(socket.problem, QString());
 }
 

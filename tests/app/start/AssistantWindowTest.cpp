@@ -10,6 +10,8 @@
 #include "ui/views/main/RootView.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -130,22 +133,43 @@ TEST(AssistantWindow, asks_over_the_main_window_which_comes_forward_one_question
     EXPECT_TRUE((*zedAnswer)->startsWith(QStringLiteral("The user didn't allow Zed")));
 }
 
-TEST(AssistantWindow, a_folder_outside_home_is_asked_over_the_window_and_return_does_not_save)
+// The window with the app's assistant host installed, for the export-folder question.
+class FolderQuestion : public ::testing::Test
 {
-    StartSandbox sandbox;
-    AppEnvironment environment(sandbox.inputs({}));
-    AppCommandTargets targets(&environment);
-    RootView window(environment.navigator(), &targets);
-    AppAssistantHost *host = environment.assistantHost();
-    ASSERT_NE(host, nullptr);
-    AssistantWindow::install(environment.assistants(), host, &window);
-    window.resize(900, 600);
+protected:
+    FolderQuestion()
+    {
+        AssistantWindow::install(environment.assistants(), host, &window);
+        window.resize(900, 600);
+    }
 
-    auto answer = std::make_shared<std::optional<bool>>();
-    auto run = [](QCoro::Task<bool> task, std::shared_ptr<std::optional<bool>> into) -> QCoro::Task<> {
-        *into = co_await std::move(task);
-    };
-    (void)run(host->confirmExportFolder(QStringLiteral("/srv/shared/invoices")), answer);
+    // Asks about `folder`; the answer appears in the result once given.
+    std::shared_ptr<std::optional<bool>> ask(const QString &folder)
+    {
+        auto answer = std::make_shared<std::optional<bool>>();
+        auto run = [](QCoro::Task<bool> task,
+                       std::shared_ptr<std::optional<bool>> into) -> QCoro::Task<> {
+            *into = co_await std::move(task);
+        };
+        (void)run(host->confirmExportFolder(folder), answer);
+        return answer;
+    }
+
+    static bool answered(const std::shared_ptr<std::optional<bool>> &answer)
+    {
+        return QTest::qWaitFor([&answer] { return answer->has_value(); }, 5000);
+    }
+
+    StartSandbox sandbox;
+    AppEnvironment environment {sandbox.inputs({})};
+    AppCommandTargets targets {&environment};
+    RootView window {environment.navigator(), &targets};
+    AppAssistantHost *const host = environment.assistantHost();
+};
+
+TEST_F(FolderQuestion, a_folder_outside_home_is_asked_over_the_window_and_return_does_not_save)
+{
+    auto answer = ask(QStringLiteral("/srv/shared/invoices"));
     QMessageBox *box = shownAlert(window);
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(window.isVisible());
@@ -155,20 +179,54 @@ TEST(AssistantWindow, a_folder_outside_home_is_asked_over_the_window_and_return_
     ScreenGrab::grab(*box, QStringLiteral("assistant-export-folder.png"));
 
     QTest::keyClick(box, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&answer] { return answer->has_value(); }, 5000));
+    ASSERT_TRUE(answered(answer));
     EXPECT_FALSE(**answer);
 
     // The window's own button: Save.
-    answer->reset();
-    (void)run(host->confirmExportFolder(QStringLiteral("/srv/shared/invoices")), answer);
+    answer = ask(QStringLiteral("/srv/shared/invoices"));
     box = shownAlert(window);
     ASSERT_NE(box, nullptr);
     for (QAbstractButton *button : box->buttons()) {
         if (button->text() == QStringLiteral("Save"))
             QTest::mouseClick(button, Qt::LeftButton);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&answer] { return answer->has_value(); }, 5000));
+    ASSERT_TRUE(answered(answer));
     EXPECT_TRUE(**answer);
+}
+
+TEST_F(FolderQuestion, escape_or_the_close_box_is_dont_save)
+{
+    const QString hidden
+        = QFileInfo(QDir::homePath()).canonicalFilePath() + QStringLiteral("/.config/out");
+    const struct
+    {
+        const char *name;
+        QString folder;
+        std::function<void(QMessageBox *)> leave;
+        QString title;
+    } rows[] = {
+        {"Escape", QStringLiteral("/srv/shared"),
+            [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); },
+            QStringLiteral("Save a PDF outside your home folder?")},
+        {"the close box", hidden, [](QMessageBox *box) { box->close(); },
+            QStringLiteral("Save a PDF into a hidden folder?")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto answer = ask(row.folder);
+        QMessageBox *box = shownAlert(window);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), row.title);
+        if (row.folder == hidden)
+            ScreenGrab::grab(*box, QStringLiteral("assistant-hidden-folder.png"));
+
+        row.leave(box);
+
+        ASSERT_TRUE(answered(answer));
+        EXPECT_FALSE(**answer);
+        EXPECT_EQ(shownAlert(window), nullptr);
+        EXPECT_FALSE(host->folderAlert());
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "StartTesting.h"
 #include "app/start/AppCommandTargets.h"
 #include "app/start/AppDocumentAlerts.h"
+#include "core/assistant/AssistantActions.h"
+#include "core/assistant/ToolResult.h"
 #include "core/documents/DocumentSession.h"
 #include "core/model/Client.h"
 #include "core/model/Document.h"
@@ -575,6 +577,19 @@ TEST(DocumentScreens, text_still_being_typed_counts_for_every_command)
         {"asked", [&] {
              menu("go-time");
              return QStringLiteral("asked");
+         }},
+        {"kept", [&] {
+             // An assistant's change to the open document is refused, not reloaded over it.
+             AssistantActions assistant(environment.store()->viewContext(), environment.business());
+             assistant.setHost(environment.assistantHost());
+             const QString number = documents->session()->document()->number();
+             const ToolResult result = QCoro::waitFor(assistant.call(QStringLiteral("update_document"),
+                 JSON::fromPairs({{QStringLiteral("document"), JSON(number)},
+                     {QStringLiteral("intro"), JSON(QStringLiteral("From the assistant"))}})));
+             const QString refusal = QStringLiteral("Invoice ") + number
+                 + QStringLiteral(" is open in Quillmoor with unsaved changes. Ask the user to save "
+                                  "or close it, then try again.");
+             return result.isError && result.text == refusal ? QStringLiteral("kept") : result.text;
          }},
     };
     for (const TypedField &field : kTypedFields) {

@@ -1,5 +1,8 @@
 #include "app/start/QuillmoorApplication.h"
 
+#include "ui/models/backup/BackupsModel.h"
+#include "ui/models/update/AppUpdates.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
@@ -57,6 +60,13 @@ TEST(QuillmoorApplication, a_failing_handler_is_shown_once_and_the_app_goes_on)
     alert->accept();
     QCoreApplication::processEvents();
     EXPECT_EQ(app->failureAlert(), nullptr);
+}
+
+TEST(QuillmoorApplication, backups_and_exports_record_this_builds_version)
+{
+    EXPECT_EQ(QCoreApplication::applicationVersion(), AppUpdates::shortVersion());
+    EXPECT_FALSE(AppUpdates::shortVersion().isEmpty());
+    EXPECT_EQ(BackupsModel::appVersion(), AppUpdates::shortVersion());
 }
 
 } // namespace

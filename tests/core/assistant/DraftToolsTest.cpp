@@ -143,17 +143,32 @@ TEST_F(DraftToolsTest, a_late_refusal_keeps_no_draft_number_or_billed_time)
     EXPECT_TRUE(host.changed.isEmpty());
 }
 
-TEST_F(DraftToolsTest, the_draft_takes_the_number_the_editor_holds_unsaved)
+// The number a new document shows in the open editor is the user's: a draft made meanwhile
+// takes the next one, and the user's save keeps it (no gap, no silent renumbering).
+TEST_F(DraftToolsTest, a_draft_made_while_the_editor_shows_a_new_invoice_takes_the_next_number)
 {
-    const auto editor
-        = DocumentSession::newDocument(DocumentKind::invoice, nullptr, context, now());
-    const QString held = editor->document()->number();
+    const std::unique_ptr<DocumentSession> editor
+        = DocumentSession::newDocument(DocumentKind::invoice, nullptr, context, actions.now());
+    const QString shown = editor->document()->number();
+    ASSERT_FALSE(shown.isEmpty());
+    QList<DocumentSession::Change> changes;
+    QObject::connect(editor.get(), &DocumentSession::changed,
+        [&changes](const DocumentSession::Change &change) { changes.append(change); });
+
     Document *made = created(call(QStringLiteral("create_document")));
     ASSERT_TRUE(made);
-    EXPECT_EQ(made->number(), held);
+    const QString drafted = made->number();
     editor->save();
-    EXPECT_NE(editor->document()->number(), held);
-    EXPECT_FALSE(editor->document()->number().isEmpty());
+
+    EXPECT_NE(drafted, shown);
+    EXPECT_EQ(editor->document()->number(), shown);
+    ASSERT_FALSE(changes.isEmpty());
+    EXPECT_FALSE(changes.last().fields.testFlag(DocumentSession::Field::number));
+    // The next new one, with the editor saved, follows both.
+    const std::unique_ptr<DocumentSession> next
+        = DocumentSession::newDocument(DocumentKind::invoice, nullptr, context, actions.now());
+    EXPECT_NE(next->document()->number(), shown);
+    EXPECT_NE(next->document()->number(), drafted);
 }
 
 TEST_F(DraftToolsTest, only_drafts_the_editor_isnt_changing_are_updated)

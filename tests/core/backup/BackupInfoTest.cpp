@@ -104,19 +104,23 @@ TEST(BackupInfo, summary_counts_documents_and_clients_or_names_a_backup_before_a
     const struct
     {
         QMap<QString, qint64> counts;
+        const char *locale;
         const char *summary;
     } rows[] = {
-        {{{QStringLiteral("Document"), 1}}, "1 document, 0 clients"},
-        {{{QStringLiteral("Document"), 12}, {QStringLiteral("Client"), 1}},
+        {{{QStringLiteral("Document"), 1}}, "en_US", "1 document, 0 clients"},
+        {{{QStringLiteral("Document"), 12}, {QStringLiteral("Client"), 1}}, "en_US",
             "12 documents, 1 client"},
-        {{{QStringLiteral("Document"), 12345}, {QStringLiteral("Client"), 2}},
-            "12345 documents, 2 clients"},
-        {{}, "Your data as it was before a restore"},
+        {{{QStringLiteral("Document"), 50000}, {QStringLiteral("Client"), 1200}}, "en_US",
+            "50,000 documents, 1,200 clients"},
+        {{{QStringLiteral("Document"), 12345}, {QStringLiteral("Client"), 2}}, "de_DE",
+            "12.345 documents, 2 clients"},
+        {{}, "en_US", "Your data as it was before a restore"},
     };
     for (const auto &row : rows) {
         BackupInfo info;
         info.counts = row.counts;
-        EXPECT_EQ(info.summary(), QString::fromUtf8(row.summary));
+        EXPECT_EQ(
+            info.summary(QLocale(QString::fromLatin1(row.locale))), QString::fromUtf8(row.summary));
     }
 }
 

@@ -299,6 +299,51 @@ TEST_F(DataImportTest, added_documents_sharing_an_existing_number_are_counted)
     }
 }
 
+// A library's export grown large: each document's number is looked up once, not against
+// every pending document of the import, so that this finishes in seconds.
+TEST_F(DataImportTest, a_large_export_is_imported_in_steps_with_its_shared_numbers)
+{
+    Document *existing = target->insertNew<Document>();
+    existing->setNumber("INV-00007");
+    other.save();
+    constexpr int count = 20000;
+    const QString client = freshId();
+    JSON::Array documents;
+    JSON::Array lines;
+    for (int i = 0; i < count; ++i) {
+        // Every thousandth repeats the number of the one before it.
+        const int numbered = i % 1000 == 999 ? i - 1 : i;
+        const QString id = freshId();
+        documents.append(JSON(JSON::Object {{"uuid", JSON(id)}, {"kindRaw", JSON(0)},
+            {"number", JSON(QStringLiteral("INV-%1").arg(numbered, 5, 10, QChar(u'0')))},
+            {"client", JSON(client)}}));
+        lines.append(JSON(JSON::Object {{"uuid", JSON(freshId())}, {"document", JSON(id)}}));
+    }
+    const QByteArray file = archiveOf({{"Client", recordsList({{{"uuid", JSON(client)}}})},
+        {"Document", JSON(documents)}, {"LineItem", JSON(lines)}});
+
+    DataArchive::Import import(DataArchive::readArchive(file), *target);
+    QList<double> progress;
+    while (!import.step(500))
+        progress.append(import.progress());
+
+    // 20 repeats, counted on both sides, and the one the library already had.
+    EXPECT_EQ(import.summary().sharedNumbers, 2 * 20 + 1);
+    EXPECT_EQ(import.summary().added,
+        (QMap<QString, int> {{"Client", 1}, {"Document", count}, {"LineItem", count}}));
+    EXPECT_GT(progress.size(), 40);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_GT(progress.first(), 0);
+    EXPECT_LT(progress.last(), 1);
+    EXPECT_EQ(import.progress(), 1);
+    const QList<Record *> added = all(*target, "LineItem");
+    ASSERT_EQ(added.size(), count);
+    EXPECT_TRUE(std::all_of(added.begin(), added.end(), [](Record *line) {
+        const Record *document = line->toOne(u"document");
+        return document && document->toOne(u"client");
+    }));
+}
+
 TEST_F(DataImportTest, summary_texts)
 {
     using Summary = DataArchive::Summary;

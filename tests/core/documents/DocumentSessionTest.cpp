@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <limits>
 
 #include <memory>
@@ -204,30 +206,36 @@ TEST_F(DocumentSessionTest, SessionsSavingOneReservedNumberEachEndWithTheirOwn)
     m_business->setCreditNoteNumberFormat(QStringLiteral("INV-{###}"));
     context()->save();
     // The editor's invoice, a recurring run's invoice and a credit note, open at once; credit
-    // notes count in their own sequence but share the invoices' numbers.
+    // notes count in their own sequence but share the invoices' numbers. Each shows a number
+    // the others pass by; a fourth meets one that reached the store without a session (as
+    // from another computer) and takes the next at its save.
     const std::unique_ptr<DocumentSession> sessions[]
-        = {newSession(), newSession(), newSession(DocumentKind::creditNote)};
-    bool renumbered[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(sessions[i]->document()->number(), QStringLiteral("INV-001"));
+        = {newSession(), newSession(), newSession(DocumentKind::creditNote), newSession()};
+    QStringList shown;
+    bool renumbered[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        shown.append(sessions[i]->document()->number());
         QObject::connect(sessions[i].get(), &DocumentSession::changed,
             [told = &renumbered[i]](const DocumentSession::Change &change) {
                 *told = *told || change.fields.testFlag(DocumentSession::Field::number);
             });
     }
+    auto *elsewhere = context()->insertNew<Document>();
+    elsewhere->setNumber(QStringLiteral("INV-004"));
+    context()->save();
 
     for (const auto &session : sessions)
         session->save();
     context()->save();
 
+    EXPECT_EQ(shown, QStringList({"INV-001", "INV-002", "INV-003", "INV-004"}));
     QStringList numbers;
     for (const auto &session : sessions)
         numbers.append(m_store.reloaded(session->document())->number());
-    EXPECT_EQ(numbers, QStringList({"INV-001", "INV-002", "INV-003"}));
-    EXPECT_FALSE(renumbered[0]);
-    EXPECT_TRUE(renumbered[1]);
-    EXPECT_TRUE(renumbered[2]);
-    EXPECT_EQ(newSession()->document()->number(), QStringLiteral("INV-004"));
+    EXPECT_EQ(numbers, QStringList({"INV-001", "INV-002", "INV-003", "INV-005"}));
+    EXPECT_EQ(std::count(std::begin(renumbered), std::end(renumbered), true), 1);
+    EXPECT_TRUE(renumbered[3]);
+    EXPECT_EQ(newSession()->document()->number(), QStringLiteral("INV-006"));
 }
 
 TEST_F(DocumentSessionTest, ANumberTypedByHandIsSavedAsTyped)

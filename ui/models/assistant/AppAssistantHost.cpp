@@ -16,6 +16,7 @@
 #include "ui/pdf/PDFRenderer.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 struct AppAssistantHost::Question
 {
@@ -98,6 +99,9 @@ void AppAssistantHost::openEmail(Document *document)
 
 std::optional<QString> AppAssistantHost::editingConflict(Document *document)
 {
+    // Text still being typed counts as a change, as it does before any menu command.
+    if (m_documents)
+        m_documents->commitPendingEdit();
     DocumentSession *const session = m_documents ? m_documents->session() : nullptr;
     if (!session || session->isNew() || !session->hasChanges())
         return std::nullopt;
@@ -143,13 +147,19 @@ std::optional<PendingAlert> AppAssistantHost::folderAlert() const
     const std::shared_ptr<Question> &question = m_questions.front();
     PendingAlert alert;
     alert.id = QStringLiteral("assistantExportFolder%1").arg(question->serial);
-    alert.title = QStringLiteral("Save a PDF outside your home folder?");
+    // Asked only for folders outside home or hidden in it: one inside home is a hidden one.
+    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+    const bool hidden
+        = !home.isEmpty() && (question->folder == home || question->folder.startsWith(home + u'/'));
+    alert.title = hidden ? QStringLiteral("Save a PDF into a hidden folder?")
+                         : QStringLiteral("Save a PDF outside your home folder?");
     alert.message = QStringLiteral("An assistant wants to save a PDF into “")
         + QDir::toNativeSeparators(question->folder) + QStringLiteral("”.");
     const auto answerWith = alertAnswers(this, question, &AppAssistantHost::answer);
-    // "Don't Save" is the safe choice and the default: Return doesn't write anywhere.
+    // "Don't Save" is the safe choice, the default and what Escape and the close box pick:
+    // neither Return nor leaving the question writes anywhere.
     alert.buttons = {
-        {QStringLiteral("Don't Save"), PendingAlert::Button::Role::normal, answerWith(false)},
+        {QStringLiteral("Don't Save"), PendingAlert::Button::Role::normal, answerWith(false), true},
         {QStringLiteral("Save"), PendingAlert::Button::Role::destructive, answerWith(true)},
     };
     alert.dismiss = answerWith(false);

@@ -20,11 +20,16 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 namespace {
 
 // The export holds every client's and the business's details: the user's alone.
 constexpr unsigned exportMode = 0600;
+// Records an import adds between two turns of the event loop: a few milliseconds' work.
+constexpr int importStepRecords = 400;
 
 QString key(QStringView name)
 {
@@ -80,7 +85,7 @@ BackupsModel::Message BackupsModel::message(
 {
     QString text = QStringLiteral("Your data is as it was on ")
         + dateText(restored.info.createdAt, locale, false) + QStringLiteral(": ")
-        + restored.info.summary() + u'.';
+        + restored.info.summary(locale) + u'.';
     if (restored.previous && restored.previousIsDamaged) {
         text += QStringLiteral(" What you had before couldn't be backed up, so its files are kept "
                                "as they were in the folder “%1” beside your backups "
@@ -304,27 +309,87 @@ void BackupsModel::restore(const BackupFile &file)
         relaunch();
 }
 
-std::optional<DataArchive::Summary> BackupsModel::importData(const QByteArray &bytes)
+void BackupsModel::setImportProgress(std::optional<double> progress)
 {
-    Context *const context = m_store->viewContext();
+    if (m_importProgress == progress)
+        return;
+    m_importProgress = progress;
+    emit importProgressChanged();
+}
+
+QCoro::Task<std::optional<DataArchive::Summary>> BackupsModel::importData(QByteArray bytes)
+{
+    if (importing())
+        co_return std::nullopt;
+    const QPointer<BackupsModel> self(this);
+    Context *const view = m_store->viewContext();
     try {
         // Earlier edits are kept apart from the import, so that a rollback drops only it.
         m_store->save();
     } catch (const StoreError &error) {
         fail(tr("Couldn't import"), error.message());
-        return std::nullopt;
+        co_return std::nullopt;
     }
+    setImportProgress(0);
+    struct Read
+    {
+        std::optional<JSON::Object> records;
+        QString failure;
+    };
+    // Parsing an export of a large library takes seconds.
+    QFuture<Read> reading = QtConcurrent::run([bytes = std::move(bytes)]() {
+        try {
+            return Read {DataArchive::readArchive(bytes), {}};
+        } catch (const StoreError &error) {
+            return Read {std::nullopt, error.message()};
+        }
+    });
+    Read read = co_await reading;
+    if (!self)
+        co_return std::nullopt;
+    if (!read.records) {
+        setImportProgress(std::nullopt);
+        fail(tr("Couldn't import"), read.failure);
+        co_return std::nullopt;
+    }
+    // Owned by the model too, so that it never outlives the view context.
+    auto *const importContext = new Context(view);
+    importContext->setParent(this);
+    importContext->setName(QStringLiteral("import"));
+    const QPointer<Context> context(importContext);
+    ChangeSet pushed;
+    connect(importContext, &Context::didSave, this,
+        [&pushed](const ChangeSet &changes) { pushed = changes; });
+    std::optional<DataArchive::Summary> summary;
+    QString failure;
     try {
-        DataArchive::Summary summary = DataArchive::importArchive(bytes, *context);
+        DataArchive::Import import(std::move(*read.records), *context);
+        while (!import.step(importStepRecords)) {
+            setImportProgress(import.progress());
+            // Lets the window draw and take input between steps.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            if (!self || !context)
+                co_return std::nullopt;
+        }
+        summary = import.summary();
+        context->save();
         m_store->save();
-        setMessage(Message {
-            summary.addedCount() != 0 ? tr("Imported") : tr("Nothing to import"), summary.text()});
-        return summary;
     } catch (const StoreError &error) {
-        context->rollback();
-        fail(tr("Couldn't import"), error.message());
-        return std::nullopt;
+        summary.reset();
+        failure = error.message();
+        // What reached the view context is taken out again; edits made meanwhile stay.
+        if (!pushed.inserted.isEmpty() || !pushed.updated.isEmpty() || !pushed.deleted.isEmpty())
+            view->rollback(pushed);
     }
+    delete context.data();
+    setImportProgress(std::nullopt);
+    if (!summary) {
+        fail(tr("Couldn't import"), failure);
+        co_return std::nullopt;
+    }
+    setMessage(Message {
+        summary->addedCount() != 0 ? tr("Imported") : tr("Nothing to import"), summary->text()});
+    co_return summary;
 }
 
 QCoro::Task<> BackupsModel::chooseFolder()
@@ -424,7 +489,7 @@ QCoro::Task<> BackupsModel::importFile()
                 : tr("The file couldn't be read."));
         co_return;
     }
-    (void)importData(bytes);
+    (void)co_await importData(std::move(bytes));
 }
 
 #include "moc_BackupsModel.cpp"

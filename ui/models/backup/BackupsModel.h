@@ -32,6 +32,8 @@ class BackupsModel final : public QObject
     Q_OBJECT
     Q_PROPERTY(bool automatic READ automatic WRITE setAutomatic NOTIFY settingsChanged)
     Q_PROPERTY(int keep READ keep WRITE setKeep NOTIFY settingsChanged)
+    Q_PROPERTY(bool importing READ importing NOTIFY importProgressChanged)
+    Q_PROPERTY(double importProgress READ importProgress NOTIFY importProgressChanged)
 
 public:
     // A one-off result or failure for an alert.
@@ -127,7 +129,13 @@ public:
     // Saves, stages the backup for the next launch, turns sync off when on, relaunches.
     void restore(const BackupFile &file);
     // Adds what an export holds and saves; nothing on failure (the import is rolled back).
-    std::optional<DataArchive::Summary> importData(const QByteArray &bytes);
+    // The file is read off the main thread and its records added a few at a time in a context
+    // of their own, so that the window stays live and edits made meanwhile stay apart from
+    // the import. One import at a time: another answers nothing.
+    QCoro::Task<std::optional<DataArchive::Summary>> importData(QByteArray bytes);
+    // Whether an import is under way, and how far it got, from 0 to 1.
+    [[nodiscard]] bool importing() const { return m_importProgress.has_value(); }
+    [[nodiscard]] double importProgress() const { return m_importProgress.value_or(0); }
 
     // The panels, each awaited.
     QCoro::Task<> chooseFolder();
@@ -140,9 +148,11 @@ signals:
     void pendingRestoreChanged();
     void messageChanged();
     void settingsChanged();
+    void importProgressChanged();
 
 private:
     void settingChanged();
+    void setImportProgress(std::optional<double> progress);
     void fail(const QString &title, const QString &text);
 
     Store *const m_store;
@@ -161,4 +171,5 @@ private:
         std::optional<BackupInfo> info;
     };
     QHash<QString, CachedInfo> m_infos;
+    std::optional<double> m_importProgress;
 };

@@ -17,6 +17,8 @@ struct PendingAlert
         Role role = Role::normal;
         // Runs when the user picks the button; may be empty.
         std::function<void()> action;
+        // Also what Escape and the window's close box pick, where no cancel button is.
+        bool onEscape = false;
     };
 
     // Tells one pending value from another, so that a refresh keeps an alert that is still

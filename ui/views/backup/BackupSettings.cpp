@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -124,6 +125,19 @@ BackupSettings::BackupSettings(BackupsModel *model, DialogPresenter *presenter, 
     archiveLayout->addWidget(importFile);
     archiveLayout->addStretch(1);
     archive->addRow(archiveRow);
+    m_importProgress = new QProgressBar;
+    m_importProgress->setObjectName(QStringLiteral("importProgress"));
+    m_importProgress->setRange(0, 1000);
+    m_importProgress->setFormat(tr("Importing… %p%"));
+    m_importProgress->setAccessibleName(tr("Import progress"));
+    archive->addRow(m_importProgress);
+    const auto showImport = [this, importFile] {
+        m_importProgress->setVisible(m_model->importing());
+        m_importProgress->setValue(int(m_model->importProgress() * 1000));
+        importFile->setEnabled(!m_model->importing());
+    };
+    showImport();
+    connect(m_model, &BackupsModel::importProgressChanged, this, showImport);
     form->addFooter(tr("An export is one JSON file with everything: clients, items, documents, "
                        "payments, time and settings, readable by other apps. Importing one adds "
                        "only what isn't here yet, and never overwrites."));
@@ -210,7 +224,7 @@ QString BackupSettings::restoreText() const
         return {};
     QString text;
     if (const std::optional<BackupInfo> info = m_model->info(*file))
-        text = tr("It holds %1. ").arg(info->summary());
+        text = tr("It holds %1. ").arg(info->summary(locale()));
     text += tr("Your data now is backed up first, then %1 restarts with the backup's data.")
                 .arg(Identity::productName());
     if (m_model->syncIsOn && m_model->syncIsOn()) {

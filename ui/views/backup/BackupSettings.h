@@ -11,6 +11,7 @@ class ElidingLabel;
 class QCheckBox;
 class QFormLayout;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QVBoxLayout;
@@ -43,6 +44,8 @@ public:
     [[nodiscard]] QPushButton *useDefaultButton() const { return m_useDefault; }
     [[nodiscard]] QLabel *footer() const { return m_footer; }
     [[nodiscard]] QLabel *emptyText() const { return m_empty; }
+    // Shown while an import is under way.
+    [[nodiscard]] QProgressBar *importProgress() const { return m_importProgress; }
     [[nodiscard]] bool showsEmptyText() const;
     // The rows in the order shown.
     [[nodiscard]] QList<BackupRow *> rows() const;
@@ -64,6 +67,7 @@ private:
     QPushButton *m_useDefault = nullptr;
     QLabel *m_footer = nullptr;
     QLabel *m_empty = nullptr;
+    QProgressBar *m_importProgress = nullptr;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
     QHash<QString, BackupRow *> m_rows;

@@ -107,7 +107,7 @@ void DialogPresenter::showAlert(const QString &key, const PendingAlert &alert)
             role = QMessageBox::RejectRole;
         QPushButton *pushButton = box->addButton(button.text, role);
         pushButton->setAccessibleName(button.text);
-        if (button.role == PendingAlert::Button::Role::cancel)
+        if (button.role == PendingAlert::Button::Role::cancel || button.onEscape)
             box->setEscapeButton(pushButton);
         if (!box->defaultButton() && button.role == PendingAlert::Button::Role::normal)
             box->setDefaultButton(pushButton);

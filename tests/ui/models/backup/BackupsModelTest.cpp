@@ -1,9 +1,11 @@
 #include "ui/models/backup/BackupsModel.h"
 
 #include "core/backup/Backups.h"
+#include "core/model/DataModel.h"
 #include "core/store/Context.h"
 #include "core/store/FetchRequest.h"
 #include "core/store/Record.h"
+#include "core/values/JSON.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/ui/models/backup/BackupsTesting.h"
 
@@ -13,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QTimeZone>
 #include <QTimer>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -320,7 +323,7 @@ TEST(BackupsModel, exports_and_imports_without_duplicates_or_half_imports)
 
     // An edit made before a failed import is saved, and nothing of the import stays.
     library.store->viewContext()->insertNewObject("Client")->setStringValue(u"name", "Bea");
-    EXPECT_EQ(model.importData("{\"format\": \"Quillmoor Export\"}"), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(model.importData("{\"format\": \"Quillmoor Export\"}")), std::nullopt);
     EXPECT_EQ(model.message(),
         (Message {"Couldn't import", "This file isn't a Quillmoor export, or it's damaged."}));
     EXPECT_FALSE(library.store->viewContext()->hasChanges());
@@ -346,6 +349,40 @@ TEST(BackupsModel, exports_and_imports_without_duplicates_or_half_imports)
     QCoro::waitFor(other.model->importFile());
     EXPECT_EQ(other.model->message(),
         (Message {"Couldn't import", "The file is too large to be a Quillmoor export."}));
+}
+
+TEST(BackupsModel, a_large_import_shows_its_progress_while_the_window_goes_on)
+{
+    Library library;
+    BackupsModel &model = *library.model;
+    const QByteArray file = BackupsTesting::clientsExport(3000);
+    QList<double> shown;
+    QObject::connect(&model, &BackupsModel::importProgressChanged, &model, [&] {
+        if (model.importing())
+            shown.append(model.importProgress());
+    });
+    // The window's own work goes on meanwhile, an edit included.
+    int turns = 0;
+    QTimer window;
+    window.setInterval(0);
+    QObject::connect(&window, &QTimer::timeout, [&] {
+        if (++turns == 3)
+            library.store->viewContext()->insertNewObject("Client")->setStringValue(
+                u"name", "Meanwhile");
+    });
+    window.start();
+
+    const std::optional<DataArchive::Summary> summary = QCoro::waitFor(model.importData(file));
+
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->added.value("Client"), 3000);
+    EXPECT_GT(turns, 5);
+    EXPECT_GT(shown.size(), 5);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_FALSE(model.importing());
+    EXPECT_EQ(clients(library), 3001);
+    EXPECT_FALSE(library.store->viewContext()->hasChanges());
+    EXPECT_EQ(model.message()->title, "Imported");
 }
 
 TEST(BackupsModel, a_backups_description_is_read_from_its_own_entry_alone)

@@ -2,6 +2,7 @@
 
 #include "core/model/DataModel.h"
 #include "core/store/Store.h"
+#include "core/values/JSON.h"
 #include "ui/models/backup/BackupsModel.h"
 #include "ui/models/backup/FileManager.h"
 #include "ui/models/reports/FilePanels.h"
@@ -9,6 +10,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <memory>
 
@@ -57,6 +59,22 @@ inline Store::Options quietStore()
     Store::Options options;
     options.remoteChangePollIntervalMs = 0;
     return options;
+}
+
+// An export holding `count` clients and nothing else.
+inline QByteArray clientsExport(int count)
+{
+    JSON::Array clients;
+    for (int i = 0; i < count; ++i) {
+        clients.append(JSON(JSON::Object {
+            {QStringLiteral("uuid"), JSON(QUuid::createUuid().toString(QUuid::WithoutBraces))},
+            {QStringLiteral("name"), JSON(QStringLiteral("Client %1").arg(i))}}));
+    }
+    return JSON(JSON::Object {{QStringLiteral("format"), JSON("Quillmoor Export")},
+                    {QStringLiteral("modelVersion"), JSON(DataModel::currentVersion)},
+                    {QStringLiteral("records"),
+                        JSON(JSON::Object {{QStringLiteral("Client"), JSON(clients)}})}})
+        .encoded();
 }
 
 // A data directory with a library, settings in a file of their own and the model over them.

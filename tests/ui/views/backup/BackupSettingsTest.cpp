@@ -1,6 +1,7 @@
 #include "ui/views/backup/BackupSettings.h"
 
 #include "core/model/Business.h"
+#include "core/model/DataModel.h"
 #include "core/store/Context.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/ui/models/backup/BackupsTesting.h"
@@ -17,10 +18,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimeZone>
+#include <QTimer>
 #include <QToolButton>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -268,6 +272,36 @@ TEST_F(BackupSettingsTest, the_window_reads_out_the_panes_texts_and_shows_three_
     bare.setModelPane(SettingsTab::backups, nullptr);
     EXPECT_EQ(qobject_cast<QLabel *>(bare.pane(SettingsTab::backups))->text(),
         "Backups need the database.");
+}
+
+TEST_F(BackupSettingsTest, an_import_shows_how_far_it_got_and_takes_no_second_one_meanwhile)
+{
+    const QByteArray file = BackupsTesting::clientsExport(2000);
+    QPushButton *import = button(QStringLiteral("Import from an Export…"));
+    ASSERT_NE(import, nullptr);
+    EXPECT_FALSE(pane->importProgress()->isVisible());
+    // What the window shows midway, looked at from its own event loop.
+    bool seenMidway = false;
+    QTimer look;
+    look.setInterval(0);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const int value = pane->importProgress()->value();
+        if (seenMidway || !pane->importProgress()->isVisible() || value <= 0 || value >= 1000)
+            return;
+        seenMidway = true;
+        EXPECT_FALSE(import->isEnabled());
+        ScreenGrab::grab(*window, QStringLiteral("backup-importing.png"));
+    });
+    look.start();
+
+    const std::optional<DataArchive::Summary> summary
+        = QCoro::waitFor(library.model->importData(file));
+    settle();
+
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(seenMidway);
+    EXPECT_FALSE(pane->importProgress()->isVisible());
+    EXPECT_TRUE(import->isEnabled());
 }
 
 } // namespace
