@@ -411,6 +411,9 @@ void AppEnvironment::makeStore()
     // A restore staged in the last run replaces the files before anything opens them.
     applyPendingRestore(*directory);
     Store::Options options;
+    // A library locked by another program must not hold up the window: a save gives up
+    // after a moment and the autosaver tries again later.
+    options.busyTimeoutMs = 100;
     // An older library is brought up to the current model before it is opened.
     options.upgrade = [](const QString &storeFile) {
         return DataMigration::upgradeIfNeeded(storeFile, QDateTime::currentDateTimeUtc(),
