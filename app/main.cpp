@@ -299,6 +299,8 @@ int main(int argc, char **argv)
         });
     }
     if (TimeTracker *tracker = environment.timeTracker()) {
+        // Entries go at once without a question; Undo is the way back.
+        tracker->setUndoManager(window.undoManager());
         if (DocumentsModel *documents = environment.documentsModel()) {
             window.setScreenMaker(SidebarSection::time, [&window, &environment, tracker, documents] {
                 auto *view = new TimeView(tracker, documents, environment.store()->viewContext(),
