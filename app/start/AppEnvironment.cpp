@@ -492,6 +492,12 @@ Onboarding *AppEnvironment::onboarding()
             const bool presented = !isAutomatedRun() && Onboarding::isNeeded(*made, *settings());
             m_onboarding = std::make_unique<Onboarding>(
                 made, assistants(), navigator(), settings(), presented, &SystemLog::write);
+            // Looked up at each call: the documents model may come later, or never.
+            QObject::connect(m_onboarding.get(), &Onboarding::removingSampleData,
+                m_onboarding.get(), [this](const QList<QUuid> &documents) {
+                    if (m_documentsModel)
+                        m_documentsModel->setRemovingSampleData(documents);
+                });
         }
     }
     return m_onboarding.get();
