@@ -412,8 +412,9 @@ void AppEnvironment::makeStore()
     applyPendingRestore(*directory);
     Store::Options options;
     // A library locked by another program must not hold up the window: a save gives up
-    // after a moment and the autosaver tries again later.
-    options.busyTimeoutMs = 100;
+    // after a moment and the autosaver tries again later. The turn that saves stays well
+    // under 150 ms, its own work included.
+    options.busyTimeoutMs = 75;
     // An older library is brought up to the current model before it is opened.
     options.upgrade = [](const QString &storeFile) {
         return DataMigration::upgradeIfNeeded(storeFile, QDateTime::currentDateTimeUtc(),
