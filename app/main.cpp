@@ -48,6 +48,7 @@
 #include "ui/views/email/EmailSettings.h"
 #include "ui/views/email/EmailSheet.h"
 #include "ui/views/lock/PasswordDialogPrompt.h"
+#include "ui/views/main/CommandMenus.h"
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/models/notify/NotificationService.h"
 #include "ui/views/main/FileDialogPanels.h"
@@ -303,6 +304,8 @@ int main(int argc, char **argv)
         });
     }
     if (TimeTracker *tracker = environment.timeTracker()) {
+        // Entries go at once without a question; Undo is the way back.
+        tracker->setUndoManager(window.undoManager());
         if (DocumentsModel *documents = environment.documentsModel()) {
             window.setScreenMaker(SidebarSection::time, [&window, &environment, tracker, documents] {
                 auto *view = new TimeView(tracker, documents, environment.store()->viewContext(),
@@ -383,7 +386,8 @@ int main(int argc, char **argv)
         AssistantWindow::install(assistants, environment.assistantHost(), &window);
     // After show(), so that the sheet opens over the window; it waits behind the lock like every
     // other sheet.
-    OnboardingView::present(environment.onboarding(), window.presenter());
+    OnboardingView::present(environment.onboarding(), window.presenter(),
+        window.menus()->quitAction());
     // What a restore staged by the last run did, once the window has settled.
     std::optional<BackupsModel::Message> restoreMessage;
     window.presenter()->addAlert([&restoreMessage]() -> std::optional<PendingAlert> {

@@ -215,6 +215,14 @@ void AppCommandTargets::exportOpenDocument()
         model->exportOpenDocument();
 }
 
+void AppCommandTargets::exportDocument(const QUuid &document)
+{
+    DocumentsModel *model = documents();
+    const Document *found = model ? model->document(document) : nullptr;
+    if (found && found->kind() != DocumentKind::recurring)
+        model->exportDocuments({document});
+}
+
 void AppCommandTargets::emailOpenDocument()
 {
     DocumentsModel *model = documents();

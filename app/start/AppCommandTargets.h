@@ -42,6 +42,8 @@ public:
     void addFee() override;
     void togglePreview() override;
     void exportOpenDocument() override;
+    // Nothing for a recurring template: it prints no document of its own.
+    void exportDocument(const QUuid &document) override;
     // E-mail and reminders only while the e-mail sheet can show them.
     void emailOpenDocument() override;
     void startEmail(const QUuid &document) override;

@@ -412,6 +412,10 @@ void AppEnvironment::makeStore()
     // A restore staged in the last run replaces the files before anything opens them.
     applyPendingRestore(*directory);
     Store::Options options;
+    // A library locked by another program must not hold up the window: a save gives up
+    // after a moment and the autosaver tries again later. The turn that saves stays well
+    // under 150 ms, its own work included.
+    options.busyTimeoutMs = 75;
     // An older library is brought up to the current model before it is opened.
     options.upgrade = [](const QString &storeFile) {
         return DataMigration::upgradeIfNeeded(storeFile, QDateTime::currentDateTimeUtc(),
@@ -490,6 +494,12 @@ Onboarding *AppEnvironment::onboarding()
             const bool presented = !isAutomatedRun() && Onboarding::isNeeded(*made, *settings());
             m_onboarding = std::make_unique<Onboarding>(
                 made, assistants(), navigator(), settings(), presented, &SystemLog::write);
+            // Looked up at each call: the documents model may come later, or never.
+            QObject::connect(m_onboarding.get(), &Onboarding::removingSampleData,
+                m_onboarding.get(), [this](const QList<QUuid> &documents) {
+                    if (m_documentsModel)
+                        m_documentsModel->setRemovingSampleData(documents);
+                });
         }
     }
     return m_onboarding.get();

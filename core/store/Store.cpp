@@ -169,6 +169,9 @@ void Store::open(const Options &options)
             m_database->execute(statement);
     } catch (const StoreError &) {
     }
+    // Opening may wait for a lock; what runs afterwards waits only as long as the owner asked.
+    m_database->execute(
+        QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max(options.busyTimeoutMs, 0)));
     m_identifier
         = m_database->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'storeIdentifier'"))
               .toString();

@@ -41,6 +41,9 @@ struct StoreOptions
     std::function<std::optional<QString>(const QString &storeFile)> upgrade;
     // How often to look for commits by other processes (0: never).
     int remoteChangePollIntervalMs = 1000;
+    // How long a statement after opening waits for another connection's lock before it fails
+    // with SQLITE_BUSY. The app's main thread keeps it short and lets its autosaver try again.
+    int busyTimeoutMs = 5000;
     // Told each step of making a new library (tests only).
     LibraryFiles::StepHook creationStep;
 };

@@ -158,6 +158,7 @@ TEST_F(AppCommandTargetsTest, editing_commands_reach_the_open_session)
 TEST_F(AppCommandTargetsTest, the_guard_parks_behind_unsaved_changes)
 {
     m_model.newDocument(DocumentKind::invoice);
+    m_model.session()->document()->setTitle(QStringLiteral("Draft"));
     int runs = 0;
 
     m_targets.requestClose([&runs] { ++runs; });
@@ -181,6 +182,8 @@ TEST_F(AppCommandTargetsTest, file_new_invoice_starts_an_invoice_and_leaving_its
     ASSERT_TRUE(m_targets.hasOpenDocument());
     EXPECT_EQ(navigator->section(), SidebarSection::invoices);
     const QString number = m_model.session()->document()->number();
+    // Untouched, it would close without a question.
+    m_model.session()->document()->setTitle(QStringLiteral("Draft"));
     navigator->setSection(SidebarSection::clients);
 
     EXPECT_EQ(navigator->section(), SidebarSection::invoices) << "back until answered";

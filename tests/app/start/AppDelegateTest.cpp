@@ -113,6 +113,8 @@ TEST_F(AppDelegateTest, a_clicked_notification_passes_the_unsaved_changes_questi
     ASSERT_NE(documents, nullptr);
     const QUuid invoice = savedInvoice(*environment);
     ASSERT_NE(documents->newDocument(DocumentKind::quote), nullptr);
+    // A new document nobody changed would go without a question.
+    documents->session()->document()->setTitle(QStringLiteral("Draft"));
 
     NotificationService::clicked()(invoice, PlannedNotification::Kind::overdue);
     ASSERT_TRUE(documents->hasPendingLeave());

@@ -37,10 +37,18 @@
 #include "core/model/Payment.h"
 #include "core/model/Reminder.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
+#include "core/model/DataModel.h"
+#include "core/sync/SyncCoordinator.h"
+#include "ui/models/onboarding/Onboarding.h"
+#include "ui/views/pdf/PDFDocumentExporter.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSettings>
@@ -644,6 +652,189 @@ TEST(DocumentScreens, text_still_being_typed_counts_for_every_command)
             }
         }
     }
+}
+
+// The window of a sandboxed library with its document screens, shown and active.
+struct ShownScreens
+{
+    ShownScreens()
+        : environment(sandbox.inputs({}))
+        , targets(&environment)
+        , window(environment.navigator(), &targets)
+        , documents(environment.documentsModel())
+        , views(DocumentScreens::install(window, documents, DocumentScreens::appSlots()))
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    void menu(const char *name)
+    {
+        QAction *action = window.menus()->action(QString::fromLatin1(name));
+        ASSERT_TRUE(action && action->isEnabled()) << name;
+        action->trigger();
+        QCoreApplication::processEvents();
+    }
+
+    // A saved invoice for a client of that name, left open.
+    Document *savedInvoice(const QString &clientName)
+    {
+        Client *client = Client::create(environment.store()->viewContext(), *environment.business());
+        client->setName(clientName);
+        client->setCity(QStringLiteral("Leeds"));
+        environment.navigator()->setSection(SidebarSection::invoices);
+        DocumentSession *session = documents->newDocument(DocumentKind::invoice, client);
+        EXPECT_NE(session, nullptr);
+        EXPECT_TRUE(documents->save());
+        QCoreApplication::processEvents();
+        return session ? session->document() : nullptr;
+    }
+
+    StartSandbox sandbox;
+    AppEnvironment environment;
+    AppCommandTargets targets;
+    RootView window;
+    DocumentsModel *documents;
+    QList<DocumentsView *> views;
+};
+
+// Export PDF… acts on the one invoice selected in the list: the save dialog comes, and the file
+// is written.
+TEST(DocumentScreens, export_pdf_from_the_list_writes_the_selected_document)
+{
+    ShownScreens screens;
+    PDFDocumentExporter exporter(&screens.window);
+    screens.documents->setExporting(&exporter);
+    const QUuid id = screens.savedInvoice(QStringLiteral("Acme"))->uuid();
+    screens.documents->close();
+    screens.documents->setSelection({id});
+    QCoreApplication::processEvents();
+    QTemporaryDir folder;
+
+    screens.menu("exportPDF");
+
+    QFileDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto dialogs = screens.window.findChildren<QFileDialog *>();
+        for (QFileDialog *shown : dialogs) {
+            if (shown->isVisible())
+                dialog = shown;
+        }
+        return dialog != nullptr;
+    }));
+    dialog->setDirectory(folder.path());
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    ASSERT_TRUE(name && buttons);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("From the list"));
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+
+    const QString written = folder.filePath(QStringLiteral("From the list.pdf"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(written).size() > 0; }, 60000));
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF")) << "written by the editor's own export";
+    EXPECT_EQ(screens.documents->exportFailure(), std::nullopt);
+}
+
+// Back from a new invoice nobody touched asks nothing and leaves nothing; its number goes to
+// the next one. Typing anything into it makes Back ask again.
+TEST(DocumentScreens, back_from_an_untouched_new_invoice_discards_it_without_asking)
+{
+    ShownScreens screens;
+    auto back = [&] {
+        auto *button = screens.window.findChild<QToolButton *>(QStringLiteral("back"));
+        ASSERT_TRUE(button && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        // The button posts its request.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    screens.menu("newInvoice");
+    ASSERT_NE(screens.documents->session(), nullptr);
+    const QString number = screens.documents->session()->document()->number();
+
+    back();
+
+    EXPECT_FALSE(screens.documents->hasPendingLeave());
+    EXPECT_EQ(screens.documents->session(), nullptr);
+    EXPECT_EQ(screens.views[0]->currentPage(), screens.views[0]->list());
+    EXPECT_TRUE(screens.documents->documents({DocumentKind::invoice}).isEmpty());
+    screens.environment.autosaver()->saveNow();
+    const std::unique_ptr<Context> file = screens.environment.store()->newContext();
+    EXPECT_EQ(file->fetchAs<Document>({"Document"}).size(), 0);
+
+    screens.menu("newInvoice");
+    ASSERT_NE(screens.documents->session(), nullptr);
+    EXPECT_EQ(screens.documents->session()->document()->number(), number) << "released";
+    auto *editor = qobject_cast<DocumentEditor *>(screens.views[0]->editor());
+    ASSERT_NE(editor, nullptr);
+    auto *text = editor->findChild<GrowingTextEdit *>();
+    ASSERT_NE(text, nullptr);
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("Hello"));
+
+    back();
+
+    EXPECT_TRUE(screens.documents->hasPendingLeave()) << "touched: the question comes";
+    screens.documents->cancelPendingLeave();
+}
+
+// Another computer's change of the client's city arrives through sync: the open invoice's
+// header shows the new one, with no reopening.
+TEST(DocumentScreens, a_remote_change_of_the_client_reaches_the_open_header)
+{
+    ShownScreens screens;
+    // As the app does once it has launched.
+    ASSERT_NE(screens.environment.syncCoordinator(), nullptr);
+    screens.environment.syncCoordinator()->start();
+    Document *invoice = screens.savedInvoice(QStringLiteral("Acme"));
+    ASSERT_NE(invoice, nullptr);
+    auto *editor = qobject_cast<DocumentEditor *>(screens.views[0]->editor());
+    ASSERT_NE(editor, nullptr);
+    auto *address = editor->findChild<QLabel *>(QStringLiteral("clientAddress"));
+    ASSERT_NE(address, nullptr);
+    ASSERT_TRUE(address->text().contains(u"Leeds"));
+
+    {
+        Store other(DataModel::model(),
+            Store::Location::directory(*screens.environment.dataDirectory()));
+        // Written as another computer's changes arrive.
+        other.viewContext()->setTransactionAuthor(QStringLiteral("sync"));
+        const QList<Client *> clients = other.viewContext()->fetchAs<Client>({"Client"});
+        ASSERT_EQ(clients.size(), 1);
+        clients.first()->setCity(QStringLiteral("York"));
+        other.viewContext()->save();
+    }
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return address->text().contains(u"York"); }, 10000))
+        << address->text().toStdString();
+    EXPECT_FALSE(screens.documents->hasUnsavedChanges());
+}
+
+// Removing the sample data from the settings closes its open invoice with words about that
+// removal, not about someone else's deletion.
+TEST(DocumentScreens, the_open_sample_invoice_says_it_went_with_the_sample_data)
+{
+    ShownScreens screens;
+    Onboarding *onboarding = screens.environment.onboarding();
+    ASSERT_NE(onboarding, nullptr);
+    onboarding->finish(true);
+    ASSERT_TRUE(onboarding->hasSampleData());
+    const QList<Document *> invoices = screens.documents->documents({DocumentKind::invoice});
+    ASSERT_EQ(invoices.size(), 1);
+    screens.documents->open(*invoices.first());
+    const QString name = title(DocumentKind::invoice) + u' '
+        + invoices.first()->number();
+
+    onboarding->removeSampleData();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(screens.documents->session(), nullptr);
+    EXPECT_EQ(screens.documents->remoteNotice(),
+        DocumentsModel::Notice({name + u" Was Removed"_qs, u"It was removed with the sample data."_qs}));
 }
 
 } // namespace

@@ -85,6 +85,8 @@ public:
     virtual void addFee() { }
     virtual void togglePreview() { }
     virtual void exportOpenDocument() { }
+    // A saved document as it is in the file, through the save dialog.
+    virtual void exportDocument(const QUuid &document) { (void)document; }
     virtual void emailOpenDocument() { }
     virtual void startEmail(const QUuid &document) { (void)document; }
     virtual void recordPayment(const QUuid &document, const QDate &today)

@@ -136,7 +136,12 @@ void MenuCommands::exportPDF()
 {
     if (!prepared())
         return;
-    m_targets->exportOpenDocument();
+    if (m_targets->hasOpenDocument()) {
+        m_targets->exportOpenDocument();
+        return;
+    }
+    if (const std::optional<QUuid> selected = m_targets->singleSelectedDocument())
+        m_targets->exportDocument(*selected);
 }
 
 void MenuCommands::email()

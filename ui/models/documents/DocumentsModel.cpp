@@ -72,6 +72,7 @@ DocumentsModel::DocumentsModel(Context *context, Business *business, Navigator *
     Q_ASSERT(m_context && m_business && m_clock && m_timer);
     connect(m_context, &Context::objectsDidChange, this, &DocumentsModel::dropVanishedDeletion);
     connect(m_context, &Context::objectsDidChange, this, &DocumentsModel::followDeletions);
+    connect(m_context, &Context::objectsDidChange, this, &DocumentsModel::followClient);
 }
 
 DocumentsModel::~DocumentsModel()
@@ -95,6 +96,9 @@ void DocumentsModel::setSession(std::unique_ptr<DocumentSession> session)
 {
     std::unique_ptr<DocumentSession> old = std::exchange(m_session, std::move(session));
     if (m_session) {
+        // What making the session did counts as the start, not as an edit.
+        m_session->context()->processPendingChanges();
+        m_openedRevision = m_session->revision();
         connect(m_session.get(), &DocumentSession::changed, this,
             &DocumentsModel::sessionChangedItsState);
     }
@@ -173,10 +177,18 @@ bool DocumentsModel::save()
     return true;
 }
 
+bool DocumentsModel::isUntouchedNew() const
+{
+    return m_session && m_session->isNew() && m_session->revision() == m_openedRevision;
+}
+
 void DocumentsModel::requestClose(Action then)
 {
     commitPendingEdit();
-    if (hasUnsavedChanges()) {
+    // What was typed last counts as an edit before the revision is compared.
+    if (m_session)
+        m_session->context()->processPendingChanges();
+    if (hasUnsavedChanges() && !isUntouchedNew()) {
         setPendingLeave([model = QPointer<DocumentsModel>(this), then = std::move(then)] {
             if (model)
                 model->close();
@@ -408,7 +420,15 @@ void DocumentsModel::followDeletions(const ObjectChanges &changes)
     const QString name = nameOf(open);
     if (!m_session->isNew() && deleted.contains(open.objectID())) {
         const bool edited = m_session->hasChanges();
+        const bool sample = m_removingSamples.contains(open.uuid());
         close();
+        if (sample) {
+            setRemoteNotice(tr("%1 Was Removed").arg(name),
+                edited ? tr("It was removed with the sample data, so your unsaved changes to it "
+                            "couldn't be kept.")
+                       : tr("It was removed with the sample data."));
+            return;
+        }
         setRemoteNotice(tr("%1 Was Deleted").arg(name),
             edited ? tr("It was deleted elsewhere, so your unsaved changes to it couldn't be kept.")
                    : tr("It was deleted elsewhere."));
@@ -429,6 +449,39 @@ void DocumentsModel::followDeletions(const ObjectChanges &changes)
         setRemoteNotice(tr("The Project Was Deleted"),
             tr("The project of %1 was deleted elsewhere, so it has no project now.").arg(name));
     }
+}
+
+void DocumentsModel::followClient(const ObjectChanges &changes)
+{
+    if (!m_session)
+        return;
+    Client *client = m_session->document()->client();
+    if (!client)
+        return;
+    // By uuid: the session may still know a client saved meanwhile by its temporary ID.
+    const QUuid id = client->uuid();
+    auto isClient = [&id](const Record *record) {
+        const auto *changed = dynamic_cast<const Client *>(record);
+        return changed && changed->uuid() == id;
+    };
+    if (std::none_of(changes.updated.cbegin(), changes.updated.cend(), isClient)
+        && std::none_of(changes.refreshed.cbegin(), changes.refreshed.cend(), isClient))
+        return;
+    // The session's own edits win; an untouched new document stays untouched.
+    const bool untouched = isUntouchedNew();
+    if (std::optional<QString> failure
+        = failureOf([&] { m_session->context()->refresh(client, true); })) {
+        setSaveFailure(std::move(failure));
+        return;
+    }
+    m_session->context()->processPendingChanges();
+    if (untouched)
+        m_openedRevision = m_session->revision();
+}
+
+void DocumentsModel::setRemovingSampleData(const QList<QUuid> &documents)
+{
+    m_removingSamples = QSet<QUuid>(documents.cbegin(), documents.cend());
 }
 
 void DocumentsModel::setPendingDeletion(QList<QUuid> ids)

@@ -144,7 +144,8 @@ public:
 
     // The unsaved-changes guard. With unsaved changes, parks "close, then `then`" until
     // resolvePendingLeave() (a later request replaces a parked one); otherwise closes and
-    // runs `then` at once.
+    // runs `then` at once. A new document nobody changed since it opened is discarded
+    // without a question, its reserved number with it.
     void requestClose(Action then = {});
     [[nodiscard]] bool hasPendingLeave() const { return bool(m_pendingLeave); }
     // The answer to the unsaved-changes question. A failed save drops the parked action.
@@ -257,6 +258,9 @@ public:
     void applyRemoteChanges(const RemoteChanges::Batch &batch);
     // After records made twice were merged: an open duplicate gives way to the kept record.
     void applyCleanup(const Deduplicator::Report &report);
+    // While the user's removal of the sample data runs, the uuids of its documents (empty
+    // otherwise): an open one that goes says so instead of "deleted elsewhere".
+    void setRemovingSampleData(const QList<QUuid> &documents);
 
     // ---- E-mail and reminders
 
@@ -442,6 +446,10 @@ private:
     // A deletion in the main context reaches the open session: its own document closes with
     // a notice; a client or project it links loses the link, with a notice.
     void followDeletions(const ObjectChanges &changes);
+    // A change of the open document's client, by anyone, reaches the session's copy.
+    void followClient(const ObjectChanges &changes);
+    // The open session is new and unchanged since it opened.
+    [[nodiscard]] bool isUntouchedNew() const;
     void setPendingUnpaid(std::optional<UnpaidConfirmation> pending);
     void setPaymentDraft(std::unique_ptr<PaymentDraft> draft);
     // The open document again from the main context, or closed when it is gone there.
@@ -481,6 +489,8 @@ private:
     const std::unique_ptr<DelayTimer> m_timer;
 
     std::unique_ptr<DocumentSession> m_session;
+    // The open session's revision when it opened.
+    qint64 m_openedRevision = 0;
     bool m_hadUnsavedChanges = false;
     Action m_pendingLeave;
     std::optional<QString> m_saveFailure;
@@ -511,6 +521,7 @@ private:
     std::optional<QString> m_recurringFailure;
     std::optional<QString> m_exportFailure;
     std::optional<Notice> m_remoteNotice;
+    QSet<QUuid> m_removingSamples;
 
     QList<QUuid> m_pendingDeletion;
     std::optional<UnpaidConfirmation> m_pendingUnpaid;

@@ -13,6 +13,7 @@
 #include "core/values/TaxPresets.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSettings>
 
 namespace {
@@ -170,8 +171,18 @@ void Onboarding::removeSampleData()
         setFailure(tr("The sample data record can't be read, so nothing was removed."));
         return;
     }
+    Context *const context = m_business->managedObjectContext();
+    emit removingSampleData(added->documents);
+    const auto over = qScopeGuard([this, context] {
+        // Told now, while those who follow deletions can still tell why they happened.
+        try {
+            context->processPendingChanges();
+        } catch (const StoreError &) {
+        }
+        emit removingSampleData({});
+    });
     try {
-        SampleData::remove(*added, m_business->managedObjectContext());
+        SampleData::remove(*added, context);
     } catch (const StoreError &error) {
         setFailure(error.message());
         return;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -81,6 +83,10 @@ signals:
     void pageChanged();
     void failureChanged();
     void hasSampleDataChanged();
+    // Before removeSampleData() deletes anything, with the uuids of the sample documents; once
+    // it is over (removed or not), with none. What the removal deletes is announced between
+    // the two.
+    void removingSampleData(const QList<QUuid> &documents);
 
 private:
     Business *const m_business;

@@ -51,7 +51,7 @@ public:
     };
     static constexpr std::array<ColumnSpec, columnTotal> columns
         = {{{"Date", 80, 100}, {"Client", 110, 150}, {"Note", 110, 170}, {"Time", 120, 150},
-            {"Hours", 60, 70}, {"Amount", 76, 90}, {"Status", 80, 110}}};
+            {"Hours", 60, 70}, {"Amount", 76, 90}, {"Status", 80, 170}}};
 
     // `tracker` must outlive the model; `clock` gives today for the period filter.
     TimeTableModel(

@@ -14,14 +14,29 @@
 #include "core/store/DelayTimer.h"
 #include "core/store/FetchRequest.h"
 #include "core/store/StoreError.h"
+#include "core/store/UndoManager.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <tuple>
 
 namespace {
+
+// The main context records no undo of its own: every screen changes it and the autosaver
+// writes it. A deletion lends it the window's undo manager for as long as it runs, and so do
+// its undo and redo, so that the context's own steps register their opposites there. Each
+// lending registers its end, so that the group taken back or done again opens and ends
+// with it.
+void lendTimeUndo(QPointer<Context> context, QPointer<UndoManager> undo, bool lend)
+{
+    if (!context || !undo)
+        return;
+    context->setUndoManager(lend ? undo.data() : nullptr);
+    undo->registerUndo([context, undo, lend] { lendTimeUndo(context, undo, !lend); });
+}
 
 constexpr qsizetype kRecentConsidered = 40;
 constexpr qsizetype kRecentShown = 5;
@@ -290,8 +305,24 @@ void TimeTracker::stop()
     }
 }
 
+void TimeTracker::setUndoManager(UndoManager *undoManager)
+{
+    m_undoManager = undoManager;
+}
+
 void TimeTracker::deleteEntries(const QSet<QUuid> &ids)
 {
+    // Registered first, undone last: its undo takes the manager back.
+    if (m_undoManager && !m_context->undoManager()) {
+        const QPointer<Context> context(m_context);
+        const QPointer<UndoManager> undo(m_undoManager);
+        undo->registerUndo([context, undo] { lendTimeUndo(context, undo, false); });
+        m_context->setUndoManager(undo);
+    }
+    const auto giveBack = qScopeGuard([this] {
+        if (m_undoManager && m_context->undoManager() == m_undoManager)
+            lendTimeUndo(m_context, m_undoManager, false);
+    });
     try {
         for (const QUuid &id : ids) {
             if (TimeEntry *found = entry(id))

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringView>
@@ -26,6 +27,7 @@ class Project;
 class TimeEntry;
 class TimeEntryDraft;
 class TimeInvoiceDraft;
+class UndoManager;
 struct TimeRow;
 
 // The one model of time tracking: which entry runs, a clock that advances every second while
@@ -112,7 +114,11 @@ public:
     void start(Client *client, Project *project, const QString &note);
     // Ends the running entry now.
     void stop();
-    // Deletes the entries found and deselects every given id, also those already gone.
+    // The window's undo manager (not owned, may go first), where deleting entries can be taken
+    // back; none makes deleting final.
+    void setUndoManager(UndoManager *undoManager);
+    // Deletes the entries found and deselects every given id, also those already gone. Undo
+    // brings them back with their billing, redo deletes them again.
     void deleteEntries(const QSet<QUuid> &ids);
     // Opens the entry sheet on the entry; nothing when it is gone.
     void edit(const QUuid &id);
@@ -146,6 +152,7 @@ private:
     const Clock m_clock;
     const DayCalendar m_calendar;
     const std::unique_ptr<DelayTimer> m_ticker;
+    QPointer<UndoManager> m_undoManager;
     bool m_ticking = false;
     TimeEntry *m_running = nullptr;
     QDateTime m_now;

@@ -53,9 +53,13 @@ CommandMenus::CommandMenus(
     // Quitting hides nothing and changes no data, so it works on the lock screen too.
     QAction *quit = file->addAction(tr("Quit"));
     quit->setObjectName(QStringLiteral("quit"));
-    quit->setShortcut(QKeySequence::Quit);
+    // Some platforms' themes name no key for quitting; Ctrl+Q quits there too.
+    const QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    quit->setShortcuts(
+        quitKeys.isEmpty() ? QList<QKeySequence> {QKeySequence(Qt::CTRL | Qt::Key_Q)} : quitKeys);
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &CommandMenus::quitRequested);
+    m_quit = quit;
 
     m_editMenu = menuBar->addMenu(tr("&Edit"));
     m_editMenu->setObjectName(QStringLiteral("editMenu"));

@@ -41,6 +41,8 @@ public:
     [[nodiscard]] const QList<QAction *> &commandActions() const { return m_actions; }
     // The item with the object name, or null.
     [[nodiscard]] QAction *action(const QString &objectName) const;
+    // File ▸ Quit, which emits quitRequested.
+    [[nodiscard]] QAction *quitAction() const { return m_quit; }
     // Empty, after the File menu, for the window to fill with its editing commands.
     [[nodiscard]] QMenu *editMenu() const { return m_editMenu; }
 
@@ -60,4 +62,5 @@ private:
     const std::function<bool(CommandTargets::Area)> m_provides;
     QList<QAction *> m_actions;
     QMenu *m_editMenu = nullptr;
+    QAction *m_quit = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "core/store/Context.h"
 #include "core/values/Identity.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -120,17 +121,25 @@ OnboardingView::OnboardingView(Onboarding *onboarding, QWidget *parent)
 
 OnboardingView::~OnboardingView() = default;
 
-void OnboardingView::present(Onboarding *onboarding, DialogPresenter *presenter)
+void OnboardingView::present(Onboarding *onboarding, DialogPresenter *presenter, QAction *quit)
 {
     if (!onboarding || !presenter)
         return;
-    presenter->addSheet([model = QPointer<Onboarding>(
-                             onboarding)]() -> std::optional<DialogPresenter::PendingSheet> {
+    presenter->addSheet([model = QPointer<Onboarding>(onboarding),
+                            quit = QPointer<QAction>(
+                                quit)]() -> std::optional<DialogPresenter::PendingSheet> {
         if (!model || !model->isPresented())
             return std::nullopt;
         return DialogPresenter::PendingSheet {QStringLiteral("onboarding"),
-            [model](QWidget *parent) -> QDialog * {
-                return model ? new OnboardingView(model, parent) : nullptr;
+            [model, quit](QWidget *parent) -> QDialog * {
+                if (!model)
+                    return nullptr;
+                auto *view = new OnboardingView(model, parent);
+                // What the welcome takes in is in the business record already, so quitting
+                // loses nothing of it.
+                if (quit)
+                    view->addAction(quit);
+                return view;
             },
             [model] {
                 if (model)

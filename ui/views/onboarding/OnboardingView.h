@@ -9,6 +9,7 @@ class Business;
 class CountryPicker;
 class DialogPresenter;
 class Onboarding;
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -34,8 +35,10 @@ public:
     ~OnboardingView() override;
 
     // Shows the sheet through `presenter` while the model is presented (and the window isn't
-    // locked). Neither is owned; the connection ends with either.
-    static void present(Onboarding *onboarding, DialogPresenter *presenter);
+    // locked). Neither is owned; the connection ends with either. The window's `quit` command,
+    // if given, keeps its shortcut on the sheet, which blocks the window and its menus.
+    static void present(
+        Onboarding *onboarding, DialogPresenter *presenter, QAction *quit = nullptr);
 
     // Whether "Continue" may leave the business page: the name without blanks and tabs at its
     // ends is not empty (a line break counts as a character).

@@ -11,7 +11,8 @@ class FlowGrid : public QLayout
     Q_OBJECT
 
 public:
-    static constexpr int minimumColumnWidth = 220;
+    // Four columns fit beside the sidebar at the window's first width.
+    static constexpr int minimumColumnWidth = 200;
     static constexpr int gridSpacing = 16;
 
     explicit FlowGrid(QWidget *parent = nullptr);

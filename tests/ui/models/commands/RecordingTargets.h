@@ -78,6 +78,7 @@ public:
     void addFee() override { record(QStringLiteral("addFee")); }
     void togglePreview() override { record(QStringLiteral("togglePreview")); }
     void exportOpenDocument() override { record(QStringLiteral("exportOpenDocument")); }
+    void exportDocument(const QUuid &id) override { record(QStringLiteral("exportDocument"), id); }
     void emailOpenDocument() override { record(QStringLiteral("emailOpenDocument")); }
     void startEmail(const QUuid &id) override { record(QStringLiteral("startEmail"), id); }
     void recordPayment(const QUuid &id, const QDate &today) override

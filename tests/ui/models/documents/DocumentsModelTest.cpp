@@ -136,7 +136,8 @@ private:
 
 // ---------------------------------------------------------------- the unsaved-changes guard
 
-enum class Start { nothing, clean, changed, fresh };
+// `freshChanged`: a new document whose title was then changed.
+enum class Start { nothing, clean, changed, fresh, freshChanged };
 enum class Answer { none, save, dontSave };
 
 struct GuardRow
@@ -170,10 +171,10 @@ TEST_P(DocumentsModelGuard, parks_runs_or_drops_the_action)
     DocumentsModel &model = *harness.model;
     if (row.start == Start::clean || row.start == Start::changed)
         model.open(*harness.saved(DocumentKind::invoice, QStringLiteral("Original")));
-    if (row.start == Start::fresh) {
+    if (row.start == Start::fresh || row.start == Start::freshChanged) {
         ASSERT_NE(model.newDocument(DocumentKind::invoice), nullptr);
     }
-    if (row.start == Start::changed)
+    if (row.start == Start::changed || row.start == Start::freshChanged)
         model.session()->document()->setTitle(QStringLiteral("Edited"));
     if (row.failingSave) {
         auto *entry = m_store.context()->insertNew<TimeEntry>();
@@ -214,8 +215,10 @@ INSTANTIATE_TEST_SUITE_P(Table, DocumentsModelGuard,
             false, {"Original"}},
         GuardRow {"changed_parks_and_save_runs", Start::changed, false, 1, Answer::save, true,
             0, 1, false, false, {"Edited"}},
-        GuardRow {"new_and_untouched_parks_and_dont_save_leaves_no_trace", Start::fresh, false, 1,
-            Answer::dontSave, true, 0, 1, false, false, {}},
+        GuardRow {"new_and_untouched_closes_at_once_and_leaves_no_trace", Start::fresh, false, 1,
+            Answer::none, false, 0, 1, false, false, {}},
+        GuardRow {"new_and_changed_parks_and_dont_save_leaves_no_trace", Start::freshChanged,
+            false, 1, Answer::dontSave, true, 0, 1, false, false, {}},
         GuardRow {"second_request_replaces_the_first", Start::changed, false, 2, Answer::save,
             true, 0, 1, false, false, {"Edited"}},
         GuardRow {"failing_save_drops_the_action", Start::changed, true, 1, Answer::save,

@@ -312,6 +312,9 @@ TEST_F(DocumentEditorTest, each_kind_has_its_title_back_button_and_rows)
 TEST_F(DocumentEditorTest, back_parks_behind_the_question_with_changes_and_closes_without)
 {
     open(DocumentKind::invoice, false);
+    // Untouched, the new invoice would close without a question.
+    document()->setIntroText(QStringLiteral("Hello"));
+    settle();
 
     toolbar()->backButton()->click();
     settle();

@@ -270,7 +270,7 @@ TEST_F(OverviewViewTest, layout_bars_chart_and_picture)
 
     EXPECT_EQ(FlowGrid::columns(400), 1);
     EXPECT_EQ(FlowGrid::columns(500), 2);
-    EXPECT_EQ(FlowGrid::columns(1300), 5);
+    EXPECT_EQ(FlowGrid::columns(1300), 6);
     // At the column's full width the four figures share one row.
     const StatCard *first = view->card(CardKind::invoiced);
     EXPECT_EQ(view->card(CardKind::overdue)->y(), first->y());
