@@ -1,6 +1,8 @@
 #include "core/sync/ChangeImporter.h"
 
 #include "core/backup/DataArchive.h"
+#include "core/documents/Payments.h"
+#include "core/model/Document.h"
 #include "core/store/Context.h"
 #include "core/store/Record.h"
 #include "core/store/Store.h"
@@ -143,6 +145,11 @@ public:
         link();
         dropOrphans();
         for (const Placed &placed : std::as_const(m_placed)) {
+            if (Record *record = placed.target->live())
+                noteDocumentOf(record);
+        }
+        refigure();
+        for (const Placed &placed : std::as_const(m_placed)) {
             if (placed.target->record && placed.target->record->isDeleted())
                 continue;
             ++(placed.inserted ? result.inserted : result.updated);
@@ -191,6 +198,12 @@ public:
             m_tables.setLastSequence(device.key(), device.value());
         m_tables.setValue(SyncKeys::clock,
             QStringLiteral("%1 %2").arg(m_clock->last().milliseconds).arg(m_clock->last().counter));
+        for (const Record *record : std::as_const(m_refiguredAgain)) {
+            const ObjectID id = m_store.canonical(record->objectID());
+            if (!record->isDeleted() && !id.isTemporaryID())
+                m_resend.append({id.entity()->name, id.primaryKey()});
+        }
+        m_refiguredAgain.clear();
         if (!m_resend.isEmpty()) {
             JSON::Array rows = JSON::tryParsing(m_tables.value(SyncKeys::resend).value_or(QString()).toUtf8())
                                    .value_or(JSON())
@@ -351,6 +364,7 @@ private:
                 continue;
             if (change.deleted) {
                 if (Record *record = target.live()) {
+                    noteDocumentOf(record);
                     m_context->deleteObject(record);
                     ++m_deletions;
                 }
@@ -367,6 +381,8 @@ private:
             Record *record = target.record;
             if (inserting)
                 record = m_context->insertNewObject(entity.name);
+            else
+                noteDocumentOf(record); // the one it may leave
             for (const auto &[attribute, value] : values) {
                 if (!inserting && entity.name == u"NumberSequence"
                     && attribute->name == u"lastValue"
@@ -425,6 +441,57 @@ private:
         return -1;
     }
 
+    // The document whose figures depend on `record`: itself, or the one its line (through the
+    // lines above it), discount, fee, payment or reminder belongs to.
+    void noteDocumentOf(Record *record)
+    {
+        const QString &entity = record->entity().name;
+        if (entity == QLatin1StringView(Document::entityName)) {
+            m_refigured.insert(record);
+            return;
+        }
+        static const QStringList parts {QStringLiteral("LineItem"), QStringLiteral("Discount"),
+            QStringLiteral("Fee"), QStringLiteral("Payment"), QStringLiteral("Reminder")};
+        if (!parts.contains(entity))
+            return;
+        QSet<const Record *> seen;
+        for (Record *step = record; step && !seen.contains(step); step = step->toOne(u"parent")) {
+            seen.insert(step);
+            if (Record *document = step->toOne(u"document")) {
+                m_refigured.insert(document);
+                return;
+            }
+            if (step->entity().name != u"LineItem")
+                return;
+        }
+    }
+
+    // Totals and payment state follow the parts both computers added: each side's cache only
+    // counted its own. Figures that come out other than they arrived go out again, so that a
+    // writer whose cache was behind its parts learns them too.
+    void refigure()
+    {
+        static const QStringList figures {QStringLiteral("cachedNetMinorUnits"),
+            QStringLiteral("cachedTotalMinorUnits"), QStringLiteral("cachedPaidMinorUnits"),
+            QStringLiteral("cachedLateFeesMinorUnits"), QStringLiteral("statusRaw"),
+            QStringLiteral("sentAt"), QStringLiteral("paidAt")};
+        for (Record *record : std::as_const(m_refigured)) {
+            auto *document = dynamic_cast<Document *>(record);
+            if (!document || record->isDeleted() || !record->managedObjectContext())
+                continue;
+            QVariantList before;
+            for (const QString &key : figures)
+                before.append(record->value(key));
+            Payments::refreshFigures(*document);
+            for (qsizetype i = 0; i < figures.size(); ++i) {
+                if (record->value(figures[i]) != before[i]) {
+                    m_refiguredAgain.append(record);
+                    break;
+                }
+            }
+        }
+    }
+
     // New owned records whose owner isn't here are left out.
     void dropOrphans()
     {
@@ -473,6 +540,9 @@ private:
     // Node-based: Placed keeps pointers to its targets while more names come in.
     std::unordered_map<QString, Target, NameHash> m_names;
     QList<Placed> m_placed;
+    QSet<Record *> m_refigured;
+    // Refigured documents whose figures changed here: they go out again.
+    QList<Record *> m_refiguredAgain;
     QList<QPair<QString, qint64>> m_resend;
     qsizetype m_deletions = 0;
 };

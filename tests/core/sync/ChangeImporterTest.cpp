@@ -2,12 +2,15 @@
 
 #include "SyncComputers.h"
 #include "core/documents/DocumentSession.h"
+#include "core/documents/DocumentTotals.h"
+#include "core/documents/Payments.h"
 #include "core/documents/RecurringInvoices.h"
 #include "core/documents/RecurringTemplate.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
+#include "core/model/Payment.h"
 #include "core/model/TaxRate.h"
 #include "core/store/SyncTables.h"
 #include "core/sync/SyncChangeSet.h"
@@ -104,6 +107,8 @@ TEST_F(ChangeImporterTest, inserts_updates_and_deletes_arrive_and_the_folder_is_
     insert(a, "LineItem", {{"title", "Design"}, {"quantityThousandths", 2500}},
         {{"document", invoice}, {"parent", group}});
     insert(a, "Payment", {{"amountMinorUnits", 1200}}, {{"document", invoice}});
+    // As the app keeps them: the import works them out again from the parts.
+    Payments::refreshFigures(*static_cast<Document *>(invoice));
     a.exportChanges();
     const QStringList written = folderListing();
 
@@ -225,6 +230,59 @@ TEST_F(ChangeImporterTest, two_fresh_computers_end_with_one_of_each_and_both_sid
         ASSERT_TRUE(merged);
         EXPECT_EQ(merged->toMany(u"payments").size(), 2);
         EXPECT_EQ(copyOf(*computer, client)->toMany(u"documents").size(), 3);
+    }
+    expectConverged();
+}
+
+// Apart, A and B each record a payment and add a line to one invoice: the figures each side
+// keeps are the ones its parts give, not the last writer's cache.
+TEST_F(ChangeImporterTest, concurrent_payments_and_lines_leave_figures_that_match_the_parts)
+{
+    Record *client = insert(a, "Client", {{"name", "Acme"}});
+    auto *invoice = static_cast<Document *>(insert(a, "Document",
+        {{"number", "INV-1"}, {"kindRaw", 0}, {"statusRaw", rawValue(DocumentStatus::sent)}},
+        {{"client", client}}));
+    insert(a, "LineItem", {{"unitPriceMinorUnits", 10000}}, {{"document", invoice}});
+    Payments::refreshFigures(*invoice);
+    settle();
+
+    const auto expectFigures = [&](const char *when, qint64 total, qint64 paid,
+                                   DocumentStatus status) {
+        for (const SyncComputer *computer : {&a, &b}) {
+            SCOPED_TRACE(std::string(when) + (computer == &a ? " on A" : " on B"));
+            auto *copy = static_cast<Document *>(copyOf(*computer, invoice));
+            ASSERT_TRUE(copy);
+            EXPECT_EQ(copy->cachedTotalMinorUnits(), DocumentTotals::calculate(*copy).total);
+            EXPECT_EQ(copy->cachedTotalMinorUnits(), total);
+            EXPECT_EQ(copy->cachedPaidMinorUnits(), copy->paidMinorUnits());
+            EXPECT_EQ(copy->cachedPaidMinorUnits(), paid);
+            EXPECT_EQ(copy->statusRaw(), rawValue(status));
+        }
+        expectConverged();
+    };
+    (void)Payments::recordPayment(*invoice, 6000, at(2025, 3, 1), PaymentMethod::bankTransfer, {});
+    (void)Payments::recordPayment(*static_cast<Document *>(copyOf(b, invoice)), 4000,
+        at(2025, 3, 2), PaymentMethod::bankTransfer, {});
+    settle();
+    expectFigures("payments", 10000, 10000, DocumentStatus::paid);
+
+    insert(a, "LineItem", {{"unitPriceMinorUnits", 1000}, {"sortIndex", 1}}, {{"document", invoice}});
+    Payments::refreshFigures(*invoice);
+    auto *theirs = static_cast<Document *>(copyOf(b, invoice));
+    insert(b, "LineItem", {{"unitPriceMinorUnits", 2000}, {"sortIndex", 2}}, {{"document", theirs}});
+    Payments::refreshFigures(*theirs);
+    settle();
+    expectFigures("lines", 13000, 10000, DocumentStatus::sent);
+
+    // A payment taken back elsewhere counts out again.
+    Record *first = copyOf(b, invoice)->toMany(u"payments").value(0);
+    ASSERT_TRUE(first);
+    Payments::deletePayment(*static_cast<Document *>(copyOf(b, invoice)), static_cast<Payment *>(first));
+    settle();
+    for (const SyncComputer *computer : {&a, &b}) {
+        auto *copy = static_cast<Document *>(copyOf(*computer, invoice));
+        EXPECT_EQ(copy->cachedPaidMinorUnits(), copy->paidMinorUnits());
+        EXPECT_LT(copy->cachedPaidMinorUnits(), 10000);
     }
     expectConverged();
 }
