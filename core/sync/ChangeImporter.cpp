@@ -92,6 +92,18 @@ public:
         const QStringList clock = m_tables.value(SyncKeys::clock).value_or(QString()).split(u' ');
         m_clock.emplace(m_ownDevice, clock.size() == 2 ? clock[0].toLongLong() : 0,
             clock.size() == 2 ? clock[1].toInt() : 0);
+        // Rows saved here since the export (while the files were read, say) have no stamp yet;
+        // they count as changed now, so an older change from elsewhere can't undo them.
+        const HistoryToken exported {
+            m_tables.value(SyncKeys::history).value_or(QString()).toLongLong()};
+        for (const HistoryTransaction &transaction :
+            store.fetchHistory(exported, HistoryFetchOptions {true, kImportAuthor})) {
+            for (const HistoryChange &change : transaction.changes) {
+                m_changedSinceExport.insert(
+                    {change.changedObjectID.entity()->name, change.changedObjectID.primaryKey()});
+            }
+        }
+        m_changedNow = HybridClock::Stamp {now, 0, m_ownDevice}.text();
         for (auto device = reading.files.cbegin(); device != reading.files.cend(); ++device) {
             for (const SyncChangeSet &file : *device) {
                 m_files.append(&file);
@@ -270,6 +282,8 @@ private:
             target.pk = entry->pk;
             target.stamp = entry->stamp;
             target.deleted = entry->deleted;
+            if (m_changedSinceExport.contains({entry->entity, entry->pk}))
+                target.stamp = std::max(target.stamp, m_changedNow);
             if (!target.deleted)
                 target.record = recordOf(entry->entity, entry->pk);
             // A row deleted here since counts as deleted: deletes win.
@@ -533,6 +547,8 @@ private:
     QMap<QString, qint64> m_ready;
     QString m_ownDevice;
     std::optional<HybridClock> m_clock;
+    QSet<QPair<QString, qint64>> m_changedSinceExport;
+    QString m_changedNow;
     struct NameHash
     {
         size_t operator()(const QString &name) const { return qHash(name); }

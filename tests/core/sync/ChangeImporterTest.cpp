@@ -287,6 +287,30 @@ TEST_F(ChangeImporterTest, concurrent_payments_and_lines_leave_figures_that_matc
     expectConverged();
 }
 
+// A run exports, reads the folder off the main thread, then applies: a save in between is
+// newer than anything the read found and must survive on both computers.
+TEST_F(ChangeImporterTest, a_save_between_the_export_and_the_apply_survives_on_both)
+{
+    Record *client = insert(a, "Client", {{"name", "Acme"}});
+    settle();
+    copyOf(b, client)->setValue(QStringLiteral("name"), QStringLiteral("Acme by B"));
+    ASSERT_TRUE(b.exportChanges());
+    (void)a.exportChanges();
+    const ChangeImporter::Position at = a.importer().position();
+    const ChangeImporter::Reading reading
+        = ChangeImporter::read(a.importer().folder(), at.ownDevice, at.applied);
+    QThread::msleep(5);
+    client->setValue(QStringLiteral("name"), QStringLiteral("Acme by A, later"));
+    a.store().save();
+
+    EXPECT_EQ(a.importer().apply(reading).files, 1);
+    settle();
+
+    for (const SyncComputer *computer : {&a, &b})
+        EXPECT_EQ(copyOf(*computer, client)->value(u"name"), QStringLiteral("Acme by A, later"));
+    expectConverged();
+}
+
 // A third computer's folder listing lags: B's file, which saw A's, arrives first.
 TEST_F(ChangeImporterTest, a_file_waits_for_the_files_it_saw_and_a_damaged_one_holds_its_device)
 {
