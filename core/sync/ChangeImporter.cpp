@@ -370,9 +370,9 @@ private:
         for (const SyncChangeSet::Record &change : changes.records) {
             const EntityDescription &entity = *m_model.entity(change.entity);
             const std::optional<HybridClock::Stamp> stamp = HybridClock::Stamp::parsed(change.stamp);
-            if (!stamp)
+            // A stamp from a clock far ahead would carry ours along, past what files can say.
+            if (!stamp || !m_clock->receive(*stamp, m_now))
                 throw Refused {index};
-            m_clock->receive(*stamp, m_now);
             Target &target = this->target(change.name);
             if (target.deleted || (target.record && target.record->isDeleted()))
                 continue;

@@ -311,6 +311,41 @@ TEST_F(ChangeImporterTest, a_save_between_the_export_and_the_apply_survives_on_b
     expectConverged();
 }
 
+// One broken clock elsewhere must not make this computer write stamps nobody can read, nor
+// enrol again on every run.
+TEST_F(ChangeImporterTest, a_stamp_from_far_ahead_is_refused_and_this_computer_syncs_on)
+{
+    const QString device = deviceText(QUuid::createUuid());
+    SyncChangeSet changes;
+    changes.device = device;
+    changes.sequence = 1;
+    changes.store = QStringLiteral("elsewhere");
+    changes.modelVersion = DataModel::currentVersion;
+    changes.records = {{QStringLiteral("Client"), QStringLiteral("client-1"),
+        QStringLiteral("999999999999999-99999-") + device, false,
+        {{QStringLiteral("name"), JSON(QStringLiteral("From the future"))}}, {}}};
+    const SyncFolder folder(shared());
+    (void)folder.establishIdentity();
+    ASSERT_TRUE(folder.write(QUuid(device), 1, changes.encoded()));
+
+    const ChangeImporter::Result result = b.importChanges();
+    ASSERT_EQ(result.problems.size(), 1);
+    EXPECT_TRUE(result.problems[0].description().contains(SyncChangeSet::fileName(1)));
+    EXPECT_TRUE(b.all(QStringLiteral("Client")).isEmpty());
+
+    for (const char *name : {"Acme", "Globex"}) {
+        insert(b, "Client", {{"name", name}});
+        b.store().save();
+        const ChangeExporter::Result exported = ChangeExporter(b.store(), folder).run();
+        EXPECT_EQ(exported.enrolled, qstrcmp(name, "Acme") == 0) << name;
+        EXPECT_EQ(folder.sequences(exported.device).size(), qstrcmp(name, "Acme") == 0 ? 1 : 2);
+    }
+    const ChangeImporter::Result taken = a.importChanges();
+    EXPECT_EQ(taken.files, 2);
+    EXPECT_EQ(taken.problems.size(), 1);
+    EXPECT_EQ(a.all(QStringLiteral("Client")).size(), 2);
+}
+
 // A third computer's folder listing lags: B's file, which saw A's, arrives first.
 TEST_F(ChangeImporterTest, a_file_waits_for_the_files_it_saw_and_a_damaged_one_holds_its_device)
 {
@@ -435,6 +470,11 @@ const DamageRow kDamageRows[] = {
         [](SyncChangeSet &changes) {
             SyncChangeSet::Record &line = changes.records[1];
             line.values.insert(QStringLiteral("quantityThousandths"), JSON(QStringLiteral("2")));
+        }},
+    {"stamp_beyond_the_clocks_drift",
+        [](SyncChangeSet &changes) {
+            changes.records[2].stamp
+                = QStringLiteral("999999999999999-99999-") + deviceText(QUuid::createUuid());
         }},
     {"braced_uuid",
         [](SyncChangeSet &changes) {

@@ -35,12 +35,12 @@ TEST(HybridClockTest, stamps_only_ever_grow)
 
     // Another computer an hour ahead: everything after comes later still.
     const HybridClock::Stamp ahead {kNoon + 3600000, 7, kOther};
-    clock.receive(ahead, kNoon + 1);
+    EXPECT_TRUE(clock.receive(ahead, kNoon + 1));
     EXPECT_GT(clock.tick(kNoon + 2), ahead);
     EXPECT_EQ(clock.last(), (HybridClock::Stamp {kNoon + 3600000, 9, kDevice}));
 
     // A stamp from the past changes nothing but the counter.
-    clock.receive({kNoon, 0, kOther}, kNoon + 3);
+    EXPECT_TRUE(clock.receive({kNoon, 0, kOther}, kNoon + 3));
     EXPECT_EQ(clock.last().milliseconds, kNoon + 3600000);
     // A later wall clock starts over at 0.
     EXPECT_EQ(clock.tick(kNoon + 7200000), (HybridClock::Stamp {kNoon + 7200000, 0, kDevice}));
@@ -50,8 +50,26 @@ TEST(HybridClockTest, a_full_counter_moves_on_a_millisecond)
 {
     HybridClock clock(kDevice, kNoon, HybridClock::maxCounter);
     EXPECT_EQ(clock.tick(kNoon), (HybridClock::Stamp {kNoon + 1, 0, kDevice}));
-    clock.receive({kNoon + 5, HybridClock::maxCounter, kOther}, kNoon);
+    EXPECT_TRUE(clock.receive({kNoon + 5, HybridClock::maxCounter, kOther}, kNoon));
     EXPECT_EQ(clock.last(), (HybridClock::Stamp {kNoon + 6, 0, kDevice}));
+}
+
+// A stamp from a broken clock would carry this one along for good.
+TEST(HybridClockTest, a_stamp_too_far_ahead_is_refused_and_no_stamp_outgrows_its_text)
+{
+    HybridClock clock(kDevice, kNoon, 3);
+    EXPECT_TRUE(clock.receive({kNoon + HybridClock::maxDriftMilliseconds, 0, kOther}, kNoon));
+    const HybridClock::Stamp before = clock.last();
+    for (const qint64 ahead : {HybridClock::maxDriftMilliseconds + 1, HybridClock::maxMilliseconds})
+        EXPECT_FALSE(clock.receive({kNoon + ahead, 0, kOther}, kNoon));
+    EXPECT_EQ(clock.last(), before);
+
+    HybridClock full(kDevice, HybridClock::maxMilliseconds, HybridClock::maxCounter);
+    for (const qint64 physical : {HybridClock::maxMilliseconds, HybridClock::maxMilliseconds + 10})
+        EXPECT_EQ(full.tick(physical).text().section(u'-', 0, 0), QStringLiteral("999999999999999"));
+    EXPECT_TRUE(HybridClock::Stamp::parsed(full.last().text()));
+    EXPECT_EQ(HybridClock(kDevice, HybridClock::maxMilliseconds * 10).last().milliseconds,
+        HybridClock::maxMilliseconds);
 }
 
 TEST(HybridClockTest, a_reopened_clock_goes_on_from_its_last_stamp)
