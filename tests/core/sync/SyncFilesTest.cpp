@@ -229,12 +229,19 @@ TEST(SyncFolderTest, change_files_are_claimed_whole_and_never_replaced)
     EXPECT_EQ(folder.devices(), QList<QUuid>({device}));
     EXPECT_TRUE(folder.contains(device, 2));
     EXPECT_EQ(QDir(folder.deviceFolder(device)).entryList(QDir::Files | QDir::Hidden).size(), 2);
-    struct stat status
-    {
-    };
-    ASSERT_EQ(
-        ::stat(QFile::encodeName(folder.deviceFolder(device) + "/000000000001.json"), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0644u);
+    // They hold every client and document in clear text: this user's alone, whatever the umask.
+    (void)folder.establishIdentity();
+    const QList<std::pair<QString, unsigned>> modes {{folder.root(), 0700u},
+        {folder.deviceFolder(device), 0700u},
+        {folder.deviceFolder(device) + "/000000000001.json", 0600u},
+        {folder.root() + "/Folder.json", 0600u}};
+    for (const auto &[path, mode] : modes) {
+        struct stat status
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(path), &status), 0) << path.toStdString();
+        EXPECT_EQ(status.st_mode & 0777, mode) << path.toStdString();
+    }
 }
 
 TEST(SyncFolderTest, the_first_computer_gives_the_folder_its_identity)
