@@ -215,6 +215,41 @@ TEST_F(SyncEngineTest, another_folder_identity_changes_the_account_once_and_enro
     EXPECT_FALSE(computer.lastError(SyncEvent::Kind::exportChanges));
 }
 
+TEST_F(SyncEngineTest, another_chosen_folder_is_set_up_at_the_next_run_even_on_another_disk)
+{
+    auto computer = std::make_unique<Computer>(path("data"), shared());
+    computer->store.viewContext()->insertNewObject(u"Client");
+    computer->store.save();
+    ASSERT_TRUE(computer->run());
+    const QString first = computer->device();
+    ASSERT_FALSE(first.isEmpty());
+    computer.reset();
+
+    // An empty folder on another file system: neither an unmounted share nor a wipe.
+    const QString moved = path("moved");
+    QDir().mkpath(moved);
+    computer = std::make_unique<Computer>(path("data"), moved);
+    const SyncEngine::FileSystem real = SyncEngine::systemFileSystem();
+    computer->engine->fileSystem.status = [&](const QString &folder, quint64 &device) {
+        const int status = real.status(folder, device);
+        device += 1;
+        return status;
+    };
+    ASSERT_TRUE(computer->run());
+
+    for (const SyncEvent::Kind kind : {SyncEvent::Kind::setup, SyncEvent::Kind::exportChanges,
+             SyncEvent::Kind::importChanges})
+        EXPECT_FALSE(computer->lastError(kind));
+    EXPECT_NE(computer->device(), first);
+    EXPECT_EQ(SyncFolder(moved).sequences(QUuid(computer->device())), QList<qint64>({1}));
+    EXPECT_EQ(computer->accountChanges, 1);
+    // And it stays set up: the next run neither waits nor enrols again.
+    const QString second = computer->device();
+    ASSERT_TRUE(computer->run());
+    EXPECT_FALSE(computer->lastError(SyncEvent::Kind::setup));
+    EXPECT_EQ(computer->device(), second);
+}
+
 TEST_F(SyncEngineTest, a_wiped_folder_is_reported_then_filled_again_with_a_snapshot)
 {
     Computer computer(path("data"), shared());
