@@ -268,8 +268,8 @@ QCoro::Task<bool> SyncEngine::setUp()
             hasWritten = false;
             m_wipeReported = false;
             if (wasEnrolled) {
-                emit accountChanged();
-                if (!self)
+                QCoro::Task<bool> changing = changeAccount();
+                if (!co_await std::move(changing))
                     co_return false;
             }
         }
@@ -300,8 +300,8 @@ QCoro::Task<bool> SyncEngine::setUp()
         } else if (!enrolled.isEmpty() && !identity.isEmpty() && identity != enrolled) {
             // Another folder: its files start from the first; the export enrols anew.
             tables.write([&] { tables.clearLastSequences(); });
-            emit accountChanged();
-            if (!self)
+            QCoro::Task<bool> changing = changeAccount();
+            if (!co_await std::move(changing))
                 co_return false;
         }
         m_wipeReported = false;
@@ -328,6 +328,17 @@ QCoro::Task<bool> SyncEngine::setUp()
     }
     end(event, std::nullopt);
     co_return true;
+}
+
+QCoro::Task<bool> SyncEngine::changeAccount()
+{
+    const QPointer<SyncEngine> self(this);
+    emit accountChanged();
+    if (self && safetyBackup) {
+        QCoro::Task<> backup = safetyBackup();
+        co_await std::move(backup);
+    }
+    co_return !self.isNull();
 }
 
 bool SyncEngine::exportPhase()

@@ -2,6 +2,7 @@
 
 #include "core/model/DataModel.h"
 #include "core/store/Context.h"
+#include "core/store/FetchRequest.h"
 #include "core/store/Record.h"
 #include "core/store/Store.h"
 #include "core/store/SyncTables.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +52,25 @@ Store::Options engineStoreOptions()
     Store::Options options;
     options.remoteChangePollIntervalMs = 0;
     return options;
+}
+
+// How many clients the library's file holds.
+qsizetype storedClients(Store &store)
+{
+    FetchRequest request;
+    request.entityName = QStringLiteral("Client");
+    return store.newContext()->fetch(request).size();
+}
+
+// A safety backup that takes a while, as one into a busy backup folder does; notes what the
+// library held when it ended.
+QCoro::Task<> slowBackup(Store &store, qsizetype &clientsAtBackup)
+{
+    QTimer wait;
+    wait.setSingleShot(true);
+    wait.start(300);
+    co_await qCoro(&wait, &QTimer::timeout);
+    clientsAtBackup = storedClients(store);
 }
 
 // One computer's library with its engine on the shared folder.
@@ -248,6 +270,31 @@ TEST_F(SyncEngineTest, another_chosen_folder_is_set_up_at_the_next_run_even_on_a
     ASSERT_TRUE(computer->run());
     EXPECT_FALSE(computer->lastError(SyncEvent::Kind::setup));
     EXPECT_EQ(computer->device(), second);
+}
+
+TEST_F(SyncEngineTest, another_account_waits_for_the_safety_backup_before_anything_comes_in)
+{
+    const QString moved = path("moved");
+    QDir().mkpath(moved);
+    {
+        Store other(DataModel::model(), Store::Location::directory(path("other")),
+            engineStoreOptions());
+        other.viewContext()->insertNewObject(u"Client");
+        other.save();
+        (void)ChangeExporter(other, SyncFolder(moved)).run();
+    }
+    auto computer = std::make_unique<Computer>(path("data"), shared());
+    ASSERT_TRUE(computer->run());
+    computer = std::make_unique<Computer>(path("data"), moved);
+    qsizetype clientsAtBackup = -1;
+    Store &store = computer->store;
+    computer->engine->safetyBackup = [&] { return slowBackup(store, clientsAtBackup); };
+
+    ASSERT_TRUE(computer->run());
+
+    EXPECT_EQ(computer->accountChanges, 1);
+    EXPECT_EQ(clientsAtBackup, 0);
+    EXPECT_EQ(storedClients(computer->store), 1);
 }
 
 TEST_F(SyncEngineTest, a_wiped_folder_is_reported_then_filled_again_with_a_snapshot)
