@@ -88,6 +88,7 @@ public:
         m_context->setTransactionAuthor(kImportAuthor);
         m_context->setRunsRecordHooks(false);
         m_applied = m_tables.lastSequences();
+        m_known = m_applied;
         m_ownDevice = m_tables.value(SyncKeys::device).value_or(QString());
         const QStringList clock = m_tables.value(SyncKeys::clock).value_or(QString()).split(u' ');
         m_clock.emplace(m_ownDevice, clock.size() == 2 ? clock[0].toLongLong() : 0,
@@ -111,6 +112,7 @@ public:
             }
         }
         m_refused = refused;
+        m_devices = reading.devices;
     }
 
     [[nodiscard]] Context &context() const { return *m_context; }
@@ -140,8 +142,10 @@ public:
                     stopped.insert(device);
                     continue;
                 }
-                if (!hasSeenItsPast(changes))
+                if (const QString waited = unseenPast(changes); !waited.isEmpty()) {
+                    m_waitsFor.insert(index, waited);
                     continue;
+                }
                 stageFile(index);
                 m_applied.insert(device, changes.sequence);
                 m_ready.insert(device, changes.sequence);
@@ -150,9 +154,19 @@ public:
                 progress = true;
             }
         }
+        QSet<QString> reported;
         for (qsizetype index = 0; index < m_files.size(); ++index) {
-            if (!taken.contains(index) && !m_refused.contains(index))
-                ++result.waiting;
+            if (taken.contains(index) || m_refused.contains(index))
+                continue;
+            ++result.waiting;
+            const QString &device = m_fileDevices[index];
+            if (m_waitsFor.contains(index) && !stopped.contains(device)
+                && !reported.contains(device)) {
+                reported.insert(device);
+                result.waitingFor.append(
+                    {device + u'/' + SyncChangeSet::fileName(m_files[index]->sequence),
+                        m_waitsFor.value(index)});
+            }
         }
         link();
         dropOrphans();
@@ -259,15 +273,22 @@ private:
         bool inserted;
     };
 
-    bool hasSeenItsPast(const SyncChangeSet &changes) const
+    // The first device whose files `changes` saw and that aren't applied here yet; nothing
+    // when it may be applied. A device whose files came here before and whose folder is gone
+    // sends nothing more: its files are no longer waited for. (One never seen may just not
+    // have arrived yet.)
+    QString unseenPast(const SyncChangeSet &changes) const
     {
         for (auto seen = changes.seen.cbegin(); seen != changes.seen.cend(); ++seen) {
             if (seen.key() == m_ownDevice || seen.key() == changes.device)
                 continue;
+            if (!m_devices.isEmpty() && !m_devices.contains(seen.key())
+                && m_known.contains(seen.key()))
+                continue;
             if (m_applied.value(seen.key(), 0) < seen.value())
-                return false;
+                return seen.key();
         }
-        return true;
+        return {};
     }
 
     Target &target(const QString &name)
@@ -542,6 +563,11 @@ private:
     QList<const SyncChangeSet *> m_files;
     QStringList m_fileDevices;
     QSet<qsizetype> m_refused;
+    QSet<QString> m_devices;
+    // The devices' last sequences applied before this run.
+    QMap<QString, qint64> m_known;
+    // Files held back this run, with the device they wait for.
+    QHash<qsizetype, QString> m_waitsFor;
     QMap<QString, qint64> m_applied;
     // The devices whose files this run applies, with the last one.
     QMap<QString, qint64> m_ready;
@@ -605,6 +631,7 @@ ChangeImporter::Reading ChangeImporter::read(
     Reading reading;
     for (const QUuid &device : folder.devices()) {
         const QString name = SyncKeys::deviceText(device);
+        reading.devices.insert(name);
         if (name == ownDevice)
             continue;
         const qint64 last = applied.value(name, 0);
@@ -678,6 +705,7 @@ ChangeImporter::Result ChangeImporter::apply(const Reading &reading)
             continue;
         }
         result.problems = reading.problems + refusals;
+        noteWaiting(result);
         if (!run.hasWork()) {
             result.applyMilliseconds = timer.elapsed();
             return result;
@@ -699,4 +727,20 @@ ChangeImporter::Result ChangeImporter::apply(const Reading &reading)
         result.applyMilliseconds = timer.elapsed();
         return result;
     }
+}
+
+void ChangeImporter::noteWaiting(Result &result)
+{
+    QHash<QString, int> runs;
+    for (const auto &[file, device] : std::as_const(result.waitingFor)) {
+        const int waited = m_waitingRuns.value(file) + 1;
+        runs.insert(file, waited);
+        if (waited >= reportWaitingAfterRuns) {
+            result.problems.append(SyncError(SyncError::Kind::other,
+                QStringLiteral("A change file from another computer waits for changes from %1 "
+                               "that haven't arrived: %2.")
+                    .arg(device, file)));
+        }
+    }
+    m_waitingRuns = std::move(runs);
 }

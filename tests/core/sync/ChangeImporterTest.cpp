@@ -16,6 +16,7 @@
 #include "core/sync/SyncChangeSet.h"
 #include "core/sync/SyncError.h"
 #include "core/sync/SyncKeys.h"
+#include "core/sync/SyncState.h"
 #include "tests/core/documents/DocumentTesting.h"
 #include "tests/core/store/StoreFiles.h"
 #include "tests/support/ChildProcess.h"
@@ -344,6 +345,60 @@ TEST_F(ChangeImporterTest, a_stamp_from_far_ahead_is_refused_and_this_computer_s
     EXPECT_EQ(taken.files, 2);
     EXPECT_EQ(taken.problems.size(), 1);
     EXPECT_EQ(a.all(QStringLiteral("Client")).size(), 2);
+}
+
+// A file held back for files that never come must not wait silently; one that saw a device
+// whose folder is gone no longer waits for it.
+TEST_F(ChangeImporterTest, a_file_waiting_for_long_is_reported_and_a_gone_device_is_not_waited_for)
+{
+    const SyncFolder folder(shared());
+    (void)folder.establishIdentity();
+    const QString gone = deviceText(QUuid::createUuid());
+    const QString lagging = deviceText(QUuid::createUuid());
+    const auto write = [&](const QString &device, qint64 sequence, const char *client,
+                           const QMap<QString, qint64> &seen) {
+        SyncChangeSet changes;
+        changes.device = device;
+        changes.sequence = sequence;
+        changes.store = QStringLiteral("elsewhere");
+        changes.modelVersion = DataModel::currentVersion;
+        changes.seen = seen;
+        changes.records = {{QStringLiteral("Client"), QString::fromLatin1(client),
+            QStringLiteral("001741953600000-00000-") + device, false,
+            {{QStringLiteral("name"), JSON(QString::fromLatin1(client))}}, {}}};
+        ASSERT_TRUE(folder.write(QUuid(device), sequence, changes.encoded()));
+    };
+    // Saw a computer that left the folder (its device folder removed) after its first file
+    // came here.
+    write(gone, 1, "gone-1", {});
+    ASSERT_EQ(b.importChanges().files, 1);
+    ASSERT_TRUE(QDir(folder.deviceFolder(QUuid(gone))).removeRecursively());
+    const QString first = deviceText(QUuid::createUuid());
+    write(first, 1, "after-the-gone-one", {{gone, 4}});
+    // Saw three files of a computer whose second and third never arrive.
+    write(lagging, 1, "lagging-1", {});
+    const QString second = deviceText(QUuid::createUuid());
+    write(second, 1, "held-back", {{lagging, 3}});
+
+    for (int run = 1; run <= ChangeImporter::reportWaitingAfterRuns; ++run) {
+        SCOPED_TRACE(run);
+        const ChangeImporter::Result result = b.importChanges();
+        EXPECT_EQ(result.waiting, 1);
+        const bool reported = run == ChangeImporter::reportWaitingAfterRuns;
+        ASSERT_EQ(result.problems.size(), reported ? 1 : 0);
+        if (reported) {
+            const QString text = result.problems[0].description();
+            EXPECT_TRUE(text.contains(lagging)) << text.toStdString();
+            EXPECT_TRUE(text.contains(second + u'/' + SyncChangeSet::fileName(1)))
+                << text.toStdString();
+            EXPECT_EQ(SyncState::describing(*result.error()).kind(), SyncState::Kind::failed);
+        }
+    }
+    QStringList names;
+    for (const Record *client : b.all(QStringLiteral("Client")))
+        names.append(client->stringValue(u"name"));
+    names.sort();
+    EXPECT_EQ(names, QStringList({"after-the-gone-one", "gone-1", "lagging-1"}));
 }
 
 // A third computer's folder listing lags: B's file, which saw A's, arrives first.
