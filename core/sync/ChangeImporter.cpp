@@ -95,10 +95,13 @@ public:
             clock.size() == 2 ? clock[1].toInt() : 0);
         // Rows saved here since the export (while the files were read, say) have no stamp yet;
         // they count as changed now, so an older change from elsewhere can't undo them.
-        const HistoryToken exported {
-            m_tables.value(SyncKeys::history).value_or(QString()).toLongLong()};
-        for (const HistoryTransaction &transaction :
-            store.fetchHistory(exported, HistoryFetchOptions {true, kImportAuthor})) {
+        // (Before the first export there is no position, and the history holds the library.)
+        const std::optional<QString> position = m_tables.value(SyncKeys::history);
+        const QList<HistoryTransaction> since = position
+            ? store.fetchHistory(
+                  HistoryToken {position->toLongLong()}, HistoryFetchOptions {true, kImportAuthor})
+            : QList<HistoryTransaction>();
+        for (const HistoryTransaction &transaction : since) {
             for (const HistoryChange &change : transaction.changes) {
                 m_changedSinceExport.insert(
                     {change.changedObjectID.entity()->name, change.changedObjectID.primaryKey()});
