@@ -12,6 +12,7 @@
 #include "core/model/LineItem.h"
 #include "core/model/Payment.h"
 #include "core/model/TaxRate.h"
+#include "core/search/SearchIndex.h"
 #include "core/store/SyncTables.h"
 #include "core/sync/SyncChangeSet.h"
 #include "core/sync/SyncError.h"
@@ -399,6 +400,35 @@ TEST_F(ChangeImporterTest, a_file_waiting_for_long_is_reported_and_a_gone_device
         names.append(client->stringValue(u"name"));
     names.sort();
     EXPECT_EQ(names, QStringList({"after-the-gone-one", "gone-1", "lagging-1"}));
+}
+
+// What the other computer made or changed reaches Quick Open here through the import and the
+// merge into the main context, though that context never loaded the records.
+TEST_F(ChangeImporterTest, the_other_computers_records_reach_quick_open)
+{
+    Record *client = insert(a, "Client", {{"name", "Acme"}});
+    Record *invoice = insert(a, "Document", {{"number", "INV-1"}}, {{"client", client}});
+    settle();
+    SearchIndex index(b.view());
+    const auto titles = [&] {
+        QCoreApplication::processEvents();
+        QStringList found;
+        for (const SearchItem &item : index.snapshot().items())
+            found.append(item.title());
+        found.sort();
+        return found;
+    };
+    ASSERT_EQ(titles().size(), 2);
+
+    insert(a, "Client", {{"name", "Globex"}});
+    invoice->setValue(QStringLiteral("number"), QStringLiteral("INV-1a"));
+    settle();
+
+    const QStringList found = titles();
+    EXPECT_TRUE(found.contains(QStringLiteral("Globex"))) << found.join(u'|').toStdString();
+    EXPECT_TRUE(std::any_of(found.cbegin(), found.cend(),
+        [](const QString &title) { return title.contains(QStringLiteral("INV-1a")); }))
+        << found.join(u'|').toStdString();
 }
 
 // A third computer's folder listing lags: B's file, which saw A's, arrives first.
