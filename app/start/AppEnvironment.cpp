@@ -81,6 +81,12 @@ std::unique_ptr<QSettings> privateSettings(const QString &path)
 
 QPointer<AppEnvironment> g_shared;
 
+// The safety backup's stand-in once the sync model is gone.
+QCoro::Task<> noSafetyBackup()
+{
+    co_return;
+}
+
 // A settings format that reads nothing and writes nothing: settings that live in memory only.
 QSettings::Format memoryOnlySettings()
 {
@@ -607,8 +613,11 @@ SyncEngine *AppEnvironment::syncEngine()
             if (SyncModel *const model = syncModel()) {
                 QObject::connect(m_syncEngine.get(), &SyncEngine::syncEvent, model,
                     [model](const SyncEvent &event) { model->receive(event); });
-                QObject::connect(m_syncEngine.get(), &SyncEngine::accountChanged, model,
-                    [model] { (void)model->accountChanged(QDateTime::currentDateTimeUtc()); });
+                // Nothing of the other folder comes in before the backup is made.
+                m_syncEngine->safetyBackup = [model = QPointer<SyncModel>(model)] {
+                    return model ? model->accountChanged(QDateTime::currentDateTimeUtc())
+                                 : noSafetyBackup();
+                };
             }
         }
     }

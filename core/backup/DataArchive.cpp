@@ -1,5 +1,6 @@
 #include "core/backup/DataArchive.h"
 
+#include "core/documents/Payments.h"
 #include "core/model/DataModel.h"
 #include "core/model/Document.h"
 #include "core/model/DocumentKind.h"
@@ -418,6 +419,7 @@ public:
                 for (; m_linked < end; ++m_linked, --budget)
                     link(m_added.at(m_linked));
             } else {
+                refreshGainers();
                 countSharedNumbers();
                 m_finished = true;
             }
@@ -580,6 +582,31 @@ private:
             && kind != qint16(DocumentKind::quote))
             return;
         ++m_numberHolders[{numberSpace(kind), record.stringValue(u"number")}];
+    }
+
+    // A document here that gained lines, discounts, fees, payments or reminders from the file
+    // works its figures out again; a document the file added keeps the file's.
+    void refreshGainers()
+    {
+        QSet<Record *> added;
+        for (const Added &entry : std::as_const(m_added))
+            added.insert(entry.record);
+        QSet<Document *> gainers;
+        for (const Added &entry : std::as_const(m_added)) {
+            Record *part = entry.record;
+            // A line may hang under another line rather than under the document.
+            for (int depth = 0; part && depth < 64 && part->entity().name == u"LineItem"
+                 && !part->toOne(u"document");
+                 ++depth)
+                part = part->toOne(u"parent");
+            if (!part || !part->entity().relationship(u"document"))
+                continue;
+            auto *document = dynamic_cast<Document *>(part->toOne(u"document"));
+            if (document && !added.contains(document))
+                gainers.insert(document);
+        }
+        for (Document *document : std::as_const(gainers))
+            Payments::refreshFigures(*document);
     }
 
     // As Document::documentSharingNumber decides it, from the numbers noted while the records

@@ -1,5 +1,6 @@
 #include "core/documents/Payments.h"
 
+#include "core/documents/DocumentFigures.h"
 #include "core/documents/DocumentTotals.h"
 #include "core/model/Document.h"
 #include "core/model/Payment.h"
@@ -140,6 +141,12 @@ void refreshPayments(Document &document)
             document.setSentAt(payments.first()->date());
         document.setPaidAt(std::nullopt);
     }
+}
+
+void refreshFigures(Document &document)
+{
+    DocumentFigures::updateCachedTotals(document);
+    refreshPayments(document);
 }
 
 } // namespace Payments

@@ -52,5 +52,8 @@ void removePayments(Document &document);
 // Brings the paid and late-fee caches up to date and, for an invoice with
 // something paid, moves it between sent and paid. Writes only what changes.
 void refreshPayments(Document &document);
+// Works the cached totals out again from the lines, discounts and fees, then refreshes the
+// payments: for a document whose parts changed outside its editor.
+void refreshFigures(Document &document);
 
 } // namespace Payments

@@ -106,6 +106,7 @@ void SearchIndex::changed(const ObjectChanges &changes)
             note(record, false, nullptr);
         for (Record *record : changes.refreshed)
             note(record, false, nullptr);
+        noteMerged(changes);
     } catch (const StoreError &) {
         m_built = false;
         return;
@@ -129,6 +130,39 @@ void SearchIndex::saved(const ChangeSet &changes)
         return;
     }
     schedule();
+}
+
+// Other writers' records, loaded here or not, are read for their entries.
+void SearchIndex::noteMerged(const ObjectChanges &changes)
+{
+    const ChangeSet &merged = changes.merged;
+    static const QSet<QString> indexed {QString::fromLatin1(Document::entityName),
+        QString::fromLatin1(Client::entityName), QString::fromLatin1(Project::entityName),
+        QString::fromLatin1(CatalogItem::entityName), QString::fromLatin1(ContactPerson::entityName),
+        QString::fromLatin1(Payment::entityName), QString::fromLatin1(Reminder::entityName),
+        QString::fromLatin1(LineItem::entityName)};
+    const auto concerns = [](const ObjectID &id) {
+        return id.entity() && indexed.contains(id.entity()->name);
+    };
+    for (const QList<ObjectID> *ids : {&merged.inserted, &merged.updated}) {
+        for (const ObjectID &id : *ids) {
+            if (!concerns(id))
+                continue;
+            if (Record *record = m_context->existingObject(id))
+                note(record, ids == &merged.inserted, nullptr);
+        }
+    }
+    // A record removed elsewhere that was never loaded here has no uuid to find its entry by:
+    // the next use reads everything again.
+    QSet<ObjectID> heard;
+    for (const Record *record : changes.deleted)
+        heard.insert(record->objectID());
+    for (const ObjectID &id : merged.deleted) {
+        if (concerns(id) && !heard.contains(id)) {
+            m_built = false;
+            return;
+        }
+    }
 }
 
 void SearchIndex::note(Record *record, bool inserted, const ObjectChanges *changes)

@@ -18,9 +18,9 @@
 #include <optional>
 #include <utility>
 
-struct ChangeSet;
 class Context;
 class Record;
+struct ChangeSet;
 struct ObjectChanges;
 
 // The quick-open index of a store context (the main one in the app), built at its first use
@@ -46,6 +46,7 @@ public:
 private:
     void changed(const ObjectChanges &changes);
     void saved(const ChangeSet &changes);
+    void noteMerged(const ObjectChanges &changes);
     void note(Record *record, bool inserted, const ObjectChanges *changes);
     void schedule();
     void applyPending();

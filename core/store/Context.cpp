@@ -465,10 +465,11 @@ void Context::processPendingChanges()
 {
     m_processingScheduled = false;
     if (m_noteInserted.isEmpty() && m_noteUpdated.isEmpty() && m_noteDeleted.isEmpty()
-        && m_noteRefreshed.isEmpty()) {
+        && m_noteRefreshed.isEmpty() && m_noteMerged.isEmpty()) {
         return;
     }
     ObjectChanges changes;
+    changes.merged = std::exchange(m_noteMerged, {});
     for (Record *record : std::as_const(m_noteInserted)) {
         if (!m_noteDeleted.contains(record))
             changes.inserted.append(record);
@@ -1916,6 +1917,9 @@ void Context::refreshAllObjects()
 
 void Context::mergeChanges(const ChangeSet &changes)
 {
+    m_noteMerged.inserted += changes.inserted;
+    m_noteMerged.updated += changes.updated;
+    m_noteMerged.deleted += changes.deleted;
     for (const ObjectID &given : changes.deleted) {
         Record *record = m_objects.value(canonical(given));
         if (!record)

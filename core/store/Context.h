@@ -23,6 +23,19 @@ class Statement;
 class Store;
 class UndoManager;
 
+// The object IDs that one save wrote, or that a merge brings in.
+struct ChangeSet
+{
+    QList<ObjectID> inserted;
+    QList<ObjectID> updated;
+    QList<ObjectID> deleted;
+
+    [[nodiscard]] bool isEmpty() const
+    {
+        return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty();
+    }
+};
+
 // Records that a context saw change since its last processPendingChanges().
 struct ObjectChanges
 {
@@ -36,6 +49,9 @@ struct ObjectChanges
     // record joined or left it) set during the turn. A record without an entry may have
     // changed anywhere.
     QHash<const Record *, QSet<QString>> updatedKeys;
+    // What other writers saved (merges), loaded here or not: records made elsewhere reach
+    // lists, indexes and figures only this way.
+    ChangeSet merged;
 
     // Whether `record`, one of these records, may have changed in one of `keys`: true for
     // every record but the updated ones whose keys are known.
@@ -47,20 +63,8 @@ struct ObjectChanges
 
     [[nodiscard]] bool isEmpty() const
     {
-        return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty() && refreshed.isEmpty();
-    }
-};
-
-// The object IDs that one save wrote, or that a merge brings in.
-struct ChangeSet
-{
-    QList<ObjectID> inserted;
-    QList<ObjectID> updated;
-    QList<ObjectID> deleted;
-
-    [[nodiscard]] bool isEmpty() const
-    {
-        return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty();
+        return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty() && refreshed.isEmpty()
+            && merged.isEmpty();
     }
 };
 
@@ -341,6 +345,7 @@ private:
     QSet<Record *> m_noteUpdated;
     QSet<Record *> m_noteDeleted;
     QSet<Record *> m_noteRefreshed;
+    ChangeSet m_noteMerged;
     // What changed in the records of m_noteUpdated, while known.
     QHash<const Record *, QSet<QString>> m_noteKeys;
     QSet<const Record *> m_noteAnyKey;

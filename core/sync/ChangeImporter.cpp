@@ -1,6 +1,8 @@
 #include "core/sync/ChangeImporter.h"
 
 #include "core/backup/DataArchive.h"
+#include "core/documents/Payments.h"
+#include "core/model/Document.h"
 #include "core/store/Context.h"
 #include "core/store/Record.h"
 #include "core/store/Store.h"
@@ -86,10 +88,26 @@ public:
         m_context->setTransactionAuthor(kImportAuthor);
         m_context->setRunsRecordHooks(false);
         m_applied = m_tables.lastSequences();
+        m_known = m_applied;
         m_ownDevice = m_tables.value(SyncKeys::device).value_or(QString());
         const QStringList clock = m_tables.value(SyncKeys::clock).value_or(QString()).split(u' ');
         m_clock.emplace(m_ownDevice, clock.size() == 2 ? clock[0].toLongLong() : 0,
             clock.size() == 2 ? clock[1].toInt() : 0);
+        // Rows saved here since the export (while the files were read, say) have no stamp yet;
+        // they count as changed now, so an older change from elsewhere can't undo them.
+        // (Before the first export there is no position, and the history holds the library.)
+        const std::optional<QString> position = m_tables.value(SyncKeys::history);
+        const QList<HistoryTransaction> since = position
+            ? store.fetchHistory(
+                  HistoryToken {position->toLongLong()}, HistoryFetchOptions {true, kImportAuthor})
+            : QList<HistoryTransaction>();
+        for (const HistoryTransaction &transaction : since) {
+            for (const HistoryChange &change : transaction.changes) {
+                m_changedSinceExport.insert(
+                    {change.changedObjectID.entity()->name, change.changedObjectID.primaryKey()});
+            }
+        }
+        m_changedNow = HybridClock::Stamp {now, 0, m_ownDevice}.text();
         for (auto device = reading.files.cbegin(); device != reading.files.cend(); ++device) {
             for (const SyncChangeSet &file : *device) {
                 m_files.append(&file);
@@ -97,6 +115,7 @@ public:
             }
         }
         m_refused = refused;
+        m_devices = reading.devices;
     }
 
     [[nodiscard]] Context &context() const { return *m_context; }
@@ -126,8 +145,10 @@ public:
                     stopped.insert(device);
                     continue;
                 }
-                if (!hasSeenItsPast(changes))
+                if (const QString waited = unseenPast(changes); !waited.isEmpty()) {
+                    m_waitsFor.insert(index, waited);
                     continue;
+                }
                 stageFile(index);
                 m_applied.insert(device, changes.sequence);
                 m_ready.insert(device, changes.sequence);
@@ -136,12 +157,27 @@ public:
                 progress = true;
             }
         }
+        QSet<QString> reported;
         for (qsizetype index = 0; index < m_files.size(); ++index) {
-            if (!taken.contains(index) && !m_refused.contains(index))
-                ++result.waiting;
+            if (taken.contains(index) || m_refused.contains(index))
+                continue;
+            ++result.waiting;
+            const QString &device = m_fileDevices[index];
+            if (m_waitsFor.contains(index) && !stopped.contains(device)
+                && !reported.contains(device)) {
+                reported.insert(device);
+                result.waitingFor.append(
+                    {device + u'/' + SyncChangeSet::fileName(m_files[index]->sequence),
+                        m_waitsFor.value(index)});
+            }
         }
         link();
         dropOrphans();
+        for (const Placed &placed : std::as_const(m_placed)) {
+            if (Record *record = placed.target->live())
+                noteDocumentOf(record);
+        }
+        refigure();
         for (const Placed &placed : std::as_const(m_placed)) {
             if (placed.target->record && placed.target->record->isDeleted())
                 continue;
@@ -191,6 +227,12 @@ public:
             m_tables.setLastSequence(device.key(), device.value());
         m_tables.setValue(SyncKeys::clock,
             QStringLiteral("%1 %2").arg(m_clock->last().milliseconds).arg(m_clock->last().counter));
+        for (const Record *record : std::as_const(m_refiguredAgain)) {
+            const ObjectID id = m_store.canonical(record->objectID());
+            if (!record->isDeleted() && !id.isTemporaryID())
+                m_resend.append({id.entity()->name, id.primaryKey()});
+        }
+        m_refiguredAgain.clear();
         if (!m_resend.isEmpty()) {
             JSON::Array rows = JSON::tryParsing(m_tables.value(SyncKeys::resend).value_or(QString()).toUtf8())
                                    .value_or(JSON())
@@ -234,15 +276,22 @@ private:
         bool inserted;
     };
 
-    bool hasSeenItsPast(const SyncChangeSet &changes) const
+    // The first device whose files `changes` saw and that aren't applied here yet; nothing
+    // when it may be applied. A device whose files came here before and whose folder is gone
+    // sends nothing more: its files are no longer waited for. (One never seen may just not
+    // have arrived yet.)
+    QString unseenPast(const SyncChangeSet &changes) const
     {
         for (auto seen = changes.seen.cbegin(); seen != changes.seen.cend(); ++seen) {
             if (seen.key() == m_ownDevice || seen.key() == changes.device)
                 continue;
+            if (!m_devices.isEmpty() && !m_devices.contains(seen.key())
+                && m_known.contains(seen.key()))
+                continue;
             if (m_applied.value(seen.key(), 0) < seen.value())
-                return false;
+                return seen.key();
         }
-        return true;
+        return {};
     }
 
     Target &target(const QString &name)
@@ -257,6 +306,8 @@ private:
             target.pk = entry->pk;
             target.stamp = entry->stamp;
             target.deleted = entry->deleted;
+            if (m_changedSinceExport.contains({entry->entity, entry->pk}))
+                target.stamp = std::max(target.stamp, m_changedNow);
             if (!target.deleted)
                 target.record = recordOf(entry->entity, entry->pk);
             // A row deleted here since counts as deleted: deletes win.
@@ -343,14 +394,15 @@ private:
         for (const SyncChangeSet::Record &change : changes.records) {
             const EntityDescription &entity = *m_model.entity(change.entity);
             const std::optional<HybridClock::Stamp> stamp = HybridClock::Stamp::parsed(change.stamp);
-            if (!stamp)
+            // A stamp from a clock far ahead would carry ours along, past what files can say.
+            if (!stamp || !m_clock->receive(*stamp, m_now))
                 throw Refused {index};
-            m_clock->receive(*stamp, m_now);
             Target &target = this->target(change.name);
             if (target.deleted || (target.record && target.record->isDeleted()))
                 continue;
             if (change.deleted) {
                 if (Record *record = target.live()) {
+                    noteDocumentOf(record);
                     m_context->deleteObject(record);
                     ++m_deletions;
                 }
@@ -367,6 +419,8 @@ private:
             Record *record = target.record;
             if (inserting)
                 record = m_context->insertNewObject(entity.name);
+            else
+                noteDocumentOf(record); // the one it may leave
             for (const auto &[attribute, value] : values) {
                 if (!inserting && entity.name == u"NumberSequence"
                     && attribute->name == u"lastValue"
@@ -425,6 +479,57 @@ private:
         return -1;
     }
 
+    // The document whose figures depend on `record`: itself, or the one its line (through the
+    // lines above it), discount, fee, payment or reminder belongs to.
+    void noteDocumentOf(Record *record)
+    {
+        const QString &entity = record->entity().name;
+        if (entity == QLatin1StringView(Document::entityName)) {
+            m_refigured.insert(record);
+            return;
+        }
+        static const QStringList parts {QStringLiteral("LineItem"), QStringLiteral("Discount"),
+            QStringLiteral("Fee"), QStringLiteral("Payment"), QStringLiteral("Reminder")};
+        if (!parts.contains(entity))
+            return;
+        QSet<const Record *> seen;
+        for (Record *step = record; step && !seen.contains(step); step = step->toOne(u"parent")) {
+            seen.insert(step);
+            if (Record *document = step->toOne(u"document")) {
+                m_refigured.insert(document);
+                return;
+            }
+            if (step->entity().name != u"LineItem")
+                return;
+        }
+    }
+
+    // Totals and payment state follow the parts both computers added: each side's cache only
+    // counted its own. Figures that come out other than they arrived go out again, so that a
+    // writer whose cache was behind its parts learns them too.
+    void refigure()
+    {
+        static const QStringList figures {QStringLiteral("cachedNetMinorUnits"),
+            QStringLiteral("cachedTotalMinorUnits"), QStringLiteral("cachedPaidMinorUnits"),
+            QStringLiteral("cachedLateFeesMinorUnits"), QStringLiteral("statusRaw"),
+            QStringLiteral("sentAt"), QStringLiteral("paidAt")};
+        for (Record *record : std::as_const(m_refigured)) {
+            auto *document = dynamic_cast<Document *>(record);
+            if (!document || record->isDeleted() || !record->managedObjectContext())
+                continue;
+            QVariantList before;
+            for (const QString &key : figures)
+                before.append(record->value(key));
+            Payments::refreshFigures(*document);
+            for (qsizetype i = 0; i < figures.size(); ++i) {
+                if (record->value(figures[i]) != before[i]) {
+                    m_refiguredAgain.append(record);
+                    break;
+                }
+            }
+        }
+    }
+
     // New owned records whose owner isn't here are left out.
     void dropOrphans()
     {
@@ -461,11 +566,18 @@ private:
     QList<const SyncChangeSet *> m_files;
     QStringList m_fileDevices;
     QSet<qsizetype> m_refused;
+    QSet<QString> m_devices;
+    // The devices' last sequences applied before this run.
+    QMap<QString, qint64> m_known;
+    // Files held back this run, with the device they wait for.
+    QHash<qsizetype, QString> m_waitsFor;
     QMap<QString, qint64> m_applied;
     // The devices whose files this run applies, with the last one.
     QMap<QString, qint64> m_ready;
     QString m_ownDevice;
     std::optional<HybridClock> m_clock;
+    QSet<QPair<QString, qint64>> m_changedSinceExport;
+    QString m_changedNow;
     struct NameHash
     {
         size_t operator()(const QString &name) const { return qHash(name); }
@@ -473,6 +585,9 @@ private:
     // Node-based: Placed keeps pointers to its targets while more names come in.
     std::unordered_map<QString, Target, NameHash> m_names;
     QList<Placed> m_placed;
+    QSet<Record *> m_refigured;
+    // Refigured documents whose figures changed here: they go out again.
+    QList<Record *> m_refiguredAgain;
     QList<QPair<QString, qint64>> m_resend;
     qsizetype m_deletions = 0;
 };
@@ -519,6 +634,7 @@ ChangeImporter::Reading ChangeImporter::read(
     Reading reading;
     for (const QUuid &device : folder.devices()) {
         const QString name = SyncKeys::deviceText(device);
+        reading.devices.insert(name);
         if (name == ownDevice)
             continue;
         const qint64 last = applied.value(name, 0);
@@ -592,6 +708,7 @@ ChangeImporter::Result ChangeImporter::apply(const Reading &reading)
             continue;
         }
         result.problems = reading.problems + refusals;
+        noteWaiting(result);
         if (!run.hasWork()) {
             result.applyMilliseconds = timer.elapsed();
             return result;
@@ -613,4 +730,20 @@ ChangeImporter::Result ChangeImporter::apply(const Reading &reading)
         result.applyMilliseconds = timer.elapsed();
         return result;
     }
+}
+
+void ChangeImporter::noteWaiting(Result &result)
+{
+    QHash<QString, int> runs;
+    for (const auto &[file, device] : std::as_const(result.waitingFor)) {
+        const int waited = m_waitingRuns.value(file) + 1;
+        runs.insert(file, waited);
+        if (waited >= reportWaitingAfterRuns) {
+            result.problems.append(SyncError(SyncError::Kind::other,
+                QStringLiteral("A change file from another computer waits for changes from %1 "
+                               "that haven't arrived: %2.")
+                    .arg(device, file)));
+        }
+    }
+    m_waitingRuns = std::move(runs);
 }

@@ -8,7 +8,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QMap>
 #include <QString>
 
@@ -49,7 +51,12 @@ public:
         QMap<QString, QList<SyncChangeSet>> files;
         // Why a device's list ended early: a damaged file, or one of a newer version.
         QList<SyncError> problems;
+        // Every device with a folder there, this computer's too; empty when not known.
+        QSet<QString> devices;
     };
+
+    // After how many runs in a row a file that waits for another device's files is reported.
+    static constexpr int reportWaitingAfterRuns = 3;
 
     struct Result
     {
@@ -61,6 +68,9 @@ public:
         // Files read but held back: they saw files that aren't here yet, or follow one that
         // couldn't be applied.
         qsizetype waiting = 0;
+        // The first file of each device held back for another device's files: its
+        // "device/name", and the device it waits for.
+        QList<std::pair<QString, QString>> waitingFor;
         // Files that stopped their device, with their names.
         QList<SyncError> problems;
         qint64 readMilliseconds = 0;
@@ -102,6 +112,8 @@ public:
 
 private:
     Result applyRead(const Reading &reading, qint64 readTime);
+    // Counts the runs each file has waited; reports those waiting too long among the problems.
+    void noteWaiting(Result &result);
 
     std::unique_ptr<Store> m_store;
     SyncFolder m_folder;
@@ -109,4 +121,6 @@ private:
     LibraryFiles::StepHook m_step;
     // The bookkeeping of the save under way, written by the store's save participant.
     std::function<void(const QList<ObjectID> &deleted)> m_bookkeeping;
+    // Runs in a row that a file ("device/name") has waited for another device's files.
+    QHash<QString, int> m_waitingRuns;
 };

@@ -1,6 +1,5 @@
 #include "core/sync/Deduplicator.h"
 
-#include "core/documents/DocumentFigures.h"
 #include "core/documents/Payments.h"
 #include "core/model/DataModel.h"
 #include "core/model/Document.h"
@@ -279,10 +278,8 @@ void merge(
         report.merged[entity] += 1;
         report.replaced.insert(lostID, survivor->objectID());
     }
-    if (auto *document = dynamic_cast<Document *>(survivor)) {
-        DocumentFigures::updateCachedTotals(*document);
-        Payments::refreshPayments(*document);
-    }
+    if (auto *document = dynamic_cast<Document *>(survivor))
+        Payments::refreshFigures(*document);
 }
 
 void oneDefaultTaxRate(Context &context)

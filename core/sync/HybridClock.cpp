@@ -40,21 +40,23 @@ std::strong_ordering HybridClock::Stamp::operator<=>(const Stamp &other) const
 }
 
 HybridClock::HybridClock(QString device, qint64 milliseconds, int counter)
-    : m_last {
-        std::max<qint64>(milliseconds, 0), std::clamp(counter, 0, maxCounter), std::move(device)}
+    : m_last {std::clamp<qint64>(milliseconds, 0, maxMilliseconds),
+        std::clamp(counter, 0, maxCounter), std::move(device)}
 { }
 
 HybridClock::Stamp HybridClock::tick(qint64 physical)
 {
-    if (physical > m_last.milliseconds)
+    if (physical > m_last.milliseconds && physical <= maxMilliseconds)
         m_last.milliseconds = physical, m_last.counter = 0;
     else
         advance(m_last.milliseconds, m_last.counter + 1);
     return m_last;
 }
 
-void HybridClock::receive(const Stamp &stamp, qint64 physical)
+bool HybridClock::receive(const Stamp &stamp, qint64 physical)
 {
+    if (stamp.milliseconds > physical && stamp.milliseconds - physical > maxDriftMilliseconds)
+        return false;
     const qint64 latest = std::max({m_last.milliseconds, stamp.milliseconds, physical});
     if (latest == m_last.milliseconds && latest == stamp.milliseconds)
         advance(latest, std::max(m_last.counter, stamp.counter) + 1);
@@ -64,6 +66,7 @@ void HybridClock::receive(const Stamp &stamp, qint64 physical)
         advance(latest, stamp.counter + 1);
     else
         advance(latest, 0);
+    return true;
 }
 
 void HybridClock::advance(qint64 milliseconds, int counter)
@@ -71,6 +74,11 @@ void HybridClock::advance(qint64 milliseconds, int counter)
     if (counter > maxCounter) {
         ++milliseconds;
         counter = 0;
+    }
+    if (milliseconds > maxMilliseconds) {
+        // Never reached by a working clock: stand still rather than write a wider stamp.
+        milliseconds = maxMilliseconds;
+        counter = maxCounter;
     }
     m_last.milliseconds = milliseconds;
     m_last.counter = counter;

@@ -14,6 +14,11 @@ class HybridClock
 {
 public:
     static constexpr int maxCounter = 99999;
+    // The widest time a stamp's text has room for.
+    static constexpr qint64 maxMilliseconds = 999'999'999'999'999;
+    // How far another computer's stamp may be ahead of this clock: a clock set wrong by hours
+    // still syncs; a stamp beyond it comes from a broken clock or a damaged file.
+    static constexpr qint64 maxDriftMilliseconds = qint64(24) * 60 * 60 * 1000;
 
     struct Stamp
     {
@@ -38,11 +43,12 @@ public:
 
     // The stamp of a change made now (`physical`: the wall clock in ms since the epoch).
     Stamp tick(qint64 physical);
-    // Takes in another computer's stamp, so every later tick comes after it.
-    void receive(const Stamp &stamp, qint64 physical);
+    // Takes in another computer's stamp, so every later tick comes after it. A stamp more than
+    // maxDriftMilliseconds ahead of `physical` is refused (false) and changes nothing.
+    [[nodiscard]] bool receive(const Stamp &stamp, qint64 physical);
 
 private:
-    // Counts one on; a full counter moves to the next millisecond.
+    // Counts one on; a full counter moves to the next millisecond, up to the widest time.
     void advance(qint64 milliseconds, int counter);
 
     Stamp m_last;

@@ -251,7 +251,28 @@ QCoro::Task<bool> SyncEngine::setUp()
     }
     try {
         SyncTables tables(*m_store);
-        const QString enrolled = tables.value(SyncKeys::folder).value_or(QString());
+        QString enrolled = tables.value(SyncKeys::folder).value_or(QString());
+        const QString chosen = QDir::cleanPath(QFileInfo(m_folder).absoluteFilePath());
+        const QString chosenBefore = tables.value(SyncKeys::folderPath).value_or(QString());
+        if (!chosenBefore.isEmpty() && chosenBefore != chosen) {
+            // Another folder was chosen: this computer is set up there as a new device. Its
+            // disk tells nothing about the old one's, nor an empty folder about a wipe.
+            tables.write([&] {
+                tables.setValue(SyncKeys::folder, QString());
+                tables.setValue(SyncKeys::device, QString());
+                tables.setValue(SyncKeys::folderDevice, QString());
+                tables.clearLastSequences();
+            });
+            const bool wasEnrolled = !enrolled.isEmpty();
+            enrolled.clear();
+            hasWritten = false;
+            m_wipeReported = false;
+            if (wasEnrolled) {
+                QCoro::Task<bool> changing = changeAccount();
+                if (!co_await std::move(changing))
+                    co_return false;
+            }
+        }
         const QString identity = checked->identity
             ? checked->identity->toString(QUuid::WithoutBraces).toUpper()
             : QString();
@@ -279,8 +300,8 @@ QCoro::Task<bool> SyncEngine::setUp()
         } else if (!enrolled.isEmpty() && !identity.isEmpty() && identity != enrolled) {
             // Another folder: its files start from the first; the export enrols anew.
             tables.write([&] { tables.clearLastSequences(); });
-            emit accountChanged();
-            if (!self)
+            QCoro::Task<bool> changing = changeAccount();
+            if (!co_await std::move(changing))
                 co_return false;
         }
         m_wipeReported = false;
@@ -294,8 +315,10 @@ QCoro::Task<bool> SyncEngine::setUp()
                 own.remove(name);
         }
         m_setUp = true;
-        tables.write(
-            [&] { tables.setValue(SyncKeys::folderDevice, QString::number(checked->device)); });
+        tables.write([&] {
+            tables.setValue(SyncKeys::folderDevice, QString::number(checked->device));
+            tables.setValue(SyncKeys::folderPath, chosen);
+        });
     } catch (const SyncError &error) {
         end(event, error);
         co_return false;
@@ -305,6 +328,17 @@ QCoro::Task<bool> SyncEngine::setUp()
     }
     end(event, std::nullopt);
     co_return true;
+}
+
+QCoro::Task<bool> SyncEngine::changeAccount()
+{
+    const QPointer<SyncEngine> self(this);
+    emit accountChanged();
+    if (self && safetyBackup) {
+        QCoro::Task<> backup = safetyBackup();
+        co_await std::move(backup);
+    }
+    co_return !self.isNull();
 }
 
 bool SyncEngine::exportPhase()

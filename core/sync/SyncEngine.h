@@ -63,6 +63,9 @@ public:
     [[nodiscard]] int runs() const { return m_runs; }
 
     FileSystem fileSystem = systemFileSystem();
+    // Awaited after accountChanged() and before the run goes on: the safety backup of the
+    // library as it was before another folder's changes come in.
+    std::function<QCoro::Task<>()> safetyBackup;
     std::function<qint64()> clock;
     // How long a look at the folder may take before it counts as unavailable.
     std::chrono::milliseconds timeout = folderTimeout;
@@ -83,6 +86,8 @@ private:
     struct FolderCheck;
     QCoro::Task<> runLoop();
     QCoro::Task<bool> setUp();
+    // Tells of another account and awaits the safety backup; false once the engine is gone.
+    QCoro::Task<bool> changeAccount();
     QCoro::Task<> runOnce();
     bool exportPhase();
     QCoro::Task<> importPhase();

@@ -27,7 +27,7 @@ QString deviceText(const QUuid &device)
 
 void makeFolder(const QString &path)
 {
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
         throw SyncError::fromSystem(errno, path);
 }
 
@@ -41,7 +41,7 @@ bool writeNewFile(const QString &folder, const QString &name, const QByteArray &
     const QByteArray scratchPath = QFile::encodeName(scratch);
     // A scratch file of a crashed run is stale: this device is its only writer.
     ::unlink(scratchPath.constData());
-    const int fd = ::open(scratchPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(scratchPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw SyncError::fromSystem(errno, scratch);
     auto removeScratch = qScopeGuard([&scratchPath] { ::unlink(scratchPath.constData()); });

@@ -21,6 +21,8 @@ inline const QString resend = QStringLiteral("export.resend");
 inline const QString clock = QStringLiteral("clock");
 // The file system the folder was on when this computer enrolled.
 inline const QString folderDevice = QStringLiteral("sync.folderDevice");
+// The folder chosen when this computer enrolled: another one means enrolling anew.
+inline const QString folderPath = QStringLiteral("sync.folderPath");
 
 // A device as it is named in the folder and in change files: upper-case, without braces.
 [[nodiscard]] inline QString deviceText(const QUuid &device)

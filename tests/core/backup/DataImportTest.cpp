@@ -1,6 +1,7 @@
 #include "core/backup/DataArchive.h"
 
 #include "core/backup/Backups.h"
+#include "core/documents/Payments.h"
 #include "core/model/DataModel.h"
 #include "core/model/Document.h"
 #include "core/store/Context.h"
@@ -342,6 +343,44 @@ TEST_F(DataImportTest, a_large_export_is_imported_in_steps_with_its_shared_numbe
         const Record *document = line->toOne(u"document");
         return document && document->toOne(u"client");
     }));
+}
+
+TEST_F(DataImportTest, an_invoice_here_that_gains_lines_or_payments_works_its_figures_out_again)
+{
+    auto *invoice = target->insertNew<Document>();
+    invoice->setNumber("INV-1");
+    invoice->setStatus(DocumentStatus::sent);
+    Record *line = target->insertNewObject("LineItem");
+    line->setToOne(u"document", invoice);
+    line->setInt64Value(u"unitPriceMinorUnits", 10000);
+    Payments::refreshFigures(*invoice);
+    other.save();
+    const QString added = freshId();
+    const JSON::Object payment {{"uuid", JSON(freshId())}, {"amountMinorUnits", JSON(12000)},
+        {"date", JSON("2025-03-14T08:00:00Z")}, {"document", JSON(idText(invoice))}};
+    const JSON::Object subLine {{"uuid", JSON(freshId())}, {"unitPriceMinorUnits", JSON(2000)},
+        {"parent", JSON(idText(line))}};
+    // A document the file adds keeps the figures it brings.
+    const JSON::Object newDocument {{"uuid", JSON(added)}, {"number", JSON("INV-2")},
+        {"cachedPaidMinorUnits", JSON(7)}};
+    const JSON::Object itsPayment {{"uuid", JSON(freshId())}, {"amountMinorUnits", JSON(500)},
+        {"document", JSON(added)}};
+
+    // The export of another library that holds this invoice and its line too.
+    const JSON::Object sameInvoice {{"uuid", JSON(idText(invoice))}, {"number", JSON("INV-1")}};
+    const JSON::Object sameLine {{"uuid", JSON(idText(line))}, {"document", JSON(idText(invoice))}};
+    (void)DataArchive::importArchive(archiveOf({{"Payment", recordsList({payment, itsPayment})},
+                                         {"LineItem", recordsList({sameLine, subLine})},
+                                         {"Document", recordsList({sameInvoice, newDocument})}}),
+        *target);
+
+    EXPECT_EQ(invoice->cachedTotalMinorUnits(), 12000);
+    EXPECT_EQ(invoice->cachedPaidMinorUnits(), 12000);
+    EXPECT_EQ(invoice->statusRaw(), rawValue(DocumentStatus::paid));
+    for (Record *record : all(*target, "Document")) {
+        if (record != invoice)
+            EXPECT_EQ(static_cast<Document *>(record)->cachedPaidMinorUnits(), 7);
+    }
 }
 
 TEST_F(DataImportTest, summary_texts)

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 namespace {
@@ -207,6 +208,35 @@ SearchIndex makeIndex(Context *context, const QDateTime *now)
 {
     return SearchIndex(
         context, [now] { return *now; }, DocumentTesting::berlinCalendar(), kEnglish);
+}
+
+// Another writer's saves (a sync import, a second context) reach Quick Open whether the
+// index's context ever loaded the records or not.
+TEST(SearchIndex, follows_another_writers_inserts_changes_and_removals)
+{
+    DocumentStore store;
+    Context *context = store.context();
+    const std::unique_ptr<Context> other = store.store()->newContext();
+    Document *changed = makeDocument(other.get(), DocumentKind::invoice, "RE-1", nullptr, 100);
+    Document *removed = makeDocument(other.get(), DocumentKind::invoice, "RE-2", nullptr, 200);
+    other->save();
+    finishTurn();
+    QDateTime now = kToday;
+    SearchIndex index = makeIndex(context, &now);
+    ASSERT_EQ(index.snapshot().items().size(), 2);
+    ASSERT_FALSE(context->registeredObject(changed->objectID()));
+
+    auto *client = other->insertNew<Client>();
+    client->setName(QStringLiteral("Globex"));
+    makeDocument(other.get(), DocumentKind::invoice, "RE-3", client, 300);
+    changed->setNumber(QStringLiteral("RE-1a"));
+    changed->setStatus(DocumentStatus::sent);
+    other->deleteObject(removed);
+    other->save();
+    finishTurn();
+
+    EXPECT_EQ(index.snapshot().items(), freshRanking(context));
+    EXPECT_EQ(index.snapshot().items().size(), 3);
 }
 
 // Random edits of every kind the index follows, some through an editing session: after each

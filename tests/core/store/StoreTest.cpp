@@ -1,5 +1,6 @@
 #include "core/store/Store.h"
 
+#include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
 #include "tests/core/store/StoreFiles.h"
@@ -427,6 +428,51 @@ TEST_F(StoreTest, remote_changes_merge_into_the_main_context_keeping_local_edits
 
     EXPECT_EQ(document->stringValue(u"title"), "Theirs");
     EXPECT_EQ(document->stringValue(u"number"), "Mine");
+}
+
+
+// Lists and indexes read rows without loading records: they hear of other writers' inserts,
+// and of changes to records this context never loaded, only through the merged IDs.
+TEST_F(StoreTest, a_merge_announces_every_id_it_brings_loaded_or_not)
+{
+    Store mine(TestModel::model(), Store::Location::directory(directory()), quiet());
+    Store other(TestModel::model(), Store::Location::directory(directory()), quiet());
+    Record *kept = other.viewContext()->insertNewObject("Document");
+    Record *removed = other.viewContext()->insertNewObject("Document");
+    other.save();
+    const HistoryToken start = mine.currentHistoryToken();
+    kept->setStringValue(u"number", "Changed");
+    other.viewContext()->deleteObject(removed);
+    Record *made = other.viewContext()->insertNewObject("Document");
+    other.save();
+    ChangeSet changes;
+    for (const HistoryTransaction &transaction : mine.fetchHistory(start, {true, "nobody"})) {
+        for (const HistoryChange &change : transaction.changes) {
+            (change.changeType == HistoryChangeType::insert   ? changes.inserted
+                    : change.changeType == HistoryChangeType::remove ? changes.deleted
+                                                                     : changes.updated)
+                .append(change.changedObjectID);
+        }
+    }
+    QList<ObjectChanges> heard;
+    QObject::connect(mine.viewContext(), &Context::objectsDidChange,
+        [&](const ObjectChanges &announced) { heard.append(announced); });
+
+    mine.viewContext()->mergeChanges(changes);
+    mine.viewContext()->processPendingChanges();
+
+    ASSERT_EQ(heard.size(), 1);
+    const ChangeSet &merged = heard[0].merged;
+    ASSERT_EQ(merged.inserted.size(), 1);
+    EXPECT_EQ(merged.inserted[0].primaryKey(), made->objectID().primaryKey());
+    ASSERT_EQ(merged.updated.size(), 1);
+    EXPECT_EQ(merged.updated[0].primaryKey(), kept->objectID().primaryKey());
+    EXPECT_EQ(merged.deleted.size(), 1);
+    EXPECT_TRUE(touchesEntities(heard[0], {"Document"}));
+    EXPECT_FALSE(touchesEntities(heard[0], {"Client"}));
+    // Announced once.
+    mine.viewContext()->processPendingChanges();
+    EXPECT_EQ(heard.size(), 1);
 }
 
 } // namespace

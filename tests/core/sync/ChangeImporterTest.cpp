@@ -2,17 +2,22 @@
 
 #include "SyncComputers.h"
 #include "core/documents/DocumentSession.h"
+#include "core/documents/DocumentTotals.h"
+#include "core/documents/Payments.h"
 #include "core/documents/RecurringInvoices.h"
 #include "core/documents/RecurringTemplate.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
+#include "core/model/Payment.h"
 #include "core/model/TaxRate.h"
+#include "core/search/SearchIndex.h"
 #include "core/store/SyncTables.h"
 #include "core/sync/SyncChangeSet.h"
 #include "core/sync/SyncError.h"
 #include "core/sync/SyncKeys.h"
+#include "core/sync/SyncState.h"
 #include "tests/core/documents/DocumentTesting.h"
 #include "tests/core/store/StoreFiles.h"
 #include "tests/support/ChildProcess.h"
@@ -104,6 +109,8 @@ TEST_F(ChangeImporterTest, inserts_updates_and_deletes_arrive_and_the_folder_is_
     insert(a, "LineItem", {{"title", "Design"}, {"quantityThousandths", 2500}},
         {{"document", invoice}, {"parent", group}});
     insert(a, "Payment", {{"amountMinorUnits", 1200}}, {{"document", invoice}});
+    // As the app keeps them: the import works them out again from the parts.
+    Payments::refreshFigures(*static_cast<Document *>(invoice));
     a.exportChanges();
     const QStringList written = folderListing();
 
@@ -227,6 +234,201 @@ TEST_F(ChangeImporterTest, two_fresh_computers_end_with_one_of_each_and_both_sid
         EXPECT_EQ(copyOf(*computer, client)->toMany(u"documents").size(), 3);
     }
     expectConverged();
+}
+
+// Apart, A and B each record a payment and add a line to one invoice: the figures each side
+// keeps are the ones its parts give, not the last writer's cache.
+TEST_F(ChangeImporterTest, concurrent_payments_and_lines_leave_figures_that_match_the_parts)
+{
+    Record *client = insert(a, "Client", {{"name", "Acme"}});
+    auto *invoice = static_cast<Document *>(insert(a, "Document",
+        {{"number", "INV-1"}, {"kindRaw", 0}, {"statusRaw", rawValue(DocumentStatus::sent)}},
+        {{"client", client}}));
+    insert(a, "LineItem", {{"unitPriceMinorUnits", 10000}}, {{"document", invoice}});
+    Payments::refreshFigures(*invoice);
+    settle();
+
+    const auto expectFigures = [&](const char *when, qint64 total, qint64 paid,
+                                   DocumentStatus status) {
+        for (const SyncComputer *computer : {&a, &b}) {
+            SCOPED_TRACE(std::string(when) + (computer == &a ? " on A" : " on B"));
+            auto *copy = static_cast<Document *>(copyOf(*computer, invoice));
+            ASSERT_TRUE(copy);
+            EXPECT_EQ(copy->cachedTotalMinorUnits(), DocumentTotals::calculate(*copy).total);
+            EXPECT_EQ(copy->cachedTotalMinorUnits(), total);
+            EXPECT_EQ(copy->cachedPaidMinorUnits(), copy->paidMinorUnits());
+            EXPECT_EQ(copy->cachedPaidMinorUnits(), paid);
+            EXPECT_EQ(copy->statusRaw(), rawValue(status));
+        }
+        expectConverged();
+    };
+    (void)Payments::recordPayment(*invoice, 6000, at(2025, 3, 1), PaymentMethod::bankTransfer, {});
+    (void)Payments::recordPayment(*static_cast<Document *>(copyOf(b, invoice)), 4000,
+        at(2025, 3, 2), PaymentMethod::bankTransfer, {});
+    settle();
+    expectFigures("payments", 10000, 10000, DocumentStatus::paid);
+
+    insert(a, "LineItem", {{"unitPriceMinorUnits", 1000}, {"sortIndex", 1}}, {{"document", invoice}});
+    Payments::refreshFigures(*invoice);
+    auto *theirs = static_cast<Document *>(copyOf(b, invoice));
+    insert(b, "LineItem", {{"unitPriceMinorUnits", 2000}, {"sortIndex", 2}}, {{"document", theirs}});
+    Payments::refreshFigures(*theirs);
+    settle();
+    expectFigures("lines", 13000, 10000, DocumentStatus::sent);
+
+    // A payment taken back elsewhere counts out again.
+    Record *first = copyOf(b, invoice)->toMany(u"payments").value(0);
+    ASSERT_TRUE(first);
+    Payments::deletePayment(*static_cast<Document *>(copyOf(b, invoice)), static_cast<Payment *>(first));
+    settle();
+    for (const SyncComputer *computer : {&a, &b}) {
+        auto *copy = static_cast<Document *>(copyOf(*computer, invoice));
+        EXPECT_EQ(copy->cachedPaidMinorUnits(), copy->paidMinorUnits());
+        EXPECT_LT(copy->cachedPaidMinorUnits(), 10000);
+    }
+    expectConverged();
+}
+
+// A run exports, reads the folder off the main thread, then applies: a save in between is
+// newer than anything the read found and must survive on both computers.
+TEST_F(ChangeImporterTest, a_save_between_the_export_and_the_apply_survives_on_both)
+{
+    Record *client = insert(a, "Client", {{"name", "Acme"}});
+    settle();
+    copyOf(b, client)->setValue(QStringLiteral("name"), QStringLiteral("Acme by B"));
+    ASSERT_TRUE(b.exportChanges());
+    (void)a.exportChanges();
+    const ChangeImporter::Position at = a.importer().position();
+    const ChangeImporter::Reading reading
+        = ChangeImporter::read(a.importer().folder(), at.ownDevice, at.applied);
+    QThread::msleep(5);
+    client->setValue(QStringLiteral("name"), QStringLiteral("Acme by A, later"));
+    a.store().save();
+
+    EXPECT_EQ(a.importer().apply(reading).files, 1);
+    settle();
+
+    for (const SyncComputer *computer : {&a, &b})
+        EXPECT_EQ(copyOf(*computer, client)->value(u"name"), QStringLiteral("Acme by A, later"));
+    expectConverged();
+}
+
+// One broken clock elsewhere must not make this computer write stamps nobody can read, nor
+// enrol again on every run.
+TEST_F(ChangeImporterTest, a_stamp_from_far_ahead_is_refused_and_this_computer_syncs_on)
+{
+    const QString device = deviceText(QUuid::createUuid());
+    SyncChangeSet changes;
+    changes.device = device;
+    changes.sequence = 1;
+    changes.store = QStringLiteral("elsewhere");
+    changes.modelVersion = DataModel::currentVersion;
+    changes.records = {{QStringLiteral("Client"), QStringLiteral("client-1"),
+        QStringLiteral("999999999999999-99999-") + device, false,
+        {{QStringLiteral("name"), JSON(QStringLiteral("From the future"))}}, {}}};
+    const SyncFolder folder(shared());
+    (void)folder.establishIdentity();
+    ASSERT_TRUE(folder.write(QUuid(device), 1, changes.encoded()));
+
+    const ChangeImporter::Result result = b.importChanges();
+    ASSERT_EQ(result.problems.size(), 1);
+    EXPECT_TRUE(result.problems[0].description().contains(SyncChangeSet::fileName(1)));
+    EXPECT_TRUE(b.all(QStringLiteral("Client")).isEmpty());
+
+    for (const char *name : {"Acme", "Globex"}) {
+        insert(b, "Client", {{"name", name}});
+        b.store().save();
+        const ChangeExporter::Result exported = ChangeExporter(b.store(), folder).run();
+        EXPECT_EQ(exported.enrolled, qstrcmp(name, "Acme") == 0) << name;
+        EXPECT_EQ(folder.sequences(exported.device).size(), qstrcmp(name, "Acme") == 0 ? 1 : 2);
+    }
+    const ChangeImporter::Result taken = a.importChanges();
+    EXPECT_EQ(taken.files, 2);
+    EXPECT_EQ(taken.problems.size(), 1);
+    EXPECT_EQ(a.all(QStringLiteral("Client")).size(), 2);
+}
+
+// A file held back for files that never come must not wait silently; one that saw a device
+// whose folder is gone no longer waits for it.
+TEST_F(ChangeImporterTest, a_file_waiting_for_long_is_reported_and_a_gone_device_is_not_waited_for)
+{
+    const SyncFolder folder(shared());
+    (void)folder.establishIdentity();
+    const QString gone = deviceText(QUuid::createUuid());
+    const QString lagging = deviceText(QUuid::createUuid());
+    const auto write = [&](const QString &device, qint64 sequence, const char *client,
+                           const QMap<QString, qint64> &seen) {
+        SyncChangeSet changes;
+        changes.device = device;
+        changes.sequence = sequence;
+        changes.store = QStringLiteral("elsewhere");
+        changes.modelVersion = DataModel::currentVersion;
+        changes.seen = seen;
+        changes.records = {{QStringLiteral("Client"), QString::fromLatin1(client),
+            QStringLiteral("001741953600000-00000-") + device, false,
+            {{QStringLiteral("name"), JSON(QString::fromLatin1(client))}}, {}}};
+        ASSERT_TRUE(folder.write(QUuid(device), sequence, changes.encoded()));
+    };
+    // Saw a computer that left the folder (its device folder removed) after its first file
+    // came here.
+    write(gone, 1, "gone-1", {});
+    ASSERT_EQ(b.importChanges().files, 1);
+    ASSERT_TRUE(QDir(folder.deviceFolder(QUuid(gone))).removeRecursively());
+    const QString first = deviceText(QUuid::createUuid());
+    write(first, 1, "after-the-gone-one", {{gone, 4}});
+    // Saw three files of a computer whose second and third never arrive.
+    write(lagging, 1, "lagging-1", {});
+    const QString second = deviceText(QUuid::createUuid());
+    write(second, 1, "held-back", {{lagging, 3}});
+
+    for (int run = 1; run <= ChangeImporter::reportWaitingAfterRuns; ++run) {
+        SCOPED_TRACE(run);
+        const ChangeImporter::Result result = b.importChanges();
+        EXPECT_EQ(result.waiting, 1);
+        const bool reported = run == ChangeImporter::reportWaitingAfterRuns;
+        ASSERT_EQ(result.problems.size(), reported ? 1 : 0);
+        if (reported) {
+            const QString text = result.problems[0].description();
+            EXPECT_TRUE(text.contains(lagging)) << text.toStdString();
+            EXPECT_TRUE(text.contains(second + u'/' + SyncChangeSet::fileName(1)))
+                << text.toStdString();
+            EXPECT_EQ(SyncState::describing(*result.error()).kind(), SyncState::Kind::failed);
+        }
+    }
+    QStringList names;
+    for (const Record *client : b.all(QStringLiteral("Client")))
+        names.append(client->stringValue(u"name"));
+    names.sort();
+    EXPECT_EQ(names, QStringList({"after-the-gone-one", "gone-1", "lagging-1"}));
+}
+
+// What the other computer made or changed reaches Quick Open here through the import and the
+// merge into the main context, though that context never loaded the records.
+TEST_F(ChangeImporterTest, the_other_computers_records_reach_quick_open)
+{
+    Record *client = insert(a, "Client", {{"name", "Acme"}});
+    Record *invoice = insert(a, "Document", {{"number", "INV-1"}}, {{"client", client}});
+    settle();
+    SearchIndex index(b.view());
+    const auto titles = [&] {
+        QCoreApplication::processEvents();
+        QStringList found;
+        for (const SearchItem &item : index.snapshot().items())
+            found.append(item.title());
+        found.sort();
+        return found;
+    };
+    ASSERT_EQ(titles().size(), 2);
+
+    insert(a, "Client", {{"name", "Globex"}});
+    invoice->setValue(QStringLiteral("number"), QStringLiteral("INV-1a"));
+    settle();
+
+    const QStringList found = titles();
+    EXPECT_TRUE(found.contains(QStringLiteral("Globex"))) << found.join(u'|').toStdString();
+    EXPECT_TRUE(std::any_of(found.cbegin(), found.cend(),
+        [](const QString &title) { return title.contains(QStringLiteral("INV-1a")); }))
+        << found.join(u'|').toStdString();
 }
 
 // A third computer's folder listing lags: B's file, which saw A's, arrives first.
@@ -353,6 +555,11 @@ const DamageRow kDamageRows[] = {
         [](SyncChangeSet &changes) {
             SyncChangeSet::Record &line = changes.records[1];
             line.values.insert(QStringLiteral("quantityThousandths"), JSON(QStringLiteral("2")));
+        }},
+    {"stamp_beyond_the_clocks_drift",
+        [](SyncChangeSet &changes) {
+            changes.records[2].stamp
+                = QStringLiteral("999999999999999-99999-") + deviceText(QUuid::createUuid());
         }},
     {"braced_uuid",
         [](SyncChangeSet &changes) {

@@ -2,6 +2,7 @@
 
 #include "core/model/DataModel.h"
 #include "core/store/Context.h"
+#include "core/store/FetchRequest.h"
 #include "core/store/Record.h"
 #include "core/store/Store.h"
 #include "core/store/SyncTables.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +52,25 @@ Store::Options engineStoreOptions()
     Store::Options options;
     options.remoteChangePollIntervalMs = 0;
     return options;
+}
+
+// How many clients the library's file holds.
+qsizetype storedClients(Store &store)
+{
+    FetchRequest request;
+    request.entityName = QStringLiteral("Client");
+    return store.newContext()->fetch(request).size();
+}
+
+// A safety backup that takes a while, as one into a busy backup folder does; notes what the
+// library held when it ended.
+QCoro::Task<> slowBackup(Store &store, qsizetype &clientsAtBackup)
+{
+    QTimer wait;
+    wait.setSingleShot(true);
+    wait.start(300);
+    co_await qCoro(&wait, &QTimer::timeout);
+    clientsAtBackup = storedClients(store);
 }
 
 // One computer's library with its engine on the shared folder.
@@ -213,6 +235,66 @@ TEST_F(SyncEngineTest, another_folder_identity_changes_the_account_once_and_enro
     EXPECT_EQ(computer.accountChanges, 1);
     EXPECT_NE(computer.device(), first);
     EXPECT_FALSE(computer.lastError(SyncEvent::Kind::exportChanges));
+}
+
+TEST_F(SyncEngineTest, another_chosen_folder_is_set_up_at_the_next_run_even_on_another_disk)
+{
+    auto computer = std::make_unique<Computer>(path("data"), shared());
+    computer->store.viewContext()->insertNewObject(u"Client");
+    computer->store.save();
+    ASSERT_TRUE(computer->run());
+    const QString first = computer->device();
+    ASSERT_FALSE(first.isEmpty());
+    computer.reset();
+
+    // An empty folder on another file system: neither an unmounted share nor a wipe.
+    const QString moved = path("moved");
+    QDir().mkpath(moved);
+    computer = std::make_unique<Computer>(path("data"), moved);
+    const SyncEngine::FileSystem real = SyncEngine::systemFileSystem();
+    computer->engine->fileSystem.status = [&](const QString &folder, quint64 &device) {
+        const int status = real.status(folder, device);
+        device += 1;
+        return status;
+    };
+    ASSERT_TRUE(computer->run());
+
+    for (const SyncEvent::Kind kind : {SyncEvent::Kind::setup, SyncEvent::Kind::exportChanges,
+             SyncEvent::Kind::importChanges})
+        EXPECT_FALSE(computer->lastError(kind));
+    EXPECT_NE(computer->device(), first);
+    EXPECT_EQ(SyncFolder(moved).sequences(QUuid(computer->device())), QList<qint64>({1}));
+    EXPECT_EQ(computer->accountChanges, 1);
+    // And it stays set up: the next run neither waits nor enrols again.
+    const QString second = computer->device();
+    ASSERT_TRUE(computer->run());
+    EXPECT_FALSE(computer->lastError(SyncEvent::Kind::setup));
+    EXPECT_EQ(computer->device(), second);
+}
+
+TEST_F(SyncEngineTest, another_account_waits_for_the_safety_backup_before_anything_comes_in)
+{
+    const QString moved = path("moved");
+    QDir().mkpath(moved);
+    {
+        Store other(DataModel::model(), Store::Location::directory(path("other")),
+            engineStoreOptions());
+        other.viewContext()->insertNewObject(u"Client");
+        other.save();
+        (void)ChangeExporter(other, SyncFolder(moved)).run();
+    }
+    auto computer = std::make_unique<Computer>(path("data"), shared());
+    ASSERT_TRUE(computer->run());
+    computer = std::make_unique<Computer>(path("data"), moved);
+    qsizetype clientsAtBackup = -1;
+    Store &store = computer->store;
+    computer->engine->safetyBackup = [&] { return slowBackup(store, clientsAtBackup); };
+
+    ASSERT_TRUE(computer->run());
+
+    EXPECT_EQ(computer->accountChanges, 1);
+    EXPECT_EQ(clientsAtBackup, 0);
+    EXPECT_EQ(storedClients(computer->store), 1);
 }
 
 TEST_F(SyncEngineTest, a_wiped_folder_is_reported_then_filled_again_with_a_snapshot)

@@ -35,12 +35,12 @@ TEST(HybridClockTest, stamps_only_ever_grow)
 
     // Another computer an hour ahead: everything after comes later still.
     const HybridClock::Stamp ahead {kNoon + 3600000, 7, kOther};
-    clock.receive(ahead, kNoon + 1);
+    EXPECT_TRUE(clock.receive(ahead, kNoon + 1));
     EXPECT_GT(clock.tick(kNoon + 2), ahead);
     EXPECT_EQ(clock.last(), (HybridClock::Stamp {kNoon + 3600000, 9, kDevice}));
 
     // A stamp from the past changes nothing but the counter.
-    clock.receive({kNoon, 0, kOther}, kNoon + 3);
+    EXPECT_TRUE(clock.receive({kNoon, 0, kOther}, kNoon + 3));
     EXPECT_EQ(clock.last().milliseconds, kNoon + 3600000);
     // A later wall clock starts over at 0.
     EXPECT_EQ(clock.tick(kNoon + 7200000), (HybridClock::Stamp {kNoon + 7200000, 0, kDevice}));
@@ -50,8 +50,26 @@ TEST(HybridClockTest, a_full_counter_moves_on_a_millisecond)
 {
     HybridClock clock(kDevice, kNoon, HybridClock::maxCounter);
     EXPECT_EQ(clock.tick(kNoon), (HybridClock::Stamp {kNoon + 1, 0, kDevice}));
-    clock.receive({kNoon + 5, HybridClock::maxCounter, kOther}, kNoon);
+    EXPECT_TRUE(clock.receive({kNoon + 5, HybridClock::maxCounter, kOther}, kNoon));
     EXPECT_EQ(clock.last(), (HybridClock::Stamp {kNoon + 6, 0, kDevice}));
+}
+
+// A stamp from a broken clock would carry this one along for good.
+TEST(HybridClockTest, a_stamp_too_far_ahead_is_refused_and_no_stamp_outgrows_its_text)
+{
+    HybridClock clock(kDevice, kNoon, 3);
+    EXPECT_TRUE(clock.receive({kNoon + HybridClock::maxDriftMilliseconds, 0, kOther}, kNoon));
+    const HybridClock::Stamp before = clock.last();
+    for (const qint64 ahead : {HybridClock::maxDriftMilliseconds + 1, HybridClock::maxMilliseconds})
+        EXPECT_FALSE(clock.receive({kNoon + ahead, 0, kOther}, kNoon));
+    EXPECT_EQ(clock.last(), before);
+
+    HybridClock full(kDevice, HybridClock::maxMilliseconds, HybridClock::maxCounter);
+    for (const qint64 physical : {HybridClock::maxMilliseconds, HybridClock::maxMilliseconds + 10})
+        EXPECT_EQ(full.tick(physical).text().section(u'-', 0, 0), QStringLiteral("999999999999999"));
+    EXPECT_TRUE(HybridClock::Stamp::parsed(full.last().text()));
+    EXPECT_EQ(HybridClock(kDevice, HybridClock::maxMilliseconds * 10).last().milliseconds,
+        HybridClock::maxMilliseconds);
 }
 
 TEST(HybridClockTest, a_reopened_clock_goes_on_from_its_last_stamp)
@@ -211,12 +229,19 @@ TEST(SyncFolderTest, change_files_are_claimed_whole_and_never_replaced)
     EXPECT_EQ(folder.devices(), QList<QUuid>({device}));
     EXPECT_TRUE(folder.contains(device, 2));
     EXPECT_EQ(QDir(folder.deviceFolder(device)).entryList(QDir::Files | QDir::Hidden).size(), 2);
-    struct stat status
-    {
-    };
-    ASSERT_EQ(
-        ::stat(QFile::encodeName(folder.deviceFolder(device) + "/000000000001.json"), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0644u);
+    // They hold every client and document in clear text: this user's alone, whatever the umask.
+    (void)folder.establishIdentity();
+    const QList<std::pair<QString, unsigned>> modes {{folder.root(), 0700u},
+        {folder.deviceFolder(device), 0700u},
+        {folder.deviceFolder(device) + "/000000000001.json", 0600u},
+        {folder.root() + "/Folder.json", 0600u}};
+    for (const auto &[path, mode] : modes) {
+        struct stat status
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(path), &status), 0) << path.toStdString();
+        EXPECT_EQ(status.st_mode & 0777, mode) << path.toStdString();
+    }
 }
 
 TEST(SyncFolderTest, the_first_computer_gives_the_folder_its_identity)

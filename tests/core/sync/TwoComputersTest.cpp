@@ -255,7 +255,11 @@ protected:
         }
         Record *acme = insert(*a, "Client", {{"name", "Acme"}});
         Record *acmeInvoice = insert(*a, "Document", {{"number", "A-1"}}, {{"client", acme}});
-        Record *kept = insert(*a, "Document", {{"number", "A-2"}}, {{"client", acme}});
+        Record *kept = insert(*a, "Document",
+            {{"number", "A-2"}, {"kindRaw", 0}, {"statusRaw", rawValue(DocumentStatus::sent)}},
+            {{"client", acme}});
+        insert(*a, "LineItem", {{"unitPriceMinorUnits", 10000}}, {{"document", kept}});
+        Payments::refreshFigures(*static_cast<Document *>(kept));
         Record *globex = insert(*b, "Client", {{"name", "Globex"}});
         insert(*b, "Document", {{"number", "B-1"}}, {{"client", globex}});
         for (const Record *record : {acme, kept, globex})
@@ -273,6 +277,13 @@ protected:
         b->one(QStringLiteral("Client"), acmeId)->setValue(QStringLiteral("name"), QStringLiteral("Acme by B"));
         insert(*b, "Payment", {{"amountMinorUnits", 500}},
             {{"document", b->one(QStringLiteral("Document"), deletedId)}});
+        // Both record part of what the kept invoice's client paid.
+        const QUuid keptId = kept->uuidValue(u"uuid");
+        for (SyncComputer *computer : {a.get(), b.get()}) {
+            (void)Payments::recordPayment(
+                *static_cast<Document *>(computer->one(QStringLiteral("Document"), keptId)),
+                computer == a.get() ? 6000 : 4000, at(2026, 3, 2), PaymentMethod::bankTransfer, {});
+        }
         QStringList numbers;
         for (SyncComputer *computer : {a.get(), b.get()}) {
             const Business *business = Business::current(computer->view(), QLocale(QLocale::German, QLocale::Germany));
@@ -306,7 +317,14 @@ protected:
             EXPECT_EQ(computer->one(QStringLiteral("Client"), acmeId)->value(u"name"),
                 QStringLiteral("Acme by B"));
             EXPECT_EQ(computer->one(QStringLiteral("Document"), deletedId), nullptr);
-            EXPECT_TRUE(computer->all(QStringLiteral("Payment")).isEmpty());
+            // The deleted invoice's payment went with it; the kept one is paid from both.
+            const auto *paid
+                = static_cast<Document *>(computer->one(QStringLiteral("Document"), keptId));
+            ASSERT_TRUE(paid);
+            EXPECT_EQ(computer->all(QStringLiteral("Payment")).size(), 2);
+            EXPECT_EQ(paid->cachedPaidMinorUnits(), 10000);
+            EXPECT_EQ(paid->cachedTotalMinorUnits(), 10000);
+            EXPECT_EQ(paid->statusRaw(), rawValue(DocumentStatus::paid));
             EXPECT_EQ(computer->all(QStringLiteral("Business")).size(), 1);
             EXPECT_EQ(computer->all(QStringLiteral("TaxRate"),
                                   Predicate::equal(QStringLiteral("name"), QStringLiteral("Reduced")))

@@ -11,6 +11,7 @@
 #include "core/model/Project.h"
 #include "core/model/Reminder.h"
 #include "core/store/Context.h"
+#include "core/store/StoreError.h"
 #include "core/values/DateText.h"
 #include "core/values/Money.h"
 
@@ -432,12 +433,65 @@ void DocumentListModel::follow(const ObjectChanges &changes)
             }
         }
     }
+    followMerged(changes, any);
     if (!any)
         return;
     // Past a few hundred, one fetch of everything is cheaper than a long uuid list.
     if (m_changedIDs.size() > maximumChangedRows)
         m_fullFetchPending = true;
     scheduleFetch();
+}
+
+// Other writers' documents, payments and reminders reach the list whether loaded here or not.
+void DocumentListModel::followMerged(const ObjectChanges &changes, bool &any)
+{
+    const ChangeSet &merged = changes.merged;
+    if (merged.isEmpty())
+        return;
+    const QLatin1StringView document(Document::entityName);
+    const auto named = [](const ObjectID &id, QLatin1StringView entity) {
+        return id.entity() && id.entity()->name == entity;
+    };
+    try {
+        for (const QList<ObjectID> *ids : {&merged.inserted, &merged.updated}) {
+            for (const ObjectID &id : *ids) {
+                const bool isDocument = named(id, document);
+                if (!isDocument && !named(id, QLatin1StringView(Payment::entityName))
+                    && !named(id, QLatin1StringView(Reminder::entityName))) {
+                    if (ids == &merged.updated
+                        && (named(id, QLatin1StringView(Client::entityName))
+                            || named(id, QLatin1StringView(Project::entityName)))) {
+                        (named(id, QLatin1StringView(Client::entityName)) ? m_changedClients
+                                                                         : m_changedProjects)
+                            .insert(id);
+                        any = true;
+                    }
+                    continue;
+                }
+                Record *record = m_model->context()->existingObject(id);
+                Record *owner = record && !isDocument ? record->toOne(u"document") : record;
+                if (owner) {
+                    m_changedUuids.insert(owner->uuidValue(u"uuid"));
+                    m_changedIDs.insert(owner->objectID());
+                    any = true;
+                }
+            }
+        }
+    } catch (const StoreError &) {
+        m_fullFetchPending = true;
+        any = true;
+    }
+    // A document removed elsewhere that was never loaded here has no uuid to find its row by.
+    QSet<ObjectID> heard;
+    for (const Record *record : changes.deleted)
+        heard.insert(record->objectID());
+    for (const ObjectID &id : merged.deleted) {
+        if (named(id, document) && !heard.contains(id)) {
+            m_fullFetchPending = true;
+            any = true;
+            return;
+        }
+    }
 }
 
 void DocumentListModel::scheduleFetch()

@@ -133,6 +133,7 @@ private:
         Before before;
     };
 
+    void followMerged(const ObjectChanges &changes, bool &any);
     void follow(const ObjectChanges &changes);
     void scheduleFetch();
     // Reads again only the rows of what changed since the last fetch, in place; nothing,

@@ -463,6 +463,38 @@ TEST_F(DocumentListModelTest, a_document_made_twice_elsewhere_shows_twice_until_
     EXPECT_GE(rows->row(original->uuid()), 0);
 }
 
+// Another writer (a sync import) saves documents the main context never loaded: new ones,
+// changed ones and removed ones show as they are without a restart.
+TEST_F(DocumentListModelTest, another_writers_documents_show_loaded_here_or_not)
+{
+    const std::unique_ptr<Context> other = store.store()->newContext();
+    const auto make = [&](const char *number) {
+        auto *document = other->insertNew<Document>();
+        document->setKind(DocumentKind::invoice);
+        document->setNumber(QString::fromLatin1(number));
+        document->setIssueDate(at(2025, 3, 1));
+        return document;
+    };
+    Document *changed = make("INV-1");
+    Document *removed = make("INV-2");
+    other->save();
+    const auto rows = list();
+    ASSERT_EQ(rows->rowCount(), 2);
+    ASSERT_FALSE(store.context()->registeredObject(changed->objectID()));
+
+    changed->setNumber(QStringLiteral("INV-1a"));
+    other->deleteObject(removed);
+    make("INV-3");
+    other->save();
+    settle();
+
+    QStringList numbers;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        numbers.append(rows->index(row, DocumentListModel::number).data().toString());
+    numbers.sort();
+    EXPECT_EQ(numbers, QStringList({"INV-1a", "INV-3"}));
+}
+
 TEST_F(DocumentListModelTest, a_new_identity_resets_the_rows_once)
 {
     invoice(QStringLiteral("INV-1"));

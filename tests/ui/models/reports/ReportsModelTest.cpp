@@ -153,6 +153,32 @@ TEST_F(ReportsModelTest, revision_follows_changes_to_what_reports_are_made_of)
     EXPECT_EQ(model.revision() - before, 1);
 }
 
+// Another writer's save (a sync import, say) of records the main context never loaded: the
+// Overview and the reports read again, and find them.
+TEST_F(ReportsModelTest, another_writers_new_invoice_raises_the_revision_and_counts)
+{
+    store.context()->save();
+    settle(store.context());
+    const int64_t before = model.revision();
+    const std::unique_ptr<Context> other = store.store()->newContext();
+    auto *made = other->insertNew<Document>();
+    made->setKind(DocumentKind::invoice);
+    made->setStatus(DocumentStatus::sent);
+    made->setCurrencyCode(business->currencyCode());
+    made->setIssueDate(at(2026, 2, 1));
+    made->setCachedTotalMinorUnits(11900);
+    other->save();
+    settle(store.context());
+
+    EXPECT_GT(model.revision(), before);
+    const ReportsModel::Read<OverviewFigures> overview = model.overview(kToday);
+    ASSERT_TRUE(overview.ok());
+    int64_t invoiced = 0;
+    for (const OverviewFigures::Month &month : overview.value->months)
+        invoiced += month.invoiced;
+    EXPECT_EQ(invoiced, 11900);
+}
+
 TEST_F(ReportsModelTest, a_client_renamed_and_saved_shows_in_the_next_read)
 {
     Client *client = store.client(QStringLiteral("Brell"));
