@@ -105,6 +105,52 @@ TEST_F(CatalogMenuLookup, the_shortcut_must_be_exactly_ctrl_alt_n)
     }
 }
 
+// The family's two guards over a stand-in window: each ends it with one failed check.
+TEST(CatalogFamilyGuards, a_missing_command_or_a_second_item_ends_the_family)
+{
+    const struct
+    {
+        const char *command;
+        bool itemBefore;
+        SelfCheck::Check last;
+    } cases[] {
+        {"New Catalog Entry", false,
+            {QStringLiteral("File › New Catalog Item exists"), false, QString()}},
+        {"New Catalog Item", true,
+            {QStringLiteral("New Catalog Item adds an item"), false, QStringLiteral("2 items")}},
+    };
+    for (const auto &one : cases) {
+        SCOPED_TRACE(one.command);
+        SelfCheck::clearChecks();
+        SettingsStore store;
+        CatalogModel catalog {store.context(), store.business()};
+        if (one.itemBefore)
+            CatalogItem::create(store.context())->setName(QStringLiteral("Earlier"));
+        QMainWindow window;
+        window.setWindowTitle(QStringLiteral("Catalog"));
+        window.setCentralWidget(new QWidget);
+        QAction *command
+            = window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(one.command);
+        command->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
+        QObject::connect(command, &QAction::triggered, &catalog, [&catalog] { catalog.newItem(); });
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        SelfCheck::Subjects subjects;
+        subjects.catalog = &catalog;
+        subjects.window = &window;
+
+        QCoro::waitFor(SelfCheck::checkCatalog(subjects));
+
+        ASSERT_FALSE(SelfCheck::checks().isEmpty());
+        EXPECT_EQ(SelfCheck::checks().first().name,
+            QStringLiteral("Go › Catalog shows the Catalog screen"));
+        EXPECT_TRUE(SelfCheck::checks().first().passed);
+        EXPECT_EQ(SelfCheck::checks().last(), one.last);
+        EXPECT_EQ(SelfCheck::checks().size(), one.itemBefore ? 4 : 3);
+    }
+    SelfCheck::clearChecks();
+}
+
 // The real settings window on the Units tab over an in-memory store, with the catalog model the
 // family reads the items from.
 class UnitsTabChecks : public ::testing::Test
@@ -113,11 +159,17 @@ protected:
     UnitsTabChecks()
     {
         SelfCheck::clearChecks();
+        // The family's own pictures, for looking at them.
+        SelfCheck::setScreenshotsFolder(QString::fromLocal8Bit(qgetenv("QUILLMOOR_GRAB_DIR")));
         navigator.setSettingsTab(SettingsTab::units);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
-    ~UnitsTabChecks() override { SelfCheck::clearChecks(); }
+    ~UnitsTabChecks() override
+    {
+        SelfCheck::clearChecks();
+        SelfCheck::setScreenshotsFolder({});
+    }
 
     CatalogItem *addItem(const QString &name, const QString &unit)
     {
