@@ -6,22 +6,10 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
-#include <QMenuBar>
 
 namespace SelfCheck {
 
 namespace {
-
-QMenu *goMenu(QMainWindow *window)
-{
-    if (!window->menuBar())
-        return nullptr;
-    for (QAction *top : window->menuBar()->actions()) {
-        if (top->menu() && actionTitle(top) == QStringLiteral("Go"))
-            return top->menu();
-    }
-    return nullptr;
-}
 
 // A shortcut in the words the app's texts use, modifiers in the order Ctrl, Shift, Alt, Meta
 // ("Ctrl+Meta+L"); Qt's own text puts Meta first.
@@ -84,7 +72,7 @@ QCoro::Task<> checkMainWindow()
     check(QStringLiteral("the window starts on Overview"),
         window->windowTitle() == QStringLiteral("Overview"), titleDetail(window));
 
-    QMenu *const go = goMenu(window);
+    QMenu *const go = menuBarMenu(window, QStringLiteral("Go"));
     QStringList entries;
     if (go) {
         for (const QAction *action : go->actions()) {
@@ -97,7 +85,7 @@ QCoro::Task<> checkMainWindow()
 
     for (const SidebarSection section :
         {SidebarSection::reports, SidebarSection::clients, SidebarSection::overview}) {
-        const QPointer<QMenu> menu = window ? goMenu(window) : nullptr;
+        const QPointer<QMenu> menu = window ? menuBarMenu(window, QStringLiteral("Go")) : nullptr;
         if (!menu)
             break;
         const QString name = title(section);

@@ -180,7 +180,7 @@ const QList<Family> &families()
         // In run order; a family that later work builds is bound here then.
         return QList<Family> {
             {QStringLiteral("clients"), {}},
-            {QStringLiteral("catalog"), {}},
+            {QStringLiteral("catalog"), checkCatalog},
             {QStringLiteral("documents"), {}},
             {QStringLiteral("workflow"), {}},
             {QStringLiteral("database"), database},
@@ -212,9 +212,12 @@ const QList<TabFamily> &tabFamilies()
 {
     // Every tab in tab order; the tabs' own checks are bound here as they are built.
     static const QList<TabFamily> table = [] {
+        const auto units = [](QWidget *window, const Subjects &subjects) {
+            return checkUnitsTab(window, subjects.business);
+        };
         QList<TabFamily> list;
         for (const SettingsTab tab : allSettingsTabs)
-            list.append({tab, {}});
+            list.append({tab, tab == SettingsTab::units ? units : TabFamily {}.run});
         return list;
     }();
     return table;

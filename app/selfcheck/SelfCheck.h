@@ -24,6 +24,8 @@ class CatalogModel;
 class ClientsModel;
 class DocumentsModel;
 class QAction;
+class QKeySequence;
+class QLineEdit;
 class QMainWindow;
 class QMenu;
 class QWidget;
@@ -165,8 +167,20 @@ struct MenuItem
 // Records a failed check when the menu or the item is missing ("the Go menu exists",
 // "Go › Quick Open… exists" with the menu's items as detail); records nothing otherwise.
 [[nodiscard]] std::optional<MenuItem> menuItem(const QString &item, const QString &menu);
+// The menu of the window's menu bar titled `title` (compared without "&"), or null.
+[[nodiscard]] QMenu *menuBarMenu(QMainWindow *window, const QString &title);
 // A menu action's title without "&", as the checks name it.
 [[nodiscard]] QString actionTitle(const QAction *action);
+// The item of the window's menu bar; records one failed "File › New Catalog Item exists" with
+// an empty detail when the menu or the item is missing, nothing otherwise.
+[[nodiscard]] std::optional<MenuItem> lookUpMenuItem(
+    QMainWindow *window, const QString &item, const QString &menu);
+// Records whether the action's shortcut is exactly `expected`, modifiers included; the detail
+// is the action's shortcut in portable text ("Ctrl+Alt+N"). Answers the outcome.
+bool shortcutCheck(const QString &name, const QAction *action, const QKeySequence &expected);
+// Records whether the focus is in an editable text input of the window (detail: its class and
+// accessible name) and answers it when it is a line edit, to type into; else null.
+QLineEdit *cursorInNameCheck(QWidget *window, const QString &name);
 
 // Where window pictures go ("--screenshots <folder>"); empty: none are taken.
 void setScreenshotsFolder(const QString &folder);
@@ -187,5 +201,14 @@ QCoro::Task<> checkMainWindow();
 // The store file, an invoice read back from another context, and a client with documents that
 // a confirmed delete keeps. Synchronous.
 void checkDatabase(Store *store, ClientsModel *clients);
+// The Catalog screen through the File menu, the item editor, the tax rates, duplicating,
+// searching and the delete confirmation. Leaves "Logo design" and "Website hosting" and the
+// German tax rates for the families after it.
+QCoro::Task<> checkCatalog(Subjects subjects);
+// The Units tab of the shown settings window: a custom unit listed with its code warning,
+// deleted through the confirmation, a built-in unit hidden from the menus, then every unit
+// shown again. Uses the app's catalog model; records nothing without it or the business.
+QCoro::Task<> checkUnitsTab(QWidget *settingsWindow, Business *business);
+QCoro::Task<> checkUnitsTab(QWidget *settingsWindow, Business *business, CatalogModel *catalog);
 
 } // namespace SelfCheck

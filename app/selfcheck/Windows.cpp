@@ -124,18 +124,20 @@ QString actionTitle(const QAction *action)
     return AccessibleToggle::withoutMnemonic(action->text());
 }
 
+QMenu *menuBarMenu(QMainWindow *window, const QString &title)
+{
+    if (!window || !window->menuBar())
+        return nullptr;
+    for (QAction *top : window->menuBar()->actions()) {
+        if (top->menu() && actionTitle(top) == title)
+            return top->menu();
+    }
+    return nullptr;
+}
+
 std::optional<MenuItem> menuItem(const QString &item, const QString &menu)
 {
-    QMainWindow *main = mainWindow();
-    QMenu *found = nullptr;
-    if (main && main->menuBar()) {
-        for (QAction *top : main->menuBar()->actions()) {
-            if (top->menu() && actionTitle(top) == menu) {
-                found = top->menu();
-                break;
-            }
-        }
-    }
+    QMenu *found = menuBarMenu(mainWindow(), menu);
     if (!found) {
         check(QStringLiteral("the %1 menu exists").arg(menu), false, QString());
         return std::nullopt;

@@ -126,6 +126,22 @@ TEST_F(SelfCheckRun, passes_then_leaves_no_folder_socket_or_settings_behind)
         QStringList {QStringLiteral("com.brell.brindle.ini")});
 }
 
+TEST_F(SelfCheckRun, the_catalog_family_runs_alone_and_passes)
+{
+    const Outcome outcome = run(QStringLiteral("catalog"));
+
+    ASSERT_EQ(outcome.status, QProcess::NormalExit);
+    ASSERT_TRUE(outcome.report);
+    EXPECT_EQ(outcome.exitCode, 0) << failures(*outcome.report).toStdString();
+    const QStringList names = checkNames(*outcome.report);
+    ASSERT_GT(names.size(), 6);
+    // Right after the main window's checks; no other family ran.
+    EXPECT_EQ(names.at(6), QStringLiteral("Go › Catalog shows the Catalog screen"));
+    EXPECT_EQ(names.last(), QStringLiteral("the rest stays"));
+    EXPECT_EQ(names.size(), 6 + 22);
+    EXPECT_FALSE(names.contains(QStringLiteral("so confirming keeps it")));
+}
+
 TEST_F(SelfCheckRun, without_a_report_path_the_report_goes_to_standard_output)
 {
     const Outcome outcome = run(QStringLiteral("none"), {}, false);
