@@ -37,7 +37,8 @@ int pidfdOpen(pid_t pid)
 
 bool pidfdAlive(int pidfd)
 {
-    return ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0;
+    // Another user's process refuses even the empty signal, and lives all the same.
+    return ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0 || errno == EPERM;
 }
 
 QString errorText(int error)
@@ -133,7 +134,8 @@ pid_t parentOf(pid_t pid)
 }
 
 // The executable of the pinned process's parent, as the relay names it in its hello: the
-// link's target, or nothing for a target that isn't UTF-8. None when it can't be read surely.
+// link's target, or nothing for a target that isn't UTF-8 or not ours to read. None when it
+// can't be read surely.
 std::optional<QString> launcherOf(const PinnedProcess &process)
 {
     const pid_t parent = parentOf(process.pid());
@@ -145,9 +147,12 @@ std::optional<QString> launcherOf(const PinnedProcess &process)
     const QByteArray exe = "/proc/" + QByteArray::number(parent) + "/exe";
     QByteArray target(PATH_MAX, Qt::Uninitialized);
     const ssize_t length = ::readlink(exe.constData(), target.data(), size_t(target.size()));
-    if (length <= 0 || length >= target.size())
+    // Another user's program (the relay started through sudo) can't be read by the relay
+    // either: it names none, and its answers last one session.
+    const bool hidden = length < 0 && (errno == EACCES || errno == EPERM);
+    if (!hidden && (length <= 0 || length >= target.size()))
         return std::nullopt;
-    target.truncate(length);
+    target.truncate(hidden ? 0 : length);
     // Still the parent, and still the same process, after the link was read.
     if (parentOf(process.pid()) != parent || !pinnedParent.alive() || !process.alive())
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "ui/views/main/DialogPresenter.h"
 
+#include "tests/support/ScreenGrab.h"
+
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
@@ -118,6 +120,9 @@ TEST_F(DialogPresenterTest, every_label_of_an_alert_shows_its_text_as_written)
         }
         EXPECT_TRUE(shown.contains(row.title));
         EXPECT_TRUE(shown.contains(row.message));
+        rowWindow.show();
+        EXPECT_TRUE(ScreenGrab::hasSeveralColours(ScreenGrab::grab(
+            *rowPresenter->current(), QStringLiteral("alert-%1.png").arg(&row - rows))));
     }
 }
 
