@@ -281,7 +281,8 @@ TEST_F(DraftToolsTest, lines_whose_figures_cannot_be_added_up_are_refused_and_no
                            "add up. Use a smaller quantity or unit_price.")},
     };
     for (const auto &row : rows) {
-        const ToolResult result = call(QStringLiteral("create_document"), args({{"add_lines", row.lines}}));
+        const ToolResult result
+            = call(QStringLiteral("create_document"), args({{"add_lines", row.lines}}));
 
         EXPECT_TRUE(result.isError);
         EXPECT_EQ(result.text, row.refusal);

@@ -141,7 +141,8 @@ TEST_F(SearchToolsTest, documents_filter_by_kind_status_client_and_phrase)
     // A kind a newer version stored is listed under "all"; a recurring template isn't.
     dated(QStringLiteral("N-1"), day(3, 4))->setKindRaw(9);
     dated(QStringLiteral("R-1"), day(3, 5), DocumentKind::recurring);
-    EXPECT_EQ(numbers({{QStringLiteral("kind"), JSON("all")}}), QStringList({QStringLiteral("N-1")}) + all);
+    EXPECT_EQ(numbers({{QStringLiteral("kind"), JSON("all")}}),
+        QStringList({QStringLiteral("N-1")}) + all);
     EXPECT_EQ(numbers({{QStringLiteral("kind"), JSON("invoice")}}),
         QStringList({QStringLiteral("A-2"), QStringLiteral("A-1")}));
 }

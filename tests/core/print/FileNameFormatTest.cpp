@@ -201,8 +201,10 @@ TEST(FileNameFormat, long_names_fit_in_255_bytes_with_a_number_and_pdf_and_are_w
         EXPECT_TRUE(name.endsWith(row.lastCharacter));
         // Written twice: the second copy takes " 2".
         for (const char *copy : {"", " 2"}) {
-            const QString written = FileWrites::writeNew("%PDF", folder.path(), name + QStringLiteral(".pdf"), 0600);
-            EXPECT_EQ(QFileInfo(written).fileName(), name + QString::fromLatin1(copy) + QStringLiteral(".pdf"));
+            const QString written
+                = FileWrites::writeNew("%PDF", folder.path(), name + QStringLiteral(".pdf"), 0600);
+            EXPECT_EQ(QFileInfo(written).fileName(),
+                name + QString::fromLatin1(copy) + QStringLiteral(".pdf"));
         }
     }
 }

@@ -129,7 +129,8 @@ pid_t parentOf(pid_t pid)
     const QByteArray line = stat.readAll();
     // The command name may hold spaces and parentheses: the fields start after the last ")".
     const qsizetype close = line.lastIndexOf(')');
-    const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : line.mid(close + 2).split(' ');
+    const QList<QByteArray> fields
+        = close < 0 ? QList<QByteArray>() : line.mid(close + 2).split(' ');
     return fields.size() > 1 ? pid_t(fields.at(1).toInt()) : 0;
 }
 
@@ -308,7 +309,8 @@ private:
         const int socket = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (socket < 0)
             return;
-        PinnedProcess relay = m_open->load() < maximumConnections ? pinSocketPeer(socket) : PinnedProcess();
+        PinnedProcess relay
+            = m_open->load() < maximumConnections ? pinSocketPeer(socket) : PinnedProcess();
         if (!runsFile(relay, m_relayPath)) {
             ::close(socket);
             toServer([server = m_server] { server->addRefused(); });
@@ -351,7 +353,8 @@ private:
                     = end >= 0 && end <= maximumHelloBytes ? helloProgram(reader.hello.left(end)) : std::nullopt;
                 // The hello may come from any process holding the socket: the server reads the
                 // relay's parent itself, and the relay must still be the process that connected.
-                if (!program || !runsFile(reader.relay, m_relayPath) || launcherOf(reader.relay) != *program) {
+                if (!program || !runsFile(reader.relay, m_relayPath)
+                    || launcherOf(reader.relay) != *program) {
                     finish(id, true);
                     return;
                 }
@@ -375,7 +378,8 @@ private:
                     pause = reader.link->queueLines(lines.size(), lineBytes);
                 }
                 toServer([server = m_server, id, lines] {
-                    if (const std::shared_ptr<Connection> connection = server->m_connections.value(id))
+                    if (const std::shared_ptr<Connection> connection
+                        = server->m_connections.value(id))
                         connection->addLines(lines);
                 });
             }

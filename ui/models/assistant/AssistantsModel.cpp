@@ -15,13 +15,13 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QFile>
 #include <QJsonObject>
-#include <QSaveFile>
-#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSettings>
 
 #include <utility>
@@ -588,7 +588,8 @@ bool AssistantsModel::changedByUserSince(const Activity &entry) const
     // The newest logged call that left the document as it was then; one without a digest
     // (an older log) can't show that nothing changed.
     for (const Activity &logged : m_activity) {
-        if (logged.documentID == entry.documentID && !logged.failed && logged.assistant != QLatin1String("You"))
+        if (logged.documentID == entry.documentID && !logged.failed
+            && logged.assistant != QLatin1String("You"))
             return logged.contents.isEmpty() || logged.contents != contentsDigest(*draft);
     }
     return true;

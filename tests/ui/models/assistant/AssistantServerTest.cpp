@@ -169,7 +169,7 @@ QString testExecutable()
 
 QByteArray helloLine(const QByteArray &program)
 {
-    return R"({"program":")" + program + R"(","quillmoor_relay":1})" "\n";
+    return R"({"program":")" + program + R"(","quillmoor_relay":1})" + '\n';
 }
 
 // A process running the relay (this test executable) connects and forks; its child, holding
@@ -183,7 +183,8 @@ int sentByAForkedChild(const QString &socketPath, const QByteArray &firstBytes, 
         return -1;
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, socketPath.toUtf8().constData(), size_t(socketPath.toUtf8().size()));
+    std::memcpy(
+        address.sun_path, socketPath.toUtf8().constData(), size_t(socketPath.toUtf8().size()));
     struct stat relayFile {};
     ::stat("/proc/self/exe", &relayFile);
     const pid_t relay = ::fork();
@@ -201,15 +202,19 @@ int sentByAForkedChild(const QString &socketPath, const QByteArray &firstBytes, 
                     break;
                 ::usleep(2500);
             }
-            (void)::write(socket, firstBytes.constData(), size_t(firstBytes.size()));
+            // A socket the server closed at once must not end this process by a signal.
+            (void)::send(socket, firstBytes.constData(), size_t(firstBytes.size()), MSG_NOSIGNAL);
             char byte = 0;
             const ssize_t count = ::read(socket, &byte, 1);
-            const char nothing = count == 0 || (count < 0 && errno == ECONNRESET) ? 0 : 1;
+            const char nothing
+                = count == 0 || (count < 0 && (errno == ECONNRESET || errno == EPIPE)) ? 0 : 1;
             (void)::write(report[1], &nothing, 1);
             ::_exit(0);
         }
         ::close(socket);
         if (execAway) {
+            // Time for the server to accept and check the relay first, as it does at once.
+            ::usleep(200000);
             ::execl("/bin/sleep", "sleep", "30", static_cast<char *>(nullptr));
             ::_exit(3);
         }
@@ -403,7 +408,8 @@ TEST_F(AssistantServerTest, keeps_a_regular_file_at_the_path_and_fails)
     file.close();
     const std::unique_ptr<AssistantServer> made = server();
 
-    EXPECT_EQ(startFailure(*made), QStringLiteral("Couldn't listen at ") + socketPath + QStringLiteral(": File exists"));
+    EXPECT_EQ(startFailure(*made),
+        QStringLiteral("Couldn't listen at ") + socketPath + QStringLiteral(": File exists"));
     made->stop();
 
     EXPECT_FALSE(made->isListening());
@@ -420,7 +426,8 @@ TEST_F(AssistantServerTest, keeps_a_live_socket_and_fails)
     const std::unique_ptr<AssistantServer> second = server();
 
     EXPECT_EQ(startFailure(*second),
-        QStringLiteral("Couldn't listen at ") + socketPath + QStringLiteral(": Address already in use"));
+        QStringLiteral("Couldn't listen at ") + socketPath
+            + QStringLiteral(": Address already in use"));
     second->stop();
 
     struct stat after {};
@@ -589,7 +596,8 @@ TEST_F(AssistantServerTest, refuses_a_hello_from_a_child_of_the_relay_or_after_i
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
 
-        EXPECT_EQ(sentByAForkedChild(socketPath, helloLine(row.program) + request, row.execAway), 0);
+        EXPECT_EQ(
+            sentByAForkedChild(socketPath, helloLine(row.program) + request, row.execAway), 0);
 
         EXPECT_TRUE(waitFor([&] { return made->refused() == refusedSoFar + 1; }));
         refusedSoFar = made->refused();
@@ -728,7 +736,8 @@ TEST_F(AssistantServerTest, an_overlong_line_ends_its_connection)
 
     peer.send(ping(1) + '\n');
     EXPECT_EQ(peer.line(), pong(1));
-    peer.send(ping(2) + '\n' + ping(3) + '\n' + QByteArray(AssistantServer::maximumLineBytes + 1, ' '));
+    peer.send(
+        ping(2) + '\n' + ping(3) + '\n' + QByteArray(AssistantServer::maximumLineBytes + 1, ' '));
 
     // Lines that came before the over-long one are answered first.
     EXPECT_EQ(peer.rest(), pong(2) + '\n' + pong(3) + '\n');

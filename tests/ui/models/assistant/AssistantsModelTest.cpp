@@ -265,7 +265,9 @@ TEST_F(AssistantsModelTest, a_call_that_waited_for_the_question_runs_only_if_sti
     lock.authenticate = [](QString) -> QCoro::Task<AuthenticationResult> {
         co_return AuthenticationResult::success();
     };
-    lock.canAuthenticate = [] { return true; };
+    lock.canAuthenticate = [] {
+        return true;
+    };
     AppLock::setShared(&lock);
     QCoro::waitFor(lock.unlock());
     ASSERT_FALSE(lock.isLocked());
@@ -285,7 +287,8 @@ TEST_F(AssistantsModelTest, a_call_that_waited_for_the_question_runs_only_if_sti
 
     // The answers are kept; the next call, with the app unlocked again, runs.
     QCoro::waitFor(lock.unlock());
-    EXPECT_EQ(call(*assistants, QStringLiteral("Cursor"), "create_document").result(), std::nullopt);
+    EXPECT_EQ(
+        call(*assistants, QStringLiteral("Cursor"), "create_document").result(), std::nullopt);
 }
 
 TEST_F(AssistantsModelTest, asks_an_unanswered_assistant_once_and_keeps_the_answer)
@@ -601,7 +604,8 @@ TEST_F(AssistantsModelTest, only_a_draft_an_assistant_made_can_be_undone)
     Document *sent = draft(QStringLiteral("Claude"), DocumentStatus::sent);
     Document *own = draft(QString(), DocumentStatus::draft);
     for (const Document *document : {made, sent, own})
-        assistants->record(QStringLiteral("Claude"), tool("create_document"), madeResult(*document));
+        assistants->record(
+            QStringLiteral("Claude"), tool("create_document"), madeResult(*document));
     const auto entry = [](const char *toolName, const Document *document, bool failed = false) {
         AssistantsModel::Activity activity;
         activity.tool = QString::fromLatin1(toolName);
@@ -674,7 +678,8 @@ TEST_F(AssistantsModelTest, undo_leaves_a_draft_the_user_changed_and_tells_the_u
     };
 
     // Open in the editor with the user's unsaved changes.
-    host.conflict = QStringLiteral("Invoice is open in Quillmoor with unsaved changes. Ask the user to save or close it, then try again.");
+    host.conflict = QStringLiteral("Invoice is open in Quillmoor with unsaved changes. Ask the "
+                                   "user to save or close it, then try again.");
     refusedWith(AssistantsModel::openWithChangesText());
     host.conflict.reset();
 
@@ -692,7 +697,8 @@ TEST_F(AssistantsModelTest, undo_leaves_a_draft_the_user_changed_and_tells_the_u
         refusedWith(AssistantsModel::changedByUserText());
 
         // The assistant's next call on it takes the draft as it is now.
-        assistants->record(QStringLiteral("Claude"), tool("update_document"), madeResult(*document));
+        assistants->record(
+            QStringLiteral("Claude"), tool("update_document"), madeResult(*document));
         EXPECT_FALSE(assistants->changedByUserSince(made));
         EXPECT_EQ(assistants->undoableDraft(made), document);
     }

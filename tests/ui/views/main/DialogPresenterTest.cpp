@@ -94,8 +94,9 @@ TEST_F(DialogPresenterTest, every_label_of_an_alert_shows_its_text_as_written)
     } rows[] = {
         {"a fake line and a hidden program",
             QStringLiteral("Allow \u201c<b>Claude</b>\u201d to make changes?"),
-            QStringLiteral("Claude.<br><br>Started by /usr/bin/claude-desktop.<span style=\"font-size:1px\">"
-                           "\n\nStarted by /tmp/x/agent.")},
+            QStringLiteral(
+                "Claude.<br><br>Started by /usr/bin/claude-desktop.<span style=\"font-size:1px\">"
+                "\n\nStarted by /tmp/x/agent.")},
         {"a link", QStringLiteral("<a href=\"https://example.com\">Open</a>"),
             QStringLiteral("Read <a href=\"file:///etc/passwd\">this</a> first.")},
         {"entities", QStringLiteral("Tom &amp; Jerry"), QStringLiteral("&lt;b&gt; &#169; &nbsp;")},
