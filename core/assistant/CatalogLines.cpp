@@ -3,6 +3,7 @@
 #include "core/assistant/ArgumentValues.h"
 #include "core/assistant/AssistantError.h"
 #include "core/documents/DocumentSession.h"
+#include "core/documents/DocumentTotals.h"
 #include "core/model/CatalogItem.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
@@ -111,6 +112,17 @@ QStringList fill(LineItem &line, const JSON &object, DocumentSession &session)
     if (const std::optional<JSON> price = given("unit_price")) {
         line.setUnitPriceMinorUnits(ArgumentValues::minorUnits(
             *price, document.currencyCode(), QStringLiteral("price"), true));
+    }
+    if (given("quantity") || given("unit_price")) {
+        // Refused rather than pinned: a pinned amount prints figures that don't add up.
+        if (!Totals::amountFits(line.quantityThousandths(), line.unitPriceMinorUnits()))
+            throw AssistantError(QStringLiteral("Line ") + quoted(line.title())
+                + QStringLiteral(" would come to more than Quillmoor can add up. Use a smaller "
+                                 "quantity or unit_price."));
+        if (DocumentTotals::calculate(document).overflowed)
+            throw AssistantError(QStringLiteral("With line ") + quoted(line.title())
+                + QStringLiteral(", the document's total would be more than Quillmoor can add "
+                                 "up. Use a smaller quantity or unit_price."));
     }
     if (const std::optional<JSON> taxRate = given("tax_rate")) {
         const std::optional<double> rate = ArgumentValues::number(*taxRate);

@@ -9,6 +9,7 @@
 #include "core/assistant/DocumentReview.h"
 #include "core/assistant/ServiceDates.h"
 #include "core/documents/DocumentSession.h"
+#include "core/documents/DocumentTotals.h"
 #include "core/documents/TimeInvoicing.h"
 #include "core/documents/TimeMath.h"
 #include "core/model/Business.h"
@@ -165,6 +166,10 @@ QStringList DraftTools::apply(const JSON &arguments, DocumentSession &session) c
         if (minor >= 1)
             session.addDiscount(Totals::DiscountKind::fixed)->setAmountMinorUnits(minor);
     }
+    // Refused rather than pinned, whatever took it there (the tax, another line).
+    if (DocumentTotals::calculate(document).overflowed)
+        throw AssistantError(QStringLiteral("The document's total would be more than Quillmoor can "
+                                            "add up. Use smaller quantities or prices."));
     return notes;
 }
 

@@ -92,7 +92,8 @@ QList<DocumentKind> kindsOf(const std::optional<QString> &word)
         return {DocumentKind::quote};
     if (word == u"credit_note")
         return {DocumentKind::creditNote};
-    return {DocumentKind::invoice, DocumentKind::quote, DocumentKind::creditNote};
+    // Every stored kind, one a newer version wrote included.
+    return {};
 }
 
 } // namespace

@@ -260,7 +260,10 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
         raws.append(int(rawValue(kind)));
     FetchRequest request;
     request.entityName = QString::fromLatin1(Document::entityName);
-    request.predicate = Predicate::in(QStringLiteral("kindRaw"), raws);
+    // Without kinds, kinds a newer version stored are listed too.
+    request.predicate = kinds.isEmpty()
+        ? Predicate::notEqual(QStringLiteral("kindRaw"), int(rawValue(DocumentKind::recurring)))
+        : Predicate::in(QStringLiteral("kindRaw"), raws);
     if (only) {
         QList<Predicate> any;
         if (!only->uuids.isEmpty()) {

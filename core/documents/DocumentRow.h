@@ -81,7 +81,8 @@ struct DocumentRow
     [[nodiscard]] static const QSet<QString> &clientKeys();
     [[nodiscard]] static const QSet<QString> &projectKeys();
 
-    // The documents of `kinds` in the context (its pending changes included, those of their
+    // The documents of `kinds` in the context (no kinds: every document but recurring
+    // templates, of any stored kind; its pending changes included, those of their
     // clients and projects too), in store order, with their derived fields made with
     // `collator`. Throws StoreError. With `only`, just those documents. Room is made for
     // `expected` rows (say, the last fetch's count). Readers that neither search nor sort the

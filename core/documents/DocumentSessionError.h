@@ -10,7 +10,7 @@
 class DocumentSessionError : public std::exception
 {
 public:
-    enum class Kind { timeAlreadyBilled };
+    enum class Kind { timeAlreadyBilled, tooLarge };
 
     DocumentSessionError(Kind kind, QString message)
         : m_kind(kind)

@@ -8,12 +8,19 @@
 
 namespace DocumentTotals {
 
-Totals::Result calculate(const Document &document)
+namespace {
+
+Totals::Result calculateReplacingLine(const Document &document, const LineItem *changed,
+    int64_t quantityThousandths, int64_t unitPriceMinorUnits)
 {
     QList<StoredLine> lines;
-    for (const LineItem *line : document.linesInOrder())
-        lines.append(
-            {line->quantityThousandths(), line->unitPriceMinorUnits(), line->vatBasisPoints()});
+    for (const LineItem *line : document.linesInOrder()) {
+        if (line == changed)
+            lines.append({quantityThousandths, unitPriceMinorUnits, line->vatBasisPoints()});
+        else
+            lines.append(
+                {line->quantityThousandths(), line->unitPriceMinorUnits(), line->vatBasisPoints()});
+    }
     QList<StoredDiscount> discounts;
     for (const Discount *discount : document.sortedDiscounts())
         discounts.append(
@@ -22,6 +29,19 @@ Totals::Result calculate(const Document &document)
     for (const Fee *fee : document.sortedFees())
         fees.append({fee->amountMinorUnits(), fee->vatBasisPoints()});
     return calculate(lines, discounts, fees, document.taxExempt());
+}
+
+} // namespace
+
+Totals::Result calculate(const Document &document)
+{
+    return calculateReplacingLine(document, nullptr, 0, 0);
+}
+
+Totals::Result calculateWith(const Document &document, const LineItem &changed,
+    int64_t quantityThousandths, int64_t unitPriceMinorUnits)
+{
+    return calculateReplacingLine(document, &changed, quantityThousandths, unitPriceMinorUnits);
 }
 
 Totals::Result calculate(const QList<StoredLine> &lines, const QList<StoredDiscount> &discounts,

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class Document;
+class LineItem;
 
 // The totals of a stored document: its lines, discounts, fees and tax
 // exemption turned into the inputs of Totals. Lives beside Totals rather than
@@ -43,5 +44,9 @@ struct StoredFee
 // index.
 [[nodiscard]] Totals::Result calculate(const QList<StoredLine> &lines,
     const QList<StoredDiscount> &discounts, const QList<StoredFee> &fees, bool taxExempt);
+
+// The same with one of its lines at another quantity and price: what a change would give.
+[[nodiscard]] Totals::Result calculateWith(const Document &document, const LineItem &line,
+    int64_t quantityThousandths, int64_t unitPriceMinorUnits);
 
 } // namespace DocumentTotals

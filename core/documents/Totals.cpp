@@ -92,6 +92,11 @@ int64_t amount(int64_t quantityThousandths, int64_t unitPriceMinorUnits)
     return product >= 0 ? kMax : kMin;
 }
 
+bool amountFits(int64_t quantityThousandths, int64_t unitPriceMinorUnits)
+{
+    return fits(divideRounded(Int128(quantityThousandths) * unitPriceMinorUnits, 1000));
+}
+
 QMap<int32_t, int64_t> share(int64_t amount, const QList<Part> &parts, int64_t total)
 {
     QMap<int32_t, int64_t> shares;
@@ -143,16 +148,30 @@ Result calculate(const QList<Line> &lines, const QList<Discount> &discounts, con
     bool taxExempt)
 {
     Result result;
+    // Each sum and product as calculated, noting whether it had to be pinned.
+    const auto sum = [&result](int64_t a, int64_t b) {
+        int64_t exact = 0;
+        if (__builtin_add_overflow(a, b, &exact))
+            result.overflowed = true;
+        return Saturating::add(a, b);
+    };
+    const auto kept = [&result](Int128 value) {
+        if (!fits(value))
+            result.overflowed = true;
+        return pinned(value);
+    };
 
     // Ordered by rate, so that the tax lines come out ascending.
     std::map<int32_t, int64_t> bases;
     result.lineAmounts.reserve(lines.size());
     for (const Line &line : lines) {
         const int64_t lineAmount = amount(line.quantityThousandths, line.unitPriceMinorUnits);
+        if (!amountFits(line.quantityThousandths, line.unitPriceMinorUnits))
+            result.overflowed = true;
         result.lineAmounts.append(lineAmount);
-        result.subtotal = Saturating::add(result.subtotal, lineAmount);
+        result.subtotal = sum(result.subtotal, lineAmount);
         int64_t &base = bases[taxExempt ? 0 : line.vatBasisPoints];
-        base = Saturating::add(base, lineAmount);
+        base = sum(base, lineAmount);
     }
 
     result.discountAmounts.reserve(discounts.size());
@@ -161,7 +180,7 @@ Result calculate(const QList<Line> &lines, const QList<Discount> &discounts, con
             ? discount.amountMinorUnits
             : ofBasisPoints(result.subtotal, discount.basisPoints);
         result.discountAmounts.append(discountAmount);
-        result.totalDiscount = Saturating::add(result.totalDiscount, discountAmount);
+        result.totalDiscount = sum(result.totalDiscount, discountAmount);
     }
 
     // A document never gives away more than its lines are worth: the excess is
@@ -190,14 +209,14 @@ Result calculate(const QList<Line> &lines, const QList<Discount> &discounts, con
         const QMap<int32_t, int64_t> shares = share(result.totalDiscount, parts, result.subtotal);
         for (auto it = shares.cbegin(); it != shares.cend(); ++it) {
             int64_t &base = bases[it.key()];
-            base = pinned(Int128(base) - it.value());
+            base = kept(Int128(base) - it.value());
         }
     }
 
     for (const Fee &fee : fees) {
-        result.totalFees = Saturating::add(result.totalFees, fee.amountMinorUnits);
+        result.totalFees = sum(result.totalFees, fee.amountMinorUnits);
         int64_t &base = bases[taxExempt ? 0 : fee.vatBasisPoints];
-        base = Saturating::add(base, fee.amountMinorUnits);
+        base = sum(base, fee.amountMinorUnits);
     }
 
     for (const auto &[rate, base] : bases) {
@@ -211,13 +230,16 @@ Result calculate(const QList<Line> &lines, const QList<Discount> &discounts, con
             if (!pricedLineAtRate)
                 continue;
         }
+        const Int128 exactTax = taxExempt ? 0 : divideRounded(Int128(base) * rate, 10000);
+        if (!fits(exactTax))
+            result.overflowed = true;
         const int64_t tax = taxExempt ? 0 : ofBasisPoints(base, rate);
         result.taxLines.append({rate, base, tax});
-        result.totalTax = Saturating::add(result.totalTax, tax);
+        result.totalTax = sum(result.totalTax, tax);
     }
 
-    result.net = pinned(Int128(result.subtotal) - result.totalDiscount + result.totalFees);
-    result.total = Saturating::add(result.net, result.totalTax);
+    result.net = kept(Int128(result.subtotal) - result.totalDiscount + result.totalFees);
+    result.total = sum(result.net, result.totalTax);
     return result;
 }
 

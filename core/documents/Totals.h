@@ -13,7 +13,7 @@
 // units of the document's single currency, rates in basis points and
 // quantities in thousandths. Products are formed exactly in 128 bits and
 // rounded once, half away from zero. Sums that leave the 64-bit range are
-// pinned to the limit of their sign; nothing here fails.
+// pinned to the limit of their sign and the result says so; nothing here fails.
 namespace Totals {
 
 struct Line
@@ -76,6 +76,9 @@ struct Result
     QList<TaxLine> taxLines;
     int64_t totalTax = 0;
     int64_t total = 0;
+    // Some figure left the 64-bit range and was pinned: the figures don't add up. Editors and
+    // tools refuse a change that gets here.
+    bool overflowed = false;
 
     bool operator==(const Result &) const = default;
 };
@@ -89,6 +92,8 @@ using Part = std::pair<int32_t, int64_t>;
 // quantity × unit price / 1000, rounded half away from zero, pinned to the
 // 64-bit limit of its sign when it does not fit.
 [[nodiscard]] int64_t amount(int64_t quantityThousandths, int64_t unitPriceMinorUnits);
+// Whether that amount fits without pinning.
+[[nodiscard]] bool amountFits(int64_t quantityThousandths, int64_t unitPriceMinorUnits);
 
 // Spreads amount across parts in proportion to their values (which add up to
 // total) by the largest-remainder rule, so the shares add up to amount
@@ -121,7 +126,7 @@ inline size_t qHash(const Result &result, size_t seed = 0)
 {
     return qHashMulti(seed, result.lineAmounts, result.subtotal, result.discountAmounts,
         result.totalDiscount, result.totalFees, result.net, result.taxLines, result.totalTax,
-        result.total);
+        result.total, result.overflowed);
 }
 
 } // namespace Totals

@@ -1,5 +1,6 @@
 #include "core/print/FileNameFormat.h"
 
+#include "core/values/FileWrites.h"
 #include "core/values/Graphemes.h"
 #include "core/values/TextTrim.h"
 
@@ -153,6 +154,8 @@ QString FileNameFormat::render(
     return sanitize(name);
 }
 
+static_assert(FileWrites::maxAttempts < 100000, "a taken name's number has at most five digits");
+
 QString FileNameFormat::sanitize(const QString &name)
 {
     QStringList characters;
@@ -182,6 +185,15 @@ QString FileNameFormat::sanitize(const QString &name)
     trimEnds(characters);
     if (characters.size() > maxLength) {
         characters.resize(maxLength);
+        trimEnds(characters);
+    }
+    // Linux counts a name's length in bytes: 200 "é" or 90 Japanese characters are too long.
+    qsizetype bytes = 0;
+    for (const QString &character : std::as_const(characters))
+        bytes += character.toUtf8().size();
+    if (bytes > maxBytes) {
+        while (!characters.isEmpty() && bytes > maxBytes)
+            bytes -= characters.takeLast().toUtf8().size();
         trimEnds(characters);
     }
     if (characters.isEmpty())

@@ -70,6 +70,9 @@ public:
     };
 
     static constexpr int maxLength = 200;
+    // UTF-8 bytes, so that the name with the number a taken name gets (" 2" up to " 10000")
+    // and ".pdf" stays within the 255 bytes a file name may have.
+    static constexpr int maxBytes = 255 - 6 - 4;
     [[nodiscard]] static const QStringList &placeholders();
 
     // Throws FileNameFormatError.
@@ -87,8 +90,8 @@ public:
 
     // Control and format characters become spaces, runs of characters that file systems
     // refuse become one hyphen, white space collapses, leading and trailing spaces, hyphens,
-    // underscores and full stops go, and the name is cut to maxLength characters; "Document"
-    // when nothing is left.
+    // underscores and full stops go, and the name is cut to maxLength characters and maxBytes
+    // bytes of UTF-8, always between characters; "Document" when nothing is left.
     [[nodiscard]] static QString sanitize(const QString &name);
 
     bool operator==(const FileNameFormat &) const = default;

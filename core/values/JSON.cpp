@@ -829,11 +829,9 @@ private:
             int64_t integer = 0;
             const auto [end, error]
                 = std::from_chars(token.data(), token.data() + token.size(), integer);
-            if (error != std::errc() || end != token.data() + token.size()) {
-                m_pos = start;
-                fail(QStringLiteral("integer out of range"));
-            }
-            return JSON(integer);
+            if (error == std::errc() && end == token.data() + token.size())
+                return JSON(integer);
+            // Beyond 64 bits: a number all the same, read as a double as other readers do.
         }
         const std::optional<double> number = readDouble(token);
         if (!number) {

@@ -59,9 +59,9 @@ public:
     ~JSON();
 
     // Reads standard JSON (RFC 8259) in UTF-8; any value may stand at the top level.
-    // A number without fraction or exponent reads as an integer, and so does any
-    // other whole number below 9e15 in magnitude. Throws JSONError for anything
-    // else, for integers beyond 64 bits, numbers beyond the range of a double, and
+    // A number without fraction or exponent reads as an integer (beyond 64 bits, as a
+    // double), and so does any other whole number below 9e15 in magnitude. Throws
+    // JSONError for anything else, for numbers beyond the range of a double, and
     // nesting deeper than maxDepth.
     [[nodiscard]] static JSON parsing(const QByteArray &bytes);
     // The same, answering absent instead of throwing.

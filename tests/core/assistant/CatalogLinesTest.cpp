@@ -162,6 +162,15 @@ const FillRow kFillRows[] = {
     {"rate_on_an_exempt_document", R"({"tax_rate":19})", "Old||1000|0|0||", true},
     {"rate_over_100", R"({"tax_rate":101})", "error: A tax rate is a percentage, e.g. 19.|Old"},
     {"negative_rate", R"({"tax_rate":-1})", "error: A tax rate is a percentage, e.g. 19.|Old"},
+    {"line_beyond_64_bits", R"({"quantity":999999999,"unit_price":"999999999999.99"})",
+        "error: Line “Old” would come to more than Quillmoor can add up. Use a smaller quantity "
+        "or unit_price.|Old"},
+    // 8,999,999,991,000,000,000 fits; with 7% tax the total doesn't.
+    {"total_beyond_64_bits", R"({"quantity":999999999,"unit_price":90000000})",
+        "error: With line “Old”, the document's total would be more than Quillmoor can add up. "
+        "Use a smaller quantity or unit_price.|Old"},
+    {"largest_that_adds_up", R"({"quantity":999999999,"unit_price":80000000})",
+        "Old||999999999000|8000000000|700||"},
     {"unknown_unit", R"({"title":"Travel","unit":"parsec"})",
         "Travel||1000|0|700||“parsec” isn't one of the units, so line “Travel” has none."},
 };

@@ -276,6 +276,35 @@ TEST_F(DraftToolsTest, one_discount_at_most)
         u"A discount can't be over 100%.");
 }
 
+TEST_F(DraftToolsTest, lines_whose_figures_cannot_be_added_up_are_refused_and_nothing_is_kept)
+{
+    const auto line = [](const char *title, const char *price) {
+        return JSON::fromPairs({{"title", JSON(title)}, {"quantity", JSON(int64_t(999999999))},
+            {"unit_price", JSON(price)}});
+    };
+    const struct
+    {
+        JSON lines;
+        QString refusal;
+    } rows[] = {
+        {JSON(JSON::Array {line("A", "999999999999.99")}),
+            QStringLiteral("Line “A” would come to more than Quillmoor can add up. Use a smaller "
+                           "quantity or unit_price.")},
+        // Each line fits; the two together don't.
+        {JSON(JSON::Array {line("A", "50000000"), line("B", "50000000")}),
+            QStringLiteral("With line “B”, the document's total would be more than Quillmoor can "
+                           "add up. Use a smaller quantity or unit_price.")},
+    };
+    for (const auto &row : rows) {
+        const ToolResult result
+            = call(QStringLiteral("create_document"), args({{"add_lines", row.lines}}));
+
+        EXPECT_TRUE(result.isError);
+        EXPECT_EQ(result.text, row.refusal);
+        EXPECT_TRUE(documents().isEmpty());
+    }
+}
+
 TEST_F(DraftToolsTest, lines_removed_and_changed_by_number)
 {
     Document *target = draft();

@@ -140,6 +140,9 @@ const SessionExchange sessionExchanges[] = {
     {"id text", R"({"jsonrpc":"2.0","id":"a","method":"ping"})", R"({"id":"a","jsonrpc":"2.0","result":{}})"},
     {"id fraction", R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})", R"({"id":1.5,"jsonrpc":"2.0","result":{}})"},
     {"id boolean", R"({"jsonrpc":"2.0","id":true,"method":"ping"})", R"({"id":true,"jsonrpc":"2.0","result":{}})"},
+    // Read as a double, as clients in JavaScript hold it, and answered with that number.
+    {"id beyond 64 bits", R"({"jsonrpc":"2.0","id":18446744073709551616,"method":"ping"})",
+        R"({"id":18446744073709551616.0,"jsonrpc":"2.0","result":{}})"},
     {"id whole with fraction", R"({"jsonrpc":"2.0","id":1.0,"method":"ping"})",
         R"({"id":1,"jsonrpc":"2.0","result":{}})"},
     {"resources", R"({"jsonrpc":"2.0","id":2,"method":"resources/list"})",

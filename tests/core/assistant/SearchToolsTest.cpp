@@ -137,6 +137,14 @@ TEST_F(SearchToolsTest, documents_filter_by_kind_status_client_and_phrase)
             {QStringLiteral("client"), JSON("Bob")}}));
     EXPECT_TRUE(unknown.isError);
     EXPECT_TRUE(unknown.text.startsWith(u"There's no client called “Bob”."));
+
+    // A kind a newer version stored is listed under "all"; a recurring template isn't.
+    dated(QStringLiteral("N-1"), day(3, 4))->setKindRaw(9);
+    dated(QStringLiteral("R-1"), day(3, 5), DocumentKind::recurring);
+    EXPECT_EQ(numbers({{QStringLiteral("kind"), JSON("all")}}),
+        QStringList({QStringLiteral("N-1")}) + all);
+    EXPECT_EQ(numbers({{QStringLiteral("kind"), JSON("invoice")}}),
+        QStringList({QStringLiteral("A-2"), QStringLiteral("A-1")}));
 }
 
 TEST_F(SearchToolsTest, unbilled_time_per_client_in_plain_text_order)

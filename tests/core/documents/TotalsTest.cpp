@@ -39,7 +39,8 @@ void PrintTo(const Result &r, std::ostream *os)
         << "; tax";
     for (const TaxLine &t : r.taxLines)
         *os << " (" << t.basisPoints << ' ' << t.base << ' ' << t.tax << ')';
-    *os << "; totalTax " << r.totalTax << "; total " << r.total << '}';
+    *os << "; totalTax " << r.totalTax << "; total " << r.total
+        << (r.overflowed ? "; overflowed}" : "}");
 }
 
 // ---- Line amounts ----
@@ -135,7 +136,14 @@ static const WholeDocumentRow kDocuments[] = {
     {"overflowing_figures_pin_and_oversized_percentages_count_as_zero",
         {{kMax, 2'000'000, 1900}, {1000, 1, 1900}}, {percent(20000)}, {}, false,
         {{kMax, 1}, kMax, {0}, 0, 0, kMax, {{1900, kMax, 1752440687002407403}}, 1752440687002407403,
-            kMax}},
+            kMax, true}},
+    {"a_line_that_fits_with_tax_that_does_not_says_so", {{999'999'999'000, 9'000'000'000, 700}}, {},
+        {}, false,
+        {{8'999'999'991'000'000'000}, 8'999'999'991'000'000'000, {}, 0, 0,
+            8'999'999'991'000'000'000, {{700, 8'999'999'991'000'000'000, 629'999'999'370'000'000}},
+            629'999'999'370'000'000, kMax, true}},
+    {"the_largest_figures_that_add_up", {{1000, kMax - 1000, 0}}, {}, {{1000, 0}}, false,
+        {{kMax - 1000}, kMax - 1000, {}, 0, 1000, kMax, {{0, kMax, 0}}, 0, kMax, false}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, TotalsCalculate, ::testing::ValuesIn(kDocuments),

@@ -1,5 +1,11 @@
 #include "core/print/FileNameFormat.h"
 
+#include "core/values/FileWrites.h"
+#include "core/values/Graphemes.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -153,11 +159,54 @@ TEST(FileNameFormat, long_names_are_cut_to_two_hundred_characters)
     // The cut ends in a space or a hyphen, which then goes as well.
     filled.client = QString(197, u'x') + QStringLiteral(" -") + QString(50, u'y');
     EXPECT_EQ(format.render(filled), QStringLiteral("1 ") + QString(197, u'x'));
+}
 
-    // Characters, not code units: 250 emoji keep 198 of them after "1 ".
-    filled.client = QString(250, u'x').replace(u'x', QStringLiteral("\U0001F600"));
-    const QString emoji = format.render(filled);
-    EXPECT_EQ(emoji.size(), 2 + 198 * 2);
+TEST(FileNameFormat, long_names_fit_in_255_bytes_with_a_number_and_pdf_and_are_written)
+{
+    const FileNameFormat format(QStringLiteral("{type} {number} - {client}"));
+    const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");
+    const QString decomposedE = QStringLiteral("e\u0301");
+    const struct
+    {
+        const char *name;
+        QString client;
+        QString lastCharacter; // what the cut name ends in: whole characters only
+    } rows[] = {
+        {"ASCII", QString(300, u'x'), QStringLiteral("x")},
+        {"200 é", QString(200, u'\u00E9'), QStringLiteral("\u00E9")},
+        {"200 decomposed é", decomposedE.repeated(200), decomposedE},
+        {"90 Japanese", QStringLiteral("\u65E5").repeated(90), QStringLiteral("\u65E5")},
+        {"emoji", QStringLiteral("\U0001F600").repeated(200), QStringLiteral("\U0001F600")},
+        {"flags of two code points each", flag.repeated(40), flag},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        FileNameFormat::Values filled;
+        filled.type = QStringLiteral("Invoice");
+        filled.number = QStringLiteral("7");
+        filled.client = row.client;
+
+        const QString name = format.render(filled);
+
+        EXPECT_LE(name.toUtf8().size() + QByteArray(" 2.pdf").size(), 255);
+        EXPECT_LE(name.toUtf8().size() + QByteArray(" 10000.pdf").size(), 255);
+        // Cut no shorter than it had to be.
+        const bool fullInCharacters = Graphemes::split(name).size() == FileNameFormat::maxLength;
+        const bool fullInBytes
+            = name.toUtf8().size() > FileNameFormat::maxBytes - row.lastCharacter.toUtf8().size();
+        EXPECT_TRUE(fullInCharacters || fullInBytes) << name.toUtf8().size();
+        EXPECT_TRUE(name.startsWith(u"Invoice 7 - "));
+        EXPECT_TRUE(name.endsWith(row.lastCharacter));
+        // Written twice: the second copy takes " 2".
+        for (const char *copy : {"", " 2"}) {
+            const QString written
+                = FileWrites::writeNew("%PDF", folder.path(), name + QStringLiteral(".pdf"), 0600);
+            EXPECT_EQ(QFileInfo(written).fileName(),
+                name + QString::fromLatin1(copy) + QStringLiteral(".pdf"));
+        }
+    }
 }
 
 } // namespace

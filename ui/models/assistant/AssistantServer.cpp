@@ -7,10 +7,13 @@
 #include "ui/models/assistant/LineBuffer.h"
 #include "ui/models/assistant/SocketCloser.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QStringDecoder>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -34,7 +37,8 @@ int pidfdOpen(pid_t pid)
 
 bool pidfdAlive(int pidfd)
 {
-    return ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0;
+    // Another user's process refuses even the empty signal, and lives all the same.
+    return ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0 || errno == EPERM;
 }
 
 QString errorText(int error)
@@ -45,6 +49,117 @@ QString errorText(int error)
 bool sameFile(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A process held by a pidfd: while it lives, its id names no other process.
+class PinnedProcess
+{
+public:
+    PinnedProcess() = default;
+    PinnedProcess(pid_t pid, int pidfd)
+        : m_pid(pid)
+        , m_pidfd(pidfd)
+    { }
+    ~PinnedProcess() { release(); }
+    PinnedProcess(PinnedProcess &&other) noexcept
+        : m_pid(std::exchange(other.m_pid, 0))
+        , m_pidfd(std::exchange(other.m_pidfd, -1))
+    { }
+    PinnedProcess &operator=(PinnedProcess &&other) noexcept
+    {
+        if (this != &other) {
+            release();
+            m_pid = std::exchange(other.m_pid, 0);
+            m_pidfd = std::exchange(other.m_pidfd, -1);
+        }
+        return *this;
+    }
+
+    [[nodiscard]] pid_t pid() const { return m_pid; }
+    [[nodiscard]] bool alive() const { return m_pidfd >= 0 && pidfdAlive(m_pidfd); }
+
+    void release()
+    {
+        if (m_pidfd >= 0)
+            ::close(m_pidfd);
+        m_pidfd = -1;
+        m_pid = 0;
+    }
+
+private:
+    pid_t m_pid = 0;
+    int m_pidfd = -1;
+};
+
+// The process that called connect() on an accepted socket, if this user runs it.
+PinnedProcess pinSocketPeer(int socket)
+{
+    ucred peer {};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer)
+        return {};
+    if (peer.uid != ::geteuid() || peer.pid <= 0)
+        return {};
+    int pidfd = -1;
+    length = sizeof pidfd;
+    if (::getsockopt(socket, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &length) != 0)
+        pidfd = pidfdOpen(peer.pid);
+    if (pidfd < 0)
+        return {};
+    return {peer.pid, pidfd};
+}
+
+// Whether the pinned process runs the file at `path`, read while the pin holds.
+bool runsFile(const PinnedProcess &process, const QString &path)
+{
+    struct stat file {};
+    struct stat executable {};
+    const QByteArray exe = "/proc/" + QByteArray::number(process.pid()) + "/exe";
+    const bool same = !path.isEmpty() && ::stat(path.toUtf8().constData(), &file) == 0
+        && ::stat(exe.constData(), &executable) == 0 && sameFile(file, executable);
+    return same && process.alive();
+}
+
+// The parent process id in /proc/<pid>/stat; 0 when unreadable.
+pid_t parentOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // The command name may hold spaces and parentheses: the fields start after the last ")".
+    const qsizetype close = line.lastIndexOf(')');
+    const QList<QByteArray> fields
+        = close < 0 ? QList<QByteArray>() : line.mid(close + 2).split(' ');
+    return fields.size() > 1 ? pid_t(fields.at(1).toInt()) : 0;
+}
+
+// The executable of the pinned process's parent, as the relay names it in its hello: the
+// link's target, or nothing for a target that isn't UTF-8 or not ours to read. None when it
+// can't be read surely.
+std::optional<QString> launcherOf(const PinnedProcess &process)
+{
+    const pid_t parent = parentOf(process.pid());
+    if (parent <= 1)
+        return std::nullopt;
+    const PinnedProcess pinnedParent(parent, pidfdOpen(parent));
+    if (!pinnedParent.alive())
+        return std::nullopt;
+    const QByteArray exe = "/proc/" + QByteArray::number(parent) + "/exe";
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlink(exe.constData(), target.data(), size_t(target.size()));
+    // Another user's program (the relay started through sudo) can't be read by the relay
+    // either: it names none, and its answers last one session.
+    const bool hidden = length < 0 && (errno == EACCES || errno == EPERM);
+    if (!hidden && (length <= 0 || length >= target.size()))
+        return std::nullopt;
+    target.truncate(hidden ? 0 : length);
+    // Still the parent, and still the same process, after the link was read.
+    if (parentOf(process.pid()) != parent || !pinnedParent.alive() || !process.alive())
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString program = decoder(target);
+    return decoder.hasError() ? QString() : program;
 }
 
 // The socket file the process made last, removed when the process exits without stop(). Plain
@@ -111,7 +226,29 @@ struct AssistantServer::Link
     SocketCloser closer;
     std::mutex lock;
     int queued = 0;
+    qsizetype queuedBytes = 0;
     bool paused = false;
+
+    // Whether reading pauses, once `lines` of `bytes` were queued. Under the lock.
+    bool queueLines(qsizetype lines, qsizetype bytes)
+    {
+        queued += int(lines);
+        queuedBytes += bytes;
+        paused = queued >= maximumQueuedLines || queuedBytes > maximumQueuedBytes;
+        return paused;
+    }
+
+    // Whether reading resumes, once a line of `bytes` was taken. Under the lock.
+    bool takeLine(qsizetype bytes)
+    {
+        --queued;
+        queuedBytes -= bytes;
+        const bool resume
+            = paused && queued <= maximumQueuedLines / 2 && queuedBytes <= maximumQueuedBytes / 2;
+        if (resume)
+            paused = false;
+        return resume;
+    }
 };
 
 // The server thread's side: accepting, peer checks, hellos and reading. Everything it finds
@@ -157,6 +294,8 @@ private:
         LineBuffer lines {maximumLineBytes};
         QByteArray hello;
         bool helloSeen = false;
+        // Held from the accept to the hello, which is checked against its parent.
+        PinnedProcess relay;
     };
 
     template<typename Function>
@@ -170,7 +309,9 @@ private:
         const int socket = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (socket < 0)
             return;
-        if (m_open->load() >= maximumConnections || !isOurRelay(socket, m_relayPath)) {
+        PinnedProcess relay
+            = m_open->load() < maximumConnections ? pinSocketPeer(socket) : PinnedProcess();
+        if (!runsFile(relay, m_relayPath)) {
             ::close(socket);
             toServer([server = m_server] { server->addRefused(); });
             return;
@@ -179,6 +320,7 @@ private:
         const quint64 id = ++m_nextID;
         auto reader = std::make_unique<Reader>();
         reader->link = std::make_shared<Link>(socket, m_open);
+        reader->relay = std::move(relay);
         reader->notifier = new QSocketNotifier(socket, QSocketNotifier::Read, this);
         connect(reader->notifier, &QSocketNotifier::activated, this, [this, id] { read(id); });
         m_readers.emplace(id, std::move(reader));
@@ -209,10 +351,14 @@ private:
                     continue;
                 const std::optional<QString> program
                     = end >= 0 && end <= maximumHelloBytes ? helloProgram(reader.hello.left(end)) : std::nullopt;
-                if (!program) {
+                // The hello may come from any process holding the socket: the server reads the
+                // relay's parent itself, and the relay must still be the process that connected.
+                if (!program || !runsFile(reader.relay, m_relayPath)
+                    || launcherOf(reader.relay) != *program) {
                     finish(id, true);
                     return;
                 }
+                reader.relay.release();
                 bytes = reader.hello.mid(end + 1);
                 reader.hello.clear();
                 reader.helloSeen = true;
@@ -220,22 +366,28 @@ private:
                              generation = m_generation] { server->accepted(id, program, link, generation); });
             }
             const QList<QByteArray> lines = reader.lines.add(bytes);
+            if (lines.isEmpty() && !reader.lines.overflowed())
+                continue;
+            bool pause = false;
+            if (!lines.isEmpty()) {
+                qsizetype lineBytes = 0;
+                for (const QByteArray &line : lines)
+                    lineBytes += line.size();
+                {
+                    const std::lock_guard guard(reader.link->lock);
+                    pause = reader.link->queueLines(lines.size(), lineBytes);
+                }
+                toServer([server = m_server, id, lines] {
+                    if (const std::shared_ptr<Connection> connection
+                        = server->m_connections.value(id))
+                        connection->addLines(lines);
+                });
+            }
+            // The lines before an over-long one are still answered: the connection ends after them.
             if (reader.lines.overflowed()) {
                 finish(id, false);
                 return;
             }
-            if (lines.isEmpty())
-                continue;
-            bool pause = false;
-            {
-                const std::lock_guard guard(reader.link->lock);
-                reader.link->queued += int(lines.size());
-                pause = reader.link->paused = reader.link->queued >= maximumQueuedLines;
-            }
-            toServer([server = m_server, id, lines] {
-                if (const std::shared_ptr<Connection> connection = server->m_connections.value(id))
-                    connection->addLines(lines);
-            });
             if (pause) {
                 reader.notifier->setEnabled(false);
                 return;
@@ -313,10 +465,12 @@ void AssistantServer::start()
         return ServerError(QStringLiteral("Couldn't listen at ") + m_socketPath + QStringLiteral(": ") + errorText(error));
     };
 
-    // A file left at the path goes only when nothing accepts on it: a live socket is another
-    // Quillmoor's, and stays.
+    // A socket left at the path goes only when nothing accepts on it: a live socket is another
+    // Quillmoor's, and stays. Any other file is someone's, and stays too.
     struct stat existing {};
     if (::lstat(path.constData(), &existing) == 0) {
+        if (!S_ISSOCK(existing.st_mode))
+            throw cannotListen(EEXIST);
         const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         const bool live = probe >= 0
             && ::connect(probe, reinterpret_cast<const sockaddr *>(&address->address), address->length) == 0;
@@ -380,27 +534,7 @@ void AssistantServer::stop()
 
 bool AssistantServer::isOurRelay(int socket, const QString &relayPath)
 {
-    ucred peer {};
-    socklen_t length = sizeof peer;
-    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer)
-        return false;
-    if (peer.uid != ::geteuid() || peer.pid <= 0)
-        return false;
-    // Pinned first: while the pidfd's process lives, its id names no other process.
-    int pidfd = -1;
-    length = sizeof pidfd;
-    if (::getsockopt(socket, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &length) != 0)
-        pidfd = pidfdOpen(peer.pid);
-    if (pidfd < 0)
-        return false;
-    struct stat relay {};
-    struct stat executable {};
-    const QByteArray exe = "/proc/" + QByteArray::number(peer.pid) + "/exe";
-    const bool same = !relayPath.isEmpty() && ::stat(relayPath.toUtf8().constData(), &relay) == 0
-        && ::stat(exe.constData(), &executable) == 0 && sameFile(relay, executable);
-    const bool alive = pidfdAlive(pidfd);
-    ::close(pidfd);
-    return same && alive;
+    return runsFile(pinSocketPeer(socket), relayPath);
 }
 
 std::optional<QString> AssistantServer::helloProgram(const QByteArray &line)
@@ -439,14 +573,11 @@ void AssistantServer::accepted(
         if (server)
             server->removeConnection(id);
     };
-    connection->onLineTaken = [link, reading = QPointer<QObject>(m_reading), id] {
+    connection->onLineTaken = [link, reading = QPointer<QObject>(m_reading), id](qsizetype bytes) {
         bool resume = false;
         {
             const std::lock_guard guard(link->lock);
-            --link->queued;
-            resume = link->paused && link->queued <= maximumQueuedLines / 2;
-            if (resume)
-                link->paused = false;
+            resume = link->takeLine(bytes);
         }
         if (resume && reading) {
             QMetaObject::invokeMethod(reading, [reading = static_cast<Reading *>(reading.data()), id] {

@@ -48,6 +48,8 @@ public:
     static constexpr qsizetype maximumLineBytes = 16 * 1024 * 1024;
     static constexpr qsizetype maximumHelloBytes = 8 * 1024;
     static constexpr int maximumQueuedLines = 1000;
+    // Reading a connection pauses while its queued lines hold more than this.
+    static constexpr qsizetype maximumQueuedBytes = 32 * 1024 * 1024;
     static constexpr int maximumConnections = 64;
 
     // `relayPath` is the quillmoor-mcp beside the app: the only program let in.
@@ -69,7 +71,9 @@ public:
 
     // Whether the peer of an accepted socket is the relay at `relayPath`, run by this user:
     // its uid, then its executable's device and inode, with the process pinned so that its
-    // id can't pass to another process meanwhile. Anything unreadable refuses.
+    // id can't pass to another process meanwhile. Anything unreadable refuses. A connection is
+    // checked so again when its hello arrives, and the hello's program must then be the
+    // executable of that process's parent, as the server reads it.
     [[nodiscard]] static bool isOurRelay(int socket, const QString &relayPath);
     // The program a relay's hello line names; none when the line is no hello.
     [[nodiscard]] static std::optional<QString> helloProgram(const QByteArray &line);

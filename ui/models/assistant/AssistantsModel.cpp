@@ -12,14 +12,16 @@
 #include "ui/models/assistant/PendingAnswer.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QFile>
 #include <QJsonObject>
-#include <QSaveFile>
-#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSettings>
 
 #include <utility>
@@ -262,6 +264,12 @@ QCoro::Task<std::optional<QString>> AssistantsModel::authorize(QString name, QSt
                 sessionAnswers->insert(name, answer);
             allowed = answer;
         }
+        // The question may have waited long: assistants turned off or the app locked meanwhile
+        // stop the call all the same.
+        if (!m_enabled)
+            co_return turnedOffText();
+        if (AppLock::blocks())
+            co_return lockedText();
     }
     if (!*allowed)
         co_return notAllowedText(name);
@@ -387,6 +395,8 @@ QJsonObject activityJSON(const AssistantsModel::Activity &entry)
         {QStringLiteral("summary"), entry.summary}, {QStringLiteral("failed"), entry.failed}};
     if (entry.documentID)
         object.insert(QStringLiteral("documentID"), uuidText(*entry.documentID));
+    if (!entry.contents.isEmpty())
+        object.insert(QStringLiteral("contents"), entry.contents);
     return object;
 }
 
@@ -423,7 +433,53 @@ std::optional<AssistantsModel::Activity> activityFrom(const QJsonValue &value)
         if (!entry.documentID)
             return std::nullopt;
     }
+    if (object.contains(QLatin1String("contents"))) {
+        if (!text("contents").isString())
+            return std::nullopt;
+        entry.contents = text("contents").toString();
+    }
     return entry;
+}
+
+QByteArray recordValues(const Record &record)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << record.entity().name;
+    for (int i = 0; i < record.entity().attributes.size(); ++i)
+        out << record.attributeValue(i);
+    return bytes;
+}
+
+// A digest of a document's values, its lines' and other owned records' values and the
+// records it points to: any edit changes it.
+QString contentsDigest(const Record &document)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(recordValues(document));
+    for (const RelationshipDescription &relationship : document.entity().relationships) {
+        hash.addData(relationship.name.toUtf8());
+        if (!relationship.toMany) {
+            const Record *one = document.toOne(relationship.name);
+            if (one && one->entity().attribute(u"uuid"))
+                hash.addData(one->uuidValue(u"uuid").toRfc4122());
+            continue;
+        }
+        QList<QByteArray> related;
+        for (const Record *each : document.toMany(relationship.name))
+            related.append(recordValues(*each));
+        std::sort(related.begin(), related.end());
+        for (const QByteArray &values : std::as_const(related))
+            hash.addData(values);
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+Document *documentWithID(Context *context, const QUuid &id)
+{
+    FetchRequest request;
+    request.predicate = Predicate::equal(QStringLiteral("uuid"), id);
+    return QuietFetch::first<Document>(context, request);
 }
 
 } // namespace
@@ -493,9 +549,13 @@ void AssistantsModel::record(const QString &name, const AssistantTool &tool, con
             + result.text.section(u'\n', 0, 0);
     else
         summary = result.summary.value_or(QString()).isEmpty() ? tool.title : *result.summary;
-    addActivity({QUuid::createUuid(), now(), name, tool.name, summary,
-                    result.documentID, result.isError},
-        true);
+    Activity entry {QUuid::createUuid(), now(), name, tool.name, summary, result.documentID,
+        result.isError, {}};
+    if (!result.isError && result.documentID) {
+        if (const Document *document = documentWithID(m_context, *result.documentID))
+            entry.contents = contentsDigest(*document);
+    }
+    addActivity(std::move(entry), true);
 }
 
 void AssistantsModel::clearActivity()
@@ -505,23 +565,77 @@ void AssistantsModel::clearActivity()
     saveActivity();
 }
 
-Document *AssistantsModel::undoableDraft(const Activity &entry) const
+namespace {
+
+// The draft an undo of the entry would throw away, whatever happened to it since.
+Document *draftMadeBy(Context *context, const AssistantsModel::Activity &entry)
 {
     if (entry.tool != QLatin1String("create_document") || entry.failed || !entry.documentID)
         return nullptr;
-    FetchRequest request;
-    request.predicate = Predicate::equal(QStringLiteral("uuid"), *entry.documentID);
-    Document *const draft = QuietFetch::first<Document>(m_context, request);
+    Document *const draft = documentWithID(context, *entry.documentID);
     if (!draft || draft->status() != DocumentStatus::draft || draft->madeBy().isEmpty())
         return nullptr;
     return draft;
 }
 
+} // namespace
+
+bool AssistantsModel::changedByUserSince(const Activity &entry) const
+{
+    const Document *const draft = draftMadeBy(m_context, entry);
+    if (!draft)
+        return false;
+    // The newest logged call that left the document as it was then; one without a digest
+    // (an older log) can't show that nothing changed.
+    for (const Activity &logged : m_activity) {
+        if (logged.documentID == entry.documentID && !logged.failed
+            && logged.assistant != QLatin1String("You"))
+            return logged.contents.isEmpty() || logged.contents != contentsDigest(*draft);
+    }
+    return true;
+}
+
+Document *AssistantsModel::undoableDraft(const Activity &entry) const
+{
+    Document *const draft = draftMadeBy(m_context, entry);
+    return draft && !changedByUserSince(entry) ? draft : nullptr;
+}
+
+QString AssistantsModel::contentsOf(const Document &document)
+{
+    return contentsDigest(document);
+}
+
+QString AssistantsModel::changedByUserText()
+{
+    return QStringLiteral("You changed this draft after the assistant made it, so it stays. "
+                          "Delete it yourself if you don't need it.");
+}
+
+QString AssistantsModel::openWithChangesText()
+{
+    return QStringLiteral("This draft is open with changes you haven't saved, so it stays. "
+                          "Delete it yourself if you don't need it.");
+}
+
 QCoro::Task<> AssistantsModel::undo(Activity entry)
 {
+    const auto refuse = [this](const QString &text) {
+        Message failure;
+        failure.title = QStringLiteral("Couldn't Undo");
+        failure.text = text;
+        setMessage(failure);
+    };
     Document *const draft = undoableDraft(entry);
-    if (!draft)
+    if (!draft) {
+        if (changedByUserSince(entry))
+            refuse(changedByUserText());
         co_return;
+    }
+    if (m_host && m_host->editingConflict(draft)) {
+        refuse(openWithChangesText());
+        co_return;
+    }
     const QPointer<AssistantsModel> self(this);
     auto actions = std::make_shared<AssistantActions>(m_context, m_business);
     actions->setHost(m_host);
@@ -533,10 +647,7 @@ QCoro::Task<> AssistantsModel::undo(Activity entry)
     if (!self)
         co_return;
     if (result.isError) {
-        Message failure;
-        failure.title = QStringLiteral("Couldn't Undo");
-        failure.text = result.text;
-        setMessage(failure);
+        refuse(result.text);
         co_return;
     }
     Activity undone;

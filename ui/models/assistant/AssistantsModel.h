@@ -69,6 +69,9 @@ public:
         QString summary;
         std::optional<QUuid> documentID;
         bool failed = false;
+        // A digest of the document as the call left it, so that a later change by the user
+        // can be told; empty when unknown.
+        QString contents;
 
         bool operator==(const Activity &) const = default;
     };
@@ -173,11 +176,21 @@ public:
     // Empties the log and the file.
     void clearActivity();
     // The draft an undo of the entry would throw away: a draft an assistant's
-    // create_document made, still a draft; none otherwise.
+    // create_document made, still a draft and as the assistant's last logged call on it left
+    // it; none otherwise.
     [[nodiscard]] Document *undoableDraft(const Activity &entry) const;
+    // Whether the entry's draft would be undoable but for a change the user made since the
+    // assistant's last logged call on it.
+    [[nodiscard]] bool changedByUserSince(const Activity &entry) const;
     // Throws that draft away in the name of the assistant that made it and logs it as the
-    // user's; a refusal becomes the message "Couldn't Undo".
+    // user's; a refusal becomes the message "Couldn't Undo", written for the user.
     QCoro::Task<> undo(Activity entry);
+    // The digest an entry keeps of the document a call left: its values, its lines' and other
+    // owned records' values and the records it points to.
+    [[nodiscard]] static QString contentsOf(const Document &document);
+    // Why an undo leaves a draft the user changed, in the user's words.
+    [[nodiscard]] static QString changedByUserText();
+    [[nodiscard]] static QString openWithChangesText();
 
     // None when the assistant may call the tool now; otherwise the refusal for the assistant.
     // An assistant without a program is asked once per session: `sessionAnswers` keeps that

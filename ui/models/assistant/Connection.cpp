@@ -107,7 +107,7 @@ QCoro::Task<> Connection::work(std::shared_ptr<Connection> connection)
         }
         const QByteArray line = connection->m_lines.takeFirst();
         if (connection->onLineTaken)
-            connection->onLineTaken();
+            connection->onLineTaken(line.size());
         std::optional<QByteArray> reply;
         try {
             reply = co_await connection->m_session->handle(line);

@@ -31,8 +31,8 @@ public:
 
     // Runs once, when the worker has finished; set before start().
     std::function<void()> onClose;
-    // Runs each time the worker takes a line off the queue.
-    std::function<void()> onLineTaken;
+    // Runs each time the worker takes a line of so many bytes off the queue.
+    std::function<void(qsizetype)> onLineTaken;
 
     void start();
     void addLines(const QList<QByteArray> &lines);

@@ -25,7 +25,6 @@ QList<QByteArray> LineBuffer::add(const QByteArray &bytes)
     if (m_overflowed || m_pending.size() > m_maximumLength) {
         m_overflowed = true;
         m_pending.clear();
-        lines.clear();
     }
     return lines;
 }

@@ -14,8 +14,8 @@ public:
         : m_maximumLength(maximumLength)
     { }
 
-    // The lines completed by `bytes`, in order. Once the buffer overflowed it keeps nothing
-    // and gives nothing.
+    // The lines completed by `bytes`, in order, up to an over-long one. Once the buffer
+    // overflowed it keeps nothing and gives nothing more.
     [[nodiscard]] QList<QByteArray> add(const QByteArray &bytes);
 
     [[nodiscard]] bool overflowed() const { return m_overflowed; }

@@ -206,8 +206,11 @@ void AssistantActivityRow::setEntry(const AssistantsModel::Activity &entry)
 
 void AssistantActivityRow::refresh()
 {
-    const QString detail = m_entry.assistant + QStringLiteral(" · ")
+    QString detail = m_entry.assistant + QStringLiteral(" · ")
         + RelativeTime::phrase(m_entry.date, m_now(), locale());
+    // Undo would throw the user's own changes away: the row says why it has none.
+    if (m_model->changedByUserSince(m_entry))
+        detail += QStringLiteral(" · ") + tr("You changed it since");
     if (m_detail->text() != detail) {
         m_detail->setText(detail);
         m_detail->setAccessibleName(detail);

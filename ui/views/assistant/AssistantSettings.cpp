@@ -12,6 +12,8 @@
 
 #include "core/model/Document.h"
 #include "core/store/Context.h"
+#include "core/store/ObjectModel.h"
+#include "core/store/Record.h"
 #include "core/values/Identity.h"
 
 #include <QButtonGroup>
@@ -386,16 +388,17 @@ void AssistantSettings::followRecords(const ObjectChanges &changes)
 {
     if (!isVisible() || m_activityRows.isEmpty())
         return;
-    static const QSet<QString> undoKeys {QStringLiteral("status"), QStringLiteral("madeBy")};
-    const auto isDocument = [](const Record *record) {
-        return dynamic_cast<const Document *>(record) != nullptr;
+    // Any change to a document or to a record it owns (its lines, discounts, fees) may make
+    // it one the user changed since an assistant left it.
+    const auto isDocumentContent = [](const Record *record) {
+        return dynamic_cast<const Document *>(record) != nullptr
+            || record->entity().relationship(u"document") != nullptr;
     };
-    const bool touched = std::any_of(changes.deleted.begin(), changes.deleted.end(), isDocument)
-        || std::any_of(changes.refreshed.begin(), changes.refreshed.end(), isDocument)
-        || std::any_of(changes.updated.begin(), changes.updated.end(),
-            [&](const Record *record) {
-                return isDocument(record) && changes.mayHaveChanged(record, undoKeys);
-            });
+    const auto any = [&](const QList<Record *> &records) {
+        return std::any_of(records.begin(), records.end(), isDocumentContent);
+    };
+    const bool touched = any(changes.deleted) || any(changes.refreshed) || any(changes.updated)
+        || any(changes.inserted);
     if (!touched)
         return;
     for (AssistantActivityRow *row : std::as_const(m_activityRows))

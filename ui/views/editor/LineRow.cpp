@@ -15,6 +15,8 @@
 #include "ui/models/documents/DocumentsModel.h"
 
 #include "core/documents/DocumentSession.h"
+#include "core/documents/DocumentSessionError.h"
+#include "core/documents/DocumentTotals.h"
 #include "core/documents/Totals.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
@@ -180,9 +182,11 @@ LineRow::LineRow(LineItem *line, DocumentSession *session, DocumentsModel *model
     m_bindings->bind(m_title, changes(line, &LineItem::title, &LineItem::setTitle));
     m_bindings->bind(m_details, changes(line, &LineItem::details, &LineItem::setDetails));
     m_bindings->bind(m_quantity,
-        changes(line, &LineItem::quantityThousandths, &LineItem::setQuantityThousandths));
+        Binding<qint64>([line] { return line->quantityThousandths(); },
+            [this](qint64 quantity) { setFigures(quantity, m_line->unitPriceMinorUnits()); }));
     m_bindings->bind(m_price,
-        changes(line, &LineItem::unitPriceMinorUnits, &LineItem::setUnitPriceMinorUnits));
+        Binding<qint64>([line] { return line->unitPriceMinorUnits(); },
+            [this](qint64 price) { setFigures(m_line->quantityThousandths(), price); }));
     m_bindings->bind(m_tax, changes(line, &LineItem::vatBasisPoints, &LineItem::setVatBasisPoints));
     showUnits();
     m_bindings->bind(m_unit,
@@ -201,6 +205,32 @@ LineRow::LineRow(LineItem *line, DocumentSession *session, DocumentsModel *model
     if (m_relay)
         m_relay->registerLine(m_lineID, m_title, m_details);
     showLevel();
+}
+
+void LineRow::setFigures(qint64 quantityThousandths, qint64 unitPriceMinorUnits)
+{
+    if (quantityThousandths == m_line->quantityThousandths()
+        && unitPriceMinorUnits == m_line->unitPriceMinorUnits())
+        return;
+    const bool written = m_model->tryEdit([&] {
+        // Refused rather than pinned: a pinned amount prints figures that don't add up.
+        if (DocumentTotals::calculateWith(
+                *m_line->document(), *m_line, quantityThousandths, unitPriceMinorUnits)
+                .overflowed)
+            throw DocumentSessionError(DocumentSessionError::Kind::tooLarge, tooLargeText());
+        m_line->setQuantityThousandths(quantityThousandths);
+        m_line->setUnitPriceMinorUnits(unitPriceMinorUnits);
+    });
+    if (!written) {
+        m_quantity->setValue(m_line->quantityThousandths());
+        m_price->setValue(m_line->unitPriceMinorUnits());
+    }
+}
+
+QString LineRow::tooLargeText()
+{
+    return tr("That quantity and price come to more than Quillmoor can add up, so the line "
+              "keeps its figures.");
 }
 
 LineRow::~LineRow()

@@ -54,6 +54,8 @@ public:
     [[nodiscard]] QToolButton *menuButton() const { return m_menuButton; }
     // The line menu, filled for the line as it is now.
     [[nodiscard]] QMenu *lineMenu();
+    // Why a typed quantity or price was refused: its figures can't be added up.
+    [[nodiscard]] static QString tooLargeText();
 
     // Shows the line as it is now, with the rates and units of the section; fields being
     // edited are left alone.
@@ -68,6 +70,9 @@ protected:
 private:
     void showLevel();
     void showUnits();
+    // Writes a typed quantity or price, unless the line's amount or the document's figures
+    // would leave the range amounts are added up in; then saveFailure says so.
+    void setFigures(qint64 quantityThousandths, qint64 unitPriceMinorUnits);
     void fillMenu();
     void setDropTargeted(bool targeted);
 

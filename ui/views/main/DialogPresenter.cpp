@@ -1,6 +1,7 @@
 #include "ui/views/main/DialogPresenter.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -91,10 +92,13 @@ void DialogPresenter::showAlert(const QString &key, const PendingAlert &alert)
     box->setObjectName(QStringLiteral("alert"));
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::NoIcon);
-    // Titles and messages may carry names and failure texts from outside: plain text only.
-    box->setTextFormat(Qt::PlainText);
     box->setText(alert.title);
     box->setInformativeText(alert.message);
+    // Titles and messages may carry names, programs and failure texts from outside: plain
+    // text only. The box's text format reaches only labels made before it is set, and the
+    // informative text makes its label later, so every label is set once all texts are in.
+    for (QLabel *label : box->findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     box->setAccessibleName(alert.title);
     box->setAccessibleDescription(alert.message);
 

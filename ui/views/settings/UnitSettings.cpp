@@ -72,6 +72,7 @@ UnitSettings::UnitSettings(Business *business, DialogPresenter *presenter, QWidg
         toggle->setToolTip(toggle->accessibleDescription());
         toggle->setProperty("unitID", unit.id);
         auto *code = new QLabel(unit.code, row);
+        code->setTextFormat(Qt::PlainText);
         code->setFont(codeFont);
         QColor tertiary = Appearance::secondaryTextColor(*code);
         tertiary.setAlphaF(tertiary.alphaF() * 0.7);

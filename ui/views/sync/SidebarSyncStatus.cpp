@@ -22,6 +22,7 @@ constexpr int symbolSize = 16;
 QLabel *passiveLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <thread>
 
 #include <fcntl.h>
@@ -30,6 +31,15 @@
 #include <unistd.h>
 
 namespace {
+
+// What the relay names in its hello when this process starts it: its parent's executable.
+QByteArray launcher()
+{
+    char target[PATH_MAX] = {};
+    const QByteArray link = "/proc/" + QByteArray::number(::getppid()) + "/exe";
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+    return length > 0 ? QByteArray(target, length) : QByteArray();
+}
 
 // The test's side of one connection: non-blocking, pumping the event loop while it waits, so
 // that the server's sessions on this same main thread go on.
@@ -71,7 +81,7 @@ public:
         return written == bytes.size();
     }
 
-    void hello(const QByteArray &program = "/usr/bin/agent")
+    void hello(const QByteArray &program = launcher())
     {
         send(R"({"program":")" + program + R"(","quillmoor_relay":1})" "\n");
     }
@@ -157,6 +167,96 @@ QString testExecutable()
     return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
 }
 
+QByteArray helloLine(const QByteArray &program)
+{
+    return R"({"program":")" + program + R"(","quillmoor_relay":1})" + '\n';
+}
+
+// A process running the relay (this test executable) connects and forks; its child, holding
+// the socket, sends `firstBytes`, reads until the server closes and reports whether nothing
+// came back (0), else 1. With `execAway` the connecting process replaces itself with another
+// program before those bytes are sent. Only system calls in the forked processes.
+int sentByAForkedChild(const QString &socketPath, const QByteArray &firstBytes, bool execAway)
+{
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return -1;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(
+        address.sun_path, socketPath.toUtf8().constData(), size_t(socketPath.toUtf8().size()));
+    struct stat relayFile {};
+    ::stat("/proc/self/exe", &relayFile);
+    const pid_t relay = ::fork();
+    if (relay == 0) {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            ::_exit(2);
+        const pid_t relayID = ::getpid();
+        char exe[64];
+        std::snprintf(exe, sizeof exe, "/proc/%d/exe", int(relayID));
+        if (::fork() == 0) {
+            struct stat running {};
+            for (int tries = 0; execAway && tries < 2000; ++tries) {
+                if (::stat(exe, &running) == 0 && running.st_ino != relayFile.st_ino)
+                    break;
+                ::usleep(2500);
+            }
+            // A socket the server closed at once must not end this process by a signal.
+            (void)::send(socket, firstBytes.constData(), size_t(firstBytes.size()), MSG_NOSIGNAL);
+            char byte = 0;
+            const ssize_t count = ::read(socket, &byte, 1);
+            const char nothing
+                = count == 0 || (count < 0 && (errno == ECONNRESET || errno == EPIPE)) ? 0 : 1;
+            (void)::write(report[1], &nothing, 1);
+            ::_exit(0);
+        }
+        ::close(socket);
+        if (execAway) {
+            // Time for the server to accept and check the relay first, as it does at once.
+            ::usleep(200000);
+            ::execl("/bin/sleep", "sleep", "30", static_cast<char *>(nullptr));
+            ::_exit(3);
+        }
+        int status = 0;
+        ::wait(&status);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    struct pollfd ready {report[0], POLLIN, 0};
+    char nothing = -1;
+    if (::poll(&ready, 1, 20000) == 1 && ::read(report[0], &nothing, 1) != 1)
+        nothing = -1;
+    ::close(report[0]);
+    ::kill(relay, SIGKILL);
+    ::waitpid(relay, nullptr, 0);
+    return nothing;
+}
+
+// Why start() failed; "(started)" when it didn't.
+QString startFailure(AssistantServer &server)
+{
+    try {
+        server.start();
+    } catch (const AssistantServer::ServerError &error) {
+        return error.message();
+    }
+    return QStringLiteral("(started)");
+}
+
+// This process's resident memory.
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
 // find_clients answers "found", or a text of its "bytes" argument's length.
 class ServerActions : public AssistantActions
 {
@@ -215,6 +315,15 @@ protected:
         return std::make_unique<AssistantServer>(socketPath, [this] { return makeSession(); }, relay);
     }
 
+    // The connection's worker waits at the approval of a first call, so that lines queue.
+    bool holdTheWorker(Peer &peer)
+    {
+        gate.closed = true;
+        peer.hello();
+        peer.send(callFindClients(0) + '\n');
+        return waitFor([&] { return programs.size() == 1; });
+    }
+
     [[nodiscard]] bool isSocket(const QString &path) const
     {
         struct stat found {};
@@ -258,22 +367,17 @@ TEST_F(AssistantServerTest, start_refuses_what_it_cannot_use_and_makes_no_file)
     }
 }
 
-TEST_F(AssistantServerTest, replaces_a_stale_socket_or_a_file_and_makes_a_private_socket)
+TEST_F(AssistantServerTest, replaces_a_stale_socket_and_makes_a_private_socket)
 {
-    const auto staleSocket = [this] {
+    {
         const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
         std::strcpy(address.sun_path, socketPath.toUtf8().constData());
         ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
         ::close(stale);
-    };
-    const auto regularFile = [this] {
-        QFile file(socketPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    };
-    for (const std::function<void()> &leave : {std::function<void()>(staleSocket), std::function<void()>(regularFile)}) {
-        leave();
+    }
+    {
         const std::unique_ptr<AssistantServer> made = server();
 
         made->start();
@@ -296,6 +400,23 @@ TEST_F(AssistantServerTest, replaces_a_stale_socket_or_a_file_and_makes_a_privat
     }
 }
 
+TEST_F(AssistantServerTest, keeps_a_regular_file_at_the_path_and_fails)
+{
+    QFile file(socketPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("notes");
+    file.close();
+    const std::unique_ptr<AssistantServer> made = server();
+
+    EXPECT_EQ(startFailure(*made),
+        QStringLiteral("Couldn't listen at ") + socketPath + QStringLiteral(": File exists"));
+    made->stop();
+
+    EXPECT_FALSE(made->isListening());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "notes");
+}
+
 TEST_F(AssistantServerTest, keeps_a_live_socket_and_fails)
 {
     const std::unique_ptr<AssistantServer> first = server();
@@ -304,12 +425,9 @@ TEST_F(AssistantServerTest, keeps_a_live_socket_and_fails)
     ASSERT_EQ(::lstat(socketPath.toUtf8().constData(), &before), 0);
     const std::unique_ptr<AssistantServer> second = server();
 
-    try {
-        second->start();
-        ADD_FAILURE() << "started";
-    } catch (const AssistantServer::ServerError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Couldn't listen at ") + socketPath + QStringLiteral(": Address already in use"));
-    }
+    EXPECT_EQ(startFailure(*second),
+        QStringLiteral("Couldn't listen at ") + socketPath
+            + QStringLiteral(": Address already in use"));
     second->stop();
 
     struct stat after {};
@@ -428,13 +546,14 @@ TEST_F(AssistantServerTest, the_hello_names_the_program_and_nothing_else_opens_a
     made->start();
     {
         Peer peer(socketPath);
-        peer.hello("/opt/agent/bin/agent");
+        peer.hello();
         peer.send(callFindClients(1) + '\n');
         EXPECT_EQ(peer.line(), R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"found","type":"text"}],"isError":false}})");
-        EXPECT_EQ(programs, QStringList({"/opt/agent/bin/agent"}));
+        EXPECT_EQ(programs, QStringList({QString::fromUtf8(launcher())}));
     }
 
     const QByteArray refusedFirstLines[] = {
+        helloLine("/opt/agent/bin/agent").chopped(1), // not what started this relay
         ping(1),
         R"({"program":")" + QByteArray(9 * 1024, 'a') + R"(","quillmoor_relay":1})",
         QByteArray(9 * 1024, 'a'), // and no line end yet
@@ -455,6 +574,40 @@ TEST_F(AssistantServerTest, the_hello_names_the_program_and_nothing_else_opens_a
         refusedSoFar = made->refused();
     }
     EXPECT_TRUE(waitFor([&] { return made->connectionCount() == 0; }));
+}
+
+TEST_F(AssistantServerTest, refuses_a_hello_from_a_child_of_the_relay_or_after_it_changed_program)
+{
+    const std::unique_ptr<AssistantServer> made = server();
+    made->start();
+    const QByteArray request = ping(1) + '\n';
+    const struct
+    {
+        const char *name;
+        QByteArray program;
+        bool execAway;
+    } rows[] = {
+        // The connecting relay's parent is this test executable; its child names another program.
+        {"forked child names another program", "/usr/bin/claude-desktop", false},
+        {"forked child names the relay's parent, after the relay became another program",
+            testExecutable().toUtf8(), true},
+    };
+    int refusedSoFar = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+
+        EXPECT_EQ(
+            sentByAForkedChild(socketPath, helloLine(row.program) + request, row.execAway), 0);
+
+        EXPECT_TRUE(waitFor([&] { return made->refused() == refusedSoFar + 1; }));
+        refusedSoFar = made->refused();
+    }
+    // The relay's own connection, from a process that started it, is still served.
+    Peer peer(socketPath);
+    peer.hello();
+    peer.send(request);
+    EXPECT_EQ(peer.line(), pong(1));
+    EXPECT_EQ(made->refused(), refusedSoFar);
 }
 
 TEST_F(AssistantServerTest, frames_one_message_per_line)
@@ -583,9 +736,11 @@ TEST_F(AssistantServerTest, an_overlong_line_ends_its_connection)
 
     peer.send(ping(1) + '\n');
     EXPECT_EQ(peer.line(), pong(1));
-    peer.send(QByteArray(AssistantServer::maximumLineBytes + 1, ' '));
+    peer.send(
+        ping(2) + '\n' + ping(3) + '\n' + QByteArray(AssistantServer::maximumLineBytes + 1, ' '));
 
-    EXPECT_EQ(peer.rest(), "");
+    // Lines that came before the over-long one are answered first.
+    EXPECT_EQ(peer.rest(), pong(2) + '\n' + pong(3) + '\n');
     EXPECT_TRUE(waitFor([&] { return made->connectionCount() == 0; }));
 }
 
@@ -593,11 +748,8 @@ TEST_F(AssistantServerTest, a_long_queue_pauses_reading_and_loses_nothing)
 {
     const std::unique_ptr<AssistantServer> made = server();
     made->start();
-    gate.closed = true;
     Peer peer(socketPath);
-    peer.hello();
-    peer.send(callFindClients(0) + '\n');
-    ASSERT_TRUE(waitFor([&] { return programs.size() == 1; }));
+    ASSERT_TRUE(holdTheWorker(peer));
 
     const int lines = 3 * AssistantServer::maximumQueuedLines;
     for (int batch = 0; batch < lines / 100; ++batch) {
@@ -622,6 +774,62 @@ TEST_F(AssistantServerTest, a_long_queue_pauses_reading_and_loses_nothing)
             break;
         }
     }
+}
+
+TEST_F(AssistantServerTest, a_flood_of_long_lines_waits_in_the_socket_not_in_the_app)
+{
+    const std::unique_ptr<AssistantServer> made = server();
+    made->start();
+    Peer peer(socketPath);
+    ASSERT_TRUE(holdTheWorker(peer));
+    const QByteArray head = R"({"jsonrpc":"2.0","id":2,"method":"ping","params":{"pad":")";
+    QByteArray line = head + QByteArray(15 * 1024 * 1024 - head.size() - 3, 'x') + "\"}}\n";
+    const qint64 before = residentBytes();
+
+    // 48 lines of 15 MiB, never reading a reply, from a thread that gives up once the
+    // socket has taken nothing for a second.
+    std::atomic<qint64> written {0};
+    std::atomic<bool> done {false};
+    std::thread writer([&] {
+        for (int i = 0; i < 48 && !done; ++i) {
+            for (qsizetype offset = 0; offset < line.size() && !done;) {
+                struct pollfd ready {peer.socket(), POLLOUT, 0};
+                if (::poll(&ready, 1, 50) != 1)
+                    continue;
+                const ssize_t count = ::send(peer.socket(), line.constData() + offset,
+                    size_t(line.size() - offset), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (count > 0) {
+                    offset += count;
+                    written += count;
+                } else if (count < 0 && errno != EAGAIN && errno != EINTR) {
+                    done = true;
+                }
+            }
+        }
+        done = true;
+    });
+    qint64 peak = before;
+    qint64 lastWritten = -1;
+    QDeadlineTimer still(1000);
+    const QDeadlineTimer limit(120000);
+    while (!done && !limit.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        peak = std::max(peak, residentBytes());
+        if (written != lastWritten) {
+            lastWritten = written;
+            still.setRemainingTime(1000);
+        } else if (still.hasExpired()) {
+            done = true;
+        }
+    }
+    done = true;
+    writer.join();
+
+    EXPECT_LT(written.load(), 48ll * line.size());
+    EXPECT_LT(peak - before, AssistantServer::maximumQueuedBytes + 100ll * 1000 * 1000)
+        << "from " << before << " to " << peak << " with " << written.load() << " bytes sent";
+    made->stop();
+    gate.open();
 }
 
 TEST_F(AssistantServerTest, refuses_connections_beyond_the_limit)

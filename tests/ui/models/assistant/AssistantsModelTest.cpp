@@ -5,6 +5,8 @@
 #include "core/model/Business.h"
 #include "core/model/Document.h"
 #include "core/model/DocumentStatus.h"
+#include "core/model/LineItem.h"
+#include "tests/core/assistant/ToolTesting.h"
 #include "tests/core/model/RecordTesting.h"
 #include "ui/models/lock/AppLock.h"
 
@@ -101,6 +103,14 @@ void settle()
 const AssistantTool &tool(const char *name)
 {
     return *AssistantActions::tool(QString::fromLatin1(name));
+}
+
+// What a tool call that made or changed the document answers.
+ToolResult madeResult(const Document &document)
+{
+    ToolResult result {QStringLiteral("Made it.")};
+    result.documentID = document.uuid();
+    return result;
 }
 
 QString accessSentence(const QString &may)
@@ -244,6 +254,41 @@ TEST_F(AssistantsModelTest, turned_off_or_locked_refuses_every_call_without_aski
     EXPECT_EQ(call(*assistants, QStringLiteral("Claude"), "find_clients").result(), locked);
     EXPECT_EQ(call(*assistants, QStringLiteral("Cursor"), "find_clients").result(), locked);
     EXPECT_TRUE(asker.asked.isEmpty());
+}
+
+TEST_F(AssistantsModelTest, a_call_that_waited_for_the_question_runs_only_if_still_on_and_unlocked)
+{
+    const auto assistants = model();
+    QSettings lockSettings(folder.filePath(QStringLiteral("lock.ini")), QSettings::IniFormat);
+    lockSettings.setValue(AppLock::Keys::enabled(), true);
+    AppLock lock(&lockSettings, false);
+    lock.authenticate = [](QString) -> QCoro::Task<AuthenticationResult> {
+        co_return AuthenticationResult::success();
+    };
+    lock.canAuthenticate = [] {
+        return true;
+    };
+    AppLock::setShared(&lock);
+    QCoro::waitFor(lock.unlock());
+    ASSERT_FALSE(lock.isLocked());
+
+    Call turnedOff = call(*assistants, QStringLiteral("Claude"), "create_document");
+    settle();
+    assistants->setEnabled(false);
+    asker.answer(QStringLiteral("Claude"), true);
+    EXPECT_EQ(turnedOff.result(), AssistantsModel::turnedOffText());
+
+    assistants->setEnabled(true);
+    Call locked = call(*assistants, QStringLiteral("Cursor"), "create_document");
+    settle();
+    lock.lock();
+    asker.answer(QStringLiteral("Cursor"), true);
+    EXPECT_EQ(locked.result(), AssistantsModel::lockedText());
+
+    // The answers are kept; the next call, with the app unlocked again, runs.
+    QCoro::waitFor(lock.unlock());
+    EXPECT_EQ(
+        call(*assistants, QStringLiteral("Cursor"), "create_document").result(), std::nullopt);
 }
 
 TEST_F(AssistantsModelTest, asks_an_unanswered_assistant_once_and_keeps_the_answer)
@@ -558,6 +603,9 @@ TEST_F(AssistantsModelTest, only_a_draft_an_assistant_made_can_be_undone)
     Document *made = draft(QStringLiteral("Claude"), DocumentStatus::draft);
     Document *sent = draft(QStringLiteral("Claude"), DocumentStatus::sent);
     Document *own = draft(QString(), DocumentStatus::draft);
+    for (const Document *document : {made, sent, own})
+        assistants->record(
+            QStringLiteral("Claude"), tool("create_document"), madeResult(*document));
     const auto entry = [](const char *toolName, const Document *document, bool failed = false) {
         AssistantsModel::Activity activity;
         activity.tool = QString::fromLatin1(toolName);
@@ -576,7 +624,7 @@ TEST_F(AssistantsModelTest, only_a_draft_an_assistant_made_can_be_undone)
 
     // Nothing to undo: nothing happens.
     QCoro::waitFor(assistants->undo(entry("create_document", own)));
-    EXPECT_TRUE(assistants->activity().isEmpty());
+    EXPECT_EQ(assistants->activity().size(), 3);
     EXPECT_FALSE(assistants->message());
 }
 
@@ -589,20 +637,71 @@ TEST_F(AssistantsModelTest, undo_throws_the_draft_away_and_logs_it_as_yours)
     document->setStatus(DocumentStatus::draft);
     records.context()->save();
     const QUuid id = document->uuid();
-    AssistantsModel::Activity made;
-    made.tool = QStringLiteral("create_document");
-    made.assistant = QStringLiteral("Claude");
-    made.documentID = id;
+    assistants->record(QStringLiteral("Claude"), tool("create_document"), madeResult(*document));
+    const AssistantsModel::Activity made = assistants->activity().first();
 
     QCoro::waitFor(assistants->undo(made));
 
     EXPECT_FALSE(assistants->message());
     EXPECT_TRUE(records.context()->fetchAs<Document>(FetchRequest()).isEmpty());
-    ASSERT_EQ(assistants->activity().size(), 1);
+    ASSERT_EQ(assistants->activity().size(), 2);
     EXPECT_EQ(assistants->activity().first().assistant, QStringLiteral("You"));
     EXPECT_EQ(assistants->activity().first().documentID, id);
     // Gone, so there is nothing left to undo.
     EXPECT_EQ(assistants->undoableDraft(made), nullptr);
+}
+
+TEST_F(AssistantsModelTest, undo_leaves_a_draft_the_user_changed_and_tells_the_user_why)
+{
+    const auto assistants = model();
+    FakeHost host;
+    assistants->setHost(&host);
+    auto *document = records.insert<Document>();
+    document->setKind(DocumentKind::invoice);
+    document->setMadeBy(QStringLiteral("Claude"));
+    document->setStatus(DocumentStatus::draft);
+    auto *line = records.insert<LineItem>();
+    line->setTitle(QStringLiteral("Design"));
+    line->setDocument(document);
+    records.context()->save();
+    assistants->record(QStringLiteral("Claude"), tool("create_document"), madeResult(*document));
+    const AssistantsModel::Activity made = assistants->activity().first();
+    ASSERT_EQ(assistants->undoableDraft(made), document);
+    const auto refusedWith = [&](const QString &text) {
+        assistants->setMessage(std::nullopt);
+        QCoro::waitFor(assistants->undo(made));
+        ASSERT_TRUE(assistants->message());
+        EXPECT_EQ(assistants->message()->title, QStringLiteral("Couldn't Undo"));
+        EXPECT_EQ(assistants->message()->text, text);
+        EXPECT_EQ(records.context()->fetchAs<Document>(FetchRequest()).size(), 1);
+        EXPECT_EQ(document->items().size(), 1);
+    };
+
+    // Open in the editor with the user's unsaved changes.
+    host.conflict = QStringLiteral("Invoice is open in Quillmoor with unsaved changes. Ask the "
+                                   "user to save or close it, then try again.");
+    refusedWith(AssistantsModel::openWithChangesText());
+    host.conflict.reset();
+
+    // A saved change to the draft itself, or to one of its lines.
+    const std::function<void()> edits[] = {
+        [&] { document->setTitle(QStringLiteral("Mine now")); },
+        [&] { line->setTitle(QStringLiteral("Design, revised")); },
+    };
+    for (const std::function<void()> &edit : edits) {
+        edit();
+        records.context()->save();
+
+        EXPECT_EQ(assistants->undoableDraft(made), nullptr);
+        EXPECT_TRUE(assistants->changedByUserSince(made));
+        refusedWith(AssistantsModel::changedByUserText());
+
+        // The assistant's next call on it takes the draft as it is now.
+        assistants->record(
+            QStringLiteral("Claude"), tool("update_document"), madeResult(*document));
+        EXPECT_FALSE(assistants->changedByUserSince(made));
+        EXPECT_EQ(assistants->undoableDraft(made), document);
+    }
 }
 
 } // namespace

@@ -86,6 +86,15 @@ Activity entry(const QString &assistant, const char *tool, const QString &summar
         failed};
 }
 
+// An entry of a call that left `document` as it is now.
+Activity madeEntry(const QString &summary, const QDateTime &date, const Document &document,
+    const char *tool = "create_document")
+{
+    Activity made = entry(QStringLiteral("Claude"), tool, summary, date, document.uuid());
+    made.contents = AssistantsModel::contentsOf(document);
+    return made;
+}
+
 class AssistantSettingsTest : public ::testing::Test
 {
 protected:
@@ -381,16 +390,12 @@ TEST_F(AssistantSettingsTest, undo_throws_an_assistants_draft_away_and_adds_your
     Document *gone = draft(QStringLiteral("Claude"));
     Document *own = draft(QString());
     model->setActivity({
-        entry(QStringLiteral("Claude"), "create_document", QStringLiteral("Made invoice draft"),
-            now.addSecs(-60), made->uuid()),
-        entry(QStringLiteral("Claude"), "update_document", QStringLiteral("Changed the draft"),
-            now.addSecs(-120), made->uuid()),
+        madeEntry(QStringLiteral("Made invoice draft"), now.addSecs(-60), *made),
+        madeEntry(QStringLiteral("Changed the draft"), now.addSecs(-120), *made, "update_document"),
         entry(QStringLiteral("Claude"), "create_document", QStringLiteral("Couldn't make a draft"),
             now.addSecs(-180), made->uuid(), true),
-        entry(QStringLiteral("Claude"), "create_document", QStringLiteral("Made another draft"),
-            now.addSecs(-240), gone->uuid()),
-        entry(QStringLiteral("Claude"), "create_document", QStringLiteral("Made your draft"),
-            now.addSecs(-300), own->uuid()),
+        madeEntry(QStringLiteral("Made another draft"), now.addSecs(-240), *gone),
+        madeEntry(QStringLiteral("Made your draft"), now.addSecs(-300), *own),
     });
     open();
 
@@ -426,8 +431,7 @@ TEST_F(AssistantSettingsTest, undo_throws_an_assistants_draft_away_and_adds_your
 TEST_F(AssistantSettingsTest, a_refused_undo_is_an_alert_and_a_broken_store_offers_none)
 {
     Document *made = draft(QStringLiteral("Claude"));
-    model->setActivity({entry(QStringLiteral("Claude"), "create_document",
-        QStringLiteral("Made invoice draft"), now.addSecs(-60), made->uuid())});
+    model->setActivity({madeEntry(QStringLiteral("Made invoice draft"), now.addSecs(-60), *made)});
     open();
     AssistantActivityRow *row = pane->activityRows().first();
 
@@ -450,6 +454,26 @@ TEST_F(AssistantSettingsTest, a_refused_undo_is_an_alert_and_a_broken_store_offe
     EXPECT_EQ(pane->activityRows().first(), row);
     EXPECT_FALSE(row->undoButton()->isVisible());
     EXPECT_EQ(alert(), nullptr);
+}
+
+TEST_F(AssistantSettingsTest, a_draft_you_changed_since_has_no_undo_and_its_row_says_why)
+{
+    Document *made = draft(QStringLiteral("Claude"));
+    model->setActivity({madeEntry(QStringLiteral("Made invoice draft"), now.addSecs(-60), *made)});
+    open();
+    AssistantActivityRow *row = pane->activityRows().first();
+    ASSERT_TRUE(row->undoButton()->isVisible());
+    EXPECT_FALSE(row->detailLabel()->text().contains(u"changed"));
+
+    // Changed in the main window while the pane shows.
+    made->setTitle(QStringLiteral("Mine now"));
+    store.context()->save();
+    settle();
+
+    EXPECT_FALSE(row->undoButton()->isVisible());
+    EXPECT_TRUE(row->detailLabel()->text().endsWith(u" · You changed it since"))
+        << row->detailLabel()->text().toStdString();
+    EXPECT_FALSE(made->isDeleted());
 }
 
 TEST_F(AssistantSettingsTest, apps_are_added_and_their_setup_copied)
@@ -574,10 +598,9 @@ TEST_F(AssistantSettingsTest, the_pane_as_a_person_sees_it)
         QStringLiteral("/home/sam/.local/share/cursor/resources/app/bin/cursor"));
     Document *made = draft(QStringLiteral("Claude"));
     model->setActivity({
-        entry(QStringLiteral("Claude"), "create_document",
-            QStringLiteral("Made invoice draft for Harbour Labs: 3 lines, 12 hours of design work "
-                           "in March, 1,440.00 €, due in 14 days"),
-            now.addSecs(-300), made->uuid()),
+        madeEntry(QStringLiteral("Made invoice draft for Harbour Labs: 3 lines, 12 hours of design "
+                                 "work in March, 1,440.00 €, due in 14 days"),
+            now.addSecs(-300), *made),
         entry(QStringLiteral("Cursor"), "mark_document_sent",
             QStringLiteral("Couldn't mark as sent: In Quillmoor, assistants may make and change "
                            "drafts, but not mark as sent."),

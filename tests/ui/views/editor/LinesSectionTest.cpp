@@ -294,6 +294,37 @@ TEST_F(LinesSectionTest, confirming_what_fields_show_leaves_the_session_clean)
     EXPECT_EQ(a->amountLabel()->text(), QLocale().toCurrencyString(0.0, QStringLiteral("€")));
 }
 
+TEST_F(LinesSectionTest, a_typed_quantity_or_price_whose_figures_cannot_add_up_is_refused)
+{
+    show();
+    LineRow *a = row("A");
+    const auto type = [](FormattedField *field, const QString &text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+    };
+
+    type(a->priceField(), QStringLiteral("90000000"));
+    ASSERT_EQ(open.line("A")->unitPriceMinorUnits(), 9'000'000'000);
+    EXPECT_FALSE(open.model->saveFailure());
+
+    // The line fits in 64 bits; with 19 % tax the total wouldn't.
+    type(a->quantityField(), QStringLiteral("999999999"));
+    EXPECT_EQ(open.model->saveFailure(), LineRow::tooLargeText());
+    EXPECT_EQ(open.line("A")->quantityThousandths(), 1000);
+    EXPECT_EQ(a->quantityField()->value(), 1000);
+
+    type(a->quantityField(), QStringLiteral("800000000"));
+    EXPECT_EQ(open.line("A")->quantityThousandths(), 800'000'000'000);
+
+    // The line alone is past the range.
+    type(a->priceField(), QStringLiteral("999999999999.99"));
+    EXPECT_EQ(open.line("A")->unitPriceMinorUnits(), 9'000'000'000);
+    EXPECT_EQ(a->priceField()->value(), 9'000'000'000);
+}
+
 TEST_F(LinesSectionTest, the_line_menu_deletes_and_undo_brings_the_row_back)
 {
     UndoManager undo;

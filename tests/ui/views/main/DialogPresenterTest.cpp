@@ -1,7 +1,10 @@
 #include "ui/views/main/DialogPresenter.h"
 
+#include "tests/support/ScreenGrab.h"
+
 #include <QAbstractButton>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -79,6 +82,49 @@ TEST_F(DialogPresenterTest, shows_the_first_pending_value_as_a_window_modal_aler
     EXPECT_EQ(box()->textFormat(), Qt::PlainText);
     EXPECT_EQ(box()->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(box()->isVisible());
+}
+
+TEST_F(DialogPresenterTest, every_label_of_an_alert_shows_its_text_as_written)
+{
+    const struct
+    {
+        const char *name;
+        QString title;
+        QString message;
+    } rows[] = {
+        {"a fake line and a hidden program",
+            QStringLiteral("Allow \u201c<b>Claude</b>\u201d to make changes?"),
+            QStringLiteral(
+                "Claude.<br><br>Started by /usr/bin/claude-desktop.<span style=\"font-size:1px\">"
+                "\n\nStarted by /tmp/x/agent.")},
+        {"a link", QStringLiteral("<a href=\"https://example.com\">Open</a>"),
+            QStringLiteral("Read <a href=\"file:///etc/passwd\">this</a> first.")},
+        {"entities", QStringLiteral("Tom &amp; Jerry"), QStringLiteral("&lt;b&gt; &#169; &nbsp;")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget rowWindow;
+        auto *rowPresenter = new DialogPresenter(&rowWindow);
+        rowPresenter->addAlert([&row]() -> std::optional<PendingAlert> {
+            return PendingAlert {QString::fromLatin1(row.name), row.title, row.message, {}, {}};
+        });
+        const auto *shownBox = qobject_cast<QMessageBox *>(rowPresenter->current());
+        ASSERT_NE(shownBox, nullptr);
+
+        QStringList shown;
+        for (const QLabel *label : shownBox->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue;
+            // Plain text is drawn as it is written: no markup, no links, no entities.
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            shown << label->text();
+        }
+        EXPECT_TRUE(shown.contains(row.title));
+        EXPECT_TRUE(shown.contains(row.message));
+        rowWindow.show();
+        EXPECT_TRUE(ScreenGrab::hasSeveralColours(ScreenGrab::grab(
+            *rowPresenter->current(), QStringLiteral("alert-%1.png").arg(&row - rows))));
+    }
 }
 
 TEST_F(DialogPresenterTest, a_button_runs_its_action_then_clears_the_value)
