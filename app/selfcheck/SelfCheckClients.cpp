@@ -107,10 +107,12 @@ QString unsavedDetail(const ClientsModel *clients)
         .arg(listText(updated));
 }
 
-QCoro::Task<bool> waitUntilSaved(QPointer<ClientsModel> clients)
+// Not a coroutine itself: the pointer is guarded inside the condition it hands on.
+QCoro::Task<bool> waitUntilSaved(ClientsModel *model)
 {
-    co_return co_await waitUntil(
-        [clients] { return clients && clients->context() && !clients->context()->hasChanges(); });
+    return waitUntil([clients = QPointer<ClientsModel>(model)] {
+        return clients && clients->context() && !clients->context()->hasChanges();
+    });
 }
 
 // "their details came through": the first that fails decides.
@@ -125,8 +127,11 @@ bool detailsCameThrough(const Client *client)
         && client->currencyCode() == QStringLiteral("EUR");
 }
 
-QCoro::Task<> checkImport(QPointer<ClientsModel> clients, QPointer<QMainWindow> window)
+QCoro::Task<> checkImport(ClientsModel *model, QMainWindow *mainWindow)
 {
+    // Either can go while the check waits.
+    const QPointer<ClientsModel> clients = model;
+    const QPointer<QMainWindow> window = mainWindow;
     FixtureFile file;
     writeFixture(file, personEmail);
     const qsizetype before = clientCount(clients);
