@@ -40,39 +40,41 @@ const QString personFullName = personFirstName + u' ' + personLastName;
 const QString importedContact = QStringLiteral("Jonas Becker");
 const QString mueller = QStringLiteral("Müller GmbH");
 
-// Removes the file however the coroutine that holds it ends.
+// The import's file, removed however the coroutine that holds it ends; only a file it wrote.
 struct FixtureFile
 {
     QString path;
+    bool written = false;
 
     FixtureFile() = default;
     FixtureFile(const FixtureFile &) = delete;
     FixtureFile &operator=(const FixtureFile &) = delete;
     ~FixtureFile()
     {
-        if (!path.isEmpty())
+        if (written)
             QFile::remove(path);
     }
 };
 
-// Writes the import file into the user's private temporary folder, readable by the user only.
-// Leaves the path empty when there is no such folder, the text can't be encoded or the file
-// can't be written; the import then fails to read it, which the first check reports.
+// Writes the import file into the user's private temporary folder, readable by the user only,
+// never over an existing file. When there is no such folder, the text can't be encoded or the
+// write fails, nothing is written and the import's failure to read it is what the check shows.
 void writeFixture(FixtureFile &file, const QString &email)
 {
     const AssistantChannel::Location folder
         = AssistantChannel::userTemporaryDirectory(AssistantChannel::processEnvironment());
+    file.path = QFile::decodeName(QByteArray::fromStdString(folder.path))
+        + QStringLiteral("Kunden ") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+        + QStringLiteral(".csv");
     const std::optional<QByteArray> bytes = clientImportFixture(email);
-    const QString path = QString::fromStdString(folder.path) + QStringLiteral("Kunden ")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".csv");
-    file.path = path;
     if (!folder.found() || !bytes)
         return;
-    QFile out(path);
+    QFile out(file.path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
             QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         return;
     }
+    file.written = true;
     out.write(*bytes);
 }
 
