@@ -109,7 +109,8 @@ QString unsavedDetail(const ClientsModel *clients)
         .arg(listText(updated));
 }
 
-// Not a coroutine itself: the pointer is guarded inside the condition it hands on.
+// Not a coroutine: GCC 12 released the guarded pointer twice when this lambda was a temporary
+// of a co_return co_await.
 QCoro::Task<bool> waitUntilSaved(ClientsModel *model)
 {
     return waitUntil([clients = QPointer<ClientsModel>(model)] {
