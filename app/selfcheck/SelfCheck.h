@@ -171,17 +171,6 @@ struct MenuItem
 [[nodiscard]] QMenu *menuBarMenu(QMainWindow *window, const QString &title);
 // A menu action's title without "&", as the checks name it.
 [[nodiscard]] QString actionTitle(const QAction *action);
-// The item of the window's menu bar; records one failed "File › New Catalog Item exists" with
-// an empty detail when the menu or the item is missing, nothing otherwise.
-[[nodiscard]] std::optional<MenuItem> lookUpMenuItem(
-    QMainWindow *window, const QString &item, const QString &menu);
-// Records whether the action's shortcut is exactly `expected`, modifiers included; the detail
-// is the action's shortcut in portable text ("Ctrl+Alt+N"). Answers the outcome.
-bool shortcutCheck(const QString &name, const QAction *action, const QKeySequence &expected);
-// Records whether the focus is in an editable text input of the window (detail: its class and
-// accessible name) and answers it when it is a line edit, to type into; else null.
-QLineEdit *cursorInNameCheck(QWidget *window, const QString &name);
-
 // Where window pictures go ("--screenshots <folder>"); empty: none are taken.
 void setScreenshotsFolder(const QString &folder);
 // Writes `<folder>/<name>.png` of the window, replacing an earlier one; failures are ignored.

@@ -1,6 +1,7 @@
 #include "app/selfcheck/SelfCheck.h"
 
 #include "app/selfcheck/Accessibility.h"
+#include "app/selfcheck/SelfCheckShared.h"
 #include "app/selfcheck/Typing.h"
 #include "app/start/AppEnvironment.h"
 #include "core/model/Business.h"
@@ -119,7 +120,7 @@ QCoro::Task<> checkCatalog(Subjects subjects)
         return catalogRecord<CatalogItem>(context, itemID);
     };
 
-    if (QLineEdit *name = cursorInNameCheck(window, QStringLiteral("the cursor is in its name")))
+    if (auto *name = qobject_cast<QLineEdit *>(cursorInNameCheck(window)))
         Typing::insert(name, QStringLiteral("Logo design"));
     co_await sleep(milliseconds(300));
     check(QStringLiteral("typing names the item"),

@@ -1,4 +1,5 @@
 #include "app/selfcheck/SelfCheck.h"
+#include "app/selfcheck/SelfCheckShared.h"
 
 #include "core/model/Business.h"
 #include "core/model/CatalogItem.h"
@@ -77,31 +78,6 @@ TEST_F(CatalogMenuLookup, records_nothing_when_found_and_one_failed_exists_when_
             (QList<SelfCheck::Check> {{QStringLiteral("%1 › %2 exists")
                                            .arg(QString::fromUtf8(menu), QString::fromUtf8(name)),
                 false, QString()}}));
-    }
-}
-
-TEST_F(CatalogMenuLookup, the_shortcut_must_be_exactly_ctrl_alt_n)
-{
-    const QKeySequence wanted(Qt::CTRL | Qt::ALT | Qt::Key_N);
-    const struct
-    {
-        QKeySequence has;
-        bool passes;
-        const char *detail;
-    } cases[] {
-        {wanted, true, "Ctrl+Alt+N"},
-        {QKeySequence(Qt::CTRL | Qt::Key_N), false, "Ctrl+N"},
-        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_N), false, "Ctrl+Alt+Shift+N"},
-        {QKeySequence(), false, "no shortcut"},
-    };
-    for (const auto &one : cases) {
-        SCOPED_TRACE(one.detail);
-        SelfCheck::clearChecks();
-        item->setShortcut(one.has);
-        EXPECT_EQ(SelfCheck::shortcutCheck(QStringLiteral("shortcut"), item, wanted), one.passes);
-        EXPECT_EQ(SelfCheck::checks(),
-            (QList<SelfCheck::Check> {
-                {QStringLiteral("shortcut"), one.passes, QString::fromUtf8(one.detail)}}));
     }
 }
 

@@ -142,6 +142,30 @@ TEST_F(SelfCheckRun, the_catalog_family_runs_alone_and_passes)
     EXPECT_FALSE(names.contains(QStringLiteral("so confirming keeps it")));
 }
 
+TEST_F(SelfCheckRun, the_clients_family_runs_alone_on_a_fresh_library_with_the_import_inside)
+{
+    const Outcome outcome = run(QStringLiteral("clients"));
+
+    ASSERT_EQ(outcome.status, QProcess::NormalExit);
+    ASSERT_TRUE(outcome.report);
+    EXPECT_EQ(outcome.exitCode, 0) << failures(*outcome.report).toStdString();
+    const QStringList names = checkNames(*outcome.report);
+    // The main window's six, the screen's nineteen and the import's twelve.
+    ASSERT_EQ(names.size(), 37) << names.join(u'\n').toStdString();
+    EXPECT_EQ(names[6], QStringLiteral("Go › Clients shows the Clients screen"));
+    const qsizetype person
+        = names.indexOf(QStringLiteral("a person's name is first and last name"));
+    EXPECT_EQ(names[person + 1], QStringLiteral("Import shows a preview"));
+    EXPECT_EQ(names[person + 12], QStringLiteral("and they're saved"));
+    EXPECT_EQ(names[person + 13], QStringLiteral("searching “koln” finds the client in Köln"));
+    EXPECT_EQ(names.last(), QStringLiteral("the inspector previews the address as printed"));
+    // The import's file went with the run; nothing was left in the shared temporary folder.
+    EXPECT_EQ(
+        QDir(path("runtime")).entryList({QStringLiteral("Kunden *")}, QDir::Files), QStringList());
+    EXPECT_EQ(QDir(path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
+}
+
 TEST_F(SelfCheckRun, without_a_report_path_the_report_goes_to_standard_output)
 {
     const Outcome outcome = run(QStringLiteral("none"), {}, false);
