@@ -191,7 +191,7 @@ struct UnlockRow
 const UnlockRow kUnlockRows[] = {
     {"success_unlocks_and_clears", AuthenticationResult::success(), false, QString()},
     {"wrong_password_asks_again", AuthenticationResult::failure(AppLockCode::failed), true,
-        QStringLiteral("That password isn't right.")},
+        QStringLiteral("That didn't match. Try again.")},
     {"cancel_clears_the_message", AuthenticationResult::failure(AppLockCode::userCancel), true, QString()},
     {"system_cancel_clears_the_message", AuthenticationResult::failure(AppLockCode::systemCancel), true,
         QString()},
@@ -287,7 +287,7 @@ const EnableRow kEnableRows[] = {
         false, "turn off the lock", QString()},
     {"failed_prompt_keeps_the_setting", false, true, true,
         AuthenticationResult::failure(AppLockCode::failed), false, false, "turn on the lock",
-        QStringLiteral("That password isn't right.")},
+        QStringLiteral("That didn't match. Try again.")},
     {"cancelled_prompt_keeps_the_setting", true, false, true,
         AuthenticationResult::failure(AppLockCode::userCancel), false, true, "turn off the lock",
         QString()},
@@ -432,7 +432,7 @@ TEST_F(AppLockTest, a_refused_password_shows_the_apps_sentence_not_pams)
     QCoro::waitFor(lock.unlock());
 
     EXPECT_TRUE(lock.isLocked());
-    EXPECT_EQ(lock.failure(), QStringLiteral("That password isn't right."));
+    EXPECT_EQ(lock.failure(), QStringLiteral("That didn't match. Try again."));
 
     prompt.typed = QByteArray("secret");
     QCoro::waitFor(lock.unlock());
