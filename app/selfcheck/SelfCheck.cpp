@@ -1,5 +1,7 @@
 #include "app/selfcheck/SelfCheck.h"
 
+#include "app/selfcheck/SelfCheckClients.h"
+
 #include "app/start/AppDelegate.h"
 #include "app/start/AppEnvironment.h"
 #include "core/model/Business.h"
@@ -179,7 +181,7 @@ const QList<Family> &families()
         };
         // In run order; a family that later work builds is bound here then.
         return QList<Family> {
-            {QStringLiteral("clients"), {}},
+            {QStringLiteral("clients"), checkClients},
             {QStringLiteral("catalog"), {}},
             {QStringLiteral("documents"), {}},
             {QStringLiteral("workflow"), {}},

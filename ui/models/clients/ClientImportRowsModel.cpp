@@ -104,7 +104,18 @@ QVariant ClientImportRowsModel::data(const QModelIndex &index, int role) const
             return {};
         }
     case Qt::AccessibleTextRole:
-        return index.column() == Column::status ? help(mark(row)) : data(index, Qt::DisplayRole);
+        if (index.column() == Column::status)
+            return help(mark(row));
+        if (index.column() == Column::name) {
+            // The contact and the note are drawn under the name; a screen reader reads them too.
+            QStringList parts {data(index, Qt::DisplayRole).toString()};
+            for (const QString &line : {row.contactName, note(row, m_skipDuplicates)}) {
+                if (!line.isEmpty())
+                    parts.append(line);
+            }
+            return parts.join(QStringLiteral(", "));
+        }
+        return data(index, Qt::DisplayRole);
     case Qt::ToolTipRole:
         if (index.column() == Column::status)
             return help(mark(row));

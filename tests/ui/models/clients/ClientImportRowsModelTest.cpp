@@ -80,3 +80,18 @@ TEST(ClientImportRowsModel, follows_the_session_and_its_skip_switch)
     EXPECT_EQ(rows.index(0, ClientImportRowsModel::name).data(ClientImportRowsModel::noteRole).toString(),
         u"Acme is already there");
 }
+
+TEST(ClientImportRowsModel, a_screen_reader_hears_the_contact_and_note_drawn_under_the_name)
+{
+    ClientImportSession session(QStringLiteral("c.csv"),
+        CSV("Company,Name,Email,Country\nAcme,Jane Doe,a@acme.test,Narnia\nBolt,,,\n"), {},
+        QStringLiteral("DE"));
+    ClientImportRowsModel rows(&session, QLocale(QLocale::English));
+
+    EXPECT_EQ(rows.index(0, ClientImportRowsModel::name).data(Qt::AccessibleTextRole).toString(),
+        u"Acme, Jane Doe, Unknown country “Narnia”");
+    EXPECT_EQ(rows.index(1, ClientImportRowsModel::name).data(Qt::AccessibleTextRole).toString(),
+        u"Bolt");
+    EXPECT_EQ(rows.index(0, ClientImportRowsModel::email).data(Qt::AccessibleTextRole).toString(),
+        u"a@acme.test");
+}
