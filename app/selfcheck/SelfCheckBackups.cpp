@@ -84,7 +84,9 @@ QCoro::Task<> checkLock(Subjects subjects)
     const LockAnswerReset answerReset;
 
     // Switching the lock on must never stop at the question whether a password exists.
-    lock->canAuthenticate = [] { return true; };
+    lock->canAuthenticate = [] {
+        return true;
+    };
     environment->navigator()->setSection(SidebarSection::invoices);
     co_await sleep(std::chrono::milliseconds(300));
     const QString probe = lockProbeNumber(subjects.documents);
@@ -134,8 +136,8 @@ QCoro::Task<> checkLock(Subjects subjects)
     co_await lock->unlock();
     const QString refused = QStringLiteral("That didn't match. Try again.");
     shown = co_await waitUntil([&] { return lockWindowShows(window, refused); });
-    check(QStringLiteral("a failed unlock keeps it locked, and says so"),
-        lock->isLocked() && shown, lock->failure());
+    check(QStringLiteral("a failed unlock keeps it locked, and says so"), lock->isLocked() && shown,
+        lock->failure());
 
     nextAuthentication() = AuthenticationResult::success();
     (void)Accessibility::press(QStringLiteral("Unlock"), window);
