@@ -94,6 +94,19 @@ TEST_P(AppLockTiming, locks_after_the_chosen_minutes)
 INSTANTIATE_TEST_SUITE_P(Table, AppLockTiming, ::testing::ValuesIn(kTimingRows),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Locked while away, not only once back: the window behind other apps shows nothing.
+TEST_F(AppLockTest, zero_minutes_locks_as_the_app_is_left)
+{
+    auto lock = makeLock(false);
+    settings.setValue(AppLock::Keys::enabled(), true);
+    lock->setLockAfter(0);
+
+    lock->appDidResignActive(QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC));
+
+    EXPECT_TRUE(lock->isLocked());
+    EXPECT_TRUE(reasons.isEmpty());
+}
+
 TEST_F(AppLockTest, forgets_the_departure_once_back)
 {
     auto lock = makeLock(false);
