@@ -1,5 +1,6 @@
 #include "app/selfcheck/SelfCheck.h"
 
+#include "app/selfcheck/SelfCheckBackups.h"
 #include "app/selfcheck/SelfCheckClients.h"
 
 #include "app/start/AppDelegate.h"
@@ -197,7 +198,7 @@ const QList<Family> &families()
             {QStringLiteral("quickOpen"), {}},
             {QStringLiteral("notifications"), {}},
             {QStringLiteral("backups"), {}},
-            {QStringLiteral("lock"), {}},
+            {QStringLiteral("lock"), checkLock},
             {QStringLiteral("sync"), {}},
             {QStringLiteral("assistants"), {}},
             {QStringLiteral("onboarding"), {}},

@@ -166,6 +166,46 @@ TEST_F(SelfCheckRun, the_clients_family_runs_alone_on_a_fresh_library_with_the_i
         QStringList());
 }
 
+// A fresh library holds no "INV-" invoice, so the lock screen is searched for "INV-" itself.
+TEST_F(SelfCheckRun, the_lock_family_alone_passes_every_check_in_order_on_a_fresh_library)
+{
+    const Outcome outcome = run(QStringLiteral("lock"));
+
+    ASSERT_EQ(outcome.status, QProcess::NormalExit);
+    ASSERT_TRUE(outcome.report);
+    EXPECT_EQ(outcome.exitCode, 0) << failures(*outcome.report).toStdString();
+    const QStringList names = checkNames(*outcome.report);
+    const QStringList family {
+        QStringLiteral("turning the lock on asks, and a cancel leaves it off"),
+        QStringLiteral("turning the lock on with your login password"),
+        QStringLiteral("Go › Lock is Ctrl+Meta+L"),
+        QStringLiteral("Lock locks"),
+        QStringLiteral("and hides your data"),
+        QStringLiteral("Ctrl+K does nothing while locked"),
+        QStringLiteral("a failed unlock keeps it locked, and says so"),
+        QStringLiteral("Unlock unlocks"),
+        QStringLiteral("and the window is back"),
+        QStringLiteral("back within 5 minutes, it stays open"),
+        QStringLiteral("away longer, it locks"),
+        QStringLiteral("set to lock on switching away, it does"),
+        QStringLiteral("turning the lock off asks too"),
+        QStringLiteral("with the lock off, nothing locks"),
+    };
+    ASSERT_GE(names.size(), family.size());
+    EXPECT_EQ(names.mid(names.size() - family.size()), family);
+    const JSON::Array checks
+        = (*outcome.report)[QStringLiteral("checks")]->array().value_or(JSON::Array());
+    const auto detail = [&](const QString &name) {
+        return checks[names.indexOf(name)][QStringLiteral("detail")]->string().value_or(QString());
+    };
+    // The walk saw the lock screen, and nothing of the window behind it.
+    const QString hidden = detail(QStringLiteral("and hides your data"));
+    EXPECT_TRUE(hidden.contains(QStringLiteral("\"Quillmoor is Locked\""))) << hidden.toStdString();
+    EXPECT_FALSE(hidden.contains(QStringLiteral("\"Invoices\""))) << hidden.toStdString();
+    EXPECT_EQ(detail(QStringLiteral("a failed unlock keeps it locked, and says so")),
+        QStringLiteral("That didn't match. Try again."));
+}
+
 TEST_F(SelfCheckRun, without_a_report_path_the_report_goes_to_standard_output)
 {
     const Outcome outcome = run(QStringLiteral("none"), {}, false);

@@ -111,7 +111,7 @@ std::optional<QString> AppLock::message(const AuthenticationResult::Error &error
     using Code = AuthenticationResult::Error::Code;
     switch (error.code) {
     case Code::failed:
-        return tr("That password isn't right.");
+        return tr("That didn't match. Try again.");
     case Code::userCancel:
     case Code::systemCancel:
     case Code::appCancel:

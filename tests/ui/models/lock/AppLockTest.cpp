@@ -94,6 +94,19 @@ TEST_P(AppLockTiming, locks_after_the_chosen_minutes)
 INSTANTIATE_TEST_SUITE_P(Table, AppLockTiming, ::testing::ValuesIn(kTimingRows),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Locked while away, not only once back: the window behind other apps shows nothing.
+TEST_F(AppLockTest, zero_minutes_locks_as_the_app_is_left)
+{
+    auto lock = makeLock(false);
+    settings.setValue(AppLock::Keys::enabled(), true);
+    lock->setLockAfter(0);
+
+    lock->appDidResignActive(QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC));
+
+    EXPECT_TRUE(lock->isLocked());
+    EXPECT_TRUE(reasons.isEmpty());
+}
+
 TEST_F(AppLockTest, forgets_the_departure_once_back)
 {
     auto lock = makeLock(false);
@@ -191,7 +204,7 @@ struct UnlockRow
 const UnlockRow kUnlockRows[] = {
     {"success_unlocks_and_clears", AuthenticationResult::success(), false, QString()},
     {"wrong_password_asks_again", AuthenticationResult::failure(AppLockCode::failed), true,
-        QStringLiteral("That password isn't right.")},
+        QStringLiteral("That didn't match. Try again.")},
     {"cancel_clears_the_message", AuthenticationResult::failure(AppLockCode::userCancel), true, QString()},
     {"system_cancel_clears_the_message", AuthenticationResult::failure(AppLockCode::systemCancel), true,
         QString()},
@@ -287,7 +300,7 @@ const EnableRow kEnableRows[] = {
         false, "turn off the lock", QString()},
     {"failed_prompt_keeps_the_setting", false, true, true,
         AuthenticationResult::failure(AppLockCode::failed), false, false, "turn on the lock",
-        QStringLiteral("That password isn't right.")},
+        QStringLiteral("That didn't match. Try again.")},
     {"cancelled_prompt_keeps_the_setting", true, false, true,
         AuthenticationResult::failure(AppLockCode::userCancel), false, true, "turn off the lock",
         QString()},
@@ -432,7 +445,7 @@ TEST_F(AppLockTest, a_refused_password_shows_the_apps_sentence_not_pams)
     QCoro::waitFor(lock.unlock());
 
     EXPECT_TRUE(lock.isLocked());
-    EXPECT_EQ(lock.failure(), QStringLiteral("That password isn't right."));
+    EXPECT_EQ(lock.failure(), QStringLiteral("That didn't match. Try again."));
 
     prompt.typed = QByteArray("secret");
     QCoro::waitFor(lock.unlock());

@@ -87,7 +87,7 @@ struct ClickRow
 const ClickRow kClickRows[] = {
     {"success_unlocks", AuthenticationResult::success(), false, ""},
     {"mismatch_shows_why", AuthenticationResult::failure(Code::failed), true,
-        "That password isn't right."},
+        "That didn't match. Try again."},
     {"cancel_shows_nothing", AuthenticationResult::failure(Code::userCancel), true, ""},
     {"other_error_shows_its_text_plainly",
         AuthenticationResult::failure(Code::other, QStringLiteral("<b>PAM</b> is down")), true,
@@ -136,7 +136,7 @@ TEST_F(LockViewTest, waits_while_the_prompt_is_open)
 
     EXPECT_EQ(view->unlockButton()->text(), QStringLiteral("Unlock"));
     EXPECT_TRUE(view->unlockButton()->isEnabled());
-    EXPECT_EQ(view->failureLabel()->text(), QStringLiteral("That password isn't right."));
+    EXPECT_EQ(view->failureLabel()->text(), QStringLiteral("That didn't match. Try again."));
 }
 
 TEST_F(LockViewTest, return_unlocks_like_the_button)

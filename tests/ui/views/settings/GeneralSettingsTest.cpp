@@ -229,7 +229,7 @@ TEST_P(GeneralSettingsLock, the_switch_moves_only_when_the_lock_stored_it)
 
 const LockRow kLockRows[] = {
     {"cancelled", AuthenticationResult::failure(Code::userCancel), false, ""},
-    {"refused", AuthenticationResult::failure(Code::failed), false, "That password isn't right."},
+    {"refused", AuthenticationResult::failure(Code::failed), false, "That didn't match. Try again."},
     {"accepted", AuthenticationResult::success(), true, ""},
 };
 
