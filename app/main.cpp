@@ -1,3 +1,4 @@
+#include "app/modes/AutomatedModes.h"
 #include "app/start/AppCommandTargets.h"
 #include "app/start/AppDelegate.h"
 #include "app/start/AppDocumentAlerts.h"
@@ -104,6 +105,8 @@ int main(int argc, char **argv)
     PDFRenderer::prepareApplication();
     QuillmoorApplication app(argc, argv);
     QApplication::setApplicationName(Identity::productName());
+    // Window titles name what they show ("Overview"); the desktop adds the app's name.
+    QApplication::setApplicationDisplayName(Identity::productName());
     // Before any window exists: the window system reads the app id and icon when one is made.
     DesktopInstallation::identifyApplication();
     StartupTrace::mark("application");
@@ -400,6 +403,8 @@ int main(int argc, char **argv)
             window.presenter()->refresh();
         });
     }
+    // An automated mode takes over once everything above is in place; it ends the process.
+    AutomatedModes::start({&environment, &delegate, &window, &settings, &trayScene});
     const int exitCode = QApplication::exec();
     // The hooks reach objects of this scope; nothing may call them past it.
     TimerSettings::changed() = {};

@@ -452,8 +452,9 @@ size_t qHash(const JSON &value, size_t seed) noexcept
 class JSONWriter
 {
 public:
-    explicit JSONWriter(bool pretty)
+    JSONWriter(bool pretty, JSON::Slashes slashes)
         : m_pretty(pretty)
+        , m_slashes(slashes)
     { }
 
     // Walks the tree with an explicit stack; false when a double has no JSON form.
@@ -590,6 +591,9 @@ private:
             case '\\':
                 m_out.append("\\\\");
                 break;
+            case '/':
+                m_out.append(m_slashes == JSON::Slashes::escaped ? "\\/" : "/");
+                break;
             case '\n':
                 m_out.append("\\n");
                 break;
@@ -619,13 +623,14 @@ private:
     }
 
     bool m_pretty;
+    JSON::Slashes m_slashes;
     QByteArray m_out;
     std::vector<Frame> m_stack;
 };
 
-QByteArray JSON::encoded(bool pretty) const
+QByteArray JSON::encoded(bool pretty, Slashes slashes) const
 {
-    JSONWriter writer(pretty);
+    JSONWriter writer(pretty, slashes);
     if (!writer.write(*this))
         return QByteArrayLiteral("null");
     return writer.result();

@@ -93,10 +93,13 @@ public:
     // precision (stored amounts).
     [[nodiscard]] std::optional<int64_t> intPayload() const;
 
-    // Object members in ascending key order at every depth, slashes unescaped,
-    // non-ASCII as UTF-8. Compact is one line without white space. A value that
-    // holds a non-finite double has no JSON form and gives "null".
-    [[nodiscard]] QByteArray encoded(bool pretty = false) const;
+    // How a forward slash in a string is written: as it is, or as "\/" (for readers that
+    // expect the escaped form).
+    enum class Slashes { plain, escaped };
+    // Object members in ascending key order at every depth, non-ASCII as UTF-8. Compact is
+    // one line without white space; pretty indents by two spaces and writes " : " after a key.
+    // A value that holds a non-finite double has no JSON form and gives "null".
+    [[nodiscard]] QByteArray encoded(bool pretty = false, Slashes slashes = Slashes::plain) const;
     [[nodiscard]] QString description() const;
 
     // "%.10f" without trailing zeros or a trailing point: 2.5 gives "2.5", 100

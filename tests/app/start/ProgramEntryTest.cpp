@@ -30,7 +30,7 @@ TEST(ProgramEntry, tool_list_is_one_line_with_two_sorted_keys_per_tool_in_order)
 
 TEST(ProgramEntry, every_unbuilt_mode_is_refused_with_its_name)
 {
-    const QStringList modes {"--self-check", "--render-samples", "--show-previews", "--show-email",
+    const QStringList modes {"--render-samples", "--show-previews", "--show-email",
         "--show-payments", "--show-recurring", "--show-time", "--show-reports", "--show-search",
         "--show-backups", "--show-sync", "--assistant-test-server", "--show-assistants"};
     EXPECT_EQ(ProgramEntry::unbuiltModes(), modes);
@@ -211,7 +211,6 @@ TEST_P(UnbuiltMode, exits_with_2_before_anything_is_made)
 }
 
 const UnbuiltRow kUnbuiltRows[] = {
-    {"self_check", "--self-check", "quillmoor: --self-check is not available yet.\n"},
     {"sample_rendering", "--render-samples out",
         "quillmoor: --render-samples is not available yet.\n"},
     {"first_of_two_modes", "--appearance=dark --show-time --assistant-test-server",

@@ -421,6 +421,16 @@ TEST(JSON, written_text_reads_back_equal_in_both_forms)
     EXPECT_EQ(JSON(QStringLiteral("x/y")).description(), QStringLiteral("\"x/y\""));
 }
 
+TEST(JSON, escaped_slashes_are_written_as_backslash_slash_and_read_back)
+{
+    const JSON value = JSON::fromPairs({{QStringLiteral("a/b"), JSON(QStringLiteral("/tmp/x"))}});
+
+    const QByteArray text = value.encoded(false, JSON::Slashes::escaped);
+
+    EXPECT_EQ(text, QByteArray(R"({"a\/b":"\/tmp\/x"})"));
+    EXPECT_EQ(JSON::parsing(text), value);
+}
+
 // ---------------------------------------------------------------- round trips
 
 struct RoundTripRow

@@ -22,12 +22,24 @@ QString tr(const char *text)
     return QCoreApplication::translate("MailHandoff", text);
 }
 
+QCoro::Task<> mailComposeByDefault(EmailMessage message, QStringList attachments)
+{
+    return MailHandoff::composeInEmailApp(std::move(message), std::move(attachments));
+}
+
 MailHandoff::Compose &hook()
 {
-    static MailHandoff::Compose value = [](EmailMessage message, QStringList attachments) {
-        return MailHandoff::composeInEmailApp(std::move(message), std::move(attachments));
-    };
+    static MailHandoff::Compose value = &mailComposeByDefault;
     return value;
+}
+
+// A replacement takes every message, so the sheet offers sending instead of saying that no
+// email app is set up; a copy of the default put back counts as the default again.
+bool mailComposeReplaced()
+{
+    using Function = QCoro::Task<> (*)(EmailMessage, QStringList);
+    const Function *function = hook().target<Function>();
+    return !function || *function != &mailComposeByDefault;
 }
 
 bool xdgEmailRoute()
@@ -78,7 +90,7 @@ QVariantList MailHandoff::items(const EmailMessage &message, const QStringList &
 bool MailHandoff::canCompose(
     const EmailMessage &, const QStringList &, const PortalEmailWatch *portal)
 {
-    return (portal && portal->isAvailable()) || xdgEmailRoute();
+    return mailComposeReplaced() || (portal && portal->isAvailable()) || xdgEmailRoute();
 }
 
 PortalEmailWatch *MailHandoff::portalWatch()

@@ -63,8 +63,9 @@ public:
     [[nodiscard]] static QVariantList items(
         const EmailMessage &message, const QStringList &attachments);
 
-    // Whether the default hand-off would be accepted now: a portal, as `portal` last heard
-    // (none: no portal), or a known mail client. Never waits for the bus.
+    // Whether the hand-off would be accepted now: always once the hook is replaced; for the
+    // default, a portal as `portal` last heard (none: no portal), or a known mail client.
+    // Never waits for the bus.
     [[nodiscard]] static bool canCompose(const EmailMessage &message,
         const QStringList &attachments, const PortalEmailWatch *portal = portalWatch());
     // The watch of the session bus's portal that canCompose asks by default, made on first

@@ -1,5 +1,6 @@
 #include "ui/views/editor/Bindings.h"
 
+#include "ui/views/widgets/AccessibleToggle.h"
 #include "ui/views/widgets/FormattedField.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
 #include "ui/views/widgets/TaxRatePicker.h"
@@ -65,6 +66,7 @@ void Bindings::bind(QCheckBox *box, Binding<bool> binding)
 {
     // `clicked` is the user's alone; showing a value sends only `toggled`.
     connect(box, &QCheckBox::clicked, this, [binding](bool checked) { binding.set(checked); });
+    AccessibleToggle::follow(box);
     add(box, [box, binding] {
         const bool value = binding.get();
         if (box->isChecked() != value)

@@ -5,6 +5,7 @@
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/main/EditCommands.h"
 #include "ui/views/main/LockShortcut.h"
+#include "ui/views/main/ScreenHeader.h"
 #include "ui/views/main/SectionPlaceholder.h"
 #include "ui/views/main/Sidebar.h"
 #include "ui/views/main/StoreErrorView.h"
@@ -227,6 +228,9 @@ void RootView::setScreen(SidebarSection section, QWidget *screen, QWidget *heade
         if (header)
             m_titleRow->addWidget(header);
         m_sectionHeaders[index] = header;
+        // A screen that switches headers (a list and its editor) keeps them in a stack.
+        if (auto *headers = qobject_cast<QStackedWidget *>(header))
+            connect(headers, &QStackedWidget::currentChanged, this, &RootView::showWindowTitle);
     }
     QWidget *old = m_sectionScreens[index];
     const bool wasCurrent = m_screens->currentWidget() == old;
@@ -345,6 +349,7 @@ void RootView::showContent()
     // After the presenter closed its own: those keep their values.
     if (locked)
         cancelOpenDialogs();
+    showWindowTitle();
 }
 
 void RootView::showSection()
@@ -374,6 +379,33 @@ void RootView::showSection()
         m_detailTitle->setText(text);
         m_detailTitle->setAccessibleName(text);
     }
+    showWindowTitle();
+}
+
+ScreenHeader *RootView::shownScreenHeader() const
+{
+    const SidebarSection section = m_navigator ? m_navigator->section() : SidebarSection::overview;
+    QWidget *shown = header(section);
+    if (auto *headers = qobject_cast<QStackedWidget *>(shown))
+        shown = headers->currentWidget();
+    return qobject_cast<ScreenHeader *>(shown);
+}
+
+void RootView::showWindowTitle()
+{
+    // The title row's title ("Overview", "Invoice INV-2026-001"); the lock screen and the
+    // store's error show no section, so the window then bears the product's name only.
+    const bool plain = (m_lock && m_lock->isLocked()) || m_storeError;
+    ScreenHeader *const shown = plain ? nullptr : shownScreenHeader();
+    disconnect(m_followedTitle);
+    if (shown)
+        m_followedTitle
+            = connect(shown, &ScreenHeader::titleChanged, this, &RootView::showWindowTitle);
+    const QString text = plain ? Identity::productName()
+        : shown                ? shown->title()
+                               : m_detailTitle->text();
+    if (windowTitle() != text)
+        setWindowTitle(text);
 }
 
 void RootView::showPreviewLayout()

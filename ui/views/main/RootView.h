@@ -19,6 +19,7 @@ class LockView;
 class MenuCommands;
 class Navigator;
 class QLabel;
+class ScreenHeader;
 class QSplitter;
 class QStackedWidget;
 class QVBoxLayout;
@@ -109,6 +110,8 @@ protected:
 private:
     void showContent();
     void showSection();
+    void showWindowTitle();
+    [[nodiscard]] ScreenHeader *shownScreenHeader() const;
     void showPreviewLayout();
     void showQuickOpen();
     void setSidebarShown(bool shown);
@@ -141,4 +144,6 @@ private:
     MenuCommands *const m_commands;
     CommandMenus *m_menus = nullptr;
     EditCommands *m_editCommands = nullptr;
+    // The title of the header the title row shows, which the window's title follows.
+    QMetaObject::Connection m_followedTitle;
 };

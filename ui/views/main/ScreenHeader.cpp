@@ -71,7 +71,10 @@ QString ScreenHeader::subtitle() const
 
 void ScreenHeader::setTitle(const QString &title)
 {
+    if (m_title->text() == title)
+        return;
     setPlainText(*m_title, title);
+    emit titleChanged();
 }
 
 void ScreenHeader::setSubtitle(const QString &subtitle)

@@ -31,6 +31,10 @@ public:
     // Adds a control before the title, such as a back button; the header owns it.
     void addLeadingWidget(QWidget *widget);
 
+signals:
+    // The title's text changed (the window that shows the header names itself after it).
+    void titleChanged();
+
 private:
     QLabel *const m_title;
     QLabel *const m_subtitle;

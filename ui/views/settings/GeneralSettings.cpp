@@ -5,6 +5,7 @@
 #include "ui/views/settings/SampleDataSection.h"
 #include "ui/views/settings/SettingsForm.h"
 #include "ui/views/settings/UpdatesSection.h"
+#include "ui/views/widgets/AccessibleToggle.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Choices.h"
 #include "ui/views/widgets/FormSection.h"
@@ -232,6 +233,7 @@ void GeneralSettings::addPrivacy()
         setChecked(m_lockSwitch, m_lockOn);
         switchLock(wanted);
     });
+    AccessibleToggle::follow(m_lockSwitch);
 
     m_lockAfter = makePicker("lockAfter", tr("Lock after"));
     for (const int minutes : AppLock::afterChoices())

@@ -1,5 +1,6 @@
 #include "ui/views/settings/ProjectRow.h"
 
+#include "ui/views/widgets/AccessibleToggle.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Icons.h"
 
@@ -67,6 +68,7 @@ ProjectRow::ProjectRow(Project *project, std::function<void()> remove, QWidget *
         m_project->setIsArchived(checked);
         showArchived(checked);
     });
+    AccessibleToggle::follow(m_archived);
     connect(m_delete, &QToolButton::clicked, this, [this] {
         if (m_remove)
             m_remove();

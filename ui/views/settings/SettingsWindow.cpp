@@ -337,6 +337,7 @@ void SettingsWindow::showContent()
     // Pending alerts wait behind the lock and come back once it opens.
     m_presenter->setSuspended(locked || m_storeError);
     fitToContent();
+    showWindowTitle();
 }
 
 void SettingsWindow::showTab()
@@ -347,6 +348,17 @@ void SettingsWindow::showTab()
         button->setChecked(true);
     m_panes->setCurrentWidget(m_holders[indexOf(tab)]);
     fitToContent();
+    showWindowTitle();
+}
+
+void SettingsWindow::showWindowTitle()
+{
+    // The tab's title, as the window shows it; the lock screen and the store's error name no tab.
+    const QString text = m_content->currentWidget() == m_tabsPage
+        ? title(shownTab())
+        : tr("%1 Settings").arg(Identity::productName());
+    if (windowTitle() != text)
+        setWindowTitle(text);
 }
 
 void SettingsWindow::showTabButtons()

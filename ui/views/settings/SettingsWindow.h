@@ -67,6 +67,7 @@ private:
 
     void showContent();
     void showTab();
+    void showWindowTitle();
     void showTabButtons();
     void fitToContent();
 

@@ -9,6 +9,7 @@
 #include "ui/views/settings/TaxRateRow.h"
 #include "ui/views/editor/Bindings.h"
 #include "ui/views/main/DialogPresenter.h"
+#include "ui/views/widgets/AccessibleToggle.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/FormSection.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
@@ -71,6 +72,7 @@ TaxSettings::TaxSettings(Business *business, DialogPresenter *presenter, QWidget
     m_general->addRow(QString(), m_exempt);
     m_bindings->bind(m_exempt, changes(business, &Business::taxExempt, &Business::setTaxExempt));
     connect(m_exempt, &QCheckBox::clicked, this, &TaxSettings::refresh);
+    AccessibleToggle::follow(m_exempt);
 
     m_note = new GrowingTextEdit(2, 4);
     m_note->setObjectName(QStringLiteral("taxExemptNote"));

@@ -3,6 +3,7 @@
 #include "ui/views/pdf/DocumentPreviewView.h"
 #include "ui/views/settings/QuietSetters.h"
 #include "ui/views/settings/SettingsForm.h"
+#include "ui/views/widgets/AccessibleToggle.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
 #include "ui/views/widgets/Hint.h"
@@ -174,6 +175,7 @@ QWidget *TemplateSettingsView::makeForm()
         show->addRow(box);
         connect(box, &QCheckBox::clicked, this,
             [this, field](bool on) { edit([&](TemplateSettings &s) { s.*field = on; }); });
+        AccessibleToggle::follow(box);
         return box;
     };
     m_clientNumber

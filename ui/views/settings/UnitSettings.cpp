@@ -4,6 +4,7 @@
 #include "ui/views/settings/RecordRows.h"
 #include "ui/views/settings/SettingsForm.h"
 #include "ui/views/main/DialogPresenter.h"
+#include "ui/views/widgets/AccessibleToggle.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Icons.h"
 
@@ -83,6 +84,7 @@ UnitSettings::UnitSettings(Business *business, DialogPresenter *presenter, QWidg
         connect(toggle, &QCheckBox::clicked, this, [this, id = unit.id](bool checked) {
             m_model->setVisible(id, checked);
         });
+        AccessibleToggle::follow(toggle);
     }
     form->addFooter(tr("Built-in units are translated into each document language. Turn off the "
                        "ones you never use to keep menus short."));

@@ -1,5 +1,6 @@
 #include "ui/views/settings/UpdatesSection.h"
 
+#include "ui/views/widgets/AccessibleToggle.h"
 #include "ui/views/widgets/Hint.h"
 
 #include "ui/models/update/AppUpdates.h"
@@ -44,6 +45,7 @@ UpdatesSection::UpdatesSection(AppUpdating *updates, QWidget *parent)
             m_updates->setChecksAutomatically(on);
         refresh();
     });
+    AccessibleToggle::follow(m_automatic);
     connect(m_check, &QPushButton::clicked, this, [this] {
         if (m_updates)
             m_updates->checkForUpdates();

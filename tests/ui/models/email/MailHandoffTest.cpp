@@ -226,6 +226,19 @@ TEST_F(MailHandoffTest, links_names_a_mail_client_would_cut)
     EXPECT_EQ(original.st_ino, linked.st_ino);
 }
 
+TEST(MailHandoffHook, a_replacement_counts_as_an_email_app_until_the_default_is_back)
+{
+    const MailHandoff::Compose original = MailHandoff::compose();
+    const bool byDefault = MailHandoff::canCompose({}, {}, nullptr);
+
+    MailHandoff::setCompose([](EmailMessage, QStringList) -> QCoro::Task<> { co_return; });
+    const bool replaced = MailHandoff::canCompose({}, {}, nullptr);
+    MailHandoff::setCompose(original);
+
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(MailHandoff::canCompose({}, {}, nullptr), byDefault);
+}
+
 TEST(MailHandoffHook, is_replaced_for_the_process_and_items_lead_with_the_body)
 {
     const MailHandoff::Compose original = MailHandoff::compose();

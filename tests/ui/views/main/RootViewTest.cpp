@@ -37,6 +37,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -92,7 +93,7 @@ TEST_F(RootViewTest, is_the_main_window_at_its_sizes)
     auto view = makeView();
 
     EXPECT_EQ(view->objectName(), "main");
-    EXPECT_EQ(view->windowTitle(), "Quillmoor");
+    EXPECT_EQ(view->windowTitle(), "Overview");
     EXPECT_EQ(view->centralWidget()->minimumSize(), QSize(900, 560));
     EXPECT_GE(view->sidebar()->minimumWidth(), 180);
     EXPECT_LE(view->sidebar()->maximumWidth(), 260);
@@ -227,6 +228,37 @@ TEST_F(RootViewTest, a_screen_header_takes_the_title_row_only_in_its_section)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(old.isNull());
     EXPECT_EQ(view->header(SidebarSection::clients), nullptr);
+}
+
+TEST_F(RootViewTest, window_title_follows_the_title_row_and_names_only_the_app_while_locked)
+{
+    installLock(false);
+    auto view = makeView();
+    auto *headers = new QStackedWidget;
+    auto *list = new ScreenHeader(QStringLiteral("Invoices"), headers);
+    headers->addWidget(list);
+    view->setScreen(SidebarSection::invoices, new QLabel(QStringLiteral("list")), headers);
+
+    navigator.setSection(SidebarSection::reports);
+    const QString reports = view->windowTitle();
+    navigator.setSection(SidebarSection::invoices);
+    const QString invoices = view->windowTitle();
+    auto *editor = new ScreenHeader(QStringLiteral("New Invoice"), headers);
+    headers->addWidget(editor);
+    headers->setCurrentWidget(editor);
+    const QString opened = view->windowTitle();
+    editor->setTitle(QStringLiteral("Invoice INV-2026-001"));
+    const QString numbered = view->windowTitle();
+    list->setTitle(QStringLiteral("Invoices (hidden)"));
+    settings.setValue(AppLock::Keys::enabled(), true);
+    lock->lock();
+    const QString locked = view->windowTitle();
+
+    EXPECT_EQ(reports, "Reports");
+    EXPECT_EQ(invoices, "Invoices");
+    EXPECT_EQ(opened, "New Invoice");
+    EXPECT_EQ(numbered, "Invoice INV-2026-001");
+    EXPECT_EQ(locked, "Quillmoor");
 }
 
 TEST_F(RootViewTest, leaving_an_unsaved_document_returns_to_it_and_asks)
@@ -408,6 +440,7 @@ TEST_F(RootViewTest, store_error_is_shown_instead_of_the_content)
     EXPECT_EQ(
         view->storeErrorView()->messageLabel()->text(), "Library.sqlite is not a database <file>.");
     EXPECT_EQ(view->storeErrorView()->messageLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view->windowTitle(), "Quillmoor");
     EXPECT_EQ(view->menus()->action(QStringLiteral("newInvoice")), nullptr);
     EXPECT_NE(view->menus()->action(QStringLiteral("go-time")), nullptr);
 

@@ -73,6 +73,7 @@ TEST_F(SettingsWindowTest, tabs_follow_the_navigator_both_ways_at_their_fixed_si
         EXPECT_EQ(window->pane(tab)->parentWidget()->size(), SettingsWindow::paneSize(tab));
         EXPECT_EQ(window->width(), tab == SettingsTab::templates ? 940 : 840);
         EXPECT_TRUE(window->pane(tab)->isVisible());
+        EXPECT_EQ(window->windowTitle(), title(tab));
     }
 
     navigator.setSettingsTab(SettingsTab::payments);
@@ -168,6 +169,7 @@ TEST_F(SettingsWindowTest, locked_shows_only_the_lock_screen_and_then_the_same_t
     ASSERT_TRUE(window->lockView());
     EXPECT_EQ(window->currentContent(), window->lockView());
     EXPECT_EQ(window->size(), SettingsWindow::lockSize);
+    EXPECT_EQ(window->windowTitle(), "Quillmoor Settings");
     EXPECT_FALSE(window->tabButton(SettingsTab::business)->isVisible());
     EXPECT_TRUE(window->presenter()->isSuspended());
 
@@ -177,6 +179,7 @@ TEST_F(SettingsWindowTest, locked_shows_only_the_lock_screen_and_then_the_same_t
 
     EXPECT_EQ(window->currentContent(), window->tabsPage());
     EXPECT_EQ(window->shownTab(), SettingsTab::business);
+    EXPECT_EQ(window->windowTitle(), "Business");
     EXPECT_TRUE(window->pane(SettingsTab::business)->isVisible());
     EXPECT_EQ(window->size().width(), 840);
 }

@@ -1,0 +1,299 @@
+#include "app/selfcheck/SelfCheck.h"
+
+#include "app/start/AppDelegate.h"
+#include "app/start/AppEnvironment.h"
+#include "core/model/Business.h"
+#include "core/store/Store.h"
+#include "core/values/JSON.h"
+#include "ui/models/backup/BackupsModel.h"
+#include "ui/models/email/MailHandoff.h"
+#include "ui/models/lock/AppLock.h"
+#include "ui/models/notify/NotificationService.h"
+#include "ui/views/main/RootView.h"
+
+#include <QFile>
+#include <QMainWindow>
+#include <QProcessEnvironment>
+
+#include <qcoro/qcorotimer.h>
+
+#include <cstdio>
+
+namespace SelfCheck {
+
+namespace {
+
+QList<Check> &recorded()
+{
+    static QList<Check> list;
+    return list;
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+// A family that doesn't hold a check of its own must not end the run with an exception.
+QCoro::Task<> runGuarded(const Family &family, const Subjects &subjects)
+{
+    try {
+        co_await family.run(subjects);
+    } catch (const std::exception &error) {
+        check(QStringLiteral("the %1 checks run to their end").arg(family.id), false,
+            QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<> runAll(QString reportPath, Scene scene)
+{
+    // The window settles (first paint, deferred start-up work) before anything is read.
+    co_await sleep(std::chrono::milliseconds(1500));
+    co_await run(scene);
+    finish(reportPath, scene);
+}
+
+} // namespace
+
+const QList<Check> &checks()
+{
+    return recorded();
+}
+
+void check(const QString &name, bool passed, const QString &detail)
+{
+    recorded().append({name, passed, detail});
+}
+
+void clearChecks()
+{
+    recorded().clear();
+}
+
+bool passed(const QList<Check> &checks)
+{
+    return !checks.isEmpty()
+        && std::all_of(checks.begin(), checks.end(), [](const Check &c) { return c.passed; });
+}
+
+QByteArray report(const QList<Check> &checks, const QString &dataDirectory)
+{
+    JSON::Array list;
+    list.reserve(checks.size());
+    for (const Check &one : checks) {
+        list.append(JSON::fromPairs({{QStringLiteral("name"), JSON(one.name)},
+            {QStringLiteral("passed"), JSON(one.passed)},
+            {QStringLiteral("detail"), JSON(one.detail)}}));
+    }
+    const JSON document = JSON::fromPairs({{QStringLiteral("checks"), JSON(std::move(list))},
+        {QStringLiteral("dataDirectory"), JSON(dataDirectory)},
+        {QStringLiteral("passed"), JSON(passed(checks))}});
+    return document.encoded(true, JSON::Slashes::escaped);
+}
+
+QCoro::Task<> sleep(std::chrono::milliseconds duration)
+{
+    const SteadyClock::time_point deadline = SteadyClock::now() + duration;
+    // A timer may fire a little early; the steady clock decides when the sleep is over.
+    for (auto now = SteadyClock::now(); now < deadline; now = SteadyClock::now()) {
+        co_await QCoro::sleepFor(
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+    }
+}
+
+QCoro::Task<bool> waitUntil(std::function<bool()> condition, std::chrono::milliseconds timeout)
+{
+    const SteadyClock::time_point deadline = SteadyClock::now() + timeout;
+    while (SteadyClock::now() < deadline) {
+        if (condition())
+            co_return true;
+        co_await QCoro::sleepFor(pollInterval);
+    }
+    co_return condition();
+}
+
+QList<RecordedEmail> &recordedEmails()
+{
+    static QList<RecordedEmail> list;
+    return list;
+}
+
+std::exception_ptr &emailFailure()
+{
+    static std::exception_ptr failure;
+    return failure;
+}
+
+QList<PlannedNotification> &recordedNotifications()
+{
+    static QList<PlannedNotification> list;
+    return list;
+}
+
+int &relaunches()
+{
+    static int count = 0;
+    return count;
+}
+
+QStringList &authenticationReasons()
+{
+    static QStringList reasons;
+    return reasons;
+}
+
+AuthenticationResult &nextAuthentication()
+{
+    static AuthenticationResult result
+        = AuthenticationResult::failure(AuthenticationResult::Error::Code::userCancel);
+    return result;
+}
+
+void installRecorders()
+{
+    MailHandoff::setCompose([](EmailMessage message, QStringList attachments) -> QCoro::Task<> {
+        if (const std::exception_ptr failure = emailFailure())
+            std::rethrow_exception(failure);
+        recordedEmails().append({std::move(message), std::move(attachments)});
+        co_return;
+    });
+    NotificationService::post() = [](const PlannedNotification &notification,
+                                      const NotificationService::Answer &answer) {
+        recordedNotifications().append(notification);
+        if (answer)
+            answer(true);
+    };
+    BackupsModel::relaunch = [] { ++relaunches(); };
+    if (const QPointer<AppLock> lock = AppLock::shared()) {
+        lock->authenticate = [](QString reason) -> QCoro::Task<AuthenticationResult> {
+            authenticationReasons().append(std::move(reason));
+            co_return nextAuthentication();
+        };
+    }
+}
+
+const QList<Family> &families()
+{
+    static const QList<Family> table = [] {
+        const auto database = [](const Subjects &subjects) -> QCoro::Task<> {
+            checkDatabase(subjects.store, subjects.clients);
+            co_return;
+        };
+        // In run order; a family that later work builds is bound here then.
+        return QList<Family> {
+            {QStringLiteral("clients"), {}},
+            {QStringLiteral("catalog"), {}},
+            {QStringLiteral("documents"), {}},
+            {QStringLiteral("workflow"), {}},
+            {QStringLiteral("database"), database},
+            {QStringLiteral("business"), {}},
+            {QStringLiteral("settings"), {}},
+            {QStringLiteral("pdfs"), {}},
+            {QStringLiteral("email"), {}},
+            {QStringLiteral("payments"), {}},
+            {QStringLiteral("recurring"), {}},
+            {QStringLiteral("time"), {}},
+            {QStringLiteral("reports"), {}},
+            {QStringLiteral("quickOpen"), {}},
+            {QStringLiteral("notifications"), {}},
+            {QStringLiteral("backups"), {}},
+            {QStringLiteral("lock"), {}},
+            {QStringLiteral("sync"), {}},
+            {QStringLiteral("assistants"), {}},
+            {QStringLiteral("onboarding"), {}},
+            {QStringLiteral("updates"), {}},
+            {QStringLiteral("speed"), {}},
+            {QStringLiteral("reportSpeed"), {}},
+            {QStringLiteral("quickOpenSpeed"), {}},
+        };
+    }();
+    return table;
+}
+
+const QList<TabFamily> &tabFamilies()
+{
+    // Every tab in tab order; the tabs' own checks are bound here as they are built.
+    static const QList<TabFamily> table = [] {
+        QList<TabFamily> list;
+        for (const SettingsTab tab : allSettingsTabs)
+            list.append({tab, {}});
+        return list;
+    }();
+    return table;
+}
+
+std::optional<QStringList> chosenFamilies()
+{
+    const QString chosen
+        = QProcessEnvironment::systemEnvironment().value(QStringLiteral("QUILLMOOR_SELF_CHECK_FAMILIES"));
+    if (chosen.isNull())
+        return std::nullopt;
+    return chosen.split(u',', Qt::SkipEmptyParts);
+}
+
+void start(const QString &reportPath, const Scene &scene)
+{
+    installRecorders();
+    if (scene.environment && scene.environment->screenshotsFolder())
+        setScreenshotsFolder(*scene.environment->screenshotsFolder());
+    if (scene.window) {
+        scene.window->raise();
+        scene.window->activateWindow();
+    }
+    // Runs on the event loop; finish() ends the process.
+    runAll(reportPath, scene);
+}
+
+QCoro::Task<> run(const Scene &scene)
+{
+    co_await checkMainWindow();
+
+    AppEnvironment *const environment = scene.environment;
+    Subjects subjects;
+    subjects.scene = scene;
+    subjects.store = environment ? environment->store() : nullptr;
+    if (!subjects.store) {
+        const QString error = environment ? environment->storeError().value_or(QString()) : QString();
+        check(QStringLiteral("the database opens"), false, QStringLiteral("failure(%1)").arg(error));
+        co_return;
+    }
+    subjects.business = environment->business();
+    subjects.clients = environment->clients();
+    subjects.catalog = environment->catalog();
+    subjects.documents = environment->documentsModel();
+    subjects.window = mainWindow();
+    if (!subjects.business || !subjects.clients || !subjects.catalog || !subjects.documents
+        || !subjects.window) {
+        const QString outcome = subjects.business
+            ? QStringLiteral("success(business “%1”)").arg(subjects.business->name())
+            : QStringLiteral("failure(%1)").arg(environment->businessError().value_or(QString()));
+        check(QStringLiteral("your business is created on first launch"), false, outcome);
+        co_return;
+    }
+
+    const std::optional<QStringList> chosen = chosenFamilies();
+    for (const Family &family : families()) {
+        if (!family.run || (chosen && !chosen->contains(family.id)))
+            continue;
+        co_await runGuarded(family, subjects);
+    }
+}
+
+void finish(const QString &reportPath, const Scene &scene)
+{
+    AppEnvironment *const environment = scene.environment;
+    const std::optional<QString> dataDirectory
+        = environment ? environment->dataDirectory() : std::nullopt;
+    const QByteArray bytes = report(checks(), dataDirectory.value_or(QString()));
+    if (reportPath.isEmpty()) {
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+        std::fflush(stdout);
+    } else {
+        QFile file(reportPath);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(bytes);
+    }
+    // The run's throw-away folder, its settings inside, and the server's socket go as main()
+    // unwinds; nothing of the user's was opened, so nothing needs restoring.
+    if (scene.delegate)
+        scene.delegate->endProcess(passed(checks()) ? 0 : 1);
+}
+
+} // namespace SelfCheck

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "app/modes/Scene.h"
+#include "core/email/EmailMessage.h"
+#include "core/notify/PlannedNotification.h"
+#include "ui/models/lock/AuthenticationResult.h"
+#include "ui/models/navigation/SettingsTab.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class Business;
+class CatalogModel;
+class ClientsModel;
+class DocumentsModel;
+class QAction;
+class QMainWindow;
+class QMenu;
+class QWidget;
+class Store;
+
+// The self-check: a scripted run of the real app against itself. start() replaces the app's
+// outside effects (mail, notifications, relaunch, authentication) with recorders, lets the
+// window settle, runs the check families one after the other against the live windows and
+// models, writes a JSON report and ends the process with 0 when every check passed, 1
+// otherwise. The run never opens the user's settings or library: an automated run has its own
+// throw-away data folder and settings, which go when the process ends.
+//
+// Everything here runs on the main thread. Waits are coroutines on the event loop, measured on
+// the steady clock; nothing spins a nested event loop.
+namespace SelfCheck {
+
+// ---- results
+
+struct Check
+{
+    QString name;
+    bool passed = false;
+    QString detail; // what was seen, kept whether the check passed or not
+
+    bool operator==(const Check &) const = default;
+};
+
+// Every check recorded so far, in order.
+[[nodiscard]] const QList<Check> &checks();
+void check(const QString &name, bool passed, const QString &detail);
+// Tests start from an empty list.
+void clearChecks();
+
+// True when there is at least one check and every one passed.
+[[nodiscard]] bool passed(const QList<Check> &checks);
+// The report: one JSON object of "checks", "dataDirectory" and "passed", keys sorted, indented
+// by two spaces, slashes written as "\/", no newline at the end.
+[[nodiscard]] QByteArray report(const QList<Check> &checks, const QString &dataDirectory);
+
+// ---- waiting
+
+inline constexpr std::chrono::milliseconds pollInterval {50};
+inline constexpr std::chrono::milliseconds defaultTimeout {3000};
+
+// Sleeps on the event loop until the duration has passed on the steady clock.
+QCoro::Task<> sleep(std::chrono::milliseconds duration);
+// True as soon as `condition` holds, evaluated every pollInterval; after `timeout` the
+// condition is evaluated once more and its value answered. A zero time-out evaluates once.
+QCoro::Task<bool> waitUntil(
+    std::function<bool()> condition, std::chrono::milliseconds timeout = defaultTimeout);
+
+// ---- recorders that stand in for the app's outside effects during a run
+
+struct RecordedEmail
+{
+    EmailMessage message;
+    QStringList attachments;
+};
+[[nodiscard]] QList<RecordedEmail> &recordedEmails();
+// While set, every e-mail hand-off fails with it and records nothing.
+[[nodiscard]] std::exception_ptr &emailFailure();
+[[nodiscard]] QList<PlannedNotification> &recordedNotifications();
+[[nodiscard]] int &relaunches();
+[[nodiscard]] QStringList &authenticationReasons();
+// What the next authentication answers; starts as cancelled by the user, never reset.
+[[nodiscard]] AuthenticationResult &nextAuthentication();
+// Puts the recorders in place of the mail, notification, relaunch and lock hooks.
+void installRecorders();
+
+// ---- the run
+
+// What every family may use: the composition root's store, business and models, the main
+// window, and the scene main() built.
+struct Subjects
+{
+    Store *store = nullptr;
+    Business *business = nullptr;
+    ClientsModel *clients = nullptr;
+    CatalogModel *catalog = nullptr;
+    DocumentsModel *documents = nullptr;
+    QMainWindow *window = nullptr;
+    Scene scene;
+};
+
+// One family of checks of the run, in run order. A family without a function is not built in
+// this version and is skipped.
+struct Family
+{
+    QString id;
+    std::function<QCoro::Task<>(const Subjects &)> run;
+};
+[[nodiscard]] const QList<Family> &families();
+
+// The checks of one settings tab, run by the settings family while that tab shows.
+struct TabFamily
+{
+    SettingsTab tab;
+    std::function<QCoro::Task<>(QWidget *settingsWindow, const Subjects &)> run;
+};
+[[nodiscard]] const QList<TabFamily> &tabFamilies();
+
+// The ids the run is limited to: QUILLMOOR_SELF_CHECK_FAMILIES, comma-separated (tests only);
+// absent: all.
+[[nodiscard]] std::optional<QStringList> chosenFamilies();
+
+// Called once when the command line holds "--self-check": installs the recorders, brings the
+// window forward and starts the run, which settles for 1.5 s, runs, writes the report to
+// `reportPath` (standard output when empty) and ends the process. Returns at once.
+void start(const QString &reportPath, const Scene &scene);
+// The main-window family, the guards, then every family of the table.
+QCoro::Task<> run(const Scene &scene);
+// Writes the report and ends the process through the delegate.
+void finish(const QString &reportPath, const Scene &scene);
+
+// ---- windows
+
+// The app's top-level widgets in the window system's order of their windows.
+[[nodiscard]] QList<QWidget *> windows();
+// The visible main windows, in that order; mainWindow() is the first or null.
+[[nodiscard]] QList<QMainWindow *> mainWindows();
+[[nodiscard]] QMainWindow *mainWindow();
+// The visible window-modal dialog over `window`, or null.
+[[nodiscard]] QWidget *sheet(QWidget *window);
+// The visible popup, or null.
+[[nodiscard]] QWidget *popover();
+// The visible settings window: titled with a tab or "Quillmoor Settings", not titled like the
+// main window's section. Null while it is closed or hidden.
+[[nodiscard]] QWidget *settingsWindow();
+// Gives the window's content that size.
+void resize(QWidget *window, QSize contentSize);
+
+// A command of the main window's menu bar, titles compared without their "&".
+struct MenuItem
+{
+    QMenu *menu = nullptr;
+    QAction *action = nullptr;
+    int index = -1;
+};
+// Records a failed check when the menu or the item is missing ("the Go menu exists",
+// "Go › Quick Open… exists" with the menu's items as detail); records nothing otherwise.
+[[nodiscard]] std::optional<MenuItem> menuItem(const QString &item, const QString &menu);
+// A menu action's title without "&", as the checks name it.
+[[nodiscard]] QString actionTitle(const QAction *action);
+
+// Where window pictures go ("--screenshots <folder>"); empty: none are taken.
+void setScreenshotsFolder(const QString &folder);
+// Writes `<folder>/<name>.png` of the window, replacing an earlier one; failures are ignored.
+void snapshot(QWidget *window, const QString &name);
+
+// Record a check over a list of texts: one of them contains `text` / none does.
+void expectContains(const QStringList &texts, const QString &text, const QString &name);
+void expectLacks(const QStringList &texts, const QString &text, const QString &name);
+
+// Scrolls every scroll area under the window that can move more than 200 pixels to its end.
+void scrollToBottom(QWidget *window);
+
+// ---- families built here
+
+// One main window that starts on Overview, the Go menu's entries and three Go commands.
+QCoro::Task<> checkMainWindow();
+// The store file, an invoice read back from another context, and a client with documents that
+// a confirmed delete keeps. Synchronous.
+void checkDatabase(Store *store, ClientsModel *clients);
+
+} // namespace SelfCheck

@@ -1,0 +1,90 @@
+#include "app/selfcheck/Typing.h"
+
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace Typing {
+
+namespace {
+
+QLineEdit *searchFields(QWidget *widget, const QString &text)
+{
+    auto *edit = qobject_cast<QLineEdit *>(widget);
+    if (edit && !edit->isReadOnly() && edit->isEnabled() && edit->text() == text)
+        return edit;
+    for (QObject *child : widget->children()) {
+        auto *childWidget = qobject_cast<QWidget *>(child);
+        if (!childWidget || childWidget->isHidden() || childWidget->isWindow())
+            continue;
+        if (QLineEdit *found = searchFields(childWidget, text))
+            return found;
+    }
+    return nullptr;
+}
+
+// The widget that receives the keys typed into the field: the field, or the control it hands
+// its focus to (a spin box for its line edit); null when it can't take the focus.
+QWidget *takeFocus(QLineEdit *field)
+{
+    if (!field || !field->window())
+        return nullptr;
+    QWidget *receiver = field;
+    while (receiver->focusProxy())
+        receiver = receiver->focusProxy();
+    field->window()->activateWindow();
+    receiver->setFocus(Qt::OtherFocusReason);
+    return field->window()->focusWidget() == receiver ? receiver : nullptr;
+}
+
+void sendKey(QWidget *receiver, int key, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(receiver, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(receiver, &release);
+}
+
+void commit(QWidget *receiver, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(receiver, &event);
+}
+
+} // namespace
+
+QLineEdit *field(QWidget *window, const QString &text)
+{
+    return window ? searchFields(window, text) : nullptr;
+}
+
+void replace(QLineEdit *field, const QString &text)
+{
+    QWidget *const receiver = takeFocus(field);
+    if (!receiver)
+        return;
+    field->selectAll();
+    // An empty commit leaves the selection alone; erasing it is a key of its own.
+    if (text.isEmpty()) {
+        if (field->hasSelectedText())
+            sendKey(receiver, Qt::Key_Backspace);
+        return;
+    }
+    commit(receiver, text);
+}
+
+void insert(QLineEdit *field, const QString &text)
+{
+    if (QWidget *receiver = takeFocus(field); receiver && !text.isEmpty())
+        commit(receiver, text);
+}
+
+void pressReturn(QLineEdit *field)
+{
+    if (QWidget *receiver = takeFocus(field))
+        sendKey(receiver, Qt::Key_Return, QStringLiteral("\r"));
+}
+
+} // namespace Typing

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QLineEdit;
+class QWidget;
+
+// Finds text fields by what they show and types into them the way the keyboard does: the field
+// takes the focus, the text arrives as a committed input-method string and keys arrive as key
+// events, so that the field's signals and validators see typing, never a programmatic
+// setText(). Editing is not ended: the caller presses Return or moves on. Main thread only.
+namespace Typing {
+
+// The first shown, enabled, editable line edit (a spin box's included) under `window`, in
+// depth-first order, whose text is exactly `text`; null when there is none.
+[[nodiscard]] QLineEdit *field(QWidget *window, const QString &text);
+
+// Selects all of the field's text and types `text` in its place. Does nothing when the field
+// can't take the focus.
+void replace(QLineEdit *field, const QString &text);
+// Types `text` at the cursor.
+void insert(QLineEdit *field, const QString &text);
+// Presses and releases Return in the field.
+void pressReturn(QLineEdit *field);
+
+} // namespace Typing

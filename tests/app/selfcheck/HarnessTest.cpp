@@ -1,0 +1,236 @@
+#include "app/selfcheck/SelfCheck.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Harness : public ::testing::Test
+{
+protected:
+    Harness() { SelfCheck::clearChecks(); }
+    ~Harness() override
+    {
+        SelfCheck::clearChecks();
+        SelfCheck::setScreenshotsFolder({});
+    }
+};
+
+TEST_F(Harness, a_condition_that_holds_answers_at_once_without_sleeping)
+{
+    int evaluations = 0;
+
+    QCoro::Task<bool> waiting = SelfCheck::waitUntil([&evaluations] {
+        ++evaluations;
+        return true;
+    });
+
+    // Nothing ran the event loop: the answer came before any sleep.
+    ASSERT_TRUE(waiting.isReady());
+    EXPECT_TRUE(QCoro::waitFor(std::move(waiting)));
+    EXPECT_EQ(evaluations, 1);
+}
+
+TEST_F(Harness, a_condition_that_never_holds_answers_false_after_the_timeout_and_one_poll_at_most)
+{
+    int evaluations = 0;
+    bool timerFired = false;
+    QTimer::singleShot(100, [&timerFired] { timerFired = true; });
+    QElapsedTimer clock;
+    clock.start();
+
+    const bool held = QCoro::waitFor(SelfCheck::waitUntil(
+        [&evaluations] {
+            ++evaluations;
+            return false;
+        },
+        300ms));
+
+    EXPECT_FALSE(held);
+    EXPECT_TRUE(timerFired);
+    EXPECT_GE(clock.elapsed(), 300);
+    // One poll late at most, with room for a busy machine.
+    EXPECT_LT(clock.elapsed(), 300 + 50 + 150);
+    EXPECT_GE(evaluations, 4);
+    EXPECT_LE(evaluations, 8);
+}
+
+TEST_F(Harness, a_zero_timeout_evaluates_once)
+{
+    int evaluations = 0;
+
+    const bool held = QCoro::waitFor(SelfCheck::waitUntil(
+        [&evaluations] {
+            ++evaluations;
+            return false;
+        },
+        0ms));
+
+    EXPECT_FALSE(held);
+    EXPECT_EQ(evaluations, 1);
+}
+
+TEST_F(Harness, report_sorts_keys_escapes_slashes_and_keeps_empty_details)
+{
+    const QList<SelfCheck::Check> checks {
+        {QStringLiteral("Go › Reports shows Reports"), true, QStringLiteral("title \"Reports\"")},
+        {QStringLiteral("⌘ and → are kept"), false, QString()},
+        {QStringLiteral("a path"), true, QStringLiteral("/tmp/a.selfcheck-1/Library.sqlite")},
+    };
+
+    const QByteArray bytes = SelfCheck::report(checks, QStringLiteral("/tmp/a"));
+
+    EXPECT_EQ(bytes,
+        QByteArray("{\n"
+                   "  \"checks\" : [\n"
+                   "    {\n"
+                   "      \"detail\" : \"title \\\"Reports\\\"\",\n"
+                   "      \"name\" : \"Go \xe2\x80\xba Reports shows Reports\",\n"
+                   "      \"passed\" : true\n"
+                   "    },\n"
+                   "    {\n"
+                   "      \"detail\" : \"\",\n"
+                   "      \"name\" : \"\xe2\x8c\x98 and \xe2\x86\x92 are kept\",\n"
+                   "      \"passed\" : false\n"
+                   "    },\n"
+                   "    {\n"
+                   "      \"detail\" : \"\\/tmp\\/a.selfcheck-1\\/Library.sqlite\",\n"
+                   "      \"name\" : \"a path\",\n"
+                   "      \"passed\" : true\n"
+                   "    }\n"
+                   "  ],\n"
+                   "  \"dataDirectory\" : \"\\/tmp\\/a\",\n"
+                   "  \"passed\" : false\n"
+                   "}"));
+}
+
+TEST_F(Harness, a_run_passes_only_with_checks_that_all_passed)
+{
+    EXPECT_FALSE(SelfCheck::passed({}));
+    EXPECT_TRUE(SelfCheck::report({}, {}).endsWith("\"passed\" : false\n}"));
+    EXPECT_TRUE(SelfCheck::passed({{QStringLiteral("a"), true, {}}}));
+    EXPECT_FALSE(SelfCheck::passed({{QStringLiteral("a"), true, {}}, {QStringLiteral("b"), false, {}}}));
+}
+
+TEST_F(Harness, expectations_record_what_they_saw)
+{
+    QStringList fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty.append(QStringLiteral("t%1").arg(i));
+
+    SelfCheck::expectContains({}, QStringLiteral("Germany"), QStringLiteral("empty"));
+    SelfCheck::expectContains(fifty, QStringLiteral("Germany"), QStringLiteral("fifty"));
+    SelfCheck::expectContains(fifty, QStringLiteral("t4"), QStringLiteral("found"));
+    SelfCheck::expectLacks(fifty, QStringLiteral("IBAN"), QStringLiteral("lacks"));
+    SelfCheck::expectLacks(fifty, QStringLiteral("t49"), QStringLiteral("shown"));
+
+    const QList<SelfCheck::Check> &checks = SelfCheck::checks();
+    ASSERT_EQ(checks.size(), 5);
+    EXPECT_EQ(checks[0], (SelfCheck::Check {QStringLiteral("empty"), false,
+                             QStringLiteral("\"Germany\" not among 0 texts: ")}));
+    EXPECT_FALSE(checks[1].passed);
+    EXPECT_TRUE(checks[1].detail.startsWith(QStringLiteral("\"Germany\" not among 50 texts: t0 | t1 | ")));
+    EXPECT_TRUE(checks[1].detail.endsWith(QStringLiteral(" | t39")));
+    EXPECT_EQ(checks[2], (SelfCheck::Check {QStringLiteral("found"), true, QString()}));
+    EXPECT_EQ(checks[3], (SelfCheck::Check {QStringLiteral("lacks"), true, QStringLiteral("\"IBAN\" is shown")}));
+    EXPECT_EQ(checks[4], (SelfCheck::Check {QStringLiteral("shown"), false, QStringLiteral("\"t49\" is shown")}));
+}
+
+TEST_F(Harness, menu_items_are_found_by_title_and_misses_are_recorded)
+{
+    QMainWindow window;
+    QMenu *go = window.menuBar()->addMenu(QStringLiteral("&Go"));
+    go->addAction(QStringLiteral("Quick Open…"));
+    go->addSeparator();
+    go->addAction(QStringLiteral("&Overview"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const std::optional<SelfCheck::MenuItem> found
+        = SelfCheck::menuItem(QStringLiteral("Overview"), QStringLiteral("Go"));
+    EXPECT_TRUE(SelfCheck::checks().isEmpty());
+    const std::optional<SelfCheck::MenuItem> missingItem
+        = SelfCheck::menuItem(QStringLiteral("Time"), QStringLiteral("Go"));
+    const std::optional<SelfCheck::MenuItem> missingMenu
+        = SelfCheck::menuItem(QStringLiteral("New Invoice"), QStringLiteral("File"));
+
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->menu, go);
+    EXPECT_EQ(found->index, 2);
+    EXPECT_FALSE(missingItem);
+    EXPECT_FALSE(missingMenu);
+    EXPECT_EQ(SelfCheck::checks(),
+        (QList<SelfCheck::Check> {
+            {QStringLiteral("Go › Time exists"), false, QStringLiteral("Quick Open…, Overview")},
+            {QStringLiteral("the File menu exists"), false, QString()}}));
+}
+
+TEST_F(Harness, scrolling_down_moves_only_forms_more_than_200_pixels_taller_than_their_view)
+{
+    QWidget window;
+    window.resize(300, 400);
+    auto *shortForm = new QScrollArea(&window);
+    auto *longForm = new QScrollArea(&window);
+    for (QScrollArea *area : {shortForm, longForm}) {
+        area->setFixedSize(300, 200);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(false);
+    }
+    longForm->move(0, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int visible = shortForm->viewport()->height();
+    auto *shortContent = new QLabel(QStringLiteral("short"));
+    shortContent->setFixedSize(200, visible + 150);
+    shortForm->setWidget(shortContent);
+    auto *longContent = new QLabel(QStringLiteral("long"));
+    longContent->setFixedSize(200, visible + 250);
+    longForm->setWidget(longContent);
+    QCoreApplication::processEvents();
+
+    SelfCheck::scrollToBottom(&window);
+
+    EXPECT_EQ(shortForm->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(longForm->verticalScrollBar()->value(), longForm->verticalScrollBar()->maximum());
+    EXPECT_GT(longForm->verticalScrollBar()->value(), 200);
+}
+
+TEST_F(Harness, pictures_are_taken_only_into_a_chosen_folder)
+{
+    QTemporaryDir dir;
+    QWidget window;
+    window.resize(120, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString folder = dir.filePath(QStringLiteral("pictures/main"));
+
+    SelfCheck::snapshot(&window, QStringLiteral("main-window"));
+    const bool madeWithout = QDir(folder).exists();
+    SelfCheck::setScreenshotsFolder(folder);
+    SelfCheck::snapshot(&window, QStringLiteral("main-window"));
+    SelfCheck::snapshot(&window, QStringLiteral("main-window"));
+
+    EXPECT_FALSE(madeWithout);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList {QStringLiteral("main-window.png")});
+    EXPECT_FALSE(QImage(QDir(folder).filePath(QStringLiteral("main-window.png"))).isNull());
+    EXPECT_TRUE(SelfCheck::checks().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+#include "core/values/JSON.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The real program with "--self-check", in a home of its own, limited to a few families so
+// that it ends quickly.
+class SelfCheckRun : public ::testing::Test
+{
+protected:
+    struct Outcome
+    {
+        int exitCode = -1;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        QByteArray out;
+        std::optional<JSON> report;
+    };
+
+    SelfCheckRun()
+    {
+        for (const char *folder : {"home", "config", "data", "tmp", "runtime"})
+            QDir(root.path()).mkpath(QLatin1String(folder));
+        ::chmod(QFile::encodeName(path("runtime")).constData(), 0700);
+        QFile settings(userSettings());
+        EXPECT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(userSettingsText);
+    }
+
+    [[nodiscard]] QString path(const char *relative) const
+    {
+        return root.filePath(QLatin1String(relative));
+    }
+    [[nodiscard]] QString userSettings() const
+    {
+        return path("config/com.brell.brindle.ini");
+    }
+
+    Outcome run(const QString &families, const QString &temporaryFolder = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), path("home"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        environment.insert(QStringLiteral("TMPDIR"),
+            temporaryFolder.isEmpty() ? path("tmp") : temporaryFolder);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QUILLMOOR_SELF_CHECK_FAMILIES"), families);
+        environment.remove(QStringLiteral("QUILLMOOR_ASSISTANT_SOCKET"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        const QString report = path("report.json");
+        process.start(QStringLiteral(QUILLMOOR_BINARY), {QStringLiteral("--self-check"), report});
+        EXPECT_TRUE(process.waitForFinished(120000));
+        QFile file(report);
+        Outcome outcome {process.exitCode(), process.exitStatus(), process.readAllStandardOutput(), {}};
+        if (file.open(QIODevice::ReadOnly))
+            outcome.report = JSON::tryParsing(file.readAll());
+        return outcome;
+    }
+
+    static QStringList checkNames(const JSON &report)
+    {
+        QStringList names;
+        for (const JSON &check : report[QStringLiteral("checks")]->array().value_or(JSON::Array()))
+            names.append(check[QStringLiteral("name")]->string().value_or(QString()));
+        return names;
+    }
+
+    static QString failures(const JSON &report)
+    {
+        QStringList failed;
+        for (const JSON &check : report[QStringLiteral("checks")]->array().value_or(JSON::Array())) {
+            if (!check[QStringLiteral("passed")]->boolValue().value_or(false))
+                failed.append(check.description());
+        }
+        return failed.join(u'\n');
+    }
+
+    static constexpr const char *userSettingsText = "[General]\nsidebarSection=reports\n";
+    QTemporaryDir root;
+};
+
+TEST_F(SelfCheckRun, passes_then_leaves_no_folder_socket_or_settings_behind)
+{
+    const Outcome outcome = run(QStringLiteral("database"));
+
+    ASSERT_EQ(outcome.status, QProcess::NormalExit);
+    ASSERT_TRUE(outcome.report);
+    EXPECT_EQ(outcome.exitCode, 0) << failures(*outcome.report).toStdString();
+    EXPECT_TRUE(outcome.out.isEmpty());
+    EXPECT_EQ((*outcome.report)[QStringLiteral("passed")]->boolValue(), true);
+    const QStringList names = checkNames(*outcome.report);
+    EXPECT_EQ(names.first(), QStringLiteral("one main window is open"));
+    EXPECT_EQ(names.last(), QStringLiteral("so confirming keeps it"));
+    const QString dataDirectory
+        = (*outcome.report)[QStringLiteral("dataDirectory")]->string().value_or(QString());
+    EXPECT_TRUE(dataDirectory.contains(QStringLiteral(".selfcheck-")));
+    EXPECT_TRUE(dataDirectory.startsWith(path("tmp")));
+    EXPECT_FALSE(QFileInfo::exists(dataDirectory));
+    EXPECT_EQ(QDir(path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
+    EXPECT_EQ(QDir(path("runtime")).entryList({QStringLiteral("*.sock")}, QDir::System),
+        QStringList());
+    QFile settings(userSettings());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settings.readAll(), QByteArray(userSettingsText));
+    EXPECT_EQ(QDir(path("config")).entryList(QDir::Files), QStringList {QStringLiteral("com.brell.brindle.ini")});
+}
+
+TEST_F(SelfCheckRun, a_store_that_cannot_open_ends_the_run_after_the_window_checks)
+{
+    // No folder can be made inside a regular file, not even by root.
+    const QString blocked = path("tmp/not-a-folder");
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    const Outcome outcome = run(QStringLiteral("database"), blocked);
+
+    ASSERT_EQ(outcome.status, QProcess::NormalExit);
+    EXPECT_EQ(outcome.exitCode, 1);
+    ASSERT_TRUE(outcome.report);
+    const QStringList names = checkNames(*outcome.report);
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.first(), QStringLiteral("one main window is open"));
+    EXPECT_EQ(names.last(), QStringLiteral("the database opens"));
+    EXPECT_EQ((*outcome.report)[QStringLiteral("passed")]->boolValue(), false);
+    const JSON::Array checks = (*outcome.report)[QStringLiteral("checks")]->array().value_or(JSON::Array());
+    EXPECT_TRUE(checks.last()[QStringLiteral("detail")]->string().value_or(QString()).startsWith(
+        QStringLiteral("failure(")));
+}
+
+} // namespace
