@@ -5,6 +5,8 @@
 #include "app/start/AppDelegate.h"
 #include "app/start/AppEnvironment.h"
 
+#include <QTimer>
+
 #include <cstdio>
 
 namespace {
@@ -38,6 +40,8 @@ void AutomatedModes::start(const Scene &scene)
         return;
     if (const std::optional<QString> &report = scene.environment->selfCheckReportPath())
         SelfCheck::start(*report, scene);
-    else if (const std::optional<QString> &folder = scene.environment->renderSamplesFolder())
-        renderSamples(*folder, scene);
+    else if (const std::optional<QString> &folder = scene.environment->renderSamplesFolder()) {
+        // From inside the event loop: ending the process before it runs would be lost.
+        QTimer::singleShot(0, [folder = *folder, scene] { renderSamples(folder, scene); });
+    }
 }
