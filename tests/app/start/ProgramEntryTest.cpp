@@ -212,8 +212,8 @@ TEST_P(UnbuiltMode, exits_with_2_before_anything_is_made)
 }
 
 const UnbuiltRow kUnbuiltRows[] = {
-    {"sample_rendering", "--render-samples out",
-        "quillmoor: --render-samples is not available yet.\n"},
+    {"demo_screen", "--show-previews out",
+        "quillmoor: --show-previews is not available yet.\n"},
     {"first_of_two_modes", "--appearance=dark --show-time --assistant-test-server",
         "quillmoor: --show-time is not available yet.\n"},
 };
