@@ -2,9 +2,9 @@
 
 #include "app/modes/Scene.h"
 
-// Starts the automated mode the command line asks for, once the main window shows. Only the
-// self-check is built; the other modes are refused before the app starts (ProgramEntry).
-// Main thread only.
+// Starts the automated mode the command line asks for, once the main window shows: the
+// self-check or the sample renders; the other modes are refused before the app starts
+// (ProgramEntry). Main thread only.
 class AutomatedModes
 {
 public:

@@ -1,11 +1,17 @@
 #pragma once
 
 #include "core/documents/DayCalendar.h"
+#include "core/email/ReminderDetails.h"
 #include "core/values/DocumentLanguage.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSize>
+#include <QStringList>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
 #include <optional>
 
 class Business;
@@ -66,5 +72,54 @@ Document *makeOverdue(Business &business, Context *context, Variant variant = cu
 // details, each fee's title) by its version in `language`, whichever language it is in now.
 // Other texts stay. Neither sets the document's language nor saves.
 void translateSample(Document &document, DocumentLanguage language);
+
+// Sample renders: every design and document language of the sample, the long sample, a quote,
+// and the overdue invoice with its reminders, each as a PDF with one PNG per page.
+
+// Each page's picture fits this box with the page's aspect kept.
+inline constexpr QSize renderPictureSize {1190, 1684};
+
+// What "--sample-currency=CODE" asks: the text after the first "=" of the first such argument,
+// upper-cased, when it is a known currency code; otherwise a sentence for standard error.
+// Neither without the option.
+struct CurrencyOption
+{
+    std::optional<QString> code;
+    QString error;
+};
+[[nodiscard]] CurrencyOption currencyOption(const QStringList &arguments);
+
+using PDFMaker = std::function<QCoro::Task<QByteArray>()>;
+
+// Awaits `make` and writes into `folder` "<name>.pdf", then "<name>-p1.png", "<name>-p2.png" …
+// one per page. When making, writing or drawing fails, "<name>.error.txt" holds the failure's
+// message in UTF-8 and no further picture is drawn; what was written before stays. Every file
+// takes its name complete, replacing a file of that name. True when no error file was written
+// (or had to be). Never throws.
+QCoro::Task<bool> write(QString name, QString folder, PDFMaker make);
+
+// How renderAll() makes its PDFs: the app's export renderer unless a test brings its own.
+// Like the export renderer, they read their arguments before the task first suspends.
+struct Renderers
+{
+    std::function<QCoro::Task<QByteArray>(const Document &, const Business &)> document;
+    std::function<QCoro::Task<QByteArray>(
+        const Document &, const ReminderDetails &, const Business &, const QDateTime &)>
+        reminder;
+};
+[[nodiscard]] Renderers exportRenderers();
+
+// The names of the 37 renders in the order renderAll() writes them.
+[[nodiscard]] QStringList renderNames();
+
+// Makes `folder` with its parents and writes the 37 renders into it, one after the other, from
+// sample documents made in the business's context; `currency` (see currencyOption()) is the
+// 3-line sample's and the quote copied from it. Changes the business's design and adds
+// documents without putting anything back: only for an automated run's throw-away store.
+// Answers a sentence for standard error when the folder could not be made, there is no
+// business, its samples could not be made or any render failed; empty when all went well.
+// Never throws.
+QCoro::Task<QString> renderAll(QString folder, Business *business,
+    std::optional<QString> currency, Renderers renderers = exportRenderers());
 
 } // namespace SampleRendering

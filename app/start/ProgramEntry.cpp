@@ -50,7 +50,7 @@ std::optional<int> ProgramEntry::answerPrintOptions(const ProgramOptions &option
 
 QStringList ProgramEntry::unbuiltModes()
 {
-    return QStringList {QStringLiteral("--render-samples")} + ProgramOptions::showModes();
+    return ProgramOptions::showModes();
 }
 
 std::optional<int> ProgramEntry::refuseUnbuiltModes(const ProgramOptions &options, std::FILE *err)

@@ -30,7 +30,7 @@ TEST(ProgramEntry, tool_list_is_one_line_with_two_sorted_keys_per_tool_in_order)
 
 TEST(ProgramEntry, every_unbuilt_mode_is_refused_with_its_name)
 {
-    const QStringList modes {"--render-samples", "--show-previews", "--show-email",
+    const QStringList modes {"--show-previews", "--show-email",
         "--show-payments", "--show-recurring", "--show-time", "--show-reports", "--show-search",
         "--show-backups", "--show-sync", "--assistant-test-server", "--show-assistants"};
     EXPECT_EQ(ProgramEntry::unbuiltModes(), modes);
@@ -51,10 +51,11 @@ TEST(ProgramEntry, every_unbuilt_mode_is_refused_with_its_name)
         EXPECT_EQ(QByteArray(text, qsizetype(length)),
             "quillmoor: " + mode.toUtf8() + " is not available yet.\n");
     }
-    // The program's own name and ordinary options start the app.
+    // The program's own name, ordinary options and the built modes start the app.
     EXPECT_EQ(ProgramEntry::refuseUnbuiltModes(
                   ProgramOptions::parse({QStringLiteral("--self-check"),
-                      QStringLiteral("--appearance=dark"), QStringLiteral("--screenshots")}),
+                      QStringLiteral("--appearance=dark"), QStringLiteral("--screenshots"),
+                      QStringLiteral("--render-samples")}),
                   stderr),
         std::nullopt);
 }
@@ -211,8 +212,8 @@ TEST_P(UnbuiltMode, exits_with_2_before_anything_is_made)
 }
 
 const UnbuiltRow kUnbuiltRows[] = {
-    {"sample_rendering", "--render-samples out",
-        "quillmoor: --render-samples is not available yet.\n"},
+    {"demo_screen", "--show-previews out",
+        "quillmoor: --show-previews is not available yet.\n"},
     {"first_of_two_modes", "--appearance=dark --show-time --assistant-test-server",
         "quillmoor: --show-time is not available yet.\n"},
 };

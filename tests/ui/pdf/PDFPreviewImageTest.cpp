@@ -105,3 +105,77 @@ TEST(PDFPreviewImage, gives_nothing_for_what_it_cannot_draw)
     EXPECT_FALSE(PDFPreviewImage::png(pdf, -5));
     EXPECT_FALSE(PDFPreviewImage::png(pdf, 1000000));
 }
+
+namespace {
+
+// Two A4 pages, the second with a black square in its top-left quarter.
+QByteArray twoPagePdf()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF());
+    QPainter painter(&writer);
+    writer.newPage();
+    const QRect page = painter.viewport();
+    painter.fillRect(QRect(0, 0, page.width() / 2, page.height() / 2), Qt::black);
+    painter.end();
+    return bytes;
+}
+
+const QSize kSampleBox(1190, 1684);
+
+} // namespace
+
+TEST(PDFPreviewImagePages, fits_each_page_into_the_box_with_its_aspect)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray pdf;
+        QSize box;
+        QSize expected;
+    } rows[] = {
+        {"printed A4 fills the box", printedA4(), kSampleBox, kSampleBox},
+        {"letter is lower", pdfOf(QPageSize::Letter), kSampleBox, {1190, 1540}},
+        {"a wide box fits the height", printedA4(), {3000, 1000}, {707, 1000}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const PDFPreviewImage::Pages pages(row.pdf);
+        ASSERT_TRUE(pages.isOpen());
+        ASSERT_EQ(pages.count(), 1);
+        EXPECT_EQ(decoded(pages.png(0, row.box)).size(), row.expected);
+    }
+}
+
+TEST(PDFPreviewImagePages, draws_every_page_by_its_index)
+{
+    const PDFPreviewImage::Pages pages(twoPagePdf());
+    ASSERT_EQ(pages.count(), 2);
+
+    const QImage first = decoded(pages.png(0, kSampleBox));
+    const QImage second = decoded(pages.png(1, kSampleBox));
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(first.pixelColor(100, 100), QColor(Qt::white));
+    EXPECT_EQ(second.pixelColor(100, 100), QColor(Qt::black));
+    EXPECT_EQ(second.pixelColor(1000, 1500), QColor(Qt::white));
+
+    EXPECT_FALSE(pages.png(2, kSampleBox));
+    EXPECT_FALSE(pages.png(-1, kSampleBox));
+    EXPECT_FALSE(pages.png(0, QSize(0, 1684)));
+}
+
+TEST(PDFPreviewImagePages, opens_nothing_but_a_pdf)
+{
+    const QByteArray pdf = pdfOf(QPageSize::A4);
+    for (const QByteArray &bytes : {QByteArray("not a pdf"), QByteArray(), pdf.left(pdf.size() / 3)}) {
+        const PDFPreviewImage::Pages pages(bytes);
+        EXPECT_FALSE(pages.isOpen());
+        EXPECT_EQ(pages.count(), 0);
+        EXPECT_FALSE(pages.png(0, kSampleBox));
+    }
+}

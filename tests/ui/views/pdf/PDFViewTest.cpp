@@ -1,31 +1,11 @@
 #include "ui/views/pdf/PDFView.h"
 
-#include <QBuffer>
-#include <QPageSize>
-#include <QPainter>
+#include "tests/support/BlankPdfs.h"
+
 #include <QPdfDocument>
 #include <QPdfView>
-#include <QPdfWriter>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-QByteArray pdfWithPages(int pages)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    QPainter painter(&writer);
-    for (int page = 1; page < pages; ++page)
-        writer.newPage();
-    painter.end();
-    return bytes;
-}
-
-} // namespace
 
 TEST(PDFView, shows_pages_and_keeps_the_document_for_equal_bytes)
 {
