@@ -31,7 +31,6 @@
 #include "ui/models/time/MenuBarTimer.h"
 #include "ui/models/time/TimeTracker.h"
 #include "ui/models/time/TimerSettings.h"
-#include "ui/pdf/PDFRenderer.h"
 #include "ui/pdf/TemporaryPDFs.h"
 #include "ui/views/assistant/AssistantSettings.h"
 #include "ui/views/backup/BackupSettings.h"
@@ -98,9 +97,6 @@ int main(int argc, char **argv)
     if (const std::optional<int> exitCode = ProgramEntry::refuseUnbuiltModes(options, stderr))
         return *exitCode;
 
-    // The renderer's web engine is loaded on the first render; what it needs of the
-    // application object is set before that exists.
-    PDFRenderer::prepareApplication();
     QuillmoorApplication app(argc, argv);
     QApplication::setApplicationName(Identity::productName());
     // Before any window exists: the window system reads the app id and icon when one is made.

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QScopeGuard>
@@ -13,6 +14,12 @@
 #include <qcoro/qcorosignal.h>
 
 #include <set>
+
+// The context the web engine shares its GPU resources through; QtGui keeps it, the engine
+// reads it. Declared by QtGui for the engine, in no header.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
 
 namespace {
 
@@ -39,6 +46,15 @@ PageEngine::Factory engineFactory()
         ? QDir(QCoreApplication::applicationDirPath())
               .filePath(QString::fromLatin1(PageEngine::moduleFileName))
         : engineModulePath();
+    // The engine needs an OpenGL context shared with it before it is loaded. Made here, at
+    // the first render, instead of by the application object at every start
+    // (AA_ShareOpenGLContexts), where on X11 it brought up the GL driver before the first
+    // frame.
+    if (!QOpenGLContext::globalShareContext()) {
+        auto *context = new QOpenGLContext(QCoreApplication::instance());
+        context->create();
+        qt_gl_set_global_share_context(context);
+    }
     QLibrary module(path);
     factory = reinterpret_cast<PageEngine::Factory>(module.resolve(PageEngine::factorySymbol));
     if (!factory)
@@ -71,13 +87,6 @@ QString PDFRenderer::Failure::message() const
         return QCoreApplication::translate("PDFRenderer", "The document couldn't be laid out: ")
             + m_reason;
     return QCoreApplication::translate("PDFRenderer", "The PDF couldn't be made.");
-}
-
-void PDFRenderer::prepareApplication()
-{
-    // The web engine wants this set before the application object exists; without it, the
-    // engine loaded later finds no shared OpenGL context.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 void PDFRenderer::setEngineModule(const QString &path)
