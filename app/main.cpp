@@ -231,7 +231,15 @@ int main(int argc, char **argv)
         window.setSyncStatus(
             new SidebarSyncStatus(sync, environment.navigator(), SettingsOpener::shared()));
     StartupTrace::mark("main window");
-    StartupTrace::whenFirstPainted(&window, [&afterFirstPaint] {
+    // The invoice list is made once its rows are read ahead, not at the first visit.
+    QPointer<DocumentsView> invoiceScreen;
+    StartupTrace::whenFirstPainted(&window, [&afterFirstPaint, &environment, &invoiceScreen] {
+        // Before the deferred work, which may make invoices: what it changes then reaches
+        // what is read ahead as any later change does.
+        environment.readAhead([&invoiceScreen] {
+            if (invoiceScreen)
+                invoiceScreen->prepareList();
+        });
         if (std::function<void()> work = std::exchange(afterFirstPaint, {}))
             work();
     });
@@ -265,6 +273,7 @@ int main(int argc, char **argv)
         };
         const QList<DocumentsView *> documentScreens
             = DocumentScreens::install(window, documents, DocumentScreens::appSlots(), timeSheet);
+        invoiceScreen = documentScreens.value(0);
     }
     StartupTrace::mark("document screens");
     // The other sections' screens are made when each first shows, so that start-up builds
