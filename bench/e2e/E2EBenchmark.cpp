@@ -51,6 +51,9 @@ QString appBinary()
 constexpr double searchPauseMs = 250;
 // Changes smaller than this are a text caret blinking or a button's hover, not a new frame.
 constexpr int smallestFrameArea = 400;
+// How long the window stays still after a section switch or a search before the step counts
+// as done.
+constexpr double sectionQuietMs = 1500;
 
 // A private X server, ended with the object.
 class PrivateServer
@@ -340,6 +343,7 @@ private:
 struct Run
 {
     std::optional<double> firstPaint;
+    std::optional<double> readAhead; // from the first paint to Quick Open's index built
     std::optional<double> memoryAfterStart;
     std::optional<double> firstInvoices;
     std::optional<double> laterInvoices;
@@ -417,7 +421,11 @@ public:
             QThread::msleep(5);
         }
         waitForTrace("recurring scheduler", started);
+        // What the app reads ahead after its first frame, when it does.
+        waitForTrace("quick open index built", started, 10'000);
         run.firstPaint = traceMark(trace(), " first paint");
+        if (const std::optional<double> built = traceMark(trace(), "quick open index built"))
+            run.readAhead = *built - *run.firstPaint;
         m_screen.settled(started, 500);
         QThread::msleep(1000);
         run.memoryAfterStart = memory();
@@ -425,12 +433,14 @@ public:
         m_screen.focus();
         m_screen.clear();
 
-        // Go ▸ Invoices, the first time and once more after another section.
-        run.firstInvoices = m_screen.settled(control(XK_2), 400);
+        // Go ▸ Invoices, the first time and once more after another section. The window may
+        // show the menu bar's flash long before a busy main thread paints the screen: the
+        // quiet that ends a step is longer than any such wait.
+        run.firstInvoices = m_screen.settled(control(XK_2), sectionQuietMs);
         shot(QStringLiteral("2-invoices"));
         for (KeySym section : {XK_1, XK_3, XK_4, XK_5, XK_6, XK_7, XK_8})
-            m_screen.settled(control(section), 400);
-        run.laterInvoices = m_screen.settled(control(XK_2), 400);
+            m_screen.settled(control(section), sectionQuietMs);
+        run.laterInvoices = m_screen.settled(control(XK_2), sectionQuietMs);
         run.memoryAfterSections = memory();
 
         // Searching the invoices: the list after the pause that follows the last keystroke.
@@ -443,7 +453,7 @@ public:
                 last = m_screen.type(character);
                 m_screen.pump(80);
             }
-            if (const std::optional<double> painted = m_screen.settled(last, 500))
+            if (const std::optional<double> painted = m_screen.settled(last, sectionQuietMs))
                 run.searches.push_back(std::max(0.0, *painted - searchPauseMs));
             shot(QStringLiteral("3-search-") + query.left(4));
         }
@@ -460,7 +470,7 @@ public:
         }
         shot(QStringLiteral("5-palette-typed"));
         run.memoryAfterQuickOpen = memory();
-        run.indexSize = traceLine(trace(), "quick open index");
+        run.indexSize = traceLine(trace(), "quick open index built");
         m_screen.settled(m_screen.press({}, XK_Escape), 300);
         return run;
     }
@@ -479,9 +489,9 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    void waitForTrace(const QByteArray &step, Clock::time_point since)
+    void waitForTrace(const QByteArray &step, Clock::time_point since, double longestMs = 30'000)
     {
-        while (!trace().contains(step) && millisecondsBetween(since, Clock::now()) < 30'000)
+        while (!trace().contains(step) && millisecondsBetween(since, Clock::now()) < longestMs)
             m_screen.pump(20);
     }
 
@@ -548,6 +558,7 @@ void printTable(const std::vector<Run> &runs)
         QByteArray(16, '-').constData());
     row("Start to first paint (the app's own start-up mark)", "≤ 400 ms",
         figure(gather(runs, &Run::firstPaint), "ms"));
+    row("First paint to Quick Open's index built in the background", "", figure(gather(runs, &Run::readAhead), "ms"));
     row("Resident memory after start", "≤ 150 MB", figure(gather(runs, &Run::memoryAfterStart), "MB"));
     row("Resident memory after visiting every section", "≤ 150 MB",
         figure(gather(runs, &Run::memoryAfterSections), "MB"));
