@@ -343,6 +343,7 @@ private:
 struct Run
 {
     std::optional<double> firstPaint;
+    std::optional<double> memoryAtFirstPaint;
     std::optional<double> readAhead; // from the first paint to Quick Open's index built
     std::optional<double> memoryAfterStart;
     std::optional<double> firstInvoices;
@@ -356,15 +357,16 @@ struct Run
     QString indexSize;
 };
 
-// A figure of the trace the app printed: the milliseconds of the first line naming `step`.
-std::optional<double> traceMark(const QByteArray &trace, const QByteArray &step)
+// A figure of the trace the app printed on the first line naming `step`: its milliseconds
+// (or with `memory` its resident megabytes).
+std::optional<double> traceMark(const QByteArray &trace, const QByteArray &step, bool memory = false)
 {
     for (const QByteArray &line : trace.split('\n')) {
         if (!line.startsWith("quillmoor: startup") || !line.contains(step))
             continue;
         const QList<QByteArray> words = line.simplified().split(' ');
-        if (words.size() > 3)
-            return words[2].toDouble();
+        if (words.size() > 5)
+            return words[memory ? 4 : 2].toDouble();
     }
     return std::nullopt;
 }
@@ -424,6 +426,7 @@ public:
         // What the app reads ahead after its first frame, when it does.
         waitForTrace("quick open index built", started, 10'000);
         run.firstPaint = traceMark(trace(), " first paint");
+        run.memoryAtFirstPaint = traceMark(trace(), " first paint", true);
         if (const std::optional<double> built = traceMark(trace(), "quick open index built"))
             run.readAhead = *built - *run.firstPaint;
         m_screen.settled(started, 500);
@@ -559,7 +562,10 @@ void printTable(const std::vector<Run> &runs)
     row("Start to first paint (the app's own start-up mark)", "≤ 400 ms",
         figure(gather(runs, &Run::firstPaint), "ms"));
     row("First paint to Quick Open's index built in the background", "", figure(gather(runs, &Run::readAhead), "ms"));
-    row("Resident memory after start", "≤ 150 MB", figure(gather(runs, &Run::memoryAfterStart), "MB"));
+    row("Resident memory at the first paint", "≤ 150 MB",
+        figure(gather(runs, &Run::memoryAtFirstPaint), "MB"));
+    row("Resident memory after start (read ahead done)", "≤ 150 MB",
+        figure(gather(runs, &Run::memoryAfterStart), "MB"));
     row("Resident memory after visiting every section", "≤ 150 MB",
         figure(gather(runs, &Run::memoryAfterSections), "MB"));
     row("Resident memory after Quick Open", "≤ 150 MB",
