@@ -111,6 +111,9 @@ public:
     explicit Screen(const QString &name)
         : m_display(XOpenDisplay(name.toLatin1().constData()))
     {
+        // A window may go between listing and reading it (the app's start makes and drops
+        // some): such a request fails, and the benchmark goes on instead of exiting.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         int error = 0;
         int major = 0;
         int minor = 0;
