@@ -33,7 +33,6 @@
 #include "ui/models/time/MenuBarTimer.h"
 #include "ui/models/time/TimeTracker.h"
 #include "ui/models/time/TimerSettings.h"
-#include "ui/pdf/PDFRenderer.h"
 #include "ui/pdf/TemporaryPDFs.h"
 #include "ui/views/assistant/AssistantSettings.h"
 #include "ui/views/backup/BackupSettings.h"
@@ -101,9 +100,6 @@ int main(int argc, char **argv)
     if (const std::optional<int> exitCode = ProgramEntry::refuseUnbuiltModes(options, stderr))
         return *exitCode;
 
-    // The renderer's web engine is loaded on the first render; what it needs of the
-    // application object is set before that exists.
-    PDFRenderer::prepareApplication();
     QuillmoorApplication app(argc, argv);
     QApplication::setApplicationName(Identity::productName());
     // Window titles name what they show ("Overview"); the desktop adds the app's name.
@@ -240,7 +236,15 @@ int main(int argc, char **argv)
         window.setSyncStatus(
             new SidebarSyncStatus(sync, environment.navigator(), SettingsOpener::shared()));
     StartupTrace::mark("main window");
-    StartupTrace::whenFirstPainted(&window, [&afterFirstPaint] {
+    // The invoice list is made once its rows are read ahead, not at the first visit.
+    QPointer<DocumentsView> invoiceScreen;
+    StartupTrace::whenFirstPainted(&window, [&afterFirstPaint, &environment, &invoiceScreen] {
+        // Before the deferred work, which may make invoices: what it changes then reaches
+        // what is read ahead as any later change does.
+        environment.readAhead([&invoiceScreen] {
+            if (invoiceScreen)
+                invoiceScreen->prepareList();
+        });
         if (std::function<void()> work = std::exchange(afterFirstPaint, {}))
             work();
     });
@@ -274,6 +278,7 @@ int main(int argc, char **argv)
         };
         const QList<DocumentsView *> documentScreens
             = DocumentScreens::install(window, documents, DocumentScreens::appSlots(), timeSheet);
+        invoiceScreen = documentScreens.value(0);
     }
     StartupTrace::mark("document screens");
     // The other sections' screens are made when each first shows, so that start-up builds

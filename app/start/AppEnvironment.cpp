@@ -3,6 +3,7 @@
 #include "app/start/DesktopInstallation.h"
 #include "app/start/QuickOpenSetup.h"
 #include "app/start/Relaunch.h"
+#include "app/start/StartupTrace.h"
 #include "app/start/SystemLog.h"
 #include "app/update/AppUpdater.h"
 #include "channel/AssistantChannel.h"
@@ -14,6 +15,7 @@
 #include "core/store/ContinuousTimer.h"
 #include "core/store/Context.h"
 #include "core/store/DataMigration.h"
+#include "core/store/BackgroundRead.h"
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
 #include "core/sync/CloudAccess.h"
@@ -26,6 +28,7 @@
 #include "ui/models/assistant/AssistantsModel.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
+#include "ui/models/documents/DocumentListModel.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
@@ -687,6 +690,26 @@ QuickOpen *AppEnvironment::quickOpen()
             });
     }
     return m_quickOpen.get();
+}
+
+void AppEnvironment::readAhead(std::function<void()> invoicesRead)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!quickOpen() || !documentsModel() || store()->location().isInMemory())
+        return;
+    documentsModel()->prepareRows(DocumentListModel::kinds(DocumentKind::invoice),
+        BackgroundRead::readerOf(*store()), std::move(invoicesRead));
+    StartupTrace::mark("quick open index reading");
+    m_searchIndex->buildInBackground(BackgroundRead::readerOf(*store()));
+    connect(m_searchIndex.get(), &SearchIndex::built, this,
+        [index = m_searchIndex.get()] {
+            if (StartupTrace::enabled()) {
+                const QByteArray line = "quick open index built, "
+                    + QByteArray::number(index->size()) + " entries";
+                StartupTrace::mark(line.constData());
+            }
+        },
+        Qt::SingleShotConnection);
 }
 
 RecurringScheduler *AppEnvironment::recurringScheduler()

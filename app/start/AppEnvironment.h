@@ -193,6 +193,11 @@ public:
     // The Quick Open palette's model over an index of the main context, with its routing and
     // actions installed; it hides when the lock engages. Null without a business.
     [[nodiscard]] QuickOpen *quickOpen();
+    // Reads ahead, on threads of their own over read-only connections, the invoice list's rows
+    // and Quick Open's index, so that the first visit and the first opening find them ready.
+    // Called once the first frame is out, before anything may change the library;
+    // `invoicesRead` runs once the invoice rows are read.
+    void readAhead(std::function<void()> invoicesRead);
 
     // The text of the taskbar badge, which the notification service keeps.
     [[nodiscard]] DockBadge *dockBadge();

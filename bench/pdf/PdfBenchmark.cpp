@@ -187,8 +187,7 @@ int main(int argc, char **argv)
     // The engine's sandbox refuses to start as root; a measuring run may go without it.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // Before the application object exists; the engine module is the build's.
-    PDFRenderer::prepareApplication();
+    // The engine module is the build's.
     PDFRenderer::setEngineModule(QStringLiteral(QUILLMOOR_PDF_ENGINE));
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -1,4 +1,4 @@
-#include "bench/support/BenchLibrary.h"
+#include "bench/support/AppHome.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,62 +24,9 @@ QString binary()
     return given.isEmpty() ? QStringLiteral(QUILLMOOR_BUILD_BINARY) : given;
 }
 
-// A home of its own: the data folder under it holds the library, if any.
-struct Home
-{
-    QTemporaryDir directory;
-
-    explicit Home(void (*filler)(Context *) = nullptr)
-    {
-        if (filler)
-            fill(filler);
-    }
-
-    [[nodiscard]] QString dataFolder() const
-    {
-        return QDir(directory.path()).filePath(QStringLiteral("data/com.brell.brindle"));
-    }
-
-    void fill(void (*fill)(Context *)) const
-    {
-        QDir().mkpath(dataFolder());
-        Store store {DataModel::model(), Store::Location::directory(dataFolder()),
-            BenchLibrary::quietStore()};
-        fill(store.viewContext());
-        store.save();
-    }
-
-    [[nodiscard]] QProcessEnvironment environment() const
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString home = directory.path();
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QUILLMOOR_STARTUP_TRACE"), QStringLiteral("1"));
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        return environment;
-    }
-};
-
-std::optional<double> residentMegabytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return std::nullopt;
-}
-
 // One start: milliseconds to the first paint, and the resident memory once the start-up's
 // deferred work has run; nothing when the app never painted.
-std::optional<std::pair<double, double>> startOnce(const Home &home, QByteArray &trace)
+std::optional<std::pair<double, double>> startOnce(const AppHome::Home &home, QByteArray &trace)
 {
     QProcess app;
     app.setProcessEnvironment(home.environment());
@@ -97,7 +44,7 @@ std::optional<std::pair<double, double>> startOnce(const Home &home, QByteArray 
             paintedAt = double(clock.nsecsElapsed()) / 1e6;
         // Memory once the work deferred past the first paint is done as well.
         if (paintedAt && (seen.contains(" recurring scheduler") || clock.elapsed() > *paintedAt + 5000)) {
-            result = {*paintedAt, residentMegabytes(app.processId()).value_or(0)};
+            result = {*paintedAt, AppHome::residentMegabytes(app.processId()).value_or(0)};
             break;
         }
     }
@@ -110,7 +57,7 @@ std::optional<std::pair<double, double>> startOnce(const Home &home, QByteArray 
     return result;
 }
 
-void startUp(benchmark::State &state, const Home &home)
+void startUp(benchmark::State &state, const AppHome::Home &home)
 {
     double memory = 0;
     QByteArray trace;
@@ -130,13 +77,13 @@ void startUp(benchmark::State &state, const Home &home)
 
 void BM_StartupEmpty(benchmark::State &state)
 {
-    static const Home home;
+    static const AppHome::Home home;
     startUp(state, home);
 }
 
 void BM_StartupFiftyThousandDocuments(benchmark::State &state)
 {
-    static const Home home([](Context *context) { BenchLibrary::fillDocuments(context); });
+    static const AppHome::Home home([](Context *context) { BenchLibrary::fillDocuments(context); });
     startUp(state, home);
 }
 

@@ -384,11 +384,19 @@ qsizetype Ranking::position(
     return low;
 }
 
+void Ranking::Data::Narrowing::clear()
+{
+    QMutexLocker lock(&mutex);
+    words.clear();
+    matching.clear();
+}
+
 void Ranking::insert(SearchItem item, int64_t place)
 {
     const int64_t date = dateKey(item);
     const qsizetype at = position(date, item.title(), place, false);
     Data &data = *d; // detaches from copies handed out
+    data.narrowing.clear();
     const QString entryText = item.foldedText() + u'\n';
     const qsizetype textAt = data.starts[size_t(at)];
     data.text.insert(textAt, entryText);
@@ -419,6 +427,7 @@ bool Ranking::remove(const SearchItem &item, int64_t place)
     if (at < 0)
         return false;
     Data &data = *d;
+    data.narrowing.clear();
     const qsizetype textAt = data.starts[size_t(at)];
     const qsizetype length = data.starts[size_t(at) + 1] - textAt;
     data.text.remove(textAt, length);
@@ -529,6 +538,17 @@ void Ranking::ranked(const QStringList &queryWords,
     std::vector<int32_t> matchedWords(count, 0);
     std::vector<int64_t> points(count, 0);
     std::vector<int32_t> matching;
+    // A query that grew from the last one can only match entries the last one matched.
+    bool narrowed = false;
+    {
+        QMutexLocker lock(&data.narrowing.mutex);
+        const QStringList &last = data.narrowing.words;
+        narrowed = !last.isEmpty() && last.size() <= queryWords.size();
+        for (qsizetype w = 0; narrowed && w < last.size(); ++w)
+            narrowed = queryWords[w].contains(last[w]);
+        if (narrowed)
+            matching = data.narrowing.matching;
+    }
     for (qsizetype w = 0; w < queryWords.size(); ++w) {
         const QString &word = queryWords[w];
         const QStringMatcher matcher(word, Qt::CaseSensitive);
@@ -537,7 +557,7 @@ void Ranking::ranked(const QStringList &queryWords,
             points[entry] += pointsInTitle(
                 QStringView(data.text).mid(data.starts[entry], data.titleLengths[entry]), word);
         };
-        if (w == 0 || matching.size() * 4 > count) {
+        if (!narrowed && (w == 0 || matching.size() * 4 > count)) {
             size_t entry = 0;
             for (qsizetype at = matcher.indexIn(data.text, 0); at >= 0;
                  at = matcher.indexIn(data.text, data.starts[entry + 1])) {
@@ -564,6 +584,11 @@ void Ranking::ranked(const QStringList &queryWords,
             matching.erase(
                 std::remove_if(matching.begin(), matching.end(), missing), matching.end());
         }
+    }
+    {
+        QMutexLocker lock(&data.narrowing.mutex);
+        data.narrowing.words = queryWords;
+        data.narrowing.matching = matching;
     }
     // Gathered by score with the tie order kept inside each bucket, so that walking the
     // buckets from the top gives the full ranking without sorting.

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSharedData>
 #include <QLocale>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -93,6 +94,21 @@ private:
         QString text;
         std::vector<qsizetype> starts;
         std::vector<int32_t> titleLengths;
+        // The last query's words and the entries holding them all: a query that only grows
+        // (each earlier word within the word now in its place) looks in those alone. Never
+        // copied with the data, and emptied by every change of the entries.
+        struct Narrowing
+        {
+            QMutex mutex;
+            QStringList words;
+            std::vector<int32_t> matching;
+
+            Narrowing() = default;
+            Narrowing(const Narrowing &) { }
+            Narrowing &operator=(const Narrowing &) = delete;
+            void clear();
+        };
+        mutable Narrowing narrowing;
     };
 
     void build(QList<SearchItem> items, std::vector<int64_t> places);

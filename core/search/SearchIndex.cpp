@@ -42,19 +42,68 @@ SearchIndex::SearchIndex(Context *context, Clock now, const DayCalendar &calenda
 {
     connect(context, &Context::objectsDidChange, this, &SearchIndex::changed);
     connect(context, &Context::didSave, this, &SearchIndex::saved);
+    connect(&m_background, &QFutureWatcher<void>::finished, this, &SearchIndex::landed);
 }
 
-SearchIndex::~SearchIndex() = default;
+SearchIndex::~SearchIndex()
+{
+    // The build reads through the app's model and statics: it ends before they may go.
+    m_background.disconnect(this);
+    m_background.waitForFinished();
+}
 
 QuickSearch::Ranking SearchIndex::snapshot()
 {
-    if (!m_context)
+    if (!m_context || m_building)
         return m_ranking;
     if (!m_built || m_calendar.day(m_now()) != m_day)
         build();
     else
         applyPending();
     return m_ranking;
+}
+
+SearchIndex::Built SearchIndex::make(Context *context, const QDateTime &now,
+    const DayCalendar &calendar, const QLocale &locale,
+    std::shared_ptr<SearchEntries::DayTexts> dayTexts)
+{
+    Built built;
+    built.now = now;
+    built.dayTexts = dayTexts;
+    SearchEntries entries(context, now, calendar, locale, std::move(dayTexts));
+    const auto counts = entries.addDocuments(built.entries);
+    entries.addClients(built.entries);
+    entries.addCatalogItems(built.entries);
+    // A failure inside a record's own reads (contact persons, counts) leaves the rest built.
+    try {
+        entries.addProjects(built.entries, counts);
+    } catch (const StoreError &) {
+    }
+    QList<SearchItem> items;
+    std::vector<int64_t> places;
+    items.reserve(built.entries.size());
+    places.reserve(size_t(built.entries.size()));
+    for (const SearchEntries::Entry &entry : std::as_const(built.entries)) {
+        items.append(entry.item);
+        places.push_back(entry.place);
+    }
+    built.ranking = QuickSearch::Ranking(std::move(items), places, locale);
+    built.complete = true;
+    return built;
+}
+
+void SearchIndex::adopt(Built built)
+{
+    m_entries.clear();
+    m_entries.reserve(built.entries.size());
+    for (SearchEntries::Entry &entry : built.entries) {
+        QString id = entry.item.id();
+        m_entries.insert(std::move(id), std::move(entry));
+    }
+    m_ranking = std::move(built.ranking);
+    m_dayTexts = std::move(built.dayTexts);
+    m_day = m_calendar.day(built.now);
+    m_built = true;
 }
 
 void SearchIndex::build()
@@ -65,36 +114,45 @@ void SearchIndex::build()
     m_projects.clear();
     m_clientsOfDocuments.clear();
     m_projectsOfDocuments.clear();
-    const QDateTime now = m_now();
-    SearchEntries entries(m_context, now, m_calendar, m_locale, m_dayTexts);
-    QList<SearchEntries::Entry> made;
-    const auto counts = entries.addDocuments(made);
-    entries.addClients(made);
-    entries.addCatalogItems(made);
-    // A failure inside a record's own reads (contact persons, counts) leaves the rest built.
-    try {
-        entries.addProjects(made, counts);
-    } catch (const StoreError &) {
+    adopt(make(m_context, m_now(), m_calendar, m_locale, m_dayTexts));
+}
+
+void SearchIndex::buildInBackground(BackgroundRead::Opener open)
+{
+    if (!m_context || m_built || m_building || m_context->hasChanges())
+        return;
+    m_building = true;
+    auto built = std::make_shared<Built>();
+    m_backgroundBuilt = built;
+    m_background.setFuture(BackgroundRead::run(std::move(open),
+        [built, now = m_now(), calendar = m_calendar, locale = m_locale](Context *reader) {
+            *built = make(reader, now, calendar, locale, std::make_shared<SearchEntries::DayTexts>());
+        }));
+}
+
+void SearchIndex::forget()
+{
+    m_built = false;
+    // A build still reading would miss what failed here.
+    m_staleBuild = m_building;
+}
+
+void SearchIndex::landed()
+{
+    m_building = false;
+    const bool stale = std::exchange(m_staleBuild, false);
+    Built result = std::move(*std::exchange(m_backgroundBuilt, nullptr));
+    if (result.complete && m_context && !stale) {
+        adopt(std::move(result));
+        // What the context changed while the reader read.
+        applyPending();
     }
-    QList<SearchItem> items;
-    std::vector<int64_t> places;
-    items.reserve(made.size());
-    places.reserve(size_t(made.size()));
-    m_entries.clear();
-    m_entries.reserve(made.size());
-    for (const SearchEntries::Entry &entry : std::as_const(made)) {
-        items.append(entry.item);
-        places.push_back(entry.place);
-        m_entries.insert(entry.item.id(), entry);
-    }
-    m_ranking = QuickSearch::Ranking(std::move(items), places, m_locale);
-    m_day = m_calendar.day(now);
-    m_built = true;
+    emit built();
 }
 
 void SearchIndex::changed(const ObjectChanges &changes)
 {
-    if (!m_built)
+    if (!m_built && !m_building)
         return;
     // Following a link may read the store; a failure there means building anew at next use.
     try {
@@ -108,7 +166,7 @@ void SearchIndex::changed(const ObjectChanges &changes)
             note(record, false, nullptr);
         noteMerged(changes);
     } catch (const StoreError &) {
-        m_built = false;
+        forget();
         return;
     }
     schedule();
@@ -118,7 +176,7 @@ void SearchIndex::changed(const ObjectChanges &changes)
 // places it among entries of equal date and title.
 void SearchIndex::saved(const ChangeSet &changes)
 {
-    if (!m_built || !m_context)
+    if ((!m_built && !m_building) || !m_context)
         return;
     try {
         for (const ObjectID &id : changes.inserted) {
@@ -126,7 +184,7 @@ void SearchIndex::saved(const ChangeSet &changes)
                 note(record, true, nullptr);
         }
     } catch (const StoreError &) {
-        m_built = false;
+        forget();
         return;
     }
     schedule();
@@ -264,7 +322,7 @@ void SearchIndex::applyPending()
         QList<SearchEntries::Entry> made;
         if ((!some.uuids.isEmpty() || !some.clients.isEmpty() || !some.projects.isEmpty())
             && !entries.addDocuments(made, some))
-            m_built = false; // the next use reads everything again
+            forget(); // the next use reads everything again
 
         for (Record *record : clients) {
             if (!isGone(record))
@@ -293,7 +351,7 @@ void SearchIndex::applyPending()
         replace(changes);
     } catch (const StoreError &) {
         // The store failed under a read: the next use builds everything again.
-        m_built = false;
+        forget();
     }
 }
 

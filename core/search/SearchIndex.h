@@ -3,9 +3,11 @@
 #include "core/documents/DayCalendar.h"
 #include "core/search/QuickSearch.h"
 #include "core/search/SearchEntries.h"
+#include "core/store/BackgroundRead.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QLocale>
 #include <QObject>
@@ -24,8 +26,9 @@ struct ChangeSet;
 struct ObjectChanges;
 
 // The quick-open index of a store context (the main one in the app), built at its first use
-// and then kept current by the context's changes: each event-loop turn's changes replace only
-// the entries they touch, at their place in the ranking. Runs on the context's thread.
+// (or beforehand on a thread of its own) and then kept current by the context's changes: each
+// event-loop turn's changes replace only the entries they touch, at their place in the ranking.
+// Runs on the context's thread.
 class SearchIndex : public QObject
 {
     Q_OBJECT
@@ -41,9 +44,41 @@ public:
     // The entries of the moment with their ranking, sharing the index's data: later changes
     // leave it as it is. Builds the index at the first call and on the first call of a new
     // day, whose date moves display statuses.
+    // While a build on another thread runs, the entries so far (none): the index is ready
+    // once `built` is emitted.
     [[nodiscard]] QuickSearch::Ranking snapshot();
 
+    // Builds the index on a thread of its own from the saved library, unless it is built or
+    // building already or the context has unsaved changes, which a reader wouldn't see. What
+    // the context changes meanwhile is applied once the build lands; a failed build leaves
+    // the index to be built at the next snapshot().
+    void buildInBackground(BackgroundRead::Opener open);
+    [[nodiscard]] bool isBuilding() const { return m_building; }
+    // The entries in the index.
+    [[nodiscard]] qsizetype size() const { return m_entries.size(); }
+
+signals:
+    // A build on another thread landed, or failed.
+    void built();
+
 private:
+    // What a build makes: the entries with their ranking, for the day of `now`.
+    struct Built
+    {
+        bool complete = false;
+        QDateTime now;
+        QList<SearchEntries::Entry> entries;
+        QuickSearch::Ranking ranking;
+        std::shared_ptr<SearchEntries::DayTexts> dayTexts;
+    };
+    [[nodiscard]] static Built make(Context *context, const QDateTime &now,
+        const DayCalendar &calendar, const QLocale &locale,
+        std::shared_ptr<SearchEntries::DayTexts> dayTexts);
+    void adopt(Built built);
+    void landed();
+    // A change couldn't be followed: the next snapshot() builds everything.
+    void forget();
+
     void changed(const ObjectChanges &changes);
     void saved(const ChangeSet &changes);
     void noteMerged(const ObjectChanges &changes);
@@ -66,7 +101,12 @@ private:
     QHash<QString, SearchEntries::Entry> m_entries; // by entry id
     std::shared_ptr<SearchEntries::DayTexts> m_dayTexts = std::make_shared<SearchEntries::DayTexts>();
 
-    // Changes not applied yet, kept until the end of the turn.
+    bool m_building = false;
+    bool m_staleBuild = false; // a change failed while the build read
+    QFutureWatcher<void> m_background;
+    std::shared_ptr<Built> m_backgroundBuilt;
+
+    // Changes not applied yet, kept until the end of the turn (or until a build lands).
     bool m_scheduled = false;
     QSet<Record *> m_documents;
     QSet<Record *> m_clients;

@@ -74,7 +74,8 @@ Store::Store(
     {
         QMutexLocker lock(&registry().mutex);
         registry().identifiers.insert(m_number, m_identifier);
-        if (!m_canonicalPath.isEmpty())
+        // A reader never commits, and reads only until its work is done: it hears of no one.
+        if (!m_canonicalPath.isEmpty() && !options.readOnly)
             registry().stores.insert(m_canonicalPath, this);
     }
     m_viewContext.reset(new Context(this, nullptr));
@@ -127,6 +128,10 @@ void Store::open(const Options &options)
                              .arg(QDir::toNativeSeparators(directory)));
     }
     const QString file = filePath();
+    if (options.readOnly) {
+        openReader(file);
+        return;
+    }
     const FolderLock lock(directory);
     DataMigration::removeStoreFiles(QDir(directory).filePath(creatingFileName.toString()));
     LibraryFiles::requireRegularFile(file);
@@ -141,18 +146,7 @@ void Store::open(const Options &options)
     // Until the file has passed its checks, closing must not fold a log into it:
     // a refused file stays as it was, log included.
     sqlite3_db_config(m_database->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    try {
-        m_database->execute(QStringLiteral("PRAGMA trusted_schema = OFF"));
-        m_database->execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
-        checkLibrary();
-    } catch (const StoreError &error) {
-        m_database.reset();
-        if (isCode(error, SQLITE_NOTADB))
-            throw StoreError::notALibrary(file, error.sqliteCode());
-        if (isCode(error, SQLITE_CORRUPT))
-            throw StoreError::damaged(file, error.sqliteCode());
-        throw;
-    }
+    checkOpened(file, true);
     sqlite3_db_config(m_database->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     guard.dismiss();
     m_database->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -172,11 +166,46 @@ void Store::open(const Options &options)
     // Opening may wait for a lock; what runs afterwards waits only as long as the owner asked.
     m_database->execute(
         QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max(options.busyTimeoutMs, 0)));
+    readIdentity(file);
+}
+
+void Store::checkOpened(const QString &file, bool wholeFile)
+{
+    try {
+        m_database->execute(QStringLiteral("PRAGMA trusted_schema = OFF"));
+        m_database->execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
+        checkLibrary(wholeFile);
+    } catch (const StoreError &error) {
+        m_database.reset();
+        if (isCode(error, SQLITE_NOTADB))
+            throw StoreError::notALibrary(file, error.sqliteCode());
+        if (isCode(error, SQLITE_CORRUPT))
+            throw StoreError::damaged(file, error.sqliteCode());
+        throw;
+    }
+}
+
+void Store::readIdentity(const QString &file)
+{
     m_identifier
         = m_database->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'storeIdentifier'"))
               .toString();
     m_canonicalPath = QFileInfo(file).canonicalFilePath();
     m_dataVersion = m_database->scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+}
+
+void Store::openReader(const QString &file)
+{
+    LibraryFiles::requireRegularFile(file);
+    if (!QFileInfo::exists(file))
+        throw StoreError::notALibrary(file, SQLITE_CANTOPEN);
+    m_database = std::make_unique<Database>(file, Database::OpenMode::readOnly);
+    // One pass over the library, not a cache that stays with the app.
+    m_database->execute(QStringLiteral("PRAGMA cache_size = -2048"));
+    // The app's own store read the whole file at its opening: a reader beside it checks
+    // what it reads by, not every page again.
+    checkOpened(file, false);
+    readIdentity(file);
 }
 
 void Store::createLibrary(const QString &file, const LibraryFiles::StepHook &step)
@@ -224,7 +253,7 @@ void Store::createLibrary(const QString &file, const LibraryFiles::StepHook &ste
 }
 
 // Looks before anything is written: a foreign or damaged file stays as it is.
-void Store::checkLibrary()
+void Store::checkLibrary(bool wholeFile)
 {
     const QString file = filePath();
     const bool hasMeta = m_database
@@ -249,7 +278,7 @@ void Store::checkLibrary()
             "The library was saved by an older version of Quillmoor and has not been upgraded."));
     }
     validateSchema();
-    if (!m_database->passesQuickCheck())
+    if (wholeFile && !m_database->passesQuickCheck())
         throw StoreError::damaged(file);
 }
 

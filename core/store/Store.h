@@ -46,6 +46,9 @@ struct StoreOptions
     int busyTimeoutMs = 5000;
     // Told each step of making a new library (tests only).
     LibraryFiles::StepHook creationStep;
+    // A reader beside the app's own store (a build on another thread): opens only an existing
+    // library, through a read-only connection with a small page cache, and never writes.
+    bool readOnly = false;
 };
 
 // The app's database: one SQLite file "Library.sqlite" in a data directory (WAL
@@ -104,6 +107,11 @@ public:
     [[nodiscard]] QString filePath() const;
 
     [[nodiscard]] Context *viewContext() const { return m_viewContext.get(); }
+    // The ID in this store of the row another store over the same file (a reader) named.
+    [[nodiscard]] ObjectID sameRow(const ObjectID &id) const
+    {
+        return ObjectID::make(m_number, id.entity(), id.rawKey());
+    }
     // Another root context over the same database (no automatic merging, no
     // name or author unless set). The caller owns it; it must go before the store.
     [[nodiscard]] std::unique_ptr<Context> newContext();
@@ -162,8 +170,15 @@ private:
 
     void open(const Options &options);
     void createLibrary(const QString &file, const LibraryFiles::StepHook &step);
+    // Opens an existing library for reading alone (StoreOptions::readOnly).
+    void openReader(const QString &file);
     void createSchema(Database &db);
-    void checkLibrary();
+    // The application, model version and layout; with `wholeFile` every page too.
+    void checkLibrary(bool wholeFile = true);
+    // The connection's settings and checkLibrary(), its failures named for `file`; the
+    // connection is closed when they fail.
+    void checkOpened(const QString &file, bool wholeFile);
+    void readIdentity(const QString &file);
     void validateSchema();
     // For contexts: throws before a write when the file showed damage.
     void refuseWritesIfDamaged() const;

@@ -177,8 +177,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Before the application object exists; the engine module is the build's.
-    PDFRenderer::prepareApplication();
+    // The engine module is the build's.
     PDFRenderer::setEngineModule(QStringLiteral(QUILLMOOR_PDF_ENGINE));
     QApplication application(argc, argv);
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QScopeGuard>
@@ -14,6 +15,12 @@
 #include <qcoro/qcorosignal.h>
 
 #include <set>
+
+// The context the web engine shares its GPU resources through; QtGui keeps it, the engine
+// reads it. Declared by QtGui for the engine, in no header.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
 
 namespace {
 
@@ -38,6 +45,15 @@ PageEngine::Factory engineFactory()
         return factory;
     const QString path
         = engineModulePath().isEmpty() ? PageEngine::modulePath() : engineModulePath();
+    // The engine needs an OpenGL context shared with it before it is loaded. Made here, at
+    // the first render, instead of by the application object at every start
+    // (AA_ShareOpenGLContexts), where on X11 it brought up the GL driver before the first
+    // frame.
+    if (!QOpenGLContext::globalShareContext()) {
+        auto *context = new QOpenGLContext(QCoreApplication::instance());
+        context->create();
+        qt_gl_set_global_share_context(context);
+    }
     QLibrary module(path);
     factory = reinterpret_cast<PageEngine::Factory>(module.resolve(PageEngine::factorySymbol));
     if (!factory)
@@ -86,13 +102,6 @@ QString PDFRenderer::Failure::message() const
         return QCoreApplication::translate("PDFRenderer", "The document couldn't be laid out: ")
             + m_reason;
     return QCoreApplication::translate("PDFRenderer", "The PDF couldn't be made.");
-}
-
-void PDFRenderer::prepareApplication()
-{
-    // The web engine wants this set before the application object exists; without it, the
-    // engine loaded later finds no shared OpenGL context.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 void PDFRenderer::setEngineModule(const QString &path)

@@ -25,7 +25,8 @@ class PageEngine;
 // make their own renderers with short time-outs.
 //
 // The web engine itself sits behind PageEngine, in a module loaded on the first
-// render. prepareApplication() must run before the QGuiApplication is created.
+// render, with the OpenGL context it shares made just before: the application object needs
+// no preparing.
 class PDFRenderer : public QObject
 {
     Q_OBJECT
@@ -70,10 +71,6 @@ public:
     static constexpr std::chrono::milliseconds defaultLoadTimeout {std::chrono::seconds(30)};
     static constexpr std::chrono::milliseconds defaultPrintTimeout {std::chrono::seconds(30)};
 
-    // Sets what the web engine needs of the application object when it is loaded
-    // later (shared OpenGL contexts). Call it in main() before the QGuiApplication
-    // exists.
-    static void prepareApplication();
     // The engine module to load instead of the one beside the executable: for
     // programs that run from elsewhere in the build (tests, benchmarks).
     static void setEngineModule(const QString &path);

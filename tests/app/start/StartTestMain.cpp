@@ -10,7 +10,6 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    PDFRenderer::prepareApplication();
     PDFRenderer::setEngineModule(QStringLiteral(QUILLMOOR_PDF_ENGINE));
     QuillmoorApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

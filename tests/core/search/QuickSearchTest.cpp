@@ -278,6 +278,27 @@ TEST(QuickSearchRanking, gives_what_the_plain_ranking_gives)
         nonEmpty += expected.isEmpty() ? 0 : 1;
     }
     EXPECT_GT(nonEmpty, 100);
+
+    // Typed key by key, each query looks among the last one's matches; an entry joining half
+    // way through a query is found all the same.
+    QuickSearch::Ranking typing = ranking;
+    QList<SearchItem> typed = items;
+    for (int q = 0; q < 20; ++q) {
+        QString query;
+        for (int w = 0; w < 3; ++w)
+            query += pick(fragments) + u' ';
+        for (qsizetype end = 1; end <= query.size(); ++end) {
+            if (end == query.size() / 2) {
+                typed.append(entry(QStringLiteral("joined%1").arg(q), SearchKind::client,
+                    query.trimmed(), {}, {}, day(q)));
+                typing.insert(typed.last(), typed.size() - 1);
+            }
+            const QString prefix = query.left(end);
+            EXPECT_EQ(typing.results(prefix, 6, 30),
+                QuickSearch::results(typed, prefix, 6, 30, english))
+                << prefix.toStdString();
+        }
+    }
 }
 
 // Entries leaving and joining keep the order a ranking made from the same entries has, with

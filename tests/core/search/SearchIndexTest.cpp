@@ -4,18 +4,23 @@
 #include "core/model/Business.h"
 #include "core/model/CatalogItem.h"
 #include "core/model/Client.h"
+#include "core/model/DataModel.h"
 #include "core/model/ContactPerson.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
 #include "core/model/Payment.h"
 #include "core/model/Project.h"
 #include "core/model/Reminder.h"
+#include "core/store/Store.h"
 #include "core/values/DateText.h"
 #include "core/values/Money.h"
 #include "tests/core/documents/DocumentTesting.h"
+#include "tests/core/model/LibraryOnDisk.h"
 #include "tests/core/model/FailingStore.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -542,6 +547,110 @@ TEST(SearchIndex, leaves_out_what_a_failed_fetch_could_not_read)
         kinds.append(item.title());
     kinds.sort();
     EXPECT_EQ(kinds, (QStringList {"Acme AG", "Relaunch"}));
+}
+
+} // namespace
+
+namespace {
+
+// A library on disk, as the reader of a build on another thread needs one: clients, projects
+// and catalog items with names that fold alike, and enough documents that both builds make
+// their entries on several threads.
+struct SeededLibrary : LibraryOnDisk
+{
+    QList<Client *> clients;
+
+    SeededLibrary()
+    {
+        std::mt19937 random(121);
+        const auto below = [&random](int n) { return int(random() % unsigned(n)); };
+        context->insertNew<Business>()->setCurrencyCode(QStringLiteral("EUR"));
+        const QStringList names {"Acme", "acme", "Müller", "MÜLLER", "Zeta 2", "Zeta 10", ""};
+        QList<Project *> projects;
+        for (const QString &name : names) {
+            clients.append(context->insertNew<Client>());
+            clients.last()->setName(name);
+            projects.append(context->insertNew<Project>());
+            projects.last()->setName(name);
+            context->insertNew<CatalogItem>()->setName(name);
+        }
+        for (int i = 0; i < 10'500; ++i) {
+            auto *document = makeDocument(context, DocumentKind(below(4)),
+                QStringLiteral("RE-%1").arg(below(20'000)),
+                below(5) ? clients[below(int(clients.size()))] : nullptr, below(3) * 125050,
+                below(4) ? QStringLiteral("EUR") : QStringLiteral("JPY"));
+            document->setStatus(DocumentStatus(below(3)));
+            if (below(3))
+                document->setIssueDate(dayOf(1 + below(3), 1 + below(28)));
+            if (below(2))
+                document->setProject(projects[below(int(projects.size()))]);
+        }
+        context->save();
+    }
+};
+
+// Waits for the index's build on another thread to land.
+void waitForBuild(const SearchIndex &index)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (index.isBuilding() && waited.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void expectSameIndex(const QuickSearch::Ranking &built, const QuickSearch::Ranking &expected)
+{
+    ASSERT_EQ(built.items(), expected.items());
+    for (const char *query : {"", "acme", "mull 2", "re-1", "zeta", "¥"}) {
+        EXPECT_EQ(built.results(QString::fromUtf8(query), 6, 30),
+            expected.results(QString::fromUtf8(query), 6, 30))
+            << query;
+    }
+}
+
+// Built on another thread over a reader, the index is the one a build on the context's own
+// thread makes, in the same order and answering alike; until it lands the index is empty.
+TEST(SearchIndex, built_on_another_thread_is_the_one_built_on_the_contexts)
+{
+    SeededLibrary library;
+    const QDateTime now = kToday;
+    SearchIndex background = makeIndex(library.context, &now);
+    background.buildInBackground(BackgroundRead::readerOf(library.store));
+    EXPECT_TRUE(background.isBuilding());
+    EXPECT_TRUE(background.snapshot().items().isEmpty());
+    waitForBuild(background);
+    ASSERT_FALSE(background.isBuilding());
+
+    SearchIndex onThread = makeIndex(library.context, &now);
+    expectSameIndex(background.snapshot(), onThread.snapshot());
+    expectSameIndex(background.snapshot(),
+        QuickSearch::Ranking(QuickSearch::items(library.context, now,
+                                 DocumentTesting::berlinCalendar(), kEnglish),
+            kEnglish));
+}
+
+// What the context changes while the reader reads reaches the index once the build lands,
+// unsaved changes included; with unsaved changes beforehand, which a reader can't see, the
+// index is built on the context's thread at first use instead.
+TEST(SearchIndex, built_on_another_thread_takes_in_the_changes_made_meanwhile)
+{
+    SeededLibrary library;
+    const QDateTime now = kToday;
+    SearchIndex index = makeIndex(library.context, &now);
+    index.buildInBackground(BackgroundRead::readerOf(library.store));
+    library.clients[0]->setName(QStringLiteral("Renamed Acme"));
+    makeDocument(library.context, DocumentKind::invoice, QStringLiteral("NEW-1"),
+        library.clients[2], 100);
+    library.context->save();
+    makeDocument(library.context, DocumentKind::quote, QStringLiteral("NEW-2"), nullptr, 100);
+    waitForBuild(index);
+    finishTurn();
+    expectSameIndex(index.snapshot(), QuickSearch::Ranking(freshRanking(library.context), kEnglish));
+
+    SearchIndex unsaved = makeIndex(library.context, &now);
+    unsaved.buildInBackground(BackgroundRead::readerOf(library.store));
+    EXPECT_FALSE(unsaved.isBuilding());
+    expectSameIndex(unsaved.snapshot(), QuickSearch::Ranking(freshRanking(library.context), kEnglish));
 }
 
 } // namespace

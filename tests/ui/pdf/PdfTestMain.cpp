@@ -14,7 +14,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    PDFRenderer::prepareApplication();
     PDFRenderer::setEngineModule(QStringLiteral(QUILLMOOR_PDF_ENGINE));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

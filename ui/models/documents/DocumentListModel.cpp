@@ -167,6 +167,7 @@ void DocumentListModel::refresh()
             && m_changedProjects.isEmpty());
     m_fetchPending = false;
     m_fullFetchPending = false;
+    m_filteredFor.reset();
     std::optional<Partial> partial;
     if (m_model && !full)
         partial = refreshChanged();
@@ -518,7 +519,14 @@ void DocumentListModel::refilter(const Before &before)
     if (!m_model)
         return;
     m_today = m_model->now();
-    show(m_model->visiblePositions(m_all, m_listKind, m_today), before);
+    ListIdentity filtered {m_model->filter(m_listKind), QString(), m_model->sortOrder()};
+    const QDate day = m_model->calendar().day(m_today);
+    if (filtered != m_filteredFor || day != m_filteredDay) {
+        m_filtered = m_model->filteredPositions(m_all, m_listKind, m_today);
+        m_filteredFor = std::move(filtered);
+        m_filteredDay = day;
+    }
+    show(m_model->searchedPositions(m_all, m_filtered), before);
     scheduleMidnight();
 }
 

@@ -175,6 +175,12 @@ private:
     mutable QHash<QUuid, int> m_rowOf;
     mutable bool m_rowOfValid = false;
     ListIdentity m_identity;
+    // The rows passing the filter in the sort order, for the filter and sort of
+    // m_filteredFor on the day of m_filteredDay: a search only picks among them, so typing
+    // neither filters nor sorts every row again. Made again after the rows change.
+    std::vector<qsizetype> m_filtered;
+    std::optional<ListIdentity> m_filteredFor;
+    QDate m_filteredDay;
     // The moment the shown rows' statuses were worked out for.
     QDateTime m_today;
     bool m_fetchPending = false;

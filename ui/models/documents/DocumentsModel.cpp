@@ -823,12 +823,28 @@ QList<Document *> DocumentsModel::documents(const QList<DocumentKind> &kinds) co
     return QuietFetch::all<Document>(m_context, request);
 }
 
+void DocumentsModel::prepareRows(
+    const QList<DocumentKind> &kinds, BackgroundRead::Opener open, std::function<void()> read)
+{
+    m_preparedRows
+        = std::make_unique<PreparedRows>(m_context, kinds, std::move(open), std::move(read));
+}
+
 QList<DocumentRow> DocumentsModel::rows(const QList<DocumentKind> &kinds) const
 {
     try {
         quint32 mask = 0;
         for (const DocumentKind kind : kinds)
             mask |= 1U << (quint32(rawValue(kind)) & 31U);
+        if (m_preparedRows) {
+            std::optional<QList<DocumentRow>> prepared = m_preparedRows->take(kinds);
+            if (m_preparedRows->isStale())
+                m_preparedRows.reset();
+            if (prepared) {
+                m_lastRowCounts.insert(mask, prepared->size());
+                return *std::move(prepared);
+            }
+        }
         const auto last = m_lastRowCounts.constFind(mask);
         QList<DocumentRow> rows = DocumentRow::fetch(m_context, kinds,
             LocalizedSort::standardCollator(QLocale()), std::nullopt,
@@ -855,15 +871,42 @@ std::optional<QList<DocumentRow>> DocumentsModel::rows(
 std::vector<qsizetype> DocumentsModel::visiblePositions(
     const QList<DocumentRow> &rows, DocumentKind listKind, const QDateTime &today) const
 {
+    return sortedPositions(rows, listKind, today, true);
+}
+
+std::vector<qsizetype> DocumentsModel::filteredPositions(
+    const QList<DocumentRow> &rows, DocumentKind listKind, const QDateTime &today) const
+{
+    return sortedPositions(rows, listKind, today, false);
+}
+
+std::vector<qsizetype> DocumentsModel::sortedPositions(const QList<DocumentRow> &rows,
+    DocumentKind listKind, const QDateTime &today, bool searched) const
+{
     const DocumentFilter::OnDay listFilter(filter(listKind), today, m_calendar);
     std::vector<qsizetype> shown;
     shown.reserve(size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const DocumentRow &row = rows.at(i);
-        if (listFilter.matches(row) && m_searchWords.allOccurInFolded(row.foldedSearchText))
+        if (listFilter.matches(row)
+            && (!searched || m_searchWords.allOccurInFolded(row.foldedSearchText)))
             shown.push_back(i);
     }
     DocumentSort::sortPositions(rows, shown, m_sortOrder);
+    return shown;
+}
+
+std::vector<qsizetype> DocumentsModel::searchedPositions(
+    const QList<DocumentRow> &rows, const std::vector<qsizetype> &positions) const
+{
+    // The sort is stable: picking from the sorted positions gives the order sorting the
+    // picked ones would.
+    std::vector<qsizetype> shown;
+    shown.reserve(positions.size());
+    for (const qsizetype i : positions) {
+        if (m_searchWords.allOccurInFolded(rows.at(i).foldedSearchText))
+            shown.push_back(i);
+    }
     return shown;
 }
 

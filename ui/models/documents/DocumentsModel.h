@@ -4,6 +4,7 @@
 #include "core/documents/DocumentFilter.h"
 #include "core/documents/DocumentRow.h"
 #include "core/documents/DocumentSort.h"
+#include "core/documents/PreparedRows.h"
 #include "core/documents/StatusAction.h"
 #include "core/documents/TimeInvoicing.h"
 #include "core/model/DocumentKind.h"
@@ -361,6 +362,11 @@ public:
     [[nodiscard]] QList<Document *> documents(const QList<DocumentKind> &kinds) const;
     // The same as rows for lists that only display; nothing when the fetch fails.
     [[nodiscard]] QList<DocumentRow> rows(const QList<DocumentKind> &kinds) const;
+    // Reads the rows of `kinds` ahead on a thread of their own over a reader of the saved
+    // library: the first rows(kinds) then takes them instead of reading the store, as long
+    // as nothing they show changed meanwhile (PreparedRows). `read` runs once the read ended.
+    void prepareRows(const QList<DocumentKind> &kinds, BackgroundRead::Opener open,
+        std::function<void()> read = {});
     // Only the rows of those documents; nothing when the fetch fails.
     [[nodiscard]] std::optional<QList<DocumentRow>> rows(
         const QList<DocumentKind> &kinds, const DocumentRow::Some &only) const;
@@ -371,6 +377,13 @@ public:
     // The same as positions in `rows`, so that a list that keeps the rows copies none.
     [[nodiscard]] std::vector<qsizetype> visiblePositions(
         const QList<DocumentRow> &rows, DocumentKind listKind, const QDateTime &today) const;
+    // The same in two steps, for a list that keeps the first: the positions passing the list's
+    // filter, in the sort order, and of those the ones holding every word of the applied
+    // search, in their order.
+    [[nodiscard]] std::vector<qsizetype> filteredPositions(
+        const QList<DocumentRow> &rows, DocumentKind listKind, const QDateTime &today) const;
+    [[nodiscard]] std::vector<qsizetype> searchedPositions(
+        const QList<DocumentRow> &rows, const std::vector<qsizetype> &positions) const;
 
     // Stores the list's current filter as a new saved view, last in its list (the
     // autosaver writes it).
@@ -513,7 +526,12 @@ private:
     QList<DocumentSort> m_sortOrder;
     // The row count of the last full fetch per set of kinds (a mask of their codes): the
     // next one reserves that much rather than counting first.
+    // The positions passing the list's filter (and the applied search when `searched`), sorted.
+    [[nodiscard]] std::vector<qsizetype> sortedPositions(const QList<DocumentRow> &rows,
+        DocumentKind listKind, const QDateTime &today, bool searched) const;
+
     mutable QHash<quint32, qsizetype> m_lastRowCounts;
+    mutable std::unique_ptr<PreparedRows> m_preparedRows;
     DocumentFilter m_invoiceFilter;
     DocumentFilter m_quoteFilter;
 

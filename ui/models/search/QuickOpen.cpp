@@ -19,7 +19,23 @@ QDateTime actionDate(int order)
 QuickOpen::QuickOpen(SearchIndex *index, QObject *parent)
     : QObject(parent)
     , m_index(index)
-{ }
+{
+    if (!index)
+        return;
+    connect(index, &SearchIndex::built, this, [this] {
+        if (!m_presented || !m_index)
+            return;
+        m_items = m_index->snapshot();
+        invalidateResults();
+        setSelected(0);
+        emit resultsChanged();
+    });
+}
+
+bool QuickOpen::isBuilding() const
+{
+    return m_index && m_index->isBuilding();
+}
 
 void QuickOpen::setPresented(bool presented)
 {

@@ -17,7 +17,8 @@ class SearchIndex;
 // The Quick Open palette's model: whether it shows, the typed query and the highlighted row
 // over the entries of the store's index and of the actions the main window registers. Each
 // opening takes the index of that moment; records changed while the palette is open show at
-// the next opening. Main thread only.
+// the next opening, and so do the records of an index still being built when it opened, as
+// soon as the build lands. Main thread only.
 class QuickOpen final : public QObject
 {
     Q_OBJECT
@@ -44,6 +45,9 @@ public:
     // The index's entries and the actions ranked against the query, at most 6 of a kind and
     // 30 in all, grouped by kind; an empty query lists no actions.
     [[nodiscard]] const QList<SearchItem> &results() const;
+    // The index is still being built on another thread: the results hold the actions alone
+    // until resultsChanged.
+    [[nodiscard]] bool isBuilding() const;
 
     // Registers the action "action-" + title; registering a title again replaces its image,
     // keywords and closure and keeps its first place among the actions.
@@ -67,6 +71,8 @@ signals:
     void isPresentedChanged(bool isPresented);
     void queryChanged(const QString &query);
     void selectedChanged(int selected);
+    // The index's build landed while the palette showed.
+    void resultsChanged();
 
 private:
     void invalidateResults() { m_resultsValid = false; }

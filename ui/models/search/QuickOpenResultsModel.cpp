@@ -8,6 +8,7 @@ QuickOpenResultsModel::QuickOpenResultsModel(QuickOpen *quickOpen, QObject *pare
 {
     connect(quickOpen, &QuickOpen::queryChanged, this, &QuickOpenResultsModel::reload);
     connect(quickOpen, &QuickOpen::isPresentedChanged, this, &QuickOpenResultsModel::reload);
+    connect(quickOpen, &QuickOpen::resultsChanged, this, &QuickOpenResultsModel::reload);
     reload();
 }
 

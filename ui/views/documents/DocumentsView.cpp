@@ -82,6 +82,12 @@ void DocumentsView::setListMaker(std::function<QWidget *()> make)
         setList(std::exchange(m_makeList, nullptr)());
 }
 
+void DocumentsView::prepareList()
+{
+    if (m_makeList)
+        setList(std::exchange(m_makeList, nullptr)());
+}
+
 void DocumentsView::showEvent(QShowEvent *event)
 {
     if (m_makeList)

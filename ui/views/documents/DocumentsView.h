@@ -62,6 +62,9 @@ public:
     // Makes the list with `make` when the view is first shown, through setList(): a list
     // reads every document of its kind, which sections nobody opens needn't pay for at start.
     void setListMaker(std::function<QWidget *()> make);
+    // Makes the list now when it still waits for the section's first showing, so that the
+    // first visit costs what later ones do.
+    void prepareList();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -271,8 +271,11 @@ void QuickOpenPanel::showResults()
     const bool empty = m_results->resultCount() == 0;
     if (empty) {
         const QString query = m_quickOpen ? m_quickOpen->query() : QString();
-        m_empty->setText(query.isEmpty() ? tr("Nothing here yet.")
-                                         : tr("No matches for “%1”.").arg(query));
+        if (m_quickOpen && m_quickOpen->isBuilding())
+            m_empty->setText(tr("Reading your library…"));
+        else
+            m_empty->setText(query.isEmpty() ? tr("Nothing here yet.")
+                                             : tr("No matches for “%1”.").arg(query));
     }
     m_empty->setVisible(empty);
     m_list->setVisible(!empty);

@@ -1,0 +1,79 @@
+#include "core/documents/PreparedRows.h"
+
+#include "core/model/Client.h"
+#include "core/model/Document.h"
+#include "core/model/Payment.h"
+#include "core/model/Project.h"
+#include "core/model/Reminder.h"
+#include "core/store/Context.h"
+#include "core/store/Store.h"
+#include "core/values/LocalizedSort.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+#include <utility>
+
+PreparedRows::PreparedRows(Context *context, const QList<DocumentKind> &kinds,
+    BackgroundRead::Opener open, std::function<void()> read, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_kinds(kinds)
+{
+    // A reader sees the saved library alone.
+    if (!context || context->hasChanges()) {
+        m_stale = true;
+        return;
+    }
+    connect(context, &Context::objectsDidChange, this, &PreparedRows::follow);
+    // Queued: what it runs may take the rows and so delete this object.
+    if (read)
+        connect(&m_read, &QFutureWatcher<void>::finished, this, std::move(read),
+            Qt::QueuedConnection);
+    m_read.setFuture(BackgroundRead::run(std::move(open), [rows = m_rows, kinds](Context *reader) {
+        *rows = DocumentRow::fetch(reader, kinds, LocalizedSort::standardCollator(QLocale()));
+    }));
+}
+
+PreparedRows::~PreparedRows()
+{
+    m_read.disconnect(this);
+    m_read.waitForFinished();
+}
+
+std::optional<QList<DocumentRow>> PreparedRows::take(const QList<DocumentKind> &kinds)
+{
+    if (m_stale || kinds != m_kinds || !m_context)
+        return std::nullopt;
+    m_read.waitForFinished();
+    std::optional<QList<DocumentRow>> rows = std::exchange(*m_rows, std::nullopt);
+    m_stale = true;
+    // Unsaved changes may not have been reported yet, and the reader can't see them.
+    if (!rows || m_context->hasChanges())
+        return std::nullopt;
+    // The reader's IDs name the same rows in the context's store.
+    const Store *store = m_context->store();
+    for (DocumentRow &row : *rows)
+        row.id = store->sameRow(row.id);
+    return rows;
+}
+
+void PreparedRows::follow(const ObjectChanges &changes)
+{
+    static const QLatin1StringView shown[] = {QLatin1StringView(Document::entityName),
+        QLatin1StringView(Client::entityName), QLatin1StringView(Project::entityName),
+        QLatin1StringView(Payment::entityName), QLatin1StringView(Reminder::entityName)};
+    for (const QList<Record *> *records :
+        {&changes.inserted, &changes.updated, &changes.deleted, &changes.refreshed}) {
+        for (const Record *record : *records) {
+            const QString &entity = record->entity().name;
+            if (std::any_of(std::begin(shown), std::end(shown),
+                    [&entity](QLatin1StringView name) { return entity == name; })) {
+                m_stale = true;
+                disconnect(m_context, nullptr, this, nullptr);
+                return;
+            }
+        }
+    }
+}

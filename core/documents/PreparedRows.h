@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/documents/DocumentRow.h"
+#include "core/model/DocumentKind.h"
+#include "core/store/BackgroundRead.h"
+
+#include <QFutureWatcher>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Context;
+struct ObjectChanges;
+
+// The rows of a list's kinds read ahead on a thread of their own over a reader of the saved
+// library, for the first list that shows them: handed out once, and only while they are what a
+// fetch from the context would give, i.e. the context had no unsaved changes when the read
+// began and nothing the rows show changed in it since. Main thread.
+class PreparedRows final : public QObject
+{
+public:
+    // `read` runs on this thread once the read ended, well or not; never when no read began.
+    PreparedRows(Context *context, const QList<DocumentKind> &kinds, BackgroundRead::Opener open,
+        std::function<void()> read = {}, QObject *parent = nullptr);
+    // Waits for a read still running: it reads through the app's model and statics.
+    ~PreparedRows() override;
+
+    // The rows of `kinds` in store order, as DocumentRow::fetch makes them, waiting for the
+    // read when it still runs; nothing when they are for other kinds, out of date or failed.
+    // Rows handed out are gone from here.
+    [[nodiscard]] std::optional<QList<DocumentRow>> take(const QList<DocumentKind> &kinds);
+    // Whether take() would give nothing whatever the read brings.
+    [[nodiscard]] bool isStale() const { return m_stale; }
+
+private:
+    void follow(const ObjectChanges &changes);
+
+    QPointer<Context> m_context;
+    QList<DocumentKind> m_kinds;
+    bool m_stale = false;
+    QFutureWatcher<void> m_read;
+    std::shared_ptr<std::optional<QList<DocumentRow>>> m_rows
+        = std::make_shared<std::optional<QList<DocumentRow>>>();
+};

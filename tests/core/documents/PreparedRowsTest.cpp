@@ -1,0 +1,161 @@
+#include "core/documents/PreparedRows.h"
+
+#include "core/model/Client.h"
+#include "core/model/DataModel.h"
+#include "core/model/Document.h"
+#include "core/model/Payment.h"
+#include "core/model/Project.h"
+#include "core/store/Context.h"
+#include "core/store/Store.h"
+#include "core/values/LocalizedSort.h"
+#include "tests/core/model/LibraryOnDisk.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+const QList<DocumentKind> kInvoiceKinds {DocumentKind::invoice, DocumentKind::creditNote};
+
+// A library on disk, as a reader needs one, seeded with documents of every kind.
+struct SeededLibrary : LibraryOnDisk
+{
+    QList<Client *> clients;
+    QList<Document *> documents;
+
+    SeededLibrary()
+    {
+        std::mt19937 random(121);
+        const auto below = [&random](int n) { return int(random() % unsigned(n)); };
+        for (const char *name : {"Müller AG", "acme", "Acme", ""}) {
+            clients.append(context->insertNew<Client>());
+            clients.last()->setName(QString::fromUtf8(name));
+        }
+        auto *project = context->insertNew<Project>();
+        project->setName(QStringLiteral("Relaunch"));
+        for (int i = 0; i < 300; ++i) {
+            auto *document = context->insertNew<Document>();
+            document->setKind(DocumentKind(below(4)));
+            document->setStatus(DocumentStatus(below(3)));
+            document->setNumber(QStringLiteral("RE-%1").arg(below(500)));
+            document->setTitle(below(2) ? QStringLiteral("Straße %1").arg(i) : QString());
+            if (below(4))
+                document->setClient(clients[below(int(clients.size()))]);
+            if (below(3) == 0)
+                document->setProject(project);
+            document->setTags(below(2) ? QStringLiteral("web, Urgent") : QString());
+            document->setCachedTotalMinorUnits(below(100'000));
+            if (below(5) == 0) {
+                auto *payment = context->insertNew<Payment>();
+                payment->setAmountMinorUnits(500);
+                payment->setDocument(document);
+            }
+            documents.append(document);
+        }
+        context->save();
+    }
+
+    [[nodiscard]] QList<DocumentRow> fetched() const
+    {
+        return DocumentRow::fetch(context, kInvoiceKinds, LocalizedSort::standardCollator(QLocale()));
+    }
+};
+
+void expectSameRows(const QList<DocumentRow> &prepared, const QList<DocumentRow> &fetched)
+{
+    ASSERT_EQ(prepared.size(), fetched.size());
+    for (qsizetype i = 0; i < prepared.size(); ++i) {
+        EXPECT_EQ(prepared[i], fetched[i]) << i;
+        // IDs name the rows in the app's own store, so that changes find them.
+        EXPECT_EQ(prepared[i].id, fetched[i].id) << i;
+        EXPECT_EQ(prepared[i].foldedSearchText, fetched[i].foldedSearchText) << i;
+        EXPECT_EQ(prepared[i].numberSortKey, fetched[i].numberSortKey) << i;
+    }
+}
+
+void finishTurn()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Read on another thread through a reader, the rows are those a fetch from the context gives,
+// once, and only for the kinds they were read for.
+TEST(PreparedRows, are_what_a_fetch_gives_handed_out_once)
+{
+    SeededLibrary library;
+    PreparedRows prepared(library.context, kInvoiceKinds, BackgroundRead::readerOf(library.store));
+    EXPECT_FALSE(prepared.take({DocumentKind::quote}));
+    const std::optional<QList<DocumentRow>> rows = prepared.take(kInvoiceKinds);
+    ASSERT_TRUE(rows);
+    expectSameRows(*rows, library.fetched());
+    EXPECT_FALSE(prepared.take(kInvoiceKinds));
+}
+
+// A change of what the rows show, made after the read began and saved or not, leaves them
+// unused, as does an unsaved change the reader can't see; a change elsewhere, saved before the
+// read, shows in them. The list then fetches, and gets the change.
+TEST(PreparedRows, are_refused_after_a_change_they_would_miss)
+{
+    SeededLibrary library;
+    const auto reader = BackgroundRead::readerOf(library.store);
+    library.clients[0]->setName(QStringLiteral("Meier GmbH"));
+    library.context->save();
+    finishTurn();
+    {
+        PreparedRows prepared(library.context, kInvoiceKinds, reader);
+        const std::optional<QList<DocumentRow>> rows = prepared.take(kInvoiceKinds);
+        ASSERT_TRUE(rows);
+        expectSameRows(*rows, library.fetched());
+    }
+    const std::function<void()> changes[] = {
+        [&] { library.clients[1]->setName(QStringLiteral("Zeta")); },
+        [&] {
+            library.documents[7]->setTitle(QStringLiteral("Relaunch, part two"));
+            library.context->save();
+        },
+        [&] { library.context->deleteObject(library.documents[9]); },
+        [&] {
+            auto *payment = library.context->insertNew<Payment>();
+            payment->setAmountMinorUnits(100);
+            payment->setDocument(library.documents[11]);
+            library.context->save();
+        },
+    };
+    for (const auto &change : changes) {
+        PreparedRows prepared(library.context, kInvoiceKinds, reader);
+        change();
+        finishTurn();
+        EXPECT_TRUE(prepared.isStale());
+        EXPECT_FALSE(prepared.take(kInvoiceKinds));
+        library.context->save();
+    }
+    // Unsaved changes when the read would begin: nothing is read.
+    library.documents[12]->setNumber(QStringLiteral("RE-9999"));
+    PreparedRows unsaved(library.context, kInvoiceKinds, reader);
+    EXPECT_TRUE(unsaved.isStale());
+    EXPECT_FALSE(unsaved.take(kInvoiceKinds));
+}
+
+// A folder without a library gives nothing and no exception, and the reader makes no library
+// there.
+TEST(PreparedRows, give_nothing_when_the_reader_fails)
+{
+    SeededLibrary library;
+    QTemporaryDir elsewhere;
+    const BackgroundRead::Opener missing = [path = elsewhere.path()] {
+        Store::Options options;
+        options.readOnly = true;
+        return std::make_unique<Store>(DataModel::model(), Store::Location::directory(path), options);
+    };
+    PreparedRows prepared(library.context, kInvoiceKinds, missing);
+    EXPECT_FALSE(prepared.take(kInvoiceKinds));
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+}
+
+} // namespace
