@@ -194,7 +194,7 @@ const QList<Family> &families()
             {QStringLiteral("reports"), {}},
             {QStringLiteral("quickOpen"), {}},
             {QStringLiteral("notifications"), {}},
-            {QStringLiteral("backups"), {}},
+            {QStringLiteral("backups"), [](const Subjects &subjects) { return checkBackups(subjects); }},
             {QStringLiteral("lock"), {}},
             {QStringLiteral("sync"), {}},
             {QStringLiteral("assistants"), {}},
@@ -215,9 +215,16 @@ const QList<TabFamily> &tabFamilies()
         const auto units = [](QWidget *window, const Subjects &subjects) {
             return checkUnitsTab(window, subjects.business);
         };
+        const auto backups = [](QWidget *window, const Subjects &) {
+            return checkBackupsTab(window);
+        };
         QList<TabFamily> list;
-        for (const SettingsTab tab : allSettingsTabs)
-            list.append({tab, tab == SettingsTab::units ? units : TabFamily {}.run});
+        for (const SettingsTab tab : allSettingsTabs) {
+            list.append({tab,
+                tab == SettingsTab::units         ? units
+                    : tab == SettingsTab::backups ? backups
+                                                  : TabFamily {}.run});
+        }
         return list;
     }();
     return table;

@@ -1,0 +1,91 @@
+#include "app/selfcheck/SelfCheck.h"
+
+#include "core/backup/Backups.h"
+#include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/store/Context.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/ui/models/backup/BackupsTesting.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+TEST(BackupsChecks, counts_are_written_as_a_dictionary)
+{
+    struct Case
+    {
+        QMap<QString, qint64> counts;
+        QString text;
+    };
+    const QList<Case> cases {
+        {{}, QStringLiteral("[:]")},
+        {{{QStringLiteral("Client"), 3}}, QStringLiteral("[\"Client\": 3]")},
+        {{{QStringLiteral("Client"), 3}, {QStringLiteral("Document"), 12},
+             {QStringLiteral("Payment"), 0}},
+            QStringLiteral("[\"Client\": 3, \"Document\": 12, \"Payment\": 0]")},
+    };
+    for (const Case &entry : cases)
+        EXPECT_EQ(SelfCheck::countsText(entry.counts), entry.text);
+    EXPECT_EQ(SelfCheck::fileNamesText({QStringLiteral("a.zip"), QStringLiteral("b.zip")}),
+        QStringLiteral("[\"a.zip\", \"b.zip\"]"));
+}
+
+// A manual backup damaged after it was checked: the restore block records one failure, the
+// Restore command and the refusal still run, and no scratch place stays behind.
+TEST(BackupsChecks, a_damaged_backup_fails_the_restore_block_alone)
+{
+    BackupsTesting::Library library;
+    const QString runtime = library.directory.filePath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    Business *business = library.store->viewContext()->insertNew<Business>();
+    business->setName(QStringLiteral("Sample GmbH"));
+    business->setLogoData(QByteArray("logo"));
+    library.store->viewContext()->insertNew<Client>()->setName(QStringLiteral("Müller GmbH"));
+    library.store->save();
+    // The daily backup comes after the manual one's checks; by then the manual one breaks.
+    int changes = 0;
+    QObject::connect(library.model.get(), &BackupsModel::filesChanged, [&library, &changes] {
+        if (++changes != 2)
+            return;
+        for (const BackupFile &file : library.model->files()) {
+            if (!file.isAutomatic) {
+                QFile zip(file.path);
+                if (zip.size() > 5 && zip.open(QIODevice::WriteOnly))
+                    zip.write("broken");
+            }
+        }
+    });
+    SelfCheck::clearChecks();
+
+    QCoro::waitFor(SelfCheck::checkBackups(library.store.get(), business, library.model.get(),
+        library.data));
+
+    QStringList names;
+    for (const SelfCheck::Check &check : SelfCheck::checks())
+        names.append(check.name);
+    for (const char *name : {"a restored backup has every record", "and says so after the restart",
+             "and your logo and details", "restoring over data backs it up first"})
+        EXPECT_FALSE(names.contains(QLatin1String(name))) << name;
+    const qsizetype restores = names.indexOf(QStringLiteral("a backup restores"));
+    ASSERT_GE(restores, 0);
+    EXPECT_FALSE(SelfCheck::checks().at(restores).passed);
+    EXPECT_EQ(names.mid(restores + 1, 2),
+        QStringList({QStringLiteral("Restore stages the backup and restarts the app"),
+            QStringLiteral("a file that isn't a backup is refused")}));
+    EXPECT_EQ(SelfCheck::checks().at(restores + 1).detail, QStringLiteral("0"));
+    EXPECT_TRUE(SelfCheck::checks().at(restores + 2).passed);
+    EXPECT_FALSE(Backups::isRestoreStaged(library.data));
+    EXPECT_EQ(QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
+    SelfCheck::clearChecks();
+}
+
+} // namespace
