@@ -6,9 +6,13 @@
 #include "core/store/Context.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/ui/models/backup/BackupsTesting.h"
+#include "ui/models/navigation/Navigator.h"
+#include "ui/views/backup/BackupSettings.h"
+#include "ui/views/settings/SettingsWindow.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +90,49 @@ TEST(BackupsChecks, a_damaged_backup_fails_the_restore_block_alone)
     EXPECT_EQ(QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList());
     SelfCheck::clearChecks();
+}
+
+// The real settings window on the Backups tab: the default folder is described in words, a
+// chosen one by its path, which the check must notice.
+TEST(BackupsChecks, the_backups_tab_says_where_backups_go_and_has_its_commands)
+{
+    for (const bool chosenFolder : {false, true}) {
+        BackupsTesting::Library library;
+        if (chosenFolder) {
+            library.settings.setValue(BackupsModel::Keys::folder.toString(),
+                library.directory.filePath(QStringLiteral("elsewhere")));
+        }
+        Business *business = library.store->viewContext()->insertNew<Business>();
+        Navigator navigator {&library.settings};
+        SettingsWindow window(&navigator, business);
+        window.setModelPane(
+            SettingsTab::backups, new BackupSettings(library.model.get(), window.presenter()));
+        navigator.setSettingsTab(SettingsTab::backups);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        SelfCheck::clearChecks();
+
+        QCoro::waitFor(SelfCheck::checkBackupsTab(&window));
+
+        QStringList names;
+        QStringList failed;
+        for (const SelfCheck::Check &check : SelfCheck::checks()) {
+            names.append(check.name);
+            if (!check.passed)
+                failed.append(check.name);
+        }
+        EXPECT_EQ(names,
+            QStringList({QStringLiteral("Backups says where backups go"),
+                QStringLiteral("Backups has Back up automatically every day"),
+                QStringLiteral("Backups has Back Up Now"),
+                QStringLiteral("Backups has Restore from a File…"),
+                QStringLiteral("Backups has Export All Data…"),
+                QStringLiteral("Backups has Import from an Export…")}));
+        EXPECT_EQ(failed,
+            chosenFolder ? QStringList {QStringLiteral("Backups says where backups go")}
+                         : QStringList());
+        SelfCheck::clearChecks();
+    }
 }
 
 } // namespace
