@@ -178,7 +178,7 @@ TEST_F(SelfCheckRun, a_store_that_cannot_open_ends_the_run_after_the_window_chec
         QStringLiteral("failure(")));
 }
 
-TEST_F(SelfCheckRun, the_backups_family_alone_lacks_only_the_logo_and_leaves_no_scratch)
+TEST_F(SelfCheckRun, the_backups_family_alone_lacks_the_logo_and_payments_and_leaves_no_scratch)
 {
     const Outcome outcome = run(QStringLiteral("backups"));
 
@@ -189,14 +189,17 @@ TEST_F(SelfCheckRun, the_backups_family_alone_lacks_only_the_logo_and_leaves_no_
     ASSERT_GT(names.size(), 6);
     EXPECT_EQ(names.at(6), QStringLiteral("Back Up Now makes one .zip in Backups"));
     EXPECT_EQ(names.last(), QStringLiteral("importing it here again adds nothing"));
-    // The business family that sets the logo did not run.
+    // The business and payments families, which add the logo and the paid invoices, did not
+    // run.
     QStringList failed;
     for (const JSON &check :
         (*outcome.report)[QStringLiteral("checks")]->array().value_or(JSON::Array())) {
         if (!check[QStringLiteral("passed")]->boolValue().value_or(false))
             failed.append(check[QStringLiteral("name")]->string().value_or(QString()));
     }
-    EXPECT_EQ(failed, QStringList {QStringLiteral("and your logo and details")})
+    EXPECT_EQ(failed,
+        QStringList({QStringLiteral("and your logo and details"),
+            QStringLiteral("with payments, reminders, lines and links")}))
         << failures(*outcome.report).toStdString();
     EXPECT_EQ(QDir(path("runtime")).entryList({QStringLiteral("restore-check-*"),
                   QStringLiteral("not-a-backup-*")}, QDir::AllEntries | QDir::Hidden),
