@@ -3,6 +3,10 @@
 #include "core/backup/Backups.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
+#include "core/model/Document.h"
+#include "core/model/LineItem.h"
+#include "core/model/Payment.h"
+#include "core/model/Reminder.h"
 #include "core/store/Context.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/ui/models/backup/BackupsTesting.h"
@@ -12,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -38,6 +43,60 @@ TEST(BackupsChecks, counts_are_written_as_a_dictionary)
         EXPECT_EQ(SelfCheck::countsText(entry.counts), entry.text);
     EXPECT_EQ(SelfCheck::fileNamesText({QStringLiteral("a.zip"), QStringLiteral("b.zip")}),
         QStringLiteral("[\"a.zip\", \"b.zip\"]"));
+}
+
+// A library with a logo and a paid invoice with its reminder, line and client: every check
+// passes and the family leaves what the later families expect.
+TEST(BackupsChecks, a_whole_library_passes_and_is_left_as_it_was)
+{
+    BackupsTesting::Library library;
+    const QString runtime = library.directory.filePath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    Context *context = library.store->viewContext();
+    Business *business = context->insertNew<Business>();
+    business->setName(QStringLiteral("Sample GmbH"));
+    business->setLogoData(QByteArray("logo"));
+    Client *client = context->insertNew<Client>();
+    client->setName(QStringLiteral("Café Zürich AG"));
+    Document *invoice = context->insertNew<Document>();
+    invoice->setClient(client);
+    context->insertNew<LineItem>()->setDocument(invoice);
+    Payment *payment = context->insertNew<Payment>();
+    payment->setAmountMinorUnits(5000);
+    payment->setDocument(invoice);
+    context->insertNew<Reminder>()->setDocument(invoice);
+    library.store->save();
+    const QMap<QString, qint64> before = Backups::counts(*context);
+    const std::function<void()> previousRelaunch = BackupsModel::relaunch;
+    BackupsModel::relaunch = [] { ++SelfCheck::relaunches(); };
+    SelfCheck::clearChecks();
+
+    QCoro::waitFor(SelfCheck::checkBackups(library.store.get(), business, library.model.get(),
+        library.data));
+
+    BackupsModel::relaunch = previousRelaunch;
+    QStringList failed;
+    for (const SelfCheck::Check &check : SelfCheck::checks()) {
+        if (!check.passed)
+            failed.append(check.name + QStringLiteral(": ") + check.detail);
+    }
+    EXPECT_EQ(failed, QStringList());
+    EXPECT_EQ(SelfCheck::checks().size(), 17);
+    EXPECT_EQ(Backups::counts(*context), before);
+    QList<bool> automatic;
+    for (const BackupFile &file : library.model->files())
+        automatic.append(file.isAutomatic);
+    EXPECT_EQ(automatic, QList<bool>({true, false}));
+    EXPECT_EQ(library.model->keep(), BackupsModel::defaultKeep);
+    EXPECT_EQ(SelfCheck::relaunches(), 1);
+    EXPECT_FALSE(library.model->message());
+    EXPECT_FALSE(QFileInfo::exists(
+        QDir(library.data).filePath(Backups::pendingFolderName.toString())));
+    EXPECT_EQ(QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
+    SelfCheck::clearChecks();
 }
 
 // A manual backup damaged after it was checked: the restore block records one failure, the
