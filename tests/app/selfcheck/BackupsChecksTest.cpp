@@ -45,19 +45,30 @@ TEST(BackupsChecks, counts_are_written_as_a_dictionary)
         QStringLiteral("[\"a.zip\", \"b.zip\"]"));
 }
 
+// A library with a named business with a logo, and a runtime folder of its own, which takes
+// the family's scratch folder and file.
+class BackupsFamily : public ::testing::Test
+{
+protected:
+    BackupsFamily()
+    {
+        EXPECT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        business->setName(QStringLiteral("Sample GmbH"));
+        business->setLogoData(QByteArray("logo"));
+    }
+
+    BackupsTesting::Library library;
+    QString runtime = library.directory.filePath(QStringLiteral("runtime"));
+    ScopedEnvironment runtimeFolder {"XDG_RUNTIME_DIR", QFile::encodeName(runtime)};
+    Business *business = library.store->viewContext()->insertNew<Business>();
+};
+
 // A library with a logo and a paid invoice with its reminder, line and client: every check
 // passes and the family leaves what the later families expect.
-TEST(BackupsChecks, a_whole_library_passes_and_is_left_as_it_was)
+TEST_F(BackupsFamily, a_whole_library_passes_and_is_left_as_it_was)
 {
-    BackupsTesting::Library library;
-    const QString runtime = library.directory.filePath(QStringLiteral("runtime"));
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     Context *context = library.store->viewContext();
-    Business *business = context->insertNew<Business>();
-    business->setName(QStringLiteral("Sample GmbH"));
-    business->setLogoData(QByteArray("logo"));
     Client *client = context->insertNew<Client>();
     client->setName(QStringLiteral("Café Zürich AG"));
     Document *invoice = context->insertNew<Document>();
@@ -101,21 +112,13 @@ TEST(BackupsChecks, a_whole_library_passes_and_is_left_as_it_was)
 
 // A manual backup damaged after it was checked: the restore block records one failure, the
 // Restore command and the refusal still run, and no scratch place stays behind.
-TEST(BackupsChecks, a_damaged_backup_fails_the_restore_block_alone)
+TEST_F(BackupsFamily, a_damaged_backup_fails_the_restore_block_alone)
 {
-    BackupsTesting::Library library;
-    const QString runtime = library.directory.filePath(QStringLiteral("runtime"));
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    Business *business = library.store->viewContext()->insertNew<Business>();
-    business->setName(QStringLiteral("Sample GmbH"));
-    business->setLogoData(QByteArray("logo"));
     library.store->viewContext()->insertNew<Client>()->setName(QStringLiteral("Müller GmbH"));
     library.store->save();
     // The daily backup comes after the manual one's checks; by then the manual one breaks.
     int changes = 0;
-    QObject::connect(library.model.get(), &BackupsModel::filesChanged, [&library, &changes] {
+    QObject::connect(library.model.get(), &BackupsModel::filesChanged, [this, &changes] {
         if (++changes != 2)
             return;
         for (const BackupFile &file : library.model->files()) {
