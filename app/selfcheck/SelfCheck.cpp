@@ -197,6 +197,8 @@ const QList<Family> &families()
             {QStringLiteral("reports"), {}},
             {QStringLiteral("quickOpen"), {}},
             {QStringLiteral("notifications"), {}},
+            // checkBackups is bound once earlier families leave the logo and paid invoices it
+            // reads back; run without them two of its checks fail.
             {QStringLiteral("backups"), {}},
             {QStringLiteral("lock"), checkLock},
             {QStringLiteral("sync"), {}},
@@ -218,9 +220,16 @@ const QList<TabFamily> &tabFamilies()
         const auto units = [](QWidget *window, const Subjects &subjects) {
             return checkUnitsTab(window, subjects.business);
         };
+        const auto backups = [](QWidget *window, const Subjects &) {
+            return checkBackupsTab(window);
+        };
         QList<TabFamily> list;
-        for (const SettingsTab tab : allSettingsTabs)
-            list.append({tab, tab == SettingsTab::units ? units : TabFamily {}.run});
+        for (const SettingsTab tab : allSettingsTabs) {
+            list.append({tab,
+                tab == SettingsTab::units         ? units
+                    : tab == SettingsTab::backups ? backups
+                                                  : TabFamily {}.run});
+        }
         return list;
     }();
     return table;

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class BackupsModel;
 class Business;
 class CatalogModel;
 class ClientsModel;
@@ -199,5 +201,20 @@ QCoro::Task<> checkCatalog(Subjects subjects);
 // shown again. Uses the app's catalog model; records nothing without it or the business.
 QCoro::Task<> checkUnitsTab(QWidget *settingsWindow, Business *business);
 QCoro::Task<> checkUnitsTab(QWidget *settingsWindow, Business *business, CatalogModel *catalog);
+
+// The backups family: Back Up Now, the daily backup and its pruning, restores into a scratch
+// folder and through the Restore command, a file that isn't a backup, the export and its
+// import. Leaves one manual and one automatic backup, keep at 14, no staged restore, the
+// store's records as they were and relaunches() at 1. Records nothing without the backups
+// model or the data directory.
+QCoro::Task<> checkBackups(Subjects subjects);
+QCoro::Task<> checkBackups(
+    Store *store, Business *business, BackupsModel *backups, QString dataDirectory);
+// The Backups tab of the shown settings window: where backups go and its five commands.
+QCoro::Task<> checkBackupsTab(QWidget *settingsWindow);
+// Counts as the checks' details show them: ["Client": 3, "Document": 12], or [:] for none.
+[[nodiscard]] QString countsText(const QMap<QString, qint64> &counts);
+// ["a.zip", "b.zip"], in list order.
+[[nodiscard]] QString fileNamesText(const QStringList &names);
 
 } // namespace SelfCheck

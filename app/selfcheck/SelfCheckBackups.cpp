@@ -3,9 +3,20 @@
 #include "app/selfcheck/Accessibility.h"
 #include "app/selfcheck/SelfCheckShared.h"
 #include "app/start/AppEnvironment.h"
+#include "channel/AssistantChannel.h"
+#include "core/backup/Backups.h"
+#include "core/backup/DataArchive.h"
+#include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/DataModel.h"
 #include "core/model/Document.h"
 #include "core/model/DocumentKind.h"
+#include "core/store/Context.h"
+#include "core/store/Store.h"
+#include "core/store/StoreError.h"
 #include "core/values/Identity.h"
+#include "core/values/JSON.h"
+#include "ui/models/backup/BackupsModel.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
@@ -14,8 +25,15 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
+#include <QUuid>
+
+#include <memory>
 
 namespace SelfCheck {
 
@@ -70,6 +88,219 @@ bool hidesLockedData(const QStringList &texts, const QString &probe)
     return std::none_of(texts.begin(), texts.end(), [&probe](const QString &text) {
         return text.contains(probe) || text == title(SidebarSection::overview);
     });
+// The scratch file and folder go on every way out of the family, the file first.
+struct BackupsScratch
+{
+    QString file;
+    QString folder;
+
+    BackupsScratch() = default;
+    BackupsScratch(const BackupsScratch &) = delete;
+    BackupsScratch &operator=(const BackupsScratch &) = delete;
+    ~BackupsScratch()
+    {
+        if (!file.isEmpty())
+            QFile::remove(file);
+        if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
+    }
+};
+
+QString backupsTemporaryFolder()
+{
+    const AssistantChannel::Location folder
+        = AssistantChannel::userTemporaryDirectory(AssistantChannel::processEnvironment());
+    return folder.found() ? QFile::decodeName(QByteArray::fromStdString(folder.path))
+                          : QDir::tempPath();
+}
+
+QString scratchName(const QString &prefix, const QString &suffix = {})
+{
+    return QDir(backupsTemporaryFolder())
+        .filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix);
+}
+
+Store::Options quietBackupsStore()
+{
+    Store::Options options;
+    options.remoteChangePollIntervalMs = 0;
+    return options;
+}
+
+QMap<QString, qint64> withoutBusiness(QMap<QString, qint64> counts)
+{
+    counts.remove(QStringLiteral("Business"));
+    return counts;
+}
+
+QUuid clientID(const Document &document)
+{
+    return document.client() ? document.client()->id() : QUuid();
+}
+
+// Steps 8 to 11: the manual backup restored into a scratch folder, then again over it.
+void checkScratchRestore(const QString &manual, const QMap<QString, qint64> &starting,
+    const Business *business, BackupsScratch &scratch)
+{
+    try {
+        scratch.folder = scratchName(QStringLiteral("restore-check-"));
+        const QString backupFolder = QDir(scratch.folder).filePath(QStringLiteral("Backups"));
+        (void)Backups::stageRestore(manual, scratch.folder);
+        const std::optional<Backups::Restored> restored = Backups::applyPendingRestore(
+            scratch.folder, backupFolder, QStringLiteral("test"), QDateTime::currentDateTime());
+        auto store = std::make_unique<Store>(
+            DataModel::model(), Store::Location::directory(scratch.folder), quietBackupsStore());
+        const QMap<QString, qint64> restoredCounts = Backups::counts(*store->viewContext());
+        Business *restoredBusiness = nullptr;
+        try {
+            restoredBusiness = Business::current(store->viewContext(), QLocale());
+        } catch (const StoreError &) {
+        }
+        check(QStringLiteral("a restored backup has every record"),
+            restored && restored->info.counts == starting && restoredCounts == starting,
+            countsText(restoredCounts));
+        if (restored) {
+            const BackupsModel::Message message = BackupsModel::message(*restored, false);
+            check(QStringLiteral("and says so after the restart"),
+                message.title == u"Backup Restored"
+                    && message.text.startsWith(u"Your data is as it was on ")
+                    && !message.text.contains(u"Before Restore"),
+                message.text);
+        }
+        check(QStringLiteral("and your logo and details"),
+            restoredBusiness && business && restoredBusiness->logoData() == business->logoData()
+                && restoredBusiness->name() == business->name() && !business->logoData().isEmpty(),
+            QString());
+        // Destroying the store closes its database, as the app does before a restore.
+        store.reset();
+        (void)Backups::stageRestore(manual, scratch.folder);
+        (void)Backups::applyPendingRestore(
+            scratch.folder, backupFolder, QStringLiteral("test"), QDateTime::currentDateTime());
+        bool savedFirst = false;
+        for (const BackupFile &file : Backups::list(backupFolder)) {
+            if (QFileInfo(file.path).fileName().startsWith(Backups::beforeRestorePrefix.trimmed()))
+                savedFirst = true;
+        }
+        check(QStringLiteral("restoring over data backs it up first"), savedFirst, QString());
+    } catch (const StoreError &error) {
+        check(QStringLiteral("a backup restores"), false, error.message());
+    }
+}
+
+// Step 12: the Restore command stages the backup and asks for a restart.
+void checkRestoreCommand(
+    BackupsModel &backups, const QString &manual, const QString &dataDirectory)
+{
+    relaunches() = 0;
+    for (const BackupFile &file : backups.files()) {
+        if (file.path == manual) {
+            backups.restore(file);
+            break;
+        }
+    }
+    const QString pending = QDir(dataDirectory).filePath(Backups::pendingFolderName.toString());
+    const bool staged = QFileInfo(QDir(pending).filePath(Store::fileName.toString())).isFile();
+    check(QStringLiteral("Restore stages the backup and restarts the app"),
+        relaunches() == 1 && staged, QString::number(relaunches()));
+    // Nothing may be restored when the app starts next.
+    QDir(pending).removeRecursively();
+}
+
+// Step 13.
+void checkNotABackup(const QString &dataDirectory, BackupsScratch &scratch)
+{
+    scratch.file = scratchName(QStringLiteral("not-a-backup-"), QStringLiteral(".zip"));
+    QFile file(scratch.file);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("hello");
+    file.close();
+    bool refused = false;
+    try {
+        const Backups::Unpacked unpacked = Backups::unpack(scratch.file, dataDirectory);
+        QDir(unpacked.scratch).removeRecursively();
+    } catch (const StoreError &) {
+        refused = true;
+    }
+    check(QStringLiteral("a file that isn't a backup is refused"), refused, QString());
+}
+
+// The records of an export by entity, or nothing when it isn't JSON of that shape.
+std::optional<QMap<QString, qint64>> exportedCounts(const QByteArray &data, QString &format)
+{
+    const std::optional<JSON> json = JSON::tryParsing(data);
+    const std::optional<JSON::Object> object = json ? json->object() : std::nullopt;
+    if (!object)
+        return std::nullopt;
+    const std::optional<JSON::Object> records
+        = object->contains(QStringLiteral("records"))
+        ? object->value(QStringLiteral("records")).object()
+        : std::nullopt;
+    if (!records)
+        return std::nullopt;
+    QMap<QString, qint64> counts;
+    for (auto entry = records->cbegin(); entry != records->cend(); ++entry) {
+        const std::optional<JSON::Array> array = entry->array();
+        if (!array)
+            return std::nullopt;
+        counts.insert(entry.key(), array->size());
+    }
+    format = object->value(QStringLiteral("format")).string().value_or(QString());
+    return counts;
+}
+
+// Steps 17 and 18: the export into an empty database.
+void checkImportIntoEmpty(Store &source, const QByteArray &data, const QMap<QString, qint64> &starting)
+{
+    std::unique_ptr<Store> empty;
+    DataArchive::Summary summary;
+    try {
+        empty = std::make_unique<Store>(
+            DataModel::model(), Store::Location::inMemory(), quietBackupsStore());
+        summary = DataArchive::importArchive(data, *empty->viewContext());
+    } catch (const StoreError &) {
+        check(QStringLiteral("an export imports"), false, QString());
+        return;
+    }
+    try {
+        empty->save();
+    } catch (const StoreError &) {
+    }
+    const QMap<QString, qint64> counts = Backups::counts(*empty->viewContext());
+    check(QStringLiteral("an export imports into an empty database whole"),
+        withoutBusiness(counts) == withoutBusiness(starting)
+            && summary.added.value(QStringLiteral("Document"))
+                == starting.value(QStringLiteral("Document")),
+        countsText(counts));
+
+    const auto documents = [](Context *context) {
+        try {
+            return context->fetchAs<Document>(FetchRequest {});
+        } catch (const StoreError &) {
+            return QList<Document *>();
+        }
+    };
+    const QList<Document *> sources = documents(source.viewContext());
+    int paid = 0;
+    bool same = true;
+    for (const Document *copy : documents(empty->viewContext())) {
+        if (copy->sortedPayments().isEmpty())
+            continue;
+        ++paid;
+        const Document *original = nullptr;
+        for (const Document *candidate : sources) {
+            if (candidate->uuid() == copy->uuid()) {
+                original = candidate;
+                break;
+            }
+        }
+        same = same && original && original->cachedPaidMinorUnits() == copy->cachedPaidMinorUnits()
+            && original->sortedPayments().size() == copy->sortedPayments().size()
+            && original->sortedReminders().size() == copy->sortedReminders().size()
+            && original->linesInOrder().size() == copy->linesInOrder().size()
+            && clientID(*original) == clientID(*copy);
+    }
+    check(QStringLiteral("with payments, reminders, lines and links"), paid > 0 && same,
+        QStringLiteral("%1 paid").arg(paid));
 }
 
 } // namespace
@@ -179,6 +410,135 @@ QCoro::Task<> checkLock(Subjects subjects)
 
     lock->lock();
     check(QStringLiteral("with the lock off, nothing locks"), !lock->isLocked(), QString());
+QString countsText(const QMap<QString, qint64> &counts)
+{
+    if (counts.isEmpty())
+        return QStringLiteral("[:]");
+    QStringList pairs;
+    for (auto entry = counts.cbegin(); entry != counts.cend(); ++entry)
+        pairs.append(QStringLiteral("\"%1\": %2").arg(entry.key()).arg(entry.value()));
+    return u'[' + pairs.join(QStringLiteral(", ")) + u']';
+}
+
+QString fileNamesText(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted.append(u'"' + name + u'"');
+    return u'[' + quoted.join(QStringLiteral(", ")) + u']';
+}
+
+QCoro::Task<> checkBackups(Subjects subjects)
+{
+    AppEnvironment *const environment = subjects.scene.environment;
+    BackupsModel *const backups = environment ? environment->backups() : nullptr;
+    const std::optional<QString> dataDirectory
+        = environment ? environment->dataDirectory() : std::nullopt;
+    if (!backups || !dataDirectory || !subjects.store)
+        co_return;
+    co_await checkBackups(subjects.store, subjects.business, backups, *dataDirectory);
+}
+
+QCoro::Task<> checkBackups(
+    Store *store, Business *business, BackupsModel *backups, QString dataDirectory)
+{
+    if (!store || !backups)
+        co_return;
+    const QMap<QString, qint64> starting = Backups::counts(*store->viewContext());
+    BackupsScratch scratch;
+
+    // Scenario A: Back Up Now.
+    const std::optional<QString> manual
+        = co_await backups->backUpNow(false, QDateTime::currentDateTime());
+    if (!manual) {
+        check(QStringLiteral("Back Up Now makes a backup"), false,
+            backups->message() ? backups->message()->text : QString());
+        co_return;
+    }
+    const QFileInfo made(*manual);
+    check(QStringLiteral("Back Up Now makes one .zip in Backups"),
+        made.suffix() == u"zip" && made.absolutePath() == QDir(backups->folder()).absolutePath()
+            && !backups->files().isEmpty() && backups->files().first().path == *manual,
+        *manual);
+    const std::optional<BackupInfo> info = backups->files().isEmpty()
+        ? std::nullopt
+        : backups->info(backups->files().first());
+    check(QStringLiteral("it holds every record"),
+        info && info->counts == starting && info->modelVersion == 10,
+        countsText(info ? info->counts : QMap<QString, qint64>()));
+
+    // Scenario B: automatic backups and pruning.
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::optional<QString> daily = co_await backups->backUpIfDue(now);
+    check(QStringLiteral("the daily backup is made when due"),
+        daily && backups->lastAutomatic() == now, QString());
+    const std::optional<QString> again = co_await backups->backUpIfDue(now.addSecs(3600));
+    check(QStringLiteral("and not again the same day"), !again, QString());
+    backups->setKeep(1);
+    const std::optional<QString> nextDay = co_await backups->backUpIfDue(now.addSecs(90000));
+    QStringList automaticPaths;
+    QStringList names;
+    bool keptManual = false;
+    for (const BackupFile &file : backups->files()) {
+        if (file.isAutomatic)
+            automaticPaths.append(file.path);
+        names.append(QFileInfo(file.path).fileName());
+        keptManual = keptManual || file.path == *manual;
+    }
+    check(QStringLiteral("a day later it backs up again, keeping only the newest"),
+        nextDay && automaticPaths == QStringList {*nextDay}, fileNamesText(names));
+    check(QStringLiteral("and keeps the ones you made"), keptManual, QString());
+    backups->setKeep(BackupsModel::defaultKeep);
+
+    // Scenarios C to E: restores and a file that isn't a backup.
+    checkScratchRestore(*manual, starting, business, scratch);
+    checkRestoreCommand(*backups, *manual, dataDirectory);
+    checkNotABackup(dataDirectory, scratch);
+
+    // Scenario F: the export.
+    QByteArray data;
+    QString format;
+    std::optional<QMap<QString, qint64>> exported;
+    try {
+        store->save();
+        data = DataArchive::exportArchive(
+            *store->viewContext(), BackupsModel::appVersion(), QDateTime::currentDateTime());
+        exported = exportedCounts(data, format);
+    } catch (const StoreError &) {
+    }
+    if (!exported) {
+        check(QStringLiteral("Export All Data writes JSON"), false, QString());
+        co_return;
+    }
+    check(QStringLiteral("Export All Data writes every record as JSON"),
+        format == DataArchive::format && *exported == starting, countsText(*exported));
+    check(QStringLiteral("its name says what it is"),
+        BackupsModel::exportName(QDateTime::currentDateTime()).startsWith(u"Quillmoor Export ")
+            && BackupsModel::exportName(QDateTime::currentDateTime()).endsWith(u".json"),
+        QString());
+
+    // Scenarios G and H: the import, into an empty database and back into this one.
+    checkImportIntoEmpty(*store, data, starting);
+    const std::optional<DataArchive::Summary> summary = co_await backups->importData(data);
+    const QString message = backups->message() ? backups->message()->text : QString();
+    check(QStringLiteral("importing it here again adds nothing"),
+        summary && summary->addedCount() == 0 && backups->message()
+            && message.startsWith(u"Nothing new to add"),
+        message);
+    // No alert is left for the settings window.
+    backups->setMessage(std::nullopt);
+}
+
+QCoro::Task<> checkBackupsTab(QWidget *settingsWindow)
+{
+    const QStringList texts = Accessibility::texts(settingsWindow);
+    expectContains(texts, QStringLiteral("In ") + Identity::productName() + QStringLiteral("'s data folder"),
+        QStringLiteral("Backups says where backups go"));
+    for (const QString &label : {QStringLiteral("Back up automatically every day"),
+             QStringLiteral("Back Up Now"), QStringLiteral("Restore from a File…"),
+             QStringLiteral("Export All Data…"), QStringLiteral("Import from an Export…")})
+        expectContains(texts, label, QStringLiteral("Backups has ") + label);
+    co_return;
 }
 
 } // namespace SelfCheck
