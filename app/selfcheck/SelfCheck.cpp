@@ -198,7 +198,7 @@ const QList<Family> &families()
             {QStringLiteral("lock"), {}},
             {QStringLiteral("sync"), {}},
             {QStringLiteral("assistants"), {}},
-            {QStringLiteral("onboarding"), {}},
+            {QStringLiteral("onboarding"), checkOnboarding},
             {QStringLiteral("updates"), {}},
             {QStringLiteral("speed"), {}},
             {QStringLiteral("reportSpeed"), {}},

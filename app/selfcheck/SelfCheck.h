@@ -210,5 +210,9 @@ QCoro::Task<> checkCatalog(Subjects subjects);
 // shown again. Uses the app's catalog model; records nothing without it or the business.
 QCoro::Task<> checkUnitsTab(QWidget *settingsWindow, Business *business);
 QCoro::Task<> checkUnitsTab(QWidget *settingsWindow, Business *business, CatalogModel *catalog);
+// The first-run welcome asked for by hand: its three pages through the sheet, "Add to Claude"
+// into a temporary home, and sample data that takes no numbers and goes again. Puts back the
+// business name, the assistants' home and flag, and removes the temporary home.
+QCoro::Task<> checkOnboarding(Subjects subjects);
 
 } // namespace SelfCheck
