@@ -199,7 +199,7 @@ const QList<Family> &families()
             {QStringLiteral("sync"), {}},
             {QStringLiteral("assistants"), {}},
             {QStringLiteral("onboarding"), checkOnboarding},
-            {QStringLiteral("updates"), {}},
+            {QStringLiteral("updates"), checkUpdates},
             {QStringLiteral("speed"), {}},
             {QStringLiteral("reportSpeed"), {}},
             {QStringLiteral("quickOpenSpeed"), {}},

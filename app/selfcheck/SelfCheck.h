@@ -214,5 +214,9 @@ QCoro::Task<> checkUnitsTab(QWidget *settingsWindow, Business *business, Catalog
 // into a temporary home, and sample data that takes no numbers and goes again. Puts back the
 // business name, the assistants' home and flag, and removes the temporary home.
 QCoro::Task<> checkOnboarding(Subjects subjects);
+// What the build carries for updates (with its release key or without one), then a counting
+// updater in the slot driven from Help › Check for Updates… and Settings › General, and the
+// Sync tab gone when sync is withdrawn. Leaves the slot empty and sync offered.
+QCoro::Task<> checkUpdates(Subjects subjects);
 
 } // namespace SelfCheck
