@@ -182,15 +182,18 @@ QCoro::Task<> checkOnboarding(Subjects subjects)
     if (!shown)
         co_return;
     const auto showsText = [shown](const QString &text) {
-        return [shown, text] { return Accessibility::texts(shown).contains(text); };
+        return [shown, text] {
+            return Accessibility::texts(shown).contains(text);
+        };
     };
     const auto pageIs = [onboarding](Onboarding::Page page) {
-        return [onboarding, page] { return onboarding->page() == page; };
+        return [onboarding, page] {
+            return onboarding->page() == page;
+        };
     };
 
     check(QStringLiteral("it starts with your business"),
-        co_await waitUntil(showsText(QStringLiteral("Welcome to ") + Identity::productName())),
-        {});
+        co_await waitUntil(showsText(QStringLiteral("Welcome to ") + Identity::productName())), {});
     business->setName(QString());
     co_await sleep(milliseconds(200));
     check(QStringLiteral("Continue waits for a business name"),
@@ -204,9 +207,9 @@ QCoro::Task<> checkOnboarding(Subjects subjects)
     co_await waitUntil([business, typedName] { return business->name() == typedName; });
     check(QStringLiteral("the name goes on your business"), business->name() == typedName,
         business->name());
-    check(QStringLiteral("and Continue can be pressed"),
-        co_await waitUntil(
-            [shown] { return Accessibility::isEnabled(QStringLiteral("Continue"), shown); }),
+    check(QStringLiteral("and Continue can be pressed"), co_await waitUntil([shown] {
+        return Accessibility::isEnabled(QStringLiteral("Continue"), shown);
+    }),
         {});
     Accessibility::press(QStringLiteral("Continue"), shown);
 
@@ -259,14 +262,13 @@ QCoro::Task<> checkOnboarding(Subjects subjects)
     const std::optional<QString> invoiceNumber = onboardingPeek(NumberedKind::invoice, *business);
     bool numbersKept = invoiceNumber && *invoiceNumber == savedInvoiceNumber;
     if (numbersKept) {
-        const std::optional<QString> clientNumber
-            = onboardingPeek(NumberedKind::client, *business);
+        const std::optional<QString> clientNumber = onboardingPeek(NumberedKind::client, *business);
         numbersKept = clientNumber && *clientNumber == savedClientNumber;
     }
     check(QStringLiteral("they use up no numbers"), numbersKept, {});
     check(QStringLiteral("Settings can remove them"), onboarding->hasSampleData(), {});
-    const Document *sampleInvoice = onboardingDocumentNumbered(
-        *documents, DocumentKind::invoice, QStringLiteral("SAMPLE-1"));
+    const Document *sampleInvoice
+        = onboardingDocumentNumbered(*documents, DocumentKind::invoice, QStringLiteral("SAMPLE-1"));
     const qint64 net = sampleInvoice ? sampleInvoice->cachedNetMinorUnits() : 0;
     check(QStringLiteral("the sample invoice adds up"), net == 150000, QString::number(net));
 
@@ -274,8 +276,7 @@ QCoro::Task<> checkOnboarding(Subjects subjects)
     const qint64 clients = onboardingClientCount(context);
     check(QStringLiteral("removing takes them out, and nothing else"),
         documents->documents({DocumentKind::invoice}).size() == savedInvoices
-            && sampleQuote() == nullptr && !onboarding->hasSampleData()
-            && clients == savedClients,
+            && sampleQuote() == nullptr && !onboarding->hasSampleData() && clients == savedClients,
         QStringLiteral("%1 clients, was %2").arg(clients).arg(savedClients));
 
     // Ending

@@ -1,8 +1,10 @@
 #include "app/selfcheck/SelfCheck.h"
 
 #include "app/selfcheck/Accessibility.h"
+#include "app/selfcheck/FakeUpdates.h"
 #include "app/start/AppEnvironment.h"
 #include "app/update/AppUpdater.h"
+#include "app/update/UpdateChecker.h"
 #include "app/update/UpdateConfiguration.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/update/AppUpdates.h"
@@ -12,8 +14,6 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <memory>
@@ -23,25 +23,6 @@ namespace SelfCheck {
 namespace {
 
 using std::chrono::milliseconds;
-
-// Stands in for the app's updater and counts what the menu and the General pane ask of it.
-class FakeUpdates final : public AppUpdating
-{
-public:
-    int checks = 0;
-
-    [[nodiscard]] bool checksAutomatically() const override { return m_checksAutomatically; }
-    void setChecksAutomatically(bool checksAutomatically) override
-    {
-        m_checksAutomatically = checksAutomatically;
-        emit checksAutomaticallyChanged();
-    }
-    [[nodiscard]] bool canCheckForUpdates() const override { return true; }
-    void checkForUpdates() override { ++checks; }
-
-private:
-    bool m_checksAutomatically = true;
-};
 
 // Empties the slot on every way out, so no later family reaches the fake.
 struct UpdatesSlotGuard
@@ -63,28 +44,61 @@ QStringList settingsTabLabels(QWidget *window)
     return labels;
 }
 
-// The release key the build carries decides what the build must do: with one, read only what
-// that key signed; without one, verify nothing and so read no feed at all.
-void checkUpdateBuild(const UpdateConfiguration &configuration, bool canCheck)
+} // namespace
+
+namespace {
+
+struct FeedProbe
 {
-    const QString host = QStringLiteral("updates.brell.com");
-    const QUrl productFeed(QStringLiteral("https://updates.brell.com/quillmoor/feed.json"));
-    if (!configuration.publicKey.isEmpty()) {
-        check(QStringLiteral("updates come from ") + host, configuration.feedUrl == productFeed,
-            configuration.feedUrl.toString());
-        check(QStringLiteral("and must carry Quillmoor's signature"),
-            configuration.publicKey.size() == 32
-                && configuration.publicKey.toBase64().size() == 44,
-            QString::number(configuration.publicKey.size()));
-        return;
-    }
-    check(QStringLiteral("this build carries no release key"), true,
-        configuration.feedUrl.toString());
-    check(QStringLiteral("so it checks for no updates"), !canCheck,
-        canCheck ? QStringLiteral("a check would start") : QString());
+    int requests = 0;
+    std::optional<UpdateCheckResult> result;
+};
+
+// A checker with the build's key reads a loopback feed signed with a key made for the probe:
+// what it asks of the server and what it concludes tell whether it verifies before reading.
+QCoro::Task<FeedProbe> probeFeedReading(const UpdateConfiguration &configuration)
+{
+    TestSigner stranger;
+    FeedServer server;
+    const QByteArray feed
+        = R"({"version": "999.0", "notes": "", "downloadPage": "https://brell.com"})";
+    server.set("/feed.json", {200, feed});
+    server.set("/feed.json.sig", {200, stranger.sign(feed).toBase64()});
+    UpdateChecker checker(UpdateConfiguration {server.url(QStringLiteral("/feed.json")),
+                              configuration.publicKey, configuration.currentVersion},
+        UpdateChecker::Transport::loopbackHttpAllowedForTests, UpdateChecker::Limits());
+    FeedProbe probe;
+    QObject::connect(&checker, &UpdateChecker::finished,
+        [&probe](const UpdateCheckResult &result) { probe.result = result; });
+    checker.check();
+    co_await waitUntil([&probe] { return probe.result.has_value(); }, feedReadTimeout);
+    probe.requests = server.requests();
+    co_return probe;
 }
 
 } // namespace
+
+QCoro::Task<> checkUpdateBuild(const UpdateConfiguration &configuration)
+{
+    const FeedProbe probe = co_await probeFeedReading(configuration);
+    const bool refused
+        = probe.result && probe.result->outcome == UpdateCheckResult::Outcome::failed;
+    const QString seen = probe.result ? probe.result->message : QStringLiteral("no answer");
+    if (!configuration.publicKey.isEmpty()) {
+        const QUrl productFeed(QStringLiteral("https://updates.brell.com/quillmoor/feed.json"));
+        check(QStringLiteral("updates come from updates.brell.com"),
+            configuration.feedUrl == productFeed, configuration.feedUrl.toString());
+        check(QStringLiteral("and must carry Quillmoor's signature"),
+            configuration.publicKey.size() == 32 && configuration.publicKey.toBase64().size() == 44
+                && refused,
+            QStringLiteral("%1-byte key | %2").arg(configuration.publicKey.size()).arg(seen));
+        co_return;
+    }
+    check(QStringLiteral("this build carries no release key"), true,
+        configuration.feedUrl.toString());
+    check(QStringLiteral("so it checks for no updates"), probe.requests == 0 && refused,
+        QStringLiteral("%1 requests | %2").arg(probe.requests).arg(seen));
+}
 
 QCoro::Task<> checkUpdates(Subjects subjects)
 {
@@ -92,15 +106,9 @@ QCoro::Task<> checkUpdates(Subjects subjects)
     QMainWindow *const window = subjects.window;
     Navigator *const navigator = environment ? environment->navigator() : nullptr;
 
-    check(AppUpdater::checkerName() + QStringLiteral(" is in the app"), AppUpdater::isBuiltIn(),
-        {});
-    {
-        QTemporaryDir folder;
-        QSettings settings(folder.filePath(QStringLiteral("updates.ini")), QSettings::IniFormat);
-        settings.setValue(AppUpdater::checksAutomaticallyKey, false);
-        const AppUpdater probe(&settings);
-        checkUpdateBuild(UpdateConfiguration::builtIn(), probe.canCheckForUpdates());
-    }
+    check(
+        AppUpdater::checkerName() + QStringLiteral(" is in the app"), AppUpdater::isBuiltIn(), {});
+    co_await checkUpdateBuild(UpdateConfiguration::builtIn());
     check(QStringLiteral("a self-check starts no updater"),
         environment && environment->updater() == nullptr, {});
     if (!window || !navigator)
@@ -115,8 +123,8 @@ QCoro::Task<> checkUpdates(Subjects subjects)
     if (!checkItem)
         co_return;
     checkItem->action->trigger();
-    check(QStringLiteral("the Help menu checks for updates"), fake.checks == 1,
-        QString::number(fake.checks));
+    check(QStringLiteral("the Help menu checks for updates"), fake.checks() == 1,
+        QString::number(fake.checks()));
 
     const std::optional<MenuItem> settingsItem
         = lookUpMenuItem(window, QStringLiteral("Settings…"), QStringLiteral("File"));
@@ -134,15 +142,15 @@ QCoro::Task<> checkUpdates(Subjects subjects)
         check(QStringLiteral("Settings opens"), false, titles.join(QStringLiteral(", ")));
         co_return;
     }
-    check(QStringLiteral("Settings › General has Updates"),
-        co_await waitUntil([settings] {
-            return Accessibility::texts(settings).contains(
-                QStringLiteral("Check for updates automatically"));
-        }),
+    check(QStringLiteral("Settings › General has Updates"), co_await waitUntil([settings] {
+        return Accessibility::texts(settings).contains(
+            QStringLiteral("Check for updates automatically"));
+    }),
         {});
     const bool pressed = Accessibility::press(QStringLiteral("Check Now"), settings);
-    check(QStringLiteral("Check Now checks"), pressed && fake.checks == 2,
-        QString::number(fake.checks));
+    check(QStringLiteral("Check Now checks"), pressed && fake.checks() == 2,
+        QString::number(fake.checks()));
+    co_await checkFeedRead(fake);
 
     navigator->setSettingsTab(SettingsTab::icloud);
     co_await sleep(milliseconds(400));
