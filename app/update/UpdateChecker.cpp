@@ -55,8 +55,7 @@ void UpdateChecker::check()
     // Nothing could be verified, so nothing is fetched: a feed that can't be trusted is not read.
     if (m_configuration.publicKey.isEmpty()) {
         QTimer::singleShot(0, this, [this] {
-            finish(failure(tr("This copy of Quillmoor was built without a key to verify updates "
-                              "with, so it doesn't check for them.")));
+            finish(failure(tr("This copy of Quillmoor has no key to verify updates with.")));
         });
         return;
     }

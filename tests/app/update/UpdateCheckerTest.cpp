@@ -237,8 +237,7 @@ TEST_F(UpdateCheckerTest, without_a_key_reads_no_feed_and_says_why)
     const auto result = finished.value(0).value(0).value<UpdateCheckResult>();
     EXPECT_EQ(result.outcome, Outcome::failed);
     EXPECT_EQ(result.message,
-        u"Couldn't check for updates. This copy of Quillmoor was built without a key to verify "
-        u"updates with, so it doesn't check for them."_qs);
+        u"Couldn't check for updates. This copy of Quillmoor has no key to verify updates with."_qs);
     EXPECT_EQ(m_server.requests(), 0);
 }
 
