@@ -103,7 +103,6 @@ QString onboardingProbePath(AppEnvironment *environment)
 // What the welcome changes outside the store, put back on every way out once it was asked for.
 struct OnboardingRestore
 {
-    AssistantsModel *assistants = nullptr;
     Business *business = nullptr;
     QString home;
     bool assume = false;
@@ -163,7 +162,6 @@ QCoro::Task<> checkOnboarding(Subjects subjects)
         = onboardingPeek(NumberedKind::client, *business).value_or(QString());
 
     OnboardingRestore restore;
-    restore.assistants = assistants;
     restore.business = business;
     restore.name = business->name();
     restore.home = AssistantsModel::home();
