@@ -179,9 +179,12 @@ QCoro::Task<> checkOnboarding(Subjects subjects)
     QWidget *const shown = sheet(window);
     if (!shown)
         co_return;
-    const auto showsText = [shown](const QString &text) {
-        return [shown, text] {
-            return Accessibility::texts(shown).contains(text);
+    // Waits capture only pointers: GCC 12 destroys a co_await operand's captured copies twice.
+    QString awaited;
+    const auto showsText = [shown, &awaited](const QString &text) {
+        awaited = text;
+        return [shown, &awaited] {
+            return Accessibility::texts(shown).contains(awaited);
         };
     };
     const auto pageIs = [onboarding](Onboarding::Page page) {
@@ -190,8 +193,9 @@ QCoro::Task<> checkOnboarding(Subjects subjects)
         };
     };
 
-    check(QStringLiteral("it starts with your business"),
-        co_await waitUntil(showsText(QStringLiteral("Welcome to ") + Identity::productName())), {});
+    const QString welcome = QStringLiteral("Welcome to ") + Identity::productName();
+    check(
+        QStringLiteral("it starts with your business"), co_await waitUntil(showsText(welcome)), {});
     business->setName(QString());
     co_await sleep(milliseconds(200));
     check(QStringLiteral("Continue waits for a business name"),
@@ -202,7 +206,7 @@ QCoro::Task<> checkOnboarding(Subjects subjects)
     const QString typedName = QStringLiteral("Harbour Studio");
     if (QLineEdit *field = Typing::field(shown, QString()))
         Typing::replace(field, typedName);
-    co_await waitUntil([business, typedName] { return business->name() == typedName; });
+    co_await waitUntil([business, &typedName] { return business->name() == typedName; });
     check(QStringLiteral("the name goes on your business"), business->name() == typedName,
         business->name());
     check(QStringLiteral("and Continue can be pressed"), co_await waitUntil([shown] {
@@ -212,11 +216,12 @@ QCoro::Task<> checkOnboarding(Subjects subjects)
     Accessibility::press(QStringLiteral("Continue"), shown);
 
     // The assistant page
+    const QString connectText = QStringLiteral("Connect your AI assistant");
     co_await waitUntil(pageIs(Onboarding::Page::assistant));
     check(QStringLiteral("Continue goes on"), onboarding->page() == Onboarding::Page::assistant,
         onboardingPageName(onboarding->page()));
     check(QStringLiteral("next is connecting an assistant"),
-        co_await waitUntil(showsText(QStringLiteral("Connect your AI assistant"))), {});
+        co_await waitUntil(showsText(connectText)), {});
     snapshot(shown, QStringLiteral("welcome-assistant"));
     const bool wereOn = assistants->enabled();
     Accessibility::press(QStringLiteral("Add to Claude"), shown);
@@ -237,10 +242,11 @@ QCoro::Task<> checkOnboarding(Subjects subjects)
     Accessibility::press(QStringLiteral("Continue"), shown);
 
     // The sample page
+    const QString sampleText = QStringLiteral("Want to look around first?");
     co_await waitUntil(pageIs(Onboarding::Page::sample));
     check(QStringLiteral("then sample data"), onboarding->page() == Onboarding::Page::sample,
         onboardingPageName(onboarding->page()));
-    co_await waitUntil(showsText(QStringLiteral("Want to look around first?")));
+    co_await waitUntil(showsText(sampleText));
     snapshot(shown, QStringLiteral("welcome-sample"));
     Accessibility::press(QStringLiteral("Add Sample Data"), shown);
     const bool finished = co_await waitUntil([onboarding] { return !onboarding->isPresented(); });

@@ -108,7 +108,8 @@ QCoro::Task<> checkUpdates(Subjects subjects)
 
     check(
         AppUpdater::checkerName() + QStringLiteral(" is in the app"), AppUpdater::isBuiltIn(), {});
-    co_await checkUpdateBuild(UpdateConfiguration::builtIn());
+    const UpdateConfiguration builtIn = UpdateConfiguration::builtIn();
+    co_await checkUpdateBuild(builtIn);
     check(QStringLiteral("a self-check starts no updater"),
         environment && environment->updater() == nullptr, {});
     if (!window || !navigator)
@@ -148,15 +149,20 @@ QCoro::Task<> checkUpdates(Subjects subjects)
     }),
         {});
     const bool pressed = Accessibility::press(QStringLiteral("Check Now"), settings);
+    // A pressed button clicks a moment later, as it does for a screen reader.
+    co_await waitUntil([&fake] { return fake.checks() >= 2; });
     check(QStringLiteral("Check Now checks"), pressed && fake.checks() == 2,
-        QString::number(fake.checks()));
+        pressed ? QString::number(fake.checks())
+                : QStringLiteral("%1 | not pressed: %2")
+                      .arg(fake.checks())
+                      .arg(Accessibility::describe(QStringLiteral("Check"), settings)));
     co_await checkFeedRead(fake);
 
     navigator->setSettingsTab(SettingsTab::icloud);
     co_await sleep(milliseconds(400));
     navigator->setOffersSync(false);
     const QString syncTitle = title(SettingsTab::icloud);
-    const bool gone = co_await waitUntil([settings, syncTitle] {
+    const bool gone = co_await waitUntil([settings, &syncTitle] {
         const QStringList labels = settingsTabLabels(settings);
         return labels.size() == qsizetype(allSettingsTabs.size()) - 1
             && !labels.contains(syncTitle);

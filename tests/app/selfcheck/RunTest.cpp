@@ -144,7 +144,7 @@ TEST_F(SelfCheckRun, the_catalog_family_runs_alone_and_passes)
 
 TEST_F(SelfCheckRun, the_welcome_and_update_families_pass_and_leave_no_temporary_home_or_updater)
 {
-    const Outcome outcome = run(QStringLiteral("catalog,onboarding,updates"));
+    const Outcome outcome = run(QStringLiteral("database,onboarding,updates"));
 
     ASSERT_EQ(outcome.status, QProcess::NormalExit);
     ASSERT_TRUE(outcome.report);

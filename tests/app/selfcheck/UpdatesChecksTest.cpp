@@ -37,7 +37,7 @@ TEST_F(UpdatesChecks, the_real_updater_reads_the_signed_feed_and_refuses_a_tampe
         EXPECT_EQ(updates.checks(), 1);
         ASSERT_EQ(SelfCheck::checks().size(), 1);
         EXPECT_EQ(SelfCheck::checks()[0].name, QStringLiteral("and the signed feed is read"));
-        EXPECT_EQ(SelfCheck::checks()[0].passed, !tampered) << SelfCheck::checks()[0].detail;
+        EXPECT_EQ(SelfCheck::checks()[0].passed, !tampered) << SelfCheck::checks()[0].detail.toStdString();
         // The automatic schedule stays off: only the one check the menu asked for ran.
         EXPECT_EQ(updates.updater().nextAutomaticCheck(), std::nullopt);
     }
