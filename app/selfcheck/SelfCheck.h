@@ -201,6 +201,14 @@ QCoro::Task<> checkCatalog(Subjects subjects);
 // shown again. Uses the app's catalog model; records nothing without it or the business.
 QCoro::Task<> checkUnitsTab(QWidget *settingsWindow, Business *business);
 QCoro::Task<> checkUnitsTab(QWidget *settingsWindow, Business *business, CatalogModel *catalog);
+// The first-run welcome asked for by hand: its three pages through the sheet, "Add to Claude"
+// into a temporary home, and sample data that takes no numbers and goes again. Puts back the
+// business name, the assistants' home and flag, and removes the temporary home.
+QCoro::Task<> checkOnboarding(Subjects subjects);
+// What the build carries for updates (with its release key or without one), then a counting
+// updater in the slot driven from Help › Check for Updates… and Settings › General, and the
+// Sync tab gone when sync is withdrawn. Leaves the slot empty and sync offered.
+QCoro::Task<> checkUpdates(Subjects subjects);
 
 // The backups family: Back Up Now, the daily backup and its pruning, restores into a scratch
 // folder and through the Restore command, a file that isn't a backup, the export and its

@@ -52,6 +52,13 @@ void UpdateChecker::check()
         });
         return;
     }
+    // Nothing could be verified, so nothing is fetched: a feed that can't be trusted is not read.
+    if (m_configuration.publicKey.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            finish(failure(tr("This copy of Quillmoor has no key to verify updates with.")));
+        });
+        return;
+    }
     fetch(m_configuration.feedUrl, m_limits.feedBytes,
         [this](const QByteArray &feed, const QString &problem) {
             if (!problem.isEmpty()) {

@@ -206,6 +206,33 @@ TEST_F(SelfCheckRun, the_lock_family_alone_passes_every_check_in_order_on_a_fres
         QStringLiteral("That didn't match. Try again."));
 }
 
+TEST_F(SelfCheckRun, the_welcome_and_update_families_pass_and_leave_no_temporary_home_or_updater)
+{
+    const Outcome outcome = run(QStringLiteral("database,onboarding,updates"));
+
+    ASSERT_EQ(outcome.status, QProcess::NormalExit);
+    ASSERT_TRUE(outcome.report);
+    EXPECT_EQ(outcome.exitCode, 0) << failures(*outcome.report).toStdString();
+    const QStringList names = checkNames(*outcome.report);
+    const qsizetype welcome
+        = names.indexOf(QStringLiteral("a self-check doesn't show the welcome by itself"));
+    const qsizetype updates = names.indexOf(QStringLiteral("Update checker is in the app"));
+    ASSERT_GT(welcome, 0);
+    EXPECT_GT(updates, welcome);
+    EXPECT_EQ(names.at(updates - 1), QStringLiteral("removing takes them out, and nothing else"));
+    EXPECT_TRUE(names.contains(QStringLiteral("and the signed feed is read")));
+    EXPECT_EQ(names.last(), QStringLiteral("and the sidebar doesn't mention it"));
+    // "Add to Claude" wrote into a home of the run's own, which went with it.
+    for (const char *folder : {"runtime", "tmp", "home"}) {
+        EXPECT_EQ(QDir(path(folder))
+                      .entryList({QStringLiteral("onboarding-*")}, QDir::AllEntries | QDir::Hidden),
+            QStringList())
+            << folder;
+    }
+    EXPECT_EQ(QDir(path("home")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
+}
+
 TEST_F(SelfCheckRun, without_a_report_path_the_report_goes_to_standard_output)
 {
     const Outcome outcome = run(QStringLiteral("none"), {}, false);

@@ -224,4 +224,21 @@ TEST_F(UpdateCheckerTest, without_a_feed_address_reports_that_checks_are_not_bui
         u"checks."_qs);
 }
 
+TEST_F(UpdateCheckerTest, without_a_key_reads_no_feed_and_says_why)
+{
+    serveSigned(feedJson("1.5.0"));
+    UpdateChecker checker(UpdateConfiguration {m_server.url(u"/feed.json"_qs), {}, u"1.4.0"_qs},
+        UpdateChecker::Transport::loopbackHttpAllowedForTests, UpdateChecker::Limits());
+    QSignalSpy finished(&checker, &UpdateChecker::finished);
+
+    checker.check();
+    ASSERT_TRUE(finished.wait(20'000));
+
+    const auto result = finished.value(0).value(0).value<UpdateCheckResult>();
+    EXPECT_EQ(result.outcome, Outcome::failed);
+    EXPECT_EQ(result.message,
+        u"Couldn't check for updates. This copy of Quillmoor has no key to verify updates with."_qs);
+    EXPECT_EQ(m_server.requests(), 0);
+}
+
 } // namespace
