@@ -14,6 +14,7 @@
 #include "ui/models/notify/NotificationService.h"
 #include "ui/views/main/RootView.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QMainWindow>
 #include <QProcessEnvironment>
@@ -37,6 +38,14 @@ using SteadyClock = std::chrono::steady_clock;
 // A family that doesn't hold a check of its own must not end the run with an exception.
 QCoro::Task<> runGuarded(const Family &family, const Subjects &subjects)
 {
+    // Each family starts where a person would be: in the main window. Without a window manager
+    // nobody hands activation back when a family's sheet or dialog closes, and the next
+    // family's typing would then reach no field.
+    if (QWidget *const window = subjects.scene.window) {
+        window->raise();
+        window->activateWindow();
+        co_await waitUntil([window] { return QApplication::activeWindow() == window; });
+    }
     try {
         co_await family.run(subjects);
     } catch (const std::exception &error) {
