@@ -73,13 +73,7 @@ void zeroIndexRoot(const QString &library)
 // Garbage over the head of the client table's root page.
 void spoilTablePage(const QString &library)
 {
-    const qint64 root = StoreFiles::integerBeside(
-        library, "SELECT rootpage FROM sqlite_master WHERE name = 'Client'");
-    const qint64 pageSize = StoreFiles::integerBeside(library, "PRAGMA page_size");
-    ASSERT_GT(root, 1);
-    QByteArray bytes = bytesOf(library);
-    bytes.replace((root - 1) * pageSize, 64, QByteArray(64, '\xA5'));
-    StoreFiles::writeAll(library, bytes);
+    StoreFiles::writeAll(library, StoreFiles::withSpoiledTableRoot(library, "Client"));
 }
 
 class LibraryCheckTest : public ::testing::Test

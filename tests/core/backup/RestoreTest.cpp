@@ -318,13 +318,7 @@ TEST_F(RestoreTest, a_damaged_or_newer_library_is_kept_aside_intact_and_the_back
     const Spoiled cases[] = {
         {"a damaged table page",
             [](const QString &library) {
-                const qint64 root = StoreFiles::integerBeside(
-                    library, "SELECT rootpage FROM sqlite_master WHERE name = 'Client'");
-                const qint64 pageSize = StoreFiles::integerBeside(library, "PRAGMA page_size");
-                ASSERT_GT(root, 1);
-                QByteArray bytes = bytesOf(library);
-                bytes.replace((root - 1) * pageSize, 64, QByteArray(64, '\xA5'));
-                StoreFiles::writeAll(library, bytes);
+                StoreFiles::writeAll(library, StoreFiles::withSpoiledTableRoot(library, "Client"));
             }},
         {"a newer library",
             [](const QString &library) {

@@ -71,6 +71,21 @@ inline QByteArray withZeroedIndexRoot(const QString &path, const char *table)
     return bytes;
 }
 
+// The bytes of a library whose table `table` has garbage over the head of its root page, as a
+// disk fault would leave it; the file itself is not changed.
+inline QByteArray withSpoiledTableRoot(const QString &path, const char *table)
+{
+    const QByteArray query
+        = QByteArray("SELECT rootpage FROM sqlite_master WHERE name = '") + table + "'";
+    const qint64 root = integerBeside(path, query.constData());
+    const qint64 pageSize = integerBeside(path, "PRAGMA page_size");
+    QByteArray bytes = readAll(path);
+    EXPECT_GT(root, 1);
+    if (root > 1)
+        bytes.replace((root - 1) * pageSize, 64, QByteArray(64, '\xA5'));
+    return bytes;
+}
+
 // The permission bits of a file.
 inline int modeOf(const QString &path)
 {
