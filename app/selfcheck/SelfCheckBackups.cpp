@@ -3,7 +3,6 @@
 #include "app/selfcheck/Accessibility.h"
 #include "app/selfcheck/SelfCheckShared.h"
 #include "app/start/AppEnvironment.h"
-#include "channel/AssistantChannel.h"
 #include "core/backup/Backups.h"
 #include "core/backup/DataArchive.h"
 #include "core/model/Business.h"
@@ -108,17 +107,9 @@ struct BackupsScratch
     }
 };
 
-QString backupsTemporaryFolder()
-{
-    const AssistantChannel::Location folder
-        = AssistantChannel::userTemporaryDirectory(AssistantChannel::processEnvironment());
-    return folder.found() ? QFile::decodeName(QByteArray::fromStdString(folder.path))
-                          : QDir::tempPath();
-}
-
 QString scratchName(const QString &prefix, const QString &suffix = {})
 {
-    return QDir(backupsTemporaryFolder())
+    return QDir(userTemporaryFolder())
         .filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix);
 }
 

@@ -1,10 +1,13 @@
 #include "app/selfcheck/SelfCheckShared.h"
 
 #include "app/selfcheck/SelfCheck.h"
+#include "channel/AssistantChannel.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -64,6 +67,14 @@ std::optional<MenuItem> lookUpMenuItem(
     // One record whatever is missing: the menu or the item in it.
     check(QStringLiteral("%1 › %2 exists").arg(menu, item), false, QString());
     return std::nullopt;
+}
+
+QString userTemporaryFolder()
+{
+    const AssistantChannel::Location folder
+        = AssistantChannel::userTemporaryDirectory(AssistantChannel::processEnvironment());
+    return folder.found() ? QFile::decodeName(QByteArray::fromStdString(folder.path))
+                          : QDir::tempPath();
 }
 
 QString listText(const QStringList &texts)

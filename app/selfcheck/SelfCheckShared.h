@@ -31,6 +31,10 @@ QWidget *cursorInNameCheck(
 [[nodiscard]] std::optional<MenuItem> lookUpMenuItem(
     QMainWindow *window, const QString &item, const QString &menu);
 
+// The user's private temporary folder (the per-user runtime folder's), else the system's; the
+// families' throw-away files and folders go there.
+[[nodiscard]] QString userTemporaryFolder();
+
 // `["a", "b"]`: each text quoted, with `"` and `\` escaped, separated by ", ".
 [[nodiscard]] QString listText(const QStringList &texts);
 
