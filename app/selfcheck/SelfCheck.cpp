@@ -1,5 +1,6 @@
 #include "app/selfcheck/SelfCheck.h"
 
+#include "app/selfcheck/SelfCheckAssistants.h"
 #include "app/selfcheck/SelfCheckBackups.h"
 #include "app/selfcheck/SelfCheckClients.h"
 
@@ -189,6 +190,9 @@ const QList<Family> &families()
             checkDatabase(subjects.store, subjects.clients);
             co_return;
         };
+        const auto assistants = [](const Subjects &subjects) {
+            return checkAssistants(subjects);
+        };
         // In run order; a family that later work builds is bound here then.
         return QList<Family> {
             {QStringLiteral("clients"), checkClients},
@@ -211,7 +215,7 @@ const QList<Family> &families()
             {QStringLiteral("backups"), {}},
             {QStringLiteral("lock"), checkLock},
             {QStringLiteral("sync"), {}},
-            {QStringLiteral("assistants"), {}},
+            {QStringLiteral("assistants"), assistants},
             {QStringLiteral("onboarding"), checkOnboarding},
             {QStringLiteral("updates"), checkUpdates},
             {QStringLiteral("speed"), {}},
@@ -232,12 +236,16 @@ const QList<TabFamily> &tabFamilies()
         const auto backups = [](QWidget *window, const Subjects &) {
             return checkBackupsTab(window);
         };
+        const auto assistants = [](QWidget *window, const Subjects &) {
+            return checkAssistantsTab(window);
+        };
         QList<TabFamily> list;
         for (const SettingsTab tab : allSettingsTabs) {
             list.append({tab,
-                tab == SettingsTab::units         ? units
-                    : tab == SettingsTab::backups ? backups
-                                                  : TabFamily {}.run});
+                tab == SettingsTab::units            ? units
+                    : tab == SettingsTab::backups    ? backups
+                    : tab == SettingsTab::assistants ? assistants
+                                                     : TabFamily {}.run});
         }
         return list;
     }();

@@ -233,6 +233,28 @@ TEST_F(SelfCheckRun, the_welcome_and_update_families_pass_and_leave_no_temporary
         QStringList());
 }
 
+// The app starts the relay beside it, which the app's own server lets in as its child.
+TEST_F(SelfCheckRun, the_assistants_family_talks_to_the_app_through_its_relay)
+{
+    const Outcome outcome = run(QStringLiteral("assistants"));
+
+    ASSERT_EQ(outcome.status, QProcess::NormalExit);
+    ASSERT_TRUE(outcome.report);
+    EXPECT_EQ(outcome.exitCode, 0) << failures(*outcome.report).toStdString();
+    const QStringList names = checkNames(*outcome.report);
+    ASSERT_EQ(names.size(), 6 + 7) << names.join(u'\n').toStdString();
+    EXPECT_EQ(names.at(6), QStringLiteral("assistants are off until you turn them on"));
+    EXPECT_EQ(names.last(), QStringLiteral("and sees the tools"));
+    for (const char *folder : {"runtime", "tmp"}) {
+        EXPECT_EQ(QDir(path(folder)).entryList(
+                      {QStringLiteral("assistant-home-*")}, QDir::AllEntries | QDir::Hidden),
+            QStringList())
+            << folder;
+    }
+    EXPECT_EQ(QDir(path("home")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
+}
+
 TEST_F(SelfCheckRun, without_a_report_path_the_report_goes_to_standard_output)
 {
     const Outcome outcome = run(QStringLiteral("none"), {}, false);
