@@ -13,9 +13,8 @@ SelfCheckHelper::SelfCheckHelper(
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // With the variable there the relay connects to that socket alone and never starts an app.
-    environment.insert(
-        QString::fromLatin1(AssistantChannel::socketVariable.data(),
-            qsizetype(AssistantChannel::socketVariable.size())),
+    environment.insert(QString::fromLatin1(AssistantChannel::socketVariable.data(),
+                           qsizetype(AssistantChannel::socketVariable.size())),
         socket);
     m_process->setProcessEnvironment(environment);
     m_process->setStandardErrorFile(QProcess::nullDevice());
@@ -43,8 +42,9 @@ void SelfCheckHelper::send(const JSON &message)
 QCoro::Task<std::optional<JSON>> SelfCheckHelper::request(QString method, JSON params)
 {
     const qint64 id = m_nextID++;
-    send(JSON::fromPairs({{QStringLiteral("jsonrpc"), JSON("2.0")}, {QStringLiteral("id"), JSON(id)},
-        {QStringLiteral("method"), JSON(method)}, {QStringLiteral("params"), std::move(params)}}));
+    send(JSON::fromPairs({{QStringLiteral("jsonrpc"), JSON("2.0")},
+        {QStringLiteral("id"), JSON(id)}, {QStringLiteral("method"), JSON(method)},
+        {QStringLiteral("params"), std::move(params)}}));
     std::optional<JSON> reply;
     co_await SelfCheck::waitUntil(
         [this, id, &reply] {

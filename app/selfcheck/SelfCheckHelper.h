@@ -33,8 +33,8 @@ public:
 
     // Starts the relay at `path` with the app's environment and "QUILLMOOR_ASSISTANT_SOCKET"
     // set to `socket`; its standard error goes to the null device. Throws StartError.
-    SelfCheckHelper(
-        const QString &path, const QString &socket, std::chrono::milliseconds timeout = replyTimeout);
+    SelfCheckHelper(const QString &path, const QString &socket,
+        std::chrono::milliseconds timeout = replyTimeout);
     // Releasing stops nothing the relay would finish by itself: callers finish() and wait for
     // its end first. A relay still running here is killed.
     ~SelfCheckHelper();

@@ -22,8 +22,8 @@ class AssistantsLink
 {
 public:
     explicit AssistantsLink(const QString &relay)
-        : server(folder.filePath(QStringLiteral("s")), [this] { return model.makeSession(); },
-            relay)
+        : server(
+            folder.filePath(QStringLiteral("s")), [this] { return model.makeSession(); }, relay)
     {
         EXPECT_TRUE(QDir().mkpath(runtime));
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

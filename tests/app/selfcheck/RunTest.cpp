@@ -233,18 +233,35 @@ TEST_F(SelfCheckRun, the_welcome_and_update_families_pass_and_leave_no_temporary
         QStringList());
 }
 
-// The app starts the relay beside it, which the app's own server lets in as its child.
-TEST_F(SelfCheckRun, the_assistants_family_talks_to_the_app_through_its_relay)
+// The app starts the relay beside it, which the app's own server lets in as its child. Alone,
+// the family finds no "Müller GmbH" of the clients family: the draft is refused in the tool's
+// words, and the relay still ends cleanly with its assistant.
+TEST_F(SelfCheckRun, the_assistants_family_alone_talks_to_the_app_through_its_relay)
 {
     const Outcome outcome = run(QStringLiteral("assistants"));
 
     ASSERT_EQ(outcome.status, QProcess::NormalExit);
     ASSERT_TRUE(outcome.report);
-    EXPECT_EQ(outcome.exitCode, 0) << failures(*outcome.report).toStdString();
+    EXPECT_EQ(outcome.exitCode, 1);
     const QStringList names = checkNames(*outcome.report);
-    ASSERT_EQ(names.size(), 6 + 7) << names.join(u'\n').toStdString();
+    ASSERT_GT(names.size(), 6);
     EXPECT_EQ(names.at(6), QStringLiteral("assistants are off until you turn them on"));
-    EXPECT_EQ(names.last(), QStringLiteral("and sees the tools"));
+    EXPECT_EQ(names.last(), QStringLiteral("the helper ends when the assistant does"));
+    const JSON::Array checks
+        = (*outcome.report)[QStringLiteral("checks")]->array().value_or(JSON::Array());
+    const auto passed = [&](const QString &name) {
+        return checks[names.indexOf(name)][QStringLiteral("passed")]->boolValue().value_or(false);
+    };
+    for (const char *name : {"an assistant connects through the helper", "and sees the tools",
+             "you're asked once to allow Claude", "another program can't talk to Quillmoor",
+             "the helper ends when the assistant does"})
+        EXPECT_TRUE(passed(QString::fromUtf8(name))) << name;
+    const qsizetype draft = names.indexOf(QStringLiteral("Claude makes a draft invoice"));
+    ASSERT_GT(draft, 0);
+    EXPECT_FALSE(passed(names[draft]));
+    const QString refusal
+        = checks[draft][QStringLiteral("detail")]->string().value_or(QString());
+    EXPECT_TRUE(refusal.contains(QStringLiteral("Müller GmbH"))) << refusal.toStdString();
     for (const char *folder : {"runtime", "tmp"}) {
         EXPECT_EQ(QDir(path(folder)).entryList(
                       {QStringLiteral("assistant-home-*")}, QDir::AllEntries | QDir::Hidden),

@@ -22,11 +22,10 @@ TEST(SelfCheckHelper, scan_takes_whole_lines_up_to_the_reply_and_keeps_the_rest)
         QByteArray left;
     };
     const QList<Row> rows {
-        {"split over two reads",
-            {R"({"id":1,"res)", "ult\":{}}\n"}, 1, {std::nullopt, R"({"id":1,"result":{}})"}, ""},
-        {"two replies in one read",
-            {"{\"id\":1,\"result\":1}\n{\"id\":2,\"result\":2}\n"}, 1, {R"({"id":1,"result":1})"},
-            "{\"id\":2,\"result\":2}\n"},
+        {"split over two reads", {R"({"id":1,"res)", "ult\":{}}\n"}, 1,
+            {std::nullopt, R"({"id":1,"result":{}})"}, ""},
+        {"two replies in one read", {"{\"id\":1,\"result\":1}\n{\"id\":2,\"result\":2}\n"}, 1,
+            {R"({"id":1,"result":1})"}, "{\"id\":2,\"result\":2}\n"},
         {"a notification first",
             {"{\"jsonrpc\":\"2.0\",\"method\":\"notifications/tools/list_changed\"}\n{\"id\":3}\n"},
             3, {R"({"id":3})"}, ""},
@@ -68,8 +67,8 @@ TEST_F(SelfCheckHelperLink, requests_are_numbered_from_one_and_finish_ends_the_r
         {QStringLiteral("method"), JSON("notifications/initialized")}}));
     const std::optional<JSON> second = QCoro::waitFor(helper.request(ping, none));
     helper.finish();
-    const bool ended = QCoro::waitFor(SelfCheck::waitUntil(
-        [&helper] { return !helper.isRunning(); }, milliseconds(5000)));
+    const bool ended = QCoro::waitFor(
+        SelfCheck::waitUntil([&helper] { return !helper.isRunning(); }, milliseconds(5000)));
 
     ASSERT_TRUE(first && second);
     EXPECT_EQ((*first)[QStringLiteral("id")], JSON(1)) << first->description().toStdString();
@@ -81,14 +80,14 @@ TEST_F(SelfCheckHelperLink, requests_are_numbered_from_one_and_finish_ends_the_r
 
 TEST_F(SelfCheckHelperLink, a_socket_nobody_serves_gives_no_reply_and_the_relay_fails)
 {
-    SelfCheckHelper helper(QStringLiteral(QUILLMOOR_RELAY), link.server.socketPath(),
-        milliseconds(300));
+    SelfCheckHelper helper(
+        QStringLiteral(QUILLMOOR_RELAY), link.server.socketPath(), milliseconds(300));
     const QString ping = QStringLiteral("ping");
     const JSON none = JSON(JSON::Object());
 
     const std::optional<JSON> reply = QCoro::waitFor(helper.request(ping, none));
-    QCoro::waitFor(SelfCheck::waitUntil(
-        [&helper] { return !helper.isRunning(); }, milliseconds(5000)));
+    QCoro::waitFor(
+        SelfCheck::waitUntil([&helper] { return !helper.isRunning(); }, milliseconds(5000)));
 
     EXPECT_FALSE(reply);
     EXPECT_EQ(helper.exitCode(), 1);
