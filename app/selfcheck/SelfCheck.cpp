@@ -2,6 +2,7 @@
 
 #include "app/selfcheck/SelfCheckBackups.h"
 #include "app/selfcheck/SelfCheckClients.h"
+#include "app/selfcheck/SelfCheckPDF.h"
 
 #include "app/start/AppDelegate.h"
 #include "app/start/AppEnvironment.h"
@@ -229,15 +230,19 @@ const QList<TabFamily> &tabFamilies()
         const auto units = [](QWidget *window, const Subjects &subjects) {
             return checkUnitsTab(window, subjects.business);
         };
+        const auto templates = [](QWidget *window, const Subjects &subjects) {
+            return checkTemplatesTab(window, subjects.business);
+        };
         const auto backups = [](QWidget *window, const Subjects &) {
             return checkBackupsTab(window);
         };
         QList<TabFamily> list;
         for (const SettingsTab tab : allSettingsTabs) {
             list.append({tab,
-                tab == SettingsTab::units         ? units
-                    : tab == SettingsTab::backups ? backups
-                                                  : TabFamily {}.run});
+                tab == SettingsTab::units           ? units
+                    : tab == SettingsTab::templates ? templates
+                    : tab == SettingsTab::backups   ? backups
+                                                    : TabFamily {}.run});
         }
         return list;
     }();

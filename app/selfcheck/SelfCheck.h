@@ -175,6 +175,7 @@ struct MenuItem
 [[nodiscard]] QString actionTitle(const QAction *action);
 // Where window pictures go ("--screenshots <folder>"); empty: none are taken.
 void setScreenshotsFolder(const QString &folder);
+[[nodiscard]] QString screenshotsFolder();
 // Writes `<folder>/<name>.png` of the window, replacing an earlier one; failures are ignored.
 void snapshot(QWidget *window, const QString &name);
 

@@ -159,6 +159,11 @@ void setScreenshotsFolder(const QString &folder)
     screenshots() = folder;
 }
 
+QString screenshotsFolder()
+{
+    return screenshots();
+}
+
 void snapshot(QWidget *window, const QString &name)
 {
     const QString folder = screenshots();
