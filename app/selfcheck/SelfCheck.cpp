@@ -199,6 +199,8 @@ const QList<Family> &families()
             {QStringLiteral("database"), database},
             {QStringLiteral("business"), {}},
             {QStringLiteral("settings"), {}},
+            // checkPDFs is bound once the document families leave the invoice of "Müller GmbH"
+            // and its credit note; without them it records only that there's none to print.
             {QStringLiteral("pdfs"), {}},
             {QStringLiteral("email"), {}},
             {QStringLiteral("payments"), {}},

@@ -44,6 +44,17 @@ QCoro::Task<std::optional<SelfCheckPdfReader>> renderPDF(const Document &documen
 // The first PDFView under the window, depth first, children in their order; or null.
 [[nodiscard]] PDFView *pdfView(QWidget *window);
 
+// Whether `line` is printed whole in a PDF's text: followed by a line break or a space, so that
+// "Extra line 1" isn't found inside "Extra line 10".
+[[nodiscard]] bool hasPrintedLine(const QString &text, const QString &line);
+
+// The printed road of the INV- invoice of "Müller GmbH": its payment code, every design, the
+// title, German labels, a long copy over numbered pages (in a scratch context rolled back),
+// the credit note, two exports into a scratch folder, dragging out, the editor's preview, the
+// Preview window and Document › Export PDF…'s shortcut. Leaves the invoice paid, the template
+// settings as found, the editor closed on the Invoices section and no scratch folder.
+QCoro::Task<> checkPDFs(Subjects subjects);
+
 // The Templates tab of the shown settings window: its accent colour and what to show, the
 // sample invoice in the live preview, and a new preview once the design changes to bold
 // through the business record. Leaves the design classic, every other template setting as it

@@ -1,15 +1,19 @@
 #include "app/selfcheck/SelfCheckShared.h"
 
 #include "app/selfcheck/SelfCheck.h"
+#include "channel/AssistantChannel.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QUuid>
 
 namespace SelfCheck {
 
@@ -76,6 +80,15 @@ QString listText(const QStringList &texts)
         quoted.append(u'"' + text + u'"');
     }
     return u'[' + quoted.join(QStringLiteral(", ")) + u']';
+}
+
+QString temporaryScratchPath(const QString &prefix)
+{
+    const AssistantChannel::Location folder
+        = AssistantChannel::userTemporaryDirectory(AssistantChannel::processEnvironment());
+    const QString parent
+        = folder.found() ? QFile::decodeName(QByteArray::fromStdString(folder.path)) : QDir::tempPath();
+    return QDir(parent).filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
 } // namespace SelfCheck

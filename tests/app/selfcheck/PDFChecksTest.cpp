@@ -1,14 +1,20 @@
 #include "app/selfcheck/SelfCheckPDF.h"
 
 #include "app/sample/SampleRendering.h"
+#include "core/documents/DocumentSession.h"
 #include "core/documents/PaymentQR.h"
 #include "core/documents/Payments.h"
+#include "core/documents/StatusAction.h"
 #include "core/model/Business.h"
+#include "core/model/Client.h"
 #include "core/model/Document.h"
+#include "core/model/LineItem.h"
 #include "core/print/TemplateSettings.h"
 #include "tests/core/documents/DocumentTesting.h"
+#include "tests/support/ManualTimer.h"
 #include "tests/ui/pdf/PdfTesting.h"
 #include "tests/ui/views/settings/SettingsTesting.h"
+#include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/pdf/PDFExport.h"
 #include "ui/views/pdf/PDFView.h"
@@ -59,6 +65,17 @@ protected:
     {
         return SampleRendering::makeSample(
             *business, context, lines, SampleRendering::Variant::german, now, calendar);
+    }
+
+    // The PDF family over the store without windows.
+    void runFamily()
+    {
+        DocumentsModel documents(context, business, nullptr, [this] { return now; }, calendar,
+            std::make_unique<ManualTimer>());
+        SelfCheck::Subjects subjects;
+        subjects.business = business;
+        subjects.documents = &documents;
+        QCoro::waitFor(SelfCheck::checkPDFs(subjects));
     }
 
     DocumentStore store;
@@ -174,6 +191,88 @@ TEST_F(SelfCheckPDFRenders, a_good_render_records_nothing_and_pictures_page_one_
     const QImage page(QDir(pictures.path()).filePath(QStringLiteral("pdf-credit-note.png")));
     EXPECT_EQ(page.size(), QSize(1190, 1684));
     EXPECT_EQ(SelfCheck::pageImageName(u"Classic"_qs), u"pdf-classic.png");
+}
+
+TEST_F(SelfCheckPDFRenders, without_an_inv_invoice_of_mueller_gmbh_the_family_ends_at_once)
+{
+    Document *document = invoice(3);
+    ASSERT_TRUE(document);
+    document->setNumber(QStringLiteral("RE-2026-001"));
+    context->save();
+    const DocumentStatus status = document->status();
+
+    runFamily();
+
+    const QList<SelfCheck::Check> expected {{u"there's an invoice to print"_qs, false, QString()}};
+    EXPECT_EQ(SelfCheck::checks(), expected);
+    EXPECT_EQ(document->status(), status);
+    EXPECT_FALSE(context->hasChanges());
+}
+
+// Without windows the editor, Preview and menu steps fail; what the family leaves in the store
+// and on disk is the same.
+TEST_F(SelfCheckPDFRenders, a_paid_invoice_is_printed_every_way_and_left_paid_and_as_it_was)
+{
+    Document *document = invoice(3);
+    ASSERT_TRUE(document);
+    document->setLanguage(DocumentLanguage::english);
+    apply(*document, StatusAction::markSent, now);
+    apply(*document, StatusAction::markPaid, now);
+    context->save();
+    DocumentSession::creditNoteFor(*document, now)->save();
+    context->save();
+    TemplateSettings found = TemplateSettings::read(*business);
+    found.design = TemplateDesign::modern;
+    found.footerNote = QStringLiteral("Thank you");
+    TemplateSettings::write(*business, found);
+
+    runFamily();
+
+    QStringList expected {u"a paid invoice shows it's paid and asks for no payment"_qs,
+        u"the invoice qualifies for a payment QR code"_qs};
+    for (const char *design : {"Classic", "Modern", "Minimal", "Bold", "Compact"}) {
+        expected << QString::fromUtf8(design) + u": everything is printed, on one page"_qs
+                 << QString::fromUtf8(design) + u": its QR code pays this invoice"_qs;
+    }
+    expected << u"the PDF's title is the document's"_qs
+             << u"in German it says Rechnung, Gesamtbetrag and Zum Bezahlen scannen"_qs
+             << u"a long invoice runs over pages, numbered"_qs << u"with every line on some page"_qs
+             << u"a credit note names the invoice it corrects"_qs << u"and asks for no payment"_qs
+             << u"export uses your file name"_qs << u"and never overwrites"_qs
+             << u"the file is a PDF"_qs << u"dragging a document out gives a PDF of it"_qs;
+    const QList<SelfCheck::Check> printed = SelfCheck::checks().mid(0, expected.size());
+    EXPECT_EQ(pdfCheckNames().mid(0, expected.size()), expected);
+    for (const SelfCheck::Check &check : printed)
+        EXPECT_TRUE(check.passed) << check.name.toStdString() << ": " << check.detail.toStdString();
+    EXPECT_EQ(document->status(), DocumentStatus::paid);
+    EXPECT_EQ(document->language(), DocumentLanguage::english);
+    EXPECT_EQ(TemplateSettings::read(*business), found);
+    for (const LineItem *line : context->fetchAs<LineItem>({}))
+        EXPECT_FALSE(line->title().startsWith(u"Extra line")) << line->title().toStdString();
+    const QDir runtime(QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")));
+    EXPECT_EQ(runtime.entryList({QStringLiteral("export-*")}, QDir::AllEntries), QStringList());
+}
+
+TEST(SelfCheckPDFLines, a_line_counts_only_when_printed_whole)
+{
+    struct Row
+    {
+        const char *text;
+        bool found;
+    };
+    const Row rows[] = {
+        {"Extra line 10\n", false},
+        {"Extra line 10 10,00 €", false},
+        {"Extra line 1\n", true},
+        {"Extra line 1\r\n", true},
+        {"Extra line 1 10,00 €", true},
+        {"Extra line 1", false},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(SelfCheck::hasPrintedLine(QString::fromUtf8(row.text), u"Extra line 1"_qs),
+            row.found)
+            << row.text;
+    }
 }
 
 TEST(SelfCheckPDFView, the_first_view_depth_first_is_found_however_deep)
