@@ -413,7 +413,7 @@ int main(int argc, char **argv)
         });
     }
     // An automated mode takes over once everything above is in place; it ends the process.
-    AutomatedModes::start({&environment, &delegate, &window, &settings, &trayScene});
+    AutomatedModes::start({&environment, &delegate, &window, &settings, &trayScene, &preview});
     const int exitCode = QApplication::exec();
     // The hooks reach objects of this scope; nothing may call them past it.
     TimerSettings::changed() = {};

@@ -3,6 +3,7 @@
 #include "app/selfcheck/SelfCheckAssistants.h"
 #include "app/selfcheck/SelfCheckBackups.h"
 #include "app/selfcheck/SelfCheckClients.h"
+#include "app/selfcheck/SelfCheckPDF.h"
 
 #include "app/start/AppDelegate.h"
 #include "app/start/AppEnvironment.h"
@@ -202,6 +203,8 @@ const QList<Family> &families()
             {QStringLiteral("database"), database},
             {QStringLiteral("business"), {}},
             {QStringLiteral("settings"), {}},
+            // checkPDFs is bound once the document families leave the invoice of "Müller GmbH"
+            // and its credit note; without them it records only that there's none to print.
             {QStringLiteral("pdfs"), {}},
             {QStringLiteral("email"), {}},
             {QStringLiteral("payments"), {}},
@@ -233,6 +236,9 @@ const QList<TabFamily> &tabFamilies()
         const auto units = [](QWidget *window, const Subjects &subjects) {
             return checkUnitsTab(window, subjects.business);
         };
+        const auto templates = [](QWidget *window, const Subjects &subjects) {
+            return checkTemplatesTab(window, subjects.business);
+        };
         const auto backups = [](QWidget *window, const Subjects &) {
             return checkBackupsTab(window);
         };
@@ -243,6 +249,7 @@ const QList<TabFamily> &tabFamilies()
         for (const SettingsTab tab : allSettingsTabs) {
             list.append({tab,
                 tab == SettingsTab::units            ? units
+                    : tab == SettingsTab::templates  ? templates
                     : tab == SettingsTab::backups    ? backups
                     : tab == SettingsTab::assistants ? assistants
                                                      : TabFamily {}.run});

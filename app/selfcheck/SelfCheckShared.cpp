@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QUuid>
 
 namespace SelfCheck {
 
@@ -87,6 +88,12 @@ QString listText(const QStringList &texts)
         quoted.append(u'"' + text + u'"');
     }
     return u'[' + quoted.join(QStringLiteral(", ")) + u']';
+}
+
+QString temporaryScratchPath(const QString &prefix)
+{
+    return QDir(userTemporaryFolder())
+        .filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
 } // namespace SelfCheck

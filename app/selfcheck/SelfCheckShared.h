@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/selfcheck/SelfCheck.h"
+#include "core/store/Context.h"
+#include "core/store/Record.h"
 
 #include <QKeySequence>
 #include <QString>
@@ -37,5 +39,20 @@ QWidget *cursorInNameCheck(
 
 // `["a", "b"]`: each text quoted, with `"` and `\` escaped, separated by ", ".
 [[nodiscard]] QString listText(const QStringList &texts);
+
+// The record of `id` as it is now, or null when it is gone or of another type. Families hold
+// records by id across their pauses: a deletion the autosaver saved meanwhile must not leave a
+// pointer to follow.
+template<class T>
+[[nodiscard]] T *liveRecord(Context *context, const ObjectID &id)
+{
+    if (!context || id.isNull())
+        return nullptr;
+    Record *record = context->existingObject(id);
+    return record && !record->isDeleted() ? dynamic_cast<T *>(record) : nullptr;
+}
+
+// A new name in the per-user temporary folder: `prefix` followed by a new UUID.
+[[nodiscard]] QString temporaryScratchPath(const QString &prefix);
 
 } // namespace SelfCheck

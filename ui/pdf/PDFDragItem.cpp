@@ -45,6 +45,33 @@ PDFDragItem::PDFDragItem(QString suggestedName, FileMaker makeFile)
     , m_makeFile(std::move(makeFile))
 { }
 
+QCoro::Task<QString> PDFDragItem::loadFile()
+{
+    if (!m_file.isEmpty() && QFileInfo::exists(m_file.toLocalFile()))
+        co_return m_file.toLocalFile();
+    m_making = true;
+    QString path;
+    std::exception_ptr failure;
+    QString message;
+    try {
+        QCoro::Task<QString> task = m_makeFile();
+        path = co_await std::move(task);
+    } catch (const std::exception &error) {
+        failure = std::current_exception();
+        message = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = std::current_exception();
+        message = QCoreApplication::translate("PDFDragItem", "The PDF could not be made.");
+    }
+    m_making = false;
+    if (failure) {
+        Q_EMIT failed(message);
+        std::rethrow_exception(failure);
+    }
+    m_file = QUrl::fromLocalFile(path);
+    co_return path;
+}
+
 QStringList PDFDragItem::formats() const
 {
     return {QString(uriListType)};

@@ -25,6 +25,11 @@ public:
     // The name the file will have, without ".pdf".
     [[nodiscard]] QString suggestedName() const { return m_suggestedName; }
 
+    // The file as a drop would get it, made here without the drop's nested event loop, and
+    // shared with the drop for the rest of this drag. Throws what the maker throws, after
+    // failed(); a drop asking meanwhile gets nothing, as during a drop's own making.
+    [[nodiscard]] QCoro::Task<QString> loadFile();
+
     [[nodiscard]] QStringList formats() const override;
     [[nodiscard]] bool hasFormat(const QString &mimeType) const override;
 

@@ -17,20 +17,9 @@ constexpr int largestPreviewSide = 16384;
 
 std::optional<QByteArray> drawnPage(QPdfDocument &document, int index, QSize pixels)
 {
-    if (pixels.isEmpty() || pixels.width() > largestPreviewSide
-        || pixels.height() > largestPreviewSide)
-        return std::nullopt;
-    const QImage drawn = document.render(index, pixels);
-    if (drawn.isNull())
-        return std::nullopt;
-    QImage image(pixels, QImage::Format_RGBA8888);
+    const QImage image = drawnOnWhite(document, index, pixels);
     if (image.isNull())
         return std::nullopt;
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.drawImage(QPoint(0, 0), drawn);
-    }
 
     QByteArray encoded;
     QBuffer target(&encoded);
@@ -48,6 +37,25 @@ QSizeF pagePoints(const QPdfDocument &document, int index)
 }
 
 } // namespace
+
+QImage drawnOnWhite(QPdfDocument &document, int index, QSize pixels)
+{
+    if (pixels.isEmpty() || pixels.width() > largestPreviewSide
+        || pixels.height() > largestPreviewSide)
+        return {};
+    const QImage drawn = document.render(index, pixels);
+    if (drawn.isNull())
+        return {};
+    QImage image(pixels, QImage::Format_RGBA8888);
+    if (image.isNull())
+        return {};
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.drawImage(QPoint(0, 0), drawn);
+    }
+    return image;
+}
 
 // QtPdf reads the bytes through the device for as long as the document is open.
 struct Pages::Open

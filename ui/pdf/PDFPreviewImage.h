@@ -1,13 +1,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 
 #include <memory>
 #include <optional>
 
+class QPdfDocument;
+
 // Pages of a PDF as PNG pictures drawn on white.
 namespace PDFPreviewImage {
+
+// Page `index` of an open document at exactly `pixels`; null for a page that isn't there, an
+// empty size or an image too large to make.
+[[nodiscard]] QImage drawnOnWhite(QPdfDocument &document, int index, QSize pixels);
 
 // The first page at a given pixel width. The height follows the page's aspect ratio, rounded
 // to the nearest pixel. Nothing for bytes that are not a PDF with a page, a width below one
