@@ -1,9 +1,9 @@
 #include "app/selfcheck/SelfCheck.h"
 
 #include "app/selfcheck/Accessibility.h"
+#include "app/selfcheck/SelfCheckShared.h"
 #include "app/selfcheck/Typing.h"
 #include "app/start/AppEnvironment.h"
-#include "channel/AssistantChannel.h"
 #include "core/documents/Numbering.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSettings>
-#include <QUuid>
 
 #include <memory>
 
@@ -81,14 +80,7 @@ Document *onboardingDocumentNumbered(
 // settings file there and never into the user's home.
 QString onboardingHome()
 {
-    const AssistantChannel::Location folder
-        = AssistantChannel::userTemporaryDirectory(AssistantChannel::processEnvironment());
-    QString parent = folder.found() ? QFile::decodeName(QByteArray::fromStdString(folder.path))
-                                    : QDir::tempPath() + u'/';
-    if (!parent.endsWith(u'/'))
-        parent += u'/';
-    return parent + QStringLiteral("onboarding-")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return privateScratchPath(QStringLiteral("onboarding-"));
 }
 
 // The probe settings live in the run's throw-away folder and hold nothing the family didn't

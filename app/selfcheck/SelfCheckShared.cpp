@@ -1,15 +1,19 @@
 #include "app/selfcheck/SelfCheckShared.h"
 
 #include "app/selfcheck/SelfCheck.h"
+#include "channel/AssistantChannel.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QUuid>
 
 namespace SelfCheck {
 
@@ -64,6 +68,16 @@ std::optional<MenuItem> lookUpMenuItem(
     // One record whatever is missing: the menu or the item in it.
     check(QStringLiteral("%1 › %2 exists").arg(menu, item), false, QString());
     return std::nullopt;
+}
+
+QString privateScratchPath(const QString &prefix, const QString &suffix)
+{
+    const AssistantChannel::Location folder
+        = AssistantChannel::userTemporaryDirectory(AssistantChannel::processEnvironment());
+    const QString parent = folder.found()
+        ? QFile::decodeName(QByteArray::fromStdString(folder.path))
+        : QDir::tempPath();
+    return QDir(parent).filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix);
 }
 
 QString listText(const QStringList &texts)

@@ -31,6 +31,10 @@ QWidget *cursorInNameCheck(
 [[nodiscard]] std::optional<MenuItem> lookUpMenuItem(
     QMainWindow *window, const QString &item, const QString &menu);
 
+// "<prefix><UUID><suffix>" in the user's private temporary folder (the system's temporary
+// folder when there is none), where a check's scratch files go; nothing is made.
+[[nodiscard]] QString privateScratchPath(const QString &prefix, const QString &suffix = {});
+
 // `["a", "b"]`: each text quoted, with `"` and `\` escaped, separated by ", ".
 [[nodiscard]] QString listText(const QStringList &texts);
 
