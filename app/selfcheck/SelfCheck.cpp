@@ -2,6 +2,7 @@
 
 #include "app/selfcheck/SelfCheckBackups.h"
 #include "app/selfcheck/SelfCheckClients.h"
+#include "app/selfcheck/SelfCheckSync.h"
 
 #include "app/start/AppDelegate.h"
 #include "app/start/AppEnvironment.h"
@@ -210,7 +211,7 @@ const QList<Family> &families()
             // reads back; run without them two of its checks fail.
             {QStringLiteral("backups"), {}},
             {QStringLiteral("lock"), checkLock},
-            {QStringLiteral("sync"), {}},
+            {QStringLiteral("sync"), checkSync},
             {QStringLiteral("assistants"), {}},
             {QStringLiteral("onboarding"), checkOnboarding},
             {QStringLiteral("updates"), checkUpdates},
@@ -232,11 +233,13 @@ const QList<TabFamily> &tabFamilies()
         const auto backups = [](QWidget *window, const Subjects &) {
             return checkBackupsTab(window);
         };
+        const auto sync = [](QWidget *window, const Subjects &) { return checkSyncTab(window); };
         QList<TabFamily> list;
         for (const SettingsTab tab : allSettingsTabs) {
             list.append({tab,
                 tab == SettingsTab::units         ? units
                     : tab == SettingsTab::backups ? backups
+                    : tab == SettingsTab::icloud  ? sync
                                                   : TabFamily {}.run});
         }
         return list;

@@ -206,6 +206,29 @@ TEST_F(SelfCheckRun, the_lock_family_alone_passes_every_check_in_order_on_a_fres
         QStringLiteral("That didn't match. Try again."));
 }
 
+// The app's own windows and models: the switch restarts twice through the recorder, and the
+// sync folder the family made goes with it.
+TEST_F(SelfCheckRun, the_sync_family_alone_passes_and_leaves_no_sync_folder)
+{
+    const Outcome outcome = run(QStringLiteral("sync"));
+
+    ASSERT_EQ(outcome.status, QProcess::NormalExit);
+    ASSERT_TRUE(outcome.report);
+    EXPECT_EQ(outcome.exitCode, 0) << failures(*outcome.report).toStdString();
+    const QStringList names = checkNames(*outcome.report);
+    // After the main window's six, its own first; the status check's last ends it.
+    ASSERT_GT(names.size(), 6);
+    EXPECT_EQ(names.at(6), QStringLiteral("a test run never syncs"));
+    EXPECT_EQ(names.size(), 6 + 1 + 11 + 8) << names.join(u'\n').toStdString();
+    EXPECT_EQ(names.last(), QStringLiteral("off again, the sync line goes"));
+    for (const char *folder : {"runtime", "tmp"}) {
+        EXPECT_EQ(QDir(path(folder)).entryList({QStringLiteral("sync-check-*")},
+                      QDir::AllEntries | QDir::Hidden),
+            QStringList())
+            << folder;
+    }
+}
+
 TEST_F(SelfCheckRun, the_welcome_and_update_families_pass_and_leave_no_temporary_home_or_updater)
 {
     const Outcome outcome = run(QStringLiteral("database,onboarding,updates"));

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/selfcheck/SelfCheck.h"
+
+#include <QString>
+
+class BackupsModel;
+class Navigator;
+class QSettings;
+class SyncModel;
+class SyncState;
+
+namespace SelfCheck {
+
+// The sync family: the run never syncs, then the switch and the sync status, all without a
+// sync engine. Restarts go to the run's relaunch recorder. Records nothing without the sync
+// model, the sync coordinator, the backups model or the data directory. Leaves sync off, no
+// sync folder chosen, the model's availability as the real check sees it (no folder), the
+// main window on Invoices, the Sync tab chosen and the settings window closed.
+QCoro::Task<> checkSync(Subjects subjects);
+
+// The switch in Settings › Sync against a sync folder the check makes for itself and removes
+// again: turning on asks, backs up, remembers and restarts; turning off asks and restarts;
+// without a folder it says to choose one and won't turn on. The availability hook answers what
+// each step needs and stays replaced; relaunches() is counted from 0.
+QCoro::Task<> checkSyncSwitch(
+    SyncModel *sync, BackupsModel *backups, Navigator *navigator, QSettings *settings);
+
+// The sidebar's sync line and the Sync pane following hand-made sync events, as the engine's
+// signals would feed them, from off through syncing, up to date and a full disk back to off.
+QCoro::Task<> checkSyncStatus(SyncModel *sync, Navigator *navigator, QWidget *window);
+
+// The shown settings window on the Sync tab of a run without a sync folder.
+QCoro::Task<> checkSyncTab(QWidget *settingsWindow);
+
+// Settings on `tab` as a person opens it: the tab chosen, then the first menu's Ctrl+, item.
+// Answers the first visible window titled like the tab within 3 s, else null.
+QCoro::Task<QWidget *> openSettings(Navigator *navigator, SettingsTab tab);
+
+// The first visible window titled `title`, in window order; null when there is none.
+[[nodiscard]] QWidget *visibleWindowTitled(const QString &title);
+
+// A sync state as the checks' details show it: its kind, and in parentheses its quoted text
+// or its date, as in unavailable("Restart Quillmoor to start syncing.").
+[[nodiscard]] QString syncStateText(const SyncState &state);
+
+} // namespace SelfCheck
