@@ -3,12 +3,22 @@
 #include "app/selfcheck/Accessibility.h"
 #include "app/selfcheck/SelfCheckShared.h"
 #include "app/start/AppEnvironment.h"
+#include "core/documents/DocumentSession.h"
+#include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/DataModel.h"
+#include "core/model/Document.h"
+#include "core/model/DocumentKind.h"
+#include "core/store/Context.h"
+#include "core/store/Store.h"
+#include "core/store/StoreError.h"
 #include "core/sync/SyncAvailability.h"
 #include "core/sync/SyncError.h"
 #include "core/sync/SyncState.h"
 #include "core/sync/SyncStatusTracker.h"
 #include "core/values/Identity.h"
 #include "ui/models/backup/BackupsModel.h"
+#include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/sync/SyncModel.h"
 #include "ui/views/settings/SettingsWindow.h"
@@ -22,6 +32,8 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QUuid>
+
+#include <memory>
 
 namespace SelfCheck {
 
@@ -185,6 +197,185 @@ QAction *settingsItem(QMainWindow *window)
     return nullptr;
 }
 
+// The other computer's store: opened on the app's library file with saves of its own author,
+// gone on every way out so that the app's store alone holds the file again.
+std::unique_ptr<Store> otherComputerStore(const QString &directory)
+{
+    Store::Options options;
+    options.remoteChangePollIntervalMs = 0;
+    auto store = std::make_unique<Store>(
+        DataModel::model(), Store::Location::directory(directory), options);
+    store->viewContext()->setTransactionAuthor(QStringLiteral("another computer"));
+    return store;
+}
+
+void saveOtherComputer(Store &other)
+{
+    try {
+        other.save();
+    } catch (const StoreError &) {
+        // Shows as the checks that wait for the change.
+    }
+}
+
+Client *clientNamed(Context *context, const QString &name)
+{
+    try {
+        for (Client *client : context->fetchAs<Client>(FetchRequest {})) {
+            if (client->name() == name)
+                return client;
+        }
+    } catch (const StoreError &) {
+    }
+    return nullptr;
+}
+
+template<typename T>
+T *appRecord(Context *context, const ObjectID &id)
+{
+    try {
+        T *found = dynamic_cast<T *>(context->existingObject(id));
+        return found && !found->isDeleted() ? found : nullptr;
+    } catch (const StoreError &) {
+        return nullptr;
+    }
+}
+
+QList<Document *> numberedInvoices(const DocumentsModel &documents)
+{
+    QList<Document *> invoices;
+    for (Document *document : documents.documents({DocumentKind::invoice})) {
+        if (document->kind() == DocumentKind::invoice && !document->number().isEmpty())
+            invoices.append(document);
+    }
+    return invoices;
+}
+
+// The scenarios need three numbered invoices; a run whose earlier families made fewer gets the
+// rest made as a person makes them, numbered by the app, for `client`.
+void makeInvoicesToChange(DocumentsModel &documents, const Client *client)
+{
+    for (qsizetype count = numberedInvoices(documents).size(); count < 3; ++count) {
+        if (!documents.newDocument(DocumentKind::invoice, client) || !documents.save())
+            break;
+        documents.close();
+    }
+}
+
+bool sessionShows(const DocumentsModel *documents, const QUuid &id)
+{
+    const DocumentSession *session = documents->session();
+    return session && session->document() && session->document()->uuid() == id;
+}
+
+QString openIntro(const DocumentsModel *documents)
+{
+    const DocumentSession *session = documents->session();
+    return session && session->document() ? session->document()->introText() : QString();
+}
+
+// The renamed client. Answers false when the family can't go on.
+QCoro::Task<bool> checkRenamedClient(
+    Context *app, Store *other, Navigator *navigator, QWidget *window)
+{
+    navigator->setSection(SidebarSection::clients);
+    co_await sleep(milliseconds(300));
+    const Client *const mine = clientNamed(app, QStringLiteral("Müller GmbH"));
+    Client *const theirs = mine ? their<Client>(*other, *mine) : nullptr;
+    if (!theirs) {
+        check(QStringLiteral("the client to rename is there"), false, QString());
+        co_return false;
+    }
+    const ObjectID id = mine->objectID();
+    const QString renamed = QStringLiteral("Müller GmbH Berlin");
+    theirs->setName(renamed);
+    saveOtherComputer(*other);
+    const bool listed = co_await waitUntil(
+        [window, &renamed] { return Accessibility::tableTexts(window).contains(renamed); });
+    const Client *const now = appRecord<Client>(app, id);
+    const QString name = now ? now->name() : QString();
+    check(QStringLiteral("a client renamed on another computer is renamed in the list"),
+        listed && name == renamed, name);
+    snapshot(window, QStringLiteral("sync-client-renamed"));
+    co_return true;
+}
+
+// The open invoice edited on both computers, then saved. Answers false when the editor didn't
+// open it, which ends the family.
+QCoro::Task<bool> checkOpenEditorChange(
+    DocumentsModel *documents, Store *other, const Document *first)
+{
+    const QUuid firstID = first->uuid();
+    const ObjectID firstObject = first->objectID();
+    Document *const theirs = their<Document>(*other, *first);
+    documents->open(*first);
+    (void)co_await waitUntil([documents, &firstID] { return sessionShows(documents, firstID); });
+    DocumentSession *const session = documents->session();
+    if (!session)
+        co_return false;
+    const QString title = QStringLiteral("Edited Here");
+    const QString intro = QStringLiteral("Changed on the other computer.");
+    session->document()->setTitle(title);
+    if (theirs)
+        theirs->setIntroText(intro);
+    saveOtherComputer(*other);
+    const bool merged
+        = co_await waitUntil([documents, &intro] { return openIntro(documents) == intro; });
+    check(QStringLiteral("a change from another computer reaches the open editor"), merged,
+        openIntro(documents));
+    DocumentSession *const still = documents->session();
+    check(QStringLiteral("keeping your unsaved edit"),
+        still == session && still->document()->title() == title && still->hasChanges(),
+        QString());
+
+    (void)documents->save();
+    // A root context of its own reads the file, not what the second store's context remembers.
+    QString seen = QStringLiteral("- / -");
+    bool kept = false;
+    try {
+        const std::unique_ptr<Context> fresh = other->newContext();
+        const std::optional<ObjectID> id
+            = other->managedObjectID(firstObject.uriRepresentation());
+        const auto *read = id ? dynamic_cast<const Document *>(fresh->existingObject(*id)) : nullptr;
+        if (read) {
+            seen = read->title() + QStringLiteral(" / ") + read->introText();
+            kept = read->title() == title && read->introText() == intro;
+        }
+    } catch (const StoreError &) {
+    }
+    check(QStringLiteral("saving keeps both"), kept, seen);
+    co_return true;
+}
+
+// The open invoice deleted on the other computer.
+QCoro::Task<> checkOpenEditorDeleted(
+    DocumentsModel *documents, Store *other, const Document *second, QWidget *window)
+{
+    const QString deletedTitle
+        = QStringLiteral("Invoice %1 Was Deleted").arg(second->number());
+    const QUuid secondID = second->uuid();
+    documents->open(*second);
+    (void)co_await waitUntil([documents, &secondID] { return sessionShows(documents, secondID); });
+    if (Record *const theirs = their<Document>(*other, *second))
+        other->viewContext()->deleteObject(theirs);
+    saveOtherComputer(*other);
+
+    const bool closed = co_await waitUntil([documents] { return !documents->session(); });
+    check(QStringLiteral("an invoice deleted on another computer closes"), closed, QString());
+    const bool alerted = co_await waitUntil([window] { return sheet(window) != nullptr; });
+    const QString noticeTitle
+        = documents->remoteNotice() ? documents->remoteNotice()->title : QString();
+    check(QStringLiteral("and says why"), alerted && noticeTitle == deletedTitle, noticeTitle);
+    if (QWidget *const alert = sheet(window)) {
+        expectContains(Accessibility::texts(alert),
+            QStringLiteral("It was deleted on another computer."),
+            QStringLiteral("an alert explains"));
+        snapshot(window, QStringLiteral("sync-deleted"));
+        (void)Accessibility::press(QStringLiteral("OK"), alert);
+    }
+    (void)co_await waitUntil([window] { return sheet(window) == nullptr; });
+}
+
 } // namespace
 
 QString syncStateText(const SyncState &state)
@@ -215,6 +406,49 @@ QString syncStateText(const SyncState &state)
         return date ? kind + u'(' + date->toUTC().toString(Qt::ISODate) + u')' : kind;
     }
     return kind + QStringLiteral("(\"") + state.text() + QStringLiteral("\")");
+}
+
+Record *theirRecord(Store &other, const Record &record)
+{
+    try {
+        const std::optional<ObjectID> id
+            = other.managedObjectID(record.objectID().uriRepresentation());
+        Record *const found = id ? other.viewContext()->existingObject(*id) : nullptr;
+        return found && !found->isDeleted() ? found : nullptr;
+    } catch (const StoreError &) {
+        return nullptr;
+    }
+}
+
+QCoro::Task<> checkRemoteChanges(DocumentsModel *documents, Business *business, QString directory,
+    Navigator *navigator, QWidget *window)
+{
+    Context *const app = business ? business->managedObjectContext() : nullptr;
+    if (!app || !documents)
+        co_return;
+    std::unique_ptr<Store> other;
+    try {
+        other = otherComputerStore(directory);
+    } catch (const StoreError &) {
+        check(QStringLiteral("another copy of the database opens"), false, QString());
+        co_return;
+    }
+    if (!co_await checkRenamedClient(app, other.get(), navigator, window))
+        co_return;
+
+    navigator->setSection(SidebarSection::invoices);
+    makeInvoicesToChange(*documents, clientNamed(app, QStringLiteral("Müller GmbH Berlin")));
+    const QList<Document *> invoices = numberedInvoices(*documents);
+    if (invoices.size() < 3 || !their<Document>(*other, *invoices.first())) {
+        check(QStringLiteral("there are invoices to change"), false,
+            QString::number(invoices.size()));
+        co_return;
+    }
+    const ObjectID secondID = invoices.at(1)->objectID();
+    if (!co_await checkOpenEditorChange(documents, other.get(), invoices.first()))
+        co_return;
+    if (const Document *const second = appRecord<Document>(app, secondID))
+        co_await checkOpenEditorDeleted(documents, other.get(), second, window);
 }
 
 QWidget *visibleWindowTitled(const QString &title)
@@ -261,9 +495,13 @@ QCoro::Task<> checkSync(Subjects subjects)
     Navigator *const navigator = environment->navigator();
     co_await checkSyncSwitch(sync, backups, navigator, environment->settings());
     co_await checkSyncStatus(sync, navigator, subjects.window);
-
     SyncModel::checkAvailability = availabilityRestored.saved;
     co_await sync->refreshAvailability();
+
+    if (environment->clients()) {
+        co_await checkRemoteChanges(subjects.documents, subjects.business, *environment->dataDirectory(),
+            navigator, subjects.window);
+    }
 }
 
 QCoro::Task<> checkSyncSwitch(

@@ -1,11 +1,19 @@
 #include "app/selfcheck/SelfCheckSync.h"
 
 #include "core/backup/Backups.h"
+#include "core/documents/DocumentSession.h"
 #include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/DataModel.h"
+#include "core/model/Document.h"
 #include "core/store/Context.h"
+#include "core/store/Store.h"
+#include "tests/core/documents/DocumentTesting.h"
+#include "tests/support/ManualTimer.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/ui/models/commands/RecordingTargets.h"
 #include "tests/ui/models/sync/SyncTesting.h"
+#include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/views/main/RootView.h"
 #include "ui/views/settings/SettingsWindow.h"
@@ -28,6 +36,14 @@
 namespace {
 
 using Outcomes = QList<std::pair<QString, bool>>;
+
+Outcomes outcomesOf(const QList<SelfCheck::Check> &checks)
+{
+    Outcomes list;
+    for (const SelfCheck::Check &check : checks)
+        list.append({check.name, check.passed});
+    return list;
+}
 
 // The app's shape around one sync model: the main window with its menus and the sidebar's
 // sync line, the settings window made by the shared opener with the real Sync pane, restarts
@@ -79,13 +95,7 @@ protected:
         return QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
-    static Outcomes outcomes()
-    {
-        Outcomes list;
-        for (const SelfCheck::Check &check : SelfCheck::checks())
-            list.append({check.name, check.passed});
-        return list;
-    }
+    static Outcomes outcomes() { return outcomesOf(SelfCheck::checks()); }
 
     static QString detail(const QString &name)
     {
@@ -277,6 +287,96 @@ TEST_F(SyncChecks, the_sync_tab_has_its_switch_and_says_to_choose_a_folder)
         root.reset();
         opener.reset();
     }
+}
+
+// The library's file as this process holds it open: the database and its journal files.
+int libraryHandles(const QString &file)
+{
+    int count = 0;
+    const QDir handles(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : handles.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(handles.filePath(name)).startsWith(file))
+            ++count;
+    }
+    return count;
+}
+
+// The app's library with one client and one invoice, and a second store on the same file.
+class TheirRecords : public ::testing::Test
+{
+protected:
+    TheirRecords()
+    {
+        client->setName(QStringLiteral("Müller GmbH"));
+        auto session = DocumentSession::newDocument(DocumentKind::invoice, nullptr,
+            library.store->viewContext(), DocumentTesting::at(2025, 3, 15));
+        session->document()->setNumber(QStringLiteral("INV-0001"));
+        session->save();
+        invoice = static_cast<Document *>(
+            library.store->viewContext()->existingObject(session->document()->objectID()));
+        library.store->save();
+    }
+
+    BackupsTesting::Library library;
+    Client *client = library.store->viewContext()->insertNew<Client>();
+    Document *invoice = nullptr;
+    Store other {DataModel::model(), Store::Location::directory(library.data),
+        BackupsTesting::quietStore()};
+};
+
+TEST_F(TheirRecords, a_client_and_a_document_are_the_same_rows_and_nothing_else_resolves)
+{
+    const Client *theirClient = SelfCheck::their<Client>(other, *client);
+    const Document *theirInvoice = SelfCheck::their<Document>(other, *invoice);
+
+    ASSERT_TRUE(theirClient);
+    ASSERT_TRUE(theirInvoice);
+    EXPECT_EQ(theirClient->managedObjectContext(), other.viewContext());
+    EXPECT_EQ(theirClient->uuid(), client->uuid());
+    EXPECT_EQ(theirClient->name(), QStringLiteral("Müller GmbH"));
+    EXPECT_EQ(theirInvoice->uuid(), invoice->uuid());
+    EXPECT_EQ(theirInvoice->number(), QStringLiteral("INV-0001"));
+    EXPECT_EQ(SelfCheck::their<Client>(other, *invoice), nullptr) << "another entity";
+    EXPECT_EQ(SelfCheck::their<Document>(other, *client), nullptr) << "another entity";
+
+    BackupsTesting::Library elsewhere;
+    Client *stranger = elsewhere.store->viewContext()->insertNew<Client>();
+    elsewhere.store->save();
+    EXPECT_EQ(SelfCheck::theirRecord(other, *stranger), nullptr) << "another library";
+    Client *unsaved = library.store->viewContext()->insertNew<Client>();
+    EXPECT_EQ(SelfCheck::theirRecord(other, *unsaved), nullptr) << "not in the file yet";
+}
+
+// Without "Müller GmbH" the family ends at once, and holds nothing of the file afterwards:
+// once the app's store closes too, no handle on the library is left in the process.
+TEST(RemoteChangesFamily, without_the_client_to_rename_it_ends_and_lets_go_of_the_file)
+{
+    auto library = std::make_unique<BackupsTesting::Library>();
+    Client *client = library->store->viewContext()->insertNew<Client>();
+    client->setName(QStringLiteral("Meier AG"));
+    Business *business = library->store->viewContext()->insertNew<Business>();
+    library->store->save();
+    const QString file = library->store->filePath();
+    {
+        Navigator navigator {&library->settings};
+        DocumentsModel documents(library->store->viewContext(), business, &navigator,
+            [] { return DocumentTesting::at(2025, 3, 15); }, DocumentTesting::berlinCalendar(),
+            std::make_unique<ManualTimer>());
+        QWidget window;
+        SelfCheck::clearChecks();
+
+        QCoro::waitFor(SelfCheck::checkRemoteChanges(
+            &documents, business, library->data, &navigator, &window));
+
+        EXPECT_EQ(outcomesOf(SelfCheck::checks()),
+            Outcomes({{QStringLiteral("the client to rename is there"), false}}));
+        EXPECT_EQ(client->name(), QStringLiteral("Meier AG"));
+        EXPECT_EQ(navigator.section(), SidebarSection::clients);
+        SelfCheck::clearChecks();
+    }
+    library->model.reset();
+    library->store.reset();
+    EXPECT_EQ(libraryHandles(file), 0);
 }
 
 TEST(SyncStateText, names_the_kind_and_quotes_its_text)
