@@ -233,7 +233,9 @@ const QList<TabFamily> &tabFamilies()
         const auto backups = [](QWidget *window, const Subjects &) {
             return checkBackupsTab(window);
         };
-        const auto sync = [](QWidget *window, const Subjects &) { return checkSyncTab(window); };
+        const auto sync = [](QWidget *window, const Subjects &) {
+            return checkSyncTab(window);
+        };
         QList<TabFamily> list;
         for (const SettingsTab tab : allSettingsTabs) {
             list.append({tab,

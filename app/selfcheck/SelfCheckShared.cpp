@@ -77,7 +77,8 @@ QString privateScratchPath(const QString &prefix, const QString &suffix)
     const QString parent = folder.found()
         ? QFile::decodeName(QByteArray::fromStdString(folder.path))
         : QDir::tempPath();
-    return QDir(parent).filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix);
+    return QDir(parent).filePath(
+        prefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix);
 }
 
 QString listText(const QStringList &texts)

@@ -61,7 +61,9 @@ QCoro::Task<SyncAvailability> syncAnswer(SyncAvailability answer)
 // The availability hook answering `answer` whatever the folder.
 SyncModel::AvailabilityCheck answeringSync(SyncAvailability answer)
 {
-    return [answer](std::optional<QString>) { return syncAnswer(answer); };
+    return [answer](std::optional<QString>) {
+        return syncAnswer(answer);
+    };
 }
 
 QString syncFolderKey()
@@ -225,8 +227,7 @@ Client *clientNamed(Context *context, const QString &name)
             if (client->name() == name)
                 return client;
         }
-    } catch (const StoreError &) {
-    }
+    } catch (const StoreError &) { }
     return nullptr;
 }
 
@@ -325,8 +326,7 @@ QCoro::Task<bool> checkOpenEditorChange(
         openIntro(documents));
     DocumentSession *const still = documents->session();
     check(QStringLiteral("keeping your unsaved edit"),
-        still == session && still->document()->title() == title && still->hasChanges(),
-        QString());
+        still == session && still->document()->title() == title && still->hasChanges(), QString());
 
     (void)documents->save();
     // A root context of its own reads the file, not what the second store's context remembers.
@@ -334,15 +334,14 @@ QCoro::Task<bool> checkOpenEditorChange(
     bool kept = false;
     try {
         const std::unique_ptr<Context> fresh = other->newContext();
-        const std::optional<ObjectID> id
-            = other->managedObjectID(firstObject.uriRepresentation());
-        const auto *read = id ? dynamic_cast<const Document *>(fresh->existingObject(*id)) : nullptr;
+        const std::optional<ObjectID> id = other->managedObjectID(firstObject.uriRepresentation());
+        const auto *read
+            = id ? dynamic_cast<const Document *>(fresh->existingObject(*id)) : nullptr;
         if (read) {
             seen = read->title() + QStringLiteral(" / ") + read->introText();
             kept = read->title() == title && read->introText() == intro;
         }
-    } catch (const StoreError &) {
-    }
+    } catch (const StoreError &) { }
     check(QStringLiteral("saving keeps both"), kept, seen);
     co_return true;
 }
@@ -351,8 +350,7 @@ QCoro::Task<bool> checkOpenEditorChange(
 QCoro::Task<> checkOpenEditorDeleted(
     DocumentsModel *documents, Store *other, const Document *second, QWidget *window)
 {
-    const QString deletedTitle
-        = QStringLiteral("Invoice %1 Was Deleted").arg(second->number());
+    const QString deletedTitle = QStringLiteral("Invoice %1 Was Deleted").arg(second->number());
     const QUuid secondID = second->uuid();
     documents->open(*second);
     (void)co_await waitUntil([documents, &secondID] { return sessionShows(documents, secondID); });
@@ -477,8 +475,8 @@ QCoro::Task<> checkSync(Subjects subjects)
         co_return;
     SyncModel *const sync = environment->syncModel();
     BackupsModel *const backups = environment->backups();
-    if (!sync || !environment->syncCoordinator() || !backups || !environment->dataDirectory()
-        || !subjects.window)
+    const std::optional<QString> dataDirectory = environment->dataDirectory();
+    if (!sync || !environment->syncCoordinator() || !backups || !dataDirectory || !subjects.window)
         co_return;
     check(QStringLiteral("a test run never syncs"),
         !environment->syncsWithFolder() && !sync->isActive() && !environment->syncEngine(),
@@ -499,8 +497,8 @@ QCoro::Task<> checkSync(Subjects subjects)
     co_await sync->refreshAvailability();
 
     if (environment->clients()) {
-        co_await checkRemoteChanges(subjects.documents, subjects.business, *environment->dataDirectory(),
-            navigator, subjects.window);
+        co_await checkRemoteChanges(
+            subjects.documents, subjects.business, *dataDirectory, navigator, subjects.window);
     }
 }
 
@@ -538,7 +536,8 @@ QCoro::Task<> checkSyncSwitch(
         asked && sync->pendingChange() == std::optional(true) && !sync->wantsSync(), QString());
     if (QWidget *const question = sheet(window)) {
         const QStringList texts = Accessibility::texts(question);
-        expectContains(texts, QStringLiteral("Sync with Other Computers?"), QStringLiteral("it asks"));
+        expectContains(
+            texts, QStringLiteral("Sync with Other Computers?"), QStringLiteral("it asks"));
         check(QStringLiteral("saying the data is backed up and merged"),
             anyStartsWith(texts, QStringLiteral("This computer's data is backed up, then")),
             listText(texts));
@@ -554,7 +553,8 @@ QCoro::Task<> checkSyncSwitch(
 
     const QString hint
         = QStringLiteral("Restart %1 to start syncing.").arg(Identity::productName());
-    const bool hinted = co_await waitUntil([window, &hint] { return windowMentions(window, hint); });
+    const bool hinted
+        = co_await waitUntil([window, &hint] { return windowMentions(window, hint); });
     check(QStringLiteral("until the restart it says so"), hinted, syncStateText(sync->state()));
 
     (void)Accessibility::press(name, window, switchRoles);
@@ -621,8 +621,7 @@ QCoro::Task<> checkSyncStatus(SyncModel *sync, Navigator *navigator, QWidget *wi
 
     (void)Accessibility::press(notSyncing, window);
     const QString tabTitle = title(SettingsTab::icloud);
-    shown = co_await waitUntil(
-        [&tabTitle] { return visibleWindowTitled(tabTitle) != nullptr; });
+    shown = co_await waitUntil([&tabTitle] { return visibleWindowTitled(tabTitle) != nullptr; });
     check(QStringLiteral("clicking it opens Settings › Sync"), shown, windowTitles(true));
 
     if (QWidget *const settings = visibleWindowTitled(tabTitle)) {

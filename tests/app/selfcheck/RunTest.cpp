@@ -224,8 +224,8 @@ TEST_F(SelfCheckRun, the_sync_family_alone_stops_without_the_client_to_rename)
     EXPECT_EQ(names.last(), QStringLiteral("the client to rename is there"));
     EXPECT_EQ(failures(*outcome.report).count(u'\n'), 0) << "one failure only";
     for (const char *folder : {"runtime", "tmp"}) {
-        EXPECT_EQ(QDir(path(folder)).entryList({QStringLiteral("sync-check-*")},
-                      QDir::AllEntries | QDir::Hidden),
+        EXPECT_EQ(QDir(path(folder))
+                      .entryList({QStringLiteral("sync-check-*")}, QDir::AllEntries | QDir::Hidden),
             QStringList())
             << folder;
     }

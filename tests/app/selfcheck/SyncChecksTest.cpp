@@ -57,7 +57,9 @@ protected:
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         business->setName(QStringLiteral("Hollow Oak Studio"));
         sync.library.store->save();
-        BackupsModel::relaunch = [] { ++SelfCheck::relaunches(); };
+        BackupsModel::relaunch = [] {
+            ++SelfCheck::relaunches();
+        };
         SelfCheck::relaunches() = 0;
         SelfCheck::clearChecks();
     }
@@ -74,8 +76,7 @@ protected:
         model = &sync.make();
         opener = std::make_unique<SettingsWindowOpener>([this] {
             auto window = std::make_unique<SettingsWindow>(&navigator, business);
-            window->setModelPane(
-                SettingsTab::icloud, new SyncSettings(model, window->presenter()));
+            window->setModelPane(SettingsTab::icloud, new SyncSettings(model, window->presenter()));
             return window;
         });
         SettingsOpener::setShared(opener.get());
@@ -269,8 +270,7 @@ TEST_F(SyncChecks, the_sync_tab_has_its_switch_and_says_to_choose_a_folder)
     for (const bool folderChosen : {false, true}) {
         SCOPED_TRACE(folderChosen);
         SelfCheck::clearChecks();
-        sync.hook.answer
-            = folderChosen ? SyncAvailability::available : SyncAvailability::noAccount;
+        sync.hook.answer = folderChosen ? SyncAvailability::available : SyncAvailability::noAccount;
         if (folderChosen)
             sync.library.settings.setValue("syncFolderPath", runtime);
         open();
@@ -294,7 +294,8 @@ int libraryHandles(const QString &file)
 {
     int count = 0;
     const QDir handles(QStringLiteral("/proc/self/fd"));
-    for (const QString &name : handles.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QString &name :
+        handles.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         if (QFile::symLinkTarget(handles.filePath(name)).startsWith(file))
             ++count;
     }
@@ -320,8 +321,8 @@ protected:
     BackupsTesting::Library library;
     Client *client = library.store->viewContext()->insertNew<Client>();
     Document *invoice = nullptr;
-    Store other {DataModel::model(), Store::Location::directory(library.data),
-        BackupsTesting::quietStore()};
+    Store other {
+        DataModel::model(), Store::Location::directory(library.data), BackupsTesting::quietStore()};
 };
 
 TEST_F(TheirRecords, a_client_and_a_document_are_the_same_rows_and_nothing_else_resolves)
@@ -359,7 +360,8 @@ TEST(RemoteChangesFamily, without_the_client_to_rename_it_ends_and_lets_go_of_th
     const QString file = library->store->filePath();
     {
         Navigator navigator {&library->settings};
-        DocumentsModel documents(library->store->viewContext(), business, &navigator,
+        DocumentsModel documents(
+            library->store->viewContext(), business, &navigator,
             [] { return DocumentTesting::at(2025, 3, 15); }, DocumentTesting::berlinCalendar(),
             std::make_unique<ManualTimer>());
         QWidget window;

@@ -49,16 +49,17 @@ struct TwoStores
 
     TwoStores()
     {
-        coordinator.onRemoteChanges
-            = [this](const RemoteChanges::Batch &batch) { documents.applyRemoteChanges(batch); };
+        coordinator.onRemoteChanges = [this](const RemoteChanges::Batch &batch) {
+            documents.applyRemoteChanges(batch);
+        };
         coordinator.start();
         other.viewContext()->setTransactionAuthor(QStringLiteral("another computer"));
     }
 
     Document *savedInvoice(const QString &number)
     {
-        auto session = DocumentSession::newDocument(DocumentKind::invoice, nullptr,
-            app.viewContext(), DocumentTesting::at(2025, 3, 15));
+        auto session = DocumentSession::newDocument(
+            DocumentKind::invoice, nullptr, app.viewContext(), DocumentTesting::at(2025, 3, 15));
         session->document()->setNumber(number);
         session->save();
         return static_cast<Document *>(
@@ -105,8 +106,8 @@ TEST(RemoteDeletion, an_open_document_deleted_through_another_store_closes_with_
 
         EXPECT_TRUE(waitFor([&] { return !stores.documents.session(); }));
         ASSERT_TRUE(stores.documents.remoteNotice());
-        EXPECT_EQ(stores.documents.remoteNotice()->title,
-            QStringLiteral("Invoice INV-0007 Was Deleted"));
+        EXPECT_EQ(
+            stores.documents.remoteNotice()->title, QStringLiteral("Invoice INV-0007 Was Deleted"));
         EXPECT_EQ(stores.documents.remoteNotice()->text,
             edited ? QStringLiteral("It was deleted on another computer, so your unsaved changes "
                                     "to it couldn't be kept.")
