@@ -4,6 +4,7 @@
 #include "app/selfcheck/SelfCheckBackups.h"
 #include "app/selfcheck/SelfCheckClients.h"
 #include "app/selfcheck/SelfCheckPDF.h"
+#include "app/selfcheck/SelfCheckSync.h"
 
 #include "app/start/AppDelegate.h"
 #include "app/start/AppEnvironment.h"
@@ -217,7 +218,7 @@ const QList<Family> &families()
             // reads back; run without them two of its checks fail.
             {QStringLiteral("backups"), {}},
             {QStringLiteral("lock"), checkLock},
-            {QStringLiteral("sync"), {}},
+            {QStringLiteral("sync"), checkSync},
             {QStringLiteral("assistants"), assistants},
             {QStringLiteral("onboarding"), checkOnboarding},
             {QStringLiteral("updates"), checkUpdates},
@@ -245,12 +246,16 @@ const QList<TabFamily> &tabFamilies()
         const auto assistants = [](QWidget *window, const Subjects &) {
             return checkAssistantsTab(window);
         };
+        const auto sync = [](QWidget *window, const Subjects &) {
+            return checkSyncTab(window);
+        };
         QList<TabFamily> list;
         for (const SettingsTab tab : allSettingsTabs) {
             list.append({tab,
                 tab == SettingsTab::units            ? units
                     : tab == SettingsTab::templates  ? templates
                     : tab == SettingsTab::backups    ? backups
+                    : tab == SettingsTab::icloud     ? sync
                     : tab == SettingsTab::assistants ? assistants
                                                      : TabFamily {}.run});
         }

@@ -107,12 +107,6 @@ struct BackupsScratch
     }
 };
 
-QString scratchName(const QString &prefix, const QString &suffix = {})
-{
-    return QDir(userTemporaryFolder())
-        .filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix);
-}
-
 Store::Options quietBackupsStore()
 {
     Store::Options options;
@@ -136,7 +130,7 @@ void checkScratchRestore(const QString &manual, const QMap<QString, qint64> &sta
     const Business *business, BackupsScratch &scratch)
 {
     try {
-        scratch.folder = scratchName(QStringLiteral("restore-check-"));
+        scratch.folder = privateScratchPath(QStringLiteral("restore-check-"));
         const QString backupFolder = QDir(scratch.folder).filePath(QStringLiteral("Backups"));
         (void)Backups::stageRestore(manual, scratch.folder);
         const std::optional<Backups::Restored> restored = Backups::applyPendingRestore(
@@ -202,7 +196,7 @@ void checkRestoreCommand(
 // Step 13.
 void checkNotABackup(const QString &dataDirectory, BackupsScratch &scratch)
 {
-    scratch.file = scratchName(QStringLiteral("not-a-backup-"), QStringLiteral(".zip"));
+    scratch.file = privateScratchPath(QStringLiteral("not-a-backup-"), QStringLiteral(".zip"));
     QFile file(scratch.file);
     if (file.open(QIODevice::WriteOnly))
         file.write("hello");

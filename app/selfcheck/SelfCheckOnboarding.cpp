@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSettings>
-#include <QUuid>
 
 #include <memory>
 
@@ -81,8 +80,7 @@ Document *onboardingDocumentNumbered(
 // settings file there and never into the user's home.
 QString onboardingHome()
 {
-    return QDir(userTemporaryFolder())
-        .filePath(QStringLiteral("onboarding-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    return privateScratchPath(QStringLiteral("onboarding-"));
 }
 
 // The probe settings live in the run's throw-away folder and hold nothing the family didn't

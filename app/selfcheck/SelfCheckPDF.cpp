@@ -377,7 +377,7 @@ QCoro::Task<> checkPDFs(Subjects subjects)
         }
     }
 
-    scratch.folder = temporaryScratchPath(QStringLiteral("export-"));
+    scratch.folder = privateScratchPath(QStringLiteral("export-"));
     (void)QDir().mkpath(scratch.folder);
     QStringList written;
     QString exportError;

@@ -78,6 +78,12 @@ QString userTemporaryFolder()
                           : QDir::tempPath();
 }
 
+QString privateScratchPath(const QString &prefix, const QString &suffix)
+{
+    return QDir(userTemporaryFolder())
+        .filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix);
+}
+
 QString listText(const QStringList &texts)
 {
     QStringList quoted;
@@ -88,12 +94,6 @@ QString listText(const QStringList &texts)
         quoted.append(u'"' + text + u'"');
     }
     return u'[' + quoted.join(QStringLiteral(", ")) + u']';
-}
-
-QString temporaryScratchPath(const QString &prefix)
-{
-    return QDir(userTemporaryFolder())
-        .filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
 } // namespace SelfCheck

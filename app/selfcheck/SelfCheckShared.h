@@ -37,6 +37,10 @@ QWidget *cursorInNameCheck(
 // families' throw-away files and folders go there.
 [[nodiscard]] QString userTemporaryFolder();
 
+// "<prefix><UUID><suffix>" in the user's private temporary folder (the system's temporary
+// folder when there is none), where a check's scratch files go; nothing is made.
+[[nodiscard]] QString privateScratchPath(const QString &prefix, const QString &suffix = {});
+
 // `["a", "b"]`: each text quoted, with `"` and `\` escaped, separated by ", ".
 [[nodiscard]] QString listText(const QStringList &texts);
 
@@ -51,8 +55,5 @@ template<class T>
     Record *record = context->existingObject(id);
     return record && !record->isDeleted() ? dynamic_cast<T *>(record) : nullptr;
 }
-
-// A new name in the per-user temporary folder: `prefix` followed by a new UUID.
-[[nodiscard]] QString temporaryScratchPath(const QString &prefix);
 
 } // namespace SelfCheck

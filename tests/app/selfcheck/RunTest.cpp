@@ -206,6 +206,51 @@ TEST_F(SelfCheckRun, the_lock_family_alone_passes_every_check_in_order_on_a_fres
         QStringLiteral("That didn't match. Try again."));
 }
 
+// Alone, the family has no "Müller GmbH" to rename: its switch and status checks pass, the
+// changes from another computer end at once, and the sync folder it made goes with it.
+TEST_F(SelfCheckRun, the_sync_family_alone_stops_without_the_client_to_rename)
+{
+    const Outcome outcome = run(QStringLiteral("sync"));
+
+    ASSERT_EQ(outcome.status, QProcess::NormalExit);
+    ASSERT_TRUE(outcome.report);
+    EXPECT_EQ(outcome.exitCode, 1);
+    const QStringList names = checkNames(*outcome.report);
+    // After the main window's six, its own first; the status check's last comes before the end.
+    ASSERT_GT(names.size(), 6);
+    EXPECT_EQ(names.at(6), QStringLiteral("a test run never syncs"));
+    EXPECT_EQ(names.size(), 6 + 1 + 11 + 8 + 1) << names.join(u'\n').toStdString();
+    EXPECT_EQ(names.at(names.size() - 2), QStringLiteral("off again, the sync line goes"));
+    EXPECT_EQ(names.last(), QStringLiteral("the client to rename is there"));
+    EXPECT_EQ(failures(*outcome.report).count(u'\n'), 0) << "one failure only";
+    for (const char *folder : {"runtime", "tmp"}) {
+        EXPECT_EQ(QDir(path(folder))
+                      .entryList({QStringLiteral("sync-check-*")}, QDir::AllEntries | QDir::Hidden),
+            QStringList())
+            << folder;
+    }
+}
+
+// After the clients and the database families, changes from another computer reach the list
+// and the editor: a renamed client, an edit merged with the open one, a deletion that closes.
+TEST_F(SelfCheckRun, after_the_clients_the_sync_family_passes_with_changes_from_another_computer)
+{
+    const Outcome outcome = run(QStringLiteral("clients,database,sync"));
+
+    ASSERT_EQ(outcome.status, QProcess::NormalExit);
+    ASSERT_TRUE(outcome.report);
+    EXPECT_EQ(outcome.exitCode, 0) << failures(*outcome.report).toStdString();
+    const QStringList names = checkNames(*outcome.report);
+    const qsizetype status = names.indexOf(QStringLiteral("off again, the sync line goes"));
+    ASSERT_GT(status, 0);
+    EXPECT_EQ(names.mid(status + 1),
+        QStringList({QStringLiteral("a client renamed on another computer is renamed in the list"),
+            QStringLiteral("a change from another computer reaches the open editor"),
+            QStringLiteral("keeping your unsaved edit"), QStringLiteral("saving keeps both"),
+            QStringLiteral("an invoice deleted on another computer closes"),
+            QStringLiteral("and says why"), QStringLiteral("an alert explains")}));
+}
+
 TEST_F(SelfCheckRun, the_welcome_and_update_families_pass_and_leave_no_temporary_home_or_updater)
 {
     const Outcome outcome = run(QStringLiteral("database,onboarding,updates"));

@@ -121,8 +121,14 @@ SyncSettings::SyncSettings(
     m_timer->setInterval(refreshIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &SyncSettings::showModel);
     for (const auto signal : {&SyncModel::isActiveChanged, &SyncModel::availabilityChanged,
-             &SyncModel::trackerChanged, &SyncModel::wantsSyncChanged, &SyncModel::folderChanged})
-        connect(m_model, signal, this, &SyncSettings::showModel);
+             &SyncModel::trackerChanged, &SyncModel::wantsSyncChanged, &SyncModel::folderChanged}) {
+        // Rows shown or hidden while the window is closed would come back squeezed (the
+        // form's height-for-width pass, laid out before, misses them); showing catches up.
+        connect(m_model, signal, this, [this] {
+            if (isVisible())
+                showModel();
+        });
+    }
 
     if (presenter) {
         const QPointer<SyncModel> guarded(m_model);

@@ -327,6 +327,34 @@ TEST_F(SyncSettingsTest, a_failure_needs_attention_in_both_places)
     ScreenGrab::grab(*root->sidebar(), QStringLiteral("sync-sidebar-failed.png"));
 }
 
+// A status that changes while the window is closed gets its room when the window opens again:
+// the form's rows are laid out anew rather than left as they were when it closed.
+TEST_F(SyncSettingsTest, a_status_that_came_while_closed_is_shown_whole)
+{
+    open(false, false);
+    model->setWantsSync(true);
+    settle();
+    model->setWantsSync(false);
+    sync.hook.answer = SyncAvailability::noAccount;
+    QCoro::waitFor(model->refreshAvailability());
+    settle();
+    ASSERT_TRUE(pane->showsProblem());
+    window().close();
+    settle();
+    model->setWantsSync(true);
+    model->simulateActive(true, SyncAvailability::available);
+    model->receive(ended(started(1), now, false, SyncError(SyncError::Kind::diskFull)));
+    settle();
+
+    opener->openSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    settle();
+
+    ASSERT_TRUE(pane->statusRow()->isVisible());
+    EXPECT_GE(pane->statusRow()->height(), pane->statusRow()->sizeHint().height());
+    EXPECT_GT(pane->statusRow()->sizeHint().height(), 20) << "title and sentence";
+}
+
 TEST_F(SyncSettingsTest, wanted_before_the_restart_says_to_restart)
 {
     open(true, false);

@@ -1,0 +1,674 @@
+#include "app/selfcheck/SelfCheckSync.h"
+
+#include "app/selfcheck/Accessibility.h"
+#include "app/selfcheck/SelfCheckShared.h"
+#include "app/start/AppEnvironment.h"
+#include "core/documents/DocumentSession.h"
+#include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/DataModel.h"
+#include "core/model/Document.h"
+#include "core/model/DocumentKind.h"
+#include "core/store/Context.h"
+#include "core/store/Store.h"
+#include "core/store/StoreError.h"
+#include "core/sync/SyncAvailability.h"
+#include "core/sync/SyncError.h"
+#include "core/sync/SyncState.h"
+#include "core/sync/SyncStatusTracker.h"
+#include "core/values/Identity.h"
+#include "ui/models/backup/BackupsModel.h"
+#include "ui/models/documents/DocumentsModel.h"
+#include "ui/models/navigation/Navigator.h"
+#include "ui/models/sync/SyncModel.h"
+#include "ui/views/settings/SettingsWindow.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QUuid>
+
+#include <memory>
+
+namespace SelfCheck {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+const QString &syncSwitchName()
+{
+    static const QString name = QStringLiteral("Sync with other computers");
+    return name;
+}
+
+const QString &syncLinePrefix()
+{
+    static const QString prefix = QStringLiteral("Sync: ");
+    return prefix;
+}
+
+QCoro::Task<SyncAvailability> syncAnswer(SyncAvailability answer)
+{
+    co_return answer;
+}
+
+// The availability hook answering `answer` whatever the folder.
+SyncModel::AvailabilityCheck answeringSync(SyncAvailability answer)
+{
+    return [answer](std::optional<QString>) {
+        return syncAnswer(answer);
+    };
+}
+
+QString syncFolderKey()
+{
+    return SyncModel::Keys::folder.toString();
+}
+
+// The sync folder of the switch check: a private folder of its own, chosen in the run's
+// settings while it lives. Both go on every way out, the choice first.
+class SyncCheckFolder
+{
+public:
+    SyncCheckFolder(SyncModel *sync, QSettings *settings)
+        : m_sync(sync)
+        , m_settings(settings)
+        , m_path(privateScratchPath(QStringLiteral("sync-check-")))
+    {
+        if (m_settings
+            && QDir().mkdir(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+            m_settings->setValue(syncFolderKey(), m_path);
+            emit m_sync->folderChanged();
+        }
+    }
+    ~SyncCheckFolder()
+    {
+        forget();
+        QDir(m_path).removeRecursively();
+    }
+    SyncCheckFolder(const SyncCheckFolder &) = delete;
+    SyncCheckFolder &operator=(const SyncCheckFolder &) = delete;
+
+    // No folder is chosen any more.
+    void forget()
+    {
+        if (!m_settings || !m_settings->contains(syncFolderKey()))
+            return;
+        m_settings->remove(syncFolderKey());
+        emit m_sync->folderChanged();
+    }
+
+private:
+    SyncModel *const m_sync;
+    QSettings *const m_settings;
+    const QString m_path;
+};
+
+// Whatever a failed step left asking or telling goes before the settings window closes.
+struct SyncQuestionsCleared
+{
+    explicit SyncQuestionsCleared(SyncModel *model)
+        : sync(model)
+    { }
+    SyncQuestionsCleared(const SyncQuestionsCleared &) = delete;
+    SyncQuestionsCleared &operator=(const SyncQuestionsCleared &) = delete;
+    ~SyncQuestionsCleared()
+    {
+        sync->setPendingChange(std::nullopt);
+        sync->setMessage(std::nullopt);
+    }
+
+    SyncModel *const sync;
+};
+
+QString windowTitles(bool visibleOnly)
+{
+    QStringList titles;
+    for (QWidget *window : windows()) {
+        if (!visibleOnly || window->isVisible())
+            titles.append(window->windowTitle());
+    }
+    return titles.join(QStringLiteral(", "));
+}
+
+bool anyStartsWith(const QStringList &texts, const QString &start)
+{
+    return std::any_of(texts.begin(), texts.end(),
+        [&start](const QString &text) { return text.startsWith(start); });
+}
+
+bool showsSyncLine(QWidget *window)
+{
+    return window && anyStartsWith(Accessibility::texts(window), syncLinePrefix());
+}
+
+bool windowShows(QWidget *window, const QString &text)
+{
+    return window && Accessibility::texts(window).contains(text);
+}
+
+bool windowMentions(QWidget *window, const QString &fragment)
+{
+    if (!window)
+        return false;
+    const QStringList texts = Accessibility::texts(window);
+    return std::any_of(texts.begin(), texts.end(),
+        [&fragment](const QString &text) { return text.contains(fragment); });
+}
+
+// The ending or starting event of one sync step.
+SyncEvent syncEvent(QUuid id, SyncEvent::Kind kind, bool ended, bool succeeded,
+    std::optional<SyncError> error = std::nullopt)
+{
+    return {id, kind, ended ? std::optional(QDateTime::currentDateTimeUtc()) : std::nullopt,
+        succeeded, std::move(error)};
+}
+
+// The Sync pane of the settings window: its toolbar's tabs are checkable buttons, which a
+// screen reader also reads as check boxes.
+QWidget *syncPane(QWidget *window)
+{
+    const auto *settings = qobject_cast<SettingsWindow *>(window);
+    QWidget *const pane = settings ? settings->pane(SettingsTab::icloud) : nullptr;
+    return pane ? pane : window;
+}
+
+QAction *settingsItem(QMainWindow *window)
+{
+    if (!window || !window->menuBar())
+        return nullptr;
+    const QKeySequence wanted(Qt::CTRL | Qt::Key_Comma);
+    for (QAction *top : window->menuBar()->actions()) {
+        QMenu *const menu = top->menu();
+        if (!menu)
+            continue;
+        // The first menu is the one that holds it; Linux has no application menu.
+        emit menu->aboutToShow();
+        for (QAction *item : menu->actions()) {
+            if (item->shortcut() == wanted)
+                return item;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// The other computer's store: opened on the app's library file with saves of its own author,
+// gone on every way out so that the app's store alone holds the file again.
+std::unique_ptr<Store> otherComputerStore(const QString &directory)
+{
+    Store::Options options;
+    options.remoteChangePollIntervalMs = 0;
+    auto store = std::make_unique<Store>(
+        DataModel::model(), Store::Location::directory(directory), options);
+    store->viewContext()->setTransactionAuthor(QStringLiteral("another computer"));
+    return store;
+}
+
+void saveOtherComputer(Store &other)
+{
+    try {
+        other.save();
+    } catch (const StoreError &) {
+        // Shows as the checks that wait for the change.
+    }
+}
+
+Client *clientNamed(Context *context, const QString &name)
+{
+    try {
+        for (Client *client : context->fetchAs<Client>(FetchRequest {})) {
+            if (client->name() == name)
+                return client;
+        }
+    } catch (const StoreError &) { }
+    return nullptr;
+}
+
+template<typename T>
+T *appRecord(Context *context, const ObjectID &id)
+{
+    try {
+        T *found = dynamic_cast<T *>(context->existingObject(id));
+        return found && !found->isDeleted() ? found : nullptr;
+    } catch (const StoreError &) {
+        return nullptr;
+    }
+}
+
+QList<Document *> numberedInvoices(const DocumentsModel &documents)
+{
+    QList<Document *> invoices;
+    for (Document *document : documents.documents({DocumentKind::invoice})) {
+        if (document->kind() == DocumentKind::invoice && !document->number().isEmpty())
+            invoices.append(document);
+    }
+    return invoices;
+}
+
+// The scenarios need three numbered invoices; a run whose earlier families made fewer gets the
+// rest made as a person makes them, numbered by the app, for `client`.
+void makeInvoicesToChange(DocumentsModel &documents, const Client *client)
+{
+    for (qsizetype count = numberedInvoices(documents).size(); count < 3; ++count) {
+        if (!documents.newDocument(DocumentKind::invoice, client) || !documents.save())
+            break;
+        documents.close();
+    }
+}
+
+bool sessionShows(const DocumentsModel *documents, const QUuid &id)
+{
+    const DocumentSession *session = documents->session();
+    return session && session->document() && session->document()->uuid() == id;
+}
+
+QString openIntro(const DocumentsModel *documents)
+{
+    const DocumentSession *session = documents->session();
+    return session && session->document() ? session->document()->introText() : QString();
+}
+
+// The renamed client. Answers false when the family can't go on.
+QCoro::Task<bool> checkRenamedClient(
+    Context *app, Store *other, Navigator *navigator, QWidget *window)
+{
+    navigator->setSection(SidebarSection::clients);
+    co_await sleep(milliseconds(300));
+    const Client *const mine = clientNamed(app, QStringLiteral("Müller GmbH"));
+    Client *const theirs = mine ? their<Client>(*other, *mine) : nullptr;
+    if (!theirs) {
+        check(QStringLiteral("the client to rename is there"), false, QString());
+        co_return false;
+    }
+    const ObjectID id = mine->objectID();
+    const QString renamed = QStringLiteral("Müller GmbH Berlin");
+    theirs->setName(renamed);
+    saveOtherComputer(*other);
+    const bool listed = co_await waitUntil(
+        [window, &renamed] { return Accessibility::tableTexts(window).contains(renamed); });
+    const Client *const now = appRecord<Client>(app, id);
+    const QString name = now ? now->name() : QString();
+    check(QStringLiteral("a client renamed on another computer is renamed in the list"),
+        listed && name == renamed, name);
+    snapshot(window, QStringLiteral("sync-client-renamed"));
+    co_return true;
+}
+
+// The open invoice edited on both computers, then saved. Answers false when the editor didn't
+// open it, which ends the family.
+QCoro::Task<bool> checkOpenEditorChange(
+    DocumentsModel *documents, Store *other, const Document *first)
+{
+    const QUuid firstID = first->uuid();
+    const ObjectID firstObject = first->objectID();
+    Document *const theirs = their<Document>(*other, *first);
+    documents->open(*first);
+    (void)co_await waitUntil([documents, &firstID] { return sessionShows(documents, firstID); });
+    DocumentSession *const session = documents->session();
+    if (!session)
+        co_return false;
+    const QString title = QStringLiteral("Edited Here");
+    const QString intro = QStringLiteral("Changed on the other computer.");
+    session->document()->setTitle(title);
+    if (theirs)
+        theirs->setIntroText(intro);
+    saveOtherComputer(*other);
+    const bool merged
+        = co_await waitUntil([documents, &intro] { return openIntro(documents) == intro; });
+    check(QStringLiteral("a change from another computer reaches the open editor"), merged,
+        openIntro(documents));
+    DocumentSession *const still = documents->session();
+    check(QStringLiteral("keeping your unsaved edit"),
+        still == session && still->document()->title() == title && still->hasChanges(), QString());
+
+    (void)documents->save();
+    // A root context of its own reads the file, not what the second store's context remembers.
+    QString seen = QStringLiteral("- / -");
+    bool kept = false;
+    try {
+        const std::unique_ptr<Context> fresh = other->newContext();
+        const std::optional<ObjectID> id = other->managedObjectID(firstObject.uriRepresentation());
+        const auto *read
+            = id ? dynamic_cast<const Document *>(fresh->existingObject(*id)) : nullptr;
+        if (read) {
+            seen = read->title() + QStringLiteral(" / ") + read->introText();
+            kept = read->title() == title && read->introText() == intro;
+        }
+    } catch (const StoreError &) { }
+    check(QStringLiteral("saving keeps both"), kept, seen);
+    co_return true;
+}
+
+// The open invoice deleted on the other computer.
+QCoro::Task<> checkOpenEditorDeleted(
+    DocumentsModel *documents, Store *other, const Document *second, QWidget *window)
+{
+    const QString deletedTitle = QStringLiteral("Invoice %1 Was Deleted").arg(second->number());
+    const QUuid secondID = second->uuid();
+    documents->open(*second);
+    (void)co_await waitUntil([documents, &secondID] { return sessionShows(documents, secondID); });
+    if (Record *const theirs = their<Document>(*other, *second))
+        other->viewContext()->deleteObject(theirs);
+    saveOtherComputer(*other);
+
+    const bool closed = co_await waitUntil([documents] { return !documents->session(); });
+    check(QStringLiteral("an invoice deleted on another computer closes"), closed, QString());
+    const bool alerted = co_await waitUntil([window] { return sheet(window) != nullptr; });
+    const QString noticeTitle
+        = documents->remoteNotice() ? documents->remoteNotice()->title : QString();
+    check(QStringLiteral("and says why"), alerted && noticeTitle == deletedTitle, noticeTitle);
+    if (QWidget *const alert = sheet(window)) {
+        expectContains(Accessibility::texts(alert),
+            QStringLiteral("It was deleted on another computer."),
+            QStringLiteral("an alert explains"));
+        snapshot(window, QStringLiteral("sync-deleted"));
+        (void)Accessibility::press(QStringLiteral("OK"), alert);
+    }
+    (void)co_await waitUntil([window] { return sheet(window) == nullptr; });
+}
+
+} // namespace
+
+QString syncStateText(const SyncState &state)
+{
+    QString kind;
+    switch (state.kind()) {
+    case SyncState::Kind::unavailable:
+        kind = QStringLiteral("unavailable");
+        break;
+    case SyncState::Kind::upToDate:
+        kind = QStringLiteral("upToDate");
+        break;
+    case SyncState::Kind::waiting:
+        kind = QStringLiteral("waiting");
+        break;
+    case SyncState::Kind::failed:
+        kind = QStringLiteral("failed");
+        break;
+    case SyncState::Kind::off:
+        return QStringLiteral("off");
+    case SyncState::Kind::starting:
+        return QStringLiteral("starting");
+    case SyncState::Kind::syncing:
+        return QStringLiteral("syncing");
+    }
+    if (state.kind() == SyncState::Kind::upToDate) {
+        const std::optional<QDateTime> &date = state.lastSynced();
+        return date ? kind + u'(' + date->toUTC().toString(Qt::ISODate) + u')' : kind;
+    }
+    return kind + QStringLiteral("(\"") + state.text() + QStringLiteral("\")");
+}
+
+Record *theirRecord(Store &other, const Record &record)
+{
+    try {
+        const std::optional<ObjectID> id
+            = other.managedObjectID(record.objectID().uriRepresentation());
+        Record *const found = id ? other.viewContext()->existingObject(*id) : nullptr;
+        return found && !found->isDeleted() ? found : nullptr;
+    } catch (const StoreError &) {
+        return nullptr;
+    }
+}
+
+QCoro::Task<> checkRemoteChanges(DocumentsModel *documents, Business *business, QString directory,
+    Navigator *navigator, QWidget *window)
+{
+    Context *const app = business ? business->managedObjectContext() : nullptr;
+    if (!app || !documents)
+        co_return;
+    std::unique_ptr<Store> other;
+    try {
+        other = otherComputerStore(directory);
+    } catch (const StoreError &) {
+        check(QStringLiteral("another copy of the database opens"), false, QString());
+        co_return;
+    }
+    if (!co_await checkRenamedClient(app, other.get(), navigator, window))
+        co_return;
+
+    navigator->setSection(SidebarSection::invoices);
+    makeInvoicesToChange(*documents, clientNamed(app, QStringLiteral("Müller GmbH Berlin")));
+    const QList<Document *> invoices = numberedInvoices(*documents);
+    if (invoices.size() < 3 || !their<Document>(*other, *invoices.first())) {
+        check(QStringLiteral("there are invoices to change"), false,
+            QString::number(invoices.size()));
+        co_return;
+    }
+    const ObjectID secondID = invoices.at(1)->objectID();
+    if (!co_await checkOpenEditorChange(documents, other.get(), invoices.first()))
+        co_return;
+    if (const Document *const second = appRecord<Document>(app, secondID))
+        co_await checkOpenEditorDeleted(documents, other.get(), second, window);
+}
+
+QWidget *visibleWindowTitled(const QString &title)
+{
+    for (QWidget *window : windows()) {
+        if (window->isVisible() && window->windowTitle() == title)
+            return window;
+    }
+    return nullptr;
+}
+
+QCoro::Task<QWidget *> openSettings(Navigator *navigator, SettingsTab tab)
+{
+    navigator->setSettingsTab(tab);
+    if (QAction *const item = settingsItem(mainWindow()))
+        item->trigger();
+    const QString wanted = title(tab);
+    co_await waitUntil([&wanted] { return visibleWindowTitled(wanted) != nullptr; });
+    co_return visibleWindowTitled(wanted);
+}
+
+QCoro::Task<> checkSync(Subjects subjects)
+{
+    AppEnvironment *const environment = subjects.scene.environment;
+    if (!environment)
+        co_return;
+    SyncModel *const sync = environment->syncModel();
+    BackupsModel *const backups = environment->backups();
+    const std::optional<QString> dataDirectory = environment->dataDirectory();
+    if (!sync || !environment->syncCoordinator() || !backups || !dataDirectory || !subjects.window)
+        co_return;
+    check(QStringLiteral("a test run never syncs"),
+        !environment->syncsWithFolder() && !sync->isActive() && !environment->syncEngine(),
+        QString());
+
+    // The hooks stand in for the folder while the family runs; the families after it meet the
+    // real check again.
+    struct AvailabilityRestored
+    {
+        SyncModel::AvailabilityCheck saved = SyncModel::checkAvailability;
+        ~AvailabilityRestored() { SyncModel::checkAvailability = saved; }
+    } availabilityRestored;
+
+    Navigator *const navigator = environment->navigator();
+    co_await checkSyncSwitch(sync, backups, navigator, environment->settings());
+    co_await checkSyncStatus(sync, navigator, subjects.window);
+    SyncModel::checkAvailability = availabilityRestored.saved;
+    co_await sync->refreshAvailability();
+
+    if (environment->clients()) {
+        co_await checkRemoteChanges(
+            subjects.documents, subjects.business, *dataDirectory, navigator, subjects.window);
+    }
+}
+
+QCoro::Task<> checkSyncSwitch(
+    SyncModel *sync, BackupsModel *backups, Navigator *navigator, QSettings *settings)
+{
+    SyncCheckFolder folder(sync, settings);
+    SyncModel::checkAvailability = answeringSync(SyncAvailability::available);
+    co_await sync->refreshAvailability();
+
+    QWidget *const window = co_await openSettings(navigator, SettingsTab::icloud);
+    if (!window) {
+        check(QStringLiteral("Settings › Sync opens"), false, windowTitles(false));
+        co_return;
+    }
+    const SyncQuestionsCleared cleared {sync};
+    co_await sleep(milliseconds(400));
+
+    const QString &name = syncSwitchName();
+    const QString describing = QStringLiteral("Sync");
+    QWidget *const pane = syncPane(window);
+    check(QStringLiteral("the switch is named for screen readers"),
+        Accessibility::switchNames(pane) == QStringList {name},
+        Accessibility::describe(describing, pane));
+
+    const qsizetype backupsBefore = backups->files().size();
+    relaunches() = 0;
+    const QList<QAccessible::Role> switchRoles {QAccessible::CheckBox, QAccessible::Button};
+    const bool pressed = Accessibility::press(name, window, switchRoles);
+    check(QStringLiteral("the switch is there to press"), pressed,
+        Accessibility::describe(describing, pane));
+
+    bool asked = co_await waitUntil([window] { return sheet(window) != nullptr; });
+    check(QStringLiteral("the switch asks before turning sync on"),
+        asked && sync->pendingChange() == std::optional(true) && !sync->wantsSync(), QString());
+    if (QWidget *const question = sheet(window)) {
+        const QStringList texts = Accessibility::texts(question);
+        expectContains(
+            texts, QStringLiteral("Sync with Other Computers?"), QStringLiteral("it asks"));
+        check(QStringLiteral("saying the data is backed up and merged"),
+            anyStartsWith(texts, QStringLiteral("This computer's data is backed up, then")),
+            listText(texts));
+        snapshot(window, QStringLiteral("sync-turn-on"));
+        (void)Accessibility::press(QStringLiteral("Turn On and Restart"), question);
+    }
+
+    (void)co_await waitUntil([] { return relaunches() == 1; });
+    const qsizetype madeBackups = backups->files().size() - backupsBefore;
+    check(QStringLiteral("Turn On and Restart backs up, remembers and restarts"),
+        relaunches() == 1 && sync->wantsSync() && madeBackups == 1,
+        QStringLiteral("%1 restarts, %2 backups").arg(relaunches()).arg(madeBackups));
+
+    const QString hint
+        = QStringLiteral("Restart %1 to start syncing.").arg(Identity::productName());
+    const bool hinted
+        = co_await waitUntil([window, &hint] { return windowMentions(window, hint); });
+    check(QStringLiteral("until the restart it says so"), hinted, syncStateText(sync->state()));
+
+    (void)Accessibility::press(name, window, switchRoles);
+    asked = co_await waitUntil([window] { return sheet(window) != nullptr; });
+    if (QWidget *const question = asked ? sheet(window) : nullptr) {
+        expectContains(Accessibility::texts(question),
+            QStringLiteral("Stop Syncing with Other Computers?"),
+            QStringLiteral("turning it off asks"));
+        (void)Accessibility::press(QStringLiteral("Turn Off and Restart"), question);
+    }
+    (void)co_await waitUntil([] { return relaunches() == 2; });
+    check(QStringLiteral("Turn Off and Restart turns it off"),
+        relaunches() == 2 && !sync->wantsSync(), QString::number(relaunches()));
+
+    folder.forget();
+    SyncModel::checkAvailability = answeringSync(SyncAvailability::noAccount);
+    co_await sync->refreshAvailability();
+    const QString noFolder = problem(SyncAvailability::noAccount).value_or(QString());
+    const bool told
+        = co_await waitUntil([window, &noFolder] { return windowShows(window, noFolder); });
+    check(QStringLiteral("without a sync folder it says to choose one"), told, QString());
+
+    sync->request(true);
+    const std::optional<SyncModel::Message> &message = sync->message();
+    check(QStringLiteral("and won't turn on"),
+        !sync->pendingChange() && message && message->text == noFolder
+            && message->title == QStringLiteral("Can't Sync with Other Computers")
+            && !sync->wantsSync(),
+        QString());
+
+    sync->setMessage(std::nullopt);
+    co_await sleep(milliseconds(300));
+    window->close();
+}
+
+QCoro::Task<> checkSyncStatus(SyncModel *sync, Navigator *navigator, QWidget *window)
+{
+    navigator->setSection(SidebarSection::invoices);
+    check(QStringLiteral("with sync off, the sidebar has no sync line"), !showsSyncLine(window),
+        QString());
+
+    SyncModel::checkAvailability = answeringSync(SyncAvailability::available);
+    sync->setWantsSync(true);
+    sync->simulateActive(true, SyncAvailability::available);
+
+    const QUuid fetch = QUuid::createUuid();
+    using Kind = SyncEvent::Kind;
+    sync->receive(syncEvent(fetch, Kind::importChanges, false, false));
+    const QString syncing = syncLinePrefix() + QStringLiteral("Syncing\u2026");
+    bool shown = co_await waitUntil([window, &syncing] { return windowShows(window, syncing); });
+    check(QStringLiteral("while syncing, the sidebar says so"), shown, QString());
+
+    sync->receive(syncEvent(fetch, Kind::importChanges, true, true));
+    const QString upToDate = syncLinePrefix() + QStringLiteral("Up to date");
+    shown = co_await waitUntil([window, &upToDate] { return windowShows(window, upToDate); });
+    check(QStringLiteral("then that it's up to date"), shown, QString());
+
+    snapshot(window, QStringLiteral("sync-sidebar"));
+    sync->receive(syncEvent(QUuid::createUuid(), Kind::exportChanges, true, false,
+        SyncError(SyncError::Kind::diskFull)));
+    const QString notSyncing = syncLinePrefix() + QStringLiteral("Not syncing");
+    shown = co_await waitUntil([window, &notSyncing] { return windowShows(window, notSyncing); });
+    check(QStringLiteral("a full disk shows in the sidebar"), shown, QString());
+
+    (void)Accessibility::press(notSyncing, window);
+    const QString tabTitle = title(SettingsTab::icloud);
+    shown = co_await waitUntil([&tabTitle] { return visibleWindowTitled(tabTitle) != nullptr; });
+    check(QStringLiteral("clicking it opens Settings › Sync"), shown, windowTitles(true));
+
+    if (QWidget *const settings = visibleWindowTitled(tabTitle)) {
+        co_await sleep(milliseconds(300));
+        const QStringList texts = Accessibility::texts(settings);
+        check(QStringLiteral("which says what to do"),
+            texts.contains(QStringLiteral("Not syncing, The disk with the sync folder is full. "
+                                          "Free up space, and syncing carries on by itself.")),
+            listText(texts.mid(std::max<qsizetype>(0, texts.size() - 12))));
+
+        snapshot(settings, QStringLiteral("sync-settings-problem"));
+        sync->receive(syncEvent(QUuid::createUuid(), Kind::exportChanges, true, true));
+        const QString recovered = QStringLiteral("Up to date, Last synced just now");
+        shown = co_await waitUntil(
+            [settings, &recovered] { return windowShows(settings, recovered); });
+        QStringList mentions;
+        for (const QString &text : Accessibility::texts(settings)) {
+            if (text.contains(QStringLiteral("sync")))
+                mentions.append(text);
+        }
+        check(QStringLiteral("and recovers when syncing works again"), shown, listText(mentions));
+
+        snapshot(settings, QStringLiteral("sync-settings"));
+        settings->close();
+    }
+
+    // No folder is chosen in the run: that is what the model says once sync is off again.
+    sync->simulateActive(false, SyncAvailability::noAccount);
+    sync->setWantsSync(false);
+    shown = co_await waitUntil([window] { return !showsSyncLine(window); });
+    check(QStringLiteral("off again, the sync line goes"), shown, QString());
+}
+
+QCoro::Task<> checkSyncTab(QWidget *settingsWindow)
+{
+    // The pane looks at the folder when it shows; the answer comes from a worker thread.
+    const QString noFolder = problem(SyncAvailability::noAccount).value_or(QString());
+    (void)co_await waitUntil(
+        [settingsWindow, &noFolder] { return windowMentions(settingsWindow, noFolder); });
+    const QStringList texts = Accessibility::texts(settingsWindow);
+    expectContains(texts, syncSwitchName(), QStringLiteral("Sync has its switch"));
+    expectContains(texts, noFolder, QStringLiteral("and says to choose a sync folder"));
+    expectContains(texts,
+        QStringLiteral("Turning sync on merges this computer's data with what's already in the "
+                       "sync folder. Your business details, tax rates and numbering are "
+                       "combined, not doubled."),
+        QStringLiteral("and what turning it on does"));
+}
+
+} // namespace SelfCheck

@@ -1,0 +1,396 @@
+#include "app/selfcheck/SelfCheckSync.h"
+
+#include "core/backup/Backups.h"
+#include "core/documents/DocumentSession.h"
+#include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/DataModel.h"
+#include "core/model/Document.h"
+#include "core/store/Context.h"
+#include "core/store/Store.h"
+#include "tests/core/documents/DocumentTesting.h"
+#include "tests/support/ManualTimer.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/ui/models/commands/RecordingTargets.h"
+#include "tests/ui/models/sync/SyncTesting.h"
+#include "ui/models/documents/DocumentsModel.h"
+#include "ui/models/navigation/Navigator.h"
+#include "ui/views/main/RootView.h"
+#include "ui/views/settings/SettingsWindow.h"
+#include "ui/views/settings/SettingsWindowOpener.h"
+#include "ui/views/sync/SidebarSyncStatus.h"
+#include "ui/views/sync/SyncSettings.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+using Outcomes = QList<std::pair<QString, bool>>;
+
+Outcomes outcomesOf(const QList<SelfCheck::Check> &checks)
+{
+    Outcomes list;
+    for (const SelfCheck::Check &check : checks)
+        list.append({check.name, check.passed});
+    return list;
+}
+
+// The app's shape around one sync model: the main window with its menus and the sidebar's
+// sync line, the settings window made by the shared opener with the real Sync pane, restarts
+// going to the run's recorder and the private temporary folder a folder of the test's own.
+class SyncChecks : public ::testing::Test
+{
+protected:
+    SyncChecks()
+    {
+        EXPECT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        business->setName(QStringLiteral("Hollow Oak Studio"));
+        sync.library.store->save();
+        BackupsModel::relaunch = [] {
+            ++SelfCheck::relaunches();
+        };
+        SelfCheck::relaunches() = 0;
+        SelfCheck::clearChecks();
+    }
+
+    ~SyncChecks() override
+    {
+        SettingsOpener::setShared(nullptr);
+        SelfCheck::clearChecks();
+        SelfCheck::relaunches() = 0;
+    }
+
+    void open()
+    {
+        model = &sync.make();
+        opener = std::make_unique<SettingsWindowOpener>([this] {
+            auto window = std::make_unique<SettingsWindow>(&navigator, business);
+            window->setModelPane(SettingsTab::icloud, new SyncSettings(model, window->presenter()));
+            return window;
+        });
+        SettingsOpener::setShared(opener.get());
+        root = std::make_unique<RootView>(&navigator, &targets, std::nullopt);
+        root->setSyncStatus(new SidebarSyncStatus(model, &navigator, opener.get()));
+        root->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    }
+
+    [[nodiscard]] qsizetype backupCount() const
+    {
+        return Backups::list(sync.library.model->folder()).size();
+    }
+
+    [[nodiscard]] QStringList runtimeEntries() const
+    {
+        return QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    static Outcomes outcomes() { return outcomesOf(SelfCheck::checks()); }
+
+    static QString detail(const QString &name)
+    {
+        for (const SelfCheck::Check &check : SelfCheck::checks()) {
+            if (check.name == name)
+                return check.detail;
+        }
+        return QStringLiteral("(not recorded)");
+    }
+
+    SyncTesting::Sync sync;
+    QString runtime = sync.library.directory.filePath(QStringLiteral("runtime"));
+    ScopedEnvironment runtimeFolder {"XDG_RUNTIME_DIR", QFile::encodeName(runtime)};
+    Business *business = sync.library.store->viewContext()->insertNew<Business>();
+    Navigator navigator {&sync.library.settings};
+    RecordingTargets targets;
+    SyncModel *model = nullptr;
+    std::unique_ptr<SettingsWindowOpener> opener;
+    std::unique_ptr<RootView> root;
+};
+
+const Outcomes switchChecks {
+    {QStringLiteral("the switch is named for screen readers"), true},
+    {QStringLiteral("the switch is there to press"), true},
+    {QStringLiteral("the switch asks before turning sync on"), true},
+    {QStringLiteral("it asks"), true},
+    {QStringLiteral("saying the data is backed up and merged"), true},
+    {QStringLiteral("Turn On and Restart backs up, remembers and restarts"), true},
+    {QStringLiteral("until the restart it says so"), true},
+    {QStringLiteral("turning it off asks"), true},
+    {QStringLiteral("Turn Off and Restart turns it off"), true},
+    {QStringLiteral("without a sync folder it says to choose one"), true},
+    {QStringLiteral("and won't turn on"), true},
+};
+
+const Outcomes statusChecks {
+    {QStringLiteral("with sync off, the sidebar has no sync line"), true},
+    {QStringLiteral("while syncing, the sidebar says so"), true},
+    {QStringLiteral("then that it's up to date"), true},
+    {QStringLiteral("a full disk shows in the sidebar"), true},
+    {QStringLiteral("clicking it opens Settings › Sync"), true},
+    {QStringLiteral("which says what to do"), true},
+    {QStringLiteral("and recovers when syncing works again"), true},
+    {QStringLiteral("off again, the sync line goes"), true},
+};
+
+TEST_F(SyncChecks, open_settings_answers_the_window_once_it_shows_the_tab)
+{
+    open();
+    navigator.setSettingsTab(SettingsTab::backups);
+    opener->openSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(opener->window()));
+
+    QWidget *const window
+        = QCoro::waitFor(SelfCheck::openSettings(&navigator, SettingsTab::icloud));
+
+    EXPECT_EQ(window, opener->window());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Sync"));
+    EXPECT_TRUE(window->isVisible());
+}
+
+// Without the Ctrl+, item nothing opens: openSettings gives up after its 3 s, the switch check
+// records that alone, and the folder it made for itself is gone again.
+TEST_F(SyncChecks, without_the_settings_item_nothing_opens_and_the_switch_check_stops_there)
+{
+    open();
+    for (QAction *top : root->menuBar()->actions()) {
+        if (QMenu *const menu = top->menu()) {
+            for (QAction *item : menu->actions()) {
+                if (item->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Comma))
+                    menu->removeAction(item);
+            }
+        }
+    }
+    QElapsedTimer clock;
+    clock.start();
+
+    EXPECT_EQ(QCoro::waitFor(SelfCheck::openSettings(&navigator, SettingsTab::icloud)), nullptr);
+    EXPECT_GE(clock.elapsed(), 2900);
+
+    QCoro::waitFor(SelfCheck::checkSyncSwitch(
+        model, sync.library.model.get(), &navigator, &sync.library.settings));
+
+    EXPECT_EQ(outcomes(), Outcomes({{QStringLiteral("Settings › Sync opens"), false}}));
+    EXPECT_FALSE(model->folderPath());
+    EXPECT_EQ(runtimeEntries(), QStringList());
+}
+
+// The switch and the status in the app's windows: every check passes, in order, and sync is
+// left off with no folder chosen, one backup more and two restarts.
+TEST_F(SyncChecks, the_switch_and_the_status_pass_and_leave_sync_off_without_a_folder)
+{
+    open();
+    const qsizetype backupsBefore = backupCount();
+
+    QCoro::waitFor(SelfCheck::checkSyncSwitch(
+        model, sync.library.model.get(), &navigator, &sync.library.settings));
+    QCoro::waitFor(SelfCheck::checkSyncStatus(model, &navigator, root.get()));
+
+    EXPECT_EQ(outcomes(), switchChecks + statusChecks);
+    for (const SelfCheck::Check &check : SelfCheck::checks()) {
+        EXPECT_TRUE(check.passed) << check.name.toStdString() << ": " << check.detail.toStdString();
+    }
+    EXPECT_EQ(detail(QStringLiteral("Turn On and Restart backs up, remembers and restarts")),
+        QStringLiteral("1 restarts, 1 backups"));
+    EXPECT_EQ(backupCount(), backupsBefore + 1);
+    EXPECT_EQ(SelfCheck::relaunches(), 2);
+    EXPECT_FALSE(model->wantsSync());
+    EXPECT_FALSE(model->isActive());
+    EXPECT_FALSE(model->pendingChange());
+    EXPECT_FALSE(model->message());
+    EXPECT_FALSE(model->folderPath());
+    EXPECT_FALSE(sync.library.settings.value("iCloudSyncEnabled").toBool());
+    EXPECT_FALSE(sync.library.settings.contains("iCloudLastSynced"));
+    EXPECT_FALSE(opener->window()->isVisible());
+    EXPECT_EQ(navigator.section(), SidebarSection::invoices);
+    EXPECT_EQ(runtimeEntries(), QStringList());
+}
+
+// A backup that can't be made stops turning sync on: no restart, no backup, sync still off.
+TEST_F(SyncChecks, a_backup_that_cannot_be_made_fails_turning_on)
+{
+    // A file where the backup folder would be made.
+    const QString blocked = sync.library.directory.filePath(QStringLiteral("blocked"));
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    sync.library.settings.setValue("backupFolderPath", blocked + QStringLiteral("/Backups"));
+    open();
+
+    QCoro::waitFor(SelfCheck::checkSyncSwitch(
+        model, sync.library.model.get(), &navigator, &sync.library.settings));
+
+    const QString turnOn = QStringLiteral("Turn On and Restart backs up, remembers and restarts");
+    const Outcomes recorded = outcomes();
+    ASSERT_TRUE(recorded.contains(std::pair(turnOn, false)));
+    EXPECT_EQ(detail(turnOn), QStringLiteral("0 restarts, 0 backups"));
+    EXPECT_EQ(SelfCheck::relaunches(), 0);
+    EXPECT_FALSE(model->wantsSync());
+    EXPECT_FALSE(model->pendingChange());
+    EXPECT_FALSE(model->message());
+    EXPECT_EQ(runtimeEntries(), QStringList());
+}
+
+// A fetch that another event keeps running: the end of the check's own fetch leaves the line on
+// "Sync: Syncing…", so both waits for "up to date" fail while the other states still show.
+TEST_F(SyncChecks, an_ending_event_of_another_id_keeps_the_line_syncing)
+{
+    open();
+    bool injected = false;
+    QObject::connect(model, &SyncModel::trackerChanged, [this, &injected] {
+        if (injected || model->tracker().running().isEmpty())
+            return;
+        injected = true;
+        model->receive(SyncTesting::started(7));
+    });
+
+    QCoro::waitFor(SelfCheck::checkSyncStatus(model, &navigator, root.get()));
+
+    Outcomes expected = statusChecks;
+    expected[2].second = false;
+    expected[6].second = false;
+    EXPECT_EQ(outcomes(), expected);
+}
+
+// The Sync tab of a run without a folder says to choose one; with a usable folder chosen it
+// doesn't, and only that check fails.
+TEST_F(SyncChecks, the_sync_tab_has_its_switch_and_says_to_choose_a_folder)
+{
+    for (const bool folderChosen : {false, true}) {
+        SCOPED_TRACE(folderChosen);
+        SelfCheck::clearChecks();
+        sync.hook.answer = folderChosen ? SyncAvailability::available : SyncAvailability::noAccount;
+        if (folderChosen)
+            sync.library.settings.setValue("syncFolderPath", runtime);
+        open();
+        navigator.setSettingsTab(SettingsTab::icloud);
+        opener->openSettings();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(opener->window()));
+
+        QCoro::waitFor(SelfCheck::checkSyncTab(opener->window()));
+
+        EXPECT_EQ(outcomes(),
+            Outcomes({{QStringLiteral("Sync has its switch"), true},
+                {QStringLiteral("and says to choose a sync folder"), !folderChosen},
+                {QStringLiteral("and what turning it on does"), true}}));
+        root.reset();
+        opener.reset();
+    }
+}
+
+// The library's file as this process holds it open: the database and its journal files.
+int libraryHandles(const QString &file)
+{
+    int count = 0;
+    const QDir handles(QStringLiteral("/proc/self/fd"));
+    for (const QString &name :
+        handles.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(handles.filePath(name)).startsWith(file))
+            ++count;
+    }
+    return count;
+}
+
+// The app's library with one client and one invoice, and a second store on the same file.
+class TheirRecords : public ::testing::Test
+{
+protected:
+    TheirRecords()
+    {
+        client->setName(QStringLiteral("Müller GmbH"));
+        auto session = DocumentSession::newDocument(DocumentKind::invoice, nullptr,
+            library.store->viewContext(), DocumentTesting::at(2025, 3, 15));
+        session->document()->setNumber(QStringLiteral("INV-0001"));
+        session->save();
+        invoice = static_cast<Document *>(
+            library.store->viewContext()->existingObject(session->document()->objectID()));
+        library.store->save();
+    }
+
+    BackupsTesting::Library library;
+    Client *client = library.store->viewContext()->insertNew<Client>();
+    Document *invoice = nullptr;
+    Store other {
+        DataModel::model(), Store::Location::directory(library.data), BackupsTesting::quietStore()};
+};
+
+TEST_F(TheirRecords, a_client_and_a_document_are_the_same_rows_and_nothing_else_resolves)
+{
+    const Client *theirClient = SelfCheck::their<Client>(other, *client);
+    const Document *theirInvoice = SelfCheck::their<Document>(other, *invoice);
+
+    ASSERT_TRUE(theirClient);
+    ASSERT_TRUE(theirInvoice);
+    EXPECT_EQ(theirClient->managedObjectContext(), other.viewContext());
+    EXPECT_EQ(theirClient->uuid(), client->uuid());
+    EXPECT_EQ(theirClient->name(), QStringLiteral("Müller GmbH"));
+    EXPECT_EQ(theirInvoice->uuid(), invoice->uuid());
+    EXPECT_EQ(theirInvoice->number(), QStringLiteral("INV-0001"));
+    EXPECT_EQ(SelfCheck::their<Client>(other, *invoice), nullptr) << "another entity";
+    EXPECT_EQ(SelfCheck::their<Document>(other, *client), nullptr) << "another entity";
+
+    BackupsTesting::Library elsewhere;
+    Client *stranger = elsewhere.store->viewContext()->insertNew<Client>();
+    elsewhere.store->save();
+    EXPECT_EQ(SelfCheck::theirRecord(other, *stranger), nullptr) << "another library";
+    Client *unsaved = library.store->viewContext()->insertNew<Client>();
+    EXPECT_EQ(SelfCheck::theirRecord(other, *unsaved), nullptr) << "not in the file yet";
+}
+
+// Without "Müller GmbH" the family ends at once, and holds nothing of the file afterwards:
+// once the app's store closes too, no handle on the library is left in the process.
+TEST(RemoteChangesFamily, without_the_client_to_rename_it_ends_and_lets_go_of_the_file)
+{
+    auto library = std::make_unique<BackupsTesting::Library>();
+    Client *client = library->store->viewContext()->insertNew<Client>();
+    client->setName(QStringLiteral("Meier AG"));
+    Business *business = library->store->viewContext()->insertNew<Business>();
+    library->store->save();
+    const QString file = library->store->filePath();
+    {
+        Navigator navigator {&library->settings};
+        DocumentsModel documents(
+            library->store->viewContext(), business, &navigator,
+            [] { return DocumentTesting::at(2025, 3, 15); }, DocumentTesting::berlinCalendar(),
+            std::make_unique<ManualTimer>());
+        QWidget window;
+        SelfCheck::clearChecks();
+
+        QCoro::waitFor(SelfCheck::checkRemoteChanges(
+            &documents, business, library->data, &navigator, &window));
+
+        EXPECT_EQ(outcomesOf(SelfCheck::checks()),
+            Outcomes({{QStringLiteral("the client to rename is there"), false}}));
+        EXPECT_EQ(client->name(), QStringLiteral("Meier AG"));
+        EXPECT_EQ(navigator.section(), SidebarSection::clients);
+        SelfCheck::clearChecks();
+    }
+    library->model.reset();
+    library->store.reset();
+    EXPECT_EQ(libraryHandles(file), 0);
+}
+
+TEST(SyncStateText, names_the_kind_and_quotes_its_text)
+{
+    const QDateTime synced(QDate(2026, 3, 10), QTime(9, 0), QTimeZone::utc());
+    EXPECT_EQ(SelfCheck::syncStateText(SyncState::off()), QStringLiteral("off"));
+    EXPECT_EQ(SelfCheck::syncStateText(SyncState::syncing()), QStringLiteral("syncing"));
+    EXPECT_EQ(SelfCheck::syncStateText(
+                  SyncState::unavailable(QStringLiteral("Restart Quillmoor to start syncing."))),
+        QStringLiteral("unavailable(\"Restart Quillmoor to start syncing.\")"));
+    EXPECT_EQ(SelfCheck::syncStateText(SyncState::upToDate(synced)),
+        QStringLiteral("upToDate(2026-03-10T09:00:00Z)"));
+}
+
+} // namespace
