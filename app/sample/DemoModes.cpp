@@ -496,9 +496,9 @@ QCoro::Task<> showRecurring(Scene scene)
         co_return;
     DemoRun run {scene, QStringLiteral("--show-recurring")};
     Document *invoice = makeSample(*subjects.business, subjects.context, 3);
-    const DemoTemplates templates = makeDemoTemplates(subjects.context,
-        invoice ? invoice->client() : nullptr, currentVariant(),
-        QDateTime::currentDateTimeUtc(), DayCalendar::system());
+    const DemoTemplates templates
+        = makeDemoTemplates(subjects.context, invoice ? invoice->client() : nullptr,
+            currentVariant(), QDateTime::currentDateTimeUtc(), DayCalendar::system());
     const QUuid carePlan = templates.carePlan ? templates.carePlan->uuid() : QUuid();
     co_await hold(run, 1);
     (void)sizeMainWindow();

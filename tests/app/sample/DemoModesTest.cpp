@@ -43,7 +43,8 @@ void PrintTo(const DemoTimeCase &row, std::ostream *out)
 }
 
 class DemoTime : public ::testing::TestWithParam<DemoTimeCase>
-{ };
+{
+};
 
 // Each entry keeps its clock times on its own day when the week holds a clock change.
 TEST_P(DemoTime, entries_keep_their_wall_clock_times_on_their_days)
@@ -81,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(DemoModes, DemoTime,
                 "2026-03-28 09:30-12:00", "2026-03-29 15:00-16:20", "2026-03-30 09:00-09:30"}},
         DemoTimeCase {"clocks_back_within_the_week", DocumentTesting::at(2026, 10, 28, 0, 30),
             {"2026-10-22 09:00-11:30", "2026-10-23 13:15-17:00", "2026-10-24 10:00-10:45",
-                "2026-10-25 09:30-12:00", "2026-10-26 15:00-16:20",
-                "2026-10-27 09:00-09:30"}}));
+                "2026-10-25 09:30-12:00", "2026-10-26 15:00-16:20", "2026-10-27 09:00-09:30"}}));
 
 TEST(DemoModes, invoicing_selects_exactly_the_five_billable_entries_of_the_one_client)
 {
@@ -95,8 +95,9 @@ TEST(DemoModes, invoicing_selects_exactly_the_five_billable_entries_of_the_one_c
     const QList<TimeEntry *> made = SampleRendering::makeDemoTime(
         sample.context, invoice->client(), project, sample.now, sample.calendar);
     sample.context->save();
-    TimeTracker tracker(sample.context, sample.business, [&sample] { return sample.now; },
-        sample.calendar, std::make_unique<ManualTimer>());
+    TimeTracker tracker(
+        sample.context, sample.business, [&sample] { return sample.now; }, sample.calendar,
+        std::make_unique<ManualTimer>());
 
     SampleRendering::invoiceBillableTime(tracker, sample.now);
 
@@ -125,7 +126,8 @@ void PrintTo(const DemoTemplateCase &row, std::ostream *out)
 }
 
 class DemoTemplates : public ::testing::TestWithParam<DemoTemplateCase>
-{ };
+{
+};
 
 TEST_P(DemoTemplates, care_plan_is_due_since_the_first_of_last_month_and_hosting_is_paused)
 {
@@ -201,8 +203,8 @@ TEST(DemoModes, invoice_subject_is_stored_with_its_en_dash_beside_the_built_in_b
     EXPECT_EQ(stored.subject, QStringLiteral("{document} {number} \u2013 thank you, {client}!"));
     EXPECT_EQ(stored.body,
         EmailTemplates::defaultText(EmailKind::invoice, DocumentLanguage::german).body);
-    EXPECT_FALSE(
-        EmailTemplates::isCustomized(EmailKind::invoice, DocumentLanguage::english, sample.context));
+    EXPECT_FALSE(EmailTemplates::isCustomized(
+        EmailKind::invoice, DocumentLanguage::english, sample.context));
 }
 
 TEST(DemoModes, addresses_are_reserved_examples_the_english_contact_shares_the_client_s)
