@@ -16,9 +16,16 @@
 #include "core/model/ReminderLevel.h"
 #include "core/model/TimeEntry.h"
 #include "core/store/Context.h"
+#include "core/sync/SyncError.h"
+#include "core/sync/SyncStatusTracker.h"
+#include "ui/models/backup/BackupsModel.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/email/MailHandoff.h"
+#include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
+#include "ui/models/reports/ReportsModel.h"
+#include "ui/models/search/QuickOpen.h"
+#include "ui/models/sync/SyncModel.h"
 #include "ui/models/time/TimeInvoiceDraft.h"
 #include "ui/models/time/TimeTracker.h"
 #include "ui/views/time/TimerMenu.h"
@@ -36,6 +43,7 @@
 #include <QPixmap>
 #include <QProcessEnvironment>
 #include <QScrollBar>
+#include <QSettings>
 #include <QWindow>
 
 #include <qcoro/qcorotimer.h>
@@ -157,8 +165,9 @@ QMainWindow *sizeMainWindow()
     return main;
 }
 
-// Settings through the first menu's item on the "," key, as the user opens it.
-void openSettings()
+// Settings through the first menu's item on the "," key, as the user opens it; `validate` first
+// lets the menu update its items as it does when it opens.
+void openSettings(bool validate = false)
 {
     QMainWindow *main = demoMainWindow();
     if (!main || !main->menuBar())
@@ -166,7 +175,10 @@ void openSettings()
     const QList<QAction *> menus = main->menuBar()->actions();
     if (menus.isEmpty() || !menus.first()->menu())
         return;
-    for (QAction *action : menus.first()->menu()->actions()) {
+    QMenu *menu = menus.first()->menu();
+    if (validate)
+        emit menu->aboutToShow();
+    for (QAction *action : menu->actions()) {
         const QKeySequence key = action->shortcut();
         if (key.count() == 1 && key[0].key() == Qt::Key_Comma) {
             action->trigger();
@@ -186,6 +198,35 @@ QCoro::Task<> refuseHandoff(EmailMessage, QStringList)
 {
     throw MailHandoff::Failure(MailHandoff::Failure::Kind::noEmailApp);
     co_return;
+}
+
+// Settings on `tab` even with "--no-settings".
+void showTabAlways(const DemoSubjects &subjects, SettingsTab tab)
+{
+    subjects.navigator->setSettingsTab(tab);
+    openSettings(true);
+}
+
+QCoro::Task<AuthenticationResult> cancelAuthentication(QString)
+{
+    co_return AuthenticationResult::failure(AuthenticationResult::Error::Code::userCancel);
+}
+
+QCoro::Task<SyncAvailability> answerAvailable(std::optional<QString>)
+{
+    co_return SyncAvailability::available;
+}
+
+SyncEvent demoSyncEvent(SyncEvent::Kind kind, const QDateTime &end, bool succeeded)
+{
+    SyncEvent event;
+    event.id = QUuid::createUuid();
+    event.kind = kind;
+    event.endDate = end;
+    event.succeeded = succeeded;
+    if (!succeeded)
+        event.error = SyncError(SyncError::Kind::diskFull);
+    return event;
 }
 
 // Nothing any demo prepares reaches an e-mail app.
@@ -251,6 +292,10 @@ const QStringList &demoOptions()
         QStringLiteral("--show-payments"),
         QStringLiteral("--show-recurring"),
         QStringLiteral("--show-time"),
+        QStringLiteral("--show-reports"),
+        QStringLiteral("--show-search"),
+        QStringLiteral("--show-backups"),
+        QStringLiteral("--show-sync"),
     };
     return options;
 }
@@ -267,6 +312,14 @@ QCoro::Task<> runDemo(QString option, Scene scene)
         co_await showRecurring(scene);
     else if (option == u"--show-time")
         co_await showTime(scene);
+    else if (option == u"--show-reports")
+        co_await showReports(scene);
+    else if (option == u"--show-search")
+        co_await showSearch(scene);
+    else if (option == u"--show-backups")
+        co_await showBackups(scene);
+    else if (option == u"--show-sync")
+        co_await showSync(scene);
 }
 
 double waitScale()
@@ -382,6 +435,34 @@ void invoiceBillableTime(TimeTracker &tracker, const QDateTime &now)
     }
     tracker.setSelection(billable);
     tracker.invoiceSelection();
+}
+
+QString demoSearchQuery(Variant variant)
+{
+    return variant == Variant::english ? QStringLiteral("ha") : QStringLiteral("mu");
+}
+
+void refuseUnlocking(AppLock &lock)
+{
+    lock.authenticate = &cancelAuthentication;
+}
+
+void startDemoSync(SyncModel &sync, const QDateTime &now)
+{
+    sync.setWantsSync(true);
+    sync.simulateActive(true, SyncAvailability::available);
+    sync.receive(demoSyncEvent(SyncEvent::Kind::importChanges, now.addSecs(-90), true));
+}
+
+void failDemoSync(SyncModel &sync, const QDateTime &now)
+{
+    sync.receive(demoSyncEvent(SyncEvent::Kind::exportChanges, now, false));
+}
+
+void stopDemoSync(SyncModel &sync)
+{
+    sync.simulateActive(false, SyncAvailability::available);
+    sync.setWantsSync(false);
 }
 
 void scrollToBottom(QWidget *window)
@@ -537,6 +618,112 @@ QCoro::Task<> showTime(Scene scene)
     tracker->setInvoicing(nullptr);
     openTrayTimer(scene);
     co_await hold(run, 8);
+}
+
+QCoro::Task<> showReports(Scene scene)
+{
+    const DemoSubjects subjects = demoSubjects(scene);
+    ReportsModel *reports = scene.environment ? scene.environment->reports() : nullptr;
+    if (!demoReady(subjects) || !reports)
+        co_return;
+    DemoRun run {scene, QStringLiteral("--show-reports")};
+    makeYear(*subjects.business, subjects.context);
+    reports->setOverviewPeriod(DocumentFilter::Period::thisYear);
+    reports->setPeriod(DocumentFilter::Period::lastQuarter);
+    co_await hold(run, 1);
+    (void)sizeMainWindow();
+    subjects.navigator->setSection(SidebarSection::overview);
+    co_await hold(run, 6);
+    reports->setKind(ReportsModel::Kind::tax);
+    subjects.navigator->setSection(SidebarSection::reports);
+    co_await hold(run, 6);
+    reports->setKind(ReportsModel::Kind::aging);
+    co_await hold(run, 6);
+    reports->setKind(ReportsModel::Kind::clients);
+    reports->setPeriod(DocumentFilter::Period::thisYear);
+    co_await hold(run, 6);
+}
+
+QCoro::Task<> showSearch(Scene scene)
+{
+    const DemoSubjects subjects = demoSubjects(scene);
+    QuickOpen *quickOpen = scene.environment ? scene.environment->quickOpen() : nullptr;
+    if (!demoReady(subjects) || !quickOpen)
+        co_return;
+    DemoRun run {scene, QStringLiteral("--show-search")};
+    makeYear(*subjects.business, subjects.context);
+    co_await hold(run, 1);
+    (void)sizeMainWindow();
+    subjects.navigator->setSection(SidebarSection::invoices);
+    co_await hold(run, 0.5);
+    quickOpen->setPresented(true);
+    co_await hold(run, 5);
+    quickOpen->setQuery(demoSearchQuery(currentVariant()));
+    co_await hold(run, 6);
+    quickOpen->setQuery(QStringLiteral("new"));
+    co_await hold(run, 6);
+}
+
+QCoro::Task<> showBackups(Scene scene)
+{
+    const DemoSubjects subjects = demoSubjects(scene);
+    BackupsModel *backups = scene.environment ? scene.environment->backups() : nullptr;
+    AppLock *lock = scene.environment ? scene.environment->lock() : nullptr;
+    QSettings *settings = scene.environment ? scene.environment->settings() : nullptr;
+    if (!demoReady(subjects) || !backups || !lock || !settings)
+        co_return;
+    refuseUnlocking(*lock);
+    DemoRun run {scene, QStringLiteral("--show-backups")};
+    makeYear(*subjects.business, subjects.context);
+    saveIgnoringErrors(subjects.context);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime twoDaysAgo = now.addSecs(-172800);
+    const QDateTime dayAgo = now.addSecs(-86400);
+    const QDateTime tenMinutesAgo = now.addSecs(-600);
+    // A backup that fails leaves the model's own message; the script goes on.
+    (void)co_await backups->backUpNow(true, twoDaysAgo);
+    (void)co_await backups->backUpNow(true, dayAgo);
+    (void)co_await backups->backUpNow(false, tenMinutesAgo);
+    co_await hold(run, 1);
+    (void)sizeMainWindow();
+    subjects.navigator->setSection(SidebarSection::invoices);
+    showTabAlways(subjects, SettingsTab::backups);
+    co_await hold(run, 7);
+    for (QWidget *window : demoWindows()) {
+        if (window->windowTitle() == u"Backups") {
+            window->close();
+            break;
+        }
+    }
+    settings->setValue(AppLock::Keys::enabled(), true);
+    lock->lock();
+    co_await hold(run, 6);
+    settings->remove(AppLock::Keys::enabled());
+}
+
+QCoro::Task<> showSync(Scene scene)
+{
+    const DemoSubjects subjects = demoSubjects(scene);
+    SyncModel *sync = scene.environment ? scene.environment->syncModel() : nullptr;
+    if (!demoReady(subjects) || !sync)
+        co_return;
+    SyncModel::checkAvailability = &answerAvailable;
+    DemoRun run {scene, QStringLiteral("--show-sync")};
+    makeYear(*subjects.business, subjects.context);
+    saveIgnoringErrors(subjects.context);
+    startDemoSync(*sync, QDateTime::currentDateTimeUtc());
+    co_await hold(run, 1);
+    (void)sizeMainWindow();
+    subjects.navigator->setSection(SidebarSection::invoices);
+    showTabAlways(subjects, SettingsTab::icloud);
+    co_await hold(run, 5);
+    failDemoSync(*sync, QDateTime::currentDateTimeUtc());
+    co_await hold(run, 6);
+    stopDemoSync(*sync);
+    co_await hold(run, 0.5);
+    sync->request(true);
+    co_await hold(run, 6);
+    sync->setPendingChange(std::nullopt);
 }
 
 } // namespace SampleRendering

@@ -18,7 +18,9 @@ class Client;
 class Context;
 class Document;
 class Project;
+class AppLock;
 class QWidget;
+class SyncModel;
 class TimeEntry;
 class TimeTracker;
 
@@ -38,6 +40,10 @@ QCoro::Task<> showEmail(Scene scene);
 QCoro::Task<> showPayments(Scene scene);
 QCoro::Task<> showRecurring(Scene scene);
 QCoro::Task<> showTime(Scene scene);
+QCoro::Task<> showReports(Scene scene);
+QCoro::Task<> showSearch(Scene scene);
+QCoro::Task<> showBackups(Scene scene);
+QCoro::Task<> showSync(Scene scene);
 
 // ---- The modes' data steps and window steps, for their tests
 
@@ -75,6 +81,20 @@ QList<TimeEntry *> makeDemoTime(Context *context, Client *client, Project *proje
 // Selects in the tracker the entries it lists as of `now` that can be billed now, and asks it
 // to invoice them.
 void invoiceBillableTime(TimeTracker &tracker, const QDateTime &now);
+
+// The search demo's first query: "ha" in English, "mu" in German (the second is "new").
+[[nodiscard]] QString demoSearchQuery(Variant variant);
+
+// The lock's authentication answers user-cancelled at once, for the rest of the lock's life: the
+// lock screen stays up without a prompt or a message.
+void refuseUnlocking(AppLock &lock);
+
+// The sync demo's steps: sync on and running with the folder available, after an import that
+// ended 90 seconds before `now`; an export failing at `now` because the disk is full; sync off
+// and inactive.
+void startDemoSync(SyncModel &sync, const QDateTime &now);
+void failDemoSync(SyncModel &sync, const QDateTime &now);
+void stopDemoSync(SyncModel &sync);
 
 // Scrolls the widest scroll area of the window to its end: scroll areas are looked for depth
 // first among the visible widgets, not inside another scroll area; of two equally wide the

@@ -50,9 +50,7 @@ std::optional<int> ProgramEntry::answerPrintOptions(const ProgramOptions &option
 
 QStringList ProgramEntry::unbuiltModes()
 {
-    return {QStringLiteral("--show-reports"), QStringLiteral("--show-search"),
-        QStringLiteral("--show-backups"), QStringLiteral("--show-sync"),
-        QStringLiteral("--assistant-test-server"), QStringLiteral("--show-assistants")};
+    return {QStringLiteral("--assistant-test-server"), QStringLiteral("--show-assistants")};
 }
 
 std::optional<int> ProgramEntry::refuseUnbuiltModes(const ProgramOptions &options, std::FILE *err)
