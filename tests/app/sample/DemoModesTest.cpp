@@ -9,14 +9,21 @@
 #include "core/model/Project.h"
 #include "core/model/ReminderLevel.h"
 #include "core/model/TimeEntry.h"
+#include "core/sync/SyncState.h"
 #include "tests/support/ManualTimer.h"
+#include "ui/models/lock/AppLock.h"
+#include "ui/models/sync/SyncModel.h"
 #include "ui/models/time/TimeTracker.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
 
 namespace {
 
@@ -217,6 +224,64 @@ TEST(DemoModes, addresses_are_reserved_examples_the_english_contact_shares_the_c
         SampleRendering::demoClientAddress(Variant::english));
     EXPECT_NE(SampleRendering::demoContactAddress(Variant::german),
         SampleRendering::demoClientAddress(Variant::german));
+}
+
+TEST(DemoModes, first_search_query_follows_the_variant)
+{
+    const std::array<std::pair<Variant, QString>, 2> table {{
+        {Variant::english, QStringLiteral("ha")},
+        {Variant::german, QStringLiteral("mu")},
+    }};
+    for (const auto &[variant, query] : table)
+        EXPECT_EQ(SampleRendering::demoSearchQuery(variant), query);
+}
+
+// The lock screen's own unlock attempt fails at once and shows nothing.
+TEST(DemoModes, refused_unlocking_keeps_the_lock_up_without_a_failure_text)
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    settings.setValue(AppLock::Keys::enabled(), true);
+    AppLock lock(&settings, false);
+    SampleRendering::refuseUnlocking(lock);
+    lock.lock();
+    ASSERT_TRUE(lock.isLocked());
+
+    QCoro::waitFor(lock.unlock());
+
+    EXPECT_TRUE(lock.isLocked());
+    EXPECT_FALSE(lock.isAuthenticating());
+    EXPECT_EQ(lock.failure(), QString());
+    const AuthenticationResult answer = QCoro::waitFor(lock.authenticate(QStringLiteral("test")));
+    ASSERT_FALSE(answer.succeeded());
+    EXPECT_EQ(answer.error->code, AuthenticationResult::Error::Code::userCancel);
+    EXPECT_EQ(AppLock::message(*answer.error), std::nullopt);
+}
+
+TEST(DemoModes, sync_names_the_full_folder_then_asks_before_it_switches_on)
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    SyncModel sync(nullptr, &settings, nullptr, nullptr, false, false);
+    const QDateTime now = DocumentTesting::at(2026, 6, 15, 10, 30);
+
+    SampleRendering::startDemoSync(sync, now);
+    EXPECT_TRUE(sync.isActive());
+    EXPECT_TRUE(sync.wantsSync());
+    EXPECT_EQ(sync.tracker().lastSynced(), now.addSecs(-90));
+    const QString before = sync.state().text();
+
+    SampleRendering::failDemoSync(sync, now);
+    EXPECT_NE(sync.state().text(), before);
+    EXPECT_TRUE(sync.state().text().contains(u"sync folder is full"))
+        << sync.state().text().toStdString();
+
+    SampleRendering::stopDemoSync(sync);
+    EXPECT_FALSE(sync.isActive());
+    EXPECT_FALSE(sync.wantsSync());
+    sync.request(true);
+    EXPECT_EQ(sync.pendingChange(), std::optional<bool>(true));
+    EXPECT_EQ(sync.message(), std::nullopt);
 }
 
 // A scroll area of the given width over content far taller than it.
