@@ -121,7 +121,7 @@ QMainWindow *demoMainWindow()
 }
 
 // "<option without dashes>-<hold>-<window's object name>.png" of every visible window.
-void takePictures(const DemoRun &run)
+void takeDemoPictures(const DemoRun &run)
 {
     const std::optional<QString> &folder
         = run.scene.environment ? run.scene.environment->screenshotsFolder() : std::nullopt;
@@ -143,16 +143,16 @@ void takePictures(const DemoRun &run)
 }
 
 // Holds the screen as it is for `seconds` (times the wait scale), then takes its pictures.
-QCoro::Task<> hold(DemoRun &run, double seconds)
+QCoro::Task<> holdDemo(DemoRun &run, double seconds)
 {
     const auto wait = std::chrono::milliseconds(std::llround(seconds * waitScale() * 1000.0));
     co_await QCoro::sleepFor(wait);
     ++run.holds;
-    takePictures(run);
+    takeDemoPictures(run);
 }
 
 // The first visible main window gets a content area of 1180 × 760; answers it, or null.
-QMainWindow *sizeMainWindow()
+QMainWindow *sizeDemoWindow()
 {
     QMainWindow *main = demoMainWindow();
     if (!main)
@@ -167,7 +167,7 @@ QMainWindow *sizeMainWindow()
 
 // Settings through the first menu's item on the "," key, as the user opens it; `validate` first
 // lets the menu update its items as it does when it opens.
-void openSettings(bool validate = false)
+void openDemoSettings(bool validate = false)
 {
     QMainWindow *main = demoMainWindow();
     if (!main || !main->menuBar())
@@ -187,32 +187,32 @@ void openSettings(bool validate = false)
     }
 }
 
-void showTab(const DemoSubjects &subjects, SettingsTab tab)
+void showDemoTab(const DemoSubjects &subjects, SettingsTab tab)
 {
     subjects.navigator->setSettingsTab(tab);
     if (!QCoreApplication::arguments().contains(noSettingsOption))
-        openSettings();
+        openDemoSettings();
 }
 
-QCoro::Task<> refuseHandoff(EmailMessage, QStringList)
+QCoro::Task<> refuseDemoHandoff(EmailMessage, QStringList)
 {
     throw MailHandoff::Failure(MailHandoff::Failure::Kind::noEmailApp);
     co_return;
 }
 
 // Settings on `tab` even with "--no-settings".
-void showTabAlways(const DemoSubjects &subjects, SettingsTab tab)
+void showDemoTabAlways(const DemoSubjects &subjects, SettingsTab tab)
 {
     subjects.navigator->setSettingsTab(tab);
-    openSettings(true);
+    openDemoSettings(true);
 }
 
-QCoro::Task<AuthenticationResult> cancelAuthentication(QString)
+QCoro::Task<AuthenticationResult> cancelDemoAuthentication(QString)
 {
     co_return AuthenticationResult::failure(AuthenticationResult::Error::Code::userCancel);
 }
 
-QCoro::Task<SyncAvailability> answerAvailable(std::optional<QString>)
+QCoro::Task<SyncAvailability> answerDemoAvailable(std::optional<QString>)
 {
     co_return SyncAvailability::available;
 }
@@ -230,9 +230,9 @@ SyncEvent demoSyncEvent(SyncEvent::Kind kind, const QDateTime &end, bool succeed
 }
 
 // Nothing any demo prepares reaches an e-mail app.
-void refuseEmail()
+void refuseDemoEmail()
 {
-    MailHandoff::setCompose(&refuseHandoff);
+    MailHandoff::setCompose(&refuseDemoHandoff);
 }
 
 struct DemoTimeRow
@@ -284,42 +284,47 @@ constexpr CarePlanTexts germanCarePlan {
 
 } // namespace
 
+namespace {
+
+struct DemoMode
+{
+    const char *option;
+    QCoro::Task<> (*run)(Scene);
+};
+
+constexpr std::array<DemoMode, 9> demoModes {{
+    {"--show-previews", &showPreviews},
+    {"--show-email", &showEmail},
+    {"--show-payments", &showPayments},
+    {"--show-recurring", &showRecurring},
+    {"--show-time", &showTime},
+    {"--show-reports", &showReports},
+    {"--show-search", &showSearch},
+    {"--show-backups", &showBackups},
+    {"--show-sync", &showSync},
+}};
+
+} // namespace
+
 const QStringList &demoOptions()
 {
-    static const QStringList options {
-        QStringLiteral("--show-previews"),
-        QStringLiteral("--show-email"),
-        QStringLiteral("--show-payments"),
-        QStringLiteral("--show-recurring"),
-        QStringLiteral("--show-time"),
-        QStringLiteral("--show-reports"),
-        QStringLiteral("--show-search"),
-        QStringLiteral("--show-backups"),
-        QStringLiteral("--show-sync"),
-    };
+    static const QStringList options = [] {
+        QStringList made;
+        for (const DemoMode &mode : demoModes)
+            made.append(QString::fromLatin1(mode.option));
+        return made;
+    }();
     return options;
 }
 
 QCoro::Task<> runDemo(QString option, Scene scene)
 {
-    if (option == u"--show-previews")
-        co_await showPreviews(scene);
-    else if (option == u"--show-email")
-        co_await showEmail(scene);
-    else if (option == u"--show-payments")
-        co_await showPayments(scene);
-    else if (option == u"--show-recurring")
-        co_await showRecurring(scene);
-    else if (option == u"--show-time")
-        co_await showTime(scene);
-    else if (option == u"--show-reports")
-        co_await showReports(scene);
-    else if (option == u"--show-search")
-        co_await showSearch(scene);
-    else if (option == u"--show-backups")
-        co_await showBackups(scene);
-    else if (option == u"--show-sync")
-        co_await showSync(scene);
+    for (const DemoMode &mode : demoModes) {
+        if (option == QLatin1StringView(mode.option)) {
+            co_await mode.run(scene);
+            co_return;
+        }
+    }
 }
 
 double waitScale()
@@ -444,7 +449,7 @@ QString demoSearchQuery(Variant variant)
 
 void refuseUnlocking(AppLock &lock)
 {
-    lock.authenticate = &cancelAuthentication;
+    lock.authenticate = &cancelDemoAuthentication;
 }
 
 void startDemoSync(SyncModel &sync, const QDateTime &now)
@@ -502,20 +507,20 @@ QCoro::Task<> showPreviews(Scene scene)
         co_return;
     DemoRun run {scene, QStringLiteral("--show-previews")};
     Document *invoice = makeSample(*subjects.business, subjects.context, 3);
-    co_await hold(run, 1);
+    co_await holdDemo(run, 1);
     subjects.navigator->setSection(SidebarSection::invoices);
-    co_await hold(run, 0.3);
+    co_await holdDemo(run, 0.3);
     if (invoice)
         subjects.documents->open(*invoice);
     subjects.documents->setShowsPreview(true);
-    (void)sizeMainWindow();
-    showTab(subjects, SettingsTab::templates);
-    co_await hold(run, 20);
+    (void)sizeDemoWindow();
+    showDemoTab(subjects, SettingsTab::templates);
+    co_await holdDemo(run, 20);
 }
 
 QCoro::Task<> showEmail(Scene scene)
 {
-    refuseEmail();
+    refuseDemoEmail();
     const DemoSubjects subjects = demoSubjects(scene);
     if (!demoReady(subjects) || !subjects.documents)
         co_return;
@@ -530,19 +535,19 @@ QCoro::Task<> showEmail(Scene scene)
     const DocumentLanguage language = subjects.business->language();
     EmailTemplates::set(demoInvoiceText(language), EmailKind::invoice, language, subjects.context);
     saveIgnoringErrors(subjects.context);
-    co_await hold(run, 1);
+    co_await holdDemo(run, 1);
     subjects.navigator->setSection(SidebarSection::invoices);
-    (void)sizeMainWindow();
-    co_await hold(run, 0.3);
+    (void)sizeDemoWindow();
+    co_await holdDemo(run, 0.3);
     if (invoice)
         subjects.documents->email(invoice->uuid());
-    showTab(subjects, SettingsTab::email);
-    co_await hold(run, 20);
+    showDemoTab(subjects, SettingsTab::email);
+    co_await holdDemo(run, 20);
 }
 
 QCoro::Task<> showPayments(Scene scene)
 {
-    refuseEmail();
+    refuseDemoEmail();
     const DemoSubjects subjects = demoSubjects(scene);
     if (!demoReady(subjects) || !subjects.documents)
         co_return;
@@ -552,22 +557,22 @@ QCoro::Task<> showPayments(Scene scene)
     if (Client *client = invoice ? invoice->client() : nullptr)
         client->setEmail(demoClientAddress(currentVariant()));
     saveIgnoringErrors(subjects.context);
-    co_await hold(run, 1);
+    co_await holdDemo(run, 1);
     subjects.navigator->setSection(SidebarSection::invoices);
-    QMainWindow *main = sizeMainWindow();
-    co_await hold(run, 0.3);
+    QMainWindow *main = sizeDemoWindow();
+    co_await holdDemo(run, 0.3);
     if (invoice)
         subjects.documents->open(*invoice);
-    co_await hold(run, 0.8);
+    co_await holdDemo(run, 0.8);
     scrollToBottom(main);
-    showTab(subjects, SettingsTab::payments);
-    co_await hold(run, 9);
+    showDemoTab(subjects, SettingsTab::payments);
+    co_await holdDemo(run, 9);
     if (main) {
         main->raise();
         main->activateWindow();
     }
     subjects.documents->remindOpenDocument();
-    co_await hold(run, 12);
+    co_await holdDemo(run, 12);
 }
 
 QCoro::Task<> showRecurring(Scene scene)
@@ -581,17 +586,17 @@ QCoro::Task<> showRecurring(Scene scene)
         = makeDemoTemplates(subjects.context, invoice ? invoice->client() : nullptr,
             currentVariant(), QDateTime::currentDateTimeUtc(), DayCalendar::system());
     const QUuid carePlan = templates.carePlan ? templates.carePlan->uuid() : QUuid();
-    co_await hold(run, 1);
-    (void)sizeMainWindow();
+    co_await holdDemo(run, 1);
+    (void)sizeDemoWindow();
     subjects.navigator->setSection(SidebarSection::recurring);
-    co_await hold(run, 0.3);
+    co_await holdDemo(run, 0.3);
     if (Document *found = carePlan.isNull() ? nullptr : subjects.documents->document(carePlan))
         subjects.documents->open(*found);
-    co_await hold(run, 8);
+    co_await holdDemo(run, 8);
     subjects.documents->close();
-    co_await hold(run, 7);
+    co_await holdDemo(run, 7);
     subjects.navigator->setSection(SidebarSection::invoices);
-    co_await hold(run, 7);
+    co_await holdDemo(run, 7);
 }
 
 QCoro::Task<> showTime(Scene scene)
@@ -609,15 +614,15 @@ QCoro::Task<> showTime(Scene scene)
     (void)makeDemoTime(subjects.context, invoice ? invoice->client() : nullptr, project,
         QDateTime::currentDateTimeUtc(), DayCalendar::system());
     saveIgnoringErrors(subjects.context);
-    co_await hold(run, 1);
-    (void)sizeMainWindow();
+    co_await holdDemo(run, 1);
+    (void)sizeDemoWindow();
     subjects.navigator->setSection(SidebarSection::time);
-    co_await hold(run, 7);
+    co_await holdDemo(run, 7);
     invoiceBillableTime(*tracker, QDateTime::currentDateTimeUtc());
-    co_await hold(run, 6);
+    co_await holdDemo(run, 6);
     tracker->setInvoicing(nullptr);
     openTrayTimer(scene);
-    co_await hold(run, 8);
+    co_await holdDemo(run, 8);
 }
 
 QCoro::Task<> showReports(Scene scene)
@@ -630,18 +635,18 @@ QCoro::Task<> showReports(Scene scene)
     makeYear(*subjects.business, subjects.context);
     reports->setOverviewPeriod(DocumentFilter::Period::thisYear);
     reports->setPeriod(DocumentFilter::Period::lastQuarter);
-    co_await hold(run, 1);
-    (void)sizeMainWindow();
+    co_await holdDemo(run, 1);
+    (void)sizeDemoWindow();
     subjects.navigator->setSection(SidebarSection::overview);
-    co_await hold(run, 6);
+    co_await holdDemo(run, 6);
     reports->setKind(ReportsModel::Kind::tax);
     subjects.navigator->setSection(SidebarSection::reports);
-    co_await hold(run, 6);
+    co_await holdDemo(run, 6);
     reports->setKind(ReportsModel::Kind::aging);
-    co_await hold(run, 6);
+    co_await holdDemo(run, 6);
     reports->setKind(ReportsModel::Kind::clients);
     reports->setPeriod(DocumentFilter::Period::thisYear);
-    co_await hold(run, 6);
+    co_await holdDemo(run, 6);
 }
 
 QCoro::Task<> showSearch(Scene scene)
@@ -652,16 +657,16 @@ QCoro::Task<> showSearch(Scene scene)
         co_return;
     DemoRun run {scene, QStringLiteral("--show-search")};
     makeYear(*subjects.business, subjects.context);
-    co_await hold(run, 1);
-    (void)sizeMainWindow();
+    co_await holdDemo(run, 1);
+    (void)sizeDemoWindow();
     subjects.navigator->setSection(SidebarSection::invoices);
-    co_await hold(run, 0.5);
+    co_await holdDemo(run, 0.5);
     quickOpen->setPresented(true);
-    co_await hold(run, 5);
+    co_await holdDemo(run, 5);
     quickOpen->setQuery(demoSearchQuery(currentVariant()));
-    co_await hold(run, 6);
+    co_await holdDemo(run, 6);
     quickOpen->setQuery(QStringLiteral("new"));
-    co_await hold(run, 6);
+    co_await holdDemo(run, 6);
 }
 
 QCoro::Task<> showBackups(Scene scene)
@@ -684,11 +689,11 @@ QCoro::Task<> showBackups(Scene scene)
     (void)co_await backups->backUpNow(true, twoDaysAgo);
     (void)co_await backups->backUpNow(true, dayAgo);
     (void)co_await backups->backUpNow(false, tenMinutesAgo);
-    co_await hold(run, 1);
-    (void)sizeMainWindow();
+    co_await holdDemo(run, 1);
+    (void)sizeDemoWindow();
     subjects.navigator->setSection(SidebarSection::invoices);
-    showTabAlways(subjects, SettingsTab::backups);
-    co_await hold(run, 7);
+    showDemoTabAlways(subjects, SettingsTab::backups);
+    co_await holdDemo(run, 7);
     for (QWidget *window : demoWindows()) {
         if (window->windowTitle() == u"Backups") {
             window->close();
@@ -697,7 +702,7 @@ QCoro::Task<> showBackups(Scene scene)
     }
     settings->setValue(AppLock::Keys::enabled(), true);
     lock->lock();
-    co_await hold(run, 6);
+    co_await holdDemo(run, 6);
     settings->remove(AppLock::Keys::enabled());
 }
 
@@ -707,22 +712,22 @@ QCoro::Task<> showSync(Scene scene)
     SyncModel *sync = scene.environment ? scene.environment->syncModel() : nullptr;
     if (!demoReady(subjects) || !sync)
         co_return;
-    SyncModel::checkAvailability = &answerAvailable;
+    SyncModel::checkAvailability = &answerDemoAvailable;
     DemoRun run {scene, QStringLiteral("--show-sync")};
     makeYear(*subjects.business, subjects.context);
     saveIgnoringErrors(subjects.context);
     startDemoSync(*sync, QDateTime::currentDateTimeUtc());
-    co_await hold(run, 1);
-    (void)sizeMainWindow();
+    co_await holdDemo(run, 1);
+    (void)sizeDemoWindow();
     subjects.navigator->setSection(SidebarSection::invoices);
-    showTabAlways(subjects, SettingsTab::icloud);
-    co_await hold(run, 5);
+    showDemoTabAlways(subjects, SettingsTab::icloud);
+    co_await holdDemo(run, 5);
     failDemoSync(*sync, QDateTime::currentDateTimeUtc());
-    co_await hold(run, 6);
+    co_await holdDemo(run, 6);
     stopDemoSync(*sync);
-    co_await hold(run, 0.5);
+    co_await holdDemo(run, 0.5);
     sync->request(true);
-    co_await hold(run, 6);
+    co_await holdDemo(run, 6);
     sync->setPendingChange(std::nullopt);
 }
 
