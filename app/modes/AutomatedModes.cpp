@@ -28,16 +28,16 @@ QCoro::Task<> renderSamples(QString folder, Scene scene)
         endRun(scene, 2, currency.error);
         co_return;
     }
-    const QString problem = co_await SampleRendering::renderAll(
-        folder, scene.environment->business(), currency.code);
+    const QString problem
+        = co_await SampleRendering::renderAll(folder, scene.environment->business(), currency.code);
     endRun(scene, problem.isEmpty() ? 0 : 1, problem);
 }
 
 QCoro::Task<> runDemo(QString option, Scene scene)
 {
-    co_await SampleRendering::runDemo(option, scene);
+    const QString problem = co_await SampleRendering::runDemo(option, scene);
     // The first mode to end ends the process, and the others with it.
-    endRun(scene, 0, QString());
+    endRun(scene, problem.isEmpty() ? 0 : 1, problem);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/sample/SampleSaving.h"
 #include "app/start/AppEnvironment.h"
 #include "core/documents/DocumentSession.h"
+#include "core/documents/NumberingError.h"
 #include "core/documents/RecurringTemplate.h"
 #include "core/documents/WallTime.h"
 #include "core/email/EmailTemplates.h"
@@ -16,6 +17,7 @@
 #include "core/model/ReminderLevel.h"
 #include "core/model/TimeEntry.h"
 #include "core/store/Context.h"
+#include "core/store/StoreError.h"
 #include "core/sync/SyncError.h"
 #include "core/sync/SyncStatusTracker.h"
 #include "ui/models/backup/BackupsModel.h"
@@ -317,14 +319,23 @@ const QStringList &demoOptions()
     return options;
 }
 
-QCoro::Task<> runDemo(QString option, Scene scene)
+QCoro::Task<QString> runDemo(QString option, Scene scene)
 {
+    QString failure;
     for (const DemoMode &mode : demoModes) {
-        if (option == QLatin1StringView(mode.option)) {
+        if (option != QLatin1StringView(mode.option))
+            continue;
+        // The sample builders throw when the store can't be read or a number can't be made.
+        try {
             co_await mode.run(scene);
-            co_return;
+        } catch (const StoreError &error) {
+            failure = error.message();
+        } catch (const NumberingError &error) {
+            failure = error.message();
         }
+        break;
     }
+    co_return failure;
 }
 
 double waitScale()

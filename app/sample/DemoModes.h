@@ -32,8 +32,10 @@ namespace SampleRendering {
 
 // The options of the modes built here, in the order their modes are listed.
 [[nodiscard]] const QStringList &demoOptions();
-// The mode of a demo option; returns at once for any other text.
-QCoro::Task<> runDemo(QString option, Scene scene);
+// Runs the mode of a demo option; returns at once for any other text. Answers a sentence for
+// standard error when the mode's sample data could not be made (a store that can't be read, a
+// number that can't be made), which ends the mode there; empty otherwise.
+QCoro::Task<QString> runDemo(QString option, Scene scene);
 
 QCoro::Task<> showPreviews(Scene scene);
 QCoro::Task<> showEmail(Scene scene);

@@ -9,13 +9,16 @@
 #include "core/model/Project.h"
 #include "core/model/ReminderLevel.h"
 #include "core/model/TimeEntry.h"
+#include "core/store/Store.h"
 #include "core/sync/SyncState.h"
+#include "tests/app/start/StartTesting.h"
 #include "tests/support/ManualTimer.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/sync/SyncModel.h"
 #include "ui/models/time/TimeTracker.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -24,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -282,6 +287,37 @@ TEST(DemoModes, sync_names_the_full_folder_then_asks_before_it_switches_on)
     sync.request(true);
     EXPECT_EQ(sync.pendingChange(), std::optional<bool>(true));
     EXPECT_EQ(sync.message(), std::nullopt);
+}
+
+// A store that fails under the sample ends the mode there with a sentence, whether a fetch of
+// its own fails (tax rates) or a number can't be made (clients); an option that names no mode
+// does nothing.
+TEST(DemoModes, a_store_that_fails_under_the_sample_ends_the_mode_with_a_sentence)
+{
+    for (const char *table : {"TaxRate", "Client"}) {
+        SCOPED_TRACE(table);
+        StartSandbox sandbox;
+        AppEnvironment environment(sandbox.inputs({QStringLiteral("--show-recurring")}));
+        ASSERT_NE(environment.business(), nullptr);
+        ASSERT_NE(environment.documentsModel(), nullptr);
+        ASSERT_TRUE(environment.createdDataDirectory());
+        const QString file
+            = QDir(*environment.createdDataDirectory()).filePath(Store::fileName.toString());
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        const QByteArray sql
+            = QByteArray("DROP TABLE ") + table + "; CREATE TABLE " + table + " (x);";
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const Scene scene {&environment};
+
+        EXPECT_FALSE(
+            QCoro::waitFor(SampleRendering::runDemo(QStringLiteral("--show-recurring"), scene))
+                .isEmpty());
+        EXPECT_TRUE(
+            QCoro::waitFor(SampleRendering::runDemo(QStringLiteral("--show-nothing"), scene))
+                .isEmpty());
+    }
 }
 
 // A scroll area of the given width over content far taller than it.
