@@ -196,12 +196,6 @@ void showDemoTab(const DemoSubjects &subjects, SettingsTab tab)
         openDemoSettings();
 }
 
-QCoro::Task<> refuseDemoHandoff(EmailMessage, QStringList)
-{
-    throw MailHandoff::Failure(MailHandoff::Failure::Kind::noEmailApp);
-    co_return;
-}
-
 // Settings on `tab` even with "--no-settings".
 void showDemoTabAlways(const DemoSubjects &subjects, SettingsTab tab)
 {
@@ -229,6 +223,12 @@ SyncEvent demoSyncEvent(SyncEvent::Kind kind, const QDateTime &end, bool succeed
     if (!succeeded)
         event.error = SyncError(SyncError::Kind::diskFull);
     return event;
+}
+
+QCoro::Task<> refuseDemoHandoff(EmailMessage, QStringList)
+{
+    throw MailHandoff::Failure(MailHandoff::Failure::Kind::noEmailApp);
+    co_return;
 }
 
 // Nothing any demo prepares reaches an e-mail app.
@@ -272,7 +272,7 @@ void openTrayTimer(const Scene &scene)
     scene.tray->tray()->openPopup(QCursor::pos());
 }
 
-// The first template's texts, English first.
+// The care plan's texts in each variant.
 struct CarePlanTexts
 {
     const char *title;
@@ -283,10 +283,6 @@ constexpr CarePlanTexts englishCarePlan {
     "Website care plan", "Website care, {month} {year}", "Updates, backups and support"};
 constexpr CarePlanTexts germanCarePlan {
     "Wartungsvertrag Website", "Betreuung {month} {year}", "Updates, Backups und Support"};
-
-} // namespace
-
-namespace {
 
 struct DemoMode
 {
