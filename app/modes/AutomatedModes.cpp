@@ -1,5 +1,6 @@
 #include "app/modes/AutomatedModes.h"
 
+#include "app/sample/DemoModes.h"
 #include "app/sample/SampleRendering.h"
 #include "app/selfcheck/SelfCheck.h"
 #include "app/start/AppDelegate.h"
@@ -27,8 +28,15 @@ QCoro::Task<> renderSamples(QString folder, Scene scene)
         endRun(scene, 2, currency.error);
         co_return;
     }
-    const QString problem = co_await SampleRendering::renderAll(
-        folder, scene.environment->business(), currency.code);
+    const QString problem
+        = co_await SampleRendering::renderAll(folder, scene.environment->business(), currency.code);
+    endRun(scene, problem.isEmpty() ? 0 : 1, problem);
+}
+
+QCoro::Task<> runDemo(QString option, Scene scene)
+{
+    const QString problem = co_await SampleRendering::runDemo(option, scene);
+    // The first mode to end ends the process, and the others with it.
     endRun(scene, problem.isEmpty() ? 0 : 1, problem);
 }
 
@@ -43,5 +51,10 @@ void AutomatedModes::start(const Scene &scene)
     else if (const std::optional<QString> &folder = scene.environment->renderSamplesFolder()) {
         // From inside the event loop: ending the process before it runs would be lost.
         QTimer::singleShot(0, [folder = *folder, scene] { renderSamples(folder, scene); });
+    } else {
+        for (const QString &option : SampleRendering::demoOptions()) {
+            if (scene.environment->options().contains(option))
+                QTimer::singleShot(0, [option, scene] { runDemo(option, scene); });
+        }
     }
 }

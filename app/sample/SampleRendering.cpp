@@ -1,6 +1,7 @@
 #include "app/sample/SampleRendering.h"
 
 #include "app/sample/SampleLogo.h"
+#include "app/sample/SampleSaving.h"
 #include "core/documents/DocumentFigures.h"
 #include "core/documents/DocumentSession.h"
 #include "core/documents/DocumentSessionError.h"
@@ -26,6 +27,8 @@
 #include <array>
 
 namespace SampleRendering {
+
+using namespace Saving;
 
 namespace {
 
@@ -182,6 +185,17 @@ int32_t sampleRate(Variant variant, int32_t germanRate)
     return variant == Variant::english ? 850 : germanRate;
 }
 
+// The start of the day `days` days after `today`'s.
+QDateTime dayFrom(const QDateTime &today, int64_t days, const DayCalendar &calendar)
+{
+    // Every offset used here stays far inside the calendar's range.
+    return calendar.addingDays(days, today).value_or(today);
+}
+
+} // namespace
+
+namespace Saving {
+
 void saveIgnoringErrors(Context *context)
 {
     try {
@@ -197,14 +211,11 @@ void saveIgnoringErrors(DocumentSession &session)
     } catch (const DocumentSessionError &) { }
 }
 
-// The session's document as a record of `context`; null when the session's save did not
-// reach it.
 Document *savedDocument(const DocumentSession &session, Context *context)
 {
     return static_cast<Document *>(context->existingObject(session.document()->objectID()));
 }
 
-// A new document always has a first line.
 LineItem *firstLine(const Document &document)
 {
     const QList<LineItem *> lines = document.sortedItems();
@@ -212,14 +223,7 @@ LineItem *firstLine(const Document &document)
     return lines.isEmpty() ? nullptr : lines.first();
 }
 
-// The start of the day `days` days after `today`'s.
-QDateTime dayFrom(const QDateTime &today, int64_t days, const DayCalendar &calendar)
-{
-    // Every offset used here stays far inside the calendar's range.
-    return calendar.addingDays(days, today).value_or(today);
-}
-
-} // namespace
+} // namespace Saving
 
 bool american()
 {

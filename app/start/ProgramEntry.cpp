@@ -50,7 +50,7 @@ std::optional<int> ProgramEntry::answerPrintOptions(const ProgramOptions &option
 
 QStringList ProgramEntry::unbuiltModes()
 {
-    return ProgramOptions::showModes();
+    return {QStringLiteral("--assistant-test-server"), QStringLiteral("--show-assistants")};
 }
 
 std::optional<int> ProgramEntry::refuseUnbuiltModes(const ProgramOptions &options, std::FILE *err)

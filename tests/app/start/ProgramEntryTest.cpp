@@ -30,9 +30,7 @@ TEST(ProgramEntry, tool_list_is_one_line_with_two_sorted_keys_per_tool_in_order)
 
 TEST(ProgramEntry, every_unbuilt_mode_is_refused_with_its_name)
 {
-    const QStringList modes {"--show-previews", "--show-email",
-        "--show-payments", "--show-recurring", "--show-time", "--show-reports", "--show-search",
-        "--show-backups", "--show-sync", "--assistant-test-server", "--show-assistants"};
+    const QStringList modes {"--assistant-test-server", "--show-assistants"};
     EXPECT_EQ(ProgramEntry::unbuiltModes(), modes);
 
     for (const QString &mode : modes) {
