@@ -41,6 +41,14 @@ void Bindings::bind(QLineEdit *field, Binding<QString> binding)
     });
 }
 
+void Bindings::bindAsTyped(QLineEdit *field, Binding<QString> binding)
+{
+    // textEdited is the user's alone: showing a value with setText() doesn't send it.
+    connect(
+        field, &QLineEdit::textEdited, this, [binding](const QString &text) { binding.set(text); });
+    bind(field, std::move(binding));
+}
+
 void Bindings::bind(GrowingTextEdit *field, Binding<QString> binding)
 {
     const auto show = [field, binding] {

@@ -37,6 +37,8 @@ public:
     explicit Bindings(QObject *parent = nullptr);
 
     void bind(QLineEdit *field, Binding<QString> binding);
+    // Writes every edit of the user's at once, so what is typed counts before editing ends.
+    void bindAsTyped(QLineEdit *field, Binding<QString> binding);
     void bind(GrowingTextEdit *field, Binding<QString> binding);
     void bind(QCheckBox *box, Binding<bool> binding);
     void bind(TaxRatePicker *picker, Binding<int32_t> binding);

@@ -219,6 +219,32 @@ TEST_F(BindingsTest, a_change_elsewhere_shows_everywhere_but_in_the_field_being_
     EXPECT_EQ(open.line()->vatBasisPoints(), 1600) << "showing a value writes nothing back";
 }
 
+// A field bound as typed: each edit of the user's reaches the record while the field still
+// has focus; a value shown there from the record is not written back.
+TEST_F(BindingsTest, a_field_bound_as_typed_writes_each_edit_before_editing_ends)
+{
+    auto *typed = new QLineEdit;
+    window.layout()->addWidget(typed);
+    typed->show();
+    bindings.bindAsTyped(typed, changes(open.document(), &Document::title, &Document::setTitle));
+    const qint64 start = open.revision();
+
+    typed->setFocus();
+    QTest::keyClicks(typed, QStringLiteral("Rebrand"));
+    EXPECT_TRUE(typed->hasFocus());
+    EXPECT_EQ(open.document()->title(), QStringLiteral("Rebrand"));
+    QTest::keyClick(typed, Qt::Key_Backspace);
+    EXPECT_EQ(open.document()->title(), QStringLiteral("Rebran"));
+
+    elsewhere->setFocus();
+    const qint64 typedRevision = open.revision();
+    EXPECT_GT(typedRevision, start);
+    open.document()->setTitle(QStringLiteral("Changed by undo"));
+    bindings.refresh();
+    EXPECT_EQ(typed->text(), QStringLiteral("Changed by undo"));
+    EXPECT_EQ(open.revision(), typedRevision + 1) << "showing a value writes nothing back";
+}
+
 TEST_F(BindingsTest, a_focused_field_holding_nothing_typed_shows_a_change_at_once)
 {
     quantity->setFocus();
