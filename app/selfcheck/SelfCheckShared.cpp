@@ -1,32 +1,16 @@
 #include "app/selfcheck/SelfCheckShared.h"
 
 #include "app/selfcheck/SelfCheck.h"
+#include "app/selfcheck/Typing.h"
+#include "core/model/Client.h"
+#include "ui/models/clients/ClientsModel.h"
 
-#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 namespace SelfCheck {
-
-namespace {
-
-bool isEditableText(const QWidget *widget)
-{
-    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
-        return !line->isReadOnly() && !qobject_cast<QAbstractSpinBox *>(line->parentWidget());
-    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
-        return !text->isReadOnly();
-    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
-        return !plain->isReadOnly();
-    return false;
-}
-
-} // namespace
 
 bool shortcutCheck(const QString &name, const QAction *action, const QKeySequence &expected)
 {
@@ -40,8 +24,7 @@ bool shortcutCheck(const QString &name, const QAction *action, const QKeySequenc
 QWidget *cursorInNameCheck(QWidget *window, const QString &name)
 {
     QWidget *const focus = QApplication::focusWidget();
-    const bool passed
-        = focus && window && focus->window() == window->window() && isEditableText(focus);
+    const bool passed = Typing::focusedText(window) != nullptr;
     const QString detail = focus
         ? QStringLiteral("%1 \"%2\"")
               .arg(QString::fromLatin1(focus->metaObject()->className()), focus->accessibleName())
@@ -64,6 +47,17 @@ std::optional<MenuItem> lookUpMenuItem(
     // One record whatever is missing: the menu or the item in it.
     check(QStringLiteral("%1 › %2 exists").arg(menu, item), false, QString());
     return std::nullopt;
+}
+
+Client *firstNamed(const ClientsModel *clients, const QString &name)
+{
+    if (!clients)
+        return nullptr;
+    for (Client *client : clients->allClients()) {
+        if (client->name() == name)
+            return client;
+    }
+    return nullptr;
 }
 
 QString listText(const QStringList &texts)

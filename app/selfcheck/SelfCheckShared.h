@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class Client;
+class ClientsModel;
 class QAction;
 class QMainWindow;
 class QWidget;
@@ -30,6 +32,9 @@ QWidget *cursorInNameCheck(
 // an empty detail when the menu or the item is missing, nothing otherwise.
 [[nodiscard]] std::optional<MenuItem> lookUpMenuItem(
     QMainWindow *window, const QString &item, const QString &menu);
+
+// The first client of the model named exactly `name`; null without one or without a model.
+[[nodiscard]] Client *firstNamed(const ClientsModel *clients, const QString &name);
 
 // `["a", "b"]`: each text quoted, with `"` and `\` escaped, separated by ", ".
 [[nodiscard]] QString listText(const QStringList &texts);
