@@ -189,11 +189,14 @@ const QList<Family> &families()
             checkDatabase(subjects.store, subjects.clients);
             co_return;
         };
+        const auto documents = [](const Subjects &subjects) {
+            return checkDocuments(subjects.documents, subjects.window, subjects.clients);
+        };
         // In run order; a family that later work builds is bound here then.
         return QList<Family> {
             {QStringLiteral("clients"), checkClients},
             {QStringLiteral("catalog"), checkCatalog},
-            {QStringLiteral("documents"), {}},
+            {QStringLiteral("documents"), documents},
             {QStringLiteral("workflow"), {}},
             {QStringLiteral("database"), database},
             {QStringLiteral("business"), {}},
