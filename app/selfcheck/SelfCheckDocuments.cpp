@@ -180,6 +180,8 @@ QCoro::Task<> checkDocuments(DocumentsModel *documents, QMainWindow *window, Cli
     const QString firstTitle = topLines().isEmpty() ? QString() : topLines().first()->title();
     check(QStringLiteral("typing names the line"), firstTitle == QStringLiteral("Brand workshop"),
         firstTitle);
+    // Return must move the cursor on, not just keep it in a field.
+    const QPointer<QWidget> returnedIn = Typing::focusedText(main);
     Typing::pressReturnAtFocus(main);
     co_await sleep(milliseconds(500));
     if (!main)
@@ -188,7 +190,12 @@ QCoro::Task<> checkDocuments(DocumentsModel *documents, QMainWindow *window, Cli
     check(QStringLiteral("Return adds a line"), topLines().size() == 2,
         QStringLiteral("%1 lines").arg(topLines().size()));
     Typing::insertAtFocus(main, QStringLiteral("Follow-up call"));
-    cursorInNameCheck(main, QStringLiteral("and moves the cursor to it"));
+    if (QWidget *const moved = Typing::focusedText(main); moved && moved == returnedIn) {
+        check(QStringLiteral("and moves the cursor to it"), false,
+            focusDescription() + QStringLiteral(", still where Return was pressed"));
+    } else {
+        cursorInNameCheck(main, QStringLiteral("and moves the cursor to it"));
+    }
     co_await sleep(milliseconds(300));
     if (!main)
         co_return;

@@ -21,16 +21,20 @@ bool shortcutCheck(const QString &name, const QAction *action, const QKeySequenc
     return passed;
 }
 
-QWidget *cursorInNameCheck(QWidget *window, const QString &name)
+QString focusDescription()
 {
-    QWidget *const focus = QApplication::focusWidget();
-    const bool passed = Typing::focusedText(window) != nullptr;
-    const QString detail = focus
+    const QWidget *focus = QApplication::focusWidget();
+    return focus
         ? QStringLiteral("%1 \"%2\"")
               .arg(QString::fromLatin1(focus->metaObject()->className()), focus->accessibleName())
         : QStringLiteral("no focus");
-    check(name, passed, detail);
-    return passed ? focus : nullptr;
+}
+
+QWidget *cursorInNameCheck(QWidget *window, const QString &name)
+{
+    QWidget *const focus = Typing::focusedText(window);
+    check(name, focus != nullptr, focusDescription());
+    return focus;
 }
 
 std::optional<MenuItem> lookUpMenuItem(

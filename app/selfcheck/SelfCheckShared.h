@@ -22,6 +22,10 @@ namespace SelfCheck {
 // Answers whether it passed.
 bool shortcutCheck(const QString &name, const QAction *action, const QKeySequence &expected);
 
+// The application's focus widget as the checks' details show it: its class and accessible
+// name ("QLineEdit \"Item\""), or "no focus".
+[[nodiscard]] QString focusDescription();
+
 // Records `name`: the application's focus widget is an editable text input inside `window` (a
 // spin box's own field doesn't count). The detail names its class and accessible name. Answers
 // that input, or null.
