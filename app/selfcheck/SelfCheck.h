@@ -205,6 +205,14 @@ QCoro::Task<> checkCatalog(Subjects subjects);
 // the app's environment unless given.
 QCoro::Task<> checkDocuments(DocumentsModel *documents, QMainWindow *window);
 QCoro::Task<> checkDocuments(DocumentsModel *documents, QMainWindow *window, ClientsModel *clients);
+// The invoice the documents family left followed through statuses from the list and the
+// editor, the list's filters, a project and tags, a quote started from "Café Zürich AG" and
+// turned into an invoice, a duplicate thrown away, a credit note and a saved view. Leaves the
+// paid invoice with project "Relaunch" and tags "retainer, print", the accepted quote, the
+// invoice made from it, the credit note, the view "Retainers", the empty filter and the
+// Invoices section. The clients come from the app's environment unless given.
+QCoro::Task<> checkWorkflow(DocumentsModel *documents, QMainWindow *window);
+QCoro::Task<> checkWorkflow(DocumentsModel *documents, QMainWindow *window, ClientsModel *clients);
 // The Units tab of the shown settings window: a custom unit listed with its code warning,
 // deleted through the confirmation, a built-in unit hidden from the menus, then every unit
 // shown again. Uses the app's catalog model; records nothing without it or the business.

@@ -19,6 +19,25 @@
 
 namespace {
 
+// A documents model over an empty store with a business, and a stand-in main window that
+// shows the empty invoice list's text; the recorded checks start and end empty.
+struct StandInDocuments
+{
+    StandInDocuments()
+    {
+        SelfCheck::clearChecks();
+        window.setCentralWidget(new QLabel(QStringLiteral("No Invoices Yet")));
+    }
+    ~StandInDocuments() { SelfCheck::clearChecks(); }
+
+    InMemoryStore store;
+    Business *business = store.context()->insertNew<Business>();
+    DocumentsModel documents {store.context(), business, nullptr,
+        [] { return DocumentTesting::at(2025, 3, 15); }, DocumentTesting::berlinCalendar(),
+        std::make_unique<ManualTimer>()};
+    QMainWindow window;
+};
+
 // The family's two early ends over a stand-in window whose File menu may lack New Invoice, or
 // have one that opens nothing: each ends the family with one failed check after the empty
 // list's check.
@@ -40,14 +59,8 @@ TEST(DocumentsFamilyGuards, a_missing_command_or_no_session_ends_the_family)
     };
     for (const auto &one : cases) {
         SCOPED_TRACE(one.command);
-        SelfCheck::clearChecks();
-        InMemoryStore store;
-        Business *business = store.context()->insertNew<Business>();
-        DocumentsModel documents {store.context(), business, nullptr,
-            [] { return DocumentTesting::at(2025, 3, 15); }, DocumentTesting::berlinCalendar(),
-            std::make_unique<ManualTimer>()};
-        QMainWindow window;
-        window.setCentralWidget(new QLabel(QStringLiteral("No Invoices Yet")));
+        StandInDocuments standIn;
+        QMainWindow &window = standIn.window;
         QMenu *file = window.menuBar()->addMenu(QStringLiteral("&File"));
         file->addAction(QStringLiteral("Settings…"));
         file->addAction(QString::fromUtf8(one.command))
@@ -55,7 +68,7 @@ TEST(DocumentsFamilyGuards, a_missing_command_or_no_session_ends_the_family)
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-        QCoro::waitFor(SelfCheck::checkDocuments(&documents, &window, nullptr));
+        QCoro::waitFor(SelfCheck::checkDocuments(&standIn.documents, &window, nullptr));
 
         ASSERT_EQ(SelfCheck::checks().size(), one.count);
         EXPECT_EQ(SelfCheck::checks().first().name,
@@ -63,7 +76,20 @@ TEST(DocumentsFamilyGuards, a_missing_command_or_no_session_ends_the_family)
         EXPECT_TRUE(SelfCheck::checks().first().passed);
         EXPECT_EQ(SelfCheck::checks().last(), one.last);
     }
-    SelfCheck::clearChecks();
+}
+
+// The workflow family needs the documents family's invoice: without one it records one failed
+// check and touches nothing.
+TEST(WorkflowFamilyGuards, without_an_invoice_it_records_one_failed_check)
+{
+    StandInDocuments standIn;
+
+    QCoro::waitFor(SelfCheck::checkWorkflow(&standIn.documents, &standIn.window, nullptr));
+
+    EXPECT_EQ(SelfCheck::checks(),
+        (QList<SelfCheck::Check> {
+            {QStringLiteral("there's an invoice to work with"), false, QString()}}));
+    EXPECT_FALSE(standIn.documents.session());
 }
 
 } // namespace
