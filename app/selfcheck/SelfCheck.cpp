@@ -195,12 +195,18 @@ const QList<Family> &families()
         const auto assistants = [](const Subjects &subjects) {
             return checkAssistants(subjects);
         };
+        const auto documents = [](const Subjects &subjects) {
+            return checkDocuments(subjects.documents, subjects.window, subjects.clients);
+        };
+        const auto workflow = [](const Subjects &subjects) {
+            return checkWorkflow(subjects.documents, subjects.window, subjects.clients);
+        };
         // In run order; a family that later work builds is bound here then.
         return QList<Family> {
             {QStringLiteral("clients"), checkClients},
             {QStringLiteral("catalog"), checkCatalog},
-            {QStringLiteral("documents"), {}},
-            {QStringLiteral("workflow"), {}},
+            {QStringLiteral("documents"), documents},
+            {QStringLiteral("workflow"), workflow},
             {QStringLiteral("database"), database},
             {QStringLiteral("business"), {}},
             {QStringLiteral("settings"), {}},

@@ -198,6 +198,23 @@ void checkDatabase(Store *store, ClientsModel *clients);
 // searching and the delete confirmation. Leaves "Logo design" and "Website hosting" and the
 // German tax rates for the families after it.
 QCoro::Task<> checkCatalog(Subjects subjects);
+// An invoice taken through the editor as a user would: typed lines, a sub-item, a client who
+// pays in euros, a catalog line, a discount and a fee, saving, undo, leaving with unsaved
+// changes, the list, a second invoice thrown away, and a quote made and deleted. Needs
+// "Müller GmbH" of the client family and "Logo design" and "Website hosting" of the catalog
+// family. Leaves one saved invoice, the closing-text preset "Thanks", no quote, no open
+// document, the window's content at 1180 × 760 and the Quotes section. The clients come from
+// the app's environment unless given.
+QCoro::Task<> checkDocuments(DocumentsModel *documents, QMainWindow *window);
+QCoro::Task<> checkDocuments(DocumentsModel *documents, QMainWindow *window, ClientsModel *clients);
+// The invoice the documents family left followed through statuses from the list and the
+// editor, the list's filters, a project and tags, a quote started from "Café Zürich AG" and
+// turned into an invoice, a duplicate thrown away, a credit note and a saved view. Leaves the
+// paid invoice with project "Relaunch" and tags "retainer, print", the accepted quote, the
+// invoice made from it, the credit note, the view "Retainers", the empty filter and the
+// Invoices section. The clients come from the app's environment unless given.
+QCoro::Task<> checkWorkflow(DocumentsModel *documents, QMainWindow *window);
+QCoro::Task<> checkWorkflow(DocumentsModel *documents, QMainWindow *window, ClientsModel *clients);
 // The Units tab of the shown settings window: a custom unit listed with its code warning,
 // deleted through the confirmation, a built-in unit hidden from the menus, then every unit
 // shown again. Uses the app's catalog model; records nothing without it or the business.

@@ -83,17 +83,6 @@ qsizetype clientCount(const ClientsModel *clients)
     return clients ? clients->allClients().size() : 0;
 }
 
-Client *firstNamed(const ClientsModel *clients, const QString &name)
-{
-    if (!clients)
-        return nullptr;
-    for (Client *client : clients->allClients()) {
-        if (client->name() == name)
-            return client;
-    }
-    return nullptr;
-}
-
 QString unsavedDetail(const ClientsModel *clients)
 {
     const Context *context = clients ? clients->context() : nullptr;

@@ -1,9 +1,11 @@
 #include "app/selfcheck/SelfCheckShared.h"
 
 #include "app/selfcheck/SelfCheck.h"
+#include "app/selfcheck/Typing.h"
 #include "channel/AssistantChannel.h"
+#include "core/model/Client.h"
+#include "ui/models/clients/ClientsModel.h"
 
-#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -17,21 +19,6 @@
 
 namespace SelfCheck {
 
-namespace {
-
-bool isEditableText(const QWidget *widget)
-{
-    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
-        return !line->isReadOnly() && !qobject_cast<QAbstractSpinBox *>(line->parentWidget());
-    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
-        return !text->isReadOnly();
-    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
-        return !plain->isReadOnly();
-    return false;
-}
-
-} // namespace
-
 bool shortcutCheck(const QString &name, const QAction *action, const QKeySequence &expected)
 {
     const QKeySequence shortcut = action ? action->shortcut() : QKeySequence();
@@ -41,17 +28,20 @@ bool shortcutCheck(const QString &name, const QAction *action, const QKeySequenc
     return passed;
 }
 
-QWidget *cursorInNameCheck(QWidget *window, const QString &name)
+QString focusDescription()
 {
-    QWidget *const focus = QApplication::focusWidget();
-    const bool passed
-        = focus && window && focus->window() == window->window() && isEditableText(focus);
-    const QString detail = focus
+    const QWidget *focus = QApplication::focusWidget();
+    return focus
         ? QStringLiteral("%1 \"%2\"")
               .arg(QString::fromLatin1(focus->metaObject()->className()), focus->accessibleName())
         : QStringLiteral("no focus");
-    check(name, passed, detail);
-    return passed ? focus : nullptr;
+}
+
+QWidget *cursorInNameCheck(QWidget *window, const QString &name)
+{
+    QWidget *const focus = Typing::focusedText(window);
+    check(name, focus != nullptr, focusDescription());
+    return focus;
 }
 
 std::optional<MenuItem> lookUpMenuItem(
@@ -82,6 +72,17 @@ QString privateScratchPath(const QString &prefix, const QString &suffix)
 {
     return QDir(userTemporaryFolder())
         .filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix);
+}
+
+Client *firstNamed(const ClientsModel *clients, const QString &name)
+{
+    if (!clients)
+        return nullptr;
+    for (Client *client : clients->allClients()) {
+        if (client->name() == name)
+            return client;
+    }
+    return nullptr;
 }
 
 QString listText(const QStringList &texts)

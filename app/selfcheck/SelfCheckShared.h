@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class Client;
+class ClientsModel;
 class QAction;
 class QMainWindow;
 class QWidget;
@@ -21,6 +23,10 @@ namespace SelfCheck {
 // the detail is the shortcut the action has, in portable text ("Ctrl+Shift+N"), or "none".
 // Answers whether it passed.
 bool shortcutCheck(const QString &name, const QAction *action, const QKeySequence &expected);
+
+// The application's focus widget as the checks' details show it: its class and accessible
+// name ("QLineEdit \"Item\""), or "no focus".
+[[nodiscard]] QString focusDescription();
 
 // Records `name`: the application's focus widget is an editable text input inside `window` (a
 // spin box's own field doesn't count). The detail names its class and accessible name. Answers
@@ -40,6 +46,9 @@ QWidget *cursorInNameCheck(
 // "<prefix><UUID><suffix>" in the user's private temporary folder (the system's temporary
 // folder when there is none), where a check's scratch files go; nothing is made.
 [[nodiscard]] QString privateScratchPath(const QString &prefix, const QString &suffix = {});
+
+// The first client of the model named exactly `name`; null without one or without a model.
+[[nodiscard]] Client *firstNamed(const ClientsModel *clients, const QString &name);
 
 // `["a", "b"]`: each text quoted, with `"` and `\` escaped, separated by ", ".
 [[nodiscard]] QString listText(const QStringList &texts);

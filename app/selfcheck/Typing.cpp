@@ -1,9 +1,12 @@
 #include "app/selfcheck/Typing.h"
 
-#include <QCoreApplication>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace Typing {
 
@@ -53,6 +56,17 @@ void commit(QWidget *receiver, const QString &text)
     QCoreApplication::sendEvent(receiver, &event);
 }
 
+bool isEditableText(const QWidget *widget)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly() && !qobject_cast<QAbstractSpinBox *>(line->parentWidget());
+    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    return false;
+}
+
 } // namespace
 
 QLineEdit *field(QWidget *window, const QString &text)
@@ -84,6 +98,26 @@ void insert(QLineEdit *field, const QString &text)
 void pressReturn(QLineEdit *field)
 {
     if (QWidget *receiver = takeFocus(field))
+        sendKey(receiver, Qt::Key_Return, QStringLiteral("\r"));
+}
+
+QWidget *focusedText(QWidget *window)
+{
+    QWidget *const focus = QApplication::focusWidget();
+    return focus && window && focus->window() == window->window() && isEditableText(focus)
+        ? focus
+        : nullptr;
+}
+
+void insertAtFocus(QWidget *window, const QString &text)
+{
+    if (QWidget *receiver = focusedText(window); receiver && !text.isEmpty())
+        commit(receiver, text);
+}
+
+void pressReturnAtFocus(QWidget *window)
+{
+    if (QWidget *receiver = focusedText(window))
         sendKey(receiver, Qt::Key_Return, QStringLiteral("\r"));
 }
 

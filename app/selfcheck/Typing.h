@@ -23,4 +23,13 @@ void insert(QLineEdit *field, const QString &text);
 // Presses and releases Return in the field.
 void pressReturn(QLineEdit *field);
 
+// The window's focus widget when it is an editable text input (a line edit that isn't a spin
+// box's own field, a text edit or a plain text edit); null otherwise.
+[[nodiscard]] QWidget *focusedText(QWidget *window);
+// Types `text` at the cursor of the window's focused text input, leaving the focus where it
+// is; nothing when no text input has the focus.
+void insertAtFocus(QWidget *window, const QString &text);
+// Presses and releases Return in the window's focused text input; nothing without one.
+void pressReturnAtFocus(QWidget *window);
+
 } // namespace Typing

@@ -166,6 +166,22 @@ TEST_F(SelfCheckRun, the_clients_family_runs_alone_on_a_fresh_library_with_the_i
         QStringList());
 }
 
+// The document family needs the client and the catalog families' records and nothing else.
+TEST_F(SelfCheckRun, the_documents_family_runs_after_the_clients_and_catalog_and_passes)
+{
+    const Outcome outcome = run(QStringLiteral("clients,catalog,documents"));
+
+    ASSERT_EQ(outcome.status, QProcess::NormalExit);
+    ASSERT_TRUE(outcome.report);
+    EXPECT_EQ(outcome.exitCode, 0) << failures(*outcome.report).toStdString();
+    const QStringList names = checkNames(*outcome.report);
+    const qsizetype first = names.indexOf(QStringLiteral("with no invoices, it says how to start"));
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(names.at(first - 1), QStringLiteral("the rest stays"));
+    EXPECT_EQ(names.size() - first, 44) << names.mid(first).join(u'\n').toStdString();
+    EXPECT_EQ(names.last(), QStringLiteral("everything is saved"));
+}
+
 // A fresh library holds no "INV-" invoice, so the lock screen is searched for "INV-" itself.
 TEST_F(SelfCheckRun, the_lock_family_alone_passes_every_check_in_order_on_a_fresh_library)
 {

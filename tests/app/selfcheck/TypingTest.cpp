@@ -1,6 +1,8 @@
 #include "app/selfcheck/Typing.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -75,6 +77,33 @@ TEST_F(TypingWindow, replacing_with_nothing_erases_and_a_spin_box_takes_typed_di
 
     EXPECT_EQ(filled->text(), QString());
     EXPECT_EQ(spin->value(), 17);
+}
+
+// Typing at the focus reaches whatever text input has it, and nothing else.
+TEST_F(TypingWindow, typing_at_the_focus_reaches_only_a_focused_text_input)
+{
+    auto *notes = new QPlainTextEdit;
+    layout->addWidget(notes);
+    notes->show();
+    QApplication::setActiveWindow(window.get());
+    QSignalSpy returns(filled, &QLineEdit::returnPressed);
+
+    spin->setFocus();
+    EXPECT_EQ(Typing::focusedText(window.get()), nullptr) << "a spin box is no text input";
+    Typing::insertAtFocus(window.get(), QStringLiteral("9"));
+    filled->setFocus();
+    filled->setCursorPosition(0);
+    ASSERT_EQ(Typing::focusedText(window.get()), filled);
+    Typing::insertAtFocus(window.get(), QStringLiteral("Die "));
+    Typing::pressReturnAtFocus(window.get());
+    notes->setFocus();
+    Typing::insertAtFocus(window.get(), QStringLiteral("Call back"));
+
+    EXPECT_EQ(spin->value(), 42);
+    EXPECT_EQ(filled->text(), QStringLiteral("Die Müller GmbH"));
+    EXPECT_EQ(returns.count(), 1);
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("Call back"));
+    EXPECT_TRUE(notes->hasFocus());
 }
 
 } // namespace

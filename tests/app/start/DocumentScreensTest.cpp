@@ -449,6 +449,8 @@ struct TypedField
     // The value as a document holds it, and as it was typed.
     std::function<QString(const Document &)> value;
     QString typed;
+    // The field writes each edit at once rather than when editing ends.
+    bool writesAsTyped = false;
 };
 
 QString dayOf(const std::optional<QDateTime> &date)
@@ -481,7 +483,7 @@ const TypedField kTypedFields[] = {
             QTest::keyClicks(focused<QLineEdit>(editor, "lineTitle"), QStringLiteral("Consulting"));
         },
         [](const Document &document) { return document.sortedItems().first()->title(); },
-        QStringLiteral("Consulting")},
+        QStringLiteral("Consulting"), true},
     {"line price",
         [](DocumentEditor &editor) {
             QLineEdit *price = focused<QLineEdit>(editor, "linePrice");
@@ -615,7 +617,8 @@ TEST(DocumentScreens, text_still_being_typed_counts_for_every_command)
             ASSERT_NE(saved, field.typed);
 
             field.type(*editor);
-            ASSERT_EQ(field.value(open), saved) << "still being typed";
+            ASSERT_EQ(field.value(open), field.writesAsTyped ? field.typed : saved)
+                << "still being typed";
             const QString done = run();
 
             const QString outcome = expected;

@@ -1,5 +1,7 @@
 #include "ui/views/editor/Bindings.h"
 
+#include "core/store/Context.h"
+#include "core/store/UndoManager.h"
 #include "ui/views/widgets/AccessibleToggle.h"
 #include "ui/views/widgets/FormattedField.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
@@ -8,10 +10,13 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 Bindings::Bindings(QObject *parent)
@@ -39,6 +44,43 @@ void Bindings::bind(QLineEdit *field, Binding<QString> binding)
         if (!field->hasFocus() || !field->isModified())
             show();
     });
+}
+
+void Bindings::bindAsTyped(QLineEdit *field, Binding<QString> binding, Context *context)
+{
+    // What the record held before the edit being typed; none between edits.
+    auto before = std::make_shared<std::optional<QString>>();
+    const auto withoutUndo = [context = QPointer<Context>(context)](const auto &write) {
+        UndoManager *const undo = context ? context->undoManager() : nullptr;
+        if (undo)
+            undo->disableUndoRegistration();
+        const auto enable = qScopeGuard([undo] {
+            if (undo)
+                undo->enableUndoRegistration();
+        });
+        write();
+    };
+    // textEdited is the user's alone: showing a value with setText() doesn't send it.
+    connect(
+        field, &QLineEdit::textEdited, this, [binding, before, withoutUndo](const QString &text) {
+            if (!*before)
+                *before = binding.get();
+            withoutUndo([&] { binding.set(text); });
+        });
+    // Connected first, so it runs before the plain binding's own end of editing.
+    connect(field, &QLineEdit::editingFinished, this, [binding, before, withoutUndo] {
+        if (!*before)
+            return;
+        const QString start = **before;
+        before->reset();
+        const QString typed = binding.get();
+        if (typed == start)
+            return;
+        // One undoable change from where the edit started to what was typed.
+        withoutUndo([&] { binding.set(start); });
+        binding.set(typed);
+    });
+    bind(field, std::move(binding));
 }
 
 void Bindings::bind(GrowingTextEdit *field, Binding<QString> binding)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 
+class Context;
 class FormattedField;
 class GrowingTextEdit;
 class QCheckBox;
@@ -37,6 +38,9 @@ public:
     explicit Bindings(QObject *parent = nullptr);
 
     void bind(QLineEdit *field, Binding<QString> binding);
+    // Writes every edit of the user's at once, so what is typed counts before editing ends. The
+    // edits up to the end of editing undo as one step in `context`'s undo manager.
+    void bindAsTyped(QLineEdit *field, Binding<QString> binding, Context *context);
     void bind(GrowingTextEdit *field, Binding<QString> binding);
     void bind(QCheckBox *box, Binding<bool> binding);
     void bind(TaxRatePicker *picker, Binding<int32_t> binding);

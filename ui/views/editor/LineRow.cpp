@@ -179,7 +179,8 @@ LineRow::LineRow(LineItem *line, DocumentSession *session, DocumentsModel *model
         layout->addWidget(control, 0, Qt::AlignTop);
     m_amount->setFixedHeight(m_quantity->sizeHint().height());
 
-    m_bindings->bind(m_title, changes(line, &LineItem::title, &LineItem::setTitle));
+    m_bindings->bindAsTyped(m_title, changes(line, &LineItem::title, &LineItem::setTitle),
+        session->context());
     m_bindings->bind(m_details, changes(line, &LineItem::details, &LineItem::setDetails));
     m_bindings->bind(m_quantity,
         Binding<qint64>([line] { return line->quantityThousandths(); },

@@ -1,5 +1,6 @@
 #include "ui/views/editor/Bindings.h"
 
+#include "core/store/UndoManager.h"
 #include "tests/ui/views/editor/EditorTesting.h"
 #include "ui/views/widgets/FormattedField.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
@@ -217,6 +218,44 @@ TEST_F(BindingsTest, a_change_elsewhere_shows_everywhere_but_in_the_field_being_
     EXPECT_EQ(tax->currentText(), QStringLiteral("16%"));
     EXPECT_TRUE(paused->isChecked());
     EXPECT_EQ(open.line()->vatBasisPoints(), 1600) << "showing a value writes nothing back";
+}
+
+// A field bound as typed: each edit of the user's reaches the record while the field still
+// has focus, the whole edit undoes as one step, and a value shown there from the record is not
+// written back.
+TEST_F(BindingsTest, a_field_bound_as_typed_writes_each_edit_and_undoes_them_as_one)
+{
+    UndoManager undo;
+    // Each registration a step of its own, so that a keystroke registered alone would show.
+    undo.setGroupsByEvent(false);
+    open.session->attachUndoManager(&undo);
+    auto *typed = new QLineEdit;
+    window.layout()->addWidget(typed);
+    typed->show();
+    bindings.bindAsTyped(typed, changes(open.document(), &Document::title, &Document::setTitle),
+        open.session->context());
+    const QString start = open.document()->title();
+
+    typed->setFocus();
+    QTest::keyClicks(typed, QStringLiteral("Rebrand"));
+    EXPECT_TRUE(typed->hasFocus());
+    EXPECT_EQ(open.document()->title(), start + QStringLiteral("Rebrand"));
+    QTest::keyClick(typed, Qt::Key_Backspace);
+    EXPECT_EQ(open.document()->title(), start + QStringLiteral("Rebran"));
+    EXPECT_FALSE(undo.canUndo()) << "nothing to undo while typing";
+
+    elsewhere->setFocus();
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    EXPECT_EQ(open.document()->title(), start);
+    EXPECT_FALSE(undo.canUndo()) << "the edit was one step";
+
+    const qint64 revision = open.revision();
+    open.document()->setTitle(QStringLiteral("Changed by undo"));
+    bindings.refresh();
+    EXPECT_EQ(typed->text(), QStringLiteral("Changed by undo"));
+    EXPECT_EQ(open.revision(), revision + 1) << "showing a value writes nothing back";
+    open.session->attachUndoManager(nullptr);
 }
 
 TEST_F(BindingsTest, a_focused_field_holding_nothing_typed_shows_a_change_at_once)

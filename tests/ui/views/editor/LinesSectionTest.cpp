@@ -138,12 +138,25 @@ TEST_F(LinesSectionTest, rows_follow_the_lines_and_stay_in_place)
     open.line("C")->setTitle(QStringLiteral("C2"));
     settle();
 
-    EXPECT_EQ(row("A"), a) << "kept, not rebuilt";
+    EXPECT_EQ(row("Ax"), a) << "kept, not rebuilt";
     EXPECT_TRUE(a->titleField()->hasFocus());
     EXPECT_EQ(a->titleField()->text(), "Ax") << "the field being edited is left alone";
     EXPECT_EQ(shown(), QStringList({"D", "Ax", "B", "  B1", "C2"}));
     EXPECT_TRUE(section->rows().last()->isLast());
     EXPECT_FALSE(a->isLast());
+}
+
+TEST_F(LinesSectionTest, a_title_being_typed_is_the_lines_before_editing_ends)
+{
+    show();
+    LineRow *a = row("A");
+    LineItem *line = open.line("A");
+    a->titleField()->setFocus();
+    QTest::keyClicks(a->titleField(), QStringLiteral("x"));
+
+    EXPECT_TRUE(a->titleField()->hasFocus());
+    EXPECT_EQ(line->title(), QStringLiteral("Ax"));
+    EXPECT_TRUE(open.hasChanges());
 }
 
 TEST_F(LinesSectionTest, add_item_with_focus_in_a_sub_line_goes_after_its_parent_and_is_focused)
