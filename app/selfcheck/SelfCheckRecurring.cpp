@@ -36,7 +36,7 @@ using std::chrono::milliseconds;
 const QString recurringClientName = QStringLiteral("Müller GmbH");
 
 // The Recurring list's table: the first table of two columns or more, depth first.
-QTableView *recurringTableView(QWidget *window)
+QTableView *tableView(QWidget *window)
 {
     if (!window)
         return nullptr;
@@ -399,7 +399,7 @@ QCoro::Task<> checkRecurring(const Subjects &subjects)
     if (!window)
         co_return;
 
-    if (QTableView *table = recurringTableView(window))
+    if (QTableView *table = tableView(window))
         table->setFocus(Qt::OtherFocusReason);
     triggerMenuItem(QStringLiteral("Delete"), QStringLiteral("Edit"));
     const bool fromMenu
