@@ -215,6 +215,8 @@ const QList<Family> &families()
             {QStringLiteral("pdfs"), {}},
             {QStringLiteral("email"), {}},
             {QStringLiteral("payments"), {}},
+            // checkRecurring is bound once the email family leaves "Müller GmbH" German; until then
+            // its German line passes only in months whose names English and German share.
             {QStringLiteral("recurring"), {}},
             {QStringLiteral("time"), {}},
             {QStringLiteral("reports"), {}},
