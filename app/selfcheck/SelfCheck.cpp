@@ -202,6 +202,8 @@ const QList<Family> &families()
             {QStringLiteral("email"), {}},
             {QStringLiteral("payments"), {}},
             {QStringLiteral("recurring"), {}},
+            // checkTime is bound once the e-mail family leaves Müller GmbH's documents German;
+            // before that its time lines are titled "Work" and two of its checks fail.
             {QStringLiteral("time"), {}},
             {QStringLiteral("reports"), {}},
             {QStringLiteral("quickOpen"), {}},
