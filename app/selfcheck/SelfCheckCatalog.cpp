@@ -27,17 +27,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Records are held by id across pauses: a deletion the autosaver saved meanwhile must not leave
-// a pointer to follow.
-template<class T>
-T *catalogRecord(Context *context, const ObjectID &id)
-{
-    if (!context || id.isNull())
-        return nullptr;
-    Record *record = context->existingObject(id);
-    return record && !record->isDeleted() ? dynamic_cast<T *>(record) : nullptr;
-}
-
 QString catalogItemNames(const CatalogModel &catalog)
 {
     QStringList names;
@@ -117,7 +106,7 @@ QCoro::Task<> checkCatalog(Subjects subjects)
     const ObjectID itemID = created.first()->objectID();
     const QUuid itemUuid = created.first()->id();
     const auto item = [context, itemID] {
-        return catalogRecord<CatalogItem>(context, itemID);
+        return existingRecord<CatalogItem>(context, itemID);
     };
 
     if (auto *name = qobject_cast<QLineEdit *>(cursorInNameCheck(window)))
@@ -181,7 +170,7 @@ QCoro::Task<> checkCatalog(Subjects subjects)
         rateIDs.clear();
     }
     const auto secondRate = [context, &rateIDs] {
-        return rateIDs.size() >= 2 ? catalogRecord<TaxRate>(context, rateIDs.at(1)) : nullptr;
+        return rateIDs.size() >= 2 ? existingRecord<TaxRate>(context, rateIDs.at(1)) : nullptr;
     };
     co_await sleep(milliseconds(500));
     if (!window)
@@ -246,7 +235,7 @@ QCoro::Task<> checkCatalog(Subjects subjects)
     expectLacks(found, QStringLiteral("Logo refresh"), QStringLiteral("and hides the rest"));
     catalog->setSearchText(QString());
 
-    if (!catalogRecord<CatalogItem>(context, copyID)) {
+    if (!existingRecord<CatalogItem>(context, copyID)) {
         check(QStringLiteral("the rest stays"), catalog->allItems().size() == 2,
             catalogItemCount(*catalog));
         co_return;
@@ -305,7 +294,7 @@ QCoro::Task<> checkUnitsTab(QWidget *settingsWindow, Business *business, Catalog
     expectContains(texts, QStringLiteral("Sessions"), QStringLiteral("your units are listed"));
     expectContains(texts, QStringLiteral("A UN/ECE code has 2 or 3 letters or digits, e.g. HUR."),
         QStringLiteral("a wrong code gets a warning"));
-    if (CustomUnit *made = catalogRecord<CustomUnit>(context, unitID))
+    if (CustomUnit *made = existingRecord<CustomUnit>(context, unitID))
         made->setCode(QStringLiteral("E48"));
     snapshot(window, QStringLiteral("settings-units-yours"));
 
@@ -329,9 +318,9 @@ QCoro::Task<> checkUnitsTab(QWidget *settingsWindow, Business *business, Catalog
             QStringLiteral("no confirmation"));
     }
 
-    check(QStringLiteral("the unit is deleted"), !catalogRecord<CustomUnit>(context, unitID),
+    check(QStringLiteral("the unit is deleted"), !existingRecord<CustomUnit>(context, unitID),
         QStringLiteral("still there"));
-    const CatalogItem *item = catalogRecord<CatalogItem>(context, itemID);
+    const CatalogItem *item = existingRecord<CatalogItem>(context, itemID);
     check(QStringLiteral("and the item has no unit"), item && item->unit().isEmpty(),
         item ? item->unit() : QStringLiteral("no item"));
 

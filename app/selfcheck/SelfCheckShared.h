@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/selfcheck/SelfCheck.h"
+#include "core/store/Context.h"
+#include "core/store/Record.h"
 
 #include <QKeySequence>
 #include <QString>
@@ -30,6 +32,18 @@ QWidget *cursorInNameCheck(
 // an empty detail when the menu or the item is missing, nothing otherwise.
 [[nodiscard]] std::optional<MenuItem> lookUpMenuItem(
     QMainWindow *window, const QString &item, const QString &menu);
+
+// The record with that id while it exists and isn't deleted, else null. Families hold records
+// by id across their pauses: a deletion the autosaver saved meanwhile must not leave a pointer
+// to follow.
+template<class T>
+[[nodiscard]] T *existingRecord(Context *context, const ObjectID &id)
+{
+    if (!context || id.isNull())
+        return nullptr;
+    Record *record = context->existingObject(id);
+    return record && !record->isDeleted() ? dynamic_cast<T *>(record) : nullptr;
+}
 
 // `["a", "b"]`: each text quoted, with `"` and `\` escaped, separated by ", ".
 [[nodiscard]] QString listText(const QStringList &texts);

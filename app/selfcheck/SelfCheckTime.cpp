@@ -93,11 +93,11 @@ QCoro::Task<bool> addTimeEntry(TimeTracker *tracker, QMainWindow *window)
     co_return closed;
 }
 
-// The main client and another client with a name, or none when either is missing.
+// The main client and another client with a name, held by id across the family's pauses.
 struct TimeClients
 {
-    Client *main = nullptr;
-    Client *other = nullptr;
+    ObjectID main;
+    ObjectID other;
 };
 
 std::optional<TimeClients> timeClients(Context *context)
@@ -108,16 +108,17 @@ std::optional<TimeClients> timeClients(Context *context)
     request.entityName = QString::fromLatin1(Client::entityName);
     // A store that can't be read has no clients to track time for.
     const QList<Client *> clients = QuietFetch::all<Client>(context, request);
-    TimeClients found;
-    for (Client *client : clients) {
-        if (!found.main && client->name() == timeMainClient)
-            found.main = client;
-        else if (!found.other && client->name() != timeMainClient && !client->name().isEmpty())
-            found.other = client;
+    const Client *main = nullptr;
+    const Client *other = nullptr;
+    for (const Client *client : clients) {
+        if (!main && client->name() == timeMainClient)
+            main = client;
+        else if (!other && client->name() != timeMainClient && !client->name().isEmpty())
+            other = client;
     }
-    if (!found.main || !found.other)
+    if (!main || !other)
         return std::nullopt;
-    return found;
+    return TimeClients {main->objectID(), other->objectID()};
 }
 
 TimeEntry *insertTimeEntry(Context *context, Client *client, const QString &note,
@@ -186,9 +187,11 @@ void fillTimeDraft(
 }
 
 // Stage two: two entries added through the sheet. Answers false when the family can't go on.
-QCoro::Task<bool> checkTimeEntries(const TimeSubjects &time, Client *client, QDate yesterday)
+QCoro::Task<bool> checkTimeEntries(
+    const TimeSubjects &time, const ObjectID &clientID, QDate yesterday)
 {
     TimeTracker *const tracker = time.tracker;
+    Context *const context = tracker->context();
     QMainWindow *const window = time.window;
     tracker->addEntry(timeNow(time));
     const bool opened
@@ -198,8 +201,8 @@ QCoro::Task<bool> checkTimeEntries(const TimeSubjects &time, Client *client, QDa
         check(QStringLiteral("Add Time Entry opens a sheet"), false, QString());
         co_return false;
     }
-    fillTimeDraft(tracker->editing(), client, QStringLiteral("Workshop prep"), yesterday,
-        QTime(9, 0), QTime(10, 20));
+    fillTimeDraft(tracker->editing(), existingRecord<Client>(context, clientID),
+        QStringLiteral("Workshop prep"), yesterday, QTime(9, 0), QTime(10, 20));
     expectContains(Accessibility::texts(entrySheet), QStringLiteral("Add Time Entry"),
         QStringLiteral("the sheet says what it's for"));
     const QString firstSummary = QStringLiteral("1:20 h.");
@@ -213,8 +216,8 @@ QCoro::Task<bool> checkTimeEntries(const TimeSubjects &time, Client *client, QDa
     tracker->addEntry(timeNow(time));
     co_await waitUntil([window] { return sheet(window) != nullptr; });
     if (tracker->editing() && sheet(window)) {
-        fillTimeDraft(tracker->editing(), client, QStringLiteral("Launch night"), yesterday,
-            QTime(23, 0), QTime(1, 0));
+        fillTimeDraft(tracker->editing(), existingRecord<Client>(context, clientID),
+            QStringLiteral("Launch night"), yesterday, QTime(23, 0), QTime(1, 0));
         const QString secondSummary = QStringLiteral("2:00 h, ending the next day.");
         const bool nextDay = co_await waitUntil(
             [window, &secondSummary] { return entrySheetShows(window, secondSummary); });
@@ -325,12 +328,12 @@ QCoro::Task<> checkTimeInvoicing(
     QUuid fixID;
     QUuid otherID;
     try {
-        fixID = insertTimeEntry(context, clients.main, QStringLiteral("Bug fixes"),
-            timeOnDay(calendar, yesterday, QTime(14, 0)),
+        fixID = insertTimeEntry(context, existingRecord<Client>(context, clients.main),
+            QStringLiteral("Bug fixes"), timeOnDay(calendar, yesterday, QTime(14, 0)),
             timeOnDay(calendar, yesterday, QTime(14, 40)))
                     ->id();
-        otherID = insertTimeEntry(context, clients.other, QString(),
-            timeOnDay(calendar, yesterday, QTime(15, 0)),
+        otherID = insertTimeEntry(context, existingRecord<Client>(context, clients.other),
+            QString(), timeOnDay(calendar, yesterday, QTime(15, 0)),
             timeOnDay(calendar, yesterday, QTime(16, 0)))
                       ->id();
         context->processPendingChanges();
@@ -343,14 +346,21 @@ QCoro::Task<> checkTimeInvoicing(
         tracker->invoicingProblem().contains(QStringLiteral("different clients")), QString());
     tracker->setInvoicingProblem({});
     navigator->setSection(SidebarSection::invoices);
-    DocumentSession *const session = documents->newDocument(DocumentKind::invoice, clients.main);
-    Document *const second = session ? session->document() : nullptr;
+    DocumentSession *const session = documents->newDocument(
+        DocumentKind::invoice, existingRecord<Client>(context, clients.main));
+    const QUuid secondID = session ? session->document()->uuid() : QUuid();
+    // Read again after each pause: the editor's session may have gone meanwhile.
+    const auto second = [documents, &secondID]() -> Document * {
+        DocumentSession *open = documents->session();
+        return open && !secondID.isNull() && open->document()->uuid() == secondID ? open->document()
+                                                                                  : nullptr;
+    };
     co_await sleep(milliseconds(500));
 
     Accessibility::press(QStringLiteral("Add Time…"), window);
     const bool sheetShown = co_await waitUntil([window] { return sheet(window) != nullptr; });
     QWidget *timeSheet = sheet(window);
-    if (!sheetShown || !timeSheet || !second) {
+    if (!sheetShown || !timeSheet || !second()) {
         check(QStringLiteral("Add Time… opens a sheet"), false, QString());
         co_return;
     }
@@ -361,16 +371,16 @@ QCoro::Task<> checkTimeInvoicing(
         offered, QStringLiteral("Workshop prep"), QStringLiteral("but not time already billed"));
     Accessibility::press(QStringLiteral("Add Time"), timeSheet);
     const bool closed = co_await waitUntil([window] { return sheet(window) == nullptr; });
-    const QList<LineItem *> secondItems = second->sortedItems();
+    const QList<LineItem *> secondItems = second() ? second()->sortedItems() : QList<LineItem *>();
     const LineItem *timeLine = secondItems.isEmpty() ? nullptr : secondItems.first();
+    const QStringList secondTitles = timeLineTitles(second());
     check(QStringLiteral("Add Time adds it as a line"),
-        closed && timeLineTitles(second) == QStringList {QStringLiteral("Leistungen")} && timeLine
+        closed && secondTitles == QStringList {QStringLiteral("Leistungen")} && timeLine
             && timeLine->details().contains(QStringLiteral("Bug fixes (0:45 h)"))
             && timeLine->quantityThousandths() == 750,
-        listText(timeLineTitles(second)));
+        listText(secondTitles));
 
     documents->save();
-    const QUuid secondID = second->uuid();
     const TimeEntry *fix = tracker->entry(fixID);
     check(QStringLiteral("and saving bills it"), fix && fix->invoiceID() == secondID, QString());
     documents->close();
@@ -438,7 +448,8 @@ QCoro::Task<> checkTime(TimeSubjects time)
     }
     time.business->setHourlyRateMinorUnits(8000);
     time.business->setTimeRoundingMinutes(15);
-    clients->main->setHourlyRateMinorUnits(0);
+    if (Client *main = existingRecord<Client>(context, clients->main))
+        main->setHourlyRateMinorUnits(0);
 
     const DayCalendar &calendar = time.tracker->calendar();
     const std::optional<QDateTime> yesterdayStart = calendar.addingDays(-1, timeNow(time));
