@@ -42,8 +42,8 @@ using std::chrono::seconds;
 
 const QString timeMainClient = QStringLiteral("Müller GmbH");
 
-// Yesterday's `time` in the tracker's zone, the first of a repeated time; a skipped time moves
-// on by the gap.
+// The inserted entries' afternoon times lie clear of the night's clock changes, where a time of
+// day can be skipped or repeated, so the zone's plain conversion is exact.
 QDateTime timeOnDay(const DayCalendar &calendar, QDate day, QTime time)
 {
     return QDateTime(day, time, calendar.timeZone()).toUTC();
