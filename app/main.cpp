@@ -271,7 +271,7 @@ int main(int argc, char **argv)
     if (DocumentsModel *documents = environment.documentsModel()) {
         // Invoices, quotes, recurring. Each list goes into its view's list slot with setList();
         // until then the section's placeholder shows.
-        // "Add Time" in the line section bills the client's tracked time.
+        // "Add Time…" in the line section bills the client's tracked time.
         auto timeSheet = [](QWidget *parent, DocumentsModel *model) -> std::unique_ptr<TimeSheet> {
             return std::make_unique<TrackedTimeSheet>(
                 parent, [model] { return model->now(); }, model->calendar());

@@ -218,6 +218,8 @@ const QList<Family> &families()
             // checkRecurring is bound once the email family leaves "Müller GmbH" German; until then
             // its German line passes only in months whose names English and German share.
             {QStringLiteral("recurring"), {}},
+            // checkTime is bound once the e-mail family leaves Müller GmbH's documents German;
+            // before that its time lines are titled "Work" and two of its checks fail.
             {QStringLiteral("time"), {}},
             {QStringLiteral("reports"), {}},
             {QStringLiteral("quickOpen"), {}},

@@ -64,7 +64,7 @@ struct DocumentEditorSetup
     Render render;
     // Whether the record-payment sheet exists; "Record Payment…" is disabled without it.
     bool recordsPayments = false;
-    // Null: "Add Time" is disabled.
+    // Null: "Add Time…" is disabled.
     TimeSheetMaker timeSheet;
 };
 

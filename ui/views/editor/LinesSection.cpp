@@ -98,7 +98,7 @@ LinesSection::LinesSection(
             withShortcut(
                 tr("Add Item from Catalog"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)),
             this),
-        barButton(tr("Add Time"), Icons::Symbol::timer,
+        barButton(tr("Add Time…"), Icons::Symbol::timer,
             tr("Add tracked time for this client as lines"), this),
         barButton(tr("Add Discount"), Icons::Symbol::tag,
             withShortcut(tr("Add Discount"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)),

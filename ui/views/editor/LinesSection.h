@@ -48,7 +48,7 @@ public:
     // The open catalog chooser, or null.
     [[nodiscard]] CatalogChooser *catalogChooser() const { return m_chooser; }
 
-    // Installs what shows the tracked-time sheet; without one, "Add Time" is disabled.
+    // Installs what shows the tracked-time sheet; without one, "Add Time…" is disabled.
     void setTimeSheet(std::unique_ptr<TimeSheet> sheet);
 
     void addItem();

@@ -32,6 +32,8 @@ public:
         TrayAvailable trayAvailable, DockBadge *badge = nullptr, QObject *parent = nullptr);
     ~TrayTimerScene() override;
 
+    // What the tray shows, also while no tray shows it.
+    [[nodiscard]] MenuBarTimer *timer() const { return m_timer; }
     [[nodiscard]] TrayTimer *tray() const { return m_tray.get(); }
     // The app's own item while it shows the tray, else null.
     [[nodiscard]] StatusNotifierItem *statusNotifierItem() const { return m_item.get(); }

@@ -255,7 +255,7 @@ TEST_F(TimeInvoiceSheetTest, escape_and_cancel_cancel_and_return_confirms)
     EXPECT_EQ(confirmed, 1);
 }
 
-// The editor's "Add Time": a real editor whose line section opens the sheet.
+// The editor's "Add Time…": a real editor whose line section opens the sheet.
 class TrackedTimeSheetTest : public TimeInvoiceSheetTest
 {
 protected:
@@ -318,6 +318,9 @@ TEST_F(TrackedTimeSheetTest, add_time_opens_the_sheet_whose_button_follows_the_t
     store.context()->save();
     openInvoice();
     ASSERT_TRUE(addTime()->isEnabled());
+    // It opens a sheet, and its name tells it from the sheet's own "Add Time".
+    EXPECT_EQ(addTime()->text(), "Add Time…");
+    EXPECT_EQ(addTime()->accessibleName(), "Add Time…");
 
     addTime()->click();
     TimeInvoiceSheet *sheet = shownSheet();
