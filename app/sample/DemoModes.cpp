@@ -2,11 +2,11 @@
 
 #include "app/sample/SampleSaving.h"
 #include "app/start/AppEnvironment.h"
+#include "core/assistant/MCPSession.h"
 #include "core/documents/DocumentSession.h"
 #include "core/documents/NumberingError.h"
 #include "core/documents/RecurringTemplate.h"
 #include "core/documents/WallTime.h"
-#include "core/assistant/MCPSession.h"
 #include "core/email/EmailTemplates.h"
 #include "core/model/Business.h"
 #include "core/model/CatalogItem.h"
@@ -338,8 +338,7 @@ Client *assistantClientNamed(Context *context, const char *name)
             if (client->name() == wanted)
                 return client;
         }
-    } catch (const StoreError &) {
-    }
+    } catch (const StoreError &) { }
     return nullptr;
 }
 
@@ -356,15 +355,17 @@ constexpr std::array<AssistantTimeRow, 3> assistantTimeRows {{
     {6, 1.0, "Bug fixes"},
 }};
 
-// Why the test server's assistants can't be reached: the socket path's problem, or what a
-// start of the server says now.
+// Why the test server's assistants can't come in: the socket path's problem, or why the server
+// still can't start; empty once it listens.
 QString assistantServerProblem(const AppEnvironment &environment, AssistantServer *server)
 {
+    if (!server)
+        return QStringLiteral("There is no assistant server.");
+    if (server->isListening())
+        return {};
     const AppEnvironment::SocketPath where = environment.assistantSocketPath();
     if (!where.problem.isEmpty())
         return where.problem;
-    if (!server)
-        return QStringLiteral("There is no assistant server.");
     try {
         server->start();
     } catch (const AssistantServer::ServerError &error) {
@@ -953,10 +954,8 @@ QString startAssistantTestServer(const Scene &scene)
     if (!assistants)
         return QStringLiteral("There are no assistants in this run.");
     AssistantServer *server = environment->assistantServer();
-    if (!server || !server->isListening()) {
-        return QStringLiteral("assistants can't connect: ")
-            + assistantServerProblem(*environment, server);
-    }
+    if (const QString problem = assistantServerProblem(*environment, server); !problem.isEmpty())
+        return QStringLiteral("assistants can't connect: ") + problem;
     // The sample builders throw when the store can't be read or a number can't be made.
     try {
         const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -120,7 +120,9 @@ test('SIGTERM ends the app with 0 and takes the socket with it', async () => {
     await connection.client.close();
     connection = undefined;
     server.kill('SIGTERM');
-    const end = await Promise.race([exited, new Promise((resolve) => setTimeout(() => resolve('timeout'), 30000))]);
+    let timer;
+    const end = await Promise.race([exited, new Promise((resolve) => { timer = setTimeout(() => resolve('timeout'), 30000); })]);
+    clearTimeout(timer);
     assert.deepEqual(end, { code: 0, signal: null });
     assert.equal(fs.existsSync(socket), false);
 });

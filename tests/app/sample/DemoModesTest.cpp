@@ -2,8 +2,8 @@
 
 #include "SampleTesting.h"
 #include "core/documents/RecurringTemplate.h"
-#include "core/model/CatalogItem.h"
 #include "core/email/EmailTemplates.h"
+#include "core/model/CatalogItem.h"
 #include "core/model/ContactPerson.h"
 #include "core/model/LateFeeKind.h"
 #include "core/model/LineItem.h"
@@ -388,8 +388,8 @@ TEST(DemoModes, assistant_test_data_fills_the_german_clients_and_adds_time_and_i
     EXPECT_EQ(muller->languageCode(), u"de");
     EXPECT_EQ(muller->hourlyRateMinorUnits(), 9500);
     EXPECT_EQ(catalogRows(sample),
-        QStringList({QStringLiteral("Hosting|4900|month"),
-            QStringLiteral("Logo Design|90000|flatRate")}));
+        QStringList(
+            {QStringLiteral("Hosting|4900|month"), QStringLiteral("Logo Design|90000|flatRate")}));
 
     // Each at 09:00 Berlin time (summer) on its day, billable and not invoiced.
     QStringList entries;

@@ -32,11 +32,12 @@ TEST(ProgramEntry, tool_list_is_one_line_with_two_sorted_keys_per_tool_in_order)
 TEST(ProgramEntry, no_mode_is_refused)
 {
     EXPECT_EQ(ProgramEntry::unbuiltModes(), QStringList());
-    EXPECT_EQ(ProgramEntry::refuseUnbuiltModes(
-                  ProgramOptions::parse({QStringLiteral("quillmoor"),
-                      QStringLiteral("--assistant-test-server"), QStringLiteral("--show-assistants"),
-                      QStringLiteral("--show-time"), QStringLiteral("--self-check")}),
-                  stderr),
+    EXPECT_EQ(
+        ProgramEntry::refuseUnbuiltModes(
+            ProgramOptions::parse({QStringLiteral("quillmoor"),
+                QStringLiteral("--assistant-test-server"), QStringLiteral("--show-assistants"),
+                QStringLiteral("--show-time"), QStringLiteral("--self-check")}),
+            stderr),
         std::nullopt);
 }
 
