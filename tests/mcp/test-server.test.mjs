@@ -125,4 +125,7 @@ test('SIGTERM ends the app with 0 and takes the socket with it', async () => {
     clearTimeout(timer);
     assert.deepEqual(end, { code: 0, signal: null });
     assert.equal(fs.existsSync(socket), false);
+    // The library and settings lived in the run's throw-away folder and went with it.
+    for (const folder of ['tmp', 'data', 'config'])
+        assert.deepEqual(fs.readdirSync(path.join(home, folder)), [], folder);
 });
