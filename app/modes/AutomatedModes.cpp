@@ -52,6 +52,14 @@ void AutomatedModes::start(const Scene &scene)
         // From inside the event loop: ending the process before it runs would be lost.
         QTimer::singleShot(0, [folder = *folder, scene] { renderSamples(folder, scene); });
     } else {
+        if (scene.environment->options().contains(QStringLiteral("--assistant-test-server"))) {
+            // Ready or not, from inside the event loop; once ready it serves until it quits.
+            QTimer::singleShot(0, [scene] {
+                const QString problem = SampleRendering::startAssistantTestServer(scene);
+                if (!problem.isEmpty())
+                    endRun(scene, 1, problem);
+            });
+        }
         for (const QString &option : SampleRendering::demoOptions()) {
             if (scene.environment->options().contains(option))
                 QTimer::singleShot(0, [option, scene] { runDemo(option, scene); });

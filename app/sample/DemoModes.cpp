@@ -2,12 +2,14 @@
 
 #include "app/sample/SampleSaving.h"
 #include "app/start/AppEnvironment.h"
+#include "core/assistant/MCPSession.h"
 #include "core/documents/DocumentSession.h"
 #include "core/documents/NumberingError.h"
 #include "core/documents/RecurringTemplate.h"
 #include "core/documents/WallTime.h"
 #include "core/email/EmailTemplates.h"
 #include "core/model/Business.h"
+#include "core/model/CatalogItem.h"
 #include "core/model/Client.h"
 #include "core/model/ContactPerson.h"
 #include "core/model/Document.h"
@@ -20,6 +22,8 @@
 #include "core/store/StoreError.h"
 #include "core/sync/SyncError.h"
 #include "core/sync/SyncStatusTracker.h"
+#include "ui/models/assistant/AssistantServer.h"
+#include "ui/models/assistant/AssistantsModel.h"
 #include "ui/models/backup/BackupsModel.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/email/MailHandoff.h"
@@ -39,6 +43,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -53,6 +58,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 namespace SampleRendering {
 
@@ -203,6 +209,17 @@ void showDemoTabAlways(const DemoSubjects &subjects, SettingsTab tab)
     openDemoSettings(true);
 }
 
+// Closes the first visible window titled `title`.
+void closeDemoWindow(const QString &title)
+{
+    for (QWidget *window : demoWindows()) {
+        if (window->windowTitle() == title) {
+            window->close();
+            return;
+        }
+    }
+}
+
 QCoro::Task<AuthenticationResult> cancelDemoAuthentication(QString)
 {
     co_return AuthenticationResult::failure(AuthenticationResult::Error::Code::userCancel);
@@ -284,13 +301,86 @@ constexpr CarePlanTexts englishCarePlan {
 constexpr CarePlanTexts germanCarePlan {
     "Wartungsvertrag Website", "Betreuung {month} {year}", "Updates, Backups und Support"};
 
+// A client the test server fills in when it finds it: its street line, postal code, city,
+// country and mailbox.
+struct AssistantClientRow
+{
+    const char *name;
+    const char *addressLine;
+    const char *postalCode;
+    const char *city;
+    const char *countryCode;
+    const char *email;
+};
+
+constexpr AssistantClientRow zurichClient {"Café Zürich AG", "Bahnhofstrasse 12", "8001", "Zürich",
+    "CH", "buchhaltung@cafe-zuerich.example"};
+constexpr AssistantClientRow milanClient {"Atelier Rossi", "Via Solferino 14", "20121", "Milano",
+    "IT", "amministrazione@atelier-rossi.example"};
+constexpr AssistantClientRow viennaClient {"Wiener Werkstatt GmbH", "Kärntner Straße 8", "1010",
+    "Wien", "AT", "office@wiener-werkstatt.example"};
+
+void fillAssistantClient(Client &client, const AssistantClientRow &row)
+{
+    client.setAddressLine(QString::fromUtf8(row.addressLine));
+    client.setPostalCode(QString::fromUtf8(row.postalCode));
+    client.setCity(QString::fromUtf8(row.city));
+    client.setCountryCode(QString::fromUtf8(row.countryCode));
+    client.setEmail(QString::fromUtf8(row.email));
+}
+
+// Looked up afresh among all clients; a fetch that fails finds none.
+Client *assistantClientNamed(Context *context, const char *name)
+{
+    const QString wanted = QString::fromUtf8(name);
+    try {
+        for (Client *client : context->fetchAs<Client>(FetchRequest {})) {
+            if (client->name() == wanted)
+                return client;
+        }
+    } catch (const StoreError &) { }
+    return nullptr;
+}
+
+struct AssistantTimeRow
+{
+    int daysBefore;
+    double hours;
+    const char *note;
+};
+
+constexpr std::array<AssistantTimeRow, 3> assistantTimeRows {{
+    {9, 2.5, "Landing page"},
+    {8, 3.0, "Checkout flow"},
+    {6, 1.0, "Bug fixes"},
+}};
+
+// Why the test server's assistants can't come in: the socket path's problem, or why the server
+// still can't start; empty once it listens.
+QString assistantServerProblem(const AppEnvironment &environment, AssistantServer *server)
+{
+    if (!server)
+        return QStringLiteral("There is no assistant server.");
+    if (server->isListening())
+        return {};
+    const AppEnvironment::SocketPath where = environment.assistantSocketPath();
+    if (!where.problem.isEmpty())
+        return where.problem;
+    try {
+        server->start();
+    } catch (const AssistantServer::ServerError &error) {
+        return error.message();
+    }
+    return {};
+}
+
 struct DemoMode
 {
     const char *option;
     QCoro::Task<> (*run)(Scene);
 };
 
-constexpr std::array<DemoMode, 9> demoModes {{
+constexpr std::array<DemoMode, 10> demoModes {{
     {"--show-previews", &showPreviews},
     {"--show-email", &showEmail},
     {"--show-payments", &showPayments},
@@ -300,6 +390,7 @@ constexpr std::array<DemoMode, 9> demoModes {{
     {"--show-search", &showSearch},
     {"--show-backups", &showBackups},
     {"--show-sync", &showSync},
+    {"--show-assistants", &showAssistants},
 }};
 
 } // namespace
@@ -701,12 +792,7 @@ QCoro::Task<> showBackups(Scene scene)
     subjects.navigator->setSection(SidebarSection::invoices);
     showDemoTabAlways(subjects, SettingsTab::backups);
     co_await holdDemo(run, 7);
-    for (QWidget *window : demoWindows()) {
-        if (window->windowTitle() == u"Backups") {
-            window->close();
-            break;
-        }
-    }
+    closeDemoWindow(title(SettingsTab::backups));
     settings->setValue(AppLock::Keys::enabled(), true);
     lock->lock();
     co_await holdDemo(run, 6);
@@ -736,6 +822,162 @@ QCoro::Task<> showSync(Scene scene)
     sync->request(true);
     co_await holdDemo(run, 6);
     sync->setPendingChange(std::nullopt);
+}
+
+QCoro::Task<bool> approveEveryAssistant(QString, QString, AssistantAccess)
+{
+    co_return true;
+}
+
+void addAssistantTestData(
+    Business &business, Context *context, const QDateTime &now, const DayCalendar &calendar)
+{
+    if (Client *client = assistantClientNamed(context, zurichClient.name)) {
+        fillAssistantClient(*client, zurichClient);
+        client->setCurrencyCode(QStringLiteral("CHF"));
+    }
+    if (Client *client = assistantClientNamed(context, milanClient.name))
+        fillAssistantClient(*client, milanClient);
+    Client *vienna = Client::create(context, business);
+    vienna->setName(QString::fromUtf8(viennaClient.name));
+    fillAssistantClient(*vienna, viennaClient);
+    vienna->setVatID(QStringLiteral("ATU12345678"));
+    vienna->setLanguageCode(QStringLiteral("de"));
+    if (Client *client = assistantClientNamed(context, "Müller GmbH")) {
+        client->setEmail(demoClientAddress(Variant::german));
+        client->setLanguageCode(QStringLiteral("de"));
+        client->setHourlyRateMinorUnits(9500);
+        const QDateTime today = calendar.startOfDay(now);
+        for (const AssistantTimeRow &row : assistantTimeRows) {
+            const std::optional<QDateTime> day = calendar.addingDays(-row.daysBefore, today);
+            if (!day)
+                continue;
+            auto *entry = context->insertNew<TimeEntry>();
+            entry->setClient(client);
+            entry->setNote(QString::fromUtf8(row.note));
+            entry->setIsBillable(true);
+            const QDateTime start = day->addSecs(32400);
+            entry->setStart(start);
+            entry->setEnd(start.addSecs(std::llround(row.hours * 3600)));
+        }
+    }
+    CatalogItem *logo = CatalogItem::create(context);
+    logo->setName(QStringLiteral("Logo Design"));
+    logo->setUnitPriceMinorUnits(90000);
+    logo->setUnit(QStringLiteral("flatRate"));
+    CatalogItem *hosting = CatalogItem::create(context);
+    hosting->setName(QStringLiteral("Hosting"));
+    hosting->setUnitPriceMinorUnits(4900);
+    hosting->setUnit(QStringLiteral("month"));
+}
+
+QByteArray assistantReadyLine(const QString &socketPath)
+{
+    return "ASSISTANT TEST SERVER READY " + QFile::encodeName(socketPath) + '\n';
+}
+
+QList<JSON> demoAssistantMessages(Variant variant)
+{
+    const JSON line = JSON::fromPairs({{QStringLiteral("title"), JSON("Website relaunch")},
+        {QStringLiteral("quantity"), JSON(12)}, {QStringLiteral("unit"), JSON("hour")},
+        {QStringLiteral("unit_price"), JSON(95)}});
+    const JSON arguments = JSON::fromPairs({{QStringLiteral("kind"), JSON("invoice")},
+        {QStringLiteral("client"), JSON(clientName(QStringLiteral("Müller GmbH"), variant))},
+        {QStringLiteral("service_date"), JSON("this_month")},
+        {QStringLiteral("add_lines"), JSON(JSON::Array {line})}});
+    return {
+        JSON::fromPairs({{QStringLiteral("jsonrpc"), JSON("2.0")}, {QStringLiteral("id"), JSON(1)},
+            {QStringLiteral("method"), JSON("initialize")},
+            {QStringLiteral("params"),
+                JSON::fromPairs({{QStringLiteral("clientInfo"),
+                    JSON::fromPairs({{QStringLiteral("name"), JSON("claude-ai")},
+                        {QStringLiteral("version"), JSON("1")}})}})}}),
+        JSON::fromPairs({{QStringLiteral("jsonrpc"), JSON("2.0")}, {QStringLiteral("id"), JSON(2)},
+            {QStringLiteral("method"), JSON("tools/call")},
+            {QStringLiteral("params"),
+                JSON::fromPairs({{QStringLiteral("name"), JSON("create_document")},
+                    {QStringLiteral("arguments"), arguments}})}}),
+    };
+}
+
+QCoro::Task<> runDemoAssistant(AssistantsModel &assistants, QString program, Variant variant)
+{
+    const std::unique_ptr<MCPSession> session = assistants.makeSession();
+    // A session of the app's own has no relay to name its program, and an approval is kept
+    // only for a program.
+    session->setProgram(program);
+    const QList<JSON> messages = demoAssistantMessages(variant);
+    for (const JSON &message : messages)
+        (void)co_await session->handle(message);
+}
+
+QCoro::Task<> showAssistants(Scene scene)
+{
+    const DemoSubjects subjects = demoSubjects(scene);
+    AssistantsModel *assistants = scene.environment ? scene.environment->assistants() : nullptr;
+    if (!demoReady(subjects) || !assistants)
+        co_return;
+    DemoRun run {scene, QStringLiteral("--show-assistants")};
+    makeYear(*subjects.business, subjects.context);
+    saveIgnoringErrors(subjects.context);
+    AssistantsModel::askApproval() = &approveEveryAssistant;
+    // The AI tab then gives no advice to move the app.
+    AssistantsModel::assumeInApplications() = true;
+    assistants->setEnabled(true);
+    const QString program = QCoreApplication::applicationFilePath();
+    co_await runDemoAssistant(*assistants, program, currentVariant());
+    co_await holdDemo(run, 1);
+    QMainWindow *main = sizeDemoWindow();
+    subjects.navigator->setSection(SidebarSection::invoices);
+    showDemoTabAlways(subjects, SettingsTab::assistants);
+    co_await holdDemo(run, 6);
+    closeDemoWindow(title(SettingsTab::assistants));
+    if (main) {
+        main->raise();
+        main->activateWindow();
+    }
+    co_await holdDemo(run, 6);
+}
+
+QString startAssistantTestServer(const Scene &scene)
+{
+    AppEnvironment *environment = scene.environment;
+    if (!environment)
+        return QStringLiteral("There is no app to serve.");
+    Business *business = environment->business();
+    Context *context = business ? business->managedObjectContext() : nullptr;
+    if (!business || !context) {
+        return environment->businessError().value_or(
+            QStringLiteral("The sample library couldn't be made."));
+    }
+    AssistantsModel *assistants = environment->assistants();
+    if (!assistants)
+        return QStringLiteral("There are no assistants in this run.");
+    AssistantServer *server = environment->assistantServer();
+    if (const QString problem = assistantServerProblem(*environment, server); !problem.isEmpty())
+        return QStringLiteral("assistants can't connect: ") + problem;
+    // The sample builders throw when the store can't be read or a number can't be made.
+    try {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        makeYear(*business, context, currentVariant(), now);
+        addAssistantTestData(*business, context, now, DayCalendar::system());
+    } catch (const StoreError &error) {
+        return error.message();
+    } catch (const NumberingError &error) {
+        return error.message();
+    }
+    saveIgnoringErrors(context);
+    AssistantsModel::askApproval() = &approveEveryAssistant;
+    assistants->setEnabled(true);
+    assistants->setAccess(AssistantAccess::everything);
+    (void)sizeDemoWindow();
+    if (Navigator *navigator = environment->navigator())
+        navigator->setSection(SidebarSection::invoices);
+    // Flushed at once: a harness reading through a pipe would otherwise wait for more output.
+    const QByteArray line = assistantReadyLine(server->socketPath());
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+    return {};
 }
 
 } // namespace SampleRendering

@@ -2,7 +2,9 @@
 
 #include "app/modes/Scene.h"
 #include "app/sample/SampleRendering.h"
+#include "core/assistant/AssistantAccess.h"
 #include "core/email/EmailText.h"
+#include "core/values/JSON.h"
 
 #include <QDateTime>
 #include <QList>
@@ -19,6 +21,7 @@ class Context;
 class Document;
 class Project;
 class AppLock;
+class AssistantsModel;
 class QWidget;
 class SyncModel;
 class TimeEntry;
@@ -46,6 +49,14 @@ QCoro::Task<> showReports(Scene scene);
 QCoro::Task<> showSearch(Scene scene);
 QCoro::Task<> showBackups(Scene scene);
 QCoro::Task<> showSync(Scene scene);
+QCoro::Task<> showAssistants(Scene scene);
+
+// The assistant test server: a sample year with what the assistant tools like to find,
+// assistants on with full access and every assistant approved, then the ready line on standard
+// output. The app then serves its socket until it quits. Answers a sentence for standard error
+// when it can't get ready (no library, no assistants, a server that isn't listening, sample data
+// that can't be made), and prints no ready line then; empty otherwise.
+[[nodiscard]] QString startAssistantTestServer(const Scene &scene);
 
 // ---- The modes' data steps and window steps, for their tests
 
@@ -97,6 +108,26 @@ void refuseUnlocking(AppLock &lock);
 void startDemoSync(SyncModel &sync, const QDateTime &now);
 void failDemoSync(SyncModel &sync, const QDateTime &now);
 void stopDemoSync(SyncModel &sync);
+
+// The approval answer of the assistant modes: yes to every assistant at every level.
+QCoro::Task<bool> approveEveryAssistant(QString name, QString program, AssistantAccess access);
+
+// The test server's changes over a sample year: the Swiss and the Italian client get addresses
+// and e-mail, a new client in Vienna, "Müller GmbH" gets e-mail, German, 95.00 an hour and three
+// unbilled time entries before `now`, and two catalog items. Clients are looked up by exact name
+// among all clients; a change whose client is missing is skipped. Saves nothing.
+void addAssistantTestData(
+    Business &business, Context *context, const QDateTime &now, const DayCalendar &calendar);
+
+// "ASSISTANT TEST SERVER READY <path>\n".
+[[nodiscard]] QByteArray assistantReadyLine(const QString &socketPath);
+
+// The assistants demo's two protocol messages: the desktop chat client's initialize, then
+// create_document of a 12-hour invoice for the variant's sample client.
+[[nodiscard]] QList<JSON> demoAssistantMessages(Variant variant);
+// Hands them to one new session of `assistants` for `program`, one after the other; the answers
+// are dropped.
+QCoro::Task<> runDemoAssistant(AssistantsModel &assistants, QString program, Variant variant);
 
 // Scrolls the widest scroll area of the window to its end: scroll areas are looked for depth
 // first among the visible widgets, not inside another scroll area; of two equally wide the

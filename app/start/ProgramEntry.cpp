@@ -50,7 +50,7 @@ std::optional<int> ProgramEntry::answerPrintOptions(const ProgramOptions &option
 
 QStringList ProgramEntry::unbuiltModes()
 {
-    return {QStringLiteral("--assistant-test-server"), QStringLiteral("--show-assistants")};
+    return {};
 }
 
 std::optional<int> ProgramEntry::refuseUnbuiltModes(const ProgramOptions &options, std::FILE *err)

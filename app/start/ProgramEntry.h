@@ -36,7 +36,7 @@ public:
     [[nodiscard]] static std::optional<int> answerPrintOptions(
         const ProgramOptions &options, std::FILE *out);
 
-    // The automated modes this build does not have yet: the assistant test server and demo.
+    // The automated modes this build does not have yet: none.
     [[nodiscard]] static QStringList unbuiltModes();
     // Answers the first unbuilt mode among the arguments on `err` ("quillmoor: --show-time is
     // not available yet.") and gives exit code 2; nothing when none is given. Without this,

@@ -3,6 +3,7 @@
 #include "SampleTesting.h"
 #include "core/documents/RecurringTemplate.h"
 #include "core/email/EmailTemplates.h"
+#include "core/model/CatalogItem.h"
 #include "core/model/ContactPerson.h"
 #include "core/model/LateFeeKind.h"
 #include "core/model/LineItem.h"
@@ -13,6 +14,7 @@
 #include "core/sync/SyncState.h"
 #include "tests/app/start/StartTesting.h"
 #include "tests/support/ManualTimer.h"
+#include "ui/models/assistant/AssistantsModel.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/sync/SyncModel.h"
 #include "ui/models/time/TimeTracker.h"
@@ -319,6 +321,173 @@ TEST(DemoModes, a_store_that_fails_under_the_sample_ends_the_mode_with_a_sentenc
                 .isEmpty());
     }
 }
+
+// A client's values the test server may change, as one text.
+QString assistantFields(const Client &client)
+{
+    return QStringList {client.name(), client.addressLine(), client.postalCode(), client.city(),
+        client.countryCode(), client.currencyCode(), client.email(), client.languageCode(),
+        client.vatID(), QString::number(client.hourlyRateMinorUnits())}
+        .join(u'|');
+}
+
+QStringList assistantClientFields(const SampleStore &sample)
+{
+    QStringList fields;
+    for (const Client *client : sample.all<Client>())
+        fields.append(assistantFields(*client));
+    fields.sort();
+    return fields;
+}
+
+QStringList catalogRows(const SampleStore &sample)
+{
+    QStringList rows;
+    for (const CatalogItem *item : sample.all<CatalogItem>())
+        rows.append(item->name() + u'|' + QString::number(item->unitPriceMinorUnits()) + u'|'
+            + item->unit());
+    rows.sort();
+    return rows;
+}
+
+Client *clientNamed(const SampleStore &sample, const QString &name)
+{
+    for (Client *client : sample.all<Client>()) {
+        if (client->name() == name)
+            return client;
+    }
+    return nullptr;
+}
+
+const QString viennaFields = QStringLiteral(
+    "Wiener Werkstatt GmbH|Kärntner Straße 8|1010|Wien|AT||office@wiener-werkstatt.example|de|"
+    "ATU12345678|0");
+
+// The German sample's clients get what the assistant tools like to find; the new client, the
+// items and Müller GmbH's unbilled time come on top.
+TEST(DemoModes, assistant_test_data_fills_the_german_clients_and_adds_time_and_items)
+{
+    SampleStore sample;
+    SampleRendering::makeYear(
+        *sample.business, sample.context, Variant::german, sample.now, sample.calendar);
+
+    SampleRendering::addAssistantTestData(
+        *sample.business, sample.context, sample.now, sample.calendar);
+
+    const Client *zurich = clientNamed(sample, QStringLiteral("Café Zürich AG"));
+    const Client *milan = clientNamed(sample, QStringLiteral("Atelier Rossi"));
+    const Client *vienna = clientNamed(sample, QStringLiteral("Wiener Werkstatt GmbH"));
+    Client *muller = clientNamed(sample, QStringLiteral("Müller GmbH"));
+    ASSERT_TRUE(zurich && milan && vienna && muller);
+    EXPECT_EQ(assistantFields(*zurich).section(u'|', 2, 6),
+        QStringLiteral("8001|Zürich|CH|CHF|buchhaltung@cafe-zuerich.example"));
+    EXPECT_EQ(assistantFields(*milan).section(u'|', 2, 4), QStringLiteral("20121|Milano|IT"));
+    EXPECT_TRUE(milan->email().endsWith(u".example"));
+    EXPECT_EQ(assistantFields(*vienna), viennaFields);
+    EXPECT_EQ(muller->email(), QStringLiteral("rechnung@muellergmbh.example"));
+    EXPECT_EQ(muller->languageCode(), u"de");
+    EXPECT_EQ(muller->hourlyRateMinorUnits(), 9500);
+    EXPECT_EQ(catalogRows(sample),
+        QStringList(
+            {QStringLiteral("Hosting|4900|month"), QStringLiteral("Logo Design|90000|flatRate")}));
+
+    // Each at 09:00 Berlin time (summer) on its day, billable and not invoiced.
+    QStringList entries;
+    for (const TimeEntry *entry : sample.all<TimeEntry>()) {
+        EXPECT_EQ(entry->client(), muller);
+        EXPECT_TRUE(entry->isBillableNow());
+        entries.append(demoSpan(*entry) + u' ' + entry->note());
+    }
+    entries.sort();
+    EXPECT_EQ(entries,
+        QStringList({QStringLiteral("2026-06-06 09:00-11:30 Landing page"),
+            QStringLiteral("2026-06-07 09:00-12:00 Checkout flow"),
+            QStringLiteral("2026-06-09 09:00-10:00 Bug fixes")}));
+}
+
+// With English names no German client is found: only the new client and the items come.
+TEST(DemoModes, assistant_test_data_in_english_only_adds_the_client_and_the_items)
+{
+    SampleStore sample;
+    SampleRendering::makeYear(
+        *sample.business, sample.context, Variant::english, sample.now, sample.calendar);
+    QStringList before = assistantClientFields(sample);
+
+    SampleRendering::addAssistantTestData(
+        *sample.business, sample.context, sample.now, sample.calendar);
+
+    before.append(viennaFields);
+    before.sort();
+    EXPECT_EQ(assistantClientFields(sample), before);
+    for (const QString &fields : before) {
+        EXPECT_FALSE(fields.contains(u"|CH|") || fields.contains(u"|IT|")) << fields.toStdString();
+        if (!fields.startsWith(u"Wiener"))
+            EXPECT_EQ(fields.section(u'|', 6, 6), QString()) << fields.toStdString();
+    }
+    EXPECT_EQ(sample.all<TimeEntry>().size(), 0);
+    EXPECT_EQ(catalogRows(sample).size(), 2);
+}
+
+struct DemoAssistantCase
+{
+    const char *name;
+    Variant variant;
+    const char *client;
+};
+
+void PrintTo(const DemoAssistantCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class DemoAssistant : public ::testing::TestWithParam<DemoAssistantCase>
+{
+protected:
+    ~DemoAssistant() override { AssistantsModel::askApproval() = {}; }
+};
+
+// The demo's two messages through a real session: the chat client is approved for the program
+// and its invoice for the variant's client is a draft with the 12-hour line.
+TEST_P(DemoAssistant, messages_leave_a_draft_and_an_approval_for_the_program)
+{
+    const DemoAssistantCase &row = GetParam();
+    SampleStore sample;
+    SampleRendering::makeYear(
+        *sample.business, sample.context, row.variant, sample.now, sample.calendar);
+    QTemporaryDir folder;
+    QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    AssistantsModel assistants(sample.context, sample.business, &settings, std::nullopt);
+    AssistantsModel::askApproval() = &SampleRendering::approveEveryAssistant;
+    assistants.setEnabled(true);
+    const QString program = QStringLiteral("/opt/quillmoor/bin/quillmoor");
+    const qsizetype invoices = sample.documents(DocumentKind::invoice).size();
+
+    QCoro::waitFor(SampleRendering::runDemoAssistant(assistants, program, row.variant));
+
+    EXPECT_EQ(assistants.approval(QStringLiteral("Claude"), program), std::optional(true));
+    EXPECT_EQ(assistants.access(), AssistantAccess::drafts);
+    const QList<Document *> after = sample.documents(DocumentKind::invoice);
+    ASSERT_EQ(after.size(), invoices + 1);
+    const Document *made = nullptr;
+    for (const Document *document : after) {
+        if (document->status() == DocumentStatus::draft && document->client()
+            && document->client()->name() == QString::fromUtf8(row.client)
+            && document->linesInOrder().size() == 1)
+            made = document;
+    }
+    ASSERT_NE(made, nullptr);
+    const LineItem *line = made->linesInOrder().first();
+    EXPECT_EQ(line->title(), u"Website relaunch");
+    EXPECT_EQ(line->quantityThousandths(), 12000);
+    EXPECT_EQ(line->unitPriceMinorUnits(), 9500);
+    EXPECT_EQ(line->unit(), u"hour");
+    ASSERT_EQ(assistants.activity().size(), 1);
+    EXPECT_EQ(assistants.activity().first().documentID, std::optional(made->uuid()));
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoModes, DemoAssistant,
+    ::testing::Values(DemoAssistantCase {"german", Variant::german, "Müller GmbH"},
+        DemoAssistantCase {"english", Variant::english, "Harbour Labs"}));
 
 // A scroll area of the given width over content far taller than it.
 QScrollArea *tallArea(int width, QWidget *content = nullptr)

@@ -28,33 +28,16 @@ TEST(ProgramEntry, tool_list_is_one_line_with_two_sorted_keys_per_tool_in_order)
     EXPECT_EQ(ProgramEntry::toolListText({}), QByteArray("[]\n"));
 }
 
-TEST(ProgramEntry, every_unbuilt_mode_is_refused_with_its_name)
+// Every automated mode is built: none is refused, the assistant modes included.
+TEST(ProgramEntry, no_mode_is_refused)
 {
-    const QStringList modes {"--assistant-test-server", "--show-assistants"};
-    EXPECT_EQ(ProgramEntry::unbuiltModes(), modes);
-
-    for (const QString &mode : modes) {
-        SCOPED_TRACE(mode.toStdString());
-        std::FILE *err = std::tmpfile();
-        ASSERT_NE(err, nullptr);
-        const ProgramOptions options = ProgramOptions::parse(
-            {QStringLiteral("quillmoor"), QStringLiteral("--no-settings"), mode});
-
-        EXPECT_EQ(ProgramEntry::refuseUnbuiltModes(options, err), 2);
-
-        std::rewind(err);
-        char text[200] = {};
-        const size_t length = std::fread(text, 1, sizeof text - 1, err);
-        std::fclose(err);
-        EXPECT_EQ(QByteArray(text, qsizetype(length)),
-            "quillmoor: " + mode.toUtf8() + " is not available yet.\n");
-    }
-    // The program's own name, ordinary options and the built modes start the app.
-    EXPECT_EQ(ProgramEntry::refuseUnbuiltModes(
-                  ProgramOptions::parse({QStringLiteral("--self-check"),
-                      QStringLiteral("--appearance=dark"), QStringLiteral("--screenshots"),
-                      QStringLiteral("--render-samples")}),
-                  stderr),
+    EXPECT_EQ(ProgramEntry::unbuiltModes(), QStringList());
+    EXPECT_EQ(
+        ProgramEntry::refuseUnbuiltModes(
+            ProgramOptions::parse({QStringLiteral("quillmoor"),
+                QStringLiteral("--assistant-test-server"), QStringLiteral("--show-assistants"),
+                QStringLiteral("--show-time"), QStringLiteral("--self-check")}),
+            stderr),
         std::nullopt);
 }
 
@@ -184,38 +167,5 @@ TEST_F(ProgramProcess, missing_option_value_exits_with_2_and_says_why)
     EXPECT_TRUE(outcome.out.isEmpty());
     EXPECT_EQ(leftovers(), before);
 }
-
-struct UnbuiltRow
-{
-    const char *name;
-    const char *arguments;
-    const char *err;
-};
-
-class UnbuiltMode : public ProgramProcess, public ::testing::WithParamInterface<UnbuiltRow>
-{
-};
-
-TEST_P(UnbuiltMode, exits_with_2_before_anything_is_made)
-{
-    const QStringList before = leftovers();
-
-    const Outcome outcome = run(QString::fromUtf8(GetParam().arguments).split(u' '));
-
-    EXPECT_EQ(outcome.status, QProcess::NormalExit);
-    EXPECT_EQ(outcome.exitCode, 2);
-    EXPECT_EQ(outcome.err, QByteArray(GetParam().err));
-    EXPECT_TRUE(outcome.out.isEmpty());
-    EXPECT_EQ(leftovers(), before);
-}
-
-const UnbuiltRow kUnbuiltRows[] = {
-    {"demo_screen", "--show-previews out",
-        "quillmoor: --show-previews is not available yet.\n"},
-    {"first_of_two_modes", "--appearance=dark --show-time --assistant-test-server",
-        "quillmoor: --show-time is not available yet.\n"},
-};
-INSTANTIATE_TEST_SUITE_P(Table, UnbuiltMode, ::testing::ValuesIn(kUnbuiltRows),
-    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
