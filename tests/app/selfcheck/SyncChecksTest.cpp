@@ -9,6 +9,7 @@
 #include "core/model/DataModel.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
+#include "core/model/NumberSequence.h"
 #include "core/store/Context.h"
 #include "core/store/FetchRequest.h"
 #include "core/store/Predicate.h"
@@ -506,6 +507,38 @@ TEST_P(DuplicatesMerged, within_five_seconds_or_not_at_all)
 
 INSTANTIATE_TEST_SUITE_P(CleanUps, DuplicatesMerged,
     ::testing::Values(SyncCoordinator::defaultCleanupDelay, std::chrono::milliseconds(6000)));
+
+class WithoutInvoiceCounter : public TwoComputersChecks
+{
+protected:
+    WithoutInvoiceCounter()
+        : TwoComputersChecks(SyncCoordinator::defaultCleanupDelay)
+    { }
+};
+
+// Invoices numbered with no counter left for them: the check says which counters there are,
+// the family goes no further, and the other computer has saved nothing.
+TEST_F(WithoutInvoiceCounter, the_family_ends_listing_the_counters_and_nothing_is_saved_there)
+{
+    for (NumberSequence *sequence : context()->fetchAs<NumberSequence>(FetchRequest {})) {
+        if (sequence->key().startsWith(QStringLiteral("invoice|")))
+            context()->deleteObject(sequence);
+    }
+    NumberSequence *kept = context()->insertNew<NumberSequence>();
+    kept->setKey(QStringLiteral("quote|Q-{seq}"));
+    library.store->save();
+
+    EXPECT_FALSE(mergeDuplicates());
+
+    EXPECT_EQ(outcomesOf(SelfCheck::checks()),
+        Outcomes({{QStringLiteral("there's an invoice counter"), false}}));
+    EXPECT_EQ(SelfCheck::checks().first().detail, QStringLiteral("quote|Q-{seq}"));
+    const std::unique_ptr<Context> file = other.newContext();
+    FetchRequest businesses;
+    businesses.entityName = QString::fromLatin1(Business::entityName);
+    EXPECT_EQ(file->count(businesses), 1);
+    EXPECT_FALSE(other.viewContext()->hasChanges());
+}
 
 class RecurringOnTwoComputers : public TwoComputersChecks
 {
