@@ -19,8 +19,8 @@
 #include "core/model/LineItem.h"
 #include "core/model/NumberSequence.h"
 #include "core/model/Payment.h"
-#include "core/model/Project.h"
 #include "core/model/PaymentMethod.h"
+#include "core/model/Project.h"
 #include "core/store/Context.h"
 #include "core/store/FetchRequest.h"
 #include "core/store/ObjectModel.h"
@@ -496,7 +496,8 @@ Document *saveRetainerSeenThere(
     Store &other, Context *app, Client *client, const QDateTime &now, const DayCalendar &calendar)
 {
     try {
-        const auto session = DocumentSession::newDocument(DocumentKind::recurring, client, app, now);
+        const auto session
+            = DocumentSession::newDocument(DocumentKind::recurring, client, app, now);
         Document *const draft = session->document();
         draft->setTitle(QStringLiteral("Synced retainer"));
         const QList<LineItem *> lines = draft->sortedItems();
@@ -654,8 +655,9 @@ QCoro::Task<std::optional<MergedInvoice>> checkDuplicatesMerged(DocumentsModel *
     const qint64 paidWanted = paidBefore + 1000;
     const qint64 paid = kept ? kept->cachedPaidMinorUnits() : -1;
     const qsizetype lines = kept ? kept->linesInOrder().size() : -1;
-    check(QStringLiteral(
-              "the invoice once, with the payment made on the other computer, its lines not doubled"),
+    check(
+        QStringLiteral(
+            "the invoice once, with the payment made on the other computer, its lines not doubled"),
         kept && paid == paidWanted && lines == linesBefore,
         QStringLiteral("%1 paid of %2, %3 lines of %4")
             .arg(paid)
@@ -688,8 +690,8 @@ QCoro::Task<std::optional<MergedInvoice>> checkDuplicatesMerged(DocumentsModel *
     co_return merged;
 }
 
-QCoro::Task<> checkRecurringOnTwoComputers(DocumentsModel *documents, Store *other,
-    Client *client, MergedInvoice merged, Navigator *navigator, QWidget *window)
+QCoro::Task<> checkRecurringOnTwoComputers(DocumentsModel *documents, Store *other, Client *client,
+    MergedInvoice merged, Navigator *navigator, QWidget *window)
 {
     qsizetype rows = 0;
     for (const Document *document : documents->documents({DocumentKind::invoice}))

@@ -74,8 +74,8 @@ QCoro::Task<std::optional<MergedInvoice>> checkDuplicatesMerged(DocumentsModel *
 // the same moment, before either hears of the other, and makes none. Last, `other` gives
 // `client` back the name "Müller GmbH". Leaves nothing open and Invoices shown; the template
 // and its one invoice stay.
-QCoro::Task<> checkRecurringOnTwoComputers(DocumentsModel *documents, Store *other,
-    Client *client, MergedInvoice merged, Navigator *navigator, QWidget *window);
+QCoro::Task<> checkRecurringOnTwoComputers(DocumentsModel *documents, Store *other, Client *client,
+    MergedInvoice merged, Navigator *navigator, QWidget *window);
 
 // The record as another store over the same file sees it; null for a record of another
 // library or one that store can't find.

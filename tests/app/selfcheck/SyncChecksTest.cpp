@@ -453,9 +453,8 @@ protected:
     QWidget window;
 };
 
-class DuplicatesMerged
-    : public TwoComputersChecks
-    , public ::testing::WithParamInterface<std::chrono::milliseconds>
+class DuplicatesMerged : public TwoComputersChecks,
+                         public ::testing::WithParamInterface<std::chrono::milliseconds>
 {
 protected:
     DuplicatesMerged()
@@ -463,7 +462,8 @@ protected:
     { }
 };
 
-const QString mergedCheck = QStringLiteral("duplicates from another computer are merged on their own");
+const QString mergedCheck
+    = QStringLiteral("duplicates from another computer are merged on their own");
 
 // With the app's one-second clean-up everything merges in time; a clean-up later than the
 // check's 5 s finds the two businesses and the two copies still there.
@@ -486,7 +486,8 @@ TEST_P(DuplicatesMerged, within_five_seconds_or_not_at_all)
     ASSERT_EQ(outcomes.size(), 5);
     EXPECT_EQ(outcomes.first(), std::pair(mergedCheck, inTime));
     EXPECT_EQ(SelfCheck::checks().first().detail,
-        inTime ? QStringLiteral("1 businesses, 1 copies") : QStringLiteral("2 businesses, 2 copies"));
+        inTime ? QStringLiteral("1 businesses, 1 copies")
+               : QStringLiteral("2 businesses, 2 copies"));
     EXPECT_EQ(navigator.section(), SidebarSection::invoices);
     if (!inTime)
         return;
@@ -577,7 +578,8 @@ TEST_F(RecurringOnTwoComputers, makes_the_invoice_once_and_gives_the_client_its_
     EXPECT_EQ(templates.first()->client(), client);
     FetchRequest made;
     made.entityName = QString::fromLatin1(Document::entityName);
-    made.predicate = Predicate::equal(QStringLiteral("sourceDocumentID"), templates.first()->uuid());
+    made.predicate
+        = Predicate::equal(QStringLiteral("sourceDocumentID"), templates.first()->uuid());
     const QList<Document *> invoices = context()->fetchAs<Document>(made);
     ASSERT_EQ(invoices.size(), 1);
     EXPECT_GE(invoices.first()->cachedTotalMinorUnits(), 40000) << "its line, Care";
