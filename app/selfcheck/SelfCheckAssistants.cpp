@@ -46,21 +46,14 @@ struct AssistantsRestore
     QString temporaryHome;
     std::unique_ptr<SelfCheckHelper> helper;
     // Set when the family named a business that had no name.
-    Business *named = nullptr;
+    std::optional<BusinessNamedForRun> named;
 
     AssistantsRestore() = default;
     AssistantsRestore(const AssistantsRestore &) = delete;
     AssistantsRestore &operator=(const AssistantsRestore &) = delete;
     ~AssistantsRestore()
     {
-        if (named) {
-            named->setName(QString());
-            try {
-                named->managedObjectContext()->save();
-            } catch (const std::exception &) {
-                // The autosaver tries again; the run goes on either way.
-            }
-        }
+        named.reset();
         AssistantsModel::home() = home;
         assistants->setEnabled(false);
         if (helper)
@@ -348,10 +341,7 @@ QCoro::Task<> checkAssistants(const Subjects &subjects, AssistantsModel *assista
     // The business family names the business before this one. Run without it, a business
     // without a name would make the e-mail tool refuse, so it gets that family's name for the
     // family's run.
-    if (business->name().isEmpty()) {
-        business->setName(QStringLiteral("Northwind Studio"));
-        restore.named = business;
-    }
+    restore.named.emplace(business);
 
     // 14: a draft invoice, which asks once for Claude.
     const QString claude = QStringLiteral("Claude");

@@ -3,6 +3,7 @@
 #include "app/selfcheck/SelfCheck.h"
 #include "app/selfcheck/Typing.h"
 #include "channel/AssistantChannel.h"
+#include "core/model/Business.h"
 #include "core/model/Client.h"
 #include "ui/models/clients/ClientsModel.h"
 
@@ -95,6 +96,36 @@ QString listText(const QStringList &texts)
         quoted.append(u'"' + text + u'"');
     }
     return u'[' + quoted.join(QStringLiteral(", ")) + u']';
+}
+
+namespace {
+
+void saveRunBusiness(Business *business)
+{
+    try {
+        business->managedObjectContext()->save();
+    } catch (const std::exception &) {
+        // The autosaver tries again; the run goes on either way.
+    }
+}
+
+} // namespace
+
+BusinessNamedForRun::BusinessNamedForRun(Business *business)
+{
+    if (!business || !business->managedObjectContext() || !business->name().isEmpty())
+        return;
+    m_named = business;
+    m_named->setName(QStringLiteral("Northwind Studio"));
+    saveRunBusiness(m_named);
+}
+
+BusinessNamedForRun::~BusinessNamedForRun()
+{
+    if (!m_named || m_named->isDeleted() || !m_named->managedObjectContext())
+        return;
+    m_named->setName(QString());
+    saveRunBusiness(m_named);
 }
 
 } // namespace SelfCheck

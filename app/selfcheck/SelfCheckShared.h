@@ -65,4 +65,19 @@ template<class T>
     return record && !record->isDeleted() ? dynamic_cast<T *>(record) : nullptr;
 }
 
+// A business without a name has the business family's name, "Northwind Studio", for as long
+// as this lives, and none again afterwards, saved both times (a failed save is left to the
+// autosaver): checks that need the user's details pass in runs without that family.
+class BusinessNamedForRun
+{
+public:
+    explicit BusinessNamedForRun(Business *business);
+    ~BusinessNamedForRun();
+    BusinessNamedForRun(const BusinessNamedForRun &) = delete;
+    BusinessNamedForRun &operator=(const BusinessNamedForRun &) = delete;
+
+private:
+    Business *m_named = nullptr;
+};
+
 } // namespace SelfCheck

@@ -3,13 +3,28 @@
 #include "app/selfcheck/Accessibility.h"
 #include "app/selfcheck/SelfCheckShared.h"
 #include "app/start/AppEnvironment.h"
+#include "core/documents/DayCalendar.h"
 #include "core/documents/DocumentSession.h"
+#include "core/documents/NumberedKind.h"
+#include "core/documents/Numbering.h"
+#include "core/documents/NumberingError.h"
+#include "core/documents/Payments.h"
+#include "core/documents/RecurringInvoices.h"
+#include "core/documents/RecurringTemplate.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
 #include "core/model/DataModel.h"
 #include "core/model/Document.h"
 #include "core/model/DocumentKind.h"
+#include "core/model/LineItem.h"
+#include "core/model/NumberSequence.h"
+#include "core/model/Payment.h"
+#include "core/model/PaymentMethod.h"
+#include "core/model/Project.h"
 #include "core/store/Context.h"
+#include "core/store/FetchRequest.h"
+#include "core/store/ObjectModel.h"
+#include "core/store/Predicate.h"
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
 #include "core/sync/SyncAvailability.h"
@@ -27,6 +42,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -275,8 +291,8 @@ QString openIntro(const DocumentsModel *documents)
     return session && session->document() ? session->document()->introText() : QString();
 }
 
-// The renamed client. Answers false when the family can't go on.
-QCoro::Task<bool> checkRenamedClient(
+// The renamed client. Answers the client, or nothing when the family can't go on.
+QCoro::Task<std::optional<ObjectID>> checkRenamedClient(
     Context *app, Store *other, Navigator *navigator, QWidget *window)
 {
     navigator->setSection(SidebarSection::clients);
@@ -285,7 +301,7 @@ QCoro::Task<bool> checkRenamedClient(
     Client *const theirs = mine ? their<Client>(*other, *mine) : nullptr;
     if (!theirs) {
         check(QStringLiteral("the client to rename is there"), false, QString());
-        co_return false;
+        co_return std::nullopt;
     }
     const ObjectID id = mine->objectID();
     const QString renamed = QStringLiteral("Müller GmbH Berlin");
@@ -298,7 +314,7 @@ QCoro::Task<bool> checkRenamedClient(
     check(QStringLiteral("a client renamed on another computer is renamed in the list"),
         listed && name == renamed, name);
     snapshot(window, QStringLiteral("sync-client-renamed"));
-    co_return true;
+    co_return id;
 }
 
 // The open invoice edited on both computers, then saved. Answers false when the editor didn't
@@ -374,6 +390,133 @@ QCoro::Task<> checkOpenEditorDeleted(
     (void)co_await waitUntil([window] { return sheet(window) == nullptr; });
 }
 
+// How many records of `entity` match; -1 when the count fails.
+qint64 countMatching(Context *context, const char *entity, const Predicate &predicate = {})
+{
+    FetchRequest request;
+    request.entityName = QString::fromLatin1(entity);
+    request.predicate = predicate;
+    try {
+        return context->count(request);
+    } catch (const StoreError &) {
+        return -1;
+    }
+}
+
+Predicate uuidIs(const QUuid &id)
+{
+    return Predicate::equal(QStringLiteral("uuid"), id);
+}
+
+const Document *firstDocumentMatching(Context *context, const Predicate &predicate)
+{
+    FetchRequest request;
+    request.predicate = predicate;
+    request.fetchLimit = 1;
+    try {
+        const QList<Document *> found = context->fetchAs<Document>(request);
+        return found.isEmpty() ? nullptr : found.first();
+    } catch (const StoreError &) {
+        return nullptr;
+    }
+}
+
+// The counter that numbers invoices: the key of the first sequence keyed "invoice|…", and the
+// highest last value any sequence of that key holds.
+struct InvoiceCounter
+{
+    QString key;
+    qint64 highest = 0;
+};
+
+// Nothing when no sequence numbers invoices; `keys` then says which ones there are.
+std::optional<InvoiceCounter> invoiceCounter(Context *context, QStringList &keys)
+{
+    QList<NumberSequence *> sequences;
+    try {
+        sequences = context->fetchAs<NumberSequence>(FetchRequest {});
+    } catch (const StoreError &) { }
+    std::optional<InvoiceCounter> counter;
+    for (const NumberSequence *sequence : std::as_const(sequences)) {
+        keys.append(sequence->key());
+        if (!counter && sequence->key().startsWith(QStringLiteral("invoice|")))
+            counter = InvoiceCounter {sequence->key(), 0};
+    }
+    for (const NumberSequence *sequence : std::as_const(sequences)) {
+        if (counter && sequence->key() == counter->key)
+            counter->highest = std::max(counter->highest, sequence->lastValue());
+    }
+    return counter;
+}
+
+// A new record of the other context holding every attribute of `from`, its uuid included:
+// the same record, made on another computer as well.
+template<typename T>
+T *madeThereToo(Context *theirs, const Record &from)
+{
+    T *const made = theirs->insertNew<T>();
+    for (const AttributeDescription &attribute : from.entity().attributes)
+        made->setValue(attribute.name, from.value(attribute.name));
+    return made;
+}
+
+// What a computer that worked apart brings along, saved at once: a business of its own left
+// blank, the invoice counter 40 further on, and its own copy of `third`, made a minute
+// earlier, with the same top-level lines and payments and one payment of 1000 more. False
+// when the other store can't see `third`; nothing is saved then.
+bool saveDuplicatesThere(Store &other, const Document &third, const InvoiceCounter &counter)
+{
+    if (!their<Document>(other, third))
+        return false;
+    Context *const theirs = other.viewContext();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    theirs->insertNew<Business>()->setCreatedAt(now);
+    NumberSequence *const sequence = theirs->insertNew<NumberSequence>();
+    sequence->setKey(counter.key);
+    sequence->setLastValue(counter.highest + 40);
+
+    auto *const copy = madeThereToo<Document>(theirs, third);
+    copy->setCreatedAt(third.createdAt().value_or(now).addSecs(-60));
+    copy->setClient(third.client() ? their<Client>(other, *third.client()) : nullptr);
+    copy->setProject(third.project() ? their<Project>(other, *third.project()) : nullptr);
+    for (const LineItem *line : third.linesInOrder()) {
+        if (!line->parent())
+            madeThereToo<LineItem>(theirs, *line)->setDocument(copy);
+    }
+    for (const Payment *payment : third.sortedPayments())
+        madeThereToo<Payment>(theirs, *payment)->setDocument(copy);
+    (void)Payments::recordPayment(*copy, 1000, now, PaymentMethod::bankTransfer, QString());
+    saveOtherComputer(other);
+    return true;
+}
+
+// The recurring template "Synced retainer" for `client`, due today, made and saved through
+// an editing session of its own. Answers the template as the other store sees it, or null.
+Document *saveRetainerSeenThere(
+    Store &other, Context *app, Client *client, const QDateTime &now, const DayCalendar &calendar)
+{
+    try {
+        const auto session
+            = DocumentSession::newDocument(DocumentKind::recurring, client, app, now);
+        Document *const draft = session->document();
+        draft->setTitle(QStringLiteral("Synced retainer"));
+        const QList<LineItem *> lines = draft->sortedItems();
+        if (!lines.isEmpty()) {
+            lines.first()->setTitle(QStringLiteral("Care"));
+            lines.first()->setUnitPriceMinorUnits(40000);
+        }
+        RecurringTemplate::setNextIssueDate(*draft, calendar.startOfDay(now), calendar);
+        try {
+            session->save();
+        } catch (const std::exception &) {
+            // Shows as the template the other computer can't find.
+        }
+        return their<Document>(other, *draft);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 QString syncStateText(const SyncState &state)
@@ -431,7 +574,9 @@ QCoro::Task<> checkRemoteChanges(DocumentsModel *documents, Business *business, 
         check(QStringLiteral("another copy of the database opens"), false, QString());
         co_return;
     }
-    if (!co_await checkRenamedClient(app, other.get(), navigator, window))
+    const std::optional<ObjectID> clientID
+        = co_await checkRenamedClient(app, other.get(), navigator, window);
+    if (!clientID)
         co_return;
 
     navigator->setSection(SidebarSection::invoices);
@@ -443,10 +588,149 @@ QCoro::Task<> checkRemoteChanges(DocumentsModel *documents, Business *business, 
         co_return;
     }
     const ObjectID secondID = invoices.at(1)->objectID();
+    const ObjectID thirdID = invoices.at(2)->objectID();
     if (!co_await checkOpenEditorChange(documents, other.get(), invoices.first()))
         co_return;
     if (const Document *const second = appRecord<Document>(app, secondID))
         co_await checkOpenEditorDeleted(documents, other.get(), second, window);
+
+    const Document *const third = appRecord<Document>(app, thirdID);
+    if (!third)
+        co_return;
+    const std::optional<MergedInvoice> merged
+        = co_await checkDuplicatesMerged(documents, business, other.get(), third, navigator);
+    Client *const client = appRecord<Client>(app, *clientID);
+    if (merged && client) {
+        co_await checkRecurringOnTwoComputers(
+            documents, other.get(), client, *merged, navigator, window);
+    }
+}
+
+QCoro::Task<std::optional<MergedInvoice>> checkDuplicatesMerged(DocumentsModel *documents,
+    Business *business, Store *other, const Document *third, Navigator *navigator)
+{
+    Context *const app = business->managedObjectContext();
+    documents->setSelection({});
+    const MergedInvoice merged {third->uuid(), third->number()};
+    const qint64 paidBefore = third->cachedPaidMinorUnits();
+    const qsizetype linesBefore = third->linesInOrder().size();
+    const BusinessNamedForRun named {business};
+    // Read now: a merge that kept the blank business would leave this one deleted.
+    const QString businessName = business->name();
+    const QUuid id = merged.id;
+    documents->open(*third);
+    (void)co_await waitUntil([documents, &id] { return sessionShows(documents, id); });
+
+    QStringList keys;
+    const std::optional<InvoiceCounter> counter = invoiceCounter(app, keys);
+    if (!counter) {
+        check(QStringLiteral("there's an invoice counter"), false, keys.join(QStringLiteral(", ")));
+        co_return std::nullopt;
+    }
+    if (!saveDuplicatesThere(*other, *third, *counter))
+        co_return std::nullopt;
+
+    const Predicate sameInvoice = uuidIs(id);
+    const Predicate sameCounter = Predicate::equal(QStringLiteral("key"), counter->key);
+    const bool mergedInTime = co_await waitUntil(
+        [app, &sameInvoice, &sameCounter] {
+            return countMatching(app, Business::entityName) == 1
+                && countMatching(app, Document::entityName, sameInvoice) == 1
+                && countMatching(app, NumberSequence::entityName, sameCounter) == 1;
+        },
+        milliseconds(5000));
+    check(QStringLiteral("duplicates from another computer are merged on their own"), mergedInTime,
+        QStringLiteral("%1 businesses, %2 copies")
+            .arg(countMatching(app, Business::entityName))
+            .arg(countMatching(app, Document::entityName, sameInvoice)));
+
+    const Document *const kept = firstDocumentMatching(app, sameInvoice);
+    bool detailsKept = false;
+    try {
+        const Business *const current = Business::current(app, QLocale());
+        detailsKept = !businessName.isEmpty() && current->name() == businessName;
+    } catch (const StoreError &) { }
+    check(QStringLiteral("keeping your business details"), detailsKept, QString());
+
+    const qint64 paidWanted = paidBefore + 1000;
+    const qint64 paid = kept ? kept->cachedPaidMinorUnits() : -1;
+    const qsizetype lines = kept ? kept->linesInOrder().size() : -1;
+    check(
+        QStringLiteral(
+            "the invoice once, with the payment made on the other computer, its lines not doubled"),
+        kept && paid == paidWanted && lines == linesBefore,
+        QStringLiteral("%1 paid of %2, %3 lines of %4")
+            .arg(paid)
+            .arg(paidWanted)
+            .arg(lines)
+            .arg(linesBefore));
+
+    QString next;
+    try {
+        if (!business->isDeleted()) {
+            next = Numbering::peek(NumberedKind::invoice, QDateTime::currentDateTimeUtc(), nullptr,
+                *business, DayCalendar::system())
+                       .number;
+        }
+    } catch (const NumberingError &) {
+    } catch (const StoreError &) { }
+    check(QStringLiteral("numbering carries on after the other computer's numbers"),
+        !next.isEmpty() && next.endsWith(QString::number(counter->highest + 41)), next);
+
+    const DocumentSession *const session = documents->session();
+    const std::optional<ObjectID> open = session && session->document()
+        ? std::optional(session->document()->objectID())
+        : std::nullopt;
+    const std::optional<ObjectID> keptID = kept ? std::optional(kept->objectID()) : std::nullopt;
+    check(QStringLiteral("the open invoice moves to the copy that was kept"),
+        open == keptID && !documents->remoteNotice(), QString());
+
+    navigator->setSection(SidebarSection::invoices);
+    co_await sleep(milliseconds(500));
+    co_return merged;
+}
+
+QCoro::Task<> checkRecurringOnTwoComputers(DocumentsModel *documents, Store *other, Client *client,
+    MergedInvoice merged, Navigator *navigator, QWidget *window)
+{
+    qsizetype rows = 0;
+    for (const Document *document : documents->documents({DocumentKind::invoice}))
+        rows += document->uuid() == merged.id ? 1 : 0;
+    const qsizetype shown = Accessibility::tableTexts(window).count(merged.number);
+    check(QStringLiteral("the list has it once"), rows == 1 && shown <= 1,
+        QStringLiteral("%1 rows, %2 shown").arg(rows).arg(shown));
+    documents->close();
+
+    Context *const app = client->managedObjectContext();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const DayCalendar calendar = DayCalendar::system();
+    const Document *const theirTemplate = saveRetainerSeenThere(*other, app, client, now, calendar);
+    const std::optional<QUuid> occurrence = theirTemplate
+        ? RecurringInvoices::occurrenceID(*theirTemplate, calendar.startOfDay(now), calendar)
+        : std::nullopt;
+    if (!occurrence)
+        co_return;
+
+    // Both computers make today's invoice before either hears of the other's: nothing may be
+    // awaited in between, so no remote change is merged here first.
+    QList<Document *> there;
+    try {
+        there = RecurringInvoices::makeDue(other->viewContext(), now, 60, calendar);
+    } catch (const std::exception &) { }
+    const QList<Document *> here = documents->runRecurring(now);
+    check(QStringLiteral("a recurring invoice another computer already made isn't made twice"),
+        there.size() == 1 && here.isEmpty()
+            && countMatching(app, Document::entityName, uuidIs(*occurrence)) == 1,
+        QStringLiteral("%1 there, %2 here").arg(there.size()).arg(here.size()));
+    documents->setMadeByRecurring({});
+
+    const QString name = QStringLiteral("Müller GmbH");
+    if (Client *const theirs = their<Client>(*other, *client)) {
+        theirs->setName(name);
+        saveOtherComputer(*other);
+    }
+    (void)co_await waitUntil([client, &name] { return client->name() == name; });
+    navigator->setSection(SidebarSection::invoices);
 }
 
 QWidget *visibleWindowTitled(const QString &title)

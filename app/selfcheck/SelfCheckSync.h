@@ -4,8 +4,15 @@
 #include "core/store/Record.h"
 
 #include <QString>
+#include <QUuid>
+
+#include <optional>
 
 class BackupsModel;
+class Business;
+class Client;
+class Document;
+class DocumentsModel;
 class Navigator;
 class QSettings;
 class SyncModel;
@@ -35,13 +42,40 @@ QCoro::Task<> checkSyncStatus(SyncModel *sync, Navigator *navigator, QWidget *wi
 
 // Changes saved by another computer, played by a second store on the library's file in
 // `directory` whose saves carry the author "another computer": "Müller GmbH" renamed in the
-// client list, an edit of the open invoice merged with the editor's unsaved one, and the open
-// invoice deleted, which closes it with an alert. Nothing is handed over by hand: the changes
-// reach the app through the file and its remote-change processing. Tops the library up to
-// three numbered invoices when earlier families left fewer. The second store goes on every
-// way out; the main window is left on Invoices with nothing open.
+// client list, an edit of the open invoice merged with the editor's unsaved one, the open
+// invoice deleted, which closes it with an alert, then the third invoice made on both
+// computers (checkDuplicatesMerged) and a recurring invoice made on both on the same day
+// (checkRecurringOnTwoComputers), which gives the client its name back. Nothing is handed
+// over by hand: the changes reach the app through the file and its remote-change processing.
+// Tops the library up to three numbered invoices when earlier families left fewer. The second
+// store goes on every way out, last; the main window is left on Invoices with nothing open.
 QCoro::Task<> checkRemoteChanges(DocumentsModel *documents, Business *business, QString directory,
     Navigator *navigator, QWidget *window);
+
+// The invoice that both computers made, as it should show once merged.
+struct MergedInvoice
+{
+    QUuid id;
+    QString number;
+};
+
+// Records that two computers both made, arriving from the other one through `other`: a blank
+// business, the invoice counter 40 further on and a copy of `third`, made a minute earlier,
+// with its top-level lines and payments and one more payment of 1000. Within 5 s the app has
+// merged them on its own: one business keeping the user's details, one invoice with the
+// payment and its lines once, numbering after the other computer's, and the editor, opened
+// on `third`, on the copy that was kept. Answers the merged invoice, or nothing when there is
+// no invoice counter (one failed check) or `other` can't see `third`. Leaves Invoices shown.
+QCoro::Task<std::optional<MergedInvoice>> checkDuplicatesMerged(DocumentsModel *documents,
+    Business *business, Store *other, const Document *third, Navigator *navigator);
+
+// The merged invoice once in the list, then a recurring template "Synced retainer" for
+// `client` due today: `other` makes today's invoice and the app runs its recurring invoices at
+// the same moment, before either hears of the other, and makes none. Last, `other` gives
+// `client` back the name "Müller GmbH". Leaves nothing open and Invoices shown; the template
+// and its one invoice stay.
+QCoro::Task<> checkRecurringOnTwoComputers(DocumentsModel *documents, Store *other, Client *client,
+    MergedInvoice merged, Navigator *navigator, QWidget *window);
 
 // The record as another store over the same file sees it; null for a record of another
 // library or one that store can't find.

@@ -248,7 +248,9 @@ TEST_F(SelfCheckRun, the_sync_family_alone_stops_without_the_client_to_rename)
 }
 
 // After the clients and the database families, changes from another computer reach the list
-// and the editor: a renamed client, an edit merged with the open one, a deletion that closes.
+// and the editor: a renamed client, an edit merged with the open one, a deletion that closes,
+// records made on both computers merged on their own, and a recurring invoice made once. No
+// family before it names the business: the family names it for its run.
 TEST_F(SelfCheckRun, after_the_clients_the_sync_family_passes_with_changes_from_another_computer)
 {
     const Outcome outcome = run(QStringLiteral("clients,database,sync"));
@@ -264,7 +266,15 @@ TEST_F(SelfCheckRun, after_the_clients_the_sync_family_passes_with_changes_from_
             QStringLiteral("a change from another computer reaches the open editor"),
             QStringLiteral("keeping your unsaved edit"), QStringLiteral("saving keeps both"),
             QStringLiteral("an invoice deleted on another computer closes"),
-            QStringLiteral("and says why"), QStringLiteral("an alert explains")}));
+            QStringLiteral("and says why"), QStringLiteral("an alert explains"),
+            QStringLiteral("duplicates from another computer are merged on their own"),
+            QStringLiteral("keeping your business details"),
+            QStringLiteral("the invoice once, with the payment made on the other computer, its "
+                           "lines not doubled"),
+            QStringLiteral("numbering carries on after the other computer's numbers"),
+            QStringLiteral("the open invoice moves to the copy that was kept"),
+            QStringLiteral("the list has it once"),
+            QStringLiteral("a recurring invoice another computer already made isn't made twice")}));
 }
 
 TEST_F(SelfCheckRun, the_welcome_and_update_families_pass_and_leave_no_temporary_home_or_updater)

@@ -2,12 +2,19 @@
 
 #include "core/backup/Backups.h"
 #include "core/documents/DocumentSession.h"
+#include "core/documents/Payments.h"
+#include "core/documents/RecurringInvoices.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
 #include "core/model/DataModel.h"
 #include "core/model/Document.h"
+#include "core/model/LineItem.h"
+#include "core/model/NumberSequence.h"
 #include "core/store/Context.h"
+#include "core/store/FetchRequest.h"
+#include "core/store/Predicate.h"
 #include "core/store/Store.h"
+#include "core/sync/SyncCoordinator.h"
 #include "tests/core/documents/DocumentTesting.h"
 #include "tests/support/ManualTimer.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -379,6 +386,208 @@ TEST(RemoteChangesFamily, without_the_client_to_rename_it_ends_and_lets_go_of_th
     library->model.reset();
     library->store.reset();
     EXPECT_EQ(libraryHandles(file), 0);
+}
+
+// The app's side as the run has it: a named business, the client the family renamed and
+// three invoices numbered by the app, the third with a sub-line and a payment; the documents
+// model and the coordinator wired as the app wires them, and a second store on the file.
+class TwoComputersChecks : public ::testing::Test
+{
+protected:
+    explicit TwoComputersChecks(std::chrono::milliseconds cleanupDelay)
+    {
+        business->setName(QStringLiteral("Hollow Oak Studio"));
+        business->setCurrencyCode(QStringLiteral("EUR"));
+        business->setLanguageCode(QStringLiteral("en"));
+        client->setName(QStringLiteral("Müller GmbH Berlin"));
+        library.store->save();
+        for (int made = 0; made < 3; ++made) {
+            DocumentSession *session = documents.newDocument(DocumentKind::invoice, client);
+            if (made == 2)
+                session->addLine(nullptr, session->document()->sortedItems().first());
+            EXPECT_TRUE(documents.save());
+            if (made == 2)
+                third = documents.session()->document()->objectID();
+            documents.close();
+        }
+        Document *saved = static_cast<Document *>(context()->existingObject(third));
+        (void)Payments::recordPayment(*saved, 500, now, PaymentMethod::cash, QString());
+        library.store->save();
+        coordinator.cleanupDelay = cleanupDelay;
+        coordinator.onRemoteChanges = [this](const RemoteChanges::Batch &batch) {
+            documents.applyRemoteChanges(batch);
+        };
+        coordinator.onCleanup = [this](const Deduplicator::Report &report) {
+            documents.applyCleanup(report);
+        };
+        coordinator.start();
+        other.viewContext()->setTransactionAuthor(QStringLiteral("another computer"));
+        SelfCheck::clearChecks();
+    }
+    ~TwoComputersChecks() override { SelfCheck::clearChecks(); }
+
+    [[nodiscard]] Context *context() const { return library.store->viewContext(); }
+    [[nodiscard]] Document *thirdInvoice() const
+    {
+        return static_cast<Document *>(context()->existingObject(third));
+    }
+
+    std::optional<SelfCheck::MergedInvoice> mergeDuplicates()
+    {
+        return QCoro::waitFor(SelfCheck::checkDuplicatesMerged(
+            &documents, business, &other, thirdInvoice(), &navigator));
+    }
+
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    BackupsTesting::Library library;
+    Business *business = context()->insertNew<Business>();
+    Client *client = context()->insertNew<Client>();
+    Navigator navigator {&library.settings};
+    DocumentsModel documents {context(), business, &navigator,
+        [] { return QDateTime::currentDateTimeUtc(); }, DayCalendar::system(),
+        std::make_unique<ManualTimer>()};
+    SyncCoordinator coordinator {library.store.get(), library.data};
+    ObjectID third;
+    Store other {
+        DataModel::model(), Store::Location::directory(library.data), BackupsTesting::quietStore()};
+    QWidget window;
+};
+
+class DuplicatesMerged : public TwoComputersChecks,
+                         public ::testing::WithParamInterface<std::chrono::milliseconds>
+{
+protected:
+    DuplicatesMerged()
+        : TwoComputersChecks(GetParam())
+    { }
+};
+
+const QString mergedCheck
+    = QStringLiteral("duplicates from another computer are merged on their own");
+
+// With the app's one-second clean-up everything merges in time; a clean-up later than the
+// check's 5 s finds the two businesses and the two copies still there.
+TEST_P(DuplicatesMerged, within_five_seconds_or_not_at_all)
+{
+    const bool inTime = GetParam() == SyncCoordinator::defaultCleanupDelay;
+    const Document *before = thirdInvoice();
+    const QUuid id = before->uuid();
+    const QString number = before->number();
+    ASSERT_FALSE(number.isEmpty());
+    ASSERT_EQ(before->cachedPaidMinorUnits(), 500);
+    ASSERT_EQ(before->linesInOrder().size(), 2);
+
+    const std::optional<SelfCheck::MergedInvoice> merged = mergeDuplicates();
+
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->id, id);
+    EXPECT_EQ(merged->number, number);
+    const Outcomes outcomes = outcomesOf(SelfCheck::checks());
+    ASSERT_EQ(outcomes.size(), 5);
+    EXPECT_EQ(outcomes.first(), std::pair(mergedCheck, inTime));
+    EXPECT_EQ(SelfCheck::checks().first().detail,
+        inTime ? QStringLiteral("1 businesses, 1 copies")
+               : QStringLiteral("2 businesses, 2 copies"));
+    EXPECT_EQ(navigator.section(), SidebarSection::invoices);
+    if (!inTime)
+        return;
+    for (const SelfCheck::Check &check : SelfCheck::checks())
+        EXPECT_TRUE(check.passed) << check.name.toStdString() << ": " << check.detail.toStdString();
+    FetchRequest copies;
+    copies.entityName = QString::fromLatin1(Document::entityName);
+    copies.predicate = Predicate::equal(QStringLiteral("uuid"), id);
+    const QList<Document *> kept = context()->fetchAs<Document>(copies);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_NE(kept.first()->objectID(), third) << "the other computer's copy is the older one";
+    EXPECT_EQ(kept.first()->cachedPaidMinorUnits(), 1500);
+    ASSERT_TRUE(documents.session());
+    EXPECT_EQ(documents.session()->document()->objectID(), kept.first()->objectID());
+    EXPECT_FALSE(documents.session()->hasChanges());
+    EXPECT_EQ(business->name(), QStringLiteral("Hollow Oak Studio"));
+}
+
+INSTANTIATE_TEST_SUITE_P(CleanUps, DuplicatesMerged,
+    ::testing::Values(SyncCoordinator::defaultCleanupDelay, std::chrono::milliseconds(6000)));
+
+class WithoutInvoiceCounter : public TwoComputersChecks
+{
+protected:
+    WithoutInvoiceCounter()
+        : TwoComputersChecks(SyncCoordinator::defaultCleanupDelay)
+    { }
+};
+
+// Invoices numbered with no counter left for them: the check says which counters there are,
+// the family goes no further, and the other computer has saved nothing.
+TEST_F(WithoutInvoiceCounter, the_family_ends_listing_the_counters_and_nothing_is_saved_there)
+{
+    for (NumberSequence *sequence : context()->fetchAs<NumberSequence>(FetchRequest {})) {
+        if (sequence->key().startsWith(QStringLiteral("invoice|")))
+            context()->deleteObject(sequence);
+    }
+    NumberSequence *kept = context()->insertNew<NumberSequence>();
+    kept->setKey(QStringLiteral("quote|Q-{seq}"));
+    library.store->save();
+
+    EXPECT_FALSE(mergeDuplicates());
+
+    EXPECT_EQ(outcomesOf(SelfCheck::checks()),
+        Outcomes({{QStringLiteral("there's an invoice counter"), false}}));
+    EXPECT_EQ(SelfCheck::checks().first().detail, QStringLiteral("quote|Q-{seq}"));
+    const std::unique_ptr<Context> file = other.newContext();
+    FetchRequest businesses;
+    businesses.entityName = QString::fromLatin1(Business::entityName);
+    EXPECT_EQ(file->count(businesses), 1);
+    EXPECT_FALSE(other.viewContext()->hasChanges());
+}
+
+class RecurringOnTwoComputers : public TwoComputersChecks
+{
+protected:
+    RecurringOnTwoComputers()
+        : TwoComputersChecks(SyncCoordinator::defaultCleanupDelay)
+    { }
+};
+
+// After the merge, both computers run "Synced retainer" at once: the other one's invoice is
+// the only one, and the client has its old name again; nothing is left open or announced.
+// A business without a name has one for the merge only.
+TEST_F(RecurringOnTwoComputers, makes_the_invoice_once_and_gives_the_client_its_name_back)
+{
+    business->setName(QString());
+    library.store->save();
+    const std::optional<SelfCheck::MergedInvoice> merged = mergeDuplicates();
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(business->name(), QString());
+
+    QCoro::waitFor(SelfCheck::checkRecurringOnTwoComputers(
+        &documents, &other, client, *merged, &navigator, &window));
+
+    const QList<SelfCheck::Check> checks = SelfCheck::checks();
+    ASSERT_EQ(checks.size(), 7);
+    for (const SelfCheck::Check &check : checks)
+        EXPECT_TRUE(check.passed) << check.name.toStdString() << ": " << check.detail.toStdString();
+    EXPECT_EQ(checks.at(5).name, QStringLiteral("the list has it once"));
+    EXPECT_EQ(checks.at(5).detail, QStringLiteral("1 rows, 0 shown"));
+    EXPECT_EQ(checks.at(6).name,
+        QStringLiteral("a recurring invoice another computer already made isn't made twice"));
+    EXPECT_EQ(checks.at(6).detail, QStringLiteral("1 there, 0 here"));
+    const QList<Document *> templates = RecurringInvoices::all(context());
+    ASSERT_EQ(templates.size(), 1);
+    EXPECT_EQ(templates.first()->title(), QStringLiteral("Synced retainer"));
+    EXPECT_EQ(templates.first()->client(), client);
+    FetchRequest made;
+    made.entityName = QString::fromLatin1(Document::entityName);
+    made.predicate
+        = Predicate::equal(QStringLiteral("sourceDocumentID"), templates.first()->uuid());
+    const QList<Document *> invoices = context()->fetchAs<Document>(made);
+    ASSERT_EQ(invoices.size(), 1);
+    EXPECT_GE(invoices.first()->cachedTotalMinorUnits(), 40000) << "its line, Care";
+    EXPECT_EQ(client->name(), QStringLiteral("Müller GmbH"));
+    EXPECT_FALSE(documents.session());
+    EXPECT_TRUE(documents.madeByRecurring().isEmpty());
+    EXPECT_FALSE(documents.recurringFailure());
+    EXPECT_EQ(navigator.section(), SidebarSection::invoices);
 }
 
 TEST(SyncStateText, names_the_kind_and_quotes_its_text)

@@ -1,10 +1,14 @@
 #include "ui/models/documents/DocumentsModel.h"
 
 #include "core/documents/DocumentSession.h"
+#include "core/documents/RecurringInvoices.h"
+#include "core/documents/RecurringTemplate.h"
 #include "core/model/Business.h"
 #include "core/model/DataModel.h"
 #include "core/model/Document.h"
 #include "core/store/Context.h"
+#include "core/store/FetchRequest.h"
+#include "core/store/Predicate.h"
 #include "core/store/Store.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/core/documents/DocumentTesting.h"
@@ -112,6 +116,55 @@ TEST(RemoteDeletion, an_open_document_deleted_through_another_store_closes_with_
             edited ? QStringLiteral("It was deleted on another computer, so your unsaved changes "
                                     "to it couldn't be kept.")
                    : QStringLiteral("It was deleted on another computer."));
+    }
+}
+
+// Both computers run the same template on the same day with nothing processed in between:
+// the other one's invoice is already in the file, so this one makes none, and its own copy of
+// the template, still due today, moves on all the same.
+TEST(RemoteRecurring, an_occurrence_another_computer_saved_is_not_made_here_again)
+{
+    TwoStores stores;
+    const DayCalendar calendar = DocumentTesting::berlinCalendar();
+    const QDateTime today = DocumentTesting::at(2025, 3, 15);
+    const QDateTime startOfToday = calendar.startOfDay(today);
+    auto session = DocumentSession::newDocument(
+        DocumentKind::recurring, nullptr, stores.app.viewContext(), today);
+    session->document()->setTitle(QStringLiteral("Synced retainer"));
+    RecurringTemplate::setNextIssueDate(*session->document(), startOfToday, calendar);
+    session->save();
+    const ObjectID id = session->document()->objectID();
+    ASSERT_FALSE(id.isTemporaryID()) << "the saved template is found by its permanent ID";
+    const auto *mine = dynamic_cast<const Document *>(stores.app.viewContext()->existingObject(id));
+    const std::optional<ObjectID> theirID = stores.other.managedObjectID(id.uriRepresentation());
+    ASSERT_TRUE(mine && theirID);
+    const auto *theirs
+        = dynamic_cast<const Document *>(stores.other.viewContext()->existingObject(*theirID));
+    ASSERT_TRUE(theirs);
+    const std::optional<QUuid> occurrence
+        = RecurringInvoices::occurrenceID(*theirs, startOfToday, calendar);
+    ASSERT_TRUE(occurrence);
+
+    const QList<Document *> there
+        = RecurringInvoices::makeDue(stores.other.viewContext(), today, 60, calendar);
+    const QList<Document *> here = stores.documents.runRecurring(today);
+
+    EXPECT_EQ(there.size(), 1);
+    EXPECT_TRUE(here.isEmpty());
+    EXPECT_FALSE(stores.documents.recurringFailure())
+        << stores.documents.recurringFailureText().toStdString();
+    FetchRequest made;
+    made.entityName = QString::fromLatin1(Document::entityName);
+    made.predicate = Predicate::equal(QStringLiteral("uuid"), *occurrence);
+    EXPECT_EQ(stores.app.viewContext()->count(made), 1);
+    const std::unique_ptr<Context> file = stores.app.newContext();
+    EXPECT_EQ(file->count(made), 1);
+    const auto *stored = dynamic_cast<const Document *>(file->existingObject(id));
+    ASSERT_TRUE(stored);
+    for (const Document *copy : {mine, stored}) {
+        ASSERT_TRUE(copy->nextIssueDate());
+        EXPECT_GT(*copy->nextIssueDate(), today);
+        EXPECT_EQ(copy->recurrenceCount(), 1);
     }
 }
 
