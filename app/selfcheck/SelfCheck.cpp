@@ -2,6 +2,7 @@
 
 #include "app/selfcheck/SelfCheckBackups.h"
 #include "app/selfcheck/SelfCheckClients.h"
+#include "app/selfcheck/SelfCheckEmail.h"
 #include "app/selfcheck/SelfCheckPDF.h"
 
 #include "app/start/AppDelegate.h"
@@ -202,6 +203,7 @@ const QList<Family> &families()
             // checkPDFs is bound once the document families leave the invoice of "Müller GmbH"
             // and its credit note; without them it records only that there's none to print.
             {QStringLiteral("pdfs"), {}},
+            // checkEmail waits for the business family's "Northwind Studio", in its subject checks.
             {QStringLiteral("email"), {}},
             {QStringLiteral("payments"), {}},
             {QStringLiteral("recurring"), {}},
@@ -235,6 +237,9 @@ const QList<TabFamily> &tabFamilies()
         const auto templates = [](QWidget *window, const Subjects &subjects) {
             return checkTemplatesTab(window, subjects.business);
         };
+        const auto email = [](QWidget *window, const Subjects &subjects) {
+            return checkEmailTab(window, subjects.business);
+        };
         const auto backups = [](QWidget *window, const Subjects &) {
             return checkBackupsTab(window);
         };
@@ -243,6 +248,7 @@ const QList<TabFamily> &tabFamilies()
             list.append({tab,
                 tab == SettingsTab::units           ? units
                     : tab == SettingsTab::templates ? templates
+                    : tab == SettingsTab::email     ? email
                     : tab == SettingsTab::backups   ? backups
                                                     : TabFamily {}.run});
         }
