@@ -4,6 +4,7 @@
 #include "app/selfcheck/SelfCheckClients.h"
 #include "app/selfcheck/SelfCheckEmail.h"
 #include "app/selfcheck/SelfCheckPDF.h"
+#include "app/selfcheck/SelfCheckPayments.h"
 
 #include "app/start/AppDelegate.h"
 #include "app/start/AppEnvironment.h"
@@ -205,6 +206,7 @@ const QList<Family> &families()
             {QStringLiteral("pdfs"), {}},
             // checkEmail waits for the business family's "Northwind Studio", in its subject checks.
             {QStringLiteral("email"), {}},
+            // checkPayments needs the German client of "email" and the euro and IBAN of "business".
             {QStringLiteral("payments"), {}},
             {QStringLiteral("recurring"), {}},
             {QStringLiteral("time"), {}},

@@ -56,17 +56,6 @@ const QString emailClientAddress = QStringLiteral("rechnungen@example.com");
 // Attachments are PDFs rendered for real.
 constexpr milliseconds emailAttachmentWait {10000};
 
-Client *emailClient(Context *context)
-{
-    try {
-        for (Client *client : context->fetchAs<Client>({})) {
-            if (client->name() == QStringLiteral("Müller GmbH"))
-                return client;
-        }
-    } catch (const StoreError &) { }
-    return nullptr;
-}
-
 EmailComposition *emailComposition(const DocumentsModel *documents)
 {
     return qobject_cast<EmailComposition *>(documents->composition());
@@ -136,7 +125,8 @@ QCoro::Task<> checkEmail(Subjects subjects)
     Business *const business = subjects.business;
     QWidget *const window = subjects.window;
     Context *const context = business ? business->managedObjectContext() : nullptr;
-    Client *const found = context && documents ? emailClient(context) : nullptr;
+    Client *const found
+        = context && documents ? clientNamed(context, QStringLiteral("Müller GmbH")) : nullptr;
     if (!found) {
         check(QStringLiteral("there's a client to email"), false, QString());
         co_return;
@@ -179,8 +169,7 @@ QCoro::Task<> checkEmail(Subjects subjects)
         co_return;
     const DocumentLanguage invoiceLanguage = session->document()->language();
     check(QStringLiteral("a new German invoice for Müller GmbH is open"),
-        invoiceLanguage == DocumentLanguage::german && session->isNew(),
-        rawValue(invoiceLanguage));
+        invoiceLanguage == DocumentLanguage::german && session->isNew(), rawValue(invoiceLanguage));
 
     (void)Accessibility::press(QStringLiteral("Email"), window);
     const bool composing

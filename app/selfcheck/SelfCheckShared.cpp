@@ -2,6 +2,8 @@
 
 #include "app/selfcheck/SelfCheck.h"
 #include "channel/AssistantChannel.h"
+#include "core/model/Client.h"
+#include "core/store/StoreError.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -80,6 +82,20 @@ QString listText(const QStringList &texts)
         quoted.append(u'"' + text + u'"');
     }
     return u'[' + quoted.join(QStringLiteral(", ")) + u']';
+}
+
+Client *clientNamed(Context *context, const QString &name)
+{
+    if (!context)
+        return nullptr;
+    try {
+        for (Client *client : context->fetchAs<Client>({})) {
+            if (client->name() == name)
+                return client;
+        }
+    } catch (const StoreError &) {
+    }
+    return nullptr;
 }
 
 QString temporaryScratchPath(const QString &prefix)

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class Client;
 class QAction;
 class QMainWindow;
 class QWidget;
@@ -47,6 +48,10 @@ template<class T>
     Record *record = context->existingObject(id);
     return record && !record->isDeleted() ? dynamic_cast<T *>(record) : nullptr;
 }
+
+// The first client of the context named exactly `name`; null when there is none or the fetch
+// fails.
+[[nodiscard]] Client *clientNamed(Context *context, const QString &name);
 
 // A new name in the per-user temporary folder: `prefix` followed by a new UUID.
 [[nodiscard]] QString temporaryScratchPath(const QString &prefix);
