@@ -85,7 +85,7 @@ bool paymentsLetterIs(const EmailComposition *composition, const QString &name)
     return !composition->isPreparing() && !names.isEmpty() && names.constFirst() == name;
 }
 
-QString qrOrNone(const std::optional<QString> &code)
+QString paymentsQRText(const std::optional<QString> &code)
 {
     return code.value_or(QStringLiteral("no QR"));
 }
@@ -230,7 +230,7 @@ QCoro::Task<> checkPayments(Subjects subjects)
                 text.right(300));
             const std::optional<QString> code = scanQR(pdf);
             check(QStringLiteral("and its QR code pays the rest"),
-                code && code->contains(QStringLiteral("EUR690.00")), qrOrNone(code));
+                code && code->contains(QStringLiteral("EUR690.00")), paymentsQRText(code));
         }
     }
 
@@ -281,7 +281,7 @@ QCoro::Task<> checkPayments(Subjects subjects)
                 text.left(300));
             const std::optional<QString> code = scanQR(pdf);
             check(QStringLiteral("and its QR code pays what's due"),
-                code && code->contains(QStringLiteral("EUR690.00")), qrOrNone(code));
+                code && code->contains(QStringLiteral("EUR690.00")), paymentsQRText(code));
         }
     }
     if (QWidget *shown = sheet(window)) {
