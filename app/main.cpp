@@ -219,7 +219,8 @@ int main(int argc, char **argv)
                 services.preview = emailPreview;
                 services.emailAppName = &MailHandoff::emailAppName;
                 services.noEmailApp = []() -> std::optional<QString> {
-                    if (MailHandoff::canCompose({}, {}))
+                    // A replaced hand-off (the self-check's recorder) takes every message.
+                    if (MailHandoff::isComposeReplaced() || MailHandoff::canCompose({}, {}))
                         return std::nullopt;
                     return MailHandoff::Failure(MailHandoff::Failure::Kind::noEmailApp).message();
                 };

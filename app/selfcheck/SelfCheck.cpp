@@ -3,8 +3,10 @@
 #include "app/selfcheck/SelfCheckAssistants.h"
 #include "app/selfcheck/SelfCheckBackups.h"
 #include "app/selfcheck/SelfCheckClients.h"
+#include "app/selfcheck/SelfCheckEmail.h"
 #include "app/selfcheck/SelfCheckPDF.h"
 #include "app/selfcheck/SelfCheckSync.h"
+#include "app/selfcheck/SelfCheckPayments.h"
 
 #include "app/start/AppDelegate.h"
 #include "app/start/AppEnvironment.h"
@@ -213,7 +215,9 @@ const QList<Family> &families()
             // checkPDFs is bound once the document families leave the invoice of "Müller GmbH"
             // and its credit note; without them it records only that there's none to print.
             {QStringLiteral("pdfs"), {}},
+            // checkEmail waits for the business family's "Northwind Studio", in its subject checks.
             {QStringLiteral("email"), {}},
+            // checkPayments needs the German client of "email" and the euro and IBAN of "business".
             {QStringLiteral("payments"), {}},
             // checkRecurring is bound once the email family leaves "Müller GmbH" German; until then
             // its German line passes only in months whose names English and German share.
@@ -250,6 +254,9 @@ const QList<TabFamily> &tabFamilies()
         const auto templates = [](QWidget *window, const Subjects &subjects) {
             return checkTemplatesTab(window, subjects.business);
         };
+        const auto email = [](QWidget *window, const Subjects &subjects) {
+            return checkEmailTab(window, subjects.business);
+        };
         const auto backups = [](QWidget *window, const Subjects &) {
             return checkBackupsTab(window);
         };
@@ -264,6 +271,7 @@ const QList<TabFamily> &tabFamilies()
             list.append({tab,
                 tab == SettingsTab::units            ? units
                     : tab == SettingsTab::templates  ? templates
+                    : tab == SettingsTab::email      ? email
                     : tab == SettingsTab::backups    ? backups
                     : tab == SettingsTab::icloud     ? sync
                     : tab == SettingsTab::assistants ? assistants

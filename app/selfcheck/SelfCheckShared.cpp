@@ -5,6 +5,7 @@
 #include "channel/AssistantChannel.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
+#include "core/store/StoreError.h"
 #include "ui/models/clients/ClientsModel.h"
 
 #include <QAction>
@@ -96,6 +97,20 @@ QString listText(const QStringList &texts)
         quoted.append(u'"' + text + u'"');
     }
     return u'[' + quoted.join(QStringLiteral(", ")) + u']';
+}
+
+Client *clientNamed(Context *context, const QString &name)
+{
+    if (!context)
+        return nullptr;
+    try {
+        for (Client *client : context->fetchAs<Client>({})) {
+            if (client->name() == name)
+                return client;
+        }
+    } catch (const StoreError &) {
+    }
+    return nullptr;
 }
 
 namespace {

@@ -80,4 +80,8 @@ private:
     Business *m_named = nullptr;
 };
 
+// The first client of the context named exactly `name`; null when there is none or the fetch
+// fails.
+[[nodiscard]] Client *clientNamed(Context *context, const QString &name);
+
 } // namespace SelfCheck

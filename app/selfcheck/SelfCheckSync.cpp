@@ -236,17 +236,6 @@ void saveOtherComputer(Store &other)
     }
 }
 
-Client *clientNamed(Context *context, const QString &name)
-{
-    try {
-        for (Client *client : context->fetchAs<Client>(FetchRequest {})) {
-            if (client->name() == name)
-                return client;
-        }
-    } catch (const StoreError &) { }
-    return nullptr;
-}
-
 template<typename T>
 T *appRecord(Context *context, const ObjectID &id)
 {

@@ -12,16 +12,15 @@ namespace Typing {
 
 namespace {
 
-QLineEdit *searchFields(QWidget *widget, const QString &text)
+QWidget *searchWidgets(QWidget *widget, const std::function<bool(QWidget *)> &matches)
 {
-    auto *edit = qobject_cast<QLineEdit *>(widget);
-    if (edit && !edit->isReadOnly() && edit->isEnabled() && edit->text() == text)
-        return edit;
+    if (matches(widget))
+        return widget;
     for (QObject *child : widget->children()) {
         auto *childWidget = qobject_cast<QWidget *>(child);
         if (!childWidget || childWidget->isHidden() || childWidget->isWindow())
             continue;
-        if (QLineEdit *found = searchFields(childWidget, text))
+        if (QWidget *found = searchWidgets(childWidget, matches))
             return found;
     }
     return nullptr;
@@ -29,7 +28,7 @@ QLineEdit *searchFields(QWidget *widget, const QString &text)
 
 // The widget that receives the keys typed into the field: the field, or the control it hands
 // its focus to (a spin box for its line edit); null when it can't take the focus.
-QWidget *takeFocus(QLineEdit *field)
+QWidget *takeFocus(QWidget *field)
 {
     if (!field || !field->window())
         return nullptr;
@@ -67,11 +66,53 @@ bool isEditableText(const QWidget *widget)
     return false;
 }
 
+bool isTextEditor(const QWidget *widget)
+{
+    return qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QTextEdit *>(widget);
+}
+
+// Moves the caret of a multi-line editor: all selected, or at the end. False for anything else.
+bool placeCaret(QWidget *editor, bool selectAll)
+{
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(editor)) {
+        if (selectAll)
+            plain->selectAll();
+        else
+            plain->moveCursor(QTextCursor::End);
+        return true;
+    }
+    if (auto *rich = qobject_cast<QTextEdit *>(editor)) {
+        if (selectAll)
+            rich->selectAll();
+        else
+            rich->moveCursor(QTextCursor::End);
+        return true;
+    }
+    return false;
+}
+
+bool hasSelection(const QWidget *editor)
+{
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(editor))
+        return plain->textCursor().hasSelection();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(editor))
+        return rich->textCursor().hasSelection();
+    return false;
+}
+
 } // namespace
+
+QWidget *firstWidget(QWidget *window, const std::function<bool(QWidget *)> &matches)
+{
+    return window ? searchWidgets(window, matches) : nullptr;
+}
 
 QLineEdit *field(QWidget *window, const QString &text)
 {
-    return window ? searchFields(window, text) : nullptr;
+    return static_cast<QLineEdit *>(firstWidget(window, [&text](QWidget *widget) {
+        auto *edit = qobject_cast<QLineEdit *>(widget);
+        return edit && !edit->isReadOnly() && edit->isEnabled() && edit->text() == text;
+    }));
 }
 
 void replace(QLineEdit *field, const QString &text)
@@ -119,6 +160,35 @@ void pressReturnAtFocus(QWidget *window)
 {
     if (QWidget *receiver = focusedText(window))
         sendKey(receiver, Qt::Key_Return, QStringLiteral("\r"));
+}
+
+QString editorText(const QWidget *editor)
+{
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(editor))
+        return plain->toPlainText();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(editor))
+        return rich->toPlainText();
+    return {};
+}
+
+void replaceText(QWidget *editor, const QString &text)
+{
+    QWidget *const receiver = isTextEditor(editor) ? takeFocus(editor) : nullptr;
+    if (!receiver || !placeCaret(editor, true))
+        return;
+    if (text.isEmpty()) {
+        if (hasSelection(editor))
+            sendKey(receiver, Qt::Key_Backspace);
+        return;
+    }
+    commit(receiver, text);
+}
+
+void appendText(QWidget *editor, const QString &text)
+{
+    QWidget *const receiver = isTextEditor(editor) ? takeFocus(editor) : nullptr;
+    if (receiver && placeCaret(editor, false) && !text.isEmpty())
+        commit(receiver, text);
 }
 
 } // namespace Typing

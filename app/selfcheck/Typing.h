@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QLineEdit;
 class QWidget;
 
@@ -10,6 +12,10 @@ class QWidget;
 // events, so that the field's signals and validators see typing, never a programmatic
 // setText(). Editing is not ended: the caller presses Return or moves on. Main thread only.
 namespace Typing {
+
+// The first widget under `window` that `matches`, depth first: the window itself, then its
+// children in order, hidden ones and windows of their own left out; null when there is none.
+[[nodiscard]] QWidget *firstWidget(QWidget *window, const std::function<bool(QWidget *)> &matches);
 
 // The first shown, enabled, editable line edit (a spin box's included) under `window`, in
 // depth-first order, whose text is exactly `text`; null when there is none.
@@ -31,5 +37,12 @@ void pressReturn(QLineEdit *field);
 void insertAtFocus(QWidget *window, const QString &text);
 // Presses and releases Return in the window's focused text input; nothing without one.
 void pressReturnAtFocus(QWidget *window);
+// Multi-line editors (a QTextEdit or QPlainTextEdit) take the same path; anything else is left
+// alone and reads as empty.
+[[nodiscard]] QString editorText(const QWidget *editor);
+// Selects all of the editor's text and types `text` in its place.
+void replaceText(QWidget *editor, const QString &text);
+// Puts the caret at the end of the text and types `text` there.
+void appendText(QWidget *editor, const QString &text);
 
 } // namespace Typing

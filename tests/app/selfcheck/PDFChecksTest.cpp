@@ -10,15 +10,13 @@
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
 #include "core/print/TemplateSettings.h"
+#include "tests/app/selfcheck/SelfCheckTesting.h"
 #include "tests/core/documents/DocumentTesting.h"
 #include "tests/support/ManualTimer.h"
 #include "tests/ui/pdf/PdfTesting.h"
-#include "tests/ui/views/settings/SettingsTesting.h"
 #include "ui/models/documents/DocumentsModel.h"
-#include "ui/models/navigation/Navigator.h"
 #include "ui/pdf/PDFExport.h"
 #include "ui/views/pdf/PDFView.h"
-#include "ui/views/settings/SettingsWindow.h"
 #include "ui/views/settings/TemplateSettingsView.h"
 
 #include <QBuffer>
@@ -27,7 +25,6 @@
 #include <QLocale>
 #include <QPdfDocument>
 #include <QPdfSelection>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -37,14 +34,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace {
-
-QStringList pdfCheckNames()
-{
-    QStringList names;
-    for (const SelfCheck::Check &check : SelfCheck::checks())
-        names.append(check.name);
-    return names;
-}
 
 // The sample studio's German invoices in euros, paid to its IBAN, on an in-memory store.
 class SelfCheckPDFRenders : public ::testing::Test
@@ -241,7 +230,7 @@ TEST_F(SelfCheckPDFRenders, a_paid_invoice_is_printed_every_way_and_left_paid_an
              << u"export uses your file name"_qs << u"and never overwrites"_qs
              << u"the file is a PDF"_qs << u"dragging a document out gives a PDF of it"_qs;
     const QList<SelfCheck::Check> printed = SelfCheck::checks().mid(0, expected.size());
-    EXPECT_EQ(pdfCheckNames().mid(0, expected.size()), expected);
+    EXPECT_EQ(SelfCheckTesting::checkNames().mid(0, expected.size()), expected);
     for (const SelfCheck::Check &check : printed)
         EXPECT_TRUE(check.passed) << check.name.toStdString() << ": " << check.detail.toStdString();
     EXPECT_EQ(document->status(), DocumentStatus::paid);
@@ -294,31 +283,17 @@ TEST(SelfCheckPDFView, the_first_view_depth_first_is_found_however_deep)
 }
 
 // The real settings window on the Templates tab, whose preview renders the sample for real.
-class TemplatesTabChecks : public ::testing::Test
+class TemplatesTabChecks : public SelfCheckTesting::SettingsTabChecks
 {
 protected:
     TemplatesTabChecks()
     {
-        SelfCheck::clearChecks();
-        // The family's own picture, for looking at it.
-        SelfCheck::setScreenshotsFolder(QString::fromLocal8Bit(qgetenv("QUILLMOOR_GRAB_DIR")));
-        store.context()->save();
-        window.setPane(SettingsTab::templates, new TemplateSettingsView(store.business()));
-        navigator.setSettingsTab(SettingsTab::templates);
-    }
-    ~TemplatesTabChecks() override
-    {
-        SelfCheck::clearChecks();
-        SelfCheck::setScreenshotsFolder({});
+        showPane(SettingsTab::templates, new TemplateSettingsView(store.business()));
     }
 
     void run()
     {
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        SettingsTesting::settle();
-        QCoro::waitFor(SelfCheck::checkTemplatesTab(&window, store.business()));
-        SettingsTesting::settle();
+        showAndRun([this] { return SelfCheck::checkTemplatesTab(&window, store.business()); });
     }
 
     [[nodiscard]] TemplateSettings stored() const
@@ -333,12 +308,6 @@ protected:
         settings.footerNote = QStringLiteral("Thank you");
         TemplateSettings::write(*store.business(), settings);
     }
-
-    QTemporaryDir dir;
-    QSettings settings {dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    Navigator navigator {&settings};
-    SettingsStore store;
-    SettingsWindow window {&navigator, store.business()};
 };
 
 const QStringList templatesTabChecks {QStringLiteral("Templates has the accent color"),
@@ -346,24 +315,14 @@ const QStringList templatesTabChecks {QStringLiteral("Templates has the accent c
     QStringLiteral("the sample has its client"),
     QStringLiteral("changing the design redraws the preview")};
 
-QStringList failedPDFChecks()
-{
-    QStringList failed;
-    for (const SelfCheck::Check &check : SelfCheck::checks()) {
-        if (!check.passed)
-            failed.append(check.name + QStringLiteral(": ") + check.detail);
-    }
-    return failed;
-}
-
 TEST_F(TemplatesTabChecks, the_tab_passes_and_the_design_ends_classic)
 {
     keepDesign(TemplateDesign::modern);
 
     run();
 
-    EXPECT_EQ(pdfCheckNames(), templatesTabChecks);
-    EXPECT_EQ(failedPDFChecks(), QStringList());
+    EXPECT_EQ(SelfCheckTesting::checkNames(), templatesTabChecks);
+    EXPECT_EQ(SelfCheckTesting::failedChecks(), QStringList());
     EXPECT_EQ(stored().design, TemplateDesign::classic);
     EXPECT_EQ(stored().footerNote, u"Thank you");
 }
@@ -374,8 +333,9 @@ TEST_F(TemplatesTabChecks, the_design_it_already_has_redraws_nothing)
 
     run();
 
-    EXPECT_EQ(pdfCheckNames(), templatesTabChecks);
-    EXPECT_EQ(failedPDFChecks(), QStringList {u"changing the design redraws the preview: "_qs});
+    EXPECT_EQ(SelfCheckTesting::checkNames(), templatesTabChecks);
+    EXPECT_EQ(SelfCheckTesting::failedChecks(),
+        QStringList {u"changing the design redraws the preview: "_qs});
     EXPECT_EQ(stored().design, TemplateDesign::classic);
 }
 

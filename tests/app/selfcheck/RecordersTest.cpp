@@ -37,7 +37,7 @@ TEST(SelfCheckRecorders, stand_in_for_mail_notifications_relaunch_and_authentica
 
     // A failure set for e-mail fails every hand-off until cleared, recording nothing.
     const EmailMessage message {{QStringLiteral("a@example.com")}, QStringLiteral("S"), {}};
-    EXPECT_TRUE(MailHandoff::canCompose(message, {}, nullptr));
+    EXPECT_TRUE(MailHandoff::isComposeReplaced());
     SelfCheck::emailFailure() = std::make_exception_ptr(std::runtime_error("offline"));
     // Awaited as the app awaits it: the failure arrives at the caller's co_await.
     const auto failed = [&message]() -> QCoro::Task<bool> {

@@ -33,15 +33,6 @@ MailHandoff::Compose &hook()
     return value;
 }
 
-// A replacement takes every message, so the sheet offers sending instead of saying that no
-// email app is set up; a copy of the default put back counts as the default again.
-bool mailComposeReplaced()
-{
-    using Function = QCoro::Task<> (*)(EmailMessage, QStringList);
-    const Function *function = hook().target<Function>();
-    return !function || *function != &mailComposeByDefault;
-}
-
 bool xdgEmailRoute()
 {
     if (XdgEmail::program().isEmpty())
@@ -90,7 +81,14 @@ QVariantList MailHandoff::items(const EmailMessage &message, const QStringList &
 bool MailHandoff::canCompose(
     const EmailMessage &, const QStringList &, const PortalEmailWatch *portal)
 {
-    return mailComposeReplaced() || (portal && portal->isAvailable()) || xdgEmailRoute();
+    return (portal && portal->isAvailable()) || xdgEmailRoute();
+}
+
+bool MailHandoff::isComposeReplaced()
+{
+    using Function = QCoro::Task<> (*)(EmailMessage, QStringList);
+    const Function *function = hook().target<Function>();
+    return !function || *function != &mailComposeByDefault;
 }
 
 PortalEmailWatch *MailHandoff::portalWatch()

@@ -63,11 +63,14 @@ public:
     [[nodiscard]] static QVariantList items(
         const EmailMessage &message, const QStringList &attachments);
 
-    // Whether the hand-off would be accepted now: always once the hook is replaced; for the
-    // default, a portal as `portal` last heard (none: no portal), or a known mail client.
-    // Never waits for the bus.
+    // Whether the desktop would take the hand-off now: a portal as `portal` last heard (none:
+    // no portal), or a known mail client. It speaks for the desktop whatever hook is in place;
+    // whoever lets a replaced hook through asks isComposeReplaced(). Never waits for the bus.
     [[nodiscard]] static bool canCompose(const EmailMessage &message,
         const QStringList &attachments, const PortalEmailWatch *portal = portalWatch());
+    // Whether setCompose() put something other than the default in place (a copy of the
+    // default put back counts as the default).
+    [[nodiscard]] static bool isComposeReplaced();
     // The watch of the session bus's portal that canCompose asks by default, made on first
     // use; the app makes it at start, so that its answer is there when asked. Null without
     // an application object.

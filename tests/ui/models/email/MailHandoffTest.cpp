@@ -226,17 +226,21 @@ TEST_F(MailHandoffTest, links_names_a_mail_client_would_cut)
     EXPECT_EQ(original.st_ino, linked.st_ino);
 }
 
-TEST(MailHandoffHook, a_replacement_counts_as_an_email_app_until_the_default_is_back)
+// The desktop has no mail client here, so only the hook tells the two answers apart.
+TEST_F(MailHandoffTest, a_replaced_hook_is_told_apart_but_the_desktop_still_answers_for_itself)
 {
     const MailHandoff::Compose original = MailHandoff::compose();
-    const bool byDefault = MailHandoff::canCompose({}, {}, nullptr);
+    const bool replacedByDefault = MailHandoff::isComposeReplaced();
 
     MailHandoff::setCompose([](EmailMessage, QStringList) -> QCoro::Task<> { co_return; });
-    const bool replaced = MailHandoff::canCompose({}, {}, nullptr);
+    const bool replaced = MailHandoff::isComposeReplaced();
+    const bool desktopTakesIt = MailHandoff::canCompose({}, {}, nullptr);
     MailHandoff::setCompose(original);
 
+    EXPECT_FALSE(replacedByDefault);
     EXPECT_TRUE(replaced);
-    EXPECT_EQ(MailHandoff::canCompose({}, {}, nullptr), byDefault);
+    EXPECT_FALSE(desktopTakesIt);
+    EXPECT_FALSE(MailHandoff::isComposeReplaced());
 }
 
 TEST(MailHandoffHook, is_replaced_for_the_process_and_items_lead_with_the_body)

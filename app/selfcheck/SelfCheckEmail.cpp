@@ -1,0 +1,504 @@
+#include "app/selfcheck/SelfCheckEmail.h"
+
+#include "app/selfcheck/Accessibility.h"
+#include "app/selfcheck/SelfCheckPdfReader.h"
+#include "app/selfcheck/SelfCheckShared.h"
+#include "app/selfcheck/Typing.h"
+#include "app/start/AppEnvironment.h"
+#include "core/documents/DocumentSession.h"
+#include "core/email/EmailDraft.h"
+#include "core/email/EmailTemplates.h"
+#include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/ContactPerson.h"
+#include "core/model/Document.h"
+#include "core/model/DocumentKind.h"
+#include "core/model/DocumentStatus.h"
+#include "core/model/LineItem.h"
+#include "core/print/DocumentStrings.h"
+#include "core/store/Context.h"
+#include "core/store/StoreError.h"
+#include "core/values/DocumentLanguage.h"
+#include "ui/models/documents/DocumentsModel.h"
+#include "ui/models/email/EmailComposition.h"
+#include "ui/models/email/MailHandoff.h"
+#include "ui/models/navigation/Navigator.h"
+#include "ui/models/navigation/SidebarSection.h"
+#include "ui/pdf/PDFExport.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+namespace SelfCheck {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// The fixture's contact persons and addresses; N1 sorts first, N2's first word is "Ravik".
+const QString emailFirstName = QStringLiteral("Lena Hoffmann");
+const QString emailFirstAddress = QStringLiteral("lena.hoffmann@example.com");
+const QString emailSecondName = QStringLiteral("Ravik Anand");
+const QString emailSecondAddress = QStringLiteral("ravik.anand@example.com");
+const QString emailClientAddress = QStringLiteral("rechnungen@example.com");
+
+// Attachments are PDFs rendered for real.
+constexpr milliseconds emailAttachmentWait {10000};
+
+EmailComposition *emailComposition(const DocumentsModel *documents)
+{
+    return qobject_cast<EmailComposition *>(documents->composition());
+}
+
+QString emailGreetingOf(const QString &name)
+{
+    return QStringLiteral("Hallo ") + name + u',';
+}
+
+QString emailStatusName(DocumentStatus status)
+{
+    switch (status) {
+    case DocumentStatus::draft:
+        return QStringLiteral("draft");
+    case DocumentStatus::sent:
+        return QStringLiteral("sent");
+    case DocumentStatus::paid:
+        return QStringLiteral("paid");
+    case DocumentStatus::accepted:
+        return QStringLiteral("accepted");
+    case DocumentStatus::declined:
+        break;
+    }
+    return QStringLiteral("declined");
+}
+
+QString emailMessageText(const EmailMessage &message)
+{
+    return QStringLiteral("{recipients: %1, subject: \"%2\", body: \"%3\"}")
+        .arg(listText(message.recipients), message.subject, message.body);
+}
+
+bool emailSheetGone(const DocumentsModel *documents, QWidget *window)
+{
+    return !documents->composition() && !sheet(window);
+}
+
+bool emailSheetSays(QWidget *window, const QString &fragment)
+{
+    QWidget *const shown = sheet(window);
+    if (!shown)
+        return false;
+    const QStringList texts = Accessibility::texts(shown);
+    return std::any_of(texts.begin(), texts.end(),
+        [&fragment](const QString &text) { return text.contains(fragment); });
+}
+
+bool emailTextsHold(QWidget *window, const QString &text)
+{
+    return window && Accessibility::texts(window).contains(text);
+}
+
+} // namespace
+
+QWidget *textView(const QString &label, QWidget *window)
+{
+    return Typing::firstWidget(window, [&label](QWidget *widget) {
+        return (qobject_cast<QTextEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget))
+            && widget->accessibleName() == label;
+    });
+}
+
+QCoro::Task<> checkEmail(Subjects subjects)
+{
+    DocumentsModel *const documents = subjects.documents;
+    Business *const business = subjects.business;
+    QWidget *const window = subjects.window;
+    Context *const context = business ? business->managedObjectContext() : nullptr;
+    Client *const found
+        = context && documents ? clientNamed(context, QStringLiteral("Müller GmbH")) : nullptr;
+    if (!found) {
+        check(QStringLiteral("there's a client to email"), false, QString());
+        co_return;
+    }
+    found->setEmail(emailClientAddress);
+    ContactPerson *first = found->addContact();
+    first->setName(emailFirstName);
+    first->setEmail(emailFirstAddress);
+    ContactPerson *second = found->addContact();
+    second->setName(emailSecondName);
+    second->setEmail(emailSecondAddress);
+    found->setLanguageCode(QStringLiteral("de"));
+    try {
+        context->save();
+    } catch (const StoreError &) {
+        // The autosaver tries again; the family works on the main context either way.
+    }
+    const ObjectID clientID = found->objectID();
+    recordedEmails().clear();
+    Navigator *const navigator
+        = subjects.scene.environment ? subjects.scene.environment->navigator() : nullptr;
+    if (navigator)
+        navigator->setSection(SidebarSection::invoices);
+
+    // ---- the invoice through the editor's Email button
+    const QPointer<DocumentSession> session
+        = documents->newDocument(DocumentKind::invoice, liveRecord<Client>(context, clientID));
+    if (!session || !session->document() || session->document()->sortedItems().isEmpty()) {
+        check(QStringLiteral("a new German invoice for Müller GmbH is open"), false,
+            documents->saveFailureText());
+        co_return;
+    }
+    LineItem *line = session->document()->sortedItems().constFirst();
+    line->setTitle(QStringLiteral("Beratung"));
+    line->setUnitPriceMinorUnits(100000);
+    line->setVatBasisPoints(1900);
+    const QUuid invoiceID = session->document()->uuid();
+    co_await sleep(milliseconds(400));
+    if (!session)
+        co_return;
+    const DocumentLanguage invoiceLanguage = session->document()->language();
+    check(QStringLiteral("a new German invoice for Müller GmbH is open"),
+        invoiceLanguage == DocumentLanguage::german && session->isNew(), rawValue(invoiceLanguage));
+
+    (void)Accessibility::press(QStringLiteral("Email"), window);
+    const bool composing
+        = co_await waitUntil([documents] { return documents->composition() != nullptr; });
+    std::shared_ptr<EmailComposition> composition
+        = std::dynamic_pointer_cast<EmailComposition>(documents->sharedComposition());
+    if (!composing || !composition) {
+        check(QStringLiteral("the editor's Email button starts an email"), false, QString());
+        co_return;
+    }
+    check(QStringLiteral("the editor's Email button starts an email, saving the document first"),
+        session && !session->isNew() && !session->hasChanges(), QString());
+
+    const QString number = composition->document().number();
+    const bool opened = co_await waitUntil([window] { return sheet(window) != nullptr; });
+    const QPointer<QWidget> shown = sheet(window);
+    if (!opened || !shown) {
+        check(QStringLiteral("the email sheet opens"), false, QString());
+        co_return;
+    }
+    const EmailComposition *const held = composition.get();
+    const bool attached = co_await waitUntil(
+        [held] { return !held->attachments().isEmpty(); }, emailAttachmentWait);
+    check(QStringLiteral("the PDF is attached"), attached, composition->failure());
+
+    const QString pdfName = PDFExport::fileName(composition->document(), *business);
+    const QString subject
+        = QStringLiteral("Rechnung ") + number + QStringLiteral(" von Northwind Studio");
+    {
+        const QStringList texts = Accessibility::texts(shown);
+        expectContains(texts, QStringLiteral("Email Invoice ") + number,
+            QStringLiteral("the sheet says what's being emailed"));
+        expectContains(texts, subject, QStringLiteral("the subject is German, from the template"));
+        expectContains(texts, pdfName, QStringLiteral("and names the attachment"));
+        expectContains(
+            texts, QStringLiteral("Mark as sent"), QStringLiteral("a draft can be marked as sent"));
+    }
+    check(QStringLiteral("it goes to the first contact person"),
+        composition->to() == emailFirstAddress, composition->to());
+    const QString greeting = emailGreetingOf(emailFirstName)
+        + QStringLiteral("\n\nanbei erhalten Sie die Rechnung ") + number
+        + QStringLiteral(" über 1.190,00\u00A0€");
+    check(QStringLiteral("whose name is in the greeting"), composition->body().startsWith(greeting),
+        composition->body().left(90));
+    QStringList offered;
+    for (const EmailRecipient &recipient : composition->recipients())
+        offered.append(recipient.address);
+    check(QStringLiteral("the client's general address is offered too"),
+        offered == QStringList {emailFirstAddress, emailSecondAddress, emailClientAddress},
+        listText(offered));
+    snapshot(shown, QStringLiteral("email-sheet"));
+
+    const QString ravikGreeting = emailGreetingOf(emailSecondName);
+    if (composition->recipients().size() >= 2)
+        composition->choose(composition->recipients().at(1));
+    check(QStringLiteral("choosing Ravik greets Ravik"),
+        composition->to() == emailSecondAddress && composition->body().startsWith(ravikGreeting),
+        composition->body().left(30));
+
+    const QPointer<QWidget> message = textView(QStringLiteral("Message"), shown);
+    if (message) {
+        co_await waitUntil([&message, &ravikGreeting] {
+            return message && Typing::editorText(message).startsWith(ravikGreeting);
+        });
+        if (message)
+            Typing::appendText(message, QStringLiteral("\n\nPS: Schöne Grüße an das Team."));
+    }
+    const bool typed = co_await waitUntil(
+        [held] { return held->body().endsWith(QStringLiteral("Schöne Grüße an das Team.")); });
+    check(QStringLiteral("typing in the message changes the email"), typed, QString());
+
+    if (!composition->recipients().isEmpty())
+        composition->choose(composition->recipients().at(0));
+    check(QStringLiteral("after that, choosing someone keeps your text"),
+        composition->to() == emailFirstAddress && composition->body().startsWith(ravikGreeting)
+            && composition->body().contains(QStringLiteral("PS:")),
+        QString());
+
+    co_await waitUntil([&shown] { return shown && Typing::field(shown, emailFirstAddress); });
+    if (QLineEdit *to = shown ? Typing::field(shown, emailFirstAddress) : nullptr) {
+        const QPointer<QLineEdit> toField = to;
+        Typing::replace(to, emailFirstAddress + QStringLiteral(", ravik"));
+        const QString pointedOut = QStringLiteral("“ravik” isn't an email address.");
+        const bool warned = co_await waitUntil(
+            [&shown, &pointedOut] { return shown && emailTextsHold(shown, pointedOut); });
+        check(QStringLiteral("a wrong address is pointed out"), warned, QString());
+        bool blocked = !composition->canSend();
+        if (blocked)
+            blocked = !(co_await documents->sendEmail()) && recordedEmails().isEmpty();
+        check(QStringLiteral("and blocks making the email"), blocked, QString());
+        if (toField) {
+            Typing::replace(
+                toField, emailFirstName + QStringLiteral(" <") + emailFirstAddress + u'>');
+        }
+    } else {
+        check(QStringLiteral("the To field can be edited"), false, QString());
+    }
+    check(QStringLiteral("your desktop can hand an email with this PDF to your email app"),
+        MailHandoff::canCompose(composition->message(), composition->attachments()),
+        QStringLiteral("no email app set up"));
+    co_await waitUntil([held] { return held->canSend(); });
+
+    // ---- Create Email hands it to the recorder
+    co_await sleep(milliseconds(300));
+    QWidget *target = sheet(window) ? sheet(window) : shown.data();
+    bool pressed = target && Accessibility::pressContaining(QStringLiteral("Create Email"), target);
+    const bool recorded
+        = co_await waitUntil([] { return !recordedEmails().isEmpty(); }, std::chrono::seconds(2));
+    if (!recorded && recordedEmails().isEmpty() && sheet(window)) {
+        co_await sleep(milliseconds(500));
+        target = sheet(window);
+        pressed = target && Accessibility::pressContaining(QStringLiteral("Create Email"), target);
+    }
+    const bool one = co_await waitUntil([] { return recordedEmails().size() == 1; });
+    if (!one || recordedEmails().isEmpty()) {
+        const QString failure = composition->failure();
+        check(QStringLiteral("Create Email hands the email over"), false,
+            QStringLiteral("pressed %1, can send %2, to %3, %4")
+                .arg(pressed ? QStringLiteral("true") : QStringLiteral("false"),
+                    composition->canSend() ? QStringLiteral("true") : QStringLiteral("false"),
+                    composition->to(),
+                    failure.isEmpty() ? QStringLiteral("nothing recorded") : failure));
+        co_return;
+    }
+    const RecordedEmail sent = recordedEmails().constFirst();
+    check(QStringLiteral("with the address, subject and message"),
+        sent.message.recipients == QStringList {emailFirstAddress}
+            && sent.message.subject == subject
+            && sent.message.body.contains(QStringLiteral("PS: Schöne Grüße")),
+        emailMessageText(sent.message));
+    {
+        QStringList names;
+        for (const QString &file : sent.attachments)
+            names.append(QFileInfo(file).fileName());
+        const QString text = sent.attachments.isEmpty()
+            ? QString()
+            : SelfCheckPdfReader::fromFile(sent.attachments.constFirst()).text();
+        check(QStringLiteral("and the PDF of this invoice attached, only that"),
+            sent.attachments.size() == 1 && names.constFirst() == pdfName && text.contains(number)
+                && text.contains(QStringLiteral("Rechnung"), Qt::CaseInsensitive),
+            listText(names) + QStringLiteral(": ")
+                + (text.isEmpty() ? QStringLiteral("no PDF") : text.left(60)));
+    }
+    composition.reset();
+    const bool closed
+        = co_await waitUntil([documents, window] { return emailSheetGone(documents, window); });
+    check(QStringLiteral("the sheet closes"), closed, QString());
+    {
+        const Document *invoice = documents->document(invoiceID);
+        check(QStringLiteral("the invoice is marked as sent, and saved"),
+            invoice && invoice->status() == DocumentStatus::sent && invoice->sentAt() && session
+                && !session->hasChanges(),
+            invoice ? emailStatusName(invoice->status()) : QStringLiteral("no invoice found"));
+    }
+
+    // ---- a quote through Document › Email…
+    documents->close();
+    DocumentSession *const quoteSession
+        = documents->newDocument(DocumentKind::quote, liveRecord<Client>(context, clientID));
+    if (!quoteSession || quoteSession->document()->sortedItems().isEmpty())
+        co_return;
+    quoteSession->document()->setLanguage(DocumentLanguage::english);
+    LineItem *quoteLine = quoteSession->document()->sortedItems().constFirst();
+    quoteLine->setTitle(QStringLiteral("Workshop"));
+    quoteLine->setUnitPriceMinorUnits(50000);
+    (void)documents->save();
+    const QUuid quoteID = quoteSession->document()->uuid();
+    documents->close();
+    if (navigator)
+        navigator->setSection(SidebarSection::quotes);
+    documents->setSelection({quoteID});
+    co_await sleep(milliseconds(300));
+
+    if (const std::optional<MenuItem> item
+        = menuItem(QStringLiteral("Email…"), QStringLiteral("Document"))) {
+        shortcutCheck(QStringLiteral("Document › Email… is Ctrl+Shift+M"), item->action,
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+        item->menu->actions().at(item->index)->trigger();
+    }
+    const bool quoting = co_await waitUntil([documents, &quoteID] {
+        return documents->composition() && documents->composition()->documentID() == quoteID;
+    });
+    std::shared_ptr<EmailComposition> quote
+        = std::dynamic_pointer_cast<EmailComposition>(documents->sharedComposition());
+    if (!quoting || !quote) {
+        check(QStringLiteral("Email… emails the selected quote"), false, QString());
+        co_return;
+    }
+    const EmailComposition *const quoteHeld = quote.get();
+    co_await waitUntil(
+        [quoteHeld] { return !quoteHeld->attachments().isEmpty(); }, emailAttachmentWait);
+    check(QStringLiteral("a quote's email says until when it's valid"),
+        quote->subject().startsWith(QStringLiteral("Quote "))
+            && quote->body().contains(QStringLiteral("valid until"))
+            && !quote->body().contains(u'{'),
+        quote->body());
+
+    // ---- an email app that fails, then one sent without marking it sent
+    emailFailure()
+        = std::make_exception_ptr(MailHandoff::Failure(MailHandoff::Failure::Kind::noEmailApp));
+    {
+        const bool answered = co_await documents->sendEmail();
+        const Document *stillDraft = documents->document(quoteID);
+        check(QStringLiteral("when the email app can't make it, nothing changes"),
+            !answered && stillDraft && stillDraft->status() == DocumentStatus::draft
+                && documents->composition(),
+            QString());
+    }
+    if (sheet(window)) {
+        const QString why = QStringLiteral("couldn't find an email app");
+        const bool said
+            = co_await waitUntil([window, &why] { return emailSheetSays(window, why); });
+        check(QStringLiteral("and the sheet says why"), said, QString());
+    }
+    emailFailure() = nullptr;
+    quote->setMarkAsSent(false);
+    {
+        const bool answered = co_await documents->sendEmail();
+        const Document *stillDraft = documents->document(quoteID);
+        check(QStringLiteral("unticking Mark as sent leaves the status alone"),
+            answered && stillDraft && stillDraft->status() == DocumentStatus::draft, QString());
+    }
+    quote.reset();
+
+    // ---- a credit note with a text of the user's, cancelled
+    const QList<Document *> creditNotes = documents->documents({DocumentKind::creditNote});
+    if (creditNotes.isEmpty())
+        co_return;
+    const Document *creditNote = creditNotes.constFirst();
+    const QUuid creditNoteID = creditNote->uuid();
+    const DocumentLanguage creditLanguage = creditNote->language();
+    const QString expectedSubject
+        = DocumentStrings(creditLanguage)[DocumentStrings::Key::creditNote] + u' '
+        + creditNote->number() + QStringLiteral(" for ")
+        + (creditNote->client() ? creditNote->client()->displayName() : QString());
+    EmailTemplates::set(
+        {QStringLiteral("{document} {number} for {client}"), QStringLiteral("Hello {name}")},
+        EmailKind::creditNote, creditLanguage, context);
+    documents->email(creditNoteID);
+    co_await waitUntil([window] { return sheet(window) != nullptr; });
+    const EmailComposition *custom = emailComposition(documents);
+    check(QStringLiteral("your own template is used"),
+        custom && custom->subject() == expectedSubject, custom ? custom->subject() : QString());
+
+    const qsizetype count = recordedEmails().size();
+    if (QWidget *cancelling = sheet(window))
+        (void)Accessibility::press(QStringLiteral("Cancel"), cancelling);
+    const bool cancelled
+        = co_await waitUntil([documents, window] { return emailSheetGone(documents, window); });
+    check(QStringLiteral("Cancel closes without making an email"),
+        cancelled && recordedEmails().size() == count, QString());
+
+    EmailTemplates::restoreDefault(EmailKind::creditNote, creditLanguage, context);
+    if (navigator)
+        navigator->setSection(SidebarSection::invoices);
+}
+
+QCoro::Task<> checkEmailTab(QWidget *settingsWindow, Business *business)
+{
+    Context *const context = business ? business->managedObjectContext() : nullptr;
+    if (!settingsWindow || !context)
+        co_return;
+    QWidget *const window = settingsWindow;
+    const DocumentLanguage language = business->language();
+    const EmailKind kind = EmailKind::invoice;
+    const EmailText defaults = EmailTemplates::defaultText(kind, language);
+
+    QStringList texts = Accessibility::texts(window);
+    expectContains(texts, QStringLiteral("Insert Placeholder"),
+        QStringLiteral("Email has placeholders to insert"));
+    expectContains(
+        texts, QStringLiteral("Default text"), QStringLiteral("and starts from the default text"));
+    const EmailPlaceholderValues samples
+        = EmailDraft::sampleValues(kind, language, *business, QDateTime::currentDateTimeUtc());
+    expectContains(texts, EmailDraft::fill(defaults, samples).subject,
+        QStringLiteral("and shows an example with the placeholders filled in"));
+
+    QLineEdit *const subjectField = Typing::field(window, defaults.subject);
+    if (!subjectField) {
+        check(QStringLiteral("the subject can be edited"), false,
+            QStringLiteral("no field showing ") + defaults.subject);
+        co_return;
+    }
+    const QString typedSubject = QStringLiteral("{document} {number}, thank you!");
+    Typing::replace(subjectField, typedSubject);
+    const bool subjectKept = co_await waitUntil([context, language, &typedSubject] {
+        return EmailTemplates::text(EmailKind::invoice, language, context).subject == typedSubject;
+    });
+    check(QStringLiteral("a changed subject is kept as yours"),
+        subjectKept && EmailTemplates::isCustomized(kind, language, context),
+        EmailTemplates::text(kind, language, context).subject);
+
+    const QString example
+        = EmailDraft::fill(EmailTemplates::text(kind, language, context), samples).subject;
+    const bool follows
+        = co_await waitUntil([window, &example] { return emailTextsHold(window, example); });
+    check(QStringLiteral("the example follows"), follows, example);
+    texts = Accessibility::texts(window);
+    expectContains(
+        texts, QStringLiteral("Your text"), QStringLiteral("and it says it's your text"));
+
+    if (QWidget *const editor = textView(QStringLiteral("Message"), window)) {
+        const QString typedBody = QStringLiteral("Hi {name},\n\nHere's {number}.");
+        Typing::replaceText(editor, typedBody);
+        const bool bodyKept = co_await waitUntil([context, language, &typedBody] {
+            return EmailTemplates::text(EmailKind::invoice, language, context).body == typedBody;
+        });
+        check(QStringLiteral("a changed message is kept as yours"), bodyKept,
+            EmailTemplates::text(kind, language, context).body);
+        co_await sleep(milliseconds(500));
+        const QString shownBody = Typing::editorText(editor);
+        check(QStringLiteral("and the editor still shows what you typed"),
+            shownBody == typedBody && Typing::field(window, typedSubject), shownBody);
+    } else {
+        check(QStringLiteral("the message can be edited"), false,
+            QStringLiteral("no Message text view"));
+    }
+
+    snapshot(window, QStringLiteral("settings-email"));
+    (void)Accessibility::press(QStringLiteral("Restore Default"), window);
+    const bool restored = co_await waitUntil([context, language] {
+        return !EmailTemplates::isCustomized(EmailKind::invoice, language, context);
+    });
+    check(QStringLiteral("Restore Default brings back the default"),
+        restored && EmailTemplates::text(kind, language, context) == defaults, QString());
+    const QString defaultSubject = defaults.subject;
+    const bool shownAgain = co_await waitUntil(
+        [window, &defaultSubject] { return Typing::field(window, defaultSubject) != nullptr; });
+    check(QStringLiteral("and the editor shows it again"), shownAgain, QString());
+}
+
+} // namespace SelfCheck

@@ -1,0 +1,275 @@
+#include "app/selfcheck/SelfCheckEmail.h"
+
+#include "app/selfcheck/Accessibility.h"
+#include "app/selfcheck/Typing.h"
+#include "core/email/EmailTemplates.h"
+#include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/Document.h"
+#include "core/model/EmailTemplate.h"
+#include "tests/app/selfcheck/SelfCheckTesting.h"
+#include "tests/core/documents/DocumentTesting.h"
+#include "tests/support/ManualTimer.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "ui/models/documents/DocumentsModel.h"
+#include "ui/models/email/EmailComposition.h"
+#include "ui/models/email/MailHandler.h"
+#include "ui/models/email/MailHandoff.h"
+#include "ui/views/email/EmailSettings.h"
+#include "ui/views/email/EmailSheet.h"
+#include "ui/views/email/MessageEditor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+TEST(SelfCheckTextView, finds_a_nested_labelled_editor_not_one_differing_in_case)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *lower = new QPlainTextEdit;
+    lower->setAccessibleName(QStringLiteral("message"));
+    layout->addWidget(lower);
+    auto *line = new QLineEdit;
+    line->setAccessibleName(QStringLiteral("Message"));
+    layout->addWidget(line);
+    auto *outer = new QWidget;
+    auto *inner = new QWidget(outer);
+    auto *nested = new QTextEdit(inner);
+    nested->setAccessibleName(QStringLiteral("Message"));
+    layout->addWidget(outer);
+
+    EXPECT_EQ(SelfCheck::textView(QStringLiteral("Message"), &window), nested);
+    EXPECT_EQ(SelfCheck::textView(QStringLiteral("message"), &window), lower);
+    EXPECT_EQ(SelfCheck::textView(QStringLiteral("Subject"), &window), nullptr);
+    EXPECT_EQ(SelfCheck::textView(QStringLiteral("Message"), nullptr), nullptr);
+}
+
+// What the owner hears is what a person's typing gives: edits, never a quiet setText().
+TEST(SelfCheckTextView, typing_into_a_message_editor_reaches_its_owner_as_edits)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *editor = new MessageEditor;
+    layout->addWidget(editor);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    editor->setText(QStringLiteral("Hallo Ravik,"));
+    QSignalSpy edits(editor, &MessageEditor::textEdited);
+
+    Typing::appendText(editor, QStringLiteral("\n\nPS: Schöne Grüße an das Team."));
+    const QString appended = Typing::editorText(editor);
+    Typing::replaceText(editor, QStringLiteral("Hi {name},\n\nHere's {number}."));
+
+    EXPECT_EQ(appended, QStringLiteral("Hallo Ravik,\n\nPS: Schöne Grüße an das Team."));
+    EXPECT_EQ(Typing::editorText(editor), QStringLiteral("Hi {name},\n\nHere's {number}."));
+    ASSERT_EQ(edits.size(), 2);
+    EXPECT_EQ(edits.at(0).at(0).toString(), appended);
+    EXPECT_EQ(edits.at(1).at(0).toString(), QStringLiteral("Hi {name},\n\nHere's {number}."));
+    EXPECT_EQ(Typing::editorText(&window), QString());
+}
+
+// An XDG home of nothing but what a test puts there.
+class MailClientFixture : public ::testing::Test
+{
+protected:
+    [[nodiscard]] QString path(const char *relative) const
+    {
+        return home.filePath(QLatin1String(relative));
+    }
+
+    QTemporaryDir home;
+    ScopedEnvironment configHome {"XDG_CONFIG_HOME", QFile::encodeName(path("config"))};
+    ScopedEnvironment configDirs {"XDG_CONFIG_DIRS", QFile::encodeName(path("none"))};
+    ScopedEnvironment dataHome {"XDG_DATA_HOME", QFile::encodeName(path("data"))};
+    ScopedEnvironment dataDirs {"XDG_DATA_DIRS", QFile::encodeName(path("none"))};
+    ScopedEnvironment desktop {"XDG_CURRENT_DESKTOP", "", false};
+};
+
+TEST_F(MailClientFixture, names_a_client_that_takes_attachments_and_without_it_none_is_there)
+{
+    // The run's recorder is in place, and still the desktop answers for itself.
+    SelfCheck::installRecorders();
+    const EmailMessage message {{QStringLiteral("a@example.com")}, QStringLiteral("S"), {}};
+    EXPECT_FALSE(MailHandler::find());
+    EXPECT_FALSE(MailHandoff::canCompose(message, {QStringLiteral("/t/a.pdf")}, nullptr));
+
+    QProcess fixture;
+    fixture.start(QStringLiteral(MAIL_CLIENT_FIXTURE), {path("config"), path("data")});
+    ASSERT_TRUE(fixture.waitForFinished(10000));
+    ASSERT_EQ(fixture.exitCode(), 0) << fixture.readAllStandardError().toStdString();
+
+    const std::optional<MailHandler> handler = MailHandler::find();
+    ASSERT_TRUE(handler);
+    EXPECT_EQ(handler->desktopId, QStringLiteral("thunderbird.desktop"));
+    EXPECT_EQ(handler->name, QStringLiteral("Thunderbird"));
+    EXPECT_TRUE(handler->takesAttachments());
+    EXPECT_TRUE(MailHandoff::canCompose(message, {QStringLiteral("/t/a.pdf")}, nullptr));
+}
+
+// A composition of a sent invoice whose PDF is ready at once, and its sheet.
+class EmailFailureInProcess : public ::testing::Test
+{
+protected:
+    EmailFailureInProcess()
+    {
+        SelfCheck::clearChecks();
+        SelfCheck::recordedEmails().clear();
+        business->setName(QStringLiteral("Northwind Studio"));
+        client->setName(QStringLiteral("Müller GmbH"));
+        client->setEmail(QStringLiteral("rechnungen@example.com"));
+        invoice->setNumber(QStringLiteral("INV-7"));
+        invoice->setClient(client);
+        store.context()->save();
+        model.setEmailComposing(
+            [](Document &document, Business &owner,
+                std::optional<ReminderDetails> reminder) -> std::shared_ptr<EmailComposing> {
+                EmailComposition::PDFMaker maker;
+                maker.documentFile
+                    = [](const Document &, const Business &) -> QCoro::Task<QString> {
+                    co_return QStringLiteral("/tmp/email-check/INV-7.pdf");
+                };
+                return EmailComposition::make(document, owner, reminder, maker,
+                    {[] { return DocumentTesting::at(2026, 3, 20, 10); },
+                        DocumentTesting::berlinCalendar()});
+            });
+    }
+    ~EmailFailureInProcess() override
+    {
+        SelfCheck::emailFailure() = nullptr;
+        SelfCheck::recordedEmails().clear();
+    }
+
+    DocumentStore store;
+    Business *business = store.context()->insertNew<Business>();
+    Client *client = store.context()->insertNew<Client>();
+    Document *invoice = store.document(DocumentKind::invoice, DocumentStatus::draft, 119000);
+    DocumentsModel model {store.context(), business, nullptr,
+        [] { return DocumentTesting::at(2026, 3, 20, 10); }, DocumentTesting::berlinCalendar(),
+        std::make_unique<ManualTimer>()};
+};
+
+TEST_F(EmailFailureInProcess, a_failing_email_app_keeps_the_email_records_nothing_and_says_why)
+{
+    SelfCheck::installRecorders();
+    model.email(invoice->uuid());
+    ASSERT_TRUE(model.composition());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return model.composition()->canSend(); }));
+    EmailSheet::Services services;
+    services.noEmailApp = [] {
+        return std::optional<QString>();
+    };
+    const std::unique_ptr<EmailSheet> sheet(
+        EmailSheet::make(nullptr, model.sharedComposition(), &model, services));
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    SelfCheck::emailFailure()
+        = std::make_exception_ptr(MailHandoff::Failure(MailHandoff::Failure::Kind::noEmailApp));
+
+    const bool sent = QCoro::waitFor(model.sendEmail());
+
+    EXPECT_FALSE(sent);
+    ASSERT_TRUE(model.composition());
+    EXPECT_EQ(model.composition(), &sheet->composition());
+    EXPECT_TRUE(SelfCheck::recordedEmails().isEmpty());
+    EXPECT_EQ(invoice->status(), DocumentStatus::draft);
+    const QStringList texts = Accessibility::texts(sheet.get());
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString &text) {
+        return text.contains(u"couldn't find an email app");
+    })) << texts.join(u'|').toStdString();
+
+    // Cleared, the same e-mail goes.
+    SelfCheck::emailFailure() = nullptr;
+    EXPECT_TRUE(QCoro::waitFor(model.sendEmail()));
+    EXPECT_EQ(SelfCheck::recordedEmails().size(), 1);
+}
+
+// Without "Müller GmbH" the family says so, and touches neither the store nor the recorder.
+TEST_F(EmailFailureInProcess, without_mueller_gmbh_the_family_records_only_that_and_ends)
+{
+    client->setName(QStringLiteral("Müller AG"));
+    store.context()->save();
+    SelfCheck::recordedEmails().append({{{QStringLiteral("a@example.com")}, {}, {}}, {}});
+    SelfCheck::Subjects subjects;
+    subjects.business = business;
+    subjects.documents = &model;
+
+    QCoro::waitFor(SelfCheck::checkEmail(subjects));
+
+    EXPECT_EQ(SelfCheck::checks(),
+        (QList<SelfCheck::Check> {
+            {QStringLiteral("there's a client to email"), false, QString()}}));
+    EXPECT_EQ(SelfCheck::recordedEmails().size(), 1);
+    EXPECT_FALSE(store.context()->hasChanges());
+    EXPECT_TRUE(client->contacts().isEmpty());
+    EXPECT_FALSE(model.session());
+}
+
+// The real settings window on the E-mail tab.
+class EmailTabChecks : public SelfCheckTesting::SettingsTabChecks
+{
+protected:
+    EmailTabChecks() { showPane(SettingsTab::email, new EmailSettings(store.business())); }
+
+    void run()
+    {
+        showAndRun([this] { return SelfCheck::checkEmailTab(&window, store.business()); });
+    }
+
+    [[nodiscard]] qsizetype storedTexts()
+    {
+        return store.context()->fetchAs<EmailTemplate>({}).size();
+    }
+};
+
+TEST_F(EmailTabChecks, the_tab_passes_and_leaves_no_text_of_the_users)
+{
+    run();
+
+    const QStringList expected {QStringLiteral("Email has placeholders to insert"),
+        QStringLiteral("and starts from the default text"),
+        QStringLiteral("and shows an example with the placeholders filled in"),
+        QStringLiteral("a changed subject is kept as yours"), QStringLiteral("the example follows"),
+        QStringLiteral("and it says it's your text"),
+        QStringLiteral("a changed message is kept as yours"),
+        QStringLiteral("and the editor still shows what you typed"),
+        QStringLiteral("Restore Default brings back the default"),
+        QStringLiteral("and the editor shows it again")};
+    EXPECT_EQ(SelfCheckTesting::checkNames(), expected);
+    EXPECT_EQ(SelfCheckTesting::failedChecks(), QStringList());
+    EXPECT_EQ(storedTexts(), 0);
+}
+
+TEST_F(EmailTabChecks, a_subject_of_the_users_already_there_ends_the_family_at_the_field)
+{
+    const DocumentLanguage language = store.business()->language();
+    const EmailText defaults = EmailTemplates::defaultText(EmailKind::invoice, language);
+    EmailTemplates::set({QStringLiteral("Our invoice {number}"), defaults.body}, EmailKind::invoice,
+        language, store.context());
+
+    run();
+
+    EXPECT_EQ(SelfCheckTesting::checkNames(),
+        (QStringList {QStringLiteral("Email has placeholders to insert"),
+            QStringLiteral("and starts from the default text"),
+            QStringLiteral("and shows an example with the placeholders filled in"),
+            QStringLiteral("the subject can be edited")}));
+    EXPECT_EQ(SelfCheck::checks().constLast(),
+        (SelfCheck::Check {QStringLiteral("the subject can be edited"), false,
+            QStringLiteral("no field showing ") + defaults.subject}));
+    EXPECT_EQ(storedTexts(), 1);
+}
+
+} // namespace
