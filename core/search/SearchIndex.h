@@ -62,18 +62,29 @@ signals:
     void built();
 
 private:
-    // What a build makes: the entries with their ranking, for the day of `now`.
+    // What places an entry in the ranking, kept by entry id to find it there again; the
+    // entry itself lives in the ranking alone.
+    struct Placement
+    {
+        int64_t place = 0;
+        std::optional<QDateTime> date;
+        QString title; // shares the entry's text
+    };
+    using Placements = QHash<QString, Placement>;
+
+    // What a build makes: the entries' placements with their ranking, for the day of `now`.
     struct Built
     {
         bool complete = false;
         QDateTime now;
-        QList<SearchEntries::Entry> entries;
+        Placements placements;
         QuickSearch::Ranking ranking;
         std::shared_ptr<SearchEntries::DayTexts> dayTexts;
     };
     [[nodiscard]] static Built make(Context *context, const QDateTime &now,
         const DayCalendar &calendar, const QLocale &locale,
         std::shared_ptr<SearchEntries::DayTexts> dayTexts);
+    [[nodiscard]] static Placement placementOf(const SearchEntries::Entry &entry);
     void adopt(Built built);
     void landed();
     // A change couldn't be followed: the next snapshot() builds everything.
@@ -98,7 +109,7 @@ private:
     bool m_built = false;
     QDate m_day; // the day the display statuses were worked out for
     QuickSearch::Ranking m_ranking;
-    QHash<QString, SearchEntries::Entry> m_entries; // by entry id
+    Placements m_entries; // by entry id
     std::shared_ptr<SearchEntries::DayTexts> m_dayTexts = std::make_shared<SearchEntries::DayTexts>();
 
     bool m_building = false;
