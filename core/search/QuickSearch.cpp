@@ -247,9 +247,51 @@ struct RankedText
     int32_t titleLength = 0;
 };
 
+// A word holds no white space, so it is found in the folded text only inside one of its
+// space-separated pieces: after the title, a piece that the title or another piece holds
+// (the client's name in the subtitle and again in the keywords, "100" in "€100.00") finds
+// nothing more and is left out. Each entry's text is that much shorter.
 RankedText rankedText(const SearchItem &item)
 {
-    return {item.foldedText(), int32_t(item.foldedTitle().size())};
+    const QString title = item.foldedTitle();
+    const QString full = item.foldedText();
+    const QStringView rest = QStringView(full).mid(title.size());
+    QList<QStringView> pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= rest.size(); ++i) {
+        if (i == rest.size() || rest[i].isSpace()) {
+            if (i > start)
+                pieces.append(rest.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    // Longest first, each against the title and the pieces kept so far: a piece inside one
+    // left out is inside the one that holds that.
+    std::vector<qsizetype> order(size_t(pieces.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = qsizetype(i);
+    std::stable_sort(order.begin(), order.end(),
+        [&pieces](qsizetype a, qsizetype b) { return pieces[a].size() > pieces[b].size(); });
+    std::vector<bool> kept(order.size(), false);
+    std::vector<qsizetype> keptSoFar;
+    for (const qsizetype at : order) {
+        const QStringView piece = pieces[at];
+        const bool held = QStringView(title).contains(piece)
+            || std::any_of(keptSoFar.begin(), keptSoFar.end(),
+                [&](qsizetype other) { return pieces[other].contains(piece); });
+        if (!held) {
+            kept[size_t(at)] = true;
+            keptSoFar.push_back(at);
+        }
+    }
+    QString text = title;
+    text.reserve(full.size());
+    for (qsizetype at = 0; at < pieces.size(); ++at) {
+        if (kept[size_t(at)])
+            text.append(u' ').append(pieces[at]);
+    }
+    text.squeeze();
+    return {text, int32_t(title.size())};
 }
 
 const SearchItem &itemOf(const SearchItem &item)
