@@ -222,18 +222,31 @@ QString fold(const QString &text)
     return folded;
 }
 
+namespace {
+
+// The pieces of `text` between runs of white space.
+QList<QStringView> spaceSeparated(QStringView text)
+{
+    QList<QStringView> pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i].isSpace()) {
+            if (i > start)
+                pieces.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    return pieces;
+}
+
+} // namespace
+
 QStringList words(const QString &query)
 {
     const QString folded = fold(query);
     QStringList result;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= folded.size(); ++i) {
-        if (i == folded.size() || folded[i].isSpace()) {
-            if (i > start)
-                result.append(folded.mid(start, i - start));
-            start = i + 1;
-        }
-    }
+    for (const QStringView word : spaceSeparated(folded))
+        result.append(word.toString());
     return result;
 }
 
@@ -255,16 +268,7 @@ RankedText rankedText(const SearchItem &item)
 {
     const QString title = item.foldedTitle();
     const QString full = item.foldedText();
-    const QStringView rest = QStringView(full).mid(title.size());
-    QList<QStringView> pieces;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= rest.size(); ++i) {
-        if (i == rest.size() || rest[i].isSpace()) {
-            if (i > start)
-                pieces.append(rest.mid(start, i - start));
-            start = i + 1;
-        }
-    }
+    const QList<QStringView> pieces = spaceSeparated(QStringView(full).mid(title.size()));
     // Longest first, each against the title and the pieces kept so far: a piece inside one
     // left out is inside the one that holds that.
     std::vector<qsizetype> order(size_t(pieces.size()));
