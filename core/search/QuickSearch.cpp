@@ -6,6 +6,7 @@
 
 #include <QCollator>
 #include <QHash>
+#include <QSet>
 #include <QStringMatcher>
 #include <QThread>
 
@@ -520,6 +521,29 @@ qsizetype Ranking::find(const SearchItem &item, int64_t place) const
             return at;
     }
     return -1;
+}
+
+qsizetype Ranking::bytes() const
+{
+    // A text's block: its header, its characters and the closing null, in 16-byte steps.
+    const auto block = [](const QString &text) -> qsizetype {
+        return text.capacity() == 0 ? 0 : (16 + 2 * (text.capacity() + 1) + 15) / 16 * 16;
+    };
+    const Data &data = *d;
+    qsizetype bytes = data.items.capacity() * qsizetype(sizeof(SearchItem)) + block(data.text)
+        + qsizetype(data.dates.capacity() * sizeof(int64_t) + data.places.capacity() * sizeof(int64_t)
+            + data.starts.capacity() * sizeof(qsizetype) + data.titleLengths.capacity() * sizeof(int32_t));
+    QSet<const QChar *> counted;
+    counted.reserve(data.items.size() * 3);
+    for (const SearchItem &item : data.items) {
+        for (const QString *text : {&item.id(), &item.title(), &item.subtitle(), &item.systemImage()}) {
+            if (text->isDetached() || !counted.contains(text->constData())) {
+                counted.insert(text->constData());
+                bytes += block(*text);
+            }
+        }
+    }
+    return bytes;
 }
 
 QStringView Ranking::foldedText(qsizetype at) const

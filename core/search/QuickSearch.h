@@ -67,6 +67,9 @@ public:
     // The entries in the tie order: date (newest first, undated last), title, place.
     [[nodiscard]] const QList<SearchItem> &items() const { return d->items; }
     [[nodiscard]] qsizetype size() const { return d->items.size(); }
+    // About the heap the ranking takes: its arrays, its text and the entries' texts, those
+    // shared among entries once.
+    [[nodiscard]] qsizetype bytes() const;
     // The folded text the entry at `at` is found by: its title, subtitle and keywords.
     [[nodiscard]] QStringView foldedText(qsizetype at) const;
 

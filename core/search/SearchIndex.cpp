@@ -63,6 +63,13 @@ QuickSearch::Ranking SearchIndex::snapshot()
     return m_ranking;
 }
 
+qsizetype SearchIndex::bytes() const
+{
+    // A hash keeps a node per entry and an offset byte per bucket.
+    constexpr qsizetype kNode = sizeof(QString) + sizeof(Placement);
+    return m_ranking.bytes() + m_entries.size() * kNode + m_entries.capacity();
+}
+
 SearchIndex::Built SearchIndex::make(Context *context, const QDateTime &now,
     const DayCalendar &calendar, const QLocale &locale,
     std::shared_ptr<SearchEntries::DayTexts> dayTexts)

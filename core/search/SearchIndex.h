@@ -56,6 +56,8 @@ public:
     [[nodiscard]] bool isBuilding() const { return m_building; }
     // The entries in the index.
     [[nodiscard]] qsizetype size() const { return m_entries.size(); }
+    // About the heap the index takes: its ranking and the placements by entry id.
+    [[nodiscard]] qsizetype bytes() const;
 
 signals:
     // A build on another thread landed, or failed.
