@@ -79,11 +79,15 @@
 #include <memory>
 
 #include <cstdio>
+#include <malloc.h>
 #include <optional>
 #include <utility>
 
 int main(int argc, char **argv)
 {
+    // Two heaps for all threads: the app's other threads are short-lived readers and builders,
+    // and a heap of their own each would keep the pages their dropped texts left half used.
+    mallopt(M_ARENA_MAX, 2);
     StartupTrace::mark("main");
     // Read before any Qt object exists: the one-shot options touch nothing of the app.
     QStringList arguments;

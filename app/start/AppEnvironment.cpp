@@ -705,7 +705,8 @@ void AppEnvironment::readAhead(std::function<void()> invoicesRead)
         [index = m_searchIndex.get()] {
             if (StartupTrace::enabled()) {
                 const QByteArray line = "quick open index built, "
-                    + QByteArray::number(index->size()) + " entries";
+                    + QByteArray::number(index->size()) + " entries, about "
+                    + QByteArray::number(double(index->bytes()) / (1024 * 1024), 'f', 1) + " MB";
                 StartupTrace::mark(line.constData());
             }
         },

@@ -357,7 +357,7 @@ struct Run
     std::optional<double> paletteFilled;
     std::vector<double> keystrokes;
     std::optional<double> memoryAfterQuickOpen;
-    QString indexSize;
+    QString indexSize; // its entries and about how much of the heap they take
 };
 
 // A figure of the trace the app printed on the first line naming `step`: its milliseconds
@@ -476,7 +476,7 @@ public:
         }
         shot(QStringLiteral("5-palette-typed"));
         run.memoryAfterQuickOpen = memory();
-        run.indexSize = traceLine(trace(), "quick open index built");
+        run.indexSize = traceLine(trace(), "quick open index built, ").mid(24);
         m_screen.settled(m_screen.press({}, XK_Escape), 300);
         return run;
     }

@@ -2,7 +2,8 @@
 // one client holding 1,000 of the documents. Targets (not asserted): the first build on a
 // freshly opened library under 500 ms; opening again (a snapshot) under 5 ms; one changed
 // document taken in under 2 ms; the client with 1,000 documents renamed under 50 ms; opening
-// and typing an invoice's full number under 20 ms per keystroke, that invoice first.
+// and typing an invoice's full number under 20 ms per keystroke, that invoice first. The heap
+// the index takes is reported too.
 
 #include "core/model/CatalogItem.h"
 #include "core/model/DataModel.h"
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <memory>
 
@@ -169,6 +172,29 @@ void BM_OpenAndTypeNumber(benchmark::State &state)
     state.SetLabel("target < 20 ms per keystroke: divide by the keystrokes");
 }
 BENCHMARK(BM_OpenAndTypeNumber)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Heap in use over every thread's arena, once freed pages went back.
+double heapMegabytes()
+{
+    malloc_trim(0);
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+void BM_IndexMemory(benchmark::State &state)
+{
+    libraryFolder();
+    for (auto _ : state) {
+        const Store store(DataModel::model(), Store::Location::directory(libraryFolder()),
+            BenchLibrary::quietStore());
+        const double before = heapMegabytes();
+        SearchIndex index(store.viewContext());
+        state.counters["entries"] = double(index.snapshot().size());
+        state.counters["MB"] = heapMegabytes() - before;
+    }
+    state.SetLabel("the heap the built index takes, with the records it loaded");
+}
+BENCHMARK(BM_IndexMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -6,7 +6,9 @@
 
 #include <QCollator>
 #include <QHash>
+#include <QSet>
 #include <QStringMatcher>
+#include <QThread>
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -159,7 +162,7 @@ public:
         for (SearchKind kind : order) {
             for (const SearchItem *item : m_items) {
                 if (item->kind() == kind)
-                    result.append(*item);
+                    result.append(item->withoutKeywords());
             }
         }
         return result;
@@ -220,20 +223,116 @@ QString fold(const QString &text)
     return folded;
 }
 
+namespace {
+
+// The pieces of `text` between runs of white space.
+QList<QStringView> spaceSeparated(QStringView text)
+{
+    QList<QStringView> pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i].isSpace()) {
+            if (i > start)
+                pieces.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    return pieces;
+}
+
+} // namespace
+
 QStringList words(const QString &query)
 {
     const QString folded = fold(query);
     QStringList result;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= folded.size(); ++i) {
-        if (i == folded.size() || folded[i].isSpace()) {
-            if (i > start)
-                result.append(folded.mid(start, i - start));
-            start = i + 1;
-        }
-    }
+    for (const QStringView word : spaceSeparated(folded))
+        result.append(word.toString());
     return result;
 }
+
+namespace {
+
+// What a ranking keeps of an entry to look for words in: its folded text, and the length of
+// the folded title that the text starts with.
+struct RankedText
+{
+    QString text;
+    int32_t titleLength = 0;
+};
+
+// A word holds no white space, so it is found in the folded text only inside one of its
+// space-separated pieces: after the title, a piece that the title or another piece holds
+// (the client's name in the subtitle and again in the keywords, "100" in "€100.00") finds
+// nothing more and is left out. Each entry's text is that much shorter.
+RankedText rankedText(const SearchItem &item)
+{
+    const QString title = item.foldedTitle();
+    const QString full = item.foldedText();
+    const QList<QStringView> pieces = spaceSeparated(QStringView(full).mid(title.size()));
+    // Longest first, each against the title and the pieces kept so far: a piece inside one
+    // left out is inside the one that holds that.
+    std::vector<qsizetype> order(size_t(pieces.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = qsizetype(i);
+    std::stable_sort(order.begin(), order.end(),
+        [&pieces](qsizetype a, qsizetype b) { return pieces[a].size() > pieces[b].size(); });
+    std::vector<bool> kept(order.size(), false);
+    std::vector<qsizetype> keptSoFar;
+    for (const qsizetype at : order) {
+        const QStringView piece = pieces[at];
+        const bool held = QStringView(title).contains(piece)
+            || std::any_of(keptSoFar.begin(), keptSoFar.end(),
+                [&](qsizetype other) { return pieces[other].contains(piece); });
+        if (!held) {
+            kept[size_t(at)] = true;
+            keptSoFar.push_back(at);
+        }
+    }
+    QString text = title;
+    text.reserve(full.size());
+    for (qsizetype at = 0; at < pieces.size(); ++at) {
+        if (kept[size_t(at)])
+            text.append(u' ').append(pieces[at]);
+    }
+    text.squeeze();
+    return {text, int32_t(title.size())};
+}
+
+const SearchItem &itemOf(const SearchItem &item)
+{
+    return item;
+}
+
+const SearchItem &itemOf(const Ranking::Placed &placed)
+{
+    return placed.item;
+}
+
+// The entries' texts in their order; a long list is folded by up to four threads.
+template<typename Entries>
+std::vector<RankedText> rankedTexts(const Entries &entries)
+{
+    constexpr qsizetype kEntriesPerThread = 5'000;
+    const qsizetype count = entries.size();
+    std::vector<RankedText> texts(static_cast<size_t>(count));
+    const auto fill = [&entries, &texts](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            texts[size_t(i)] = rankedText(itemOf(entries[i]));
+    };
+    const qsizetype threads = std::clamp<qsizetype>(
+        std::min<qsizetype>(count / kEntriesPerThread, QThread::idealThreadCount()), 1, 4);
+    const qsizetype step = (count + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    for (qsizetype t = 1; t < threads; ++t)
+        workers.emplace_back(fill, t * step, std::min(count, (t + 1) * step));
+    fill(0, std::min(count, step));
+    for (std::thread &worker : workers)
+        worker.join();
+    return texts;
+}
+
+} // namespace
 
 std::optional<int64_t> score(const SearchItem &item, const QStringList &words)
 {
@@ -331,6 +430,7 @@ void Ranking::build(QList<SearchItem> items, std::vector<int64_t> places)
         }
         run = end;
     }
+    const std::vector<RankedText> folded = rankedTexts(given);
     Data &data = *d;
     data.items.reserve(items.size());
     data.dates.reserve(order.size());
@@ -338,22 +438,23 @@ void Ranking::build(QList<SearchItem> items, std::vector<int64_t> places)
     data.titleLengths.reserve(order.size());
     data.starts.reserve(order.size() + 1);
     qsizetype length = 0;
-    for (const SearchItem &item : given)
-        length += item.foldedText().size() + 1;
+    for (const RankedText &entry : folded)
+        length += entry.text.size() + 1;
     data.text.reserve(length);
     // A list given to the ranking alone gives up its entries instead of sharing them.
     SearchItem *own = items.isDetached() ? items.data() : nullptr;
     for (const TieKey &key : order) {
         const SearchItem &item = given[key.index];
+        const RankedText &entry = folded[size_t(key.index)];
         data.dates.push_back(key.date);
         data.places.push_back(key.place);
-        data.titleLengths.push_back(int32_t(item.foldedTitle().size()));
+        data.titleLengths.push_back(entry.titleLength);
         data.starts.push_back(data.text.size());
-        data.text.append(item.foldedText()).append(u'\n');
+        data.text.append(entry.text).append(u'\n');
         if (own)
-            data.items.append(std::move(own[key.index]));
+            data.items.append(std::move(own[key.index]).withoutKeywords());
         else
-            data.items.append(item);
+            data.items.append(item.withoutKeywords());
     }
     data.starts.push_back(data.text.size());
 }
@@ -397,7 +498,8 @@ void Ranking::insert(SearchItem item, int64_t place)
     const qsizetype at = position(date, item.title(), place, false);
     Data &data = *d; // detaches from copies handed out
     data.narrowing.clear();
-    const QString entryText = item.foldedText() + u'\n';
+    const RankedText folded = rankedText(item);
+    const QString entryText = folded.text + u'\n';
     const qsizetype textAt = data.starts[size_t(at)];
     data.text.insert(textAt, entryText);
     data.starts.insert(data.starts.begin() + at, textAt);
@@ -405,8 +507,8 @@ void Ranking::insert(SearchItem item, int64_t place)
         data.starts[i] += entryText.size();
     data.dates.insert(data.dates.begin() + at, date);
     data.places.insert(data.places.begin() + at, place);
-    data.titleLengths.insert(data.titleLengths.begin() + at, int32_t(item.foldedTitle().size()));
-    data.items.insert(at, std::move(item));
+    data.titleLengths.insert(data.titleLengths.begin() + at, folded.titleLength);
+    data.items.insert(at, std::move(item).withoutKeywords());
 }
 
 qsizetype Ranking::find(const SearchItem &item, int64_t place) const
@@ -419,6 +521,42 @@ qsizetype Ranking::find(const SearchItem &item, int64_t place) const
             return at;
     }
     return -1;
+}
+
+qsizetype Ranking::bytes() const
+{
+    // A text's block: its header, its characters and the closing null, in 16-byte steps.
+    const auto block = [](const QString &text) -> qsizetype {
+        return text.capacity() == 0 ? 0 : (16 + 2 * (text.capacity() + 1) + 15) / 16 * 16;
+    };
+    const Data &data = *d;
+    qsizetype bytes = data.items.capacity() * qsizetype(sizeof(SearchItem)) + block(data.text)
+        + qsizetype(data.dates.capacity() * sizeof(int64_t) + data.places.capacity() * sizeof(int64_t)
+            + data.starts.capacity() * sizeof(qsizetype) + data.titleLengths.capacity() * sizeof(int32_t));
+    QSet<const QChar *> counted;
+    counted.reserve(data.items.size() * 3);
+    for (const SearchItem &item : data.items) {
+        for (const QString *text : {&item.id(), &item.title(), &item.subtitle(), &item.systemImage()}) {
+            if (text->isDetached() || !counted.contains(text->constData())) {
+                counted.insert(text->constData());
+                bytes += block(*text);
+            }
+        }
+    }
+    return bytes;
+}
+
+QStringView Ranking::foldedText(qsizetype at) const
+{
+    const qsizetype start = d->starts[size_t(at)];
+    return QStringView(d->text).mid(start, d->starts[size_t(at) + 1] - start - 1);
+}
+
+bool Ranking::holds(const SearchItem &item, int64_t place) const
+{
+    const qsizetype at = find(item, place);
+    return at >= 0 && d->items[at] == item.withoutKeywords()
+        && foldedText(at) == rankedText(item).text;
 }
 
 bool Ranking::remove(const SearchItem &item, int64_t place)
@@ -482,14 +620,15 @@ void Ranking::update(const QList<Placed> &removed, QList<Placed> added)
     merged->places.reserve(size_t(count));
     merged->titleLengths.reserve(size_t(count));
     merged->starts.reserve(size_t(count) + 1);
+    const std::vector<RankedText> addedFolded = rankedTexts(added);
     qsizetype length = old.text.size();
-    for (const Placed &entry : std::as_const(added))
-        length += entry.item.foldedText().size() + 1;
+    for (const RankedText &entry : addedFolded)
+        length += entry.text.size() + 1;
     merged->text.reserve(length);
     const auto append = [merged](SearchItem item, int64_t date, int64_t place,
-                            QStringView text) {
-        merged->titleLengths.push_back(int32_t(item.foldedTitle().size()));
-        merged->items.append(std::move(item));
+                            QStringView text, int32_t titleLength) {
+        merged->titleLengths.push_back(titleLength);
+        merged->items.append(std::move(item).withoutKeywords());
         merged->dates.push_back(date);
         merged->places.push_back(place);
         merged->starts.push_back(merged->text.size());
@@ -503,7 +642,8 @@ void Ranking::update(const QList<Placed> &removed, QList<Placed> added)
             if (item && !before(entryDate, entry.item.title(), entry.place, date, item->title(),
                             place))
                 break;
-            append(entry.item, entryDate, entry.place, entry.item.foldedText());
+            const RankedText &folded = addedFolded[size_t(next)];
+            append(entry.item, entryDate, entry.place, folded.text, folded.titleLength);
             merged->text.append(u'\n');
         }
     };
@@ -513,7 +653,8 @@ void Ranking::update(const QList<Placed> &removed, QList<Placed> added)
         addUpTo(&old.items[i], old.dates[size_t(i)], old.places[size_t(i)]);
         append(own ? std::move(own[i]) : old.items[i], old.dates[size_t(i)], old.places[size_t(i)],
             QStringView(old.text).mid(
-                old.starts[size_t(i)], old.starts[size_t(i) + 1] - old.starts[size_t(i)]));
+                old.starts[size_t(i)], old.starts[size_t(i) + 1] - old.starts[size_t(i)]),
+            old.titleLengths[size_t(i)]);
     }
     addUpTo(nullptr, 0, 0);
     merged->starts.push_back(merged->text.size());

@@ -35,7 +35,8 @@ namespace QuickSearch {
 // word's points against the folded title, summed (a repeated word counts each time).
 [[nodiscard]] std::optional<int64_t> score(const SearchItem &item, const QStringList &words);
 
-// The entries to show for a query as typed: at most `limit` of each kind and `total` in all,
+// The entries to show for a query as typed (without their keywords, as a Ranking keeps
+// them): at most `limit` of each kind and `total` in all,
 // grouped by kind (in kind order for a query without words, which lists no actions;
 // otherwise in the order the kinds first rank). Titles are compared in `locale`.
 [[nodiscard]] QList<SearchItem> results(const QList<SearchItem> &items, const QString &query,
@@ -44,7 +45,8 @@ namespace QuickSearch {
 // The same results for many queries over one large list: the entries are ordered once by
 // the tie keys, so that a query only scores them and gathers them by score. Entries can leave
 // and join at their place without ordering the rest again. Copies share their data until one
-// of them changes, so handing out the ranking of the moment costs nothing.
+// of them changes, so handing out the ranking of the moment costs nothing. The entries are
+// kept without their keywords (SearchItem::withoutKeywords), which only their folded texts need.
 class Ranking
 {
 public:
@@ -65,9 +67,16 @@ public:
     // The entries in the tie order: date (newest first, undated last), title, place.
     [[nodiscard]] const QList<SearchItem> &items() const { return d->items; }
     [[nodiscard]] qsizetype size() const { return d->items.size(); }
+    // About the heap the ranking takes: its arrays, its text and the entries' texts, those
+    // shared among entries once.
+    [[nodiscard]] qsizetype bytes() const;
+    // The folded text the entry at `at` is found by: its title, subtitle and keywords.
+    [[nodiscard]] QStringView foldedText(qsizetype at) const;
 
     // Adds the entry at its place in the tie order.
     void insert(SearchItem item, int64_t place);
+    // Whether `item` is in at `place` as it is, its keywords included.
+    [[nodiscard]] bool holds(const SearchItem &item, int64_t place) const;
     // Takes out the entry with the same id that `item` holds at `place`; false when there
     // is none.
     bool remove(const SearchItem &item, int64_t place);

@@ -71,7 +71,11 @@ QString kindWord(DocumentKind kind)
 
 QString withPrefix(QLatin1StringView prefix, const QUuid &uuid)
 {
-    return prefix + uuid.toString(QUuid::WithoutBraces).toUpper();
+    // Exactly as long as it is: an index keeps one per entry.
+    const QString text = uuid.toString(QUuid::WithoutBraces).toUpper();
+    QString id;
+    id.reserve(prefix.size() + text.size());
+    return id.append(prefix).append(text);
 }
 
 } // namespace
@@ -174,9 +178,8 @@ SearchItem SearchEntries::document(const DocumentRow &row, const QString &summar
     const QString whole = point < 0 ? plain : plain.left(point);
     const QString amountWords = whole + u' ' + plain + u' ' + moneyText;
     const QString projectAndTags = row.projectName + u' ' + row.tags;
-    const QString id = documentID(row.uuid);
     if (kind == DocumentKind::recurring) {
-        return SearchItem(id, SearchKind::recurring,
+        return SearchItem(documentID(row.uuid), SearchKind::recurring,
             row.title.isEmpty() ? QStringLiteral("Untitled Recurring Invoice") : row.title,
             client + entrySeparator() + summary, QStringLiteral("repeat"),
             client + QStringLiteral(" recurring ") + amountWords + u' ' + projectAndTags,
@@ -190,7 +193,8 @@ SearchItem SearchEntries::document(const DocumentRow &row, const QString &summar
     const QString image = kind == DocumentKind::quote ? QStringLiteral("doc.richtext")
         : kind == DocumentKind::creditNote            ? QStringLiteral("arrow.uturn.backward.circle")
                                                       : QStringLiteral("doc.text");
-    return SearchItem(id, kind == DocumentKind::quote ? SearchKind::quote : SearchKind::invoice,
+    return SearchItem(documentID(row.uuid),
+        kind == DocumentKind::quote ? SearchKind::quote : SearchKind::invoice,
         title, joinedWithoutEmpty({client, moneyText, status, issued}), image,
         client + u' ' + kindWord(kind) + u' ' + amountWords + u' ' + projectAndTags,
         row.issueDate, row.uuid);

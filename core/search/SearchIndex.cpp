@@ -63,6 +63,13 @@ QuickSearch::Ranking SearchIndex::snapshot()
     return m_ranking;
 }
 
+qsizetype SearchIndex::bytes() const
+{
+    // A hash keeps a node per entry and an offset byte per bucket.
+    constexpr qsizetype kNode = sizeof(QString) + sizeof(Placement);
+    return m_ranking.bytes() + m_entries.size() * kNode + m_entries.capacity();
+}
+
 SearchIndex::Built SearchIndex::make(Context *context, const QDateTime &now,
     const DayCalendar &calendar, const QLocale &locale,
     std::shared_ptr<SearchEntries::DayTexts> dayTexts)
@@ -71,35 +78,39 @@ SearchIndex::Built SearchIndex::make(Context *context, const QDateTime &now,
     built.now = now;
     built.dayTexts = dayTexts;
     SearchEntries entries(context, now, calendar, locale, std::move(dayTexts));
-    const auto counts = entries.addDocuments(built.entries);
-    entries.addClients(built.entries);
-    entries.addCatalogItems(built.entries);
+    QList<SearchEntries::Entry> made;
+    const auto counts = entries.addDocuments(made);
+    entries.addClients(made);
+    entries.addCatalogItems(made);
     // A failure inside a record's own reads (contact persons, counts) leaves the rest built.
     try {
-        entries.addProjects(built.entries, counts);
+        entries.addProjects(made, counts);
     } catch (const StoreError &) {
     }
     QList<SearchItem> items;
     std::vector<int64_t> places;
-    items.reserve(built.entries.size());
-    places.reserve(size_t(built.entries.size()));
-    for (const SearchEntries::Entry &entry : std::as_const(built.entries)) {
-        items.append(entry.item);
+    items.reserve(made.size());
+    places.reserve(size_t(made.size()));
+    built.placements.reserve(made.size());
+    for (SearchEntries::Entry &entry : made) {
+        built.placements.insert(entry.item.id(), placementOf(entry));
         places.push_back(entry.place);
+        items.append(std::move(entry.item));
     }
+    made.clear();
     built.ranking = QuickSearch::Ranking(std::move(items), places, locale);
     built.complete = true;
     return built;
 }
 
+SearchIndex::Placement SearchIndex::placementOf(const SearchEntries::Entry &entry)
+{
+    return {entry.place, entry.item.date(), entry.item.title()};
+}
+
 void SearchIndex::adopt(Built built)
 {
-    m_entries.clear();
-    m_entries.reserve(built.entries.size());
-    for (SearchEntries::Entry &entry : built.entries) {
-        QString id = entry.item.id();
-        m_entries.insert(std::move(id), std::move(entry));
-    }
+    m_entries = std::move(built.placements);
     m_ranking = std::move(built.ranking);
     m_dayTexts = std::move(built.dayTexts);
     m_day = m_calendar.day(built.now);
@@ -273,14 +284,17 @@ void SearchIndex::replace(const QList<std::pair<QString, std::optional<SearchEnt
     for (const auto &[id, entry] : changes) {
         const auto old = m_entries.constFind(id);
         if (old != m_entries.constEnd()) {
-            if (entry && entry->place == old->place && entry->item == old->item)
+            // Enough of the entry to find it in the ranking.
+            const SearchItem shown(id, SearchKind::action, old->title, {}, {}, {}, old->date, {});
+            if (entry && entry->place == old->place && entry->item.date() == old->date
+                && entry->item.title() == old->title && m_ranking.holds(entry->item, old->place))
                 continue;
-            removed.append({old->item, old->place});
+            removed.append({shown, old->place});
             m_entries.erase(old);
         }
         if (entry) {
             added.append({entry->item, entry->place});
-            m_entries.insert(id, *entry);
+            m_entries.insert(id, placementOf(*entry));
         }
     }
     if (!removed.isEmpty() || !added.isEmpty())

@@ -56,24 +56,37 @@ public:
     [[nodiscard]] bool isBuilding() const { return m_building; }
     // The entries in the index.
     [[nodiscard]] qsizetype size() const { return m_entries.size(); }
+    // About the heap the index takes: its ranking and the placements by entry id.
+    [[nodiscard]] qsizetype bytes() const;
 
 signals:
     // A build on another thread landed, or failed.
     void built();
 
 private:
-    // What a build makes: the entries with their ranking, for the day of `now`.
+    // What places an entry in the ranking, kept by entry id to find it there again; the
+    // entry itself lives in the ranking alone.
+    struct Placement
+    {
+        int64_t place = 0;
+        std::optional<QDateTime> date;
+        QString title; // shares the entry's text
+    };
+    using Placements = QHash<QString, Placement>;
+
+    // What a build makes: the entries' placements with their ranking, for the day of `now`.
     struct Built
     {
         bool complete = false;
         QDateTime now;
-        QList<SearchEntries::Entry> entries;
+        Placements placements;
         QuickSearch::Ranking ranking;
         std::shared_ptr<SearchEntries::DayTexts> dayTexts;
     };
     [[nodiscard]] static Built make(Context *context, const QDateTime &now,
         const DayCalendar &calendar, const QLocale &locale,
         std::shared_ptr<SearchEntries::DayTexts> dayTexts);
+    [[nodiscard]] static Placement placementOf(const SearchEntries::Entry &entry);
     void adopt(Built built);
     void landed();
     // A change couldn't be followed: the next snapshot() builds everything.
@@ -98,7 +111,7 @@ private:
     bool m_built = false;
     QDate m_day; // the day the display statuses were worked out for
     QuickSearch::Ranking m_ranking;
-    QHash<QString, SearchEntries::Entry> m_entries; // by entry id
+    Placements m_entries; // by entry id
     std::shared_ptr<SearchEntries::DayTexts> m_dayTexts = std::make_shared<SearchEntries::DayTexts>();
 
     bool m_building = false;

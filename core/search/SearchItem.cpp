@@ -15,16 +15,39 @@ SearchItem::SearchItem(QString id, SearchKind kind, QString title, QString subti
     , m_keywords(std::move(keywords))
     , m_date(std::move(date))
     , m_recordID(std::move(recordID))
-    , m_foldedTitle(QuickSearch::fold(m_title))
 {
-    const QString subtitleFolded = QuickSearch::fold(m_subtitle);
-    const QString keywordsFolded = QuickSearch::fold(m_keywords);
-    m_foldedText.reserve(m_foldedTitle.size() + subtitleFolded.size() + keywordsFolded.size() + 2);
-    m_foldedText.append(m_foldedTitle)
-        .append(u' ')
-        .append(subtitleFolded)
-        .append(u' ')
-        .append(keywordsFolded);
+    // Texts made by appending keep room to grow, which an index of many entries would hold
+    // on to; literals and texts shared with others stay as they are.
+    for (QString *text : {&m_id, &m_title, &m_subtitle, &m_keywords}) {
+        if (text->isDetached() && text->capacity() > text->size())
+            text->squeeze();
+    }
+}
+
+SearchItem SearchItem::withoutKeywords() const &
+{
+    return SearchItem(*this).withoutKeywords();
+}
+
+SearchItem SearchItem::withoutKeywords() &&
+{
+    m_keywords.clear();
+    return std::move(*this);
+}
+
+QString SearchItem::foldedTitle() const
+{
+    return QuickSearch::fold(m_title);
+}
+
+QString SearchItem::foldedText() const
+{
+    const QString title = QuickSearch::fold(m_title);
+    const QString subtitle = QuickSearch::fold(m_subtitle);
+    const QString keywords = QuickSearch::fold(m_keywords);
+    QString text;
+    text.reserve(title.size() + subtitle.size() + keywords.size() + 2);
+    return text.append(title).append(u' ').append(subtitle).append(u' ').append(keywords);
 }
 
 size_t qHash(const SearchItem &item, size_t seed) noexcept
@@ -36,5 +59,5 @@ size_t qHash(const SearchItem &item, size_t seed) noexcept
     seed = qHashMulti(seed, item.recordID().has_value());
     if (item.recordID())
         seed = qHashMulti(seed, *item.recordID());
-    return qHashMulti(seed, item.foldedTitle(), item.foldedText());
+    return seed;
 }

@@ -8,8 +8,9 @@
 
 #include <optional>
 
-// One quick-open entry. It never changes once made; its folded texts are made once here,
-// so that a ranking folds only the query.
+// One quick-open entry. It never changes once made. Its folded texts are made when asked:
+// a Ranking folds each entry once into a text of its own, and an index of many entries keeps
+// no second copy in each entry.
 class SearchItem final
 {
 public:
@@ -28,9 +29,13 @@ public:
     [[nodiscard]] const std::optional<QDateTime> &date() const { return m_date; }
     [[nodiscard]] const std::optional<QUuid> &recordID() const { return m_recordID; }
     // QuickSearch::fold of the title.
-    [[nodiscard]] const QString &foldedTitle() const { return m_foldedTitle; }
+    [[nodiscard]] QString foldedTitle() const;
     // The folded title, subtitle and keywords joined by single spaces.
-    [[nodiscard]] const QString &foldedText() const { return m_foldedText; }
+    [[nodiscard]] QString foldedText() const;
+
+    // The same entry with no keywords: what a ranking keeps once the folded text holds them.
+    [[nodiscard]] SearchItem withoutKeywords() const &;
+    [[nodiscard]] SearchItem withoutKeywords() &&;
 
     friend bool operator==(const SearchItem &a, const SearchItem &b) = default;
 
@@ -43,12 +48,10 @@ private:
     QString m_keywords;
     std::optional<QDateTime> m_date;
     std::optional<QUuid> m_recordID;
-    QString m_foldedTitle;
-    QString m_foldedText;
 };
 
 // Entries move in memory as a whole: rankings shift them when others join or leave.
 Q_DECLARE_TYPEINFO(SearchItem, Q_RELOCATABLE_TYPE);
 
-// All ten fields in their order; an optional one as a presence flag, then its value.
+// All eight given fields in their order; an optional one as a presence flag, then its value.
 [[nodiscard]] size_t qHash(const SearchItem &item, size_t seed = 0) noexcept;

@@ -303,6 +303,38 @@ TEST(QuickSearchRanking, gives_what_the_plain_ranking_gives)
 
 // Entries leaving and joining keep the order a ranking made from the same entries has, with
 // many ties of date and title; a copy made before keeps what it held.
+// An entry's text keeps the title whole and, of the rest, only pieces that nothing else in
+// the text holds; every word is still found, and the entry comes back without its keywords.
+TEST(QuickSearchRanking, keeps_each_entrys_text_once)
+{
+    const SearchItem invoice = entry(QStringLiteral("doc-1"), SearchKind::invoice,
+        QStringLiteral("RE-100"), QString::fromUtf8("Acme · €100.00"),
+        QString::fromUtf8("Acme 100 100.00 €100.00 Web"));
+    const QuickSearch::Ranking ranking({invoice});
+
+    EXPECT_EQ(ranking.foldedText(0), QString::fromUtf8("re-100 acme · €100.00 web"));
+    EXPECT_EQ(ranking.items(), QList<SearchItem> {invoice.withoutKeywords()});
+    for (const char *query : {"100", "100.0", "€1", "acme web", "re-1 00.00"})
+        EXPECT_EQ(ids(ranking.results(QString::fromUtf8(query), 6, 30)), QStringList {"doc-1"})
+            << query;
+    EXPECT_TRUE(ranking.results(QStringLiteral("acme100"), 6, 30).isEmpty());
+}
+
+// The heap a ranking reports counts a text its entries share once.
+TEST(QuickSearchRanking, counts_shared_texts_once)
+{
+    const QString shared = QString::fromLatin1("A subtitle long enough to count");
+    const auto twoEntries = [&](const QString &second) {
+        return QuickSearch::Ranking({entry(QStringLiteral("a"), SearchKind::client, "A", shared),
+            entry(QStringLiteral("b"), SearchKind::client, "B", second)});
+    };
+    const qsizetype sharing = twoEntries(shared).bytes();
+    const qsizetype apart = twoEntries(QString(shared.data(), shared.size())).bytes();
+
+    EXPECT_GT(sharing, 0);
+    EXPECT_GE(apart - sharing, 2 * shared.size());
+}
+
 TEST(QuickSearchRanking, keeps_its_order_as_entries_leave_and_join)
 {
     std::mt19937 random(1060);
@@ -355,6 +387,8 @@ TEST(QuickSearchRanking, keeps_its_order_as_entries_leave_and_join)
         }
         const QuickSearch::Ranking fresh(items, places, english);
         ASSERT_EQ(ranking.items(), fresh.items()) << "step " << step;
+        for (qsizetype i = 0; i < fresh.size(); ++i)
+            ASSERT_EQ(ranking.foldedText(i), fresh.foldedText(i)) << "step " << step;
         for (const QString &query : {QString(), QStringLiteral("acme"), QStringLiteral("item 1")})
             ASSERT_EQ(ranking.results(query, 3, 9), fresh.results(query, 3, 9));
     }

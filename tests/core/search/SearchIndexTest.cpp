@@ -203,10 +203,20 @@ void finishTurn()
         QCoreApplication::processEvents();
 }
 
-// What a fresh build gives, in the ranking's order.
-QList<SearchItem> freshRanking(Context *context, const QDateTime &today = kToday)
+// A ranking's entries in its order, each with the folded text it is found by (which holds
+// the keywords the entries no longer keep).
+QList<std::pair<SearchItem, QString>> entriesOf(const QuickSearch::Ranking &ranking)
 {
-    return QuickSearch::Ranking(itemsOf(context, today), kEnglish).items();
+    QList<std::pair<SearchItem, QString>> entries;
+    for (qsizetype i = 0; i < ranking.size(); ++i)
+        entries.append({ranking.items()[i], ranking.foldedText(i).toString()});
+    return entries;
+}
+
+// What a fresh build gives, in the ranking's order.
+QList<std::pair<SearchItem, QString>> freshRanking(Context *context, const QDateTime &today = kToday)
+{
+    return entriesOf(QuickSearch::Ranking(itemsOf(context, today), kEnglish));
 }
 
 SearchIndex makeIndex(Context *context, const QDateTime *now)
@@ -240,7 +250,7 @@ TEST(SearchIndex, follows_another_writers_inserts_changes_and_removals)
     other->save();
     finishTurn();
 
-    EXPECT_EQ(index.snapshot().items(), freshRanking(context));
+    EXPECT_EQ(entriesOf(index.snapshot()), freshRanking(context));
     EXPECT_EQ(index.snapshot().items().size(), 3);
 }
 
@@ -406,8 +416,7 @@ TEST(SearchIndex, stays_what_a_full_build_gives_through_random_edits)
         finishTurn();
         // A ranking handed out earlier keeps what it held.
         ASSERT_EQ(opened.items(), openedItems) << "turn " << turn;
-        const QList<SearchItem> expected = freshRanking(context);
-        ASSERT_EQ(index.snapshot().items(), expected) << "turn " << turn;
+        ASSERT_EQ(entriesOf(index.snapshot()), freshRanking(context)) << "turn " << turn;
         const QuickSearch::Ranking fresh(itemsOf(context), kEnglish);
         for (const QString &query : queries)
             ASSERT_EQ(index.snapshot().results(query, 4, 12), fresh.results(query, 4, 12))
@@ -600,7 +609,7 @@ void waitForBuild(const SearchIndex &index)
 
 void expectSameIndex(const QuickSearch::Ranking &built, const QuickSearch::Ranking &expected)
 {
-    ASSERT_EQ(built.items(), expected.items());
+    ASSERT_EQ(entriesOf(built), entriesOf(expected));
     for (const char *query : {"", "acme", "mull 2", "re-1", "zeta", "¥"}) {
         EXPECT_EQ(built.results(QString::fromUtf8(query), 6, 30),
             expected.results(QString::fromUtf8(query), 6, 30))
@@ -645,12 +654,12 @@ TEST(SearchIndex, built_on_another_thread_takes_in_the_changes_made_meanwhile)
     makeDocument(library.context, DocumentKind::quote, QStringLiteral("NEW-2"), nullptr, 100);
     waitForBuild(index);
     finishTurn();
-    expectSameIndex(index.snapshot(), QuickSearch::Ranking(freshRanking(library.context), kEnglish));
+    expectSameIndex(index.snapshot(), QuickSearch::Ranking(itemsOf(library.context), kEnglish));
 
     SearchIndex unsaved = makeIndex(library.context, &now);
     unsaved.buildInBackground(BackgroundRead::readerOf(library.store));
     EXPECT_FALSE(unsaved.isBuilding());
-    expectSameIndex(unsaved.snapshot(), QuickSearch::Ranking(freshRanking(library.context), kEnglish));
+    expectSameIndex(unsaved.snapshot(), QuickSearch::Ranking(itemsOf(library.context), kEnglish));
 }
 
 } // namespace
