@@ -201,6 +201,8 @@ QCoro::Task<> checkReportSpeed(QMainWindow *window, ReportsModel *reports, Navig
             return main && anyEndsWith(Accessibility::texts(main), documents);
         },
         milliseconds(2000));
+    // The picture once the screen has laid out what the rebuild changed.
+    co_await sleep(milliseconds(300));
     if (main)
         snapshot(main, QStringLiteral("speed-tax-report"));
     reports->setCurrency(chosenCurrency);
