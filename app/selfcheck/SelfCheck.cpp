@@ -5,6 +5,7 @@
 #include "app/selfcheck/SelfCheckClients.h"
 #include "app/selfcheck/SelfCheckEmail.h"
 #include "app/selfcheck/SelfCheckPDF.h"
+#include "app/selfcheck/SelfCheckSpeed.h"
 #include "app/selfcheck/SelfCheckSync.h"
 #include "app/selfcheck/SelfCheckPayments.h"
 
@@ -203,6 +204,12 @@ const QList<Family> &families()
         const auto workflow = [](const Subjects &subjects) {
             return checkWorkflow(subjects.documents, subjects.window, subjects.clients);
         };
+        const auto speed = [](const Subjects &subjects) {
+            return checkSpeed(subjects.documents, subjects.window);
+        };
+        const auto reportSpeed = [](const Subjects &subjects) {
+            return checkReportSpeed(subjects.window);
+        };
         // In run order; a family that later work builds is bound here then.
         return QList<Family> {
             {QStringLiteral("clients"), checkClients},
@@ -236,8 +243,8 @@ const QList<Family> &families()
             {QStringLiteral("assistants"), assistants},
             {QStringLiteral("onboarding"), checkOnboarding},
             {QStringLiteral("updates"), checkUpdates},
-            {QStringLiteral("speed"), {}},
-            {QStringLiteral("reportSpeed"), {}},
+            {QStringLiteral("speed"), speed},
+            {QStringLiteral("reportSpeed"), reportSpeed},
             {QStringLiteral("quickOpenSpeed"), {}},
         };
     }();

@@ -19,6 +19,8 @@
 #include <QTextEdit>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace SelfCheck {
 
 bool shortcutCheck(const QString &name, const QAction *action, const QKeySequence &expected)
@@ -85,6 +87,20 @@ Client *firstNamed(const ClientsModel *clients, const QString &name)
             return client;
     }
     return nullptr;
+}
+
+bool anyStartsWith(const QStringList &texts, const QString &prefix)
+{
+    return std::any_of(texts.cbegin(), texts.cend(), [&prefix](const QString &text) {
+        return text.startsWith(prefix);
+    });
+}
+
+bool anyEndsWith(const QStringList &texts, const QString &suffix)
+{
+    return std::any_of(texts.cbegin(), texts.cend(), [&suffix](const QString &text) {
+        return text.endsWith(suffix);
+    });
 }
 
 QString listText(const QStringList &texts)

@@ -50,6 +50,10 @@ QWidget *cursorInNameCheck(
 // The first client of the model named exactly `name`; null without one or without a model.
 [[nodiscard]] Client *firstNamed(const ClientsModel *clients, const QString &name);
 
+// Whether some text starts with `prefix` / ends with `suffix`.
+[[nodiscard]] bool anyStartsWith(const QStringList &texts, const QString &prefix);
+[[nodiscard]] bool anyEndsWith(const QStringList &texts, const QString &suffix);
+
 // `["a", "b"]`: each text quoted, with `"` and `\` escaped, separated by ", ".
 [[nodiscard]] QString listText(const QStringList &texts);
 

@@ -153,12 +153,6 @@ QString windowTitles(bool visibleOnly)
     return titles.join(QStringLiteral(", "));
 }
 
-bool anyStartsWith(const QStringList &texts, const QString &start)
-{
-    return std::any_of(texts.begin(), texts.end(),
-        [&start](const QString &text) { return text.startsWith(start); });
-}
-
 bool showsSyncLine(QWidget *window)
 {
     return window && anyStartsWith(Accessibility::texts(window), syncLinePrefix());

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -302,6 +303,33 @@ TEST_F(SelfCheckRun, the_welcome_and_update_families_pass_and_leave_no_temporary
     }
     EXPECT_EQ(QDir(path("home")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList());
+}
+
+// On a fresh library, in an English run whose business bills in dollars, the speed families
+// find every screen text they wait for: a wait that timed out would read about 5 seconds.
+// Whether the times meet their limits is the whole run's (selfcheck.run), not this test's.
+TEST_F(SelfCheckRun, the_speed_families_alone_see_every_screen_they_time)
+{
+    const Outcome outcome = run(QStringLiteral("speed,reportSpeed"));
+
+    ASSERT_EQ(outcome.status, QProcess::NormalExit);
+    ASSERT_TRUE(outcome.report);
+    const JSON::Array checks
+        = (*outcome.report)[QStringLiteral("checks")]->array().value_or(JSON::Array());
+    ASSERT_EQ(checks.size(), 6 + 4);
+    const QStringList names = checkNames(*outcome.report).mid(6);
+    EXPECT_EQ(names,
+        (QStringList {QStringLiteral("with 5,000 invoices the list opens in under 2 seconds"),
+            QStringLiteral("and filters in under a second"),
+            QStringLiteral("with 5,000 invoices the Overview opens in under 2 seconds"),
+            QStringLiteral("and a year's tax report in under 2 seconds")}));
+    static const QRegularExpression seconds(QStringLiteral("^(\\d+\\.\\d{3}) seconds$"));
+    for (qsizetype i = 6; i < checks.size(); ++i) {
+        const QString detail = checks[i][QStringLiteral("detail")]->string().value_or(QString());
+        const QRegularExpressionMatch time = seconds.match(detail);
+        ASSERT_TRUE(time.hasMatch()) << detail.toStdString();
+        EXPECT_LT(time.captured(1).toDouble(), 4.5) << names.at(i - 6).toStdString();
+    }
 }
 
 // The app starts the relay beside it, which the app's own server lets in as its child. Alone,
