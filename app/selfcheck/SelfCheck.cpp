@@ -2,6 +2,7 @@
 
 #include "app/selfcheck/SelfCheckAssistants.h"
 #include "app/selfcheck/SelfCheckBackups.h"
+#include "app/selfcheck/SelfCheckBusiness.h"
 #include "app/selfcheck/SelfCheckClients.h"
 #include "app/selfcheck/SelfCheckPDF.h"
 #include "app/selfcheck/SelfCheckSync.h"
@@ -195,6 +196,9 @@ const QList<Family> &families()
         const auto assistants = [](const Subjects &subjects) {
             return checkAssistants(subjects);
         };
+        const auto business = [](const Subjects &subjects) {
+            return checkBusiness(subjects.business, subjects.store);
+        };
         const auto documents = [](const Subjects &subjects) {
             return checkDocuments(subjects.documents, subjects.window, subjects.clients);
         };
@@ -208,8 +212,8 @@ const QList<Family> &families()
             {QStringLiteral("documents"), documents},
             {QStringLiteral("workflow"), workflow},
             {QStringLiteral("database"), database},
-            {QStringLiteral("business"), {}},
-            {QStringLiteral("settings"), {}},
+            {QStringLiteral("business"), business},
+            {QStringLiteral("settings"), checkSettings},
             // checkPDFs is bound once the document families leave the invoice of "Müller GmbH"
             // and its credit note; without them it records only that there's none to print.
             {QStringLiteral("pdfs"), {}},
@@ -242,6 +246,9 @@ const QList<TabFamily> &tabFamilies()
 {
     // Every tab in tab order; the tabs' own checks are bound here as they are built.
     static const QList<TabFamily> table = [] {
+        const auto numbering = [](QWidget *window, const Subjects &subjects) {
+            return checkNumberingTab(window, subjects.business);
+        };
         const auto units = [](QWidget *window, const Subjects &subjects) {
             return checkUnitsTab(window, subjects.business);
         };
@@ -260,7 +267,8 @@ const QList<TabFamily> &tabFamilies()
         QList<TabFamily> list;
         for (const SettingsTab tab : allSettingsTabs) {
             list.append({tab,
-                tab == SettingsTab::units            ? units
+                tab == SettingsTab::numbering        ? numbering
+                    : tab == SettingsTab::units      ? units
                     : tab == SettingsTab::templates  ? templates
                     : tab == SettingsTab::backups    ? backups
                     : tab == SettingsTab::icloud     ? sync
