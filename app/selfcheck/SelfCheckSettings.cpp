@@ -117,6 +117,8 @@ QCoro::Task<> checkPaymentsTab(QWidget *window, Business *business, const QStrin
         QString::number(business->lateFeeBasisPoints()));
     snapshot(window, QStringLiteral("settings-payments-reminders"));
     LateFees::setKind(*business, LateFeeKind::none);
+    // The tab's own picture comes next and must show the fee rows gone.
+    co_await sleep(milliseconds(300));
 }
 
 // What a tab shows of the sample business and of the earlier families, before its own family.
