@@ -5,6 +5,7 @@
 #include "app/selfcheck/SelfCheckBusiness.h"
 #include "app/selfcheck/SelfCheckClients.h"
 #include "app/selfcheck/SelfCheckPDF.h"
+#include "app/selfcheck/SelfCheckReports.h"
 #include "app/selfcheck/SelfCheckSync.h"
 
 #include "app/start/AppDelegate.h"
@@ -199,6 +200,9 @@ const QList<Family> &families()
         const auto business = [](const Subjects &subjects) {
             return checkBusiness(subjects.business, subjects.store);
         };
+        const auto reports = [](const Subjects &subjects) {
+            return checkReports(subjects.documents, subjects.business, subjects.window);
+        };
         const auto documents = [](const Subjects &subjects) {
             return checkDocuments(subjects.documents, subjects.window, subjects.clients);
         };
@@ -223,7 +227,7 @@ const QList<Family> &families()
             // its German line passes only in months whose names English and German share.
             {QStringLiteral("recurring"), {}},
             {QStringLiteral("time"), {}},
-            {QStringLiteral("reports"), {}},
+            {QStringLiteral("reports"), reports},
             {QStringLiteral("quickOpen"), {}},
             {QStringLiteral("notifications"), {}},
             // checkBackups is bound once earlier families leave the logo and paid invoices it
