@@ -218,6 +218,22 @@ OpenInvoices openInvoices(Context *context, const QDateTime &today, const DayCal
     return open;
 }
 
+QString openCardText(const OpenInvoices &open)
+{
+    return QStringLiteral("Open: %1. %2 %3 waiting to be paid")
+        .arg(euros(open.sum))
+        .arg(open.count)
+        .arg(open.count == 1 ? QStringLiteral("invoice") : QStringLiteral("invoices"));
+}
+
+QString overdueCardText(const OpenInvoices &open)
+{
+    const QString detail = open.overdueCount > 0
+        ? QStringLiteral("%1 past their due date").arg(open.overdueCount)
+        : QStringLiteral("Nothing overdue");
+    return QStringLiteral("Overdue: %1. %2").arg(euros(open.overdueSum), detail);
+}
+
 QCoro::Task<> checkReports(DocumentsModel *documents, Business *business, QMainWindow *window)
 {
     AppEnvironment *const environment = AppEnvironment::shared();
@@ -237,18 +253,9 @@ QCoro::Task<> checkReports(DocumentsModel *documents, Business *business, QMainW
     // 2: what is open and overdue, from the store.
     const OpenInvoices open = openInvoices(context, QDateTime::currentDateTime(), calendar);
     QStringList texts = Accessibility::texts(window);
-    expectContains(texts,
-        QStringLiteral("Open: %1. %2 %3 waiting to be paid")
-            .arg(euros(open.sum))
-            .arg(open.count)
-            .arg(open.count == 1 ? QStringLiteral("invoice") : QStringLiteral("invoices")),
+    expectContains(texts, openCardText(open),
         QStringLiteral("the Overview's Open matches the open invoices"));
-    // With nothing overdue the card says so instead of counting none.
-    const QString overdueDetail = open.overdueCount > 0
-        ? QStringLiteral("%1 past their due date").arg(open.overdueCount)
-        : QStringLiteral("Nothing overdue");
-    expectContains(texts, QStringLiteral("Overdue: %1. %2").arg(euros(open.overdueSum), overdueDetail),
-        QStringLiteral("and Overdue the overdue ones"));
+    expectContains(texts, overdueCardText(open), QStringLiteral("and Overdue the overdue ones"));
     expectContains(texts, QStringLiteral("Invoiced and paid in each of the last 12 months"),
         QStringLiteral("it charts the last 12 months"));
     expectContains(texts, QStringLiteral("Top clients · This Year"),

@@ -3,6 +3,7 @@
 #include "app/selfcheck/SelfCheck.h"
 
 #include <QDateTime>
+#include <QString>
 
 #include <cstdint>
 
@@ -28,6 +29,12 @@ struct OpenInvoices
 // Over every document of the context; a failed fetch counts as none.
 [[nodiscard]] OpenInvoices openInvoices(
     Context *context, const QDateTime &today, const DayCalendar &calendar);
+
+// The Overview's Open and Overdue cards as a screen reader reads them for these figures, the
+// amounts in euros in the current locale. With nothing overdue the card says so instead of
+// counting none.
+[[nodiscard]] QString openCardText(const OpenInvoices &open);
+[[nodiscard]] QString overdueCardText(const OpenInvoices &open);
 
 // Plants "Bericht GmbH" and five documents of last year (kept afterwards), then reads the
 // Overview, opens an overdue invoice and the Overdue card from it, and reads the tax report by
