@@ -2,9 +2,11 @@
 
 #include "app/selfcheck/SelfCheckAssistants.h"
 #include "app/selfcheck/SelfCheckBackups.h"
+#include "app/selfcheck/SelfCheckBusiness.h"
 #include "app/selfcheck/SelfCheckClients.h"
 #include "app/selfcheck/SelfCheckEmail.h"
 #include "app/selfcheck/SelfCheckPDF.h"
+#include "app/selfcheck/SelfCheckReports.h"
 #include "app/selfcheck/SelfCheckSpeed.h"
 #include "app/selfcheck/SelfCheckSync.h"
 #include "app/selfcheck/SelfCheckPayments.h"
@@ -198,6 +200,12 @@ const QList<Family> &families()
         const auto assistants = [](const Subjects &subjects) {
             return checkAssistants(subjects);
         };
+        const auto business = [](const Subjects &subjects) {
+            return checkBusiness(subjects.business, subjects.store);
+        };
+        const auto reports = [](const Subjects &subjects) {
+            return checkReports(subjects.documents, subjects.business, subjects.window);
+        };
         const auto documents = [](const Subjects &subjects) {
             return checkDocuments(subjects.documents, subjects.window, subjects.clients);
         };
@@ -217,8 +225,8 @@ const QList<Family> &families()
             {QStringLiteral("documents"), documents},
             {QStringLiteral("workflow"), workflow},
             {QStringLiteral("database"), database},
-            {QStringLiteral("business"), {}},
-            {QStringLiteral("settings"), {}},
+            {QStringLiteral("business"), business},
+            {QStringLiteral("settings"), checkSettings},
             // checkPDFs is bound once the document families leave the invoice of "Müller GmbH"
             // and its credit note; without them it records only that there's none to print.
             {QStringLiteral("pdfs"), {}},
@@ -232,7 +240,7 @@ const QList<Family> &families()
             // checkTime is bound once the e-mail family leaves Müller GmbH's documents German;
             // before that its time lines are titled "Work" and two of its checks fail.
             {QStringLiteral("time"), {}},
-            {QStringLiteral("reports"), {}},
+            {QStringLiteral("reports"), reports},
             {QStringLiteral("quickOpen"), {}},
             {QStringLiteral("notifications"), {}},
             // checkBackups is bound once earlier families leave the logo and paid invoices it
@@ -255,6 +263,9 @@ const QList<TabFamily> &tabFamilies()
 {
     // Every tab in tab order; the tabs' own checks are bound here as they are built.
     static const QList<TabFamily> table = [] {
+        const auto numbering = [](QWidget *window, const Subjects &subjects) {
+            return checkNumberingTab(window, subjects.business);
+        };
         const auto units = [](QWidget *window, const Subjects &subjects) {
             return checkUnitsTab(window, subjects.business);
         };
@@ -276,7 +287,8 @@ const QList<TabFamily> &tabFamilies()
         QList<TabFamily> list;
         for (const SettingsTab tab : allSettingsTabs) {
             list.append({tab,
-                tab == SettingsTab::units            ? units
+                tab == SettingsTab::numbering        ? numbering
+                    : tab == SettingsTab::units      ? units
                     : tab == SettingsTab::templates  ? templates
                     : tab == SettingsTab::email      ? email
                     : tab == SettingsTab::backups    ? backups

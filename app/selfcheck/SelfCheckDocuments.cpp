@@ -39,13 +39,6 @@ QString documentQuoted(const QString &text)
     return u'"' + text + u'"';
 }
 
-// Editing ends as when the user clicks away: no widget of the window keeps the focus.
-void endEditing(QWidget *window)
-{
-    if (QWidget *focus = QApplication::focusWidget(); focus && window && focus->window() == window)
-        focus->clearFocus();
-}
-
 // Typing into the field that shows `showing`, then leaving it; nothing without such a field.
 void typeInto(QWidget *window, const QString &showing, const QString &text)
 {

@@ -48,6 +48,12 @@ QWidget *cursorInNameCheck(QWidget *window, const QString &name)
     return focus;
 }
 
+void endEditing(QWidget *window)
+{
+    if (QWidget *focus = QApplication::focusWidget(); focus && window && focus->window() == window)
+        focus->clearFocus();
+}
+
 std::optional<MenuItem> lookUpMenuItem(
     QMainWindow *window, const QString &item, const QString &menu)
 {

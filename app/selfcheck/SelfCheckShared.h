@@ -34,6 +34,9 @@ bool shortcutCheck(const QString &name, const QAction *action, const QKeySequenc
 QWidget *cursorInNameCheck(
     QWidget *window, const QString &name = QStringLiteral("the cursor is in its name"));
 
+// Editing ends as when the user clicks away: no widget of the window keeps the focus.
+void endEditing(QWidget *window);
+
 // The item of the window's menu bar; records one failed "File › New Catalog Item exists" with
 // an empty detail when the menu or the item is missing, nothing otherwise.
 [[nodiscard]] std::optional<MenuItem> lookUpMenuItem(

@@ -1,5 +1,7 @@
 #include "ui/views/settings/SettingsWindow.h"
 
+#include "ui/views/widgets/AccessibleToggle.h"
+
 #include "ui/views/lock/LockView.h"
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/main/StoreErrorView.h"
@@ -174,6 +176,9 @@ SettingsWindow::SettingsWindow(
             if (m_navigator)
                 m_navigator->setSettingsTab(tab);
         });
+        // Read out as a tab of the row, not as a switch, and chosen by a screen reader as by a
+        // click (the row acts on clicked).
+        AccessibleToggle::follow(button, QAccessible::PageTab);
 
         auto *holder = new QWidget(m_panes);
         holder->setObjectName(QStringLiteral("paneHolder-%1").arg(rawValue(tab)));

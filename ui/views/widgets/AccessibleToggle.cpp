@@ -9,8 +9,8 @@ namespace {
 class ClickingToggle final : public QAccessibleWidget
 {
 public:
-    explicit ClickingToggle(QAbstractButton *box)
-        : QAccessibleWidget(box, QAccessible::CheckBox)
+    ClickingToggle(QAbstractButton *box, QAccessible::Role role)
+        : QAccessibleWidget(box, role)
     { }
 
     QString text(QAccessible::Text kind) const override
@@ -71,12 +71,12 @@ QString AccessibleToggle::withoutMnemonic(const QString &text)
     return plain;
 }
 
-void AccessibleToggle::follow(QAbstractButton *box)
+void AccessibleToggle::follow(QAbstractButton *box, QAccessible::Role role)
 {
     if (!box)
         return;
     // The interface Qt made (or makes now) goes, so that the box's own takes its place.
     if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(box))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-    QAccessible::registerAccessibleInterface(new ClickingToggle(box));
+    QAccessible::registerAccessibleInterface(new ClickingToggle(box, role));
 }

@@ -16,6 +16,7 @@
 #include "ui/views/settings/UnitSettings.h"
 #include "ui/views/widgets/ContentUnavailable.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -70,6 +71,8 @@ TEST_F(SettingsWindowTest, tabs_follow_the_navigator_both_ways_at_their_fixed_si
 
         EXPECT_EQ(navigator.settingsTab(), tab);
         EXPECT_TRUE(window->tabButton(tab)->isChecked());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(window->tabButton(tab))->role(),
+            QAccessible::PageTab);
         EXPECT_EQ(window->pane(tab)->parentWidget()->size(), SettingsWindow::paneSize(tab));
         EXPECT_EQ(window->width(), tab == SettingsTab::templates ? 940 : 840);
         EXPECT_TRUE(window->pane(tab)->isVisible());
