@@ -4,6 +4,7 @@
 #include "app/selfcheck/SelfCheckBackups.h"
 #include "app/selfcheck/SelfCheckClients.h"
 #include "app/selfcheck/SelfCheckPDF.h"
+#include "app/selfcheck/SelfCheckSearch.h"
 #include "app/selfcheck/SelfCheckSync.h"
 
 #include "app/start/AppDelegate.h"
@@ -222,7 +223,9 @@ const QList<Family> &families()
             // before that its time lines are titled "Work" and two of its checks fail.
             {QStringLiteral("time"), {}},
             {QStringLiteral("reports"), {}},
-            {QStringLiteral("quickOpen"), {}},
+            {QStringLiteral("quickOpen"), checkQuickOpen},
+            // checkNotifications is bound once the payments family leaves an overdue invoice;
+            // without one nothing is posted and the taskbar shows no count, and two checks fail.
             {QStringLiteral("notifications"), {}},
             // checkBackups is bound once earlier families leave the logo and paid invoices it
             // reads back; run without them two of its checks fail.
@@ -234,6 +237,8 @@ const QList<Family> &families()
             {QStringLiteral("updates"), checkUpdates},
             {QStringLiteral("speed"), {}},
             {QStringLiteral("reportSpeed"), {}},
+            // checkQuickOpenSpeed is bound with the list-speed family, whose 5,000 invoices it
+            // searches; without them it could only fail.
             {QStringLiteral("quickOpenSpeed"), {}},
         };
     }();
