@@ -6,10 +6,13 @@
 #include "app/selfcheck/SelfCheckClients.h"
 #include "app/selfcheck/SelfCheckEmail.h"
 #include "app/selfcheck/SelfCheckPDF.h"
+#include "app/selfcheck/SelfCheckPayments.h"
+#include "app/selfcheck/SelfCheckRecurring.h"
 #include "app/selfcheck/SelfCheckReports.h"
+#include "app/selfcheck/SelfCheckSearch.h"
 #include "app/selfcheck/SelfCheckSpeed.h"
 #include "app/selfcheck/SelfCheckSync.h"
-#include "app/selfcheck/SelfCheckPayments.h"
+#include "app/selfcheck/SelfCheckTime.h"
 
 #include "app/start/AppDelegate.h"
 #include "app/start/AppEnvironment.h"
@@ -218,7 +221,15 @@ const QList<Family> &families()
         const auto reportSpeed = [](const Subjects &subjects) {
             return checkReportSpeed(subjects.window);
         };
-        // In run order; a family that later work builds is bound here then.
+        const auto time = [](const Subjects &subjects) {
+            return checkTime(subjects);
+        };
+        const auto backups = [](const Subjects &subjects) {
+            return checkBackups(subjects);
+        };
+        // In run order: later families read what earlier ones leave (the imported clients, the
+        // sample studio, the German "Müller GmbH", a paid and an overdue invoice, the 5,000
+        // invoices the speed families make).
         return QList<Family> {
             {QStringLiteral("clients"), checkClients},
             {QStringLiteral("catalog"), checkCatalog},
@@ -227,25 +238,15 @@ const QList<Family> &families()
             {QStringLiteral("database"), database},
             {QStringLiteral("business"), business},
             {QStringLiteral("settings"), checkSettings},
-            // checkPDFs is bound once the document families leave the invoice of "Müller GmbH"
-            // and its credit note; without them it records only that there's none to print.
-            {QStringLiteral("pdfs"), {}},
-            // checkEmail waits for the business family's "Northwind Studio", in its subject checks.
-            {QStringLiteral("email"), {}},
-            // checkPayments needs the German client of "email" and the euro and IBAN of "business".
-            {QStringLiteral("payments"), {}},
-            // checkRecurring is bound once the email family leaves "Müller GmbH" German; until then
-            // its German line passes only in months whose names English and German share.
-            {QStringLiteral("recurring"), {}},
-            // checkTime is bound once the e-mail family leaves Müller GmbH's documents German;
-            // before that its time lines are titled "Work" and two of its checks fail.
-            {QStringLiteral("time"), {}},
+            {QStringLiteral("pdfs"), checkPDFs},
+            {QStringLiteral("email"), checkEmail},
+            {QStringLiteral("payments"), checkPayments},
+            {QStringLiteral("recurring"), checkRecurring},
+            {QStringLiteral("time"), time},
             {QStringLiteral("reports"), reports},
-            {QStringLiteral("quickOpen"), {}},
-            {QStringLiteral("notifications"), {}},
-            // checkBackups is bound once earlier families leave the logo and paid invoices it
-            // reads back; run without them two of its checks fail.
-            {QStringLiteral("backups"), {}},
+            {QStringLiteral("quickOpen"), checkQuickOpen},
+            {QStringLiteral("notifications"), checkNotifications},
+            {QStringLiteral("backups"), backups},
             {QStringLiteral("lock"), checkLock},
             {QStringLiteral("sync"), checkSync},
             {QStringLiteral("assistants"), assistants},
@@ -253,7 +254,7 @@ const QList<Family> &families()
             {QStringLiteral("updates"), checkUpdates},
             {QStringLiteral("speed"), speed},
             {QStringLiteral("reportSpeed"), reportSpeed},
-            {QStringLiteral("quickOpenSpeed"), {}},
+            {QStringLiteral("quickOpenSpeed"), checkQuickOpenSpeed},
         };
     }();
     return table;

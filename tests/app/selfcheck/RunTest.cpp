@@ -371,6 +371,31 @@ TEST_F(SelfCheckRun, the_assistants_family_alone_talks_to_the_app_through_its_re
         QStringList());
 }
 
+// On a fresh library there's no numbered invoice: the number search and Return are left out,
+// and the family goes on to the actions and closes the palette.
+TEST_F(SelfCheckRun, the_quick_open_family_alone_skips_the_number_checks_and_goes_on)
+{
+    const Outcome outcome = run(QStringLiteral("quickOpen"));
+
+    ASSERT_EQ(outcome.status, QProcess::NormalExit);
+    ASSERT_TRUE(outcome.report);
+    const QStringList names = checkNames(*outcome.report);
+    ASSERT_GT(names.size(), 6);
+    EXPECT_EQ(names.at(6), QStringLiteral("Go › Quick Open… is Ctrl+K"));
+    EXPECT_EQ(names.last(), QStringLiteral("Ctrl+K again closes it"));
+    EXPECT_FALSE(names.contains(QStringLiteral("a number finds its invoice first")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Return opens it")));
+    const JSON::Array checks
+        = (*outcome.report)[QStringLiteral("checks")]->array().value_or(JSON::Array());
+    for (const char *name : {"it opens the panel", "actions are found by name",
+             "in their natural order, New Invoice first", "↑↓ move the highlight",
+             "and ↩ runs the action", "no matches says so", "Ctrl+K again closes it"}) {
+        const qsizetype at = names.indexOf(QString::fromUtf8(name));
+        ASSERT_GE(at, 0) << name;
+        EXPECT_TRUE(checks[at][QStringLiteral("passed")]->boolValue().value_or(false)) << name;
+    }
+}
+
 TEST_F(SelfCheckRun, without_a_report_path_the_report_goes_to_standard_output)
 {
     const Outcome outcome = run(QStringLiteral("none"), {}, false);
