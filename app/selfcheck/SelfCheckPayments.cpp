@@ -337,6 +337,12 @@ QCoro::Task<> checkPayments(Subjects subjects)
                 && !session->hasChanges() && invoice->status() == DocumentStatus::sent,
             QString());
     }
+    // The reminders sit at the editor's end, below the fold once the business's details fill
+    // the header; only what is on screen can be read.
+    scrollToBottom(window);
+    (void)co_await waitUntil([window] {
+        return Accessibility::texts(window).contains(QStringLiteral("Payment Reminder"));
+    });
     expectContains(Accessibility::texts(window), QStringLiteral("Payment Reminder"),
         QStringLiteral("the editor lists the reminder"));
 
