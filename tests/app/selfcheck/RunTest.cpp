@@ -396,6 +396,45 @@ TEST_F(SelfCheckRun, the_quick_open_family_alone_skips_the_number_checks_and_goe
     }
 }
 
+// Families that work on what earlier families leave, run alone on a fresh library: each says
+// what is missing in one failed check and ends, changing nothing the next family would trip on.
+struct AloneFamily
+{
+    const char *family;
+    const char *missing;
+};
+
+class SelfCheckRunAlone : public SelfCheckRun, public ::testing::WithParamInterface<AloneFamily>
+{
+};
+
+TEST_P(SelfCheckRunAlone, records_only_what_it_lacks)
+{
+    const Outcome outcome = run(QString::fromUtf8(GetParam().family));
+
+    ASSERT_EQ(outcome.status, QProcess::NormalExit);
+    ASSERT_TRUE(outcome.report);
+    EXPECT_EQ(outcome.exitCode, 1);
+    const QStringList names = checkNames(*outcome.report);
+    // The main window's six, then the family's one.
+    EXPECT_EQ(names.size(), 7) << names.join(u'\n').toStdString();
+    EXPECT_EQ(names.last(), QString::fromUtf8(GetParam().missing));
+    EXPECT_EQ(failures(*outcome.report).count(u'\n'), 0) << "one failure only";
+}
+
+const AloneFamily aloneFamilies[] = {
+    {"pdfs", "there's an invoice to print"},
+    {"email", "there's a client to email"},
+    {"payments", "there's a client to invoice"},
+    {"recurring", "there's a client to bill"},
+    {"time", "there are clients to track time for"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SelfCheckRunAlone, ::testing::ValuesIn(aloneFamilies),
+    [](const ::testing::TestParamInfo<AloneFamily> &info) {
+        return std::string(info.param.family);
+    });
+
 TEST_F(SelfCheckRun, without_a_report_path_the_report_goes_to_standard_output)
 {
     const Outcome outcome = run(QStringLiteral("none"), {}, false);
