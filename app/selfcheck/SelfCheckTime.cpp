@@ -283,7 +283,10 @@ QCoro::Task<> checkTimeInvoicing(
     expectContains(Accessibility::texts(invoiceSheet),
         QStringLiteral("Invoice Time for ") + timeMainClient,
         QStringLiteral("the sheet names the client"));
-    snapshot(invoiceSheet, QStringLiteral("time-invoice-sheet"));
+    // The sheet lays its list out once it has shown; a picture before that has scroll bars.
+    co_await sleep(milliseconds(300));
+    if ((invoiceSheet = sheet(window)))
+        snapshot(invoiceSheet, QStringLiteral("time-invoice-sheet"));
 
     Accessibility::press(QStringLiteral("Create Invoice"), invoiceSheet);
     const bool made = co_await waitUntil([documents, navigator] {
