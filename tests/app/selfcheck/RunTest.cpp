@@ -435,6 +435,27 @@ INSTANTIATE_TEST_SUITE_P(Table, SelfCheckRunAlone, ::testing::ValuesIn(aloneFami
         return std::string(info.param.family);
     });
 
+// Alone, the backups family has no logo and no paid invoice to read back from a restore; every
+// other check of backups, restores, export and import passes.
+TEST_F(SelfCheckRun, the_backups_family_alone_misses_only_the_logo_and_the_payments)
+{
+    const Outcome outcome = run(QStringLiteral("backups"));
+
+    ASSERT_EQ(outcome.status, QProcess::NormalExit);
+    ASSERT_TRUE(outcome.report);
+    EXPECT_EQ(outcome.exitCode, 1);
+    QStringList failed;
+    for (const JSON &check :
+        (*outcome.report)[QStringLiteral("checks")]->array().value_or(JSON::Array())) {
+        if (!check[QStringLiteral("passed")]->boolValue().value_or(false))
+            failed.append(check[QStringLiteral("name")]->string().value_or(QString()));
+    }
+    EXPECT_EQ(failed,
+        QStringList({QStringLiteral("and your logo and details"),
+            QStringLiteral("with payments, reminders, lines and links")}));
+    EXPECT_GT(checkNames(*outcome.report).size(), 20);
+}
+
 TEST_F(SelfCheckRun, without_a_report_path_the_report_goes_to_standard_output)
 {
     const Outcome outcome = run(QStringLiteral("none"), {}, false);
