@@ -66,23 +66,6 @@ QString emailGreetingOf(const QString &name)
     return QStringLiteral("Hallo ") + name + u',';
 }
 
-QString emailStatusName(DocumentStatus status)
-{
-    switch (status) {
-    case DocumentStatus::draft:
-        return QStringLiteral("draft");
-    case DocumentStatus::sent:
-        return QStringLiteral("sent");
-    case DocumentStatus::paid:
-        return QStringLiteral("paid");
-    case DocumentStatus::accepted:
-        return QStringLiteral("accepted");
-    case DocumentStatus::declined:
-        break;
-    }
-    return QStringLiteral("declined");
-}
-
 QString emailMessageText(const EmailMessage &message)
 {
     return QStringLiteral("{recipients: %1, subject: \"%2\", body: \"%3\"}")
@@ -322,7 +305,7 @@ QCoro::Task<> checkEmail(Subjects subjects)
         check(QStringLiteral("the invoice is marked as sent, and saved"),
             invoice && invoice->status() == DocumentStatus::sent && invoice->sentAt() && session
                 && !session->hasChanges(),
-            invoice ? emailStatusName(invoice->status()) : QStringLiteral("no invoice found"));
+            invoice ? statusName(invoice->status()) : QStringLiteral("no invoice found"));
     }
 
     // ---- a quote through Document › Email…

@@ -109,6 +109,23 @@ bool anyEndsWith(const QStringList &texts, const QString &suffix)
     });
 }
 
+QString statusName(DocumentStatus status)
+{
+    switch (status) {
+    case DocumentStatus::draft:
+        return QStringLiteral("draft");
+    case DocumentStatus::sent:
+        return QStringLiteral("sent");
+    case DocumentStatus::paid:
+        return QStringLiteral("paid");
+    case DocumentStatus::accepted:
+        return QStringLiteral("accepted");
+    case DocumentStatus::declined:
+        break;
+    }
+    return QStringLiteral("declined");
+}
+
 QString listText(const QStringList &texts)
 {
     QStringList quoted;

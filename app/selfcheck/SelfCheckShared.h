@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/selfcheck/SelfCheck.h"
+#include "core/model/DocumentStatus.h"
 #include "core/store/Context.h"
 #include "core/store/Record.h"
 
@@ -56,6 +57,9 @@ void endEditing(QWidget *window);
 // Whether some text starts with `prefix` / ends with `suffix`.
 [[nodiscard]] bool anyStartsWith(const QStringList &texts, const QString &prefix);
 [[nodiscard]] bool anyEndsWith(const QStringList &texts, const QString &suffix);
+
+// The status's case name ("draft", "sent", "paid", "accepted", "declined"), for details.
+[[nodiscard]] QString statusName(DocumentStatus status);
 
 // `["a", "b"]`: each text quoted, with `"` and `\` escaped, separated by ", ".
 [[nodiscard]] QString listText(const QStringList &texts);

@@ -26,23 +26,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-QString statusName(DocumentStatus status)
-{
-    switch (status) {
-    case DocumentStatus::draft:
-        return QStringLiteral("draft");
-    case DocumentStatus::sent:
-        return QStringLiteral("sent");
-    case DocumentStatus::paid:
-        return QStringLiteral("paid");
-    case DocumentStatus::accepted:
-        return QStringLiteral("accepted");
-    case DocumentStatus::declined:
-        return QStringLiteral("declined");
-    }
-    return QString();
-}
-
 QString statusOf(const Document *document)
 {
     return document ? statusName(document->status()) : QStringLiteral("-");
