@@ -517,8 +517,9 @@ qsizetype Ranking::find(const SearchItem &item, int64_t place) const
     const int64_t date = dateKey(item);
     const qsizetype end = position(date, item.title(), place, false);
     const QList<SearchItem> &items = d->items;
+    const SearchItem::Key key = item.key();
     for (qsizetype at = position(date, item.title(), place, true); at < end; ++at) {
-        if (items[at].id() == item.id())
+        if (items[at].key() == key)
             return at;
     }
     return -1;
@@ -537,7 +538,7 @@ qsizetype Ranking::bytes() const
     QSet<const QChar *> counted;
     counted.reserve(data.items.size() * 3);
     for (const SearchItem &item : data.items) {
-        for (const QString *text : {&item.id(), &item.title(), &item.subtitle(), &item.systemImage()}) {
+        for (const QString *text : {&item.keptID(), &item.title(), &item.subtitle(), &item.systemImage()}) {
             if (text->isDetached() || !counted.contains(text->constData())) {
                 counted.insert(text->constData());
                 bytes += block(*text);
