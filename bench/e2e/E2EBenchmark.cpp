@@ -392,6 +392,7 @@ public:
         , m_shots(shots)
     {
         m_screen.setVerbose(verbose);
+        m_verbose = verbose;
         QProcessEnvironment environment = home.environment(QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), display);
         m_trace = QDir(home.directory.path()).filePath(QStringLiteral("trace.txt"));
@@ -471,8 +472,11 @@ public:
         run.paletteFilled = m_screen.settled(opened, 400);
         shot(QStringLiteral("4-palette"));
         for (QChar character : QStringLiteral("inv-2023-12")) {
-            if (const std::optional<double> painted = m_screen.settled(m_screen.type(character), 200, 3000))
+            if (const std::optional<double> painted = m_screen.settled(m_screen.type(character), 200, 3000)) {
                 run.keystrokes.push_back(*painted);
+                if (m_verbose)
+                    std::fprintf(stderr, "keystroke %c: %.1f ms\n", char(character.unicode()), *painted);
+            }
         }
         shot(QStringLiteral("5-palette-typed"));
         run.memoryAfterQuickOpen = memory();
@@ -511,6 +515,7 @@ private:
     QProcess m_app;
     QString m_trace;
     QString m_shots;
+    bool m_verbose = false;
 };
 
 QString figure(const std::vector<double> &values, const char *unit)

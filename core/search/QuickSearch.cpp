@@ -130,6 +130,7 @@ public:
     { }
 
     [[nodiscard]] bool done() const { return m_limit <= 0 || m_total <= 0 || m_openKinds == 0; }
+    [[nodiscard]] qsizetype taken() const { return m_items.size(); }
 
     // False once nothing more can be taken.
     bool offer(const SearchItem &item)
@@ -516,8 +517,9 @@ qsizetype Ranking::find(const SearchItem &item, int64_t place) const
     const int64_t date = dateKey(item);
     const qsizetype end = position(date, item.title(), place, false);
     const QList<SearchItem> &items = d->items;
+    const SearchItem::Key key = item.key();
     for (qsizetype at = position(date, item.title(), place, true); at < end; ++at) {
-        if (items[at].id() == item.id())
+        if (items[at].key() == key)
             return at;
     }
     return -1;
@@ -536,7 +538,7 @@ qsizetype Ranking::bytes() const
     QSet<const QChar *> counted;
     counted.reserve(data.items.size() * 3);
     for (const SearchItem &item : data.items) {
-        for (const QString *text : {&item.id(), &item.title(), &item.subtitle(), &item.systemImage()}) {
+        for (const QString *text : {&item.keptID(), &item.title(), &item.subtitle(), &item.systemImage()}) {
             if (text->isDetached() || !counted.contains(text->constData())) {
                 counted.insert(text->constData());
                 bytes += block(*text);
@@ -773,7 +775,9 @@ QList<SearchItem> Ranking::results(const QList<const Ranking *> &rankings, const
     if (walk.done() || rankings.isEmpty())
         return {};
     // What each ranking could give at most, caps counted within it alone, then one ranking
-    // of those by the same keys, earlier rankings first where everything ties.
+    // of those by the same keys, earlier rankings first where everything ties. That ranking
+    // keeps each one's own order, so an entry its own caps turned away can't be taken either:
+    // only the taken ones are kept (a one-letter query matches nearly every entry).
     struct Hit
     {
         const SearchItem *item;
@@ -784,8 +788,11 @@ QList<SearchItem> Ranking::results(const QList<const Ranking *> &rankings, const
     for (const Ranking *ranking : rankings) {
         CappedWalk own(!queryWords.isEmpty(), limit, total);
         ranking->ranked(queryWords, [&](const SearchItem &item, int64_t score) {
-            hits.push_back({&item, score, dateKey(item)});
-            return own.offer(item);
+            const qsizetype before = own.taken();
+            const bool more = own.offer(item);
+            if (own.taken() != before)
+                hits.push_back({&item, score, dateKey(item)});
+            return more;
         });
     }
     const QCollator &collator = rankings.first()->d->collator;

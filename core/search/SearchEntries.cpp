@@ -69,15 +69,6 @@ QString kindWord(DocumentKind kind)
     return QStringLiteral("Invoice");
 }
 
-QString withPrefix(QLatin1StringView prefix, const QUuid &uuid)
-{
-    // Exactly as long as it is: an index keeps one per entry.
-    const QString text = uuid.toString(QUuid::WithoutBraces).toUpper();
-    QString id;
-    id.reserve(prefix.size() + text.size());
-    return id.append(prefix).append(text);
-}
-
 } // namespace
 
 SearchEntries::SearchEntries(Context *context, const QDateTime &today,
@@ -91,22 +82,22 @@ SearchEntries::SearchEntries(Context *context, const QDateTime &today,
 
 QString SearchEntries::documentID(const QUuid &uuid)
 {
-    return withPrefix(QLatin1StringView("doc-"), uuid);
+    return SearchItem::idOf(SearchItem::Source::document, uuid);
 }
 
 QString SearchEntries::clientID(const QUuid &uuid)
 {
-    return withPrefix(QLatin1StringView("client-"), uuid);
+    return SearchItem::idOf(SearchItem::Source::client, uuid);
 }
 
 QString SearchEntries::catalogItemID(const QUuid &uuid)
 {
-    return withPrefix(QLatin1StringView("item-"), uuid);
+    return SearchItem::idOf(SearchItem::Source::catalogItem, uuid);
 }
 
 QString SearchEntries::projectID(const QUuid &uuid)
 {
-    return withPrefix(QLatin1StringView("project-"), uuid);
+    return SearchItem::idOf(SearchItem::Source::project, uuid);
 }
 
 int SearchEntries::fractionDigits(const QString &currencyCode)

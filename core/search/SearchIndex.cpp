@@ -66,7 +66,7 @@ QuickSearch::Ranking SearchIndex::snapshot()
 qsizetype SearchIndex::bytes() const
 {
     // A hash keeps a node per entry and an offset byte per bucket.
-    constexpr qsizetype kNode = sizeof(QString) + sizeof(Placement);
+    constexpr qsizetype kNode = sizeof(SearchItem::Key) + sizeof(Placement);
     return m_ranking.bytes() + m_entries.size() * kNode + m_entries.capacity();
 }
 
@@ -93,7 +93,7 @@ SearchIndex::Built SearchIndex::make(Context *context, const QDateTime &now,
     places.reserve(size_t(made.size()));
     built.placements.reserve(made.size());
     for (SearchEntries::Entry &entry : made) {
-        built.placements.insert(entry.item.id(), placementOf(entry));
+        built.placements.insert(entry.item.key(), placementOf(entry));
         places.push_back(entry.place);
         items.append(std::move(entry.item));
     }
@@ -282,7 +282,8 @@ void SearchIndex::replace(const QList<std::pair<QString, std::optional<SearchEnt
     QList<QuickSearch::Ranking::Placed> removed;
     QList<QuickSearch::Ranking::Placed> added;
     for (const auto &[id, entry] : changes) {
-        const auto old = m_entries.constFind(id);
+        const SearchItem::Key key = SearchItem::keyOf(id);
+        const auto old = m_entries.constFind(key);
         if (old != m_entries.constEnd()) {
             // Enough of the entry to find it in the ranking.
             const SearchItem shown(id, SearchKind::action, old->title, {}, {}, {}, old->date, {});
@@ -294,7 +295,7 @@ void SearchIndex::replace(const QList<std::pair<QString, std::optional<SearchEnt
         }
         if (entry) {
             added.append({entry->item, entry->place});
-            m_entries.insert(id, placementOf(*entry));
+            m_entries.insert(key, placementOf(*entry));
         }
     }
     if (!removed.isEmpty() || !added.isEmpty())

@@ -72,7 +72,7 @@ private:
         std::optional<QDateTime> date;
         QString title; // shares the entry's text
     };
-    using Placements = QHash<QString, Placement>;
+    using Placements = QHash<SearchItem::Key, Placement>;
 
     // What a build makes: the entries' placements with their ranking, for the day of `now`.
     struct Built

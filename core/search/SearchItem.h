@@ -20,7 +20,26 @@ public:
     SearchItem(QString id, SearchKind kind, QString title, QString subtitle, QString systemImage,
         QString keywords, std::optional<QDateTime> date, std::optional<QUuid> recordID);
 
-    [[nodiscard]] const QString &id() const { return m_id; }
+    // Where an entry of a record comes from: its id is the source's prefix and the record's
+    // identifier in capitals.
+    enum class Source : int8_t { document, client, catalogItem, project };
+    [[nodiscard]] static QString idOf(Source source, const QUuid &uuid);
+
+    // What tells entries apart without their id's text: the source and the record's
+    // identifier, or the id itself for an id of another form.
+    struct Key
+    {
+        int8_t source = -1;
+        QUuid uuid;
+        QString id;
+        friend bool operator==(const Key &a, const Key &b) = default;
+    };
+    [[nodiscard]] static Key keyOf(const QString &id);
+    [[nodiscard]] Key key() const;
+
+    [[nodiscard]] QString id() const;
+    // The id's text where the entry keeps it whole (an id of another form), else empty.
+    [[nodiscard]] const QString &keptID() const { return m_id; }
     [[nodiscard]] SearchKind kind() const { return m_kind; }
     [[nodiscard]] const QString &title() const { return m_title; }
     [[nodiscard]] const QString &subtitle() const { return m_subtitle; }
@@ -40,7 +59,8 @@ public:
     friend bool operator==(const SearchItem &a, const SearchItem &b) = default;
 
 private:
-    QString m_id;
+    QString m_id; // empty when the id is the source's prefix and the record's identifier
+    int8_t m_source = -1;
     SearchKind m_kind;
     QString m_title;
     QString m_subtitle;
@@ -55,3 +75,4 @@ Q_DECLARE_TYPEINFO(SearchItem, Q_RELOCATABLE_TYPE);
 
 // All eight given fields in their order; an optional one as a presence flag, then its value.
 [[nodiscard]] size_t qHash(const SearchItem &item, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const SearchItem::Key &key, size_t seed = 0) noexcept;

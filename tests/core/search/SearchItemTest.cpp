@@ -122,3 +122,38 @@ TEST(SearchItem, equality_and_hash_cover_every_field)
 }
 
 } // namespace
+
+// An entry keeps an id that spells its record as the source alone: every id still reads back
+// exactly as given, and the key tells apart exactly what the id does.
+TEST(SearchItem, ids_read_back_as_given_and_keys_follow_them)
+{
+    const QUuid record = QUuid::fromString(QStringLiteral("1b4e28ba-2fa1-11d2-883f-0016d3cca427"));
+    const QString upper = record.toString(QUuid::WithoutBraces).toUpper();
+    const QString documentID = SearchItem::idOf(SearchItem::Source::document, record);
+    ASSERT_EQ(documentID, QStringLiteral("doc-") + upper);
+    const struct
+    {
+        const char *name;
+        QString id;
+        std::optional<QUuid> recordID;
+    } rows[] = {
+        {"document", documentID, record},
+        {"client", SearchItem::idOf(SearchItem::Source::client, record), record},
+        {"another_record", documentID, QUuid::createUuid()},
+        {"no_record", documentID, std::nullopt},
+        {"small_letters", QStringLiteral("doc-") + upper.toLower(), record},
+        {"unknown_prefix", QStringLiteral("invoice-") + upper, record},
+        {"action", QStringLiteral("action-New Invoice"), std::nullopt},
+    };
+    for (const auto &row : rows) {
+        const SearchItem item(row.id, SearchKind::invoice, QStringLiteral("INV-1"), {}, {}, {},
+            std::nullopt, row.recordID);
+        EXPECT_EQ(item.id(), row.id) << row.name;
+        EXPECT_EQ(item.key(), SearchItem::keyOf(row.id)) << row.name;
+        EXPECT_EQ(qHash(item.key()), qHash(SearchItem::keyOf(row.id))) << row.name;
+        for (const auto &other : rows) {
+            if (other.id != row.id)
+                EXPECT_FALSE(item.key() == SearchItem::keyOf(other.id)) << row.name << other.name;
+        }
+    }
+}

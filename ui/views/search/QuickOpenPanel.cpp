@@ -8,7 +8,7 @@
 #include "ui/views/widgets/Icons.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -111,13 +111,14 @@ public:
         }
         const QRect content = background.adjusted(12, 6, -12, -6);
         const QRect iconRect(content.left(), content.center().y() - iconBox / 2 + 1, iconBox, iconBox);
-        const QIcon icon
-            = quickOpenSymbol(index.data(QuickOpenResultsModel::SystemImageRole).toString());
+        const QPixmap &icon = symbolPixmap(
+            index.data(QuickOpenResultsModel::SystemImageRole).toString(),
+            selected ? QColor(Qt::white) : secondary, painter->device()->devicePixelRatioF());
         if (!icon.isNull()) {
-            const QIcon shown = Icons::tinted(icon, selected ? QColor(Qt::white) : secondary);
             const int side = 16;
-            shown.paint(painter, QRect(iconRect.center().x() - side / 2 + 1,
-                                     iconRect.center().y() - side / 2 + 1, side, side));
+            painter->drawPixmap(QRect(iconRect.center().x() - side / 2 + 1,
+                                    iconRect.center().y() - side / 2 + 1, side, side),
+                icon);
         }
 
         const QRect textRect = content.adjusted(iconBox + 10, 0, 0, 0);
@@ -145,7 +146,48 @@ public:
         }
         painter->restore();
     }
+
+private:
+    // Loading and tinting a symbol takes longer than painting a whole row: each symbol is
+    // made once per colour.
+    const QPixmap &symbolPixmap(const QString &systemImage, const QColor &color, qreal ratio) const
+    {
+        const QString key = systemImage + QLatin1Char('/') + color.name(QColor::HexArgb)
+            + QLatin1Char('@') + QString::number(ratio);
+        auto found = m_symbols.find(key);
+        if (found == m_symbols.end()) {
+            const QIcon icon = quickOpenSymbol(systemImage);
+            found = m_symbols.insert(key,
+                icon.isNull() ? QPixmap() : Icons::tinted(icon, color).pixmap(QSize(16, 16), ratio));
+        }
+        return *found;
+    }
+
+    mutable QHash<QString, QPixmap> m_symbols;
 };
+
+// The card's shadow, drawn once per card size: rings of faint rounded rectangles growing
+// outwards stand in for a blur, so that a repaint inside the card never re-renders it.
+constexpr int shadowReach = 14;
+constexpr int shadowDrop = 10;
+
+QPixmap cardShadow(QSize card, qreal ratio)
+{
+    const QSize size = card + QSize(2 * shadowReach, 2 * shadowReach);
+    QPixmap shadow(size * ratio);
+    shadow.setDevicePixelRatio(ratio);
+    shadow.fill(Qt::transparent);
+    QPainter painter(&shadow);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF inner(shadowReach, shadowReach, card.width(), card.height());
+    for (int ring = shadowReach; ring > 0; --ring) {
+        const int alpha = 64 * (shadowReach - ring + 1) * 2 / (shadowReach * (shadowReach + 1));
+        painter.setBrush(QColor(0, 0, 0, std::max(alpha, 1)));
+        painter.drawRoundedRect(inner.adjusted(-ring, -ring, ring, ring), 12 + ring, 12 + ring);
+    }
+    return shadow;
+}
 
 QFrame *divider(QWidget *parent)
 {
@@ -175,12 +217,6 @@ QuickOpenPanel::QuickOpenPanel(QuickOpen *quickOpen, QWidget *parent)
     setObjectName(QStringLiteral("quickOpenPanel"));
     setAccessibleName(tr("Quick Open"));
 
-    auto *shadow = new QGraphicsDropShadowEffect(m_card);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 10);
-    shadow->setColor(QColor(0, 0, 0, 64));
-    m_card->setGraphicsEffect(shadow);
-
     auto *layout = new QVBoxLayout(m_card);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -201,8 +237,11 @@ QuickOpenPanel::QuickOpenPanel(QuickOpen *quickOpen, QWidget *parent)
     m_field->setAccessibleName(tr("Quick Open"));
     m_field->setPlaceholderText(tr("Search invoices, clients, items, or type an action"));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // The field and the list fill their own backgrounds in the card's colour: a repaint of a
+    // keystroke or of the results then stops at them instead of repainting the dimmed page and
+    // everything under it.
     QPalette fieldPalette = m_field->palette();
-    fieldPalette.setColor(QPalette::Base, Qt::transparent);
+    fieldPalette.setColor(QPalette::Base, fieldPalette.color(QPalette::Window));
     m_field->setPalette(fieldPalette);
     m_field->installEventFilter(this);
     searchRow->addWidget(m_field, 1);
@@ -217,10 +256,13 @@ QuickOpenPanel::QuickOpenPanel(QuickOpen *quickOpen, QWidget *parent)
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setAccessibleName(tr("Results"));
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setAutoFillBackground(false);
+    QPalette listPalette = m_list->palette();
+    listPalette.setColor(QPalette::Base, listPalette.color(QPalette::Window));
+    m_list->setPalette(listPalette);
+    m_list->viewport()->setAutoFillBackground(true);
     auto *listBox = new QVBoxLayout;
-    listBox->setContentsMargins(0, 0, 0, 8);
+    // Inside the card's border.
+    listBox->setContentsMargins(1, 0, 1, 8);
     listBox->addWidget(m_list);
     layout->addLayout(listBox);
 
@@ -307,7 +349,14 @@ void QuickOpenPanel::placeCard()
     const int width = std::min(cardWidth, this->width() - 32);
     m_card->layout()->activate();
     const int height = std::min(m_card->sizeHint().height(), std::max(0, this->height() - cardTop));
-    m_card->setGeometry((this->width() - width) / 2, cardTop, width, height);
+    const QRect placed((this->width() - width) / 2, cardTop, width, height);
+    if (placed == m_card->geometry())
+        return;
+    // The shadow reaches beyond the card's own rectangle.
+    const QMargins reach(shadowReach, shadowReach - shadowDrop, shadowReach, shadowReach + shadowDrop);
+    update(m_card->geometry() + reach);
+    m_card->setGeometry(placed);
+    update(placed + reach);
 }
 
 bool QuickOpenPanel::eventFilter(QObject *watched, QEvent *event)
@@ -354,6 +403,12 @@ void QuickOpenPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 46));
+    const qreal ratio = devicePixelRatioF();
+    if (m_shadow.isNull() || m_shadow.deviceIndependentSize().toSize()
+            != m_card->size() + QSize(2 * shadowReach, 2 * shadowReach)
+        || m_shadow.devicePixelRatio() != ratio)
+        m_shadow = cardShadow(m_card->size(), ratio);
+    painter.drawPixmap(m_card->pos() + QPoint(-shadowReach, -shadowReach + shadowDrop), m_shadow);
 }
 
 void QuickOpenPanel::mousePressEvent(QMouseEvent *event)

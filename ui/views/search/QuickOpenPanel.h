@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -47,4 +48,5 @@ private:
     QLineEdit *m_field = nullptr;
     QListView *m_list = nullptr;
     QLabel *m_empty = nullptr;
+    QPixmap m_shadow;
 };
