@@ -2,10 +2,13 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace SampleLogo {
 
@@ -30,12 +33,19 @@ QByteArray png(int width, const QColor &squareColour)
     QPainterPath square;
     square.addRoundedRect(QRectF(0, height - 10 - 120, 120, 120), 28, 28);
     painter.fillPath(square, squareColour);
+    const QString word = QStringLiteral("Northwind");
+    const qreal left = 145;
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(64);
     font.setBold(true);
+    // This face is wider than the one the logo was drawn for: smaller, the word stays whole.
+    const qreal room = width - left - 4;
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(word);
+    if (advance > room && room > 0)
+        font.setPixelSize(std::max(1, int(64 * room / advance)));
     painter.setFont(font);
     painter.setPen(QColor::fromRgbF(0.12f, 0.12f, 0.12f, 1.0f));
-    painter.drawText(QPointF(145, height - 30), QStringLiteral("Northwind"));
+    painter.drawText(QPointF(left, height - 30), word);
     if (!painter.end())
         return {};
 

@@ -1,3 +1,4 @@
+#include "app/sample/SampleLogo.h"
 #include "app/sample/SampleRendering.h"
 
 #include "core/documents/DocumentFigures.h"
@@ -294,4 +295,21 @@ TEST_F(SampleRenderingTest, the_logo_is_a_normalised_png_with_the_blue_square_an
         }
     }
     EXPECT_GT(word, 2000);
+}
+
+// The face here is wider than the one the logo was drawn for; the word must not run off the
+// image, which showed as a cut "d" in narrower logos.
+TEST_F(SampleRenderingTest, the_logos_word_stays_whole_at_every_width)
+{
+    for (const int width : {520, 560}) {
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(
+            SampleLogo::png(width, QColor::fromRgbF(0.18f, 0.44f, 0.93f, 1.0f)), "PNG"));
+        int edge = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = width - 3; x < width; ++x)
+                edge += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(edge, 0) << width;
+    }
 }
