@@ -206,6 +206,12 @@ QCoro::Task<> checkPayments(Subjects subjects)
                 && invoice->cachedPaidMinorUnits() == 50000,
             QString());
     }
+    // The payments sit at the editor's end, below the fold once the business's details fill the
+    // header; only what is on screen can be read.
+    scrollToBottom(window);
+    (void)co_await waitUntil([window] {
+        return anyContains(Accessibility::texts(window), QStringLiteral("Bank transfer"));
+    });
     texts = Accessibility::texts(window);
     expectContains(texts,
         T(50000) + QStringLiteral(" of ") + T(119000) + QStringLiteral(" paid, ") + T(69000)
@@ -341,7 +347,7 @@ QCoro::Task<> checkPayments(Subjects subjects)
     // the header; only what is on screen can be read.
     scrollToBottom(window);
     (void)co_await waitUntil([window] {
-        return Accessibility::texts(window).contains(QStringLiteral("Payment Reminder"));
+        return anyContains(Accessibility::texts(window), QStringLiteral("Payment Reminder"));
     });
     expectContains(Accessibility::texts(window), QStringLiteral("Payment Reminder"),
         QStringLiteral("the editor lists the reminder"));

@@ -109,6 +109,13 @@ bool anyEndsWith(const QStringList &texts, const QString &suffix)
     });
 }
 
+bool anyContains(const QStringList &texts, const QString &part)
+{
+    return std::any_of(texts.cbegin(), texts.cend(), [&part](const QString &text) {
+        return text.contains(part);
+    });
+}
+
 QString statusName(DocumentStatus status)
 {
     switch (status) {

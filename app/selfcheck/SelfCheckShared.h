@@ -54,9 +54,10 @@ void endEditing(QWidget *window);
 // The first client of the model named exactly `name`; null without one or without a model.
 [[nodiscard]] Client *firstNamed(const ClientsModel *clients, const QString &name);
 
-// Whether some text starts with `prefix` / ends with `suffix`.
+// Whether some text starts with `prefix` / ends with `suffix` / holds `part`.
 [[nodiscard]] bool anyStartsWith(const QStringList &texts, const QString &prefix);
 [[nodiscard]] bool anyEndsWith(const QStringList &texts, const QString &suffix);
+[[nodiscard]] bool anyContains(const QStringList &texts, const QString &part);
 
 // The status's case name ("draft", "sent", "paid", "accepted", "declined"), for details.
 [[nodiscard]] QString statusName(DocumentStatus status);

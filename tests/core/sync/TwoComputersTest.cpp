@@ -223,19 +223,30 @@ protected:
     }
 
     // B's import killed while its save is under way, as a power cut would; B then starts again.
+    // A transport can look settled before A's changes have all reached B; an import that
+    // finds nothing to apply ends normally, and is tried again once the transport has carried.
     void crashImportOnB()
     {
         b.reset();
-        const int status = ChildProcess::runInChild(
-            [this] {
-                ChangeImporter(DataModel::model(), path("b"), SyncFolder(path("sync-b")), {},
-                    [](QStringView reached) {
-                        if (reached == u"applied")
-                            ChildProcess::crash();
-                    })
-                    .runNow();
-            },
-            60000);
+        int status = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            status = ChildProcess::runInChild(
+                [this] {
+                    ChangeImporter(DataModel::model(), path("b"), SyncFolder(path("sync-b")), {},
+                        [](QStringView reached) {
+                            if (reached == u"applied")
+                                ChildProcess::crash();
+                        })
+                        .runNow();
+                },
+                60000);
+            if (!ChildProcess::exitedNormally(status))
+                break;
+            if (!transport->carry()) {
+                ADD_FAILURE() << transport->log().toStdString();
+                break;
+            }
+        }
         EXPECT_TRUE(ChildProcess::killedByCrash(status)) << status;
         b = std::make_unique<SyncComputer>(path("b"), path("sync-b"));
     }
