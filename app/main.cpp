@@ -13,6 +13,7 @@
 #include "app/start/Relaunch.h"
 #include "app/start/StartupTrace.h"
 #include "core/model/Business.h"
+#include "core/store/BackgroundRead.h"
 #include "core/store/Store.h"
 #include "core/values/Identity.h"
 #include "ui/models/assistant/AssistantsModel.h"
@@ -88,6 +89,10 @@ int main(int argc, char **argv)
     // Two heaps for all threads: the app's other threads are short-lived readers and builders,
     // and a heap of their own each would keep the pages their dropped texts left half used.
     mallopt(M_ARENA_MAX, 2);
+    // Large blocks (a list's rows, an index's arrays) each get pages of their own, given back
+    // when freed; otherwise the threshold climbs after the first and later ones are cut from
+    // the heaps, whose holes then fill with small texts that keep the pages resident.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     StartupTrace::mark("main");
     // Read before any Qt object exists: the one-shot options touch nothing of the app.
     QStringList arguments;
@@ -253,6 +258,14 @@ int main(int argc, char **argv)
         if (std::function<void()> work = std::exchange(afterFirstPaint, {}))
             work();
     });
+    // A section left behind what its first visit dropped; once the app is still, those pages
+    // go back to the system.
+    QTimer settle;
+    settle.setSingleShot(true);
+    settle.setInterval(1000);
+    QObject::connect(&settle, &QTimer::timeout, &BackgroundRead::releaseFreePages);
+    QObject::connect(environment.navigator(), &Navigator::sectionChanged, &settle,
+        qOverload<>(&QTimer::start));
     if (quickOpen)
         window.setQuickOpenPanel(new QuickOpenPanel(quickOpen));
     window.followAutosaver(environment.autosaver());

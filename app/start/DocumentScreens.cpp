@@ -58,8 +58,12 @@ QList<DocumentsView *> install(RootView &window, DocumentsModel *documents,
                 if (kind == DocumentKind::recurring)
                     return new RecurringList(documents, header);
                 auto *list = new DocumentList(documents, kind, header);
+                // The invoice list, the one most visited and read ahead at start, keeps its
+                // rows; the others let theirs go when their section is left.
                 if (kind == DocumentKind::invoice)
                     list->setBanner(new MadeByRecurringBanner(documents));
+                else
+                    list->setReleasesRowsWhenHidden(true);
                 list->setRecordsPayments(AppDocumentAlerts::hasPaymentSheet());
                 list->setFilterBar(new DocumentFilterBar(documents, kind));
                 return list;

@@ -445,8 +445,11 @@ public:
         // quiet that ends a step is longer than any such wait.
         run.firstInvoices = m_screen.settled(control(XK_2), sectionQuietMs);
         shot(QStringLiteral("2-invoices"));
-        for (KeySym section : {XK_1, XK_3, XK_4, XK_5, XK_6, XK_7, XK_8})
+        for (KeySym section : {XK_1, XK_3, XK_4, XK_5, XK_6, XK_7, XK_8}) {
             m_screen.settled(control(section), sectionQuietMs);
+            if (m_verbose)
+                std::fprintf(stderr, "after section %c: %.0f MB\n", char(section), memory().value_or(0));
+        }
         run.laterInvoices = m_screen.settled(control(XK_2), sectionQuietMs);
         run.memoryAfterSections = memory();
 

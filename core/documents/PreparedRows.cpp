@@ -27,6 +27,7 @@ PreparedRows::PreparedRows(Context *context, const QList<DocumentKind> &kinds,
         return;
     }
     connect(context, &Context::objectsDidChange, this, &PreparedRows::follow);
+    connect(&m_read, &QFutureWatcher<void>::finished, this, &PreparedRows::copyHere);
     // Queued: what it runs may take the rows and so delete this object.
     if (read)
         connect(&m_read, &QFutureWatcher<void>::finished, this, std::move(read),
@@ -47,6 +48,7 @@ std::optional<QList<DocumentRow>> PreparedRows::take(const QList<DocumentKind> &
     if (m_stale || kinds != m_kinds || !m_context)
         return std::nullopt;
     m_read.waitForFinished();
+    copyHere();
     std::optional<QList<DocumentRow>> rows = std::exchange(*m_rows, std::nullopt);
     m_stale = true;
     // Unsaved changes may not have been reported yet, and the reader can't see them.
@@ -57,6 +59,21 @@ std::optional<QList<DocumentRow>> PreparedRows::take(const QList<DocumentKind> &
     for (DocumentRow &row : *rows)
         row.id = store->sameRow(row.id);
     return rows;
+}
+
+void PreparedRows::copyHere()
+{
+    if (std::exchange(m_copied, true) || !*m_rows)
+        return;
+    BackgroundRead::Copies copies;
+    for (DocumentRow &row : **m_rows) {
+        for (QString *text : {&row.number, &row.title, &row.clientName, &row.projectName,
+                 &row.tags, &row.currencyCode, &row.madeBy, &row.foldedSearchText})
+            *text = copies.text(*text);
+        row.numberSortKey = copies.bytes(row.numberSortKey);
+    }
+    copies = {};
+    BackgroundRead::releaseFreePages();
 }
 
 void PreparedRows::follow(const ObjectChanges &changes)

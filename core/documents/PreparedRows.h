@@ -38,10 +38,13 @@ public:
 
 private:
     void follow(const ObjectChanges &changes);
+    // Gives the rows texts of their own made on this thread, so that the reader's heap can go.
+    void copyHere();
 
     QPointer<Context> m_context;
     QList<DocumentKind> m_kinds;
     bool m_stale = false;
+    bool m_copied = false;
     QFutureWatcher<void> m_read;
     std::shared_ptr<std::optional<QList<DocumentRow>>> m_rows
         = std::make_shared<std::optional<QList<DocumentRow>>>();

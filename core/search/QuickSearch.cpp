@@ -1,5 +1,6 @@
 #include "core/search/QuickSearch.h"
 
+#include "core/store/BackgroundRead.h"
 #include "core/store/ValueCoding.h"
 #include "core/values/CollationKeys.h"
 #include "core/values/LocalizedSort.h"
@@ -523,6 +524,23 @@ qsizetype Ranking::find(const SearchItem &item, int64_t place) const
             return at;
     }
     return -1;
+}
+
+Ranking Ranking::copied(BackgroundRead::Copies &copies) const
+{
+    Ranking copy;
+    Data &data = *copy.d;
+    const Data &from = *d;
+    data.collator = from.collator;
+    data.items.reserve(from.items.size());
+    for (const SearchItem &item : from.items)
+        data.items.append(item.copied(copies));
+    data.dates = from.dates;
+    data.places = from.places;
+    data.text = copies.text(from.text);
+    data.starts = from.starts;
+    data.titleLengths = from.titleLengths;
+    return copy;
 }
 
 qsizetype Ranking::bytes() const

@@ -64,6 +64,9 @@ public:
     [[nodiscard]] static QList<SearchItem> results(
         const QList<const Ranking *> &rankings, const QString &query, int limit, int total);
 
+    // The same ranking with arrays and texts of its own made on this thread.
+    [[nodiscard]] Ranking copied(BackgroundRead::Copies &copies) const;
+
     // The entries in the tie order: date (newest first, undated last), title, place.
     [[nodiscard]] const QList<SearchItem> &items() const { return d->items; }
     [[nodiscard]] qsizetype size() const { return d->items.size(); }

@@ -152,13 +152,39 @@ void SearchIndex::landed()
 {
     m_building = false;
     const bool stale = std::exchange(m_staleBuild, false);
-    Built result = std::move(*std::exchange(m_backgroundBuilt, nullptr));
-    if (result.complete && m_context && !stale) {
-        adopt(std::move(result));
+    std::optional<Built> result = std::move(*std::exchange(m_backgroundBuilt, nullptr));
+    if (result->complete && m_context && !stale) {
+        adopt(copiedHere(*result));
+        // The reader's heap, holding nothing the index keeps, goes back to the system.
+        result.reset();
+        BackgroundRead::releaseFreePages();
         // What the context changed while the reader read.
         applyPending();
     }
     emit built();
+}
+
+SearchIndex::Built SearchIndex::copiedHere(const Built &built)
+{
+    BackgroundRead::Copies copies;
+    Built copy;
+    copy.complete = built.complete;
+    copy.now = built.now;
+    copy.ranking = built.ranking.copied(copies);
+    copy.placements.reserve(built.placements.size());
+    for (auto it = built.placements.cbegin(); it != built.placements.cend(); ++it) {
+        SearchItem::Key key = it.key();
+        key.id = copies.text(key.id);
+        Placement placement = it.value();
+        placement.title = copies.text(placement.title);
+        copy.placements.insert(std::move(key), std::move(placement));
+    }
+    copy.dayTexts = std::make_shared<SearchEntries::DayTexts>();
+    if (built.dayTexts) {
+        for (const auto &[day, text] : *built.dayTexts)
+            copy.dayTexts->emplace(day, std::make_pair(text.first, copies.text(text.second)));
+    }
+    return copy;
 }
 
 void SearchIndex::changed(const ObjectChanges &changes)

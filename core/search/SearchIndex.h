@@ -87,6 +87,8 @@ private:
         const DayCalendar &calendar, const QLocale &locale,
         std::shared_ptr<SearchEntries::DayTexts> dayTexts);
     [[nodiscard]] static Placement placementOf(const SearchEntries::Entry &entry);
+    // The same with arrays and texts of its own made on this thread, for a build made on another.
+    [[nodiscard]] static Built copiedHere(const Built &built);
     void adopt(Built built);
     void landed();
     // A change couldn't be followed: the next snapshot() builds everything.

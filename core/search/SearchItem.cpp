@@ -1,5 +1,7 @@
 #include "core/search/SearchItem.h"
 
+#include "core/store/BackgroundRead.h"
+
 #include "core/search/QuickSearch.h"
 
 #include <QHashFunctions>
@@ -85,6 +87,17 @@ SearchItem SearchItem::withoutKeywords() &&
 {
     m_keywords.clear();
     return std::move(*this);
+}
+
+SearchItem SearchItem::copied(BackgroundRead::Copies &copies) const
+{
+    SearchItem copy(*this);
+    copy.m_id = copies.text(m_id);
+    copy.m_title = copies.text(m_title);
+    copy.m_subtitle = copies.text(m_subtitle);
+    copy.m_systemImage = copies.text(m_systemImage);
+    copy.m_keywords = copies.text(m_keywords);
+    return copy;
 }
 
 QString SearchItem::foldedTitle() const

@@ -8,6 +8,10 @@
 
 #include <optional>
 
+namespace BackgroundRead {
+class Copies;
+}
+
 // One quick-open entry. It never changes once made. Its folded texts are made when asked:
 // a Ranking folds each entry once into a text of its own, and an index of many entries keeps
 // no second copy in each entry.
@@ -55,6 +59,9 @@ public:
     // The same entry with no keywords: what a ranking keeps once the folded text holds them.
     [[nodiscard]] SearchItem withoutKeywords() const &;
     [[nodiscard]] SearchItem withoutKeywords() &&;
+
+    // The same entry with texts of its own made on this thread.
+    [[nodiscard]] SearchItem copied(BackgroundRead::Copies &copies) const;
 
     friend bool operator==(const SearchItem &a, const SearchItem &b) = default;
 

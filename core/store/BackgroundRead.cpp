@@ -3,6 +3,7 @@
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <malloc.h>
@@ -11,7 +12,11 @@ namespace BackgroundRead {
 
 QFuture<void> run(Opener open, std::function<void(Context *)> read)
 {
-    return QtConcurrent::run([open = std::move(open), read = std::move(read)] {
+    // One read at a time: reads running side by side would leave what each keeps among what
+    // the other dropped, in one heap.
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    return QtConcurrent::run(&pool, [open = std::move(open), read = std::move(read)] {
         try {
             const std::unique_ptr<Store> reader = open();
             read(reader->viewContext());
@@ -21,6 +26,40 @@ QFuture<void> run(Opener open, std::function<void(Context *)> read)
         // this thread's arena, which would otherwise stay with the app as resident memory.
         malloc_trim(0);
     });
+}
+
+namespace {
+
+template<typename Text>
+Text copyOf(const Text &source, QHash<std::pair<const void *, qsizetype>, std::pair<Text, Text>> &seen)
+{
+    if (source.capacity() == 0)
+        return source;
+    if (source.isDetached())
+        return Text(source.constData(), source.size());
+    auto &[kept, copy] = seen[{source.constData(), source.size()}];
+    if (kept.isNull()) {
+        kept = source;
+        copy = Text(source.constData(), source.size());
+    }
+    return copy;
+}
+
+} // namespace
+
+QString Copies::text(const QString &source)
+{
+    return copyOf(source, m_texts);
+}
+
+QByteArray Copies::bytes(const QByteArray &source)
+{
+    return copyOf(source, m_bytes);
+}
+
+void releaseFreePages()
+{
+    malloc_trim(0);
 }
 
 Opener readerOf(const Store &store)

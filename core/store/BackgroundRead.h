@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFuture>
+#include <QHash>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -25,5 +28,27 @@ using Opener = std::function<std::unique_ptr<Store>()>;
 // A reader over the file `store` opened, with its model (which must outlive the read):
 // read-only, never looking for other writers.
 [[nodiscard]] Opener readerOf(const Store &store);
+
+// Copies, made on the calling thread, of the texts a read made. What a reader keeps lies in
+// its thread's heap among all it made and dropped, and every page still holding one of its
+// texts stays resident; copied where they are kept, the reader's pages can all be given back.
+// Texts shared in what was read stay shared in the copies. Texts that own no heap block
+// (literals) are kept as they are.
+class Copies
+{
+public:
+    [[nodiscard]] QString text(const QString &source);
+    [[nodiscard]] QByteArray bytes(const QByteArray &source);
+
+private:
+    // By the source's characters, with the source kept so that its block isn't reused while
+    // copies are made of what shares it.
+    QHash<std::pair<const void *, qsizetype>, std::pair<QString, QString>> m_texts;
+    QHash<std::pair<const void *, qsizetype>, std::pair<QByteArray, QByteArray>> m_bytes;
+};
+
+// Gives the whole free pages of every thread's heap back to the system, once what a read made
+// was dropped.
+void releaseFreePages();
 
 } // namespace BackgroundRead

@@ -152,9 +152,10 @@ void Store::open(const Options &options)
     m_database->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
     m_database->execute(QStringLiteral("PRAGMA synchronous = FULL"));
     m_database->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    // Lists read every document again on each change: a page cache of up to 32 MB (taken
-    // only as pages are read) keeps a large library's pages instead of reading them anew.
-    m_database->execute(QStringLiteral("PRAGMA cache_size = -32768"));
+    // Lists read again only the rows that changed, and the file's pages stay in the system's
+    // cache: a page cache of 2 MB costs them nothing, where a larger one would hold most of a
+    // large library in the app's own memory.
+    m_database->execute(QStringLiteral("PRAGMA cache_size = -2048"));
     // Libraries made before sync existed get its tables now that the file passed its checks,
     // and those made before an index its index. A file that can't be written opens all the
     // same; sync then fails with the error, and reads go without the index.

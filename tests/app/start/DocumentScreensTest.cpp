@@ -322,10 +322,14 @@ TEST(DocumentScreens, lists_are_made_when_shown_and_follow_only_what_they_show)
     environment.autosaver()->saveNow();
     settle();
     EXPECT_FALSE(context->hasChanges());
-    for (const DocumentList *list : {invoices, quotes}) {
-        EXPECT_EQ(list->rows()->index(0, DocumentListModel::client).data().toString(),
-            QStringLiteral("Borealis"));
-    }
+    EXPECT_EQ(invoices->rows()->index(0, DocumentListModel::client).data().toString(),
+        QStringLiteral("Borealis"));
+    // The quote list let its rows go when its section was left, and reads them on return.
+    EXPECT_EQ(quotes->rows()->rowCount(), 0);
+    environment.navigator()->setSection(SidebarSection::quotes);
+    settle();
+    EXPECT_EQ(quotes->rows()->index(0, DocumentListModel::client).data().toString(),
+        QStringLiteral("Borealis"));
     EXPECT_EQ(recurring->rows()->index(0, RecurringListModel::name)
                   .data(RecurringListModel::captionRole)
                   .toString(),

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,21 @@ TEST(PreparedRows, are_what_a_fetch_gives_handed_out_once)
     ASSERT_TRUE(rows);
     expectSameRows(*rows, library.fetched());
     EXPECT_FALSE(prepared.take(kInvoiceKinds));
+    // Their texts were copied where they are kept, a client's name once for all its rows.
+    QHash<QString, const QChar *> names;
+    int shared = 0;
+    for (const DocumentRow &row : *rows) {
+        if (row.clientName.isEmpty())
+            continue;
+        const auto seen = names.constFind(row.clientName);
+        if (seen == names.constEnd()) {
+            names.insert(row.clientName, row.clientName.constData());
+        } else {
+            EXPECT_EQ(row.clientName.constData(), *seen) << row.number.toStdString();
+            ++shared;
+        }
+    }
+    EXPECT_GT(shared, 0);
 }
 
 // A change of what the rows show, made after the read began and saved or not, leaves them

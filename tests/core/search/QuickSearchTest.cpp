@@ -1,5 +1,7 @@
 #include "core/search/QuickSearch.h"
 
+#include "core/store/BackgroundRead.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -259,6 +261,16 @@ TEST(QuickSearchRanking, gives_what_the_plain_ranking_gives)
     // The same entries split in two rankings taken as one.
     const QuickSearch::Ranking front(items.mid(0, 1500), english);
     const QuickSearch::Ranking back(items.mid(1500), english);
+    // A copy with texts of its own, as an index landing from another thread keeps it.
+    BackgroundRead::Copies copies;
+    const QuickSearch::Ranking copy = ranking.copied(copies);
+    ASSERT_EQ(copy.items(), ranking.items());
+    for (qsizetype i = 0; i < copy.size(); ++i) {
+        EXPECT_EQ(copy.foldedText(i), ranking.foldedText(i));
+        const QString &title = ranking.items()[i].title();
+        if (title.capacity() > 0) // literals own no block
+            EXPECT_NE(copy.items()[i].title().constData(), title.constData());
+    }
 
     int nonEmpty = 0;
     for (int q = 0; q < 200; ++q) {
@@ -275,13 +287,14 @@ TEST(QuickSearchRanking, gives_what_the_plain_ranking_gives)
             << query.toStdString() << " limit " << limit << " total " << total;
         EXPECT_EQ(QuickSearch::Ranking::results({&front, &back}, query, limit, total), expected)
             << query.toStdString() << " limit " << limit << " total " << total;
+        EXPECT_EQ(copy.results(query, limit, total), expected) << query.toStdString();
         nonEmpty += expected.isEmpty() ? 0 : 1;
     }
     EXPECT_GT(nonEmpty, 100);
 
     // Typed key by key, each query looks among the last one's matches; an entry joining half
     // way through a query is found all the same.
-    QuickSearch::Ranking typing = ranking;
+    QuickSearch::Ranking typing = copy;
     QList<SearchItem> typed = items;
     for (int q = 0; q < 20; ++q) {
         QString query;

@@ -160,8 +160,43 @@ void DocumentListModel::sortByColumn(int column)
     m_model->setSortOrder({sort});
 }
 
+void DocumentListModel::setReleased(bool released)
+{
+    if (released == m_released)
+        return;
+    m_released = released;
+    if (!released) {
+        refresh();
+        return;
+    }
+    const bool counted = !m_all.isEmpty();
+    beginResetModel();
+    m_all = {};
+    m_shown = {};
+    m_departing = {};
+    m_filtered = {};
+    m_filteredFor.reset();
+    m_rowOf = {};
+    m_rowOfValid = false;
+    endResetModel();
+    m_changedUuids = {};
+    m_changedIDs = {};
+    m_changedClients = {};
+    m_changedProjects = {};
+    // Whatever changes meanwhile is in the full read that taking the list back makes.
+    m_fullFetchPending = true;
+    m_fetchPending = false;
+    if (counted)
+        emit countsChanged();
+}
+
 void DocumentListModel::refresh()
 {
+    if (m_released) {
+        m_fetchPending = false;
+        m_fullFetchPending = true;
+        return;
+    }
     const bool full = m_fullFetchPending
         || (m_changedUuids.isEmpty() && m_changedIDs.isEmpty() && m_changedClients.isEmpty()
             && m_changedProjects.isEmpty());

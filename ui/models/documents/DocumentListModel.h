@@ -98,6 +98,11 @@ public:
     void sortByColumn(int column);
     // Fetches again now.
     void refresh();
+    // Lets every row go while the list can't be seen (its section was left), reading nothing
+    // for changes meanwhile; taken back, the rows are read again at once. The table shows no
+    // rows while released.
+    void setReleased(bool released);
+    [[nodiscard]] bool isReleased() const { return m_released; }
     // Filters again when the day changed since the rows were made; the model's own timer
     // calls it at each midnight, and it is harmless at any other time.
     void checkDay();
@@ -184,6 +189,7 @@ private:
     // The moment the shown rows' statuses were worked out for.
     QDateTime m_today;
     bool m_fetchPending = false;
+    bool m_released = false;
     // What changed since the last fetch of what rows show: only the rows of those
     // documents, and of the documents of those clients and projects, are read again.
     QSet<QUuid> m_changedUuids;

@@ -22,12 +22,14 @@
 #include <QDrag>
 #include <QFrame>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -531,6 +533,23 @@ bool DocumentList::deleteSelection()
         return false;
     m_model->requestDelete(QSet<QUuid>(ids.cbegin(), ids.cend()));
     return true;
+}
+
+void DocumentList::showEvent(QShowEvent *event)
+{
+    if (m_rows->isReleased()) {
+        m_rows->setReleased(false);
+        m_selection->showInTable();
+    }
+    QWidget::showEvent(event);
+}
+
+void DocumentList::hideEvent(QHideEvent *event)
+{
+    // A window minimized or moved to another desktop still shows the list when it's back.
+    if (m_releasesRows && !event->spontaneous())
+        m_rows->setReleased(true);
+    QWidget::hideEvent(event);
 }
 
 bool DocumentList::eventFilter(QObject *watched, QEvent *event)

@@ -88,6 +88,9 @@ public:
     [[nodiscard]] QMenu *contextMenu(const QList<QUuid> &ids);
     // Record Payment… is offered once a payment sheet can show the draft.
     void setRecordsPayments(bool records) { m_recordsPayments = records; }
+    // Whether the rows go while the list is hidden (its section left, an editor over it) and
+    // are read again when it shows.
+    void setReleasesRowsWhenHidden(bool releases) { m_releasesRows = releases; }
 
 public slots:
     // Delete, Backspace and Edit ▸ Delete: asks to delete shownSelection(). False when
@@ -96,6 +99,8 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void showState();
@@ -122,4 +127,5 @@ private:
     DocumentSummaryBar *const m_summary;
     TableSelection *m_selection = nullptr;
     bool m_recordsPayments = false;
+    bool m_releasesRows = false;
 };

@@ -449,6 +449,40 @@ TEST_F(DocumentListModelTest, renamed_client_and_project_show_before_and_after_t
     EXPECT_EQ(found("website"), QStringList());
 }
 
+// Released, a list shows and reads nothing, whatever changes; taken back, it reads the rows
+// once, with those changes, as a new list would, under the search typed meanwhile.
+TEST_F(DocumentListModelTest, a_released_list_reads_nothing_until_taken_back)
+{
+    Client *client = clientNamed(store, QStringLiteral("Acme"));
+    invoice(QStringLiteral("INV-1"))->setClient(client);
+    invoice(QStringLiteral("INV-2"), DocumentStatus::sent);
+    store.context()->save();
+    const auto rows = list();
+    QSignalSpy counts(rows.get(), &DocumentListModel::countsChanged);
+
+    rows->setReleased(true);
+    EXPECT_TRUE(rows->isReleased());
+    EXPECT_EQ(rows->rowCount(), 0);
+    EXPECT_EQ(rows->totalCount(), 0);
+    EXPECT_EQ(counts.size(), 1);
+    client->setName(QStringLiteral("Acme Ltd"));
+    invoice(QStringLiteral("INV-3"));
+    store.context()->save();
+    const quint64 before = store.store()->statementCount();
+    model->setSearchText(QStringLiteral("inv"));
+    searchTimer->fire();
+    settle();
+    rows->refresh();
+    EXPECT_EQ(rows->rowCount(), 0);
+    EXPECT_EQ(store.store()->statementCount(), before) << "nothing read while released";
+
+    rows->setReleased(false);
+    EXPECT_FALSE(rows->isReleased());
+    EXPECT_EQ(numbers(*rows), (QStringList {"INV-3", "INV-2", "INV-1"}));
+    EXPECT_EQ(rows->index(2, DocumentListModel::client).data().toString(), QStringLiteral("Acme Ltd"));
+    EXPECT_EQ(rows->allRows(), DocumentListModel(model.get(), DocumentKind::invoice, kLocale).allRows());
+}
+
 TEST_F(DocumentListModelTest, a_document_made_twice_elsewhere_shows_twice_until_cleaned_up)
 {
     Document *original = invoice(QStringLiteral("INV-1"));
