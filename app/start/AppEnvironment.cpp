@@ -54,6 +54,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 #include <cerrno>
@@ -702,7 +703,9 @@ void AppEnvironment::readAhead(std::function<void()> invoicesRead)
     StartupTrace::mark("quick open index reading");
     m_searchIndex->buildInBackground(BackgroundRead::readerOf(*store()));
     connect(m_searchIndex.get(), &SearchIndex::built, this,
-        [index = m_searchIndex.get()] {
+        [this, index = m_searchIndex.get()] {
+            // What the first list and the index's landing dropped goes back once all is still.
+            QTimer::singleShot(1000, this, &BackgroundRead::releaseFreePages);
             if (StartupTrace::enabled()) {
                 const QByteArray line = "quick open index built, "
                     + QByteArray::number(index->size()) + " entries, about "

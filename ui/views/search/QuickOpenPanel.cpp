@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <qdrawutil.h>
 
 namespace {
 
@@ -166,15 +167,21 @@ private:
     mutable QHash<QString, QPixmap> m_symbols;
 };
 
-// The card's shadow, drawn once per card size: rings of faint rounded rectangles growing
-// outwards stand in for a blur, so that a repaint inside the card never re-renders it.
+// The card's shadow: rings of faint rounded rectangles growing outwards stand in for a blur.
+// It is drawn once, around a card just larger than its corners, and stretched along the card's
+// edges when painted, so that a repaint inside the card never re-renders it and a card of any
+// size costs only this small image.
 constexpr int shadowReach = 14;
 constexpr int shadowDrop = 10;
+constexpr int cardRadius = 12;
+// How far from the shadow's outer edge its corners curve: every ring ends its curve there.
+constexpr int shadowCorner = 2 * shadowReach + cardRadius;
 
-QPixmap cardShadow(QSize card, qreal ratio)
+QPixmap cardShadow(qreal ratio)
 {
-    const QSize size = card + QSize(2 * shadowReach, 2 * shadowReach);
-    QPixmap shadow(size * ratio);
+    const int side = 2 * shadowCorner + 1;
+    const QSize card(side - 2 * shadowReach, side - 2 * shadowReach);
+    QPixmap shadow(QSize(side, side) * ratio);
     shadow.setDevicePixelRatio(ratio);
     shadow.fill(Qt::transparent);
     QPainter painter(&shadow);
@@ -184,7 +191,8 @@ QPixmap cardShadow(QSize card, qreal ratio)
     for (int ring = shadowReach; ring > 0; --ring) {
         const int alpha = 64 * (shadowReach - ring + 1) * 2 / (shadowReach * (shadowReach + 1));
         painter.setBrush(QColor(0, 0, 0, std::max(alpha, 1)));
-        painter.drawRoundedRect(inner.adjusted(-ring, -ring, ring, ring), 12 + ring, 12 + ring);
+        painter.drawRoundedRect(
+            inner.adjusted(-ring, -ring, ring, ring), cardRadius + ring, cardRadius + ring);
     }
     return shadow;
 }
@@ -404,11 +412,14 @@ void QuickOpenPanel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 46));
     const qreal ratio = devicePixelRatioF();
-    if (m_shadow.isNull() || m_shadow.deviceIndependentSize().toSize()
-            != m_card->size() + QSize(2 * shadowReach, 2 * shadowReach)
-        || m_shadow.devicePixelRatio() != ratio)
-        m_shadow = cardShadow(m_card->size(), ratio);
-    painter.drawPixmap(m_card->pos() + QPoint(-shadowReach, -shadowReach + shadowDrop), m_shadow);
+    if (m_shadow.isNull() || m_shadow.devicePixelRatio() != ratio)
+        m_shadow = cardShadow(ratio);
+    const QMargins corners(shadowCorner, shadowCorner, shadowCorner, shadowCorner);
+    qDrawBorderPixmap(&painter,
+        m_card->geometry()
+            .adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach)
+            .translated(0, shadowDrop),
+        corners, m_shadow);
 }
 
 void QuickOpenPanel::mousePressEvent(QMouseEvent *event)
