@@ -9,7 +9,9 @@
 #include "core/values/Parallel.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -163,10 +165,14 @@ void appendFolded(QString &to, const QString &text)
     }
 }
 
-// The numbers' keys of a long list are made by a few threads, each with a collator of its own.
+// The numbers' keys of a long list are made by a few threads, each with a collator of its own,
+// while the app waits. A read on another thread makes them itself: nobody waits for it, and the
+// keys then lie in its heap with the rows' other texts, not scattered into the app's.
 void makeSortKeys(QList<DocumentRow> &rows, const QCollator &collator)
 {
-    const int parts = Parallel::parts(rows.size(), 4'000);
+    const QCoreApplication *const app = QCoreApplication::instance();
+    const bool waitedFor = !app || QThread::currentThread() == app->thread();
+    const int parts = waitedFor ? Parallel::parts(rows.size(), 4'000) : 1;
     std::vector<std::unique_ptr<CollationKeys>> makers;
     for (int part = 0; part < parts; ++part)
         makers.push_back(std::make_unique<CollationKeys>(collator));
