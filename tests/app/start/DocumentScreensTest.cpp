@@ -330,6 +330,18 @@ TEST(DocumentScreens, lists_are_made_when_shown_and_follow_only_what_they_show)
     settle();
     EXPECT_EQ(quotes->rows()->index(0, DocumentListModel::client).data().toString(),
         QStringLiteral("Borealis"));
+    // A quote selected before leaving is selected again on return.
+    const QUuid selected = quotes->rows()->uuid(0);
+    environment.documentsModel()->setSelection({selected});
+    settle();
+    environment.navigator()->setSection(SidebarSection::clients);
+    settle();
+    EXPECT_EQ(quotes->rows()->rowCount(), 0);
+    environment.navigator()->setSection(SidebarSection::quotes);
+    settle();
+    const QModelIndexList rows = quotes->table()->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(quotes->rows()->uuid(rows.first().row()), selected);
     EXPECT_EQ(recurring->rows()->index(0, RecurringListModel::name)
                   .data(RecurringListModel::captionRole)
                   .toString(),
