@@ -12,7 +12,9 @@ PortalEmailWatch::PortalEmailWatch(QDBusConnection bus, QObject *parent)
 {
     connect(&m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { ask(); });
     connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { ask(); });
-    ask();
+    // From the event loop: without a bus the answer comes at once, and one given inside the
+    // constructor would reach nobody who connected to it.
+    QMetaObject::invokeMethod(this, [this] { ask(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> PortalEmailWatch::ask()

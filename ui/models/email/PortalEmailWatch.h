@@ -9,8 +9,9 @@
 #include <qcoro/qcorotask.h>
 
 // Whether the desktop portal's Email interface is usable on a bus, known at once for
-// questions that can't wait: asked when the watch is made and again whenever the portal
-// enters or leaves the bus, without ever blocking; of overlapping questions the latest wins.
+// questions that can't wait: asked once the event loop runs after the watch is made and again
+// whenever the portal enters or leaves the bus, without ever blocking; of overlapping
+// questions the latest wins.
 // Main thread only.
 class PortalEmailWatch : public QObject
 {
