@@ -14,9 +14,12 @@ QFuture<void> run(Opener open, std::function<void(Context *)> read)
 {
     // One read at a time: reads running side by side would leave what each keeps among what
     // the other dropped, in one heap.
-    static QThreadPool pool;
-    pool.setMaxThreadCount(1);
-    return QtConcurrent::run(&pool, [open = std::move(open), read = std::move(read)] {
+    static QThreadPool *const pool = [] {
+        static QThreadPool one;
+        one.setMaxThreadCount(1);
+        return &one;
+    }();
+    return QtConcurrent::run(pool, [open = std::move(open), read = std::move(read)] {
         try {
             const std::unique_ptr<Store> reader = open();
             read(reader->viewContext());
@@ -24,7 +27,7 @@ QFuture<void> run(Opener open, std::function<void(Context *)> read)
         }
         // What the read made and dropped (the reader's pages, records, rows it copied) sits in
         // this thread's arena, which would otherwise stay with the app as resident memory.
-        malloc_trim(0);
+        releaseFreePages();
     });
 }
 
