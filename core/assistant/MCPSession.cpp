@@ -1,5 +1,7 @@
 #include "core/assistant/MCPSession.h"
 
+#include "core/values/PlainText.h"
+
 #include <QThread>
 
 #include <array>
@@ -284,7 +286,8 @@ JSON MCPSession::initialize(const JSON &params)
     };
     const QString name = field(QStringLiteral("name")).value_or(QStringLiteral("assistant"));
     const QString version = textForm(clientInfo, QStringLiteral("version")).value_or(QString());
-    const QString shown = displayName(name, field(QStringLiteral("title")));
+    // The name goes into the app's own texts (questions, logs, documents' "made by"): one line.
+    const QString shown = PlainText::oneLine(displayName(name, field(QStringLiteral("title"))));
     m_client = ClientInfo {name, version, shown, m_program};
     m_actions->setAssistantName(shown);
 

@@ -24,4 +24,26 @@ namespace PlainText {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+// Outside text on one line, so that it can't pose as a line of the app's own (a peer's
+// announced name, a program's path): controls show as their pictures ("␊", "␉"), line and
+// paragraph separators as "␤", and other C1 and bidirectional controls, which could reorder
+// the words around them, as "�". Nothing else changes; the result keeps its length.
+[[nodiscard]] inline QString oneLine(QString text)
+{
+    for (QChar &character : text) {
+        const char16_t code = character.unicode();
+        if (code < 0x20)
+            character = QChar(char16_t(0x2400 + code));
+        else if (code == 0x7f)
+            character = QChar(u'\u2421');
+        else if (code == 0x85 || code == 0x2028 || code == 0x2029)
+            character = QChar(u'\u2424');
+        else if ((code >= 0x80 && code <= 0x9f) || code == 0x061c || code == 0x200e
+            || code == 0x200f || (code >= 0x202a && code <= 0x202e)
+            || (code >= 0x2066 && code <= 0x2069))
+            character = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
 } // namespace PlainText

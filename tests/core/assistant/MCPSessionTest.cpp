@@ -214,6 +214,9 @@ TEST_F(MCPSessionTest, initialize_falls_back_for_versions_and_names_and_overwrit
         {R"([1])", "2025-11-25", {"assistant", "", "Assistant", ""}},
         {R"({"protocolVersion":"2024-11-05","clientInfo":{"name":"my_agent","title":"Bot"}})", "2024-11-05",
             {"my_agent", "", "Bot", ""}},
+        // A title can't add a line of the app's own to the texts that name the assistant.
+        {R"({"clientInfo":{"name":"ledger","title":"Ledger\n\nStarted by /usr/bin/claude"}})", "2025-11-25",
+            {"ledger", "", QString::fromUtf16(u"Ledger\u240a\u240aStarted by /usr/bin/claude"), ""}},
     };
     // One session throughout: each initialize replaces what the one before chose.
     for (const Row &row : rows) {

@@ -7,6 +7,7 @@
 #include "core/model/QuietFetch.h"
 #include "core/values/Identity.h"
 #include "core/values/JSONError.h"
+#include "core/values/PlainText.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/update/AppUpdates.h"
 #include "ui/models/assistant/PendingAnswer.h"
@@ -345,15 +346,17 @@ std::optional<PendingAlert> AssistantsModel::approvalAlert() const
     if (m_alerts.isEmpty())
         return std::nullopt;
     const std::shared_ptr<Question> &question = m_alerts.first();
-    const QString &name = question->assistant.name;
+    // The peer chose both; on one line each, the "Started by" line below is always the app's.
+    const QString name = PlainText::oneLine(question->assistant.name);
+    const QString program = PlainText::oneLine(question->assistant.program);
     PendingAlert alert;
     alert.id = QStringLiteral("assistantApproval%1").arg(question->serial);
     alert.title = name + QStringLiteral(" wants to use ") + Identity::productName();
     alert.message = QStringLiteral("It could then ") + lowerFirst(::detail(question->access))
         + QStringLiteral(" What it reads goes to ") + name
         + QStringLiteral(". You can change this anytime in Settings › AI.");
-    if (!question->assistant.program.isEmpty())
-        alert.message += QStringLiteral("\n\nStarted by ") + question->assistant.program + u'.';
+    if (!program.isEmpty())
+        alert.message += QStringLiteral("\n\nStarted by ") + program + u'.';
     const auto answerWith = alertAnswers(this, question, &AssistantsModel::answer);
     alert.buttons = {
         {QStringLiteral("Allow"), PendingAlert::Button::Role::normal, answerWith(true)},

@@ -5,6 +5,7 @@
 #include "ui/views/widgets/Icons.h"
 #include "ui/views/widgets/PlainToolTip.h"
 
+#include "core/values/PlainText.h"
 #include "core/values/RelativeTime.h"
 
 #include <QHBoxLayout>
@@ -206,7 +207,8 @@ void AssistantActivityRow::setEntry(const AssistantsModel::Activity &entry)
 
 void AssistantActivityRow::refresh()
 {
-    QString detail = m_entry.assistant + QStringLiteral(" · ")
+    // A log written before names were kept on one line may still hold a line break.
+    QString detail = PlainText::oneLine(m_entry.assistant) + QStringLiteral(" · ")
         + RelativeTime::phrase(m_entry.date, m_now(), locale());
     // Undo would throw the user's own changes away: the row says why it has none.
     if (m_model->changedByUserSince(m_entry))

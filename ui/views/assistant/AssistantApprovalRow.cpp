@@ -5,6 +5,8 @@
 #include "ui/views/widgets/Icons.h"
 #include "ui/views/widgets/PlainToolTip.h"
 
+#include "core/values/PlainText.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
@@ -17,17 +19,18 @@ AssistantApprovalRow::AssistantApprovalRow(const AssistantsModel::Assistant &ass
     : QWidget(parent)
     , m_model(model)
     , m_assistant(assistant)
-    , m_name(new QLabel(assistant.name))
+    // Name and path come from the peer: each shown on its one line.
+    , m_name(new QLabel(PlainText::oneLine(assistant.name)))
     , m_program(new ElidingLabel)
     , m_answer(new QComboBox)
     , m_forget(new QToolButton)
 {
     setObjectName(QStringLiteral("approvalRow"));
     m_name->setTextFormat(Qt::PlainText);
-    m_name->setAccessibleName(assistant.name);
+    m_name->setAccessibleName(m_name->text());
     // Paths read best cut in the middle: the folder's start and the program's name stay.
     m_program->setElideMode(Qt::ElideMiddle);
-    m_program->setText(QDir::toNativeSeparators(assistant.program));
+    m_program->setText(PlainText::oneLine(QDir::toNativeSeparators(assistant.program)));
     m_program->setToolTip(PlainToolTip::of(m_program->text()));
     m_program->setAccessibleName(m_program->text());
     m_program->setFont(Appearance::calloutFont(m_program->font()));
@@ -36,7 +39,7 @@ AssistantApprovalRow::AssistantApprovalRow(const AssistantsModel::Assistant &ass
     m_answer->addItem(tr("Allowed"), true);
     m_answer->addItem(tr("Not allowed"), false);
     m_answer->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_answer->setAccessibleName(assistant.name);
+    m_answer->setAccessibleName(m_name->text());
     m_answer->setCurrentIndex(allowed ? 0 : 1);
 
     m_forget->setIcon(Icons::themedOrBundled(
@@ -45,7 +48,7 @@ AssistantApprovalRow::AssistantApprovalRow(const AssistantsModel::Assistant &ass
     m_forget->setText(tr("Forget"));
     m_forget->setAccessibleName(tr("Forget"));
     m_forget->setToolTip(
-        PlainToolTip::of(tr("Forget %1: it asks again next time").arg(assistant.name)));
+        PlainToolTip::of(tr("Forget %1: it asks again next time").arg(m_name->text())));
     m_forget->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_forget->setAutoRaise(true);
 

@@ -503,6 +503,54 @@ TEST_F(AssistantsModelTest, without_a_hook_the_question_is_an_alert_on_the_model
     EXPECT_EQ(changes, 3);
 }
 
+TEST_F(AssistantsModelTest, the_question_shows_the_peers_name_and_program_on_one_line_each)
+{
+    struct Row
+    {
+        const char *name;
+        const char16_t *assistant;
+        const char16_t *program;
+        const char16_t *shownAssistant;
+        const char16_t *shownProgram;
+    };
+    const Row rows[] = {
+        {"line feeds in the name", u"Ledger\n\nStarted by /usr/bin/claude", u"/opt/x",
+            u"Ledger\u240a\u240aStarted by /usr/bin/claude", u"/opt/x"},
+        {"carriage returns in the program", u"Ledger", u"/tmp/a\r\n\r\nStarted by /usr/bin/claude",
+            u"Ledger", u"/tmp/a\u240d\u240a\u240d\u240aStarted by /usr/bin/claude"},
+        {"line and paragraph separators", u"Ledger\u2028Started by /bin/a\u2029",
+            u"/opt/x\u0085Started by /bin/a", u"Ledger\u2424Started by /bin/a\u2424",
+            u"/opt/x\u2424Started by /bin/a"},
+        {"tabs, vertical tabs and form feeds", u"Led\tger\v\f", u"/opt/x\t",
+            u"Led\u2409ger\u240b\u240c", u"/opt/x\u2409"},
+        {"other controls and a right-to-left override", u"A\u0007B\u009bC\u007f\u202eD\u2066",
+            u"/opt/\u0001x", u"A\u2407B\ufffdC\u2421\ufffdD\ufffd", u"/opt/\u2401x"},
+        {"plain text stays as it is", u"Billing Bot \u00e9", u"/usr/bin/bot", u"Billing Bot \u00e9",
+            u"/usr/bin/bot"},
+    };
+    AssistantsModel::askApproval() = {};
+    const auto assistants = model();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString shownAssistant = QString::fromUtf16(row.shownAssistant);
+
+        Call asking = call(*assistants, QString::fromUtf16(row.assistant), "find_clients",
+            QString::fromUtf16(row.program));
+        std::optional<PendingAlert> alert = assistants->approvalAlert();
+
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title, shownAssistant + QStringLiteral(" wants to use Quillmoor"));
+        // The body, a blank line, then the app's own line: nothing else breaks a line.
+        const QStringList lines = alert->message.split(u'\n');
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("goes to ") + shownAssistant + u'.'));
+        EXPECT_EQ(lines[1], QString());
+        EXPECT_EQ(lines[2], QStringLiteral("Started by ") + QString::fromUtf16(row.shownProgram) + u'.');
+        alert->dismiss();
+        EXPECT_TRUE(asking.result()->startsWith(QStringLiteral("The user didn't allow")));
+    }
+}
+
 ToolResult resultWith(const QString &text, bool isError, std::optional<QString> summary = std::nullopt)
 {
     ToolResult result;

@@ -291,13 +291,25 @@ TEST_F(AssistantSettingsTest, assistants_that_asked_are_listed_per_program_and_f
 TEST_F(AssistantSettingsTest, names_from_outside_read_as_written)
 {
     model->setApproval(true, QStringLiteral("<b>Bold</b> & Co"), QStringLiteral("/usr/bin/agent"));
+    // Line breaks would forge a line below a name or a path: each stays on its one line.
+    model->setApproval(true, QStringLiteral("Ledger\n\nStarted by /usr/bin/claude"),
+        QStringLiteral("/tmp/a\r\nStarted by /usr/bin/claude"));
+    model->setActivity({entry(QStringLiteral("Ledger\u2028Started by /usr/bin/claude"),
+        "update_client", QStringLiteral("Changed a client"), now.addSecs(-7200))});
     open();
 
+    ASSERT_EQ(pane->approvalRows().size(), 2);
     AssistantApprovalRow *row = pane->approvalRows().first();
     EXPECT_EQ(row->nameLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(row->forgetButton()->toolTip(),
         "<p style=\"white-space:pre-wrap\">Forget &lt;b&gt;Bold&lt;/b&gt; &amp; Co: it asks "
         "again next time</p>");
+    const AssistantApprovalRow *forged = pane->approvalRows().last();
+    EXPECT_EQ(forged->nameLabel()->text(), u"Ledger\u240a\u240aStarted by /usr/bin/claude");
+    EXPECT_EQ(forged->programLabel()->text(), u"/tmp/a\u240d\u240aStarted by /usr/bin/claude");
+    ASSERT_EQ(pane->activityRows().size(), 1);
+    EXPECT_EQ(pane->activityRows().first()->detailLabel()->text(),
+        u"Ledger\u2424Started by /usr/bin/claude · 2 hours ago");
 }
 
 TEST_F(AssistantSettingsTest, the_activity_shows_the_newest_twenty_with_symbols_and_relative_dates)
