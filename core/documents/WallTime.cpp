@@ -56,4 +56,9 @@ QDateTime on(QDate day, int hour, int minute, int second, const QTimeZone &zone,
     return zone.offsetFromUtc(last) == *offsetFromUtc ? last : first;
 }
 
+QDateTime laterOn(QDate day, int hour, int minute, int second, const QTimeZone &zone)
+{
+    return wallTimeOccurrence(day, hour, minute, second, zone, UCAL_WALLTIME_LAST);
+}
+
 } // namespace WallTime

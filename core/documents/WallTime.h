@@ -22,4 +22,7 @@ namespace WallTime {
 [[nodiscard]] QDateTime on(QDate day, int hour, int minute, int second, const QTimeZone &zone,
     std::optional<int> offsetFromUtc);
 
+// As above, except that a time occurring twice is its later occurrence.
+[[nodiscard]] QDateTime laterOn(QDate day, int hour, int minute, int second, const QTimeZone &zone);
+
 } // namespace WallTime

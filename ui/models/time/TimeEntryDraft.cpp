@@ -161,6 +161,11 @@ QDateTime TimeEntryDraft::on(QDate day, QTime time, QTime asSet, const QDateTime
     return WallTime::on(day, hour, minute, second, zone, laterOccurrenceOffset(like, zone));
 }
 
+bool TimeEntryDraft::areTimesAsSet() const
+{
+    return isStartAsSet() && isSameMinute(m_to, m_setTo);
+}
+
 bool TimeEntryDraft::isStartAsSet() const
 {
     return m_day == m_setDay && isSameMinute(m_from, m_setFrom);
@@ -184,14 +189,28 @@ QDateTime TimeEntryDraft::plainEnd(const QDateTime &start) const
     return on(m_day.addDays(days), m_to, m_setTo, m_setEnd);
 }
 
-QDateTime TimeEntryDraft::end() const
+QDateTime TimeEntryDraft::endOnItsDay(const QDateTime &start) const
 {
-    const QDateTime start = this->start();
     const QDateTime plain = plainEnd(start);
     if (plain > start)
         return plain;
+    // Clocks put back: 02:10 typed after 02:50 in summer time is 02:10 in winter time, twenty
+    // minutes on, not a day.
+    const QTimeZone &zone = m_calendar.timeZone();
+    const QTime time = plain.toTimeZone(zone).time();
+    const QDateTime later = WallTime::laterOn(
+        m_calendar.day(plain), time.hour(), time.minute(), time.second(), zone);
+    return later > start ? later : plain;
+}
+
+QDateTime TimeEntryDraft::end() const
+{
+    const QDateTime start = this->start();
+    const QDateTime onItsDay = endOnItsDay(start);
+    if (onItsDay > start)
+        return onItsDay;
     // The same clock time on the next calendar day, whatever the day's length.
-    return on(m_calendar.day(plain).addDays(1), m_to, m_setTo, m_setEnd);
+    return on(m_calendar.day(onItsDay).addDays(1), m_to, m_setTo, m_setEnd);
 }
 
 qint64 TimeEntryDraft::seconds() const
@@ -216,7 +235,7 @@ QString TimeEntryDraft::problem() const
         return tr("This entry was deleted.");
     if (!m_isRunning) {
         const QDateTime start = this->start();
-        if (plainEnd(start) == start)
+        if (endOnItsDay(start) == start)
             return tr("It ends when it starts.");
         return {};
     }

@@ -19,7 +19,8 @@ class TimeEntry;
 
 // One time entry as the entry sheet edits it: a new one typed in by hand, a finished one, or
 // the running timer. The user picks a day and two clock times; the draft turns them into a
-// start and an end (an end not after the start is on the next day), says what forbids
+// start and an end (an end not after the start is its later occurrence in an hour the clocks
+// repeat, else on the next day), says what forbids
 // saving, and on save() writes the entry in its context without saving the store. Setters
 // are plain: a client doesn't change the project, a day doesn't change the times.
 // The instants the times were last set from stay exact while the fields that make them
@@ -74,6 +75,8 @@ public:
     // Day and clock times from two instants, cut in the draft's calendar; start() and end()
     // give these instants back until the day or a time changes.
     void setTimes(const QDateTime &start, const QDateTime &end);
+    // Whether day and times are still the ones setTimes() last gave.
+    [[nodiscard]] bool areTimesAsSet() const;
 
     // The start set, while neither `day` nor `from` changed. Else `from` on `day`: a
     // skipped time moves to the next existing one, a repeated one is the occurrence the
@@ -81,8 +84,8 @@ public:
     [[nodiscard]] QDateTime start() const;
     // The end set, while neither `day` nor `to` changed and it is still after the start.
     // Else `to` on `day` plus the days the stored end lay after its start (none for a new
-    // entry; a repeated time as for the start), or a day later when that is not after the
-    // start.
+    // entry; a repeated time as for the start). When that is not after the start, the later
+    // occurrence of a repeated `to` that is, or else `to` a day later.
     [[nodiscard]] QDateTime end() const;
     // Whole seconds from the start to the end, or to now for the running timer (negative
     // while its start lies ahead); fractions cut toward zero.
@@ -116,6 +119,8 @@ private:
     [[nodiscard]] QDateTime on(QDate day, QTime time, QTime asSet, const QDateTime &like) const;
     // The end before an end not after the start moves to the next day.
     [[nodiscard]] QDateTime plainEnd(const QDateTime &start) const;
+    // plainEnd(), or the later occurrence of its clock time when only that is after `start`.
+    [[nodiscard]] QDateTime endOnItsDay(const QDateTime &start) const;
     void setFailure(const QString &failure);
 
     const QUuid m_id;

@@ -375,6 +375,12 @@ void TimeTracker::addEntry(const QDateTime &now)
     setEditing(std::move(draft));
 }
 
+void TimeTracker::proposeAgain(const QDateTime &now)
+{
+    if (m_editing && m_editing->isNew() && m_editing->areTimesAsSet())
+        m_editing->setTimes(now.addSecs(-3600), now);
+}
+
 void TimeTracker::invoiceSelection()
 {
     QList<TimeEntry *> candidates;

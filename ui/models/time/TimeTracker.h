@@ -125,6 +125,11 @@ public:
     // Opens the entry sheet on a new entry for the hour before `now`, for the client of the
     // client filter when there is one.
     void addEntry(const QDateTime &now);
+    // The entry sheet opens on editing(): a new entry's times still as addEntry() proposed
+    // them become the hour before `now`, so a sheet shown long after it was asked for (after
+    // the lock screen or another question) starts at the current time. Times the user
+    // changed stay.
+    void proposeAgain(const QDateTime &now);
     // Opens the invoice sheet on the selected time that can be billed now, or says in
     // invoicingProblem() why it can't.
     void invoiceSelection();

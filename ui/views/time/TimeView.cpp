@@ -290,6 +290,7 @@ void TimeView::present()
                          QWidget *parent) -> QDialog * {
             if (!view || !draft)
                 return nullptr;
+            tracker->proposeAgain(view->m_clock());
             return new TimeEntrySheet(draft, tracker, view->m_context, parent);
         };
         sheet.dismiss = [view, tracker, draft = QPointer<TimeEntryDraft>(draft)] {

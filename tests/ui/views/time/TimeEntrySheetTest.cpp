@@ -137,6 +137,40 @@ TEST_F(TimeEntrySheetTest, add_in_the_repeated_hour_proposes_an_hour_that_saves)
     EXPECT_EQ(listed[0]->end(), time.clock);
 }
 
+TEST_F(TimeEntrySheetTest, times_typed_over_the_clock_changes_read_as_the_clock_went)
+{
+    struct Row
+    {
+        const char *name;
+        QDate day;
+        QTime from;
+        QTime to;
+        const char *summary;
+    };
+    // Berlin, 2026: 02:00 skips to 03:00 on 29 March; 03:00 goes back to 02:00 on 25 October.
+    const Row rows[] = {
+        {"into the skipped hour", QDate(2026, 3, 29), QTime(1, 30), QTime(3, 30), "1:00 h."},
+        {"before the skipped hour", QDate(2026, 3, 29), QTime(3, 30), QTime(1, 30),
+            "22:00 h, ending the next day."},
+        {"back in the repeated hour", QDate(2026, 10, 25), QTime(2, 50), QTime(2, 10), "0:20 h."},
+        {"after the repeated hour", QDate(2026, 10, 25), QTime(2, 50), QTime(3, 10), "1:20 h."},
+        {"before the repeated hour", QDate(2026, 10, 25), QTime(2, 50), QTime(1, 50),
+            "24:00 h, ending the next day."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        time.tracker->addEntry(time.clock);
+        TimeEntrySheet &shown = sheet();
+
+        shown.dateField()->setDate(row.day);
+        shown.fromField()->setTime(row.from);
+        shown.toField()->setTime(row.to);
+
+        EXPECT_EQ(shown.summaryLabel()->text(), row.summary);
+        EXPECT_TRUE(shown.saveButton()->isEnabled());
+    }
+}
+
 TEST_F(TimeEntrySheetTest, pickers_are_independent_and_delete_and_cancel_close)
 {
     Client *acme = time.client(QStringLiteral("Acme"));

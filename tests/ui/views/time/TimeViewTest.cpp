@@ -303,6 +303,47 @@ TEST_F(TimeViewTest, the_problem_alert_clears_and_can_show_again_and_sheets_wait
     EXPECT_NE(qobject_cast<TimeEntrySheet *>(dialog()), nullptr);
 }
 
+TEST_F(TimeViewTest, a_new_entry_sheet_shown_after_the_lock_proposes_the_hour_before_then)
+{
+    struct Row
+    {
+        const char *name;
+        bool typedBeforeTheLock;
+        QTime from;
+        QTime to;
+    };
+    // Asked for at 13:23; the lock ends at 13:38.
+    for (const Row &row : {Row {"untouched", false, QTime(12, 38), QTime(13, 38)},
+             Row {"typed", true, QTime(9, 0), QTime(10, 0)}}) {
+        SCOPED_TRACE(row.name);
+        time.clock = timeAt(3, 13, 23);
+        view().addEntryButton()->click();
+        settle();
+        auto *sheet = qobject_cast<TimeEntrySheet *>(dialog());
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->fromField()->time(), QTime(12, 23));
+        if (row.typedBeforeTheLock) {
+            sheet->fromField()->setTime(QTime(9, 0));
+            sheet->toField()->setTime(QTime(10, 0));
+        }
+
+        presenter->setSuspended(true);
+        settle();
+        time.clock = timeAt(3, 13, 38);
+        presenter->setSuspended(false);
+        settle();
+
+        sheet = qobject_cast<TimeEntrySheet *>(dialog());
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->fromField()->time(), row.from);
+        EXPECT_EQ(sheet->toField()->time(), row.to);
+        EXPECT_EQ(sheet->summaryLabel()->text(), "1:00 h.");
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        settle();
+        ASSERT_EQ(dialog(), nullptr);
+    }
+}
+
 TEST_F(TimeViewTest, a_running_timer_drawn)
 {
     Client *acme = time.client(QStringLiteral("Acme"));
