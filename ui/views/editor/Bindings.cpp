@@ -150,21 +150,27 @@ void Bindings::bind(QSpinBox *box, Binding<int> binding)
 
 void Bindings::bind(QDateEdit *field, Binding<QDate> binding)
 {
-    const auto show = [this, field, binding] {
+    // The record's day as the field last wrote or showed it.
+    auto agreed = std::make_shared<QDate>();
+    const auto show = [this, field, binding, agreed] {
         const QDate value = binding.get();
+        *agreed = value;
         if (field->date() == value)
             return;
         const QScopedValueRollback showing(m_showing, true);
         field->setDate(value);
     };
-    connect(field, &QDateEdit::dateChanged, this, [this, binding](QDate value) {
-        if (!m_showing)
-            binding.set(value);
+    connect(field, &QDateEdit::dateChanged, this, [this, binding, agreed](QDate value) {
+        if (m_showing)
+            return;
+        binding.set(value);
+        *agreed = binding.get();
     });
     connect(field, &QDateEdit::editingFinished, this, show);
-    // Not under a half-typed date; it catches up when editing ends.
-    add(field, [field, show] {
-        if (!field->hasFocus())
+    // Not under a half-typed date, which catches up when editing ends; but a day changed from
+    // elsewhere (a save's recurring run moving the next date on, an undo) shows at once.
+    add(field, [field, show, binding, agreed] {
+        if (!field->hasFocus() || binding.get() != *agreed)
             show();
     });
 }

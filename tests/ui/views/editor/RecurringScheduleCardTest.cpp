@@ -4,7 +4,11 @@
 #include "tests/ui/views/settings/SettingsTesting.h"
 #include "ui/views/documents/RecurringBadge.h"
 
+#include "ui/models/documents/DocumentsModel.h"
+
 #include "core/documents/DayCalendar.h"
+#include "core/documents/RecurringTemplate.h"
+#include "tests/support/ManualTimer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,7 +38,8 @@ class ScheduleCardTest : public ::testing::Test
 protected:
     ScheduleCardTest()
     {
-        m_store.insert<Business>()->setCurrencyCode(QStringLiteral("EUR"));
+        m_business = m_store.insert<Business>();
+        m_business->setCurrencyCode(QStringLiteral("EUR"));
         m_layout = new QVBoxLayout(&window);
         m_layout->addStretch();
         window.resize(620, 300);
@@ -75,6 +80,7 @@ protected:
     }
 
     InMemoryStore m_store;
+    Business *m_business = nullptr;
     QWidget window;
     QVBoxLayout *m_layout = nullptr;
     QPointer<RecurringScheduleCard> card;
@@ -218,4 +224,42 @@ TEST_F(ScheduleCardTest, picking_the_31st_anchors_the_schedule_and_a_bad_unit_re
     EXPECT_EQ(document()->recurrenceUnitRaw(), 1);
     EXPECT_EQ(document()->recurrenceInterval(), 3);
     EXPECT_EQ(document()->recurrenceAnchorDay(), 31);
+}
+
+TEST_F(ScheduleCardTest, the_save_that_makes_the_due_invoice_shows_the_next_date)
+{
+    const DayCalendar calendar = DayCalendar::system();
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "today typed into the field, saved with it focused" : "saved due");
+        DocumentsModel documents(m_store.context(), m_business, nullptr,
+            [] { return daysFromToday(0).addSecs(12 * 3600); }, calendar,
+            std::make_unique<ManualTimer>());
+        Document *document = documents.newDocument(DocumentKind::recurring)->document();
+        document->sortedItems().first()->setUnitPriceMinorUnits(5000);
+        RecurringTemplate::setRecurrence(
+            *document, Recurrence(RecurrenceUnit::month, 1, QDate::currentDate().day()));
+        RecurringTemplate::setNextIssueDate(*document, daysFromToday(typed ? 3 : 0), calendar);
+        const std::unique_ptr<RecurringScheduleCard> shown(
+            new RecurringScheduleCard(documents.session()));
+        m_layout->insertWidget(0, shown.get());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        settle();
+        if (typed) {
+            shown->nextDateField()->setFocus();
+            shown->nextDateField()->setDate(QDate::currentDate());
+            settle();
+            ASSERT_TRUE(shown->nextDateField()->hasFocus());
+        }
+
+        ASSERT_TRUE(documents.save());
+        settle();
+
+        ASSERT_EQ(documents.madeByRecurring().size(), 1);
+        const QDate next = calendar.day(*document->nextIssueDate());
+        EXPECT_GT(next, QDate::currentDate());
+        EXPECT_EQ(shown->nextDateField()->date(), next);
+        EXPECT_TRUE(shown->summaryLabel()->text().endsWith(QStringLiteral("1 made so far")))
+            << shown->summaryLabel()->text().toStdString();
+    }
 }
