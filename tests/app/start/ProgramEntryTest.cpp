@@ -4,6 +4,7 @@
 #include "app/start/ProgramOptions.h"
 #include "core/assistant/AssistantActions.h"
 #include "core/values/JSON.h"
+#include "ui/models/update/AppUpdates.h"
 
 #include <QDirIterator>
 
@@ -149,7 +150,7 @@ TEST_F(ProgramProcess, build_info_names_the_version_and_the_update_checker)
     EXPECT_EQ(outcome.status, QProcess::NormalExit);
     EXPECT_EQ(outcome.exitCode, builtIn ? 0 : 1);
     EXPECT_EQ(outcome.out,
-        QByteArray("Quillmoor " QUILLMOOR_VERSION_TEXT ", release\nUpdate checker: ")
+        "Quillmoor " + AppUpdates::version().toUtf8() + ", release\nUpdate checker: "
             + (builtIn ? "loaded\n" : "missing\n"));
     EXPECT_EQ(leftovers(), before);
 }

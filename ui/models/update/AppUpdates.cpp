@@ -2,6 +2,9 @@
 
 #include "ui/models/update/AppUpdating.h"
 
+// Generated at every build (cmake/BuildNumber.cmake).
+#include "BuildNumber.h"
+
 namespace {
 
 QPointer<AppUpdating> &slot()

@@ -165,8 +165,7 @@ void GeneralSettings::addTimeTracking()
         if (QLatin1String(entry.key) == QLatin1String(TimerSettings::showsMenuBarTimerKey)
             && !TimerSettings::hasTray()) {
             auto *note = new QLabel(tr("Your desktop has no system tray, so the running timer "
-                                       "shows in the sidebar. A tray started after Quillmoor "
-                                       "is used from its next start."),
+                                       "shows in the sidebar until a tray starts."),
                 SettingsForm::sectionOf(section));
             note->setObjectName(QStringLiteral("noTrayNote"));
             note->setTextFormat(Qt::PlainText);

@@ -16,6 +16,13 @@ TEST(AppUpdates, version_marks_missing_parts)
     EXPECT_TRUE(AppUpdates::version().startsWith(QStringLiteral(QUILLMOOR_VERSION " (")));
 }
 
+TEST(AppUpdates, the_build_names_its_number)
+{
+    // The commit count, or the date where the tree has no history: never missing.
+    EXPECT_FALSE(AppUpdates::version().contains(u'?')) << AppUpdates::version().toStdString();
+    EXPECT_FALSE(AppUpdates::version().endsWith(u"()"));
+}
+
 TEST(AppUpdates, the_slot_empties_when_the_updater_goes)
 {
     auto updater = std::make_unique<FakeUpdater>();

@@ -139,8 +139,7 @@ TEST_F(GeneralSettingsTest, the_tray_switch_tells_the_app_and_says_where_the_tim
         if (note) {
             EXPECT_TRUE(note->isVisible());
             EXPECT_EQ(note->text(), u"Your desktop has no system tray, so the running timer "
-                                    u"shows in the sidebar. A tray started after Quillmoor is "
-                                    u"used from its next start.");
+                                    u"shows in the sidebar until a tray starts.");
             ScreenGrab::grab(*pane, u"general-no-tray.png"_qs);
         }
     }
