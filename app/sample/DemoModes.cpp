@@ -806,6 +806,13 @@ QCoro::Task<> showSync(Scene scene)
     if (!demoReady(subjects) || !sync)
         co_return;
     SyncModel::checkAvailability = &answerDemoAvailable;
+    // A folder inside the run's throw-away data folder, so the pane names one as a user's would.
+    QSettings *settings = scene.environment->settings();
+    if (const std::optional<QString> data = scene.environment->dataDirectory(); data && settings) {
+        const QString folder = QDir(*data).filePath(QStringLiteral("Sync"));
+        if (QDir().mkpath(folder))
+            settings->setValue(SyncModel::Keys::folder.toString(), folder);
+    }
     DemoRun run {scene, QStringLiteral("--show-sync")};
     makeYear(*subjects.business, subjects.context);
     saveIgnoringErrors(subjects.context);

@@ -265,7 +265,6 @@ std::optional<QByteArray> sampleLogo()
 Document *makeSample(Business &business, Context *context, int lines, Variant variant,
     const QDateTime &now, const DayCalendar &calendar)
 {
-    Q_ASSERT(lines >= 1);
     fillBusiness(business, variant);
     if (!TaxRate::defaultRate(context)) {
         try {
@@ -274,9 +273,15 @@ Document *makeSample(Business &business, Context *context, int lines, Variant va
     }
     Client *client = makeClient(business, variant, calendar);
     saveIgnoringErrors(context);
+    return makeSampleDocument(DocumentKind::invoice, client, context, lines, variant, now, calendar);
+}
 
+Document *makeSampleDocument(DocumentKind kind, Client *client, Context *context, int lines,
+    Variant variant, const QDateTime &now, const DayCalendar &calendar)
+{
+    Q_ASSERT(lines >= 1);
     const std::unique_ptr<DocumentSession> session
-        = DocumentSession::newDocument(DocumentKind::invoice, client, context, now);
+        = DocumentSession::newDocument(kind, client, context, now);
     Document *document = session->document();
     document->setIntroText(sampleText(introRow));
     document->setOutroText(sampleText(outroRow));
@@ -384,7 +389,12 @@ Document *makeOverdue(Business &business, Context *context, Variant variant, con
     const QDateTime issue = dayFrom(today, -40, calendar);
     invoice->setIssueDate(issue);
     invoice->setDueDate(calendar.addingDays(-26, today));
-    invoice->setLanguage(english ? DocumentLanguage::english : DocumentLanguage::german);
+    // The service period moves with the dates: the month up to the issue, never after it.
+    invoice->setDeliveryStart(dayFrom(issue, -30, calendar));
+    invoice->setDeliveryEnd(issue);
+    const DocumentLanguage language = english ? DocumentLanguage::english : DocumentLanguage::german;
+    invoice->setLanguage(language);
+    translateSample(*invoice, language);
     ::apply(*invoice, StatusAction::markSent, issue);
     Payments::recordPayment(*invoice, 100000, dayFrom(today, -20, calendar),
         PaymentMethod::bankTransfer,

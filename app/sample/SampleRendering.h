@@ -2,6 +2,7 @@
 
 #include "core/documents/DayCalendar.h"
 #include "core/email/ReminderDetails.h"
+#include "core/model/DocumentKind.h"
 #include "core/values/DocumentLanguage.h"
 
 #include <QByteArray>
@@ -15,6 +16,7 @@
 #include <optional>
 
 class Business;
+class Client;
 class Context;
 class Document;
 
@@ -56,6 +58,13 @@ Document *makeSample(Business &business, Context *context, int lines,
     Variant variant = currentVariant(), const QDateTime &now = QDateTime::currentDateTimeUtc(),
     const DayCalendar &calendar = DayCalendar::system());
 
+// The content of makeSample()'s invoice (English texts, `lines` top-level lines, a sub-line, a
+// discount and a fee) in a new document of `kind` for `client` of `context`, numbered as that
+// kind is. Returns it in `context`, or null as makeSample.
+Document *makeSampleDocument(DocumentKind kind, Client *client, Context *context, int lines,
+    Variant variant = currentVariant(), const QDateTime &now = QDateTime::currentDateTimeUtc(),
+    const DayCalendar &calendar = DayCalendar::system());
+
 // The sample (3 lines), three more clients, 26 sent invoices one every two weeks back from
 // three days ago with their payments, and a sent quote; saves `context`.
 void makeYear(Business &business, Context *context, Variant variant = currentVariant(),
@@ -63,7 +72,8 @@ void makeYear(Business &business, Context *context, Variant variant = currentVar
     const DayCalendar &calendar = DayCalendar::system());
 
 // The sample invoice (3 lines) issued 40 days ago, due 26 days ago, sent, with a deposit and a
-// first reminder; saves `context` and returns it (null as makeSample).
+// first reminder, its texts in the variant's language and its service period the 30 days up to
+// the issue date; saves `context` and returns it (null as makeSample).
 Document *makeOverdue(Business &business, Context *context, Variant variant = currentVariant(),
     const QDateTime &now = QDateTime::currentDateTimeUtc(),
     const DayCalendar &calendar = DayCalendar::system());
@@ -113,8 +123,9 @@ struct Renderers
 [[nodiscard]] QStringList renderNames();
 
 // Makes `folder` with its parents and writes the 37 renders into it, one after the other, from
-// sample documents made in the business's context; `currency` (see currencyOption()) is the
-// 3-line sample's and the quote copied from it. Changes the business's design and adds
+// sample documents made in the business's context; `currency` (see currencyOption()) is every
+// sample's. The quote has the sample's content in English and a quote number. Changes the
+// business's design and adds
 // documents without putting anything back: only for an automated run's throw-away store.
 // Answers a sentence for standard error when the folder could not be made, there is no
 // business, its samples could not be made or any render failed; empty when all went well.

@@ -1,7 +1,5 @@
 #include "app/sample/SampleRendering.h"
 
-#include "core/documents/DocumentSession.h"
-#include "core/documents/DocumentSessionError.h"
 #include "core/documents/NumberingError.h"
 #include "core/model/Business.h"
 #include "core/model/Document.h"
@@ -106,28 +104,20 @@ QDateTime daysFromNow(int days)
     return DayCalendar::system().addingDays(days, now).value_or(now.addDays(days));
 }
 
-// The copy of the sample renderAll() renders as a quote, set back to English; the copy in
-// the business's context when its save reached it.
-Document *quoteFrom(const Document &sample, Context *context)
+// The quote renderAll() renders: the sample's content for its client in English, made as a
+// quote so that it is numbered as one; null when it could not be saved.
+Document *quoteFor(const Document &sample, Context *context)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    try {
-        const std::unique_ptr<DocumentSession> session = DocumentSession::duplicateOf(sample, now);
-        Document *quote = session->document();
-        quote->setKind(DocumentKind::quote);
-        quote->setTitle(QStringLiteral("Brand refresh"));
-        const std::optional<QDateTime> validUntil = DayCalendar::system().addingDays(30, now);
-        quote->setValidUntil(validUntil);
-        quote->setLanguage(DocumentLanguage::english);
-        translateSample(*quote, DocumentLanguage::english);
-        try {
-            session->save();
-        } catch (const StoreError &) {
-        } catch (const DocumentSessionError &) { }
-        return static_cast<Document *>(context->existingObject(quote->objectID()));
-    } catch (const StoreError &) {
+    Document *quote = makeSampleDocument(DocumentKind::quote, sample.client(), context, 3,
+        currentVariant(), now);
+    if (!quote)
         return nullptr;
-    }
+    quote->setTitle(QStringLiteral("Brand refresh"));
+    quote->setValidUntil(DayCalendar::system().addingDays(30, now));
+    quote->setLanguage(DocumentLanguage::english);
+    quote->setCurrencyCode(sample.currencyCode());
+    return quote;
 }
 
 QString renderName(TemplateDesign design, const QString &language)
@@ -218,14 +208,18 @@ QCoro::Task<QString> renderAll(QString folder, Business *business,
         co_return QCoreApplication::translate(
             "SampleRendering", "There is no business record to render the samples for.");
 
+    // The option's currency goes on every sample, as a user asking for it would expect.
+    const auto inCurrency = [&currency](Document *document) {
+        if (document && currency)
+            document->setCurrencyCode(*currency);
+        return document;
+    };
     RenderSubjects subjects;
     QString problem = builtSample(
-        [&] { return makeSample(*business, context, 3); }, subjects.sample);
+        [&] { return inCurrency(makeSample(*business, context, 3)); }, subjects.sample);
     if (problem.isEmpty()) {
-        if (currency)
-            subjects.sample->setCurrencyCode(*currency);
         problem = builtSample(
-            [&] { return makeSample(*business, context, 45); }, subjects.longSample);
+            [&] { return inCurrency(makeSample(*business, context, 45)); }, subjects.longSample);
     }
     if (!problem.isEmpty())
         co_return QCoreApplication::translate(
@@ -265,19 +259,21 @@ QCoro::Task<QString> renderAll(QString folder, Business *business,
     written = co_await renderDocument(QStringLiteral("long-classic-en"), subjects.longSample);
     failed += written ? 0 : 1;
 
-    Document *const quote = quoteFrom(*subjects.sample, context);
+    Document *quote = nullptr;
+    (void)builtSample([&] { return quoteFor(*subjects.sample, context); }, quote);
     setDesign(*business, TemplateDesign::modern);
     if (quote) {
         written = co_await renderDocument(QStringLiteral("quote-modern-en"), quote);
     } else {
         writeErrorFile(QCoreApplication::translate(
-                           "SampleRendering", "The quote could not be copied from the sample."),
+                           "SampleRendering", "The sample quote could not be made."),
             QStringLiteral("quote-modern-en"), QDir(folder));
         written = false;
     }
     failed += written ? 0 : 1;
 
-    problem = builtSample([&] { return makeOverdue(*business, context); }, subjects.overdue);
+    problem = builtSample(
+        [&] { return inCurrency(makeOverdue(*business, context)); }, subjects.overdue);
     if (!problem.isEmpty())
         co_return QCoreApplication::translate(
             "SampleRendering", "The overdue sample invoice could not be made: %1")
@@ -294,6 +290,7 @@ QCoro::Task<QString> renderAll(QString folder, Business *business,
 
     setDesign(*business, TemplateDesign::classic);
     subjects.overdue->setLanguage(DocumentLanguage::english);
+    translateSample(*subjects.overdue, DocumentLanguage::english);
     written = co_await renderReminder(
         QStringLiteral("reminder1-classic-en"), subjects.overdue, ReminderLevel::first, 0);
     failed += written ? 0 : 1;

@@ -4,6 +4,7 @@
 #include "ui/pdf/RenderPage.h"
 #include "ui/pdf/RequestBlocker.h"
 
+#include <QLoggingCategory>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -11,6 +12,10 @@ WebPageEngine::WebPageEngine()
     : m_handler(std::make_unique<PageSchemeHandler>())
     , m_blocker(std::make_unique<RequestBlocker>())
 {
+    // The engine describes its graphics set-up on standard error as its context starts (with
+    // the first profile); that is no news to a user. QT_LOGGING_RULES still turns it back on.
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("qt.webenginecontext.debug=false\nqt.webenginecontext.info=false"));
     // The scheme must be known before the first profile exists; the module is loaded after the
     // application object, which the engine accepts as long as no profile was made before.
     PageSchemeHandler::registerScheme();

@@ -46,8 +46,11 @@ struct SeenRender
     QString language;
     QString currency;
     DocumentKind kind;
+    QString number;
     QString title;
     QString intro;
+    // Whether the service period ends by the issue date's day.
+    bool periodEndsByIssue;
     std::optional<ReminderDetails> reminder;
     int pdfsBefore;
 };
@@ -82,7 +85,11 @@ private:
         const int pdfs = int(QDir(m_folder).entryList({QStringLiteral("*.pdf")}).size());
         calls.append({rawValue(TemplateSettings::read(business).design),
             rawValue(document.language()), document.currencyCode(), document.kind(),
-            document.title(), document.introText(), details, pdfs});
+            document.number(), document.title(), document.introText(),
+            !document.deliveryEnd() || !document.issueDate()
+                || DayCalendar::system().day(*document.deliveryEnd())
+                    <= DayCalendar::system().day(*document.issueDate()),
+            details, pdfs});
         if (m_failing.contains(int(calls.size()) - 1))
             return failedRender();
         return readyPdf(pdfWithPages(1));
@@ -149,53 +156,69 @@ TEST_F(SampleRenders, write_every_render_in_order_each_before_the_next_starts)
     EXPECT_EQ(picture.size(), SampleRendering::renderPictureSize);
 }
 
-TEST_F(SampleRenders, the_currency_option_reaches_the_sample_and_its_quote_only)
+TEST_F(SampleRenders, every_sample_takes_the_currency_option_and_speaks_its_language)
 {
     FakeRenderers fake(folder);
     ASSERT_EQ(renderAll(fake, QStringLiteral("CHF")), QString());
     ASSERT_EQ(fake.calls.size(), 37);
+    const QStringList names = SampleRendering::renderNames();
+    for (int i = 0; i < fake.calls.size(); ++i) {
+        EXPECT_EQ(fake.calls.at(i).currency, "CHF") << names.at(i).toStdString();
+        EXPECT_TRUE(fake.calls.at(i).periodEndsByIssue) << names.at(i).toStdString();
+    }
 
     const SeenRender &longSample = fake.calls.at(30);
-    EXPECT_EQ(longSample.currency, "EUR");
     EXPECT_EQ(longSample.language, "en");
     EXPECT_EQ(longSample.design, "classic");
 
-    // The copy of the Italian sample is English again, as its name says.
+    // Made as a quote, so numbered as one; in English, as its name says.
     const SeenRender &quote = fake.calls.at(31);
     EXPECT_EQ(quote.kind, DocumentKind::quote);
-    EXPECT_EQ(quote.currency, "CHF");
+    EXPECT_TRUE(quote.number.startsWith(QStringLiteral("Q-"))) << quote.number.toStdString();
     EXPECT_EQ(quote.title, "Brand refresh");
     EXPECT_EQ(quote.language, "en");
     EXPECT_TRUE(quote.intro.startsWith("Thank you")) << quote.intro.toStdString();
     EXPECT_EQ(quote.design, "modern");
+    EXPECT_TRUE(fake.calls.at(0).number.startsWith(QStringLiteral("INV-")));
 
-    const QList<std::tuple<QString, QString, std::optional<ReminderLevel>, int64_t>> overdue {
-        {"classic", "de", std::nullopt, 0}, {"classic", "de", ReminderLevel::second, 500},
-        {"bold", "de", std::nullopt, 0}, {"bold", "de", ReminderLevel::second, 500},
-        {"classic", "en", ReminderLevel::first, 0}};
-    for (int i = 0; i < overdue.size(); ++i) {
-        SCOPED_TRACE(i);
+    struct Overdue
+    {
+        const char *design;
+        const char *language;
+        std::optional<ReminderLevel> level;
+        int64_t fee;
+        const char *intro;
+    };
+    const Overdue overdue[] = {
+        {"classic", "de", std::nullopt, 0, "Vielen Dank"},
+        {"classic", "de", ReminderLevel::second, 500, "Vielen Dank"},
+        {"bold", "de", std::nullopt, 0, "Vielen Dank"},
+        {"bold", "de", ReminderLevel::second, 500, "Vielen Dank"},
+        {"classic", "en", ReminderLevel::first, 0, "Thank you"},
+    };
+    for (int i = 0; i < int(std::size(overdue)); ++i) {
+        const Overdue &row = overdue[i];
         const SeenRender &call = fake.calls.at(32 + i);
-        const auto &[design, language, level, fee] = overdue.at(i);
+        SCOPED_TRACE(names.at(32 + i).toStdString());
         EXPECT_EQ(call.kind, DocumentKind::invoice);
-        EXPECT_EQ(call.currency, "EUR");
-        EXPECT_EQ(call.design, design);
-        EXPECT_EQ(call.language, language);
-        EXPECT_EQ(call.reminder.has_value(), level.has_value());
-        if (call.reminder && level) {
-            EXPECT_EQ(call.reminder->level, *level);
-            EXPECT_EQ(call.reminder->fee, fee);
+        EXPECT_EQ(call.design, row.design);
+        EXPECT_EQ(call.language, row.language);
+        EXPECT_TRUE(call.intro.startsWith(QString::fromUtf8(row.intro))) << call.intro.toStdString();
+        EXPECT_EQ(call.reminder.has_value(), row.level.has_value());
+        if (call.reminder && row.level) {
+            EXPECT_EQ(call.reminder->level, *row.level);
+            EXPECT_EQ(call.reminder->fee, row.fee);
             EXPECT_GT(call.reminder->payBy, QDateTime::currentDateTimeUtc().addDays(6));
         }
     }
 
-    // Without the option the sample keeps the builder's currency.
+    // Without the option every sample keeps the builder's currency.
     FakeRenderers plain(scratch.filePath(QStringLiteral("plain")));
     ASSERT_EQ(QCoro::waitFor(SampleRendering::renderAll(scratch.filePath(QStringLiteral("plain")),
                   sample.business, std::nullopt, plain.renderers())),
         QString());
-    EXPECT_EQ(plain.calls.at(0).currency, "EUR");
-    EXPECT_EQ(plain.calls.at(31).currency, "EUR");
+    for (const SeenRender &call : std::as_const(plain.calls))
+        EXPECT_EQ(call.currency, "EUR");
 }
 
 TEST_F(SampleRenders, a_failed_render_leaves_only_its_error_file_and_the_rest_go_on)
