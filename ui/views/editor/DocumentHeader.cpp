@@ -371,6 +371,9 @@ void DocumentHeader::addDeliveryRow()
     connect(m_deliveryEnd, &QDateEdit::editingFinished, this, &DocumentHeader::refresh);
 
     m_deliveryRow = m_rows++;
+    // The dates get a row of their own across both columns: beside the kind's picker two
+    // dates of the longer forms ("10/03/2025") would not fit the grid's width.
+    m_rows++;
 }
 
 void DocumentHeader::chooseClient()
@@ -453,17 +456,10 @@ void DocumentHeader::refreshDelivery()
     const DeliveryKind kind = document->deliveryKind();
     const bool dated = kind != DeliveryKind::none;
 
-    const int span = dated ? 1 : 2;
-    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-    const int at = m_grid->indexOf(m_delivery);
-    if (at >= 0)
-        m_grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
-    if (at < 0 || columnSpan != span) {
-        m_grid->removeWidget(m_delivery);
-        m_grid->addWidget(m_delivery, m_deliveryRow, 0, 1, span, Qt::AlignLeft | Qt::AlignVCenter);
-    }
+    if (m_grid->indexOf(m_delivery) < 0)
+        m_grid->addWidget(m_delivery, m_deliveryRow, 0, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
     if (dated && m_grid->indexOf(m_deliveryDates) < 0)
-        m_grid->addWidget(m_deliveryDates, m_deliveryRow, 1);
+        m_grid->addWidget(m_deliveryDates, m_deliveryRow + 1, 0, 1, 2);
     else if (!dated)
         m_grid->removeWidget(m_deliveryDates);
     m_deliveryDates->setVisible(dated);

@@ -1,10 +1,12 @@
 #include "ui/views/widgets/DayEdit.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -47,6 +49,35 @@ std::optional<QDate> DayEdit::typedDay(const QString &text, const QLocale &local
     if (!shortYear.isValid())
         return std::nullopt;
     return shortYear;
+}
+
+QSize DayEdit::sizeHint() const
+{
+    return QDateEdit::sizeHint() + QSize(missingWidth(), 0);
+}
+
+QSize DayEdit::minimumSizeHint() const
+{
+    return QDateEdit::minimumSizeHint() + QSize(missingWidth(), 0);
+}
+
+int DayEdit::missingWidth() const
+{
+    const QString key = displayFormat() + u'|' + locale().name() + u'|' + font().key();
+    if (key == m_measuredFor)
+        return m_missingWidth;
+    const QFontMetrics metrics(font());
+    const auto width = [this, &metrics](QDate day) {
+        return metrics.horizontalAdvance(textFromDateTime(day.startOfDay()) + u' ');
+    };
+    const int measured = std::max(width(minimumDate()), width(maximumDate()));
+    // A leap year holds every month's and weekday's name and the widest day numbers.
+    int longest = 0;
+    for (QDate day(2028, 1, 1); day.year() == 2028; day = day.addDays(1))
+        longest = std::max(longest, width(day));
+    m_measuredFor = key;
+    m_missingWidth = std::max(0, longest - measured);
+    return m_missingWidth;
 }
 
 bool DayEdit::startsTyping(const QKeyEvent &event) const

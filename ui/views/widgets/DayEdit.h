@@ -25,6 +25,11 @@ public:
     [[nodiscard]] static std::optional<QDate> typedDay(
         const QString &text, const QLocale &locale, QDate near);
 
+    // Wide enough for the longest day of the display form, not only for the first and last
+    // day QDateEdit measures: a month or weekday name of another day can be longer.
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -34,5 +39,10 @@ private:
     void show(const QString &text);
     void finishTyping();
 
+    // How much wider the longest day is than what QDateEdit measures; kept per form and font.
+    [[nodiscard]] int missingWidth() const;
+
     std::optional<QString> m_typed;
+    mutable QString m_measuredFor;
+    mutable int m_missingWidth = 0;
 };

@@ -317,7 +317,7 @@ TEST_F(DocumentHeaderTest, a_delivery_kind_starts_on_the_issue_date_and_none_hid
     EXPECT_TRUE(shows(*view, "deliveryStart"));
     EXPECT_TRUE(shows(*view, "deliveryEnd"));
     EXPECT_EQ(find<QDateEdit>(*view, "deliveryEnd")->date(), QDate(2025, 3, 10));
-    EXPECT_EQ(deliverySpan(*view), 1);
+    EXPECT_EQ(deliverySpan(*view), 2) << "the dates have a row of their own";
     grab(*view, QStringLiteral("document-header-delivery-period.png"));
 
     choose(delivery, 0);
@@ -327,6 +327,31 @@ TEST_F(DocumentHeaderTest, a_delivery_kind_starts_on_the_issue_date_and_none_hid
     EXPECT_FALSE(shows(*view, "deliveryEnd"));
     EXPECT_EQ(deliverySpan(*view), 2);
     EXPECT_EQ(document->deliveryStart(), document->issueDate());
+}
+
+TEST_F(DocumentHeaderTest, service_period_dates_show_whole_in_each_language_date_form)
+{
+    for (const char *name : {"en_US", "en_GB", "de_DE", "fr_FR", "nl_NL", "it_IT"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        const auto session = newSession(DocumentKind::invoice);
+        const auto view = header(session.get());
+        auto *delivery = find<QComboBox>(*view, "delivery");
+        choose(delivery, delivery->findData(rawValue(DeliveryKind::servicePeriod)));
+        settle(session.get());
+        QCoreApplication::processEvents();
+
+        const QWidget *grid = find<QWidget>(*view, "headerGrid");
+        const QRect gridArea(grid->mapTo(view.get(), QPoint()), grid->size());
+        for (const char *field : {"deliveryStart", "deliveryEnd"}) {
+            auto *day = find<QDateEdit>(*view, field);
+            EXPECT_GE(day->width(), day->sizeHint().width()) << field << " is squeezed";
+            EXPECT_TRUE(gridArea.contains(QRect(day->mapTo(view.get(), QPoint()), day->size())))
+                << field << " is cut";
+        }
+        grab(*view, QStringLiteral("document-header-service-period-%1.png").arg(QLatin1String(name)));
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST_F(DocumentHeaderTest, opening_a_document_with_a_delivery_kind_and_no_start_changes_nothing)

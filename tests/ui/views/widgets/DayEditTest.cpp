@@ -107,3 +107,20 @@ TEST(DayEdit, escape_drops_the_typing_and_a_selected_section_is_edited_as_before
 }
 
 } // namespace
+
+TEST(DayEdit, is_wide_enough_for_the_longest_day_of_its_form)
+{
+    // QDateEdit measures its first and last days only: 14 September 1752, 31 December 9999.
+    DayEdit edit;
+    edit.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    edit.setDisplayFormat(QStringLiteral("dddd, d MMMM yyyy"));
+    edit.setDate(QDate(2025, 9, 24));
+    edit.resize(edit.sizeHint());
+    static_cast<QWidget &>(edit).show();
+    QCoreApplication::processEvents();
+
+    const QLineEdit *line = edit.findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), u"Wednesday, 24 September 2025");
+    EXPECT_GE(line->contentsRect().width(), line->fontMetrics().horizontalAdvance(line->text()));
+}
