@@ -55,6 +55,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -68,12 +69,48 @@ namespace {
 
 const QString noSettingsOption = QStringLiteral("--no-settings");
 
+// Where a mode is on the demo's timeline, in unscaled seconds of holds: the end of the hold it
+// waits in, or of its last one while it works between holds. Modes shown together end their
+// holds in timeline order on any machine, however long their steps take: a hold ends only once
+// every other mode has reached its end.
+class DemoTimeline
+{
+public:
+    DemoTimeline() { all().append(this); }
+    ~DemoTimeline() { all().removeOne(this); }
+    DemoTimeline(const DemoTimeline &) = delete;
+    DemoTimeline &operator=(const DemoTimeline &) = delete;
+
+    // Answers the end of the hold that starts now.
+    double startHold(double seconds)
+    {
+        m_reached += seconds;
+        return m_reached;
+    }
+    [[nodiscard]] bool othersReached(double end) const
+    {
+        return std::all_of(all().cbegin(), all().cend(), [this, end](const DemoTimeline *other) {
+            return other == this || other->m_reached >= end;
+        });
+    }
+
+private:
+    static QList<DemoTimeline *> &all()
+    {
+        static QList<DemoTimeline *> timelines;
+        return timelines;
+    }
+
+    double m_reached = 0;
+};
+
 // One run of a mode: its option names the pictures, each hold numbers them.
 struct DemoRun
 {
     Scene scene;
     QString option;
     int holds = 0;
+    DemoTimeline timeline {};
 };
 
 // What every mode needs; `business` and `context` are null when the check fails.
@@ -154,7 +191,11 @@ void takeDemoPictures(const DemoRun &run)
 QCoro::Task<> holdDemo(DemoRun &run, double seconds)
 {
     const auto wait = std::chrono::milliseconds(std::llround(seconds * waitScale() * 1000.0));
+    const double end = run.timeline.startHold(seconds);
     co_await QCoro::sleepFor(wait);
+    // Another mode still busy before this point may yet show something there.
+    while (!run.timeline.othersReached(end))
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     ++run.holds;
     takeDemoPictures(run);
 }

@@ -21,14 +21,15 @@
 #include "core/values/JSON.h"
 #include "ui/models/backup/BackupsModel.h"
 #include "ui/models/email/MailHandoff.h"
+#include "ui/models/email/XdgEmail.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/notify/NotificationService.h"
 #include "ui/views/main/RootView.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QMainWindow>
 #include <QProcessEnvironment>
+#include <QSaveFile>
 
 #include <qcoro/qcorotimer.h>
 
@@ -44,6 +45,16 @@ QList<Check> &recorded()
     return list;
 }
 
+QString &runningFamily()
+{
+    static QString id;
+    return id;
+}
+
+// The harness's own checks (the store, the business, an unfinished run) belong to the run.
+const QString runFamily = QStringLiteral("run");
+const QString mainWindowFamily = QStringLiteral("mainWindow");
+
 using SteadyClock = std::chrono::steady_clock;
 
 // A family that doesn't hold a check of its own must not end the run with an exception.
@@ -57,6 +68,7 @@ QCoro::Task<> runGuarded(const Family &family, const Subjects &subjects)
         window->activateWindow();
         co_await waitUntil([window] { return QApplication::activeWindow() == window; });
     }
+    setCurrentFamily(family.id);
     try {
         co_await family.run(subjects);
     } catch (const std::exception &error) {
@@ -69,8 +81,43 @@ QCoro::Task<> runAll(QString reportPath, Scene scene)
 {
     // The window settles (first paint, deferred start-up work) before anything is read.
     co_await sleep(std::chrono::milliseconds(1500));
-    co_await run(scene);
+    co_await run(scene, reportPath);
     finish(reportPath, scene);
+}
+
+std::optional<QString> dataDirectoryOf(const Scene &scene)
+{
+    return scene.environment ? scene.environment->dataDirectory() : std::nullopt;
+}
+
+// Replaces the file whole, so that a process killed while writing leaves the last report.
+void writeReportFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(bytes);
+        (void)file.commit();
+    }
+}
+
+// The checks so far with the failed check of a run that didn't reach its own end.
+QList<Check> unfinished(const QString &detail)
+{
+    QList<Check> list = checks();
+    list.append({unfinishedCheckName(), false, detail, runFamily});
+    return list;
+}
+
+// After each family: should the process be killed now, its report says so.
+void writeProvisionalReport(const QString &reportPath, const Scene &scene)
+{
+    if (reportPath.isEmpty())
+        return;
+    const QString detail
+        = QStringLiteral("the run was still going after the %1 checks").arg(currentFamily());
+    writeReportFile(reportPath,
+        report(unfinished(detail), dataDirectoryOf(scene).value_or(QString()),
+            skippedFamilies(chosenFamilies())));
 }
 
 } // namespace
@@ -82,32 +129,54 @@ const QList<Check> &checks()
 
 void check(const QString &name, bool passed, const QString &detail)
 {
-    recorded().append({name, passed, detail});
+    recorded().append({name, passed, detail, runningFamily()});
 }
 
 void clearChecks()
 {
     recorded().clear();
+    runningFamily().clear();
 }
 
-bool passed(const QList<Check> &checks)
+void setCurrentFamily(const QString &id)
 {
-    return !checks.isEmpty()
+    runningFamily() = id;
+}
+
+QString currentFamily()
+{
+    return runningFamily();
+}
+
+QString unfinishedCheckName()
+{
+    return QStringLiteral("the run ended before its last family");
+}
+
+bool passed(const QList<Check> &checks, const QStringList &skipped)
+{
+    return !checks.isEmpty() && skipped.isEmpty()
         && std::all_of(checks.begin(), checks.end(), [](const Check &c) { return c.passed; });
 }
 
-QByteArray report(const QList<Check> &checks, const QString &dataDirectory)
+QByteArray report(
+    const QList<Check> &checks, const QString &dataDirectory, const QStringList &skipped)
 {
     JSON::Array list;
     list.reserve(checks.size());
     for (const Check &one : checks) {
         list.append(JSON::fromPairs(
             {{QStringLiteral("name"), JSON(one.name)}, {QStringLiteral("passed"), JSON(one.passed)},
-                {QStringLiteral("detail"), JSON(one.detail)}}));
+                {QStringLiteral("detail"), JSON(one.detail)},
+                {QStringLiteral("family"), JSON(one.family)}}));
     }
+    JSON::Array skippedList;
+    for (const QString &id : skipped)
+        skippedList.append(JSON(id));
     const JSON document = JSON::fromPairs({{QStringLiteral("checks"), JSON(std::move(list))},
         {QStringLiteral("dataDirectory"), JSON(dataDirectory)},
-        {QStringLiteral("passed"), JSON(passed(checks))}});
+        {QStringLiteral("passed"), JSON(passed(checks, skipped))},
+        {QStringLiteral("skipped"), JSON(std::move(skippedList))}});
     return document.encoded(true, JSON::Slashes::escaped);
 }
 
@@ -173,7 +242,8 @@ void installRecorders()
     MailHandoff::setCompose([](EmailMessage message, QStringList attachments) -> QCoro::Task<> {
         if (const std::exception_ptr failure = emailFailure())
             std::rethrow_exception(failure);
-        recordedEmails().append({std::move(message), std::move(attachments)});
+        QStringList arguments = XdgEmail::arguments(message, attachments);
+        recordedEmails().append({std::move(message), std::move(attachments), std::move(arguments)});
         co_return;
     });
     NotificationService::post()
@@ -311,9 +381,23 @@ std::optional<QStringList> chosenFamilies()
     return chosen.split(u',', Qt::SkipEmptyParts);
 }
 
+QStringList skippedFamilies(const std::optional<QStringList> &chosen)
+{
+    QStringList skipped;
+    for (const Family &family : families()) {
+        if (!family.run || (chosen && !chosen->contains(family.id)))
+            skipped.append(family.id);
+    }
+    return skipped;
+}
+
 void start(const QString &reportPath, const Scene &scene)
 {
     installRecorders();
+    // Every quit but the run's own end is a stop: the run never reports success for checks it
+    // didn't make.
+    if (scene.delegate)
+        scene.delegate->setInterruption([reportPath, scene] { stop(reportPath, scene); });
     if (scene.environment && scene.environment->screenshotsFolder())
         setScreenshotsFolder(*scene.environment->screenshotsFolder());
     if (scene.window) {
@@ -324,9 +408,11 @@ void start(const QString &reportPath, const Scene &scene)
     runAll(reportPath, scene);
 }
 
-QCoro::Task<> run(const Scene &scene)
+QCoro::Task<> run(const Scene &scene, const QString &reportPath)
 {
+    setCurrentFamily(mainWindowFamily);
     co_await checkMainWindow();
+    setCurrentFamily(runFamily);
 
     AppEnvironment *const environment = scene.environment;
     Subjects subjects;
@@ -358,27 +444,47 @@ QCoro::Task<> run(const Scene &scene)
         if (!family.run || (chosen && !chosen->contains(family.id)))
             continue;
         co_await runGuarded(family, subjects);
+        writeProvisionalReport(reportPath, scene);
     }
+    setCurrentFamily(runFamily);
 }
 
-void finish(const QString &reportPath, const Scene &scene)
+namespace {
+
+// Writes the report where it goes and ends the process with 0 only for a whole, passed run.
+void endWithReport(const QString &reportPath, const Scene &scene, const QList<Check> &list)
 {
-    AppEnvironment *const environment = scene.environment;
-    const std::optional<QString> dataDirectory
-        = environment ? environment->dataDirectory() : std::nullopt;
-    const QByteArray bytes = report(checks(), dataDirectory.value_or(QString()));
+    const QStringList skipped = skippedFamilies(chosenFamilies());
+    const QByteArray bytes = report(list, dataDirectoryOf(scene).value_or(QString()), skipped);
     if (reportPath.isEmpty()) {
         std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
         std::fflush(stdout);
     } else {
-        QFile file(reportPath);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(bytes);
+        writeReportFile(reportPath, bytes);
+    }
+    if (!skipped.isEmpty()) {
+        std::fprintf(stderr, "quillmoor: the self-check left out %s\n",
+            skipped.join(QStringLiteral(", ")).toLocal8Bit().constData());
     }
     // The run's throw-away folder, its settings inside, and the server's socket go as main()
     // unwinds; nothing of the user's was opened, so nothing needs restoring.
     if (scene.delegate)
-        scene.delegate->endProcess(passed(checks()) ? 0 : 1);
+        scene.delegate->endProcess(passed(list, skipped) ? 0 : 1);
+}
+
+} // namespace
+
+void finish(const QString &reportPath, const Scene &scene)
+{
+    endWithReport(reportPath, scene, checks());
+}
+
+void stop(const QString &reportPath, const Scene &scene)
+{
+    const QString family = currentFamily();
+    endWithReport(reportPath, scene,
+        unfinished(family.isEmpty() ? QStringLiteral("stopped before the first family")
+                                    : QStringLiteral("stopped during the %1 checks").arg(family)));
 }
 
 } // namespace SelfCheck

@@ -36,9 +36,10 @@ class Store;
 // The self-check: a scripted run of the real app against itself. start() replaces the app's
 // outside effects (mail, notifications, relaunch, authentication) with recorders, lets the
 // window settle, runs the check families one after the other against the live windows and
-// models, writes a JSON report and ends the process with 0 when every check passed, 1
-// otherwise. The run never opens the user's settings or library: an automated run has its own
-// throw-away data folder and settings, which go when the process ends.
+// models, writes a JSON report and ends the process with 0 when every check of every family
+// passed, 1 otherwise (a failed check, a skipped family, a run stopped before its end). The run
+// never opens the user's settings or library: an automated run has its own throw-away data
+// folder and settings, which go when the process ends.
 //
 // Everything here runs on the main thread. Waits are coroutines on the event loop, measured on
 // the steady clock; nothing spins a nested event loop.
@@ -51,21 +52,31 @@ struct Check
     QString name;
     bool passed = false;
     QString detail; // what was seen, kept whether the check passed or not
+    QString family; // the id of the family that recorded it; empty outside a run
 
     bool operator==(const Check &) const = default;
 };
 
 // Every check recorded so far, in order.
 [[nodiscard]] const QList<Check> &checks();
+// Records the check for the family that is running.
 void check(const QString &name, bool passed, const QString &detail);
 // Tests start from an empty list.
 void clearChecks();
+// The family the next checks are recorded for: the run sets it as each family starts.
+void setCurrentFamily(const QString &id);
+[[nodiscard]] QString currentFamily();
 
-// True when there is at least one check and every one passed.
-[[nodiscard]] bool passed(const QList<Check> &checks);
-// The report: one JSON object of "checks", "dataDirectory" and "passed", keys sorted, indented
-// by two spaces, slashes written as "\/", no newline at the end.
-[[nodiscard]] QByteArray report(const QList<Check> &checks, const QString &dataDirectory);
+// The name of the failed check a run that ends any other way than by its own finish records.
+[[nodiscard]] QString unfinishedCheckName();
+
+// True when there is at least one check, every one passed and no family was skipped.
+[[nodiscard]] bool passed(const QList<Check> &checks, const QStringList &skipped = {});
+// The report: one JSON object of "checks" (each with its "family"), "dataDirectory", "passed"
+// and "skipped" (the ids of the families the run left out), keys sorted, indented by two
+// spaces, slashes written as "\/", no newline at the end.
+[[nodiscard]] QByteArray report(
+    const QList<Check> &checks, const QString &dataDirectory, const QStringList &skipped = {});
 
 // ---- waiting
 
@@ -85,6 +96,8 @@ struct RecordedEmail
 {
     EmailMessage message;
     QStringList attachments;
+    // The arguments the mail-client script would be started with; what the email app reads.
+    QStringList handoffArguments;
 };
 [[nodiscard]] QList<RecordedEmail> &recordedEmails();
 // While set, every e-mail hand-off fails with it and records nothing.
@@ -132,15 +145,24 @@ struct TabFamily
 // The ids the run is limited to: QUILLMOOR_SELF_CHECK_FAMILIES, comma-separated (tests only);
 // absent: all.
 [[nodiscard]] std::optional<QStringList> chosenFamilies();
+// The ids of the table's families that `chosen` leaves out, in run order; none without a
+// choice. The report names them and the run fails: a limited run never passes for a whole one.
+[[nodiscard]] QStringList skippedFamilies(const std::optional<QStringList> &chosen);
 
 // Called once when the command line holds "--self-check": installs the recorders, brings the
 // window forward and starts the run, which settles for 1.5 s, runs, writes the report to
-// `reportPath` (standard output when empty) and ends the process. Returns at once.
+// `reportPath` (standard output when empty) and ends the process. Any other end while it runs
+// (SIGTERM, closing the window, File › Quit) writes the report so far with a failed
+// unfinishedCheckName() and ends with 1. Returns at once.
 void start(const QString &reportPath, const Scene &scene);
-// The main-window family, the guards, then every family of the table.
-QCoro::Task<> run(const Scene &scene);
+// The main-window family, the guards, then every family of the table. With a report file the
+// report so far is written after each family, marked unfinished, for a process that is killed.
+QCoro::Task<> run(const Scene &scene, const QString &reportPath = {});
 // Writes the report and ends the process through the delegate.
 void finish(const QString &reportPath, const Scene &scene);
+// Records the failed unfinishedCheckName() saying during which family the run was stopped,
+// writes the report so far and ends the process with 1.
+void stop(const QString &reportPath, const Scene &scene);
 
 // ---- windows
 
@@ -180,7 +202,8 @@ void setScreenshotsFolder(const QString &folder);
 // Writes `<folder>/<name>.png` of the window, replacing an earlier one; failures are ignored.
 void snapshot(QWidget *window, const QString &name);
 
-// Record a check over a list of texts: one of them contains `text` / none does.
+// Record a check over a list of texts: one of them contains `text` (an empty `text` fails) /
+// none does.
 void expectContains(const QStringList &texts, const QString &text, const QString &name);
 void expectLacks(const QStringList &texts, const QString &text, const QString &name);
 
@@ -206,6 +229,9 @@ QCoro::Task<> checkCatalog(Subjects subjects);
 // document, the window's content at 1180 × 760 and the Quotes section. The clients come from
 // the app's environment unless given.
 QCoro::Task<> checkDocuments(DocumentsModel *documents, QMainWindow *window);
+// Records "the editor's buttons are named for what they do": the shown editor toolbar of the
+// window has buttons whose accessible names are "Email", "Preview" and "Save".
+void checkEditorToolbar(QWidget *window);
 QCoro::Task<> checkDocuments(DocumentsModel *documents, QMainWindow *window, ClientsModel *clients);
 // The invoice the documents family left followed through statuses from the list and the
 // editor, the list's filters, a project and tags, a quote started from "Café Zürich AG" and

@@ -30,6 +30,7 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QUuid>
 
 #include <memory>
@@ -54,6 +55,20 @@ struct LockAnswerReset
     LockAnswerReset &operator=(const LockAnswerReset &) = delete;
     ~LockAnswerReset() { nextAuthentication() = lockCancelled(); }
 };
+
+// Unlocked, off and at 5 minutes, with the recorder answering yes; its answers are immediate,
+// so this is done when it returns.
+QCoro::Task<> releaseLock(QPointer<AppLock> lock)
+{
+    nextAuthentication() = AuthenticationResult::success();
+    if (lock && lock->isLocked())
+        co_await lock->unlock();
+    if (lock && lock->enabled())
+        (void)co_await lock->setEnabled(false);
+    if (lock)
+        lock->setLockAfter(5);
+    nextAuthentication() = lockCancelled();
+}
 
 // One of the window's texts is exactly `text`.
 bool lockWindowShows(QWidget *window, const QString &text)
@@ -89,11 +104,13 @@ bool hidesLockedData(const QStringList &texts, const QString &probe)
     });
 }
 
-// The scratch file and folder go on every way out of the family, the file first.
+// The scratch file and folders go on every way out of the family, the file first.
 struct BackupsScratch
 {
     QString file;
     QString folder;
+    // The settings of the starts on the scratch folder.
+    QString settings;
 
     BackupsScratch() = default;
     BackupsScratch(const BackupsScratch &) = delete;
@@ -102,8 +119,10 @@ struct BackupsScratch
     {
         if (!file.isEmpty())
             QFile::remove(file);
-        if (!folder.isEmpty())
-            QDir(folder).removeRecursively();
+        for (const QString &each : {folder, settings}) {
+            if (!each.isEmpty())
+                QDir(each).removeRecursively();
+        }
     }
 };
 
@@ -125,46 +144,35 @@ QUuid clientID(const Document &document)
     return document.client() ? document.client()->id() : QUuid();
 }
 
-// Steps 8 to 11: the manual backup restored into a scratch folder, then again over it.
+// Steps 8 to 11: the manual backup restored into a scratch folder, then again over it, each
+// time by starting the app on the folder, as the restart after Restore does.
 void checkScratchRestore(const QString &manual, const QMap<QString, qint64> &starting,
     const Business *business, BackupsScratch &scratch)
 {
     try {
         scratch.folder = privateScratchPath(QStringLiteral("restore-check-"));
-        const QString backupFolder = QDir(scratch.folder).filePath(QStringLiteral("Backups"));
+        scratch.settings = privateScratchPath(QStringLiteral("restore-settings-"));
         (void)Backups::stageRestore(manual, scratch.folder);
-        const std::optional<Backups::Restored> restored = Backups::applyPendingRestore(
-            scratch.folder, backupFolder, QStringLiteral("test"), QDateTime::currentDateTime());
-        auto store = std::make_unique<Store>(
-            DataModel::model(), Store::Location::directory(scratch.folder), quietBackupsStore());
-        const QMap<QString, qint64> restoredCounts = Backups::counts(*store->viewContext());
-        Business *restoredBusiness = nullptr;
-        try {
-            restoredBusiness = Business::current(store->viewContext(), QLocale());
-        } catch (const StoreError &) {
-        }
+        const RestartedLibrary restarted = restart()(scratch.folder, scratch.settings);
+        const std::optional<Backups::Restored> &restored = restarted.restored;
         check(QStringLiteral("a restored backup has every record"),
-            restored && restored->info.counts == starting && restoredCounts == starting,
-            countsText(restoredCounts));
-        if (restored) {
-            const BackupsModel::Message message = BackupsModel::message(*restored, false);
-            check(QStringLiteral("and says so after the restart"),
-                message.title == u"Backup Restored"
-                    && message.text.startsWith(u"Your data is as it was on ")
-                    && !message.text.contains(u"Before Restore"),
-                message.text);
-        }
+            restored && restored->info.counts == starting && restarted.counts == starting
+                && !Backups::isRestoreStaged(scratch.folder),
+            restarted.failure.isEmpty() ? countsText(restarted.counts) : restarted.failure);
+        const QString said = restarted.message ? restarted.message->text : QString();
+        check(QStringLiteral("and says so after the restart"),
+            restarted.message && restarted.message->title == u"Backup Restored"
+                && said.startsWith(u"Your data is as it was on ")
+                && !said.contains(u"Before Restore"),
+            restarted.message ? said : QStringLiteral("nothing said"));
         check(QStringLiteral("and your logo and details"),
-            restoredBusiness && business && restoredBusiness->logoData() == business->logoData()
-                && restoredBusiness->name() == business->name() && !business->logoData().isEmpty(),
+            restarted.businessFound && business && restarted.logo == business->logoData()
+                && restarted.businessName == business->name() && !business->logoData().isEmpty(),
             QString());
-        // Destroying the store closes its database, as the app does before a restore.
-        store.reset();
         (void)Backups::stageRestore(manual, scratch.folder);
-        (void)Backups::applyPendingRestore(
-            scratch.folder, backupFolder, QStringLiteral("test"), QDateTime::currentDateTime());
+        (void)restart()(scratch.folder, scratch.settings);
         bool savedFirst = false;
-        for (const BackupFile &file : Backups::list(backupFolder)) {
+        for (const BackupFile &file : Backups::list(Backups::defaultFolder(scratch.folder))) {
             if (QFileInfo(file.path).fileName().startsWith(Backups::beforeRestorePrefix.trimmed()))
                 savedFirst = true;
         }
@@ -310,6 +318,49 @@ QString fileNamesText(const QStringList &names)
     return u'[' + quoted.join(QStringLiteral(", ")) + u']';
 }
 
+RestartedLibrary restartOn(const QString &dataDirectory, const QString &settingsDirectory)
+{
+    AppEnvironment::Inputs inputs;
+    inputs.environment = QProcessEnvironment::systemEnvironment();
+    inputs.environment.remove(QStringLiteral("QUILLMOOR_SELF_CHECK_FAMILIES"));
+    inputs.configDirectory = settingsDirectory;
+    inputs.temporaryDirectory = settingsDirectory;
+    inputs.defaultDataDirectory = [dataDirectory] {
+        return dataDirectory;
+    };
+    inputs.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    inputs.log = [](const QString &) {
+    };
+    AppEnvironment environment(std::move(inputs));
+    RestartedLibrary library;
+    library.message = environment.restoreMessage();
+    if (const std::optional<AppEnvironment::RestoreOutcome> outcome
+        = environment.restoreOutcome()) {
+        library.restored = outcome->restored;
+        library.failure = outcome->failure;
+    }
+    Store *const store = environment.store();
+    if (!store) {
+        library.failure = environment.storeError().value_or(QString());
+        return library;
+    }
+    library.counts = Backups::counts(*store->viewContext());
+    try {
+        if (const Business *found = Business::current(store->viewContext(), QLocale())) {
+            library.businessFound = true;
+            library.logo = found->logoData();
+            library.businessName = found->name();
+        }
+    } catch (const StoreError &) { }
+    return library;
+}
+
+Restart &restart()
+{
+    static Restart start = &restartOn;
+    return start;
+}
+
 QCoro::Task<> checkBackups(Subjects subjects)
 {
     AppEnvironment *const environment = subjects.scene.environment;
@@ -431,6 +482,11 @@ QCoro::Task<> checkLock(Subjects subjects)
     AppLock *const lock = environment->lock();
     const QPointer<QMainWindow> window = subjects.window;
     const LockAnswerReset answerReset;
+    // A lock left on would lock the window in front of every family after this one.
+    const PutBack lockOff([lock = QPointer<AppLock>(lock)] {
+        if (lock)
+            releaseLock(lock);
+    });
 
     // Switching the lock on must never stop at the question whether a password exists.
     lock->canAuthenticate = [] {

@@ -19,6 +19,7 @@
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/navigation/Navigator.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDate>
@@ -27,6 +28,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace SelfCheck {
 
@@ -107,6 +110,32 @@ QAction *undoAction(QMainWindow *window)
 }
 
 } // namespace
+
+void checkEditorToolbar(QWidget *window)
+{
+    // Read as a screen reader reads them: a button without a name is one nobody can find.
+    QWidget *toolbar = nullptr;
+    if (window) {
+        for (QWidget *each : window->findChildren<QWidget *>(QStringLiteral("editorToolbar"))) {
+            if (each->isVisible())
+                toolbar = each;
+        }
+    }
+    QStringList names;
+    if (toolbar) {
+        Accessibility::visit(toolbar, [&names](const Accessibility::Element &element) {
+            if (element.interface && qobject_cast<QAbstractButton *>(element.interface->object()))
+                names.append(element.label());
+            return false;
+        });
+    }
+    const QStringList expected {
+        QStringLiteral("Email"), QStringLiteral("Preview"), QStringLiteral("Save")};
+    const bool named = std::all_of(expected.cbegin(), expected.cend(),
+        [&names](const QString &name) { return names.contains(name); });
+    check(QStringLiteral("the editor's buttons are named for what they do"), named,
+        toolbar ? listText(names) : QStringLiteral("no toolbar"));
+}
 
 QCoro::Task<> checkDocuments(DocumentsModel *documents, QMainWindow *window)
 {
@@ -357,6 +386,7 @@ QCoro::Task<> checkDocuments(DocumentsModel *documents, QMainWindow *window, Cli
         preset->setTitle(QStringLiteral("Thanks"));
         preset->setText(invoice->outroText());
     }
+    checkEditorToolbar(main);
     const std::optional<MenuItem> save = menuItem(QStringLiteral("Save"), QStringLiteral("File"));
     if (!save)
         co_return;
@@ -426,12 +456,16 @@ QCoro::Task<> checkDocuments(DocumentsModel *documents, QMainWindow *window, Cli
         expectContains(Accessibility::texts(question),
             QStringLiteral("Save changes to Invoice ") + firstInvoice + u'?',
             QStringLiteral("and asks to save"));
-        (void)Accessibility::press(QStringLiteral("Cancel"), question);
-        co_await sleep(milliseconds(500));
+        const bool pressed = Accessibility::press(QStringLiteral("Cancel"), question);
+        bool answered = false;
+        if (pressed)
+            answered = co_await waitUntil([&main] { return main && !sheet(main); });
         if (!main)
             co_return;
         check(QStringLiteral("Cancel keeps editing"),
-            documents->session() && sectionIs(navigator, SidebarSection::invoices), QString());
+            answered && documents->session() && sectionIs(navigator, SidebarSection::invoices),
+            !pressed ? QStringLiteral("no Cancel to press")
+                     : (!answered ? QStringLiteral("the question stays") : QString()));
     } else {
         check(QStringLiteral("leaving with unsaved changes asks to save"), false,
             QStringLiteral("no alert"));

@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -100,6 +101,83 @@ QWidget *textView(const QString &label, QWidget *window)
         return (qobject_cast<QTextEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget))
             && widget->accessibleName() == label;
     });
+}
+
+XdgEmailReading readXdgEmail(const QStringList &arguments)
+{
+    XdgEmailReading reading;
+    const auto refuse = [&reading](const QString &error) {
+        reading = XdgEmailReading {};
+        reading.error = error;
+        return reading;
+    };
+    const auto addRecipients = [&reading](const QString &encoded) {
+        for (const QString &address : encoded.split(u',', Qt::SkipEmptyParts))
+            reading.recipients.append(QUrl::fromPercentEncoding(address.toUtf8()));
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--utf8"))
+            continue;
+        static const QStringList valued {QStringLiteral("--to"), QStringLiteral("--cc"),
+            QStringLiteral("--bcc"), QStringLiteral("--subject"), QStringLiteral("--body"),
+            QStringLiteral("--attach")};
+        if (valued.contains(argument)) {
+            const QString value = arguments.value(i + 1);
+            if (value.isEmpty())
+                return refuse(QStringLiteral("argument missing for %1").arg(argument));
+            ++i;
+            if (argument == QLatin1String("--subject"))
+                reading.subject = value;
+            else if (argument == QLatin1String("--body"))
+                reading.body = value;
+            else if (argument == QLatin1String("--to"))
+                reading.recipients.append(value);
+            else if (argument == QLatin1String("--attach")) {
+                if (!QFileInfo(value).isFile())
+                    return refuse(QStringLiteral("file '%1' does not exist").arg(value));
+                reading.attachments.append(value);
+            }
+            continue;
+        }
+        if (argument.startsWith(u'-'))
+            return refuse(QStringLiteral("unexpected option '%1'").arg(argument));
+        if (argument.startsWith(QLatin1String("mailto:"))) {
+            addRecipients(argument.mid(7).section(u'?', 0, 0));
+            continue;
+        }
+        if (argument.contains(u'@')) {
+            reading.recipients.append(argument);
+            continue;
+        }
+        return refuse(QStringLiteral("unexpected argument '%1'").arg(argument));
+    }
+    return reading;
+}
+
+void checkHandedOver(const RecordedEmail &sent, const ExpectedEmail &expected)
+{
+    const XdgEmailReading read = readXdgEmail(sent.handoffArguments);
+    const QString refused = QStringLiteral("the email app refuses it: ") + read.error;
+    check(QStringLiteral("with the address, subject and message"),
+        read.error.isEmpty() && read.recipients == QStringList {expected.recipient}
+            && read.subject == expected.subject && read.body.contains(expected.bodyPart),
+        read.error.isEmpty()
+            ? emailMessageText(EmailMessage {read.recipients, read.subject, read.body})
+            : refused);
+    QStringList names;
+    for (const QString &file : read.attachments)
+        names.append(QFileInfo(file).fileName());
+    const QString text = read.attachments.isEmpty()
+        ? QString()
+        : SelfCheckPdfReader::fromFile(read.attachments.constFirst()).text();
+    check(QStringLiteral("and the PDF of this invoice attached, only that"),
+        read.error.isEmpty() && read.attachments.size() == 1
+            && names.constFirst() == expected.pdfName && text.contains(expected.number)
+            && text.contains(QStringLiteral("Rechnung"), Qt::CaseInsensitive),
+        !read.error.isEmpty() ? refused
+                              : listText(names) + QStringLiteral(": ")
+                + (text.isEmpty() ? QStringLiteral("no PDF") : text.left(60)));
 }
 
 QCoro::Task<> checkEmail(Subjects subjects)
@@ -277,25 +355,8 @@ QCoro::Task<> checkEmail(Subjects subjects)
                     failure.isEmpty() ? QStringLiteral("nothing recorded") : failure));
         co_return;
     }
-    const RecordedEmail sent = recordedEmails().constFirst();
-    check(QStringLiteral("with the address, subject and message"),
-        sent.message.recipients == QStringList {emailFirstAddress}
-            && sent.message.subject == subject
-            && sent.message.body.contains(QStringLiteral("PS: Schöne Grüße")),
-        emailMessageText(sent.message));
-    {
-        QStringList names;
-        for (const QString &file : sent.attachments)
-            names.append(QFileInfo(file).fileName());
-        const QString text = sent.attachments.isEmpty()
-            ? QString()
-            : SelfCheckPdfReader::fromFile(sent.attachments.constFirst()).text();
-        check(QStringLiteral("and the PDF of this invoice attached, only that"),
-            sent.attachments.size() == 1 && names.constFirst() == pdfName && text.contains(number)
-                && text.contains(QStringLiteral("Rechnung"), Qt::CaseInsensitive),
-            listText(names) + QStringLiteral(": ")
-                + (text.isEmpty() ? QStringLiteral("no PDF") : text.left(60)));
-    }
+    checkHandedOver(recordedEmails().constFirst(),
+        {emailFirstAddress, subject, QStringLiteral("PS: Schöne Grüße"), pdfName, number});
     composition.reset();
     const bool closed
         = co_await waitUntil([documents, window] { return emailSheetGone(documents, window); });
@@ -353,6 +414,8 @@ QCoro::Task<> checkEmail(Subjects subjects)
     // ---- an email app that fails, then one sent without marking it sent
     emailFailure()
         = std::make_exception_ptr(MailHandoff::Failure(MailHandoff::Failure::Kind::noEmailApp));
+    // A hand-off left failing would fail every e-mail after this family.
+    const PutBack handoffWorks([] { emailFailure() = nullptr; });
     {
         const bool answered = co_await documents->sendEmail();
         const Document *stillDraft = documents->document(quoteID);

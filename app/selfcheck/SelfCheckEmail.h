@@ -3,6 +3,7 @@
 #include "app/selfcheck/SelfCheck.h"
 
 #include <QString>
+#include <QStringList>
 
 class Business;
 class QWidget;
@@ -15,6 +16,34 @@ namespace SelfCheck {
 // its shown children in order, windows of their own left out), whose accessible name is exactly
 // `label`; null when there is none.
 [[nodiscard]] QWidget *textView(const QString &label, QWidget *window);
+
+// What the mail-client script makes of an argument vector, read by its own rules: --utf8,
+// --to, --cc, --bcc, --subject, --body and --attach, each of the five with a non-empty value
+// and --attach with a file that exists; one "mailto:" link or bare addresses. Any other option
+// or argument, a missing value or a missing file is refused with the script's words in `error`.
+struct XdgEmailReading
+{
+    QString error; // empty when accepted
+    QStringList recipients;
+    QString subject;
+    QString body;
+    QStringList attachments;
+};
+[[nodiscard]] XdgEmailReading readXdgEmail(const QStringList &arguments);
+
+// What the hand-off is expected to carry.
+struct ExpectedEmail
+{
+    QString recipient;
+    QString subject;
+    QString bodyPart;
+    QString pdfName;
+    QString number;
+};
+// Records "with the address, subject and message" and "and the PDF of this invoice attached,
+// only that" from what the mail client would read off the recorded arguments, not from the
+// message the app meant to send.
+void checkHandedOver(const RecordedEmail &sent, const ExpectedEmail &expected);
 
 // The e-mail sheet of a new German invoice of "Müller GmbH" (given an address, two contact
 // persons and German first), sent through the recorder and read back with its PDF; a quote

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSettings>
 
 #include <memory>
@@ -95,6 +96,7 @@ QString onboardingProbePath(AppEnvironment *environment)
 // What the welcome changes outside the store, put back on every way out once it was asked for.
 struct OnboardingRestore
 {
+    QPointer<Onboarding> onboarding;
     Business *business = nullptr;
     QString home;
     bool assume = false;
@@ -103,6 +105,9 @@ struct OnboardingRestore
 
     ~OnboardingRestore()
     {
+        // A welcome left open would cover the window for every family after this one.
+        if (onboarding && onboarding->isPresented())
+            onboarding->setIsPresented(false);
         AssistantsModel::home() = home;
         AssistantsModel::assumeInApplications() = assume;
         business->setName(name);
@@ -154,6 +159,7 @@ QCoro::Task<> checkOnboarding(Subjects subjects)
         = onboardingPeek(NumberedKind::client, *business).value_or(QString());
 
     OnboardingRestore restore;
+    restore.onboarding = onboarding;
     restore.business = business;
     restore.name = business->name();
     restore.home = AssistantsModel::home();

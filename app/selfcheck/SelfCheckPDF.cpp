@@ -19,7 +19,6 @@
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/navigation/SidebarSection.h"
 #include "ui/pdf/PDFExport.h"
-#include "ui/pdf/PDFFinisher.h"
 #include "ui/pdf/PDFSaving.h"
 #include "ui/views/pdf/PDFView.h"
 #include "ui/views/pdf/PreviewPresenter.h"
@@ -32,13 +31,18 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QPdfDocument>
+#include <QPdfView>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 #include <QWidget>
 
 #include <ZXing/ReadBarcode.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
+#include <numeric>
 
 namespace SelfCheck {
 
@@ -183,6 +187,21 @@ std::optional<SelfCheckPdfReader> openRenderedPDF(const QByteArray &bytes, const
     return pdf;
 }
 
+void checkPageNumbers(const QString &text, int pages)
+{
+    // The printed words themselves: the app's own formatter would agree with whatever it makes,
+    // an empty label included.
+    const QString first = QStringLiteral("Page 1 of %1").arg(pages);
+    const QString last = QStringLiteral("Page %1 of %1").arg(pages);
+    check(QStringLiteral("a long invoice runs over pages, numbered"),
+        pages >= 2 && text.contains(first) && text.contains(last),
+        QStringLiteral("%1 pages, \"%2\" %3, \"%4\" %5")
+            .arg(pages)
+            .arg(first,
+                text.contains(first) ? QStringLiteral("printed") : QStringLiteral("missing"), last,
+                text.contains(last) ? QStringLiteral("printed") : QStringLiteral("missing")));
+}
+
 QString pageImageName(const QString &label)
 {
     return QStringLiteral("pdf-") + label.toLower().replace(u' ', u'-') + QStringLiteral(".png");
@@ -201,6 +220,35 @@ std::optional<QString> scanQR(const SelfCheckPdfReader &pdf)
     if (!result.isValid())
         return std::nullopt;
     return QString::fromStdString(result.text());
+}
+
+bool previewPainted(PDFView *view)
+{
+    if (!view || !view->isVisible() || !view->pdfView())
+        return false;
+    const QImage image
+        = view->pdfView()->viewport()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    if (image.isNull())
+        return false;
+    // The two commonest levels are the backdrop and the paper; text and rules are far from both.
+    std::array<qint64, 256> counts {};
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *row = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[row[x]];
+    }
+    std::array<int, 256> levels {};
+    std::iota(levels.begin(), levels.end(), 0);
+    std::partial_sort(levels.begin(), levels.begin() + 2, levels.end(),
+        [&counts](int a, int b) { return counts[a] > counts[b]; });
+    constexpr int inkDistance = 48;
+    constexpr qint64 inkPixels = 200;
+    qint64 ink = 0;
+    for (int level = 0; level < 256; ++level) {
+        if (std::abs(level - levels[0]) > inkDistance && std::abs(level - levels[1]) > inkDistance)
+            ink += counts[level];
+    }
+    return ink >= inkPixels;
 }
 
 PDFView *pdfView(QWidget *window)
@@ -349,12 +397,7 @@ QCoro::Task<> checkPDFs(Subjects subjects)
                 = co_await renderPDF(*copy, *copyBusiness, longLabel);
             if (longPDF) {
                 const QString text = longPDF->text();
-                const int pages = longPDF->pageCount();
-                const QString format = PDFRenderer::Metadata().pageFormat;
-                check(QStringLiteral("a long invoice runs over pages, numbered"),
-                    pages >= 2 && text.contains(PDFFinisher::label(format, 1, pages))
-                        && text.contains(PDFFinisher::label(format, pages, pages)),
-                    QStringLiteral("%1 pages").arg(pages));
+                checkPageNumbers(text, longPDF->pageCount());
                 bool every = true;
                 for (int n = 1; n <= 60 && every; ++n)
                     every = hasPrintedLine(text, QStringLiteral("Extra line %1").arg(n));
@@ -447,18 +490,24 @@ QCoro::Task<> checkPDFs(Subjects subjects)
     const bool showing = preview && preview->isShowing();
     check(QStringLiteral("Preview shows the PDF"), shown,
         showing ? QStringLiteral("showing true") : QStringLiteral("showing false"));
+    // Closing is only shown by a window that was there to close.
     if (preview)
         preview->close();
-    const bool closed
-        = co_await waitUntil([preview] { return !preview || !preview->isShowing(); });
-    check(QStringLiteral("closing Preview closes it"), closed, QString());
+    bool closed = false;
+    if (shown)
+        closed = co_await waitUntil([preview] { return !preview->isShowing(); });
+    check(QStringLiteral("closing Preview closes it"), closed,
+        !preview ? QStringLiteral("no Preview window")
+                 : (shown ? QString() : QStringLiteral("Preview never showed")));
 
     documents->quickLook(invoiceUuid);
     if (preview)
         preview->close();
     co_await sleep(std::chrono::seconds(2));
     check(QStringLiteral("closing before the PDF is ready keeps it closed"),
-        !preview || !preview->isShowing(), QString());
+        preview && !preview->isShowing(),
+        !preview ? QStringLiteral("no Preview window")
+                 : (preview->isShowing() ? QStringLiteral("showing true") : QString()));
 
     if (const std::optional<MenuItem> item
         = menuItem(QStringLiteral("Export PDF…"), QStringLiteral("Document"))) {
@@ -495,13 +544,20 @@ QCoro::Task<> checkTemplatesTab(QWidget *settingsWindow, Business *business)
     TemplateSettings settings = TemplateSettings::read(*business);
     settings.design = TemplateDesign::bold;
     TemplateSettings::write(*business, settings);
+    const auto redrawnDocument = [&window, &first] {
+        const QPdfDocument *now = templatePreviewDocument(window);
+        return now && now != first.data() && templatePreviewHasPages(window);
+    };
+    // A new document is not yet a redraw: the view must have drawn its page, and with ink.
     const bool redrawn = co_await waitUntil(
-        [&window, &first] {
-            const QPdfDocument *now = templatePreviewDocument(window);
-            return now && now != first.data();
+        [&window, &redrawnDocument] {
+            return redrawnDocument() && previewPainted(pdfView(window));
         },
         templatePreviewWait);
-    check(QStringLiteral("changing the design redraws the preview"), redrawn, QString());
+    check(QStringLiteral("changing the design redraws the preview"), redrawn,
+        redrawn                 ? QString()
+            : redrawnDocument() ? QStringLiteral("the new preview shows a blank page")
+                                : QStringLiteral("no new preview"));
     snapshot(window, QStringLiteral("settings-templates"));
 
     settings.design = TemplateDesign::classic;

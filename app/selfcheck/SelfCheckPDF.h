@@ -38,11 +38,19 @@ QCoro::Task<std::optional<SelfCheckPdfReader>> renderPDF(const Document &documen
 // "pdf-" and the label lower-cased with every space a "-", then ".png".
 [[nodiscard]] QString pageImageName(const QString &label);
 
+// Records "a long invoice runs over pages, numbered": at least two pages, with "Page 1 of P" and
+// "Page P of P" in the English PDF's text.
+void checkPageNumbers(const QString &text, int pages);
+
 // The text of the first QR code on page 1, or none; a code elsewhere is never read.
 [[nodiscard]] std::optional<QString> scanQR(const SelfCheckPdfReader &pdf);
 
 // The first PDFView under the window, depth first, children in their order; or null.
 [[nodiscard]] PDFView *pdfView(QWidget *window);
+
+// Whether the view has drawn ink on its pages: enough pixels far from both the backdrop and the
+// paper, as text makes. A blank page, or one the view hasn't drawn yet, has none.
+[[nodiscard]] bool previewPainted(PDFView *view);
 
 // Whether `line` is printed whole in a PDF's text: followed by a line break or a space, so that
 // "Extra line 1" isn't found inside "Extra line 10".

@@ -94,28 +94,33 @@ void performQuickOpenItem(const MenuItem &item)
     item.action->trigger();
 }
 
-// The two number steps, skipped without a numbered invoice.
+// The two number steps; without a numbered invoice or the field both fail, saying which.
 QCoro::Task<> checkNumberSearch(
     QuickOpen *quickOpen, DocumentsModel *documents, Navigator *navigator, QMainWindow *window)
 {
+    const QString numberFound = QStringLiteral("a number finds its invoice first");
+    const QString returnOpens = QStringLiteral("Return opens it");
     const Document *sought = soughtInvoice(documents->documents({DocumentKind::invoice}));
     QLineEdit *field = searchField(window);
-    if (!sought || !field)
+    if (!sought || !field) {
+        const QString missing = !sought ? QStringLiteral("no numbered invoice to search for")
+                                        : QStringLiteral("no search field");
+        check(numberFound, false, missing);
+        check(returnOpens, false, missing);
         co_return;
+    }
     const QUuid soughtID = sought->uuid();
     const QString number = sought->number();
     Typing::replace(field, number);
     co_await waitUntil([quickOpen, &soughtID] { return firstResultIs(*quickOpen, soughtID); });
     const SearchItem *first = firstResult(*quickOpen);
-    check(QStringLiteral("a number finds its invoice first"), firstResultIs(*quickOpen, soughtID),
-        first ? first->title() : QString());
+    check(numberFound, firstResultIs(*quickOpen, soughtID), first ? first->title() : QString());
 
     Typing::pressReturnAtFocus(window);
     const bool opened = co_await waitUntil([quickOpen, documents, &soughtID] {
         return sessionHolds(*documents, soughtID) && !quickOpen->isPresented();
     });
-    check(QStringLiteral("Return opens it"),
-        opened && navigator->section() == SidebarSection::invoices, QString());
+    check(returnOpens, opened && navigator->section() == SidebarSection::invoices, QString());
     documents->close();
 }
 
@@ -141,40 +146,6 @@ void checkQuickOpenActions(QuickOpen &quickOpen)
     quickOpen.moveSelection(-1);
     check(QStringLiteral("↑↓ move the highlight"), quickOpen.selected() == noted + 1,
         QString::number(quickOpen.selected()));
-}
-
-// A found client and a found project each open where they belong.
-QCoro::Task<> checkQuickOpenRecords(QuickOpen *quickOpen, DocumentsModel *documents,
-    Navigator *navigator, ClientsModel *clients, Context *context)
-{
-    quickOpen->setPresented(true);
-    quickOpen->setQuery(searchClientName);
-    if (const SearchItem *client = firstOfKind(*quickOpen, SearchKind::client)) {
-        const std::optional<QUuid> clientID = client->recordID();
-        quickOpen->activate(*client);
-        const bool shown = co_await waitUntil(
-            [navigator] { return navigator->section() == SidebarSection::clients; });
-        check(QStringLiteral("a client opens in Clients"),
-            shown && clients && clientID && clients->selection() == QSet<QUuid> {*clientID},
-            QString());
-    }
-
-    const QList<Project *> projects = Project::all(context, false);
-    if (projects.isEmpty())
-        co_return;
-    const QUuid projectID = projects.first()->uuid();
-    const QString projectName = projects.first()->displayName();
-    quickOpen->setPresented(true);
-    quickOpen->setQuery(projectName);
-    const SearchItem *project = firstOfKind(*quickOpen, SearchKind::project);
-    if (!project)
-        co_return;
-    quickOpen->activate(*project);
-    const bool shown = co_await waitUntil(
-        [navigator] { return navigator->section() == SidebarSection::invoices; });
-    check(QStringLiteral("a project shows its invoices"),
-        shown && documents->filter(DocumentKind::invoice).projectID == projectID, QString());
-    documents->setFilter(DocumentFilter {}, DocumentKind::invoice);
 }
 
 // ---- notifications
@@ -250,6 +221,53 @@ bool anyTitled(const QList<PlannedNotification> &notifications, const QString &t
 
 } // namespace
 
+// A found client and a found project each open where they belong; a search that finds none
+// fails its check, as does a library without a project.
+QCoro::Task<> checkQuickOpenRecords(QuickOpen *quickOpen, DocumentsModel *documents,
+    Navigator *navigator, ClientsModel *clients, Context *context)
+{
+    const QString clientOpens = QStringLiteral("a client opens in Clients");
+    quickOpen->setPresented(true);
+    quickOpen->setQuery(searchClientName);
+    if (const SearchItem *client = firstOfKind(*quickOpen, SearchKind::client)) {
+        const std::optional<QUuid> clientID = client->recordID();
+        quickOpen->activate(*client);
+        const bool shown = co_await waitUntil(
+            [navigator] { return navigator->section() == SidebarSection::clients; });
+        check(clientOpens,
+            shown && clients && clientID && clients->selection() == QSet<QUuid> {*clientID},
+            QString());
+    } else {
+        check(clientOpens, false,
+            QStringLiteral("“%1” finds no client: %2")
+                .arg(searchClientName, listText(resultTitles(*quickOpen))));
+    }
+
+    const QString projectShows = QStringLiteral("a project shows its invoices");
+    const QList<Project *> projects = Project::all(context, false);
+    if (projects.isEmpty()) {
+        check(projectShows, false, QStringLiteral("no project to search for"));
+        co_return;
+    }
+    const QUuid projectID = projects.first()->uuid();
+    const QString projectName = projects.first()->displayName();
+    quickOpen->setPresented(true);
+    quickOpen->setQuery(projectName);
+    const SearchItem *project = firstOfKind(*quickOpen, SearchKind::project);
+    if (!project) {
+        check(projectShows, false,
+            QStringLiteral("“%1” finds no project: %2")
+                .arg(projectName, listText(resultTitles(*quickOpen))));
+        co_return;
+    }
+    quickOpen->activate(*project);
+    const bool shown = co_await waitUntil(
+        [navigator] { return navigator->section() == SidebarSection::invoices; });
+    check(projectShows, shown && documents->filter(DocumentKind::invoice).projectID == projectID,
+        QString());
+    documents->setFilter(DocumentFilter {}, DocumentKind::invoice);
+}
+
 QLineEdit *searchField(QWidget *window)
 {
     if (!window)
@@ -296,6 +314,8 @@ QCoro::Task<> checkQuickOpen(Subjects subjects)
         co_return;
     shortcutCheck(QStringLiteral("Go › Quick Open… is Ctrl+K"), item->action,
         QKeySequence(QStringLiteral("Ctrl+K")));
+    // An open palette would take the typing of every family after this one.
+    const PutBack paletteClosed([quickOpen] { quickOpen->setPresented(false); });
     performQuickOpenItem(*item);
 
     const bool opened = co_await waitUntil(

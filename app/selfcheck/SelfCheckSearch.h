@@ -4,8 +4,13 @@
 
 #include <QList>
 
+class ClientsModel;
+class Context;
 class Document;
+class DocumentsModel;
+class Navigator;
 class QLineEdit;
+class QuickOpen;
 class QWidget;
 
 namespace SelfCheck {
@@ -16,6 +21,11 @@ namespace SelfCheck {
 // Ctrl+K closing it again. Searches what earlier families left and makes nothing; leaves the
 // palette closed, no open document and the invoice list's filter at its default.
 QCoro::Task<> checkQuickOpen(Subjects subjects);
+// The records step of the Quick Open family: "Müller GmbH" found and opened in Clients, the
+// first project found and its invoices shown. Each check is recorded in every case, as failed
+// when the search finds nothing to open or the library has no project.
+QCoro::Task<> checkQuickOpenRecords(QuickOpen *quickOpen, DocumentsModel *documents,
+    Navigator *navigator, ClientsModel *clients, Context *context);
 // One search for "LOAD-04321" among the list-speed family's 5,000 invoices, timed from showing
 // the palette to its first result. Leaves the palette closed.
 QCoro::Task<> checkQuickOpenSpeed(Subjects subjects);

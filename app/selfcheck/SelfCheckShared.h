@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 class Client;
 class ClientsModel;
@@ -76,6 +78,26 @@ template<class T>
     Record *record = context->existingObject(id);
     return record && !record->isDeleted() ? dynamic_cast<T *>(record) : nullptr;
 }
+
+// Runs `undo` when it goes: a family's change to the app is put back on every way out, an early
+// end or an exception included, so that one failure doesn't become the next family's.
+class PutBack
+{
+public:
+    explicit PutBack(std::function<void()> undo)
+        : m_undo(std::move(undo))
+    { }
+    ~PutBack()
+    {
+        if (m_undo)
+            m_undo();
+    }
+    PutBack(const PutBack &) = delete;
+    PutBack &operator=(const PutBack &) = delete;
+
+private:
+    std::function<void()> m_undo;
+};
 
 // A business without a name has the business family's name, "Northwind Studio", for as long
 // as this lives, and none again afterwards, saved both times (a failed save is left to the

@@ -12,9 +12,11 @@
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
 #include "ui/models/clients/ClientsModel.h"
+#include "ui/models/documents/DocumentListModel.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/reports/ReportsModel.h"
+#include "ui/views/documents/DocumentList.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -121,6 +123,12 @@ QCoro::Task<> checkSpeed(DocumentsModel *model, QMainWindow *window)
     co_await sleep(milliseconds(300));
     if (!main)
         co_return;
+    // The invoice list keeps its rows, and has re-read the new ones meanwhile: let them go, so
+    // that showing it reads the 5,000 invoices again inside the time.
+    for (DocumentList *list : main->findChildren<DocumentList *>()) {
+        if (list->kind() == DocumentKind::invoice && !list->isVisible())
+            list->rows()->setReleased(true);
+    }
 
     const QString loadPrefix = QStringLiteral("LOAD-");
     const QString opens = QStringLiteral("with 5,000 invoices the list opens in under 2 seconds");

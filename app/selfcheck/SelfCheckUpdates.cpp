@@ -95,8 +95,11 @@ QCoro::Task<> checkUpdateBuild(const UpdateConfiguration &configuration)
             QStringLiteral("%1-byte key | %2").arg(configuration.publicKey.size()).arg(seen));
         co_return;
     }
-    check(QStringLiteral("this build carries no release key"), true,
-        configuration.feedUrl.toString());
+    // Without a key nothing may be asked of any feed: a request would trust what no key signed.
+    check(QStringLiteral("this build carries no release key"), probe.requests == 0,
+        QStringLiteral("%1 requests to \"%2\"")
+            .arg(probe.requests)
+            .arg(configuration.feedUrl.toString()));
     check(QStringLiteral("so it checks for no updates"), probe.requests == 0 && refused,
         QStringLiteral("%1 requests | %2").arg(probe.requests).arg(seen));
 }

@@ -177,6 +177,11 @@ void snapshot(QWidget *window, const QString &name)
 
 void expectContains(const QStringList &texts, const QString &text, const QString &name)
 {
+    // Every text contains the empty one: a looked-up text that came back empty proves nothing.
+    if (text.isEmpty()) {
+        check(name, false, QStringLiteral("nothing to look for"));
+        return;
+    }
     const bool found = std::any_of(
         texts.begin(), texts.end(), [&text](const QString &each) { return each.contains(text); });
     const QString detail = found ? QString()

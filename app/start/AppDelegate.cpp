@@ -30,6 +30,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -252,6 +253,10 @@ void AppDelegate::requestQuit()
         return;
     setState(State::quitRequested);
 
+    if (std::function<void()> interrupted = std::exchange(m_interruption, {})) {
+        interrupted();
+        return;
+    }
     // A self-check quits without asking; its unsaved edits are lost on purpose.
     if (!m_quitQuestion || (m_environment && m_environment->selfCheckReportPath())) {
         terminate();

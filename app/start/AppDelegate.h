@@ -38,6 +38,13 @@ public:
     // Set by whoever holds the open document; without one a quit never asks.
     void setQuitQuestion(QuitQuestion question) { m_quitQuestion = std::move(question); }
 
+    // While set, every quit request (the Quit command, closing the last window, SIGTERM) calls
+    // it instead of quitting: an automated run ends itself and says it was stopped. Called once.
+    void setInterruption(std::function<void()> interrupted)
+    {
+        m_interruption = std::move(interrupted);
+    }
+
     // Hands launch()'s work that the first paint doesn't need (the taskbar badge's count and the
     // recurring scheduler's catch-up, which read every invoice) to `defer`, which runs it later;
     // unset, launch() does it at once.
@@ -73,6 +80,7 @@ private:
     const ExitHandler m_exit;
     TerminationSignal *m_terminateSignal = nullptr;
     QuitQuestion m_quitQuestion;
+    std::function<void()> m_interruption;
     Deferral m_defer;
     State m_state = State::launching;
     bool m_finished = false;

@@ -1,5 +1,6 @@
 #include "app/start/AppEnvironment.h"
 
+#include "app/start/DeadRuns.h"
 #include "app/start/DesktopInstallation.h"
 #include "app/start/QuickOpenSetup.h"
 #include "app/start/Relaunch.h"
@@ -7,42 +8,42 @@
 #include "app/start/SystemLog.h"
 #include "app/update/AppUpdater.h"
 #include "channel/AssistantChannel.h"
+#include "core/assistant/MCPSession.h"
 #include "core/documents/DayCalendar.h"
+#include "core/documents/DocumentFilter.h"
 #include "core/model/Business.h"
 #include "core/model/DataModel.h"
+#include "core/model/Document.h"
 #include "core/search/SearchIndex.h"
 #include "core/store/Autosaver.h"
-#include "core/store/ContinuousTimer.h"
-#include "core/store/Context.h"
-#include "core/store/DataMigration.h"
 #include "core/store/BackgroundRead.h"
+#include "core/store/Context.h"
+#include "core/store/ContinuousTimer.h"
+#include "core/store/DataMigration.h"
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
 #include "core/sync/CloudAccess.h"
 #include "core/sync/SyncCoordinator.h"
 #include "core/sync/SyncEngine.h"
 #include "core/values/Identity.h"
-#include "core/assistant/MCPSession.h"
 #include "ui/models/assistant/AppAssistantHost.h"
 #include "ui/models/assistant/AssistantServer.h"
 #include "ui/models/assistant/AssistantsModel.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
+#include "ui/models/commands/CommandTargets.h"
 #include "ui/models/documents/DocumentListModel.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
-#include "core/documents/DocumentFilter.h"
-#include "core/model/Document.h"
-#include "ui/models/commands/CommandTargets.h"
 #include "ui/models/notify/DesktopNotifications.h"
 #include "ui/models/notify/DockBadge.h"
 #include "ui/models/notify/LauncherBadge.h"
 #include "ui/models/notify/NotificationService.h"
 #include "ui/models/notify/RecurringScheduler.h"
-#include "ui/models/search/QuickOpen.h"
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/models/reports/ReportsModel.h"
+#include "ui/models/search/QuickOpen.h"
 #include "ui/models/sync/SyncModel.h"
 #include "ui/models/time/TimeTracker.h"
 
@@ -303,10 +304,15 @@ void AppEnvironment::makePrivateFolder(const QString &path) const
 
 QString AppEnvironment::makeThrowAwayDirectory() const
 {
+    // Runs that were killed left their library and socket; nothing else would remove them.
+    const AssistantChannel::Location sockets
+        = AssistantChannel::userTemporaryDirectory(channelEnvironment(m_inputs.environment));
+    (void)DeadRuns::sweep(m_inputs.temporaryDirectory,
+        sockets.found() ? QFile::decodeName(QByteArray::fromStdString(sockets.path)) : QString());
     // mkdir fails on an existing name (also a planted link), so the folder is always new and
     // ours, and 0700 keeps other users out of the sample data.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString name = Identity::bundleIdentifier() + QStringLiteral(".selfcheck-")
+        const QString name = DeadRuns::folderPrefix()
             + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         const QString path = QDir(m_inputs.temporaryDirectory).absoluteFilePath(name);
         if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
@@ -769,7 +775,7 @@ AppEnvironment::SocketPath AppEnvironment::assistantSocketPath() const
         return {QFile::decodeName(QByteArray::fromStdString(configured->second)), {}};
     AssistantChannel::Location folder = AssistantChannel::userTemporaryDirectory(environment);
     if (folder.found())
-        folder.path += "qm-" + std::to_string(QCoreApplication::applicationPid()) + ".sock";
+        folder.path += DeadRuns::socketName(QCoreApplication::applicationPid()).toStdString();
     return socketPathFrom(folder);
 }
 

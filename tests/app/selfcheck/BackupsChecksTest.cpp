@@ -1,13 +1,16 @@
 #include "app/selfcheck/SelfCheck.h"
+#include "app/selfcheck/SelfCheckBackups.h"
 
 #include "core/backup/Backups.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
+#include "core/model/DataModel.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
 #include "core/model/Payment.h"
 #include "core/model/Reminder.h"
 #include "core/store/Context.h"
+#include "core/store/Store.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/ui/models/backup/BackupsTesting.h"
 #include "ui/models/navigation/Navigator.h"
@@ -105,6 +108,47 @@ TEST_F(BackupsFamily, a_whole_library_passes_and_is_left_as_it_was)
     EXPECT_FALSE(library.model->message());
     EXPECT_FALSE(QFileInfo::exists(
         QDir(library.data).filePath(Backups::pendingFolderName.toString())));
+    EXPECT_EQ(QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
+    SelfCheck::clearChecks();
+}
+
+// A start that opens the library without applying the staged restore, as the app would with
+// that step gone: the restores fail by name, however well the files were staged.
+TEST_F(BackupsFamily, a_start_that_skips_the_staged_restore_fails_the_restore_checks)
+{
+    library.store->viewContext()->insertNew<Client>()->setName(QStringLiteral("Müller GmbH"));
+    library.store->save();
+    const SelfCheck::Restart realStart = SelfCheck::restart();
+    SelfCheck::restart() = [](const QString &data, const QString &) {
+        Store store(DataModel::model(), Store::Location::directory(data));
+        SelfCheck::RestartedLibrary opened;
+        opened.counts = Backups::counts(*store.viewContext());
+        return opened;
+    };
+    const std::function<void()> previousRelaunch = BackupsModel::relaunch;
+    BackupsModel::relaunch = [] {
+        ++SelfCheck::relaunches();
+    };
+    SelfCheck::clearChecks();
+
+    QCoro::waitFor(
+        SelfCheck::checkBackups(library.store.get(), business, library.model.get(), library.data));
+
+    SelfCheck::restart() = realStart;
+    BackupsModel::relaunch = previousRelaunch;
+    QStringList failed;
+    for (const SelfCheck::Check &check : SelfCheck::checks()) {
+        if (!check.passed)
+            failed.append(check.name);
+    }
+    // The last is the export's: this library has no payments to carry.
+    EXPECT_EQ(failed,
+        QStringList({QStringLiteral("a restored backup has every record"),
+            QStringLiteral("and says so after the restart"),
+            QStringLiteral("and your logo and details"),
+            QStringLiteral("restoring over data backs it up first"),
+            QStringLiteral("with payments, reminders, lines and links")}));
     EXPECT_EQ(QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList());
     SelfCheck::clearChecks();

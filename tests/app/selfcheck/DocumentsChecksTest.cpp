@@ -7,10 +7,13 @@
 #include "ui/models/documents/DocumentsModel.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -90,6 +93,40 @@ TEST(WorkflowFamilyGuards, without_an_invoice_it_records_one_failed_check)
         (QList<SelfCheck::Check> {
             {QStringLiteral("there's an invoice to work with"), false, QString()}}));
     EXPECT_FALSE(standIn.documents.session());
+}
+
+// The editor's toolbar is read as a screen reader reads it: a Save drawn as an icon alone, with
+// no name, fails the check by name though a button is there.
+TEST(EditorToolbarNames, a_save_without_a_name_fails_the_check)
+{
+    for (const bool nameless : {false, true}) {
+        SCOPED_TRACE(nameless ? "nameless" : "named");
+        SelfCheck::clearChecks();
+        QMainWindow window;
+        auto *toolbar = new QWidget;
+        toolbar->setObjectName(QStringLiteral("editorToolbar"));
+        auto *layout = new QHBoxLayout(toolbar);
+        for (const char *name : {"Invoices", "Email", "Preview", "Save"})
+            layout->addWidget(new QPushButton(QString::fromLatin1(name)));
+        if (nameless) {
+            auto *save = toolbar->findChildren<QPushButton *>().constLast();
+            save->setText(QString());
+            save->setIcon(window.style()->standardIcon(QStyle::SP_DialogSaveButton));
+        }
+        window.setCentralWidget(toolbar);
+        window.show();
+
+        SelfCheck::checkEditorToolbar(&window);
+
+        ASSERT_EQ(SelfCheck::checks().size(), 1);
+        const SelfCheck::Check &check = SelfCheck::checks().constFirst();
+        EXPECT_EQ(check.name, QStringLiteral("the editor's buttons are named for what they do"));
+        EXPECT_EQ(check.passed, !nameless);
+        EXPECT_EQ(check.detail,
+            nameless ? QStringLiteral("[\"Invoices\", \"Email\", \"Preview\", \"\"]")
+                     : QStringLiteral("[\"Invoices\", \"Email\", \"Preview\", \"Save\"]"));
+    }
+    SelfCheck::clearChecks();
 }
 
 } // namespace

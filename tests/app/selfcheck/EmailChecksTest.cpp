@@ -15,6 +15,7 @@
 #include "ui/models/email/EmailComposition.h"
 #include "ui/models/email/MailHandler.h"
 #include "ui/models/email/MailHandoff.h"
+#include "ui/models/email/XdgEmail.h"
 #include "ui/views/email/EmailSettings.h"
 #include "ui/views/email/EmailSheet.h"
 #include "ui/views/email/MessageEditor.h"
@@ -22,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -270,6 +273,87 @@ TEST_F(EmailTabChecks, a_subject_of_the_users_already_there_ends_the_family_at_t
         (SelfCheck::Check {QStringLiteral("the subject can be edited"), false,
             QStringLiteral("no field showing ") + defaults.subject}));
     EXPECT_EQ(storedTexts(), 1);
+}
+
+// What the mail-client script accepts, by its own rules: the app's arguments go through, and
+// each way the script refuses a call is refused here too.
+TEST(XdgEmailReading, reads_the_apps_arguments_and_refuses_what_the_script_refuses)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("Rechnung 1.pdf"));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const EmailMessage message {
+        {QStringLiteral("a b@example.com"), QStringLiteral("c@example.com")},
+        QStringLiteral("Rechnung 1"), QStringLiteral("Hallo,\nanbei.")};
+
+    const SelfCheck::XdgEmailReading read
+        = SelfCheck::readXdgEmail(XdgEmail::arguments(message, {pdf}));
+
+    EXPECT_EQ(read.error, QString());
+    EXPECT_EQ(read.recipients, message.recipients);
+    EXPECT_EQ(read.subject, message.subject);
+    EXPECT_EQ(read.body, message.body);
+    EXPECT_EQ(read.attachments, QStringList {pdf});
+
+    const struct
+    {
+        const char *name;
+        QStringList arguments;
+        QString error;
+    } refused[] {
+        {"an option joined to its file", {"--attach=" + pdf, "mailto:c@example.com"},
+            "unexpected option '--attach=" + pdf + "'"},
+        {"a file that isn't there", {"--attach", pdf + ".gone"},
+            "file '" + pdf + ".gone' does not exist"},
+        {"an empty message", {"--subject", "Rechnung", "--body", ""},
+            "argument missing for --body"},
+        {"an option at the end", {"mailto:c@example.com", "--subject"},
+            "argument missing for --subject"},
+        {"a word that is no address", {"--utf8", "Rechnung"}, "unexpected argument 'Rechnung'"},
+    };
+    for (const auto &one : refused) {
+        SCOPED_TRACE(one.name);
+        const SelfCheck::XdgEmailReading wrong = SelfCheck::readXdgEmail(one.arguments);
+        EXPECT_EQ(wrong.error, one.error);
+        EXPECT_EQ(wrong.attachments, QStringList());
+    }
+}
+
+// The hand-off is judged by what the email app would read: arguments the script refuses fail
+// both checks, however right the message the app meant to send.
+TEST(HandedOverChecks, arguments_the_email_app_refuses_fail_both_checks_by_name)
+{
+    SelfCheck::clearChecks();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("Rechnung RE-1.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(200, 400), QStringLiteral("Rechnung RE-1"));
+    }
+    const EmailMessage message {{QStringLiteral("lena@example.com")},
+        QStringLiteral("Rechnung RE-1"), QStringLiteral("Hallo Lena,\nPS: Grüße")};
+    const SelfCheck::ExpectedEmail expected {QStringLiteral("lena@example.com"),
+        QStringLiteral("Rechnung RE-1"), QStringLiteral("PS: Grüße"),
+        QStringLiteral("Rechnung RE-1.pdf"), QStringLiteral("RE-1")};
+    const QStringList names {QStringLiteral("with the address, subject and message"),
+        QStringLiteral("and the PDF of this invoice attached, only that")};
+
+    SelfCheck::checkHandedOver({message, {pdf}, XdgEmail::arguments(message, {pdf})}, expected);
+    EXPECT_EQ(SelfCheckTesting::checkNames(), names);
+    EXPECT_EQ(SelfCheckTesting::failedChecks(), QStringList());
+
+    SelfCheck::clearChecks();
+    QStringList joined = XdgEmail::arguments(message, {});
+    joined.insert(joined.size() - 1, QStringLiteral("--attach=") + pdf);
+    SelfCheck::checkHandedOver({message, {pdf}, joined}, expected);
+    const QString refusal
+        = QStringLiteral(": the email app refuses it: unexpected option '--attach=%1'").arg(pdf);
+    EXPECT_EQ(
+        SelfCheckTesting::failedChecks(), (QStringList {names[0] + refusal, names[1] + refusal}));
+    SelfCheck::clearChecks();
 }
 
 } // namespace

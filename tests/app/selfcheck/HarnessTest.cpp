@@ -90,45 +90,73 @@ TEST_F(Harness, a_zero_timeout_evaluates_once)
 
 TEST_F(Harness, report_sorts_keys_escapes_slashes_and_keeps_empty_details)
 {
-    const QList<SelfCheck::Check> checks {
-        {QStringLiteral("Go › Reports shows Reports"), true, QStringLiteral("title \"Reports\"")},
-        {QStringLiteral("⌘ and → are kept"), false, QString()},
-        {QStringLiteral("a path"), true, QStringLiteral("/tmp/a.selfcheck-1/Library.sqlite")},
-    };
+    SelfCheck::setCurrentFamily(QStringLiteral("reports"));
+    SelfCheck::check(
+        QStringLiteral("Go › Reports shows Reports"), true, QStringLiteral("title \"Reports\""));
+    SelfCheck::setCurrentFamily(QStringLiteral("lock"));
+    SelfCheck::check(QStringLiteral("⌘ and → are kept"), false, QString());
+    SelfCheck::check(
+        QStringLiteral("a path"), true, QStringLiteral("/tmp/a.selfcheck-1/Library.sqlite"));
 
-    const QByteArray bytes = SelfCheck::report(checks, QStringLiteral("/tmp/a"));
+    const QByteArray bytes = SelfCheck::report(
+        SelfCheck::checks(), QStringLiteral("/tmp/a"), {QStringLiteral("sync")});
 
     EXPECT_EQ(bytes,
         QByteArray("{\n"
                    "  \"checks\" : [\n"
                    "    {\n"
                    "      \"detail\" : \"title \\\"Reports\\\"\",\n"
+                   "      \"family\" : \"reports\",\n"
                    "      \"name\" : \"Go \xe2\x80\xba Reports shows Reports\",\n"
                    "      \"passed\" : true\n"
                    "    },\n"
                    "    {\n"
                    "      \"detail\" : \"\",\n"
+                   "      \"family\" : \"lock\",\n"
                    "      \"name\" : \"\xe2\x8c\x98 and \xe2\x86\x92 are kept\",\n"
                    "      \"passed\" : false\n"
                    "    },\n"
                    "    {\n"
                    "      \"detail\" : \"\\/tmp\\/a.selfcheck-1\\/Library.sqlite\",\n"
+                   "      \"family\" : \"lock\",\n"
                    "      \"name\" : \"a path\",\n"
                    "      \"passed\" : true\n"
                    "    }\n"
                    "  ],\n"
                    "  \"dataDirectory\" : \"\\/tmp\\/a\",\n"
-                   "  \"passed\" : false\n"
+                   "  \"passed\" : false,\n"
+                   "  \"skipped\" : [\n"
+                   "    \"sync\"\n"
+                   "  ]\n"
                    "}"));
 }
 
-TEST_F(Harness, a_run_passes_only_with_checks_that_all_passed)
+TEST_F(Harness, a_run_passes_only_with_checks_that_all_passed_and_no_family_left_out)
 {
+    const QList<SelfCheck::Check> good {{QStringLiteral("a"), true, {}}};
     EXPECT_FALSE(SelfCheck::passed({}));
-    EXPECT_TRUE(SelfCheck::report({}, {}).endsWith("\"passed\" : false\n}"));
-    EXPECT_TRUE(SelfCheck::passed({{QStringLiteral("a"), true, {}}}));
+    EXPECT_TRUE(SelfCheck::report({}, {}).contains("\"passed\" : false,"));
+    EXPECT_TRUE(SelfCheck::passed(good));
     EXPECT_FALSE(
         SelfCheck::passed({{QStringLiteral("a"), true, {}}, {QStringLiteral("b"), false, {}}}));
+    EXPECT_FALSE(SelfCheck::passed(good, {QStringLiteral("sync")}));
+}
+
+// A limited run names every family it leaves out, in run order; an unlimited one none.
+TEST_F(Harness, the_families_left_out_are_all_the_others)
+{
+    QStringList all;
+    for (const SelfCheck::Family &family : SelfCheck::families())
+        all.append(family.id);
+
+    EXPECT_EQ(SelfCheck::skippedFamilies(std::nullopt), QStringList());
+    EXPECT_EQ(SelfCheck::skippedFamilies(all), QStringList());
+    EXPECT_EQ(SelfCheck::skippedFamilies(QStringList()), all);
+    QStringList others = all;
+    others.removeAll(QStringLiteral("lock"));
+    EXPECT_EQ(SelfCheck::skippedFamilies(
+                  QStringList {QStringLiteral("lock"), QStringLiteral("no such family")}),
+        others);
 }
 
 TEST_F(Harness, expectations_record_what_they_saw)
@@ -142,9 +170,10 @@ TEST_F(Harness, expectations_record_what_they_saw)
     SelfCheck::expectContains(fifty, QStringLiteral("t4"), QStringLiteral("found"));
     SelfCheck::expectLacks(fifty, QStringLiteral("IBAN"), QStringLiteral("lacks"));
     SelfCheck::expectLacks(fifty, QStringLiteral("t49"), QStringLiteral("shown"));
+    SelfCheck::expectContains(fifty, QString(), QStringLiteral("nothing sought"));
 
     const QList<SelfCheck::Check> &checks = SelfCheck::checks();
-    ASSERT_EQ(checks.size(), 5);
+    ASSERT_EQ(checks.size(), 6);
     EXPECT_EQ(checks[0],
         (SelfCheck::Check {
             QStringLiteral("empty"), false, QStringLiteral("\"Germany\" not among 0 texts: ")}));
@@ -157,6 +186,9 @@ TEST_F(Harness, expectations_record_what_they_saw)
         (SelfCheck::Check {QStringLiteral("lacks"), true, QStringLiteral("\"IBAN\" is shown")}));
     EXPECT_EQ(checks[4],
         (SelfCheck::Check {QStringLiteral("shown"), false, QStringLiteral("\"t49\" is shown")}));
+    EXPECT_EQ(checks[5],
+        (SelfCheck::Check {
+            QStringLiteral("nothing sought"), false, QStringLiteral("nothing to look for")}));
 }
 
 TEST_F(Harness, menu_items_are_found_by_title_and_misses_are_recorded)

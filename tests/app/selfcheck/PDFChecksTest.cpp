@@ -12,9 +12,11 @@
 #include "core/print/TemplateSettings.h"
 #include "tests/app/selfcheck/SelfCheckTesting.h"
 #include "tests/core/documents/DocumentTesting.h"
+#include "tests/support/BlankPdfs.h"
 #include "tests/support/ManualTimer.h"
 #include "tests/ui/pdf/PdfTesting.h"
 #include "ui/models/documents/DocumentsModel.h"
+#include "ui/models/settings/TemplateSettingsModel.h"
 #include "ui/pdf/PDFExport.h"
 #include "ui/views/pdf/PDFView.h"
 #include "ui/views/settings/TemplateSettingsView.h"
@@ -28,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -335,8 +339,70 @@ TEST_F(TemplatesTabChecks, the_design_it_already_has_redraws_nothing)
 
     EXPECT_EQ(SelfCheckTesting::checkNames(), templatesTabChecks);
     EXPECT_EQ(SelfCheckTesting::failedChecks(),
-        QStringList {u"changing the design redraws the preview: "_qs});
+        QStringList {u"changing the design redraws the preview: no new preview"_qs});
     EXPECT_EQ(stored().design, TemplateDesign::classic);
+}
+
+// The preview of a render that draws nothing: a new document shows, but blank, and the redraw
+// check fails by name where a new document alone would have passed it.
+class BlankTemplatesTabChecks : public SelfCheckTesting::SettingsTabChecks
+{
+protected:
+    BlankTemplatesTabChecks()
+    {
+        // Each render has one page more, so that each is a new document.
+        TemplateSettingsModel::Render blank = [renders = std::make_shared<int>(0)](const Document &,
+                                                  const Business &) -> QCoro::Task<QByteArray> {
+            co_return pdfWithPages(++*renders);
+        };
+        showPane(SettingsTab::templates,
+            new TemplateSettingsView(
+                std::make_unique<TemplateSettingsModel>(store.business(), std::move(blank))));
+    }
+};
+
+TEST_F(BlankTemplatesTabChecks, a_blank_preview_fails_the_redraw_check)
+{
+    showAndRun([this] { return SelfCheck::checkTemplatesTab(&window, store.business()); });
+
+    EXPECT_EQ(SelfCheckTesting::checkNames(), templatesTabChecks);
+    const QStringList failed = SelfCheckTesting::failedChecks();
+    EXPECT_TRUE(failed.contains(QStringLiteral(
+        "changing the design redraws the preview: the new preview shows a blank page")))
+        << failed.join(u'\n').toStdString();
+    EXPECT_FALSE(
+        failed.contains(QStringLiteral("Templates previews a sample invoice: no preview")));
+}
+
+// The page labels are read as printed: a render whose page format came out empty prints none,
+// and only the first and the last page's words pass.
+TEST(SelfCheckPageNumbers, only_the_printed_words_count)
+{
+    const struct
+    {
+        const char *name;
+        const char *text;
+        int pages;
+        bool passed;
+    } cases[] {
+        {"both pages labelled", "Extra line 1\nPage 1 of 3\nExtra line 60\nPage 3 of 3", 3, true},
+        {"an empty page format", "Extra line 1\nExtra line 60\n", 2, false},
+        {"the last page unlabelled", "Page 1 of 2\nExtra line 60", 2, false},
+        {"another language's words", "Seite 1 von 2\nSeite 2 von 2", 2, false},
+        {"one page", "Page 1 of 1", 1, false},
+    };
+    for (const auto &one : cases) {
+        SCOPED_TRACE(one.name);
+        SelfCheck::clearChecks();
+
+        SelfCheck::checkPageNumbers(QString::fromUtf8(one.text), one.pages);
+
+        ASSERT_EQ(SelfCheck::checks().size(), 1);
+        EXPECT_EQ(SelfCheck::checks().constFirst().name,
+            QStringLiteral("a long invoice runs over pages, numbered"));
+        EXPECT_EQ(SelfCheck::checks().constFirst().passed, one.passed);
+    }
+    SelfCheck::clearChecks();
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/selfcheck/SelfCheck.h"
 #include "core/values/JSON.h"
 
 #include <QDir>
@@ -8,8 +9,11 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -48,6 +52,16 @@ protected:
     // standard output.
     Outcome run(const QString &families, const QString &temporaryFolder = {}, bool toFile = true)
     {
+        QProcess process;
+        start(process, families, temporaryFolder, toFile);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return outcomeOf(process, toFile);
+    }
+
+    void start(QProcess &process, const QString &families, const QString &temporaryFolder = {},
+        bool toFile = true)
+    {
+        chosen = families.split(u',', Qt::SkipEmptyParts);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), path("home"));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
@@ -58,15 +72,16 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("QUILLMOOR_SELF_CHECK_FAMILIES"), families);
         environment.remove(QStringLiteral("QUILLMOOR_ASSISTANT_SOCKET"));
-        QProcess process;
         process.setProcessEnvironment(environment);
-        const QString report = path("report.json");
         QStringList arguments {QStringLiteral("--self-check")};
         if (toFile)
-            arguments.append(report);
+            arguments.append(path("report.json"));
         process.start(QStringLiteral(QUILLMOOR_BINARY), arguments);
-        EXPECT_TRUE(process.waitForFinished(120000));
-        QFile file(report);
+    }
+
+    Outcome outcomeOf(QProcess &process, bool toFile = true)
+    {
+        QFile file(path("report.json"));
         Outcome outcome {
             process.exitCode(), process.exitStatus(), process.readAllStandardOutput(), {}};
         if (!toFile)
@@ -74,6 +89,22 @@ protected:
         else if (file.open(QIODevice::ReadOnly))
             outcome.report = JSON::tryParsing(file.readAll());
         return outcome;
+    }
+
+    // A run limited by the variable: every check passed, yet the run fails and its report names
+    // every family left out.
+    void expectPassedButLimited(const Outcome &outcome) const
+    {
+        ASSERT_TRUE(outcome.report);
+        EXPECT_EQ(failures(*outcome.report), QString());
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ((*outcome.report)[QStringLiteral("passed")]->boolValue(), false);
+        QStringList skipped;
+        for (const JSON &id :
+            (*outcome.report)[QStringLiteral("skipped")]->array().value_or(JSON::Array()))
+            skipped.append(id.string().value_or(QString()));
+        EXPECT_EQ(skipped, SelfCheck::skippedFamilies(chosen));
+        EXPECT_FALSE(skipped.isEmpty());
     }
 
     static QStringList checkNames(const JSON &report)
@@ -97,6 +128,7 @@ protected:
 
     static constexpr const char *userSettingsText = "[General]\nsidebarSection=reports\n";
     QTemporaryDir root;
+    QStringList chosen;
 };
 
 TEST_F(SelfCheckRun, passes_then_leaves_no_folder_socket_or_settings_behind)
@@ -105,10 +137,19 @@ TEST_F(SelfCheckRun, passes_then_leaves_no_folder_socket_or_settings_behind)
 
     ASSERT_EQ(outcome.status, QProcess::NormalExit);
     ASSERT_TRUE(outcome.report);
-    EXPECT_EQ(outcome.exitCode, 0) << failures(*outcome.report).toStdString();
+    expectPassedButLimited(outcome);
     EXPECT_TRUE(outcome.out.isEmpty());
-    EXPECT_EQ((*outcome.report)[QStringLiteral("passed")]->boolValue(), true);
     const QStringList names = checkNames(*outcome.report);
+    // Each check names its family: the main window's, then the one chosen.
+    QStringList families;
+    for (const JSON &check :
+        (*outcome.report)[QStringLiteral("checks")]->array().value_or(JSON::Array()))
+        families.append(check[QStringLiteral("family")]->string().value_or(QString()));
+    EXPECT_EQ(families.first(), QStringLiteral("mainWindow"));
+    EXPECT_EQ(families.last(), QStringLiteral("database"));
+    EXPECT_EQ(
+        families.count(QStringLiteral("mainWindow")) + families.count(QStringLiteral("database")),
+        families.size());
     EXPECT_EQ(names.first(), QStringLiteral("one main window is open"));
     EXPECT_EQ(names.last(), QStringLiteral("so confirming keeps it"));
     const QString dataDirectory
@@ -127,13 +168,46 @@ TEST_F(SelfCheckRun, passes_then_leaves_no_folder_socket_or_settings_behind)
         QStringList {QStringLiteral("com.brell.brindle.ini")});
 }
 
+// A run stopped from outside never passes: the report written after each family already says
+// the run hadn't ended, and SIGTERM ends it with the checks so far and a failed last check.
+TEST_F(SelfCheckRun, a_run_stopped_by_sigterm_fails_with_the_report_so_far)
+{
+    QProcess process;
+    start(process, QStringLiteral("clients,catalog,documents"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QFileInfo::exists(path("report.json")); }, 120000))
+        << "no report after the first family";
+    QFile written(path("report.json"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const std::optional<JSON> soFar = JSON::tryParsing(written.readAll());
+    ASSERT_TRUE(soFar);
+    EXPECT_EQ((*soFar)[QStringLiteral("passed")]->boolValue(), false);
+    EXPECT_EQ(checkNames(*soFar).last(), SelfCheck::unfinishedCheckName());
+
+    ::kill(process.processId(), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const Outcome outcome = outcomeOf(process);
+
+    ASSERT_EQ(outcome.status, QProcess::NormalExit);
+    EXPECT_EQ(outcome.exitCode, 1);
+    ASSERT_TRUE(outcome.report);
+    EXPECT_EQ((*outcome.report)[QStringLiteral("passed")]->boolValue(), false);
+    const QStringList names = checkNames(*outcome.report);
+    EXPECT_TRUE(names.contains(QStringLiteral("Go › Clients shows the Clients screen")));
+    ASSERT_EQ(names.last(), SelfCheck::unfinishedCheckName());
+    const JSON::Array checks
+        = (*outcome.report)[QStringLiteral("checks")]->array().value_or(JSON::Array());
+    const QString detail = checks.last()[QStringLiteral("detail")]->string().value_or(QString());
+    EXPECT_TRUE(detail.startsWith(QStringLiteral("stopped during the "))) << detail.toStdString();
+    EXPECT_EQ(checks.last()[QStringLiteral("passed")]->boolValue(), false);
+}
+
 TEST_F(SelfCheckRun, the_catalog_family_runs_alone_and_passes)
 {
     const Outcome outcome = run(QStringLiteral("catalog"));
 
     ASSERT_EQ(outcome.status, QProcess::NormalExit);
     ASSERT_TRUE(outcome.report);
-    EXPECT_EQ(outcome.exitCode, 0) << failures(*outcome.report).toStdString();
+    expectPassedButLimited(outcome);
     const QStringList names = checkNames(*outcome.report);
     ASSERT_GT(names.size(), 6);
     // Right after the main window's checks; no other family ran.
@@ -149,7 +223,7 @@ TEST_F(SelfCheckRun, the_clients_family_runs_alone_on_a_fresh_library_with_the_i
 
     ASSERT_EQ(outcome.status, QProcess::NormalExit);
     ASSERT_TRUE(outcome.report);
-    EXPECT_EQ(outcome.exitCode, 0) << failures(*outcome.report).toStdString();
+    expectPassedButLimited(outcome);
     const QStringList names = checkNames(*outcome.report);
     // The main window's six, the screen's nineteen and the import's twelve.
     ASSERT_EQ(names.size(), 37) << names.join(u'\n').toStdString();
@@ -174,12 +248,12 @@ TEST_F(SelfCheckRun, the_documents_family_runs_after_the_clients_and_catalog_and
 
     ASSERT_EQ(outcome.status, QProcess::NormalExit);
     ASSERT_TRUE(outcome.report);
-    EXPECT_EQ(outcome.exitCode, 0) << failures(*outcome.report).toStdString();
+    expectPassedButLimited(outcome);
     const QStringList names = checkNames(*outcome.report);
     const qsizetype first = names.indexOf(QStringLiteral("with no invoices, it says how to start"));
     ASSERT_GT(first, 0);
     EXPECT_EQ(names.at(first - 1), QStringLiteral("the rest stays"));
-    EXPECT_EQ(names.size() - first, 44) << names.mid(first).join(u'\n').toStdString();
+    EXPECT_EQ(names.size() - first, 45) << names.mid(first).join(u'\n').toStdString();
     EXPECT_EQ(names.last(), QStringLiteral("everything is saved"));
 }
 
@@ -190,7 +264,7 @@ TEST_F(SelfCheckRun, the_lock_family_alone_passes_every_check_in_order_on_a_fres
 
     ASSERT_EQ(outcome.status, QProcess::NormalExit);
     ASSERT_TRUE(outcome.report);
-    EXPECT_EQ(outcome.exitCode, 0) << failures(*outcome.report).toStdString();
+    expectPassedButLimited(outcome);
     const QStringList names = checkNames(*outcome.report);
     const QStringList family {
         QStringLiteral("turning the lock on asks, and a cancel leaves it off"),
@@ -258,7 +332,7 @@ TEST_F(SelfCheckRun, after_the_clients_the_sync_family_passes_with_changes_from_
 
     ASSERT_EQ(outcome.status, QProcess::NormalExit);
     ASSERT_TRUE(outcome.report);
-    EXPECT_EQ(outcome.exitCode, 0) << failures(*outcome.report).toStdString();
+    expectPassedButLimited(outcome);
     const QStringList names = checkNames(*outcome.report);
     const qsizetype status = names.indexOf(QStringLiteral("off again, the sync line goes"));
     ASSERT_GT(status, 0);
@@ -284,7 +358,7 @@ TEST_F(SelfCheckRun, the_welcome_and_update_families_pass_and_leave_no_temporary
 
     ASSERT_EQ(outcome.status, QProcess::NormalExit);
     ASSERT_TRUE(outcome.report);
-    EXPECT_EQ(outcome.exitCode, 0) << failures(*outcome.report).toStdString();
+    expectPassedButLimited(outcome);
     const QStringList names = checkNames(*outcome.report);
     const qsizetype welcome
         = names.indexOf(QStringLiteral("a self-check doesn't show the welcome by itself"));
@@ -371,29 +445,32 @@ TEST_F(SelfCheckRun, the_assistants_family_alone_talks_to_the_app_through_its_re
         QStringList());
 }
 
-// On a fresh library there's no numbered invoice: the number search and Return are left out,
-// and the family goes on to the actions and closes the palette.
-TEST_F(SelfCheckRun, the_quick_open_family_alone_skips_the_number_checks_and_goes_on)
+// On a fresh library there's no numbered invoice, client or project: their checks are recorded
+// as failed with what was missing, and the family goes on to the actions and closes the palette.
+TEST_F(SelfCheckRun, the_quick_open_family_alone_fails_what_it_cannot_find_and_goes_on)
 {
     const Outcome outcome = run(QStringLiteral("quickOpen"));
 
     ASSERT_EQ(outcome.status, QProcess::NormalExit);
     ASSERT_TRUE(outcome.report);
+    EXPECT_EQ(outcome.exitCode, 1);
     const QStringList names = checkNames(*outcome.report);
     ASSERT_GT(names.size(), 6);
     EXPECT_EQ(names.at(6), QStringLiteral("Go › Quick Open… is Ctrl+K"));
     EXPECT_EQ(names.last(), QStringLiteral("Ctrl+K again closes it"));
-    EXPECT_FALSE(names.contains(QStringLiteral("a number finds its invoice first")));
-    EXPECT_FALSE(names.contains(QStringLiteral("Return opens it")));
     const JSON::Array checks
         = (*outcome.report)[QStringLiteral("checks")]->array().value_or(JSON::Array());
+    const auto passed = [&](const char *name) {
+        const qsizetype at = names.indexOf(QString::fromUtf8(name));
+        return at < 0 ? std::optional<bool>() : checks[at][QStringLiteral("passed")]->boolValue();
+    };
+    for (const char *name : {"a number finds its invoice first", "Return opens it",
+             "a client opens in Clients", "a project shows its invoices"})
+        EXPECT_EQ(passed(name), false) << name;
     for (const char *name : {"it opens the panel", "actions are found by name",
              "in their natural order, New Invoice first", "↑↓ move the highlight",
-             "and ↩ runs the action", "no matches says so", "Ctrl+K again closes it"}) {
-        const qsizetype at = names.indexOf(QString::fromUtf8(name));
-        ASSERT_GE(at, 0) << name;
-        EXPECT_TRUE(checks[at][QStringLiteral("passed")]->boolValue().value_or(false)) << name;
-    }
+             "and ↩ runs the action", "no matches says so", "Ctrl+K again closes it"})
+        EXPECT_EQ(passed(name), true) << name;
 }
 
 // Families that work on what earlier families leave, run alone on a fresh library: each says
@@ -460,8 +537,7 @@ TEST_F(SelfCheckRun, without_a_report_path_the_report_goes_to_standard_output)
 {
     const Outcome outcome = run(QStringLiteral("none"), {}, false);
 
-    EXPECT_EQ(outcome.exitCode, 0);
-    ASSERT_TRUE(outcome.report);
+    expectPassedButLimited(outcome);
     EXPECT_TRUE(outcome.out.startsWith("{\n  \"checks\" : ["));
     EXPECT_TRUE(outcome.out.endsWith("\n}"));
     EXPECT_EQ(checkNames(*outcome.report).size(), 6);

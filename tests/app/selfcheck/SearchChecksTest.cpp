@@ -3,6 +3,7 @@
 #include "core/documents/DocumentSession.h"
 #include "core/documents/StatusAction.h"
 #include "core/model/Business.h"
+#include "core/model/Client.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
 #include "core/search/SearchIndex.h"
@@ -50,6 +51,33 @@ TEST(QuickOpenSearchField, is_found_only_while_the_palette_shows)
     quickOpen.setPresented(false);
     EXPECT_EQ(SelfCheck::searchField(&window), nullptr);
     EXPECT_EQ(SelfCheck::searchField(nullptr), nullptr);
+}
+
+// A palette whose search leaves clients out: the client's check is still recorded, failed and
+// saying what the search found, and so is the project's in a library without one.
+TEST(QuickOpenRecords, a_search_without_clients_fails_the_client_check_by_name)
+{
+    SelfCheck::clearChecks();
+    DocumentStore library;
+    library.context()->insertNew<Client>()->setName(QStringLiteral("Müller GmbH"));
+    DocumentStore clientless;
+    SearchIndex index {clientless.context(), [] { return QDateTime::currentDateTimeUtc(); },
+        DocumentTesting::berlinCalendar()};
+    QuickOpen quickOpen {&index};
+
+    QCoro::waitFor(
+        SelfCheck::checkQuickOpenRecords(&quickOpen, nullptr, nullptr, nullptr, library.context()));
+
+    const QList<SelfCheck::Check> &checks = SelfCheck::checks();
+    ASSERT_EQ(checks.size(), 2);
+    EXPECT_EQ(checks[0].name, QStringLiteral("a client opens in Clients"));
+    EXPECT_FALSE(checks[0].passed);
+    EXPECT_TRUE(checks[0].detail.startsWith(QStringLiteral("“Müller GmbH” finds no client")))
+        << checks[0].detail.toStdString();
+    EXPECT_EQ(checks[1],
+        (SelfCheck::Check {QStringLiteral("a project shows its invoices"), false,
+            QStringLiteral("no project to search for")}));
+    SelfCheck::clearChecks();
 }
 
 // Numbers compare as text, the way they read; unnumbered invoices never count.

@@ -237,6 +237,46 @@ TEST_F(AppDelegateTest, self_check_quits_without_asking)
     EXPECT_EQ(exitCode, 0);
 }
 
+// A self-check stopped from outside must say so: each way of quitting goes to the interruption
+// it installed, which ends the run itself, and nothing quits with 0 on its own.
+TEST_F(AppDelegateTest, an_interruption_takes_over_every_way_of_quitting)
+{
+    const std::pair<const char *, std::function<void(AppDelegate &)>> ways[] = {
+        {"the Quit command",
+            [](AppDelegate &delegate) {
+                delegate.requestQuit();
+            }},
+        {"a quit event",
+            [](AppDelegate &) {
+                QEvent quit(QEvent::Quit);
+                QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+            }},
+        {"closing the last window",
+            [](AppDelegate &) {
+                QWidget window;
+                window.show();
+                EXPECT_FALSE(window.close());
+            }},
+    };
+    for (const auto &[way, quit] : ways) {
+        delegate.reset();
+        exitCode.reset();
+        start({QStringLiteral("--self-check")});
+        int interruptions = 0;
+        delegate->setInterruption([this, &interruptions] {
+            ++interruptions;
+            delegate->endProcess(1);
+        });
+
+        quit(*delegate);
+        delegate->requestQuit();
+
+        EXPECT_EQ(interruptions, 1) << way;
+        EXPECT_EQ(exitCode, 1) << way;
+        EXPECT_EQ(delegate->state(), AppDelegate::State::ended) << way;
+    }
+}
+
 TEST_F(AppDelegateTest, quit_events_become_quit_requests)
 {
     start();
