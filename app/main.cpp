@@ -68,6 +68,7 @@
 #include "ui/views/time/TimeView.h"
 #include "ui/views/time/TrackedTimeSheet.h"
 #include "ui/views/time/TrayTimerScene.h"
+#include "ui/views/widgets/ComboBoxLabels.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -115,6 +116,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(Identity::productName());
     // Before any window exists: the window system reads the app id and icon when one is made.
     DesktopInstallation::identifyApplication();
+    // Before any window exists, so that every combo box is labelled when it first shows.
+    new ComboBoxLabels(&app);
     StartupTrace::mark("application");
 
     // Made first so that it outlives the models that open it.

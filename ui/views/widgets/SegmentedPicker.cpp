@@ -1,5 +1,7 @@
 #include "ui/views/widgets/SegmentedPicker.h"
 
+#include "ui/views/widgets/AccessibleToggle.h"
+
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -23,6 +25,8 @@ QAbstractButton *SegmentedPicker::addSegment(const QString &text, int id)
     button->setAccessibleName(text);
     m_group->addButton(button, id);
     m_layout->addWidget(button);
+    // The picker acts on clicks; a screen reader's toggle must click too.
+    AccessibleToggle::follow(button);
     return button;
 }
 
