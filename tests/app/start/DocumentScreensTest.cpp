@@ -228,7 +228,7 @@ TEST(DocumentScreens, undo_and_redo_of_a_deleted_payment_or_reminder_keep_sectio
             const QList<Document *> stored = file->fetchAs<Document>({"Document"});
             const Document &open = *documents->session()->document();
             return QStringList {row.values(open),
-                editor->toolbar()->statusButton()->accessibleName(), editor->header()->subtitle(),
+                editor->toolbar()->statusButton()->text(), editor->header()->subtitle(),
                 row.deleteButton(section) ? u"row"_qs : u"no row"_qs,
                 section->summaryLabel()->text(),
                 stored.size() == 1 ? row.values(*stored.first()) : u"?"_qs,

@@ -49,7 +49,6 @@ BackupRow::BackupRow(const BackupFile &file, BackupsModel *model, QWidget *paren
     m_detail->setTextFormat(Qt::PlainText);
     m_detail->setFont(Appearance::captionFont(m_detail->font()));
     Appearance::setTextColor(*m_detail, Appearance::secondaryTextColor(*m_detail));
-    m_restore->setAccessibleName(tr("Restore…"));
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -100,7 +99,13 @@ void BackupRow::setFile(const BackupFile &file)
         : Icons::themedOrBundled({QStringLiteral("drive-harddisk")}, symbolName(file));
     m_symbol->setPixmap(icon.pixmap(16, 16));
     m_symbol->setAccessibleName(kind(file));
-    m_date->setText(BackupsModel::dateText(file.date, locale()));
+    const QString date = BackupsModel::dateText(file.date, locale());
+    m_date->setText(date);
+    // Every row has these three: read out, each names its backup.
+    const QString backup = tr("the backup of %1").arg(date);
+    m_restore->setAccessibleName(tr("Restore %1…").arg(backup));
+    m_show->setAccessibleName(tr("Show %1 in File Manager").arg(backup));
+    m_trash->setAccessibleName(tr("Move %1 to Trash").arg(backup));
     m_detail->setText(detail(file, locale()));
 }
 

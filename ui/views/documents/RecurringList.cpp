@@ -119,6 +119,8 @@ RecurringList::RecurringList(DocumentsModel *model, ScreenHeader *header, QWidge
     m_empty->setObjectName(QStringLiteral("emptyState"));
     QPushButton *create = m_empty->addButton(
         tr("New Recurring Invoice"), ContentUnavailable::ButtonStyle::prominent);
+    // Told apart from the header's button of the same text, which shows beside it.
+    create->setAccessibleName(tr("Set Up Your First Recurring Invoice"));
 
     m_table->setObjectName(QStringLiteral("recurringTable"));
     m_table->setAccessibleName(tr("Recurring Invoices"));

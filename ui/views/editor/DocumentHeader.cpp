@@ -108,13 +108,15 @@ public:
         row->addWidget(m_symbol, 0, Qt::AlignVCenter);
     }
 
-    void setName(const QString &name, const QColor &colour)
+    // `spoken` is the name read out, which says what the button chooses.
+    void setName(const QString &name, const QString &spoken, const QColor &colour)
     {
         if (m_name->text() != name) {
             m_name->setText(name);
-            setAccessibleName(name);
             updateGeometry();
         }
+        if (accessibleName() != spoken)
+            setAccessibleName(spoken);
         if (m_name->palette().color(QPalette::WindowText) != colour)
             Appearance::setTextColor(*m_name, colour);
     }
@@ -411,8 +413,9 @@ void DocumentHeader::refreshClient()
 {
     const Client *client = m_session->document()->client();
     // A missing client reads as the action it is, in the accent colour.
-    static_cast<ClientButton *>(m_client)->setName(
-        client ? client->displayName() : tr("Choose Client\u2026"),
+    const QString name = client ? client->displayName() : tr("Choose Client\u2026");
+    static_cast<ClientButton *>(m_client)->setName(name,
+        client ? tr("Client: %1").arg(name) : name,
         palette().color(client ? QPalette::WindowText : QPalette::Link));
 
     setShownText(m_address,

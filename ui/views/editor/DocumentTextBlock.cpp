@@ -55,7 +55,8 @@ DocumentTextBlock::DocumentTextBlock(const QString &title, TextPresetKind kind,
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_presets->setObjectName(QStringLiteral("presets"));
     m_presets->setText(tr("Presets"));
-    m_presets->setAccessibleName(tr("Presets"));
+    // Each text block has one: read out, it names its text.
+    m_presets->setAccessibleName(tr("%1 presets").arg(title));
     m_presets->setPopupMode(QToolButton::InstantPopup);
     m_presets->setAutoRaise(true);
     m_presets->setFocusPolicy(Qt::TabFocus);

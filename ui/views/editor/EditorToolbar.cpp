@@ -248,7 +248,7 @@ void EditorToolbar::refreshStatus()
         ? displayStatus(document, m_model->now(), m_model->calendar())
         : displayStatus(document, QDateTime::currentDateTimeUtc(), DayCalendar::system());
     const QString badge = StatusBadge::text(status, kind);
-    if (m_status->accessibleName() != badge || m_status->icon().isNull()) {
+    if (m_status->text() != badge || m_status->icon().isNull()) {
         const QSize badgeSize = StatusBadge::size(status, kind, font());
         // Room at the trailing end, where the style draws the menu indicator.
         const QSize size = badgeSize + QSize(statusIndicatorRoom, 0);
@@ -262,7 +262,8 @@ void EditorToolbar::refreshStatus()
         m_status->setIcon(QIcon(pixmap));
         m_status->setIconSize(size);
         m_status->setText(badge);
-        m_status->setAccessibleName(badge);
+        // Read out with what it changes: the badge alone could be any label.
+        m_status->setAccessibleName(tr("Status: %1").arg(badge));
     }
     showTip(*m_status,
         tr("Change the status (saves the %1)").arg(title(kind).toLower()));

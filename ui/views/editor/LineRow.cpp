@@ -123,7 +123,6 @@ LineRow::LineRow(LineItem *line, DocumentSession *session, DocumentsModel *model
     m_details->setFrameShape(QFrame::NoFrame);
     m_details->setAcceptDrops(false);
     m_details->setPlaceholderText(tr("Description (optional)"));
-    m_details->setAccessibleName(tr("Description"));
     m_details->setFont(Appearance::calloutFont(font()));
     Appearance::setTextColor(*m_details, Appearance::secondaryTextColor(*this));
     QPalette clear = m_details->palette();
@@ -131,15 +130,12 @@ LineRow::LineRow(LineItem *line, DocumentSession *session, DocumentsModel *model
     m_details->setPalette(clear);
 
     m_quantity->setObjectName(QStringLiteral("lineQuantity"));
-    m_quantity->setAccessibleName(tr("Qty"));
     m_quantity->setAlignment(Qt::AlignRight);
     m_quantity->setFixedWidth(LineLayout::quantity);
     m_quantity->setAcceptDrops(false);
     m_unit->setObjectName(QStringLiteral("lineUnit"));
-    m_unit->setAccessibleName(tr("Unit"));
     m_unit->setFixedWidth(LineLayout::unit);
     m_price->setObjectName(QStringLiteral("linePrice"));
-    m_price->setAccessibleName(tr("Price"));
     m_price->setAlignment(Qt::AlignRight);
     m_price->setFixedWidth(LineLayout::price);
     m_price->setAcceptDrops(false);
@@ -151,7 +147,6 @@ LineRow::LineRow(LineItem *line, DocumentSession *session, DocumentsModel *model
     m_amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_amount->setFixedWidth(LineLayout::amount);
     m_menuButton->setObjectName(QStringLiteral("lineMenu"));
-    m_menuButton->setAccessibleName(tr("Line actions"));
     m_menuButton->setToolTip(tr("Line actions"));
     m_menuButton->setIcon(Icons::symbol(Icons::Symbol::more));
     m_menuButton->setAutoRaise(true);
@@ -273,14 +268,37 @@ void LineRow::refresh(const QList<int32_t> &rates, const UnitLibrary &units, boo
     }
 }
 
+void LineRow::setNumber(qsizetype number)
+{
+    if (m_number == number)
+        return;
+    m_number = number;
+    showNames();
+}
+
+void LineRow::showNames()
+{
+    const auto name = [this](const QString &field) {
+        return m_number > 0 ? tr("%1, line %2").arg(field).arg(m_number) : field;
+    };
+    const bool isSubLine = m_line->parent() != nullptr;
+    m_title->setAccessibleName(name(isSubLine ? tr("Sub-item") : tr("Item")));
+    m_details->setAccessibleName(name(tr("Description")));
+    m_quantity->setAccessibleName(name(tr("Qty")));
+    m_unit->setAccessibleName(name(tr("Unit")));
+    m_price->setAccessibleName(name(tr("Price")));
+    m_tax->setAccessibleName(name(TaxRatePicker::title()));
+    m_menuButton->setAccessibleName(name(tr("Line actions")));
+}
+
 void LineRow::showLevel()
 {
     const bool isSubLine = m_line->parent() != nullptr;
-    const QString title = isSubLine ? tr("Sub-item") : tr("Item");
-    if (m_title->accessibleName() == title)
+    const QString placeholder = isSubLine ? tr("Sub-item") : tr("Item, e.g. Logo design");
+    if (m_title->placeholderText() == placeholder)
         return;
-    m_title->setAccessibleName(title);
-    m_title->setPlaceholderText(isSubLine ? tr("Sub-item") : tr("Item, e.g. Logo design"));
+    m_title->setPlaceholderText(placeholder);
+    showNames();
     m_title->setFont(weighted(font(), isSubLine ? QFont::Normal : QFont::Medium));
     m_titleColumn->layout()->setContentsMargins(
         isSubLine ? LineLayout::subLineIndent : 0, 0, 0, 0);

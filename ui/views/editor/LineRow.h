@@ -60,6 +60,9 @@ public:
     // Shows the line as it is now, with the rates and units of the section; fields being
     // edited are left alone.
     void refresh(const QList<int32_t> &rates, const UnitLibrary &units, bool isLast);
+    // The line's place among the document's lines, from 1: every row has the same fields, so
+    // their accessible names say which line they belong to ("Qty, line 2").
+    void setNumber(qsizetype number);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -69,6 +72,7 @@ protected:
 
 private:
     void showLevel();
+    void showNames();
     void showUnits();
     // Writes a typed quantity or price, unless the line's amount or the document's figures
     // would leave the range amounts are added up in; then saveFailure says so.
@@ -95,5 +99,6 @@ private:
     UnitLibrary m_units;
     QString m_currency;
     bool m_isLast = false;
+    qsizetype m_number = 0;
     bool m_dropTargeted = false;
 };

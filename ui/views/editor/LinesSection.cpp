@@ -242,8 +242,11 @@ void LinesSection::sync()
 
     const QList<int32_t> rates = rateValues(m_session->context());
     const UnitLibrary units = m_session->units();
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        m_rows.value(lines[i]->uuid())->refresh(rates, units, i == lines.size() - 1);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        LineRow *row = m_rows.value(lines[i]->uuid());
+        row->setNumber(i + 1);
+        row->refresh(rates, units, i == lines.size() - 1);
+    }
     m_columns->setExempt(document->taxExempt());
 }
 

@@ -27,6 +27,7 @@ AgingReportView::AgingReportView(QWidget *parent)
 {
     setObjectName(QStringLiteral("agingReportView"));
     m_table->setObjectName(QStringLiteral("agingTable"));
+    m_table->setAccessibleName(tr("Aging report"));
     m_stack->addWidget(m_table);
     m_stack->addWidget(m_empty);
     auto *layout = new QVBoxLayout(this);

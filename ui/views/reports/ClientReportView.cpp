@@ -26,6 +26,7 @@ ClientReportView::ClientReportView(QWidget *parent)
 {
     setObjectName(QStringLiteral("clientReportView"));
     m_table->setObjectName(QStringLiteral("clientTable"));
+    m_table->setAccessibleName(tr("Client report"));
     m_stack->addWidget(m_table);
     m_stack->addWidget(m_empty);
     auto *layout = new QVBoxLayout(this);

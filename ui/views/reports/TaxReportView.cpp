@@ -63,6 +63,13 @@ void TaxReportView::setReport(const TaxReport &report, const QString &taxLabel,
     if (m_explanation->text() != explanation)
         m_explanation->setText(explanation);
     m_rateLines->setTable(ReportTableModel::taxRates(report, taxLabel, locale));
+    // Named after the report, whose name is the business's word for the tax.
+    const QString byRate = tr("%1 by rate").arg(taxLabel);
+    if (m_rates->accessibleName() != byRate)
+        m_rates->setAccessibleName(byRate);
+    const QString byDocument = tr("%1 by document").arg(taxLabel);
+    if (m_documents->accessibleName() != byDocument)
+        m_documents->setAccessibleName(byDocument);
     // Fixed: 26 per line and the header's 34, the whole table in view.
     m_rates->setFixedHeight(m_rates->fittingHeight());
     const QString heading = ReportTableModel::documentsHeading(report.entries.size());

@@ -36,6 +36,23 @@ FormattedField::Format wholeNumbers()
     };
 }
 
+// What the kind's pattern numbers: its fields are named after it, as all four kinds' rows
+// share one pane and their visible labels.
+QString numberName(NumberedKind kind)
+{
+    switch (kind) {
+    case NumberedKind::invoice:
+        return NumberFormatEditor::tr("Invoice number");
+    case NumberedKind::quote:
+        return NumberFormatEditor::tr("Quote number");
+    case NumberedKind::creditNote:
+        return NumberFormatEditor::tr("Credit note number");
+    case NumberedKind::client:
+        return NumberFormatEditor::tr("Client number");
+    }
+    return {};
+}
+
 QLabel *redLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -62,7 +79,7 @@ NumberFormatEditor::NumberFormatEditor(
     formatLayout->setContentsMargins(0, 0, 0, 0);
     m_field = new QLineEdit(formatRow);
     m_field->setObjectName(QStringLiteral("numberFormat-%1").arg(kindId));
-    m_field->setAccessibleName(tr("Format"));
+    m_field->setAccessibleName(tr("%1 format").arg(numberName(editing->kind())));
     m_field->setFont(Appearance::monospacedFont(m_field->font()));
     m_field->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     formatLayout->addWidget(m_field, 1);
@@ -70,7 +87,7 @@ NumberFormatEditor::NumberFormatEditor(
     m_presets = new QToolButton(formatRow);
     m_presets->setObjectName(QStringLiteral("numberPresets-%1").arg(kindId));
     m_presets->setText(tr("Presets"));
-    m_presets->setAccessibleName(tr("Presets"));
+    m_presets->setAccessibleName(tr("%1 presets").arg(numberName(editing->kind())));
     m_presets->setPopupMode(QToolButton::InstantPopup);
     m_presets->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *menu = new QMenu(m_presets);
@@ -165,7 +182,8 @@ void NumberFormatEditor::showRows()
         const QString label = m_editing->counterLabel();
         if (QLabel *shown = counterLabel(); shown && shown->text() != label)
             shown->setText(label);
-        m_counter->setAccessibleName(label);
+        m_counter->setAccessibleName(
+            tr("%1: %2").arg(numberName(m_editing->kind()), label));
     }
 }
 

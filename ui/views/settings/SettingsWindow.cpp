@@ -21,6 +21,8 @@
 #include "core/model/Business.h"
 #include "core/values/Identity.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
@@ -152,6 +154,10 @@ SettingsWindow::SettingsWindow(
 {
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(tr("%1 Settings").arg(Identity::productName()));
+    // A top-level plain widget reads out as a pane named after its title, the shown tab; as a
+    // window called "Settings" a screen reader announces it when it opens.
+    setAccessibleName(tr("Settings"));
+    QAccessible::registerAccessibleInterface(new QAccessibleWidget(this, QAccessible::Window));
 
     m_tabBar->setObjectName(QStringLiteral("settingsTabs"));
     auto *tabRow = new QHBoxLayout(m_tabBar);

@@ -48,25 +48,26 @@ TextSettings::TextSettings(Business *business, DialogPresenter *presenter, QWidg
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(form);
 
-    const auto textField = [this](QFormLayout *section, const QString &title, const QString &name,
-                               Binding<QString> binding) {
+    // `spoken` names the document kind too: both sections have an "Intro" and a "Closing".
+    const auto textField = [this](QFormLayout *section, const QString &title, const QString &spoken,
+                               const QString &name, Binding<QString> binding) {
         auto *field = new GrowingTextEdit(2, 6);
         field->setObjectName(name);
-        field->setAccessibleName(title);
+        field->setAccessibleName(spoken);
         field->setPlaceholderText(tr("None"));
         section->addRow(title, field);
         m_bindings->bind(field, std::move(binding));
         return field;
     };
     QFormLayout *invoices = form->addSection(tr("New invoices"));
-    m_invoiceIntro = textField(invoices, tr("Intro"), QStringLiteral("invoiceIntro"),
+    m_invoiceIntro = textField(invoices, tr("Intro"), tr("Invoice intro"), QStringLiteral("invoiceIntro"),
         changes(business, &Business::invoiceIntroText, &Business::setInvoiceIntroText));
-    m_invoiceOutro = textField(invoices, tr("Closing"), QStringLiteral("invoiceOutro"),
+    m_invoiceOutro = textField(invoices, tr("Closing"), tr("Invoice closing"), QStringLiteral("invoiceOutro"),
         changes(business, &Business::invoiceOutroText, &Business::setInvoiceOutroText));
     QFormLayout *quotes = form->addSection(tr("New quotes"));
-    m_quoteIntro = textField(quotes, tr("Intro"), QStringLiteral("quoteIntro"),
+    m_quoteIntro = textField(quotes, tr("Intro"), tr("Quote intro"), QStringLiteral("quoteIntro"),
         changes(business, &Business::quoteIntroText, &Business::setQuoteIntroText));
-    m_quoteOutro = textField(quotes, tr("Closing"), QStringLiteral("quoteOutro"),
+    m_quoteOutro = textField(quotes, tr("Closing"), tr("Quote closing"), QStringLiteral("quoteOutro"),
         changes(business, &Business::quoteOutroText, &Business::setQuoteOutroText));
     form->addFooter(tr("Start a line with “- ” for a bullet point; **text** is bold."));
 

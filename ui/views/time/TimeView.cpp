@@ -96,7 +96,8 @@ TimeView::TimeView(TimeTracker *tracker, DocumentsModel *documents, Context *con
     }
     m_client = new QComboBox(filters);
     m_client->setObjectName(QStringLiteral("clientFilter"));
-    m_client->setAccessibleName(tr("Client"));
+    // The timer bar above has its own "Client".
+    m_client->setAccessibleName(tr("Filter by client"));
     m_client->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_period = new QComboBox(filters);
     m_period->setObjectName(QStringLiteral("periodFilter"));

@@ -193,7 +193,8 @@ TEST_F(BackupSettingsTest, rows_name_their_kind_date_and_size_and_stay_in_place)
     BackupRow *first = pane->rows().first();
     EXPECT_EQ(first->dateLabel()->text(), BackupsModel::dateText(at(1), pane->locale()));
     EXPECT_TRUE(first->detailLabel()->text().startsWith("Made by you · "));
-    EXPECT_EQ(first->showButton()->accessibleName(), "Show in File Manager");
+    EXPECT_EQ(first->showButton()->accessibleName(),
+        "Show the backup of " + first->dateLabel()->text() + " in File Manager");
     EXPECT_EQ(first->trashButton()->toolTip(), "Move this backup to the Trash");
     backUp(true, at(2));
     ASSERT_EQ(pane->rows().size(), 2);

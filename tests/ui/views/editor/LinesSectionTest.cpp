@@ -144,6 +144,11 @@ TEST_F(LinesSectionTest, rows_follow_the_lines_and_stay_in_place)
     EXPECT_EQ(shown(), QStringList({"D", "Ax", "B", "  B1", "C2"}));
     EXPECT_TRUE(section->rows().last()->isLast());
     EXPECT_FALSE(a->isLast());
+    // Read out, each row's fields say which line they are on, after moves as well.
+    EXPECT_EQ(a->quantityField()->accessibleName(), "Qty, line 2");
+    EXPECT_EQ(a->taxPicker()->accessibleName(), "Tax, line 2");
+    EXPECT_EQ(row("D")->titleField()->accessibleName(), "Item, line 1");
+    EXPECT_EQ(row("B1")->titleField()->accessibleName(), "Sub-item, line 4");
 }
 
 TEST_F(LinesSectionTest, a_title_being_typed_is_the_lines_before_editing_ends)
@@ -344,7 +349,7 @@ TEST_F(LinesSectionTest, the_line_menu_deletes_and_undo_brings_the_row_back)
     open.session()->attachUndoManager(&undo);
     show();
     QMenu *menu = row("C")->lineMenu();
-    EXPECT_EQ(row("C")->menuButton()->accessibleName(), "Line actions");
+    EXPECT_EQ(row("C")->menuButton()->accessibleName(), "Line actions, line 3");
 
     QAction *remove = menu->actions().last();
     ASSERT_EQ(remove->text(), "Delete");

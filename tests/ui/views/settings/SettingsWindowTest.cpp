@@ -77,6 +77,10 @@ TEST_F(SettingsWindowTest, tabs_follow_the_navigator_both_ways_at_their_fixed_si
         EXPECT_EQ(window->width(), tab == SettingsTab::templates ? 940 : 840);
         EXPECT_TRUE(window->pane(tab)->isVisible());
         EXPECT_EQ(window->windowTitle(), title(tab));
+        // Read out as the window it is, whichever tab its title names.
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(window.get());
+        EXPECT_EQ(read->role(), QAccessible::Window);
+        EXPECT_EQ(read->text(QAccessible::Name), u"Settings");
     }
 
     navigator.setSettingsTab(SettingsTab::payments);
