@@ -4,6 +4,8 @@
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Icons.h"
 
+#include "core/values/DateText.h"
+
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +15,17 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The backup's time to the second, as the locale writes times: two made within one minute
+// (the day's automatic one and one made by hand) are still told apart when read out.
+QString spokenDate(const QDateTime &date, const QLocale &locale)
+{
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    if (!format.contains(u's'))
+        format.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
+    return DateText::abbreviatedDate(date, locale) + QStringLiteral(", ")
+        + locale.toString(date.toLocalTime().time(), format);
+}
 
 QToolButton *iconButton(const QIcon &icon, const QString &title, const QString &tip)
 {
@@ -102,7 +115,7 @@ void BackupRow::setFile(const BackupFile &file)
     const QString date = BackupsModel::dateText(file.date, locale());
     m_date->setText(date);
     // Every row has these three: read out, each names its backup.
-    const QString backup = tr("the backup of %1").arg(date);
+    const QString backup = tr("the backup of %1").arg(spokenDate(file.date, locale()));
     m_restore->setAccessibleName(tr("Restore %1…").arg(backup));
     m_show->setAccessibleName(tr("Show %1 in File Manager").arg(backup));
     m_trash->setAccessibleName(tr("Move %1 to Trash").arg(backup));

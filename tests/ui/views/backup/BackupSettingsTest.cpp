@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTimeZone>
 #include <QTimer>
@@ -193,12 +194,20 @@ TEST_F(BackupSettingsTest, rows_name_their_kind_date_and_size_and_stay_in_place)
     BackupRow *first = pane->rows().first();
     EXPECT_EQ(first->dateLabel()->text(), BackupsModel::dateText(at(1), pane->locale()));
     EXPECT_TRUE(first->detailLabel()->text().startsWith("Made by you · "));
-    EXPECT_EQ(first->showButton()->accessibleName(),
-        "Show the backup of " + first->dateLabel()->text() + " in File Manager");
+    EXPECT_TRUE(first->showButton()->accessibleName().startsWith(
+        "Show the backup of " + first->dateLabel()->text().section(u',', 0, -2)))
+        << first->showButton()->accessibleName().toStdString();
     EXPECT_EQ(first->trashButton()->toolTip(), "Move this backup to the Trash");
     backUp(true, at(2));
     ASSERT_EQ(pane->rows().size(), 2);
     EXPECT_EQ(pane->rows().last(), first) << "kept by file";
+    // Two of one minute are told apart when read out: their rows' buttons name the second.
+    backUp(false, at(2).addSecs(20));
+    ASSERT_EQ(pane->rows().size(), 3);
+    QSet<QString> names;
+    for (const BackupRow *row : pane->rows())
+        names << row->restoreButton()->accessibleName() << row->trashButton()->accessibleName();
+    EXPECT_EQ(names.size(), 6) << QStringList(names.values()).join(u" | ").toStdString();
 
     first->showButton()->click();
     EXPECT_EQ(library.fileManager.calls.last(), "show " + first->file().path);
