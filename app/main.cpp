@@ -7,12 +7,14 @@
 #include "app/start/DesktopInstallation.h"
 #include "app/start/DocumentScreens.h"
 #include "app/start/InstanceActivation.h"
+#include "app/start/LibraryRefusal.h"
 #include "app/start/ProgramEntry.h"
 #include "app/start/ProgramOptions.h"
 #include "app/start/QuillmoorApplication.h"
 #include "app/start/Relaunch.h"
 #include "app/start/StartupTrace.h"
 #include "core/model/Business.h"
+#include "core/store/Autosaver.h"
 #include "core/store/BackgroundRead.h"
 #include "core/store/Store.h"
 #include "core/values/Identity.h"
@@ -181,8 +183,11 @@ int main(int argc, char **argv)
             window->setPane(SettingsTab::email, new EmailSettings(business));
         }
         BackupsModel *const backups = environment.backups();
+        const bool opened = environment.store() != nullptr;
         window->setModelPane(SettingsTab::backups,
-            backups ? new BackupSettings(backups, window->presenter()) : nullptr);
+            backups && opened ? new BackupSettings(backups, window->presenter()) : nullptr);
+        // A library that couldn't be opened is restored from its notice, here too.
+        LibraryRefusal::offerWayOut(window->storeErrorView(), environment, window->presenter());
         AssistantsModel *const assistants = environment.assistants();
         window->setModelPane(SettingsTab::assistants,
             assistants ? new AssistantSettings(assistants, window->presenter()) : nullptr);
@@ -248,6 +253,8 @@ int main(int argc, char **argv)
     if (SyncModel *const sync = environment.syncModel())
         window.setSyncStatus(
             new SidebarSyncStatus(sync, environment.navigator(), SettingsOpener::shared()));
+    // The way out of a library that couldn't be opened: restore a backup, or look at the folder.
+    LibraryRefusal::offerWayOut(window.storeErrorView(), environment, window.presenter());
     StartupTrace::mark("main window");
     // The invoice list is made once its rows are read ahead, not at the first visit.
     QPointer<DocumentsView> invoiceScreen;
@@ -361,14 +368,21 @@ int main(int argc, char **argv)
     std::optional<InstanceActivation> activation;
     // The full check of the library waits for the first frame too; quitting cancels it.
     std::unique_ptr<LibraryChecker> libraryChecker;
-    window.presenter()->addAlert([&libraryChecker]() -> std::optional<PendingAlert> {
+    window.presenter()->addAlert([&libraryChecker, &environment]() -> std::optional<PendingAlert> {
         if (!libraryChecker || !libraryChecker->message())
             return std::nullopt;
         PendingAlert alert;
         alert.id = QStringLiteral("damagedLibrary");
         alert.title = libraryChecker->message()->title;
         alert.message = libraryChecker->message()->text;
-        alert.buttons = {{QObject::tr("OK"), PendingAlert::Button::Role::normal, {}}};
+        alert.buttons = {{QObject::tr("Show Backups"), PendingAlert::Button::Role::normal,
+                             [&environment] {
+                                 if (Navigator *navigator = environment.navigator())
+                                     navigator->setSettingsTab(SettingsTab::backups);
+                                 if (const QPointer<SettingsOpener> opener = SettingsOpener::shared())
+                                     opener->openSettings();
+                             }},
+            {QObject::tr("OK"), PendingAlert::Button::Role::cancel, {}}};
         alert.dismiss = [&libraryChecker] { libraryChecker->dismissMessage(); };
         return alert;
     });
@@ -381,6 +395,11 @@ int main(int argc, char **argv)
                 store, BackupsModel::folder(*folder, *environment.settings()));
             QObject::connect(&*libraryChecker, &LibraryChecker::messageChanged, window.presenter(),
                 &DialogPresenter::refresh);
+            // Edits kept while the library refused saves go in once a repair mended it.
+            if (Autosaver *const autosaver = environment.autosaver()) {
+                QObject::connect(&*libraryChecker, &LibraryChecker::writesResumed, autosaver,
+                    &Autosaver::saveNow);
+            }
             libraryChecker->start(QDateTime::currentDateTimeUtc());
         }
     });

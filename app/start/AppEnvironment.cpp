@@ -9,6 +9,7 @@
 #include "app/update/AppUpdater.h"
 #include "channel/AssistantChannel.h"
 #include "core/assistant/MCPSession.h"
+#include "core/backup/LibraryCheck.h"
 #include "core/documents/DayCalendar.h"
 #include "core/documents/DocumentFilter.h"
 #include "core/model/Business.h"
@@ -427,6 +428,9 @@ void AppEnvironment::makeStore()
     }
     // A restore staged in the last run replaces the files before anything opens them.
     applyPendingRestore(*directory);
+    // A repair a crash cut short left its working copy; the library itself is whole or as
+    // it was before.
+    LibraryCheck::removeLeftovers(QDir(*directory).filePath(Store::fileName.toString()));
     Store::Options options;
     // A library locked by another program must not hold up the window: a save gives up
     // after a moment and the autosaver tries again later. The turn that saves stays well
@@ -437,6 +441,13 @@ void AppEnvironment::makeStore()
         return DataMigration::upgradeIfNeeded(storeFile, QDateTime::currentDateTimeUtc(),
             DataModel::model(), DataModel::olderModels());
     };
+    // Damage the full check can mend (indexes alone) is mended before the library is refused.
+    options.repair = LibraryCheck::repairAtOpening(
+        BackupsModel::folder(*directory, *settings()), [this](const QString &aside) {
+            log(QStringLiteral("Quillmoor: rebuilt damaged indexes of the library; the files "
+                               "before are in ")
+                + aside);
+        });
     try {
         m_store = std::make_unique<Store>(
             DataModel::model(), Store::Location::directory(*directory), options);
@@ -545,8 +556,9 @@ BackupsModel *AppEnvironment::backups()
 {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!m_backups && m_filePanels && m_fileManager) {
+        // Also without a store: a library that can't be opened is restored from here.
         Store *const made = store();
-        if (made && m_dataDirectory) {
+        if (m_dataDirectory) {
             m_backups = std::make_unique<BackupsModel>(
                 made, *m_dataDirectory, settings(), m_filePanels, m_fileManager);
             QSettings *const runSettings = settings();

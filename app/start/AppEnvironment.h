@@ -226,7 +226,8 @@ public:
     // The desktop's file manager the backups screen asks; not owned, given by main.
     void setFileManager(FileManager *fileManager) { m_fileManager = fileManager; }
     // The one backups model over the store, the data directory and the run's settings, with
-    // the sync switch as its hooks; null without a store, panels or file manager.
+    // the sync switch as its hooks; null without a data directory, panels or file manager.
+    // Made also when the store failed, so that the window can offer a restore.
     [[nodiscard]] BackupsModel *backups();
     // The one sync model over the store, the run's settings, backups() and the file panels;
     // its first look at the sync folder starts when it is made. Null without a store. Active

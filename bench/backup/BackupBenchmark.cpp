@@ -6,6 +6,11 @@
 // library: PRAGMA integrity_check through a read-only connection. It costs nothing on the
 // main thread; reported to see what a start of the app keeps a core busy with.
 //
+// The repair of that library with the root page of an index on its documents zeroed, as a
+// disk fault leaves it: the check, the copy aside, the rebuild on a working copy, the check of
+// the copy and its writing back. The app runs it at opening before it would refuse the file.
+// Target (not asserted): under 5 s.
+//
 // The import of that library's export into an empty library, in the app's steps: reading the
 // file, adding the records, saving. Target (not asserted): seconds, not minutes, and no
 // step longer than a frame or two.
@@ -16,6 +21,7 @@
 #include "core/backup/LibraryCheck.h"
 #include "core/model/DataModel.h"
 #include "core/store/Context.h"
+#include "core/store/Database.h"
 #include "core/store/Store.h"
 
 #include <QDir>
@@ -88,6 +94,51 @@ void BM_FullCheck(benchmark::State &state)
         / 1e6;
 }
 BENCHMARK(BM_FullCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A copy of the library in `folder` whose first index on documents has a zeroed root page.
+QString damagedCopy(BenchLibrary::OnDisk &library, const QString &folder)
+{
+    const QString copy = QDir(folder).filePath(Store::fileName.toString());
+    qint64 root = 0;
+    qint64 pageSize = 0;
+    {
+        Database source(library.file(), Database::OpenMode::readOnly);
+        Statement into = source.prepare(QStringLiteral("VACUUM INTO ?1"));
+        into.bind(1, copy);
+        into.run();
+    }
+    {
+        Database made(copy, Database::OpenMode::readWrite);
+        made.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+        root = made.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = "
+                                          "'index' AND tbl_name = 'Document' ORDER BY name"))
+                   .toLongLong();
+        pageSize = made.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    }
+    QFile file(copy);
+    if (root > 1 && file.open(QIODevice::ReadWrite) && file.seek((root - 1) * pageSize))
+        file.write(QByteArray(pageSize, '\0'));
+    return copy;
+}
+
+void BM_IndexRepair(benchmark::State &state)
+{
+    BenchLibrary::OnDisk &library = documentsLibrary();
+    const std::atomic<bool> cancel = false;
+    bool repaired = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        const QString copy = damagedCopy(library, folder.path());
+        state.ResumeTiming();
+        const LibraryCheck::Result result = LibraryCheck::checkAndRepair(copy,
+            folder.filePath(QStringLiteral("Backups")), QDateTime::currentDateTimeUtc(),
+            QTimeZone::utc(), cancel);
+        repaired = repaired && result.outcome == LibraryCheck::Outcome::repaired;
+    }
+    state.counters["repaired"] = repaired ? 1 : 0;
+}
+BENCHMARK(BM_IndexRepair)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Import(benchmark::State &state)
 {

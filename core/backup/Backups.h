@@ -157,7 +157,8 @@ BackupInfo stageRestore(
     const QString &zip, const QString &dataDirectory, const LibraryFiles::StepHook &step = {});
 
 // Applies a staged restore before the library is opened; none when nothing is staged.
-// Under the data folder's lock: a swap a crash cut short is rolled back first; then the
+// Under the data folder's lock: a swap a crash cut short is rolled back first and the
+// hidden partial copies a crash left in `backupFolder` are removed; then the
 // live library is upgraded when older and saved as a "Quillmoor Before Restore " backup in
 // `backupFolder` (when either fails, as for a damaged or newer library, its files are
 // copied aside intact instead), the sync position removed, the live files moved into
@@ -171,10 +172,16 @@ std::optional<Restored> applyPendingRestore(const QString &dataDirectory,
 
 // Copies the library's files in `dataDirectory` byte for byte into a new folder `name` of
 // `backupFolder` (" 2", " 3" … added while taken), each flushed to disk; the folder gets
-// its name only when complete. For a library that can't be backed up as an archive.
+// its name only when complete, under a hidden scratch name (".restore-…") until then. For a
+// library that can't be backed up as an archive. Holds the backup folder's lock meanwhile
+// (unless it is the data directory itself). `step` is told "copied <file>" after each file.
 // Answers the folder's path; throws StoreError.
-QString copyLibraryAside(
-    const QString &dataDirectory, const QString &backupFolder, const QString &name);
+QString copyLibraryAside(const QString &dataDirectory, const QString &backupFolder,
+    const QString &name, const LibraryFiles::StepHook &step = {});
+
+// Removes the hidden partial copies (".restore-…") a crash left in `backupFolder`, under its
+// lock (unless it is the data directory itself, whose own sweep takes them).
+void removePartialCopies(const QString &backupFolder, const QString &dataDirectory);
 
 // Whether a restore waits in the data directory for the next start.
 [[nodiscard]] bool isRestoreStaged(const QString &dataDirectory);

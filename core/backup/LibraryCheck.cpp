@@ -1,9 +1,12 @@
 #include "core/backup/LibraryCheck.h"
 
 #include "core/backup/Backups.h"
+#include "core/store/DataMigration.h"
 #include "core/store/Database.h"
 #include "core/store/StoreError.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -57,6 +60,57 @@ QHash<qint64, LibraryIndex> indexesByRoot(Database &db)
     return indexes;
 }
 
+quint32 bigEndian(const QByteArray &bytes, qsizetype at, int size)
+{
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | quint8(bytes[at + i]);
+    return value;
+}
+
+// The root of the index tree every page below an index root belongs to, read from the file's
+// bytes by following the interior pages down from each root. Pages that can't be read end
+// their branch: a broken page is found as the child of one that can be read. The log is not
+// read, so a page it changed may be placed wrongly; a repair checks its copy whole anyway.
+QHash<qint64, qint64> indexPages(const QString &libraryFile, const QList<qint64> &roots)
+{
+    QHash<qint64, qint64> rootOf;
+    QFile file(libraryFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return rootOf;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100)
+        return rootOf;
+    const quint32 sizeField = bigEndian(header, 16, 2);
+    const qint64 pageSize = sizeField == 1 ? 65536 : sizeField;
+    if (pageSize < 512)
+        return rootOf;
+    const qint64 pages = file.size() / pageSize;
+    for (const qint64 root : roots) {
+        QList<qint64> waiting {root};
+        while (!waiting.isEmpty()) {
+            const qint64 page = waiting.takeLast();
+            if (page < 2 || page > pages || rootOf.contains(page))
+                continue;
+            rootOf.insert(page, root);
+            if (!file.seek((page - 1) * pageSize))
+                continue;
+            const QByteArray bytes = file.read(pageSize);
+            // Interior index pages (type 2) lead further down.
+            if (bytes.size() != pageSize || quint8(bytes[0]) != 0x02)
+                continue;
+            const quint32 cells = bigEndian(bytes, 3, 2);
+            waiting.append(bigEndian(bytes, 8, 4));
+            for (quint32 cell = 0; cell < cells && 12 + 2 * cell + 2 <= quint32(pageSize); ++cell) {
+                const quint32 at = bigEndian(bytes, 12 + 2 * cell, 2);
+                if (at + 4 <= quint32(pageSize))
+                    waiting.append(bigEndian(bytes, at, 4));
+            }
+        }
+    }
+    return rootOf;
+}
+
 // What a repair must do for faults confined to indexes.
 struct IndexRepair
 {
@@ -67,8 +121,8 @@ struct IndexRepair
 };
 
 // The repair the faults call for, or nothing when any of them is outside an index.
-std::optional<IndexRepair> indexRepair(
-    const QStringList &faults, const QHash<qint64, LibraryIndex> &indexes)
+std::optional<IndexRepair> indexRepair(const QStringList &faults,
+    const QHash<qint64, LibraryIndex> &indexes, const QHash<qint64, qint64> &pages)
 {
     static const QRegularExpression entries(QStringLiteral(
         "^(?:row \\d+ missing from index|wrong # of entries in index|non-unique entry in index) "
@@ -81,7 +135,14 @@ std::optional<IndexRepair> indexRepair(
         names.insert(index.name);
     IndexRepair repair;
     QSet<qint64> remade;
+    bool stopped = false;
     for (const QString &fault : faults) {
+        // A check stopped by a broken index is mended with the rest; the copy must then pass
+        // the whole check before it counts.
+        if (fault.startsWith(LibraryCheck::stoppedPrefix)) {
+            stopped = true;
+            continue;
+        }
         if (const QRegularExpressionMatch match = entries.match(fault); match.hasMatch()) {
             if (!names.contains(match.captured(1)))
                 return std::nullopt;
@@ -97,8 +158,9 @@ std::optional<IndexRepair> indexRepair(
         qint64 root = 0;
         for (int group = 1; group <= 3 && root == 0; ++group)
             root = match.captured(group).toLongLong();
-        // Only the root of an index can be told apart from a table's page here; an index
-        // made by a constraint has no SQL to make it again.
+        // A page below an index root stands for its index; an index made by a constraint has
+        // no SQL to make it again.
+        root = pages.value(root, root);
         const auto index = indexes.constFind(root);
         if (index == indexes.constEnd() || index->sql.isEmpty())
             return std::nullopt;
@@ -107,6 +169,8 @@ std::optional<IndexRepair> indexRepair(
             repair.remake.append(*index);
         }
     }
+    if (stopped && repair.remake.isEmpty() && repair.reindex.isEmpty())
+        return std::nullopt;
     for (const LibraryIndex &index : std::as_const(repair.remake))
         repair.reindex.remove(index.name);
     return repair;
@@ -117,45 +181,148 @@ QString quotedIndexName(const QString &name)
     return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
-void repairIndexes(const QString &libraryFile, const IndexRepair &repair,
-    const QString &backupFolder, const QString &asideName, std::optional<QString> &aside)
+void reached(const LibraryFiles::StepHook &step, QStringView name)
 {
+    if (step)
+        step(name);
+}
+
+// Tells the step hook once that a vacuum runs, from inside it.
+struct VacuumProbe
+{
+    const LibraryFiles::StepHook *step = nullptr;
+    bool told = false;
+};
+
+int tellVacuum(void *context)
+{
+    auto *probe = static_cast<VacuumProbe *>(context);
+    if (!probe->told) {
+        probe->told = true;
+        reached(*probe->step, u"vacuum");
+    }
+    return 0;
+}
+
+// Copies every page of `from` into `to` in one transaction of `to`. With `unchanged`, gives up
+// (nothing written) when that connection saw another commit once the write lock is held, so
+// that no save made since the copy was taken is lost. False when it gave up.
+bool copyPages(Database &from, Database &to, Database *unchanged, qint64 version)
+{
+    sqlite3_backup *backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+    if (!backup)
+        to.fail(sqlite3_errcode(to.handle()));
+    int rc = SQLITE_OK;
+    // The first page takes the write lock on `to`, held until the copy ends.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        rc = sqlite3_backup_step(backup, 1);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            break;
+        sqlite3_sleep(100);
+    }
+    if (rc == SQLITE_OK && unchanged
+        && unchanged->scalar(QStringLiteral("PRAGMA data_version")).toLongLong() != version) {
+        sqlite3_backup_finish(backup);
+        return false;
+    }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        to.fail(rc == SQLITE_OK ? finished : rc);
+    if (finished != SQLITE_OK)
+        to.fail(finished);
+    return true;
+}
+
+// Mends the indexes on a copy of the library and writes the copy back in one transaction.
+// Throws StoreError; the library is then as it was.
+void repairIndexes(const QString &libraryFile, const IndexRepair &repair,
+    const QString &backupFolder, const QString &asideName, std::optional<QString> &aside,
+    const std::atomic<bool> &cancel, const LibraryFiles::StepHook &step)
+{
+    const QString folder = QFileInfo(libraryFile).absolutePath();
+    const QString working = QDir(folder).filePath(LibraryCheck::repairingFileName.toString());
+    LibraryCheck::removeLeftovers(libraryFile);
+    struct Cleanup
     {
-        Database db(libraryFile, Database::OpenMode::readWrite);
-        db.execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
+        QString libraryFile;
+        ~Cleanup() { LibraryCheck::removeLeftovers(libraryFile); }
+    } cleanup {libraryFile};
+
+    Database live(libraryFile, Database::OpenMode::readWrite);
+    // The library is written only by the copy below; its log is folded in by its own store.
+    sqlite3_db_config(live.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    live.execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    // Sees every commit of another connection after the copy was taken.
+    Database watch(libraryFile, Database::OpenMode::readOnly);
+    watch.execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    qint64 version = 0;
+    {
         // The write lock keeps the app's saves out while the files are copied.
-        db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        live.execute(QStringLiteral("BEGIN IMMEDIATE"));
         try {
-            aside = Backups::copyLibraryAside(
-                QFileInfo(libraryFile).absolutePath(), backupFolder, asideName);
-            for (const QString &name : repair.reindex)
-                db.execute(QStringLiteral("REINDEX ") + quotedIndexName(name));
-            if (!repair.remake.isEmpty()) {
-                // A tree that can't be read can't be cleared either: the index is forgotten,
-                // its pages left to the vacuum below.
-                db.execute(QStringLiteral("PRAGMA writable_schema = ON"));
-                for (const LibraryIndex &index : repair.remake) {
-                    Statement forget = db.prepare(QStringLiteral(
-                        "DELETE FROM sqlite_master WHERE type = 'index' AND name = ?1"));
-                    forget.bind(1, index.name);
-                    forget.run();
-                }
-                db.execute(QStringLiteral("PRAGMA writable_schema = OFF"));
-            }
-            db.execute(QStringLiteral("COMMIT"));
+            reached(step, u"started");
+            aside = Backups::copyLibraryAside(folder, backupFolder, asideName, step);
+            LibraryFiles::createPrivateFile(working);
+            Database copy(working, Database::OpenMode::readWrite);
+            // The copy reads through a connection of its own (SQLite copies from none that is
+            // writing); the write lock above keeps what it reads still.
+            Database source(libraryFile, Database::OpenMode::readOnly);
+            (void)copyPages(source, copy, nullptr, 0);
+            version = watch.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+            live.execute(QStringLiteral("ROLLBACK"));
         } catch (...) {
-            sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_exec(live.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
     }
-    if (repair.remake.isEmpty())
-        return;
-    // A fresh connection reads the schema without the forgotten indexes.
-    Database db(libraryFile, Database::OpenMode::readWrite);
-    db.execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
-    for (const LibraryIndex &index : repair.remake)
-        db.execute(index.sql);
-    db.execute(QStringLiteral("VACUUM"));
+    reached(step, u"working");
+    {
+        Database copy(working, Database::OpenMode::readWrite);
+        WriteTransaction transaction(copy);
+        for (const QString &name : repair.reindex)
+            copy.execute(QStringLiteral("REINDEX ") + quotedIndexName(name));
+        if (!repair.remake.isEmpty()) {
+            // A tree that can't be read can't be cleared either: the index is forgotten,
+            // its pages left to the vacuum below.
+            copy.execute(QStringLiteral("PRAGMA writable_schema = ON"));
+            for (const LibraryIndex &index : repair.remake) {
+                Statement forget = copy.prepare(QStringLiteral(
+                    "DELETE FROM sqlite_master WHERE type = 'index' AND name = ?1"));
+                forget.bind(1, index.name);
+                forget.run();
+            }
+            copy.execute(QStringLiteral("PRAGMA writable_schema = OFF"));
+        }
+        transaction.commit();
+    }
+    reached(step, u"schema changed");
+    if (!repair.remake.isEmpty()) {
+        // A fresh connection reads the schema without the forgotten indexes.
+        Database copy(working, Database::OpenMode::readWrite);
+        for (const LibraryIndex &index : repair.remake)
+            copy.execute(index.sql);
+        VacuumProbe probe {&step, false};
+        if (step)
+            sqlite3_progress_handler(copy.handle(), 1000, &tellVacuum, &probe);
+        copy.execute(QStringLiteral("VACUUM"));
+        sqlite3_progress_handler(copy.handle(), 0, nullptr, nullptr);
+    }
+    // Only a copy that checks whole goes into the library.
+    const std::optional<QStringList> faults = LibraryCheck::faults(working, cancel);
+    if (!faults)
+        throw StoreError(QStringLiteral("The repair was cancelled."));
+    if (!faults->isEmpty()) {
+        throw StoreError(
+            QStringLiteral("The repaired copy is still damaged: %1").arg(faults->join(u"; ")));
+    }
+    Database copy(working, Database::OpenMode::readOnly);
+    if (!copyPages(copy, live, &watch, version)) {
+        throw StoreError(QStringLiteral(
+            "The library changed while it was repaired; it is checked again at the next start."));
+    }
+    reached(step, u"swapped");
 }
 
 } // namespace
@@ -168,6 +335,7 @@ std::optional<QStringList> faults(const QString &libraryFile, const std::atomic<
     // Every thousand steps of the virtual machine look at the flag; set, it interrupts.
     sqlite3_progress_handler(db.handle(), 1000, &isCheckCancelled,
         const_cast<void *>(static_cast<const void *>(&cancel)));
+    QString stopped;
     try {
         return pragmaFaults(db, QStringLiteral("PRAGMA integrity_check"));
     } catch (const StoreError &error) {
@@ -175,21 +343,27 @@ std::optional<QStringList> faults(const QString &libraryFile, const std::atomic<
             return std::nullopt;
         if (!isCorruptionError(error))
             throw;
+        stopped = stoppedPrefix.toString() + error.message();
     }
-    // The comparison of an index with its table stops at an unreadable page.
+    // The comparison of an index with its table stops at an unreadable page: what quick_check
+    // finds tells what the damage is, and the stop itself is a fault even when it finds
+    // nothing, since the check never reached the end.
+    QStringList found;
     try {
-        return pragmaFaults(db, QStringLiteral("PRAGMA quick_check"));
+        found = pragmaFaults(db, QStringLiteral("PRAGMA quick_check"));
     } catch (const StoreError &error) {
         if (cancel.load())
             return std::nullopt;
         if (!isCorruptionError(error))
             throw;
-        return QStringList {error.message()};
+        found = QStringList {error.message()};
     }
+    found.append(stopped);
+    return found;
 }
 
 Result checkAndRepair(const QString &libraryFile, const QString &backupFolder, const QDateTime &now,
-    const QTimeZone &zone, const std::atomic<bool> &cancel)
+    const QTimeZone &zone, const std::atomic<bool> &cancel, const LibraryFiles::StepHook &step)
 {
     Result result;
     const std::optional<QStringList> found = faults(libraryFile, cancel);
@@ -204,16 +378,38 @@ Result checkAndRepair(const QString &libraryFile, const QString &backupFolder, c
     std::optional<IndexRepair> repair;
     {
         Database db(libraryFile, Database::OpenMode::readOnly);
-        repair = indexRepair(*found, indexesByRoot(db));
+        const QHash<qint64, LibraryIndex> indexes = indexesByRoot(db);
+        repair = indexRepair(*found, indexes, indexPages(libraryFile, indexes.keys()));
     }
     if (!repair || cancel.load())
         return result;
     repairIndexes(libraryFile, *repair, backupFolder,
-        beforeRepairPrefix.toString() + Backups::stamp(now, zone), result.aside);
+        beforeRepairPrefix.toString() + Backups::stamp(now, zone), result.aside, cancel, step);
     const std::optional<QStringList> after = faults(libraryFile, cancel);
     if (after && after->isEmpty())
         result.outcome = Outcome::repaired;
     return result;
+}
+
+std::function<bool(const QString &)> repairAtOpening(
+    const QString &backupFolder, std::function<void(const QString &aside)> repaired)
+{
+    return [backupFolder, repaired](const QString &libraryFile) {
+        const std::atomic<bool> never = false;
+        const Result result = checkAndRepair(libraryFile, backupFolder,
+            QDateTime::currentDateTimeUtc(), QTimeZone::systemTimeZone(), never);
+        if (result.outcome != Outcome::repaired)
+            return false;
+        if (repaired)
+            repaired(result.aside.value_or(QString()));
+        return true;
+    };
+}
+
+void removeLeftovers(const QString &libraryFile)
+{
+    DataMigration::removeStoreFiles(
+        QDir(QFileInfo(libraryFile).absolutePath()).filePath(repairingFileName.toString()));
 }
 
 } // namespace LibraryCheck

@@ -1,17 +1,22 @@
 #pragma once
 
+#include "core/store/LibraryFiles.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 // The full check of a library that the open's quick check leaves out: every index compared
 // entry by entry with its table. Damage confined to indexes loses no record, so it is
 // repaired, after a copy of the files is put aside; any other damage is only reported.
-// Works through connections of its own, on any thread.
+// The repair is made on a working copy beside the library and goes into the library in one
+// transaction once the copy checks whole, so a crash at any moment leaves the damaged file or
+// the repaired one. Works through connections of its own, on any thread.
 namespace LibraryCheck {
 
 enum class Outcome { sound, repaired, damaged, cancelled };
@@ -27,19 +32,40 @@ struct Result
 
 // The name of the copy a repair puts aside, before its time stamp.
 inline constexpr QStringView beforeRepairPrefix = u"Quillmoor Before Repair ";
+// The working copy a repair is made on, beside the library; a leftover is removed by the
+// next repair and by the store's next opening.
+inline constexpr QStringView repairingFileName = u"Library-repairing.sqlite";
+// The fault that says the full check stopped at a page it could not read.
+inline constexpr QStringView stoppedPrefix = u"The check stopped: ";
 
 // What PRAGMA integrity_check finds, through a read-only connection; empty when the file
 // is sound, nothing when `cancel` was set meanwhile. Where the check can't go on past a
-// damaged page, the structural faults of quick_check. Throws StoreError when the file
-// can't be read at all.
+// damaged page, the structural faults of quick_check followed by a fault starting with
+// `stoppedPrefix`: a check that can't finish never reads as sound. Throws StoreError when
+// the file can't be read at all.
 [[nodiscard]] std::optional<QStringList> faults(
     const QString &libraryFile, const std::atomic<bool> &cancel);
 
 // Checks the library; when only indexes are damaged, copies its files into `backupFolder`
-// as "Quillmoor Before Repair <stamp>", rebuilds the damaged indexes (reclaiming the pages
-// of a broken one) and checks again. Nothing is repaired once `cancel` is set. Throws
-// StoreError when the file can't be read, or when the copy or the repair fails.
+// as "Quillmoor Before Repair <stamp>", rebuilds the damaged indexes on a working copy
+// (reclaiming the pages of a broken one), checks the copy and writes it into the library in
+// one transaction, unless another connection committed since the copy was taken. Nothing is
+// repaired once `cancel` is set. Throws StoreError when the file can't be read, or when the
+// copy or the repair fails; the library is then as it was. `step` is told "started", then
+// "copied <file>" for each file put aside, then "working", "schema changed", "vacuum" (once,
+// while it runs) and "swapped".
 [[nodiscard]] Result checkAndRepair(const QString &libraryFile, const QString &backupFolder,
-    const QDateTime &now, const QTimeZone &zone, const std::atomic<bool> &cancel);
+    const QDateTime &now, const QTimeZone &zone, const std::atomic<bool> &cancel,
+    const LibraryFiles::StepHook &step = {});
+
+// What a store opening runs on a library that fails its check for damage
+// (StoreOptions::repair): checkAndRepair() into `backupFolder`, true when the library came out
+// whole, false for damage it can't mend. `repaired` is told where the files before went.
+[[nodiscard]] std::function<bool(const QString &libraryFile)> repairAtOpening(
+    const QString &backupFolder, std::function<void(const QString &aside)> repaired = {});
+
+// Removes what a repair cut short left beside the library (the working copy and its
+// journal files).
+void removeLeftovers(const QString &libraryFile);
 
 } // namespace LibraryCheck

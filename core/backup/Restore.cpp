@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -314,15 +315,28 @@ QString newScratchPath(const QString &dataDirectory)
         kUnpackPrefix.toString() + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
 }
 
-// Removes what crashes may have left beside the data: scratch folders, a staging never
-// completed and the old live files of a restore that was already committed.
-void removeLeftovers(const QString &dataDirectory)
+// Removes the hidden scratch folders of unpacking and copying aside in `folder`.
+void removeScratch(const QString &folder)
 {
-    const QDir dir(dataDirectory);
+    const QDir dir(folder);
     for (const QString &name : dir.entryList({kUnpackPrefix.toString() + u'*'},
              QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         removeTree(dir.filePath(name));
     }
+}
+
+// Two locks on one folder from one process would wait for each other.
+bool isSameFolder(const QString &one, const QString &other)
+{
+    const QString canonical = QFileInfo(one).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(other).canonicalFilePath();
+}
+
+// Removes what crashes may have left beside the data: scratch folders, a staging never
+// completed and the old live files of a restore that was already committed.
+void removeLeftovers(const QString &dataDirectory)
+{
+    removeScratch(dataDirectory);
     removeTree(
         inFolder(dataDirectory, Backups::pendingFolderName.toString() + kPartialSuffix.toString()));
     removeTree(
@@ -569,6 +583,7 @@ std::optional<Restored> applyPendingRestore(const QString &dataDirectory,
     // is left alone and the next start tries again.
     rollBack(dataDirectory);
     removeLeftovers(dataDirectory);
+    Backups::removePartialCopies(backupFolder, dataDirectory);
 
     if (!isRestoreStaged(dataDirectory))
         return std::nullopt;
@@ -584,19 +599,25 @@ std::optional<Restored> applyPendingRestore(const QString &dataDirectory,
     // Any other failure keeps the staging for the next start, the live files back in place.
 }
 
-QString copyLibraryAside(
-    const QString &dataDirectory, const QString &backupFolder, const QString &name)
+QString copyLibraryAside(const QString &dataDirectory, const QString &backupFolder,
+    const QString &name, const LibraryFiles::StepHook &hook)
 {
     if (!QDir().mkpath(backupFolder)) {
         throw StoreError(QStringLiteral("The folder “%1” could not be created.")
                              .arg(QDir::toNativeSeparators(backupFolder)));
     }
+    // The sweep at start takes the same lock: it never removes a copy still being made.
+    std::optional<FolderLock> lock;
+    if (!isSameFolder(backupFolder, dataDirectory))
+        lock.emplace(backupFolder);
     const QString scratch = newScratchPath(backupFolder);
     try {
         makePrivateFolder(scratch);
         for (const QString &item : libraryItems()) {
-            if (present(inFolder(dataDirectory, item)))
-                copyItemDurably(inFolder(dataDirectory, item), inFolder(scratch, item));
+            if (!present(inFolder(dataDirectory, item)))
+                continue;
+            copyItemDurably(inFolder(dataDirectory, item), inFolder(scratch, item));
+            step(hook, QStringLiteral("copied ") + item);
         }
         for (int counter = 1;; ++counter) {
             const QString target = inFolder(
@@ -612,6 +633,14 @@ QString copyLibraryAside(
         removeTree(scratch);
         throw;
     }
+}
+
+void removePartialCopies(const QString &backupFolder, const QString &dataDirectory)
+{
+    if (!QFileInfo(backupFolder).isDir() || isSameFolder(backupFolder, dataDirectory))
+        return;
+    const FolderLock lock(backupFolder);
+    removeScratch(backupFolder);
 }
 
 bool isRestoreStaged(const QString &dataDirectory)

@@ -311,8 +311,11 @@ bool Database::passesQuickCheck()
 
 void Database::noteFailure(int code) const
 {
-    if ((code & 0xff) == SQLITE_CORRUPT)
-        m_metCorruption = true;
+    if ((code & 0xff) != SQLITE_CORRUPT || m_metCorruption)
+        return;
+    m_metCorruption = true;
+    if (m_corruptionHook)
+        m_corruptionHook();
 }
 
 void Database::fail(int code) const

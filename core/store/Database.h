@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -109,6 +110,10 @@ public:
     [[nodiscard]] bool passesQuickCheck();
     // Whether any statement on this connection failed because the file is damaged.
     [[nodiscard]] bool metCorruption() const { return m_metCorruption; }
+    // Forgets the damage met, once the file was mended.
+    void forgetCorruption() { m_metCorruption = false; }
+    // Called when a statement first meets damage; must not run statements on this connection.
+    void setCorruptionHook(std::function<void()> hook) { m_corruptionHook = std::move(hook); }
 
     // Throws StoreError carrying SQLite's message for `code`.
     [[noreturn]] void fail(int code) const;
@@ -130,6 +135,7 @@ private:
     QHash<QString, Cached> m_cache;
     QHash<sqlite3_stmt *, QString> m_cacheKeys;
     mutable bool m_metCorruption = false;
+    std::function<void()> m_corruptionHook;
     quint64 m_statementCount = 0;
 };
 

@@ -142,11 +142,29 @@ void Store::open(const Options &options)
         createLibrary(file, options.creationStep);
 
     CompanionGuard guard(file);
-    m_database = std::make_unique<Database>(file, Database::OpenMode::readWrite);
-    // Until the file has passed its checks, closing must not fold a log into it:
-    // a refused file stays as it was, log included.
-    sqlite3_db_config(m_database->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    checkOpened(file, true);
+    const auto openChecked = [this, &file] {
+        m_database = std::make_unique<Database>(file, Database::OpenMode::readWrite);
+        // Until the file has passed its checks, closing must not fold a log into it:
+        // a refused file stays as it was, log included.
+        sqlite3_db_config(m_database->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        checkOpened(file, true);
+    };
+    try {
+        openChecked();
+    } catch (const StoreError &error) {
+        if (!options.repair || !isCode(error, SQLITE_CORRUPT))
+            throw;
+        // What the owner's repair can mend opens; the rest is refused as it was found.
+        bool mended = false;
+        try {
+            mended = options.repair(file);
+        } catch (const StoreError &) {
+            mended = false;
+        }
+        if (!mended)
+            throw error;
+        openChecked();
+    }
     sqlite3_db_config(m_database->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     guard.dismiss();
     m_database->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -164,6 +182,9 @@ void Store::open(const Options &options)
             m_database->execute(statement);
     } catch (const StoreError &) {
     }
+    m_database->setCorruptionHook([this] {
+        QMetaObject::invokeMethod(this, &Store::noteRefusal, Qt::QueuedConnection);
+    });
     // Opening may wait for a lock; what runs afterwards waits only as long as the owner asked.
     m_database->execute(
         QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max(options.busyTimeoutMs, 0)));
@@ -366,8 +387,34 @@ void Store::save()
 
 void Store::refuseWritesIfDamaged() const
 {
-    if (m_refusesWrites || m_database->metCorruption())
+    if (refusesWrites())
         throw StoreError::damaged(filePath());
+}
+
+bool Store::refusesWrites() const
+{
+    return m_refusesWrites || m_database->metCorruption();
+}
+
+void Store::refuseWrites()
+{
+    m_refusesWrites = true;
+    noteRefusal();
+}
+
+void Store::resumeWrites()
+{
+    m_refusesWrites = false;
+    m_database->forgetCorruption();
+    m_refusalNoted = false;
+}
+
+void Store::noteRefusal()
+{
+    if (m_refusalNoted || !refusesWrites())
+        return;
+    m_refusalNoted = true;
+    emit writesRefused();
 }
 
 std::optional<QString> Store::recordName(const ObjectID &id) const

@@ -44,6 +44,11 @@ struct StoreOptions
     // How long a statement after opening waits for another connection's lock before it fails
     // with SQLITE_BUSY. The app's main thread keeps it short and lets its autosaver try again.
     int busyTimeoutMs = 5000;
+    // Runs when an existing library fails its check for damage at opening, with the file's
+    // path and no connection of the store open; mends the file in place and answers whether
+    // the file is whole now. When it answers false or throws, the opening fails with the
+    // "damaged" error.
+    std::function<bool(const QString &storeFile)> repair;
     // Told each step of making a new library (tests only).
     LibraryFiles::StepHook creationStep;
     // A reader beside the app's own store (a build on another thread): opens only an existing
@@ -55,7 +60,8 @@ struct StoreOptions
 // journal), or a private in-memory database. A new library is made complete
 // under a temporary name and then renamed, so a crash never leaves a half-made
 // file under the final name; an existing one must pass PRAGMA quick_check to
-// open, and once a statement met a damaged file no save writes into it. It owns the main context
+// open (or be mended by StoreOptions::repair first), and once a statement met a damaged
+// file no save writes into it until resumeWrites(). It owns the main context
 // (`viewContext`, named "view", transaction author "app") and writes the saves
 // of root contexts together with their history. Several Store objects, in this
 // process or others, may open the same file; each emits remoteChange() when
@@ -92,8 +98,8 @@ public:
 
     // Opens or creates the store. `model` must outlive the store. Throws
     // StoreError: the directory cannot be made, the file is not a Quillmoor
-    // library, not a regular file or is damaged (it is left untouched), or it
-    // cannot be read.
+    // library, not a regular file or is damaged beyond what `options.repair`
+    // mends (it is left untouched), or it cannot be read.
     Store(const ObjectModel &model, const Location &location, const Options &options = Options(),
         QObject *parent = nullptr);
     ~Store() override;
@@ -118,7 +124,12 @@ public:
 
     // From now on every save fails with the "damaged" StoreError, as after a statement met
     // damage: for damage a check found beside the store.
-    void refuseWrites() { m_refusesWrites = true; }
+    void refuseWrites();
+    // Takes saves again once a repair left the file whole: what refuseWrites() and damage met
+    // so far stopped is forgotten.
+    void resumeWrites();
+    // Whether saves are refused for damage.
+    [[nodiscard]] bool refusesWrites() const;
 
     // Saves viewContext() when it has changes; otherwise does nothing at all.
     // Throws the "damaged" StoreError once any statement met a damaged file.
@@ -163,6 +174,9 @@ public:
 signals:
     // Another Store object or process committed to the same file.
     void remoteChange();
+    // Saves are refused for damage from now on: a statement met a damaged page (told from the
+    // event loop) or refuseWrites() was called (told at once). Once per refusal.
+    void writesRefused();
 
 private:
     friend class Context;
@@ -184,6 +198,7 @@ private:
     void refuseWritesIfDamaged() const;
     void checkForRemoteChange();
     void notifyPeers();
+    void noteRefusal();
 
     // For contexts.
     ObjectID temporaryID(const EntityDescription &entity);
@@ -215,6 +230,7 @@ private:
     QString m_canonicalPath;
     SaveParticipant m_saveParticipant;
     bool m_refusesWrites = false;
+    bool m_refusalNoted = false;
     mutable QHash<const EntityDescription *, QList<QVariant>> m_defaults;
     mutable QHash<const EntityDescription *, QList<const EntityDescription *>> m_destinations;
 };

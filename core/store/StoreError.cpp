@@ -17,3 +17,9 @@ StoreError StoreError::damaged(const QString &file, int sqliteCode)
                           .arg(QDir::toNativeSeparators(file)),
         sqliteCode != 0 ? sqliteCode : SQLITE_CORRUPT);
 }
+
+bool StoreError::isDamage() const
+{
+    const int code = m_sqliteCode & 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}

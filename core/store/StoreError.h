@@ -23,6 +23,8 @@ public:
     [[nodiscard]] const QString &message() const { return m_message; }
     // The SQLite result code behind the failure, 0 when none.
     [[nodiscard]] int sqliteCode() const { return m_sqliteCode; }
+    // Whether the failure comes from a damaged (or foreign) file rather than a passing cause.
+    [[nodiscard]] bool isDamage() const;
     [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
 
 private:

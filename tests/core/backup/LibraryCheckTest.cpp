@@ -1,7 +1,9 @@
 #include "core/backup/LibraryCheck.h"
 
+#include "tests/core/backup/DamagedLibraries.h"
 #include "tests/core/backup/RestoreTesting.h"
 #include "tests/core/store/StoreFiles.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -103,6 +105,7 @@ TEST_F(LibraryCheckTest, index_damage_is_repaired_after_a_copy_aside_and_no_reco
     const Damage damages[] = {
         {"index entries gone missing", dropIndexEntries, true},
         {"a zeroed index root page", zeroIndexRoot, false},
+        {"a zeroed page below an index root", DamagedLibraries::zeroIndexChild, false},
     };
     for (const Damage &damage : damages) {
         SCOPED_TRACE(damage.name);
@@ -159,6 +162,83 @@ TEST_F(LibraryCheckTest, a_cancelled_check_reports_nothing_and_repairs_nothing)
     EXPECT_EQ(LibraryCheck::faults(library, cancel), std::nullopt);
     EXPECT_EQ(check(library).outcome, LibraryCheck::Outcome::cancelled);
     EXPECT_EQ(bytesOf(library), damaged);
+}
+
+TEST_F(LibraryCheckTest, a_check_that_cannot_finish_is_damage_and_nothing_is_written)
+{
+    const QString library = makeLibrary(data(), 1200, "Client");
+    DamagedLibraries::flipIndexKeyBit(library);
+    ASSERT_EQ(StoreFiles::integerBeside(
+                  library, "SELECT 1 FROM pragma_quick_check WHERE quick_check = 'ok'"),
+        1);
+    const QByteArray damaged = bytesOf(library);
+
+    const std::optional<QStringList> found = LibraryCheck::faults(library, cancel);
+    const LibraryCheck::Result result = check(library);
+
+    ASSERT_TRUE(found);
+    ASSERT_FALSE(found->isEmpty());
+    EXPECT_TRUE(found->last().startsWith(LibraryCheck::stoppedPrefix)) << found->join(u'\n').toStdString();
+    EXPECT_EQ(result.outcome, LibraryCheck::Outcome::damaged);
+    EXPECT_EQ(result.aside, std::nullopt);
+    EXPECT_EQ(bytesOf(library), damaged);
+}
+
+TEST_F(LibraryCheckTest, a_save_made_while_the_copy_is_repaired_is_never_overwritten)
+{
+    const QString library = makeLibrary(data(), 1200, "Client");
+    zeroIndexRoot(library);
+
+    const auto saveBeside = [&library](QStringView step) {
+        if (step == u"schema changed")
+            StoreFiles::executeBeside(library, "UPDATE Client SET name = 'Saved meanwhile' WHERE pk = 7");
+    };
+    EXPECT_THROW((void)LibraryCheck::checkAndRepair(
+                     library, backups(), now, QTimeZone::utc(), cancel, saveBeside),
+        StoreError);
+
+    EXPECT_EQ(StoreFiles::integerBeside(library,
+                  "SELECT COUNT(*) FROM Client NOT INDEXED WHERE name = 'Saved meanwhile'"),
+        1);
+    EXPECT_FALSE(QFile::exists(QDir(data()).filePath(LibraryCheck::repairingFileName.toString())));
+}
+
+// A repair killed at each of its stages: the next start opens the library whole, with every
+// record, and finds no partial copy.
+TEST_F(LibraryCheckTest, a_repair_killed_at_any_stage_leaves_a_library_that_opens_whole)
+{
+    const QStringList stages {"started", "copied Library.sqlite", "working", "schema changed",
+        "vacuum", "swapped"};
+    for (const QString &stage : stages) {
+        SCOPED_TRACE(stage.toStdString());
+        QDir(data()).removeRecursively();
+        QDir(backups()).removeRecursively();
+        const QString library = makeLibrary(data(), 1200, "Client");
+        const DamagedLibraries::Contents contents = DamagedLibraries::contentsOf(library);
+        zeroIndexRoot(library);
+
+        const int status = ChildProcess::runInChild([&] {
+            (void)LibraryCheck::checkAndRepair(library, backups(), now, QTimeZone::utc(), cancel,
+                [&stage](QStringView name) {
+                    if (name == stage)
+                        ChildProcess::crash();
+                });
+        });
+        ASSERT_TRUE(ChildProcess::killedByCrash(status)) << status;
+
+        // What the app's start does before and while it opens the library.
+        (void)Backups::applyPendingRestore(data(), backups(), QStringLiteral("2.0"), now);
+        LibraryCheck::removeLeftovers(library);
+        Store::Options options = BackupTesting::quietStore();
+        options.repair = LibraryCheck::repairAtOpening(backups());
+        {
+            Store store(DataModel::model(), Store::Location::directory(data()), options);
+        }
+        EXPECT_EQ(LibraryCheck::faults(library, cancel), QStringList());
+        EXPECT_EQ(DamagedLibraries::contentsOf(library), contents);
+        EXPECT_EQ(BackupTesting::entriesStartingWith(backups(), "."), QStringList());
+        EXPECT_EQ(RestoreTesting::entriesOf(data()).filter(u"repairing"), QStringList());
+    }
 }
 
 } // namespace

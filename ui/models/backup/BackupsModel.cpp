@@ -212,6 +212,7 @@ QCoro::Task<std::optional<QString>> BackupsModel::backUpNow(bool automatic, QDat
     QString into;
     QMap<QString, qint64> counts;
     try {
+        requireStore();
         m_store->save();
         if (m_store->location().isInMemory())
             co_return std::nullopt;
@@ -275,6 +276,26 @@ void BackupsModel::reveal(const std::optional<BackupFile> &file)
     m_fileManager->openFolder(path);
 }
 
+void BackupsModel::revealDataFolder()
+{
+    const QString library = QDir(m_dataDirectory).filePath(Store::fileName.toString());
+    if (QFileInfo::exists(library))
+        m_fileManager->showItem(library);
+    else
+        m_fileManager->openFolder(m_dataDirectory);
+}
+
+QString BackupsModel::noLibraryText()
+{
+    return tr("The library isn't open.");
+}
+
+void BackupsModel::requireStore() const
+{
+    if (!m_store)
+        throw StoreError(noLibraryText());
+}
+
 void BackupsModel::deleteBackup(const BackupFile &file)
 {
     QFile::moveToTrash(file.path);
@@ -297,7 +318,10 @@ std::optional<BackupInfo> BackupsModel::info(const BackupFile &file)
 void BackupsModel::restore(const BackupFile &file)
 {
     try {
-        m_store->save();
+        // A library that could not be opened, or that refuses saves for damage, is what the
+        // restore replaces: there is nothing to save into it.
+        if (m_store && !m_store->refusesWrites())
+            m_store->save();
         (void)Backups::stageRestore(file.path, m_dataDirectory);
     } catch (const StoreError &error) {
         fail(tr("Couldn't restore"), error.message());
@@ -322,6 +346,10 @@ QCoro::Task<std::optional<DataArchive::Summary>> BackupsModel::importData(QByteA
     if (importing())
         co_return std::nullopt;
     const QPointer<BackupsModel> self(this);
+    if (!m_store) {
+        fail(tr("Couldn't import"), noLibraryText());
+        co_return std::nullopt;
+    }
     Context *const view = m_store->viewContext();
     try {
         // Earlier edits are kept apart from the import, so that a rollback drops only it.
@@ -449,6 +477,7 @@ QCoro::Task<> BackupsModel::exportAll()
     if (!self || !path)
         co_return;
     try {
+        requireStore();
         m_store->save();
         const QByteArray bytes = DataArchive::exportArchive(
             *m_store->viewContext(), appVersion(), QDateTime::currentDateTimeUtc());

@@ -62,7 +62,9 @@ public:
     // nothing.
     static std::function<void()> relaunch;
 
-    // `store`, `settings`, `panels` and `fileManager` must outlive the model.
+    // `store`, `settings`, `panels` and `fileManager` must outlive the model. Without a store
+    // (the library could not be opened) only listing, revealing and restoring work; the rest
+    // fail with a message.
     BackupsModel(Store *store, QString dataDirectory, QSettings *settings, FilePanels *panels,
         FileManager *fileManager, QObject *parent = nullptr);
     ~BackupsModel() override;
@@ -122,11 +124,14 @@ public:
     QCoro::Task<std::optional<QString>> backUpIfDue(QDateTime now);
     // With a file, shows it in the file manager; without, makes and opens the folder.
     void reveal(const std::optional<BackupFile> &file = std::nullopt);
+    // Shows the data folder in the file manager, the library selected when there is one.
+    void revealDataFolder();
     // Moves the backup to the trash; a failure goes unreported (the file stays listed).
     void deleteBackup(const BackupFile &file);
     // What the backup says about itself, read once per file; nothing when unreadable.
     [[nodiscard]] std::optional<BackupInfo> info(const BackupFile &file);
-    // Saves, stages the backup for the next launch, turns sync off when on, relaunches.
+    // Saves (unless there is no library to save, or it refuses saves for damage), stages the
+    // backup for the next launch, turns sync off when on, relaunches.
     void restore(const BackupFile &file);
     // Adds what an export holds and saves; nothing on failure (the import is rolled back).
     // The file is read off the main thread and its records added a few at a time in a context
@@ -154,6 +159,9 @@ private:
     void settingChanged();
     void setImportProgress(std::optional<double> progress);
     void fail(const QString &title, const QString &text);
+    // Throws StoreError without a store.
+    void requireStore() const;
+    [[nodiscard]] static QString noLibraryText();
 
     Store *const m_store;
     const QString m_dataDirectory;

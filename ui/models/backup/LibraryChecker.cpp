@@ -19,6 +19,8 @@ LibraryChecker::LibraryChecker(Store *store, QString backupFolder, QObject *pare
 {
     connect(&m_watcher, &QFutureWatcher<LibraryCheck::Result>::finished, this,
         &LibraryChecker::conclude);
+    if (store)
+        connect(store, &Store::writesRefused, this, &LibraryChecker::storeRefusedWrites);
 }
 
 LibraryChecker::~LibraryChecker()
@@ -29,9 +31,9 @@ LibraryChecker::~LibraryChecker()
 
 void LibraryChecker::start(const QDateTime &now, const QTimeZone &zone)
 {
-    if (m_started || !m_store || m_store->location().isInMemory())
+    if (m_watcher.isRunning() || !m_store || m_store->location().isInMemory())
         return;
-    m_started = true;
+    m_zone = zone;
     const QString file = m_store->filePath();
     m_watcher.setFuture(QtConcurrent::run(
         [file, folder = m_backupFolder, now, zone, cancel = m_cancel]() -> LibraryCheck::Result {
@@ -52,27 +54,53 @@ void LibraryChecker::conclude()
 {
     m_result = m_watcher.result();
     switch (m_result->outcome) {
-    case LibraryCheck::Outcome::sound:
     case LibraryCheck::Outcome::cancelled:
+        break;
+    case LibraryCheck::Outcome::sound:
+        // Damage a statement met that the check can't find is damage all the same.
+        if (m_store && m_store->refusesWrites())
+            showDamage();
         break;
     case LibraryCheck::Outcome::repaired:
         qCInfo(libraryCheckLog).noquote() << "Rebuilt damaged indexes; the files before are in"
                                           << m_result->aside.value_or(QString());
+        if (m_store && m_store->refusesWrites()) {
+            m_store->resumeWrites();
+            m_told = false;
+            emit writesResumed();
+        }
         break;
     case LibraryCheck::Outcome::damaged:
         qCWarning(libraryCheckLog).noquote()
             << "The library is damaged:" << m_result->faults.join(u"; ");
         if (m_store) {
             m_store->refuseWrites();
-            m_message = BackupsModel::Message {QStringLiteral("The Library Is Damaged"),
-                StoreError::damaged(m_store->filePath()).message()
-                    + QStringLiteral(" Changes are no longer saved into it. Restore a backup in "
-                                     "Settings › Backups.")};
-            emit messageChanged();
+            showDamage();
         }
         break;
     }
     emit finished();
+}
+
+void LibraryChecker::storeRefusedWrites()
+{
+    // The check under way, or the one that found the damage, has the last word.
+    if (m_watcher.isRunning() || m_told
+        || (m_result && m_result->outcome == LibraryCheck::Outcome::damaged))
+        return;
+    start(QDateTime::currentDateTimeUtc(), m_zone);
+}
+
+void LibraryChecker::showDamage()
+{
+    if (m_told || !m_store)
+        return;
+    m_told = true;
+    m_message = BackupsModel::Message {QStringLiteral("The Library Is Damaged"),
+        StoreError::damaged(m_store->filePath()).message()
+            + QStringLiteral(" Changes are no longer saved into it. Restore a backup in "
+                             "Settings › Backups.")};
+    emit messageChanged();
 }
 
 void LibraryChecker::dismissMessage()

@@ -13,10 +13,12 @@
 
 class Store;
 
-// Runs the library's full check off the main thread once the app is on screen. Index-only
-// damage is repaired there (the files copied aside first); any other damage makes the store
-// refuse every save and leaves a message for the window. Going away (the app quits) cancels
-// a check under way and waits for it. Main thread only.
+// Runs the library's full check off the main thread once the app is on screen, and again when
+// a statement of the store meets damage. Index-only damage is repaired there (the files copied
+// aside first), after which the store takes saves again; any other damage, or damage the store
+// met that the check can't place, keeps the store refusing every save and leaves one message
+// for the window. Going away (the app quits) cancels a check under way and waits for it. Main
+// thread only.
 class LibraryChecker final : public QObject
 {
     Q_OBJECT
@@ -25,7 +27,8 @@ public:
     LibraryChecker(Store *store, QString backupFolder, QObject *parent = nullptr);
     ~LibraryChecker() override;
 
-    // Starts the check of the store's file; once only, and never for a store in memory.
+    // Starts the check of the store's file unless one runs; never for a store in memory. The
+    // store's refusal of saves starts it again, with the clock's time.
     void start(const QDateTime &now, const QTimeZone &zone = QTimeZone::systemTimeZone());
     [[nodiscard]] bool isRunning() const { return m_watcher.isRunning(); }
     // What the check came to; nothing before it ends.
@@ -37,15 +40,21 @@ public:
 signals:
     void finished();
     void messageChanged();
+    // The store takes saves again after a repair: edits kept meanwhile can be saved.
+    void writesResumed();
 
 private:
     void conclude();
+    void storeRefusedWrites();
+    void showDamage();
 
     QPointer<Store> m_store;
     const QString m_backupFolder;
     const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
     QFutureWatcher<LibraryCheck::Result> m_watcher;
-    bool m_started = false;
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
     std::optional<LibraryCheck::Result> m_result;
     std::optional<BackupsModel::Message> m_message;
+    // The damage was told since saves last went through: it is told once.
+    bool m_told = false;
 };

@@ -182,8 +182,9 @@ void TimeTableModel::reload()
     try {
         m_all = TimeRow::fetch(m_tracker->context(), *m_tracker->business());
     } catch (const StoreError &) {
-        // As the tracker does with a store it can't read: nothing is listed.
-        m_all.clear();
+        // A library that can't be read (damaged, locked) keeps what is listed: an empty list
+        // would read as lost work. The next change reads again.
+        return;
     }
     fetchInvoiceNumbers();
     list();
@@ -236,14 +237,15 @@ void TimeTableModel::tick()
 
 void TimeTableModel::fetchInvoiceNumbers()
 {
-    m_invoiceNumbers.clear();
     QSet<QUuid> ids;
     for (const TimeRow &row : std::as_const(m_all)) {
         if (row.isBilled())
             ids.insert(row.invoiceID);
     }
-    if (ids.isEmpty())
+    if (ids.isEmpty()) {
+        m_invoiceNumbers.clear();
         return;
+    }
     QVariantList values;
     values.reserve(ids.size());
     for (const QUuid &id : std::as_const(ids))
@@ -251,16 +253,18 @@ void TimeTableModel::fetchInvoiceNumbers()
     FetchRequest request;
     request.entityName = QString::fromLatin1(Document::entityName);
     request.predicate = Predicate::in(QStringLiteral("uuid"), values);
+    QHash<QUuid, QString> numbers;
     try {
         m_tracker->context()->readRows(request,
             {QStringLiteral("uuid"), QStringLiteral("number")},
-            [this](const ObjectID &, const RowReader &values) {
-                m_invoiceNumbers.insert(values.uuid(0), values.text(1));
+            [&numbers](const ObjectID &, const RowReader &values) {
+                numbers.insert(values.uuid(0), values.text(1));
             });
     } catch (const StoreError &) {
-        // Billed entries read "Billed" until the next reload.
-        m_invoiceNumbers.clear();
+        // The numbers read before stay until a read succeeds.
+        return;
     }
+    m_invoiceNumbers = std::move(numbers);
 }
 
 #include "moc_TimeTableModel.cpp"

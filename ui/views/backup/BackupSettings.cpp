@@ -1,7 +1,7 @@
 #include "ui/views/backup/BackupSettings.h"
 
 #include "ui/models/backup/BackupsModel.h"
-#include "ui/models/commands/PendingAlert.h"
+#include "ui/views/backup/BackupAlerts.h"
 #include "ui/views/backup/BackupRow.h"
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/settings/SettingsForm.h"
@@ -147,51 +147,7 @@ BackupSettings::BackupSettings(BackupsModel *model, DialogPresenter *presenter, 
 
     connect(m_model, &BackupsModel::settingsChanged, this, &BackupSettings::showSettings);
     connect(m_model, &BackupsModel::filesChanged, this, &BackupSettings::showFiles);
-    if (presenter) {
-        const QPointer<BackupSettings> pane(this);
-        presenter->addAlert([pane]() -> std::optional<PendingAlert> {
-            if (!pane || !pane->m_model->pendingRestore())
-                return std::nullopt;
-            BackupsModel *const model = pane->m_model;
-            const BackupFile file = *model->pendingRestore();
-            PendingAlert alert;
-            alert.id = QStringLiteral("restoreBackup-") + file.path;
-            alert.title = pane->restoreTitle();
-            alert.message = pane->restoreText();
-            alert.buttons = {
-                {tr("Restore and Restart"), PendingAlert::Button::Role::normal,
-                    [model = QPointer<BackupsModel>(model), file] {
-                        if (model)
-                            model->restore(file);
-                    }},
-                {tr("Cancel"), PendingAlert::Button::Role::cancel, {}},
-            };
-            alert.dismiss = [model = QPointer<BackupsModel>(model)] {
-                if (model)
-                    model->setPendingRestore(std::nullopt);
-            };
-            return alert;
-        });
-        presenter->addAlert([pane]() -> std::optional<PendingAlert> {
-            if (!pane || !pane->m_model->message())
-                return std::nullopt;
-            BackupsModel *const model = pane->m_model;
-            PendingAlert alert;
-            alert.id = QStringLiteral("backupMessage-") + model->message()->title
-                + model->message()->text;
-            alert.title = model->message()->title;
-            alert.message = model->message()->text;
-            alert.buttons = {{tr("OK"), PendingAlert::Button::Role::normal, {}}};
-            alert.dismiss = [model = QPointer<BackupsModel>(model)] {
-                if (model)
-                    model->setMessage(std::nullopt);
-            };
-            return alert;
-        });
-        connect(m_model, &BackupsModel::pendingRestoreChanged, presenter,
-            &DialogPresenter::refresh);
-        connect(m_model, &BackupsModel::messageChanged, presenter, &DialogPresenter::refresh);
-    }
+    BackupAlerts::install(presenter, m_model, this, {}, [this] { return locale(); });
     showSettings();
     showFiles();
 }
@@ -211,27 +167,12 @@ QString BackupSettings::lastText() const
 
 QString BackupSettings::restoreTitle() const
 {
-    const std::optional<BackupFile> &file = m_model->pendingRestore();
-    if (!file)
-        return {};
-    return tr("Restore the backup of %1?").arg(BackupsModel::dateText(file->date, locale()));
+    return BackupAlerts::restoreTitle(*m_model, locale());
 }
 
 QString BackupSettings::restoreText() const
 {
-    const std::optional<BackupFile> &file = m_model->pendingRestore();
-    if (!file)
-        return {};
-    QString text;
-    if (const std::optional<BackupInfo> info = m_model->info(*file))
-        text = tr("It holds %1. ").arg(info->summary(locale()));
-    text += tr("Your data now is backed up first, then %1 restarts with the backup's data.")
-                .arg(Identity::productName());
-    if (m_model->syncIsOn && m_model->syncIsOn()) {
-        text += tr(" Sync turns off on this computer, so the backup isn't mixed with what's in "
-                   "the sync folder; your other computers keep syncing.");
-    }
-    return text;
+    return BackupAlerts::restoreText(*m_model, locale());
 }
 
 bool BackupSettings::showsKeepStepper() const

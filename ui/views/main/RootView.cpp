@@ -305,6 +305,13 @@ QString RootView::saveFailureText(const QString &message)
         .arg(Identity::productName(), reason);
 }
 
+QString RootView::damagedSaveText()
+{
+    return tr("The library is damaged, so %1 doesn't save into it. Your changes stay in the "
+              "window; restore a backup in Settings › Backups.")
+        .arg(Identity::productName());
+}
+
 void RootView::setSaveFailure(const std::optional<QString> &message)
 {
     if (message)
@@ -319,6 +326,11 @@ void RootView::followAutosaver(Autosaver *autosaver)
     const auto show = [this, autosaver = QPointer<Autosaver>(autosaver)] {
         const std::optional<StoreError> error
             = autosaver ? autosaver->lastError() : std::optional<StoreError>();
+        if (error && error->isDamage()) {
+            m_saveFailureText->setText(damagedSaveText());
+            m_saveFailure->setVisible(true);
+            return;
+        }
         setSaveFailure(error ? std::optional(error->message()) : std::nullopt);
     };
     connect(autosaver, &Autosaver::lastErrorChanged, this, show);
@@ -345,7 +357,9 @@ void RootView::showContent()
         m_content->setCurrentWidget(m_splitPage);
     }
     // Pending questions wait behind the lock and appear again once it opens.
-    m_presenter->setSuspended(locked || m_storeError);
+    // A library that couldn't be opened asks its questions too: restoring a backup is the way
+    // out.
+    m_presenter->setSuspended(locked);
     // After the presenter closed its own: those keep their values.
     if (locked)
         cancelOpenDialogs();

@@ -78,6 +78,8 @@ public:
     void followAutosaver(Autosaver *autosaver);
     [[nodiscard]] QWidget *saveFailureNotice() const { return m_saveFailure; }
     [[nodiscard]] static QString saveFailureText(const QString &message);
+    // The notice of a save refused because the library is damaged: no retry would help.
+    [[nodiscard]] static QString damagedSaveText();
     // The window's one undo manager; the screen on display lends it to what it edits.
     [[nodiscard]] UndoManager *undoManager() const { return m_undoManager; }
     [[nodiscard]] MenuCommands *commands() const { return m_commands; }

@@ -5,6 +5,7 @@
 
 #include "core/values/Identity.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -28,6 +29,23 @@ StoreErrorView::StoreErrorView(const QString &message, QWidget *parent)
 QLabel *StoreErrorView::titleLabel() const
 {
     return m_content->titleLabel();
+}
+
+void StoreErrorView::setWayOut(QWidget *wayOut)
+{
+    if (m_wayOut)
+        delete m_wayOut->parentWidget();
+    m_wayOut = wayOut;
+    if (!wayOut)
+        return;
+    // Centred under the reason, at the width its own maximum gives.
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    layout->addWidget(wayOut, 100);
+    layout->addStretch(1);
+    m_content->addWidget(row);
 }
 
 QLabel *StoreErrorView::messageLabel() const

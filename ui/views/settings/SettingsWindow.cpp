@@ -346,7 +346,9 @@ void SettingsWindow::showContent()
     }
     m_tabBar->setHidden(locked || m_storeError);
     // Pending alerts wait behind the lock and come back once it opens.
-    m_presenter->setSuspended(locked || m_storeError);
+    // A library that couldn't be opened asks its questions too: restoring a backup is the way
+    // out.
+    m_presenter->setSuspended(locked);
     fitToContent();
     showWindowTitle();
 }

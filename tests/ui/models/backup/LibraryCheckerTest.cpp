@@ -2,12 +2,14 @@
 
 #include "core/store/Context.h"
 #include "core/store/Record.h"
+#include "tests/core/backup/DamagedLibraries.h"
 #include "tests/core/store/StoreFiles.h"
 #include "tests/ui/models/backup/BackupsTesting.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -93,6 +95,85 @@ TEST(LibraryChecker, a_sound_library_goes_on_saving_and_quitting_cancels_a_check
     }
     library.store->viewContext()->insertNewObject("Project");
     EXPECT_NO_THROW(library.store->save());
+}
+
+// Damage behind the running app's back, as a disk fault leaves it: index damage is repaired
+// and saving goes on with nothing lost; any other damage stops saving, is told once with the
+// way out, and the file is left as it was.
+TEST(LibraryChecker, damage_met_while_running_is_repaired_or_stops_saving_untouched)
+{
+    using DamagedLibraries::Outcome;
+    for (const DamagedLibraries::Damage &damage : DamagedLibraries::kDamages) {
+        // Another program's file can't take the place of a library the app holds open.
+        if (QByteArrayView(damage.name) == "file of another program")
+            continue;
+        SCOPED_TRACE(damage.name);
+        Library library;
+        fill(library, DamagedLibraries::kClients);
+        const QString file = library.store->filePath();
+        const DamagedLibraries::Contents before = DamagedLibraries::contentsOf(file);
+        damage.make(file);
+        const QByteArray damaged = StoreFiles::readAll(file);
+        LibraryChecker checker(library.store.get(), library.directory.filePath("backups"));
+        QSignalSpy told(&checker, &LibraryChecker::messageChanged);
+
+        checker.start(QDateTime::currentDateTimeUtc(), QTimeZone::utc());
+        waitUntilChecked(checker);
+
+        if (damage.atStart == Outcome::repaired) {
+            EXPECT_EQ(checker.result()->outcome, LibraryCheck::Outcome::repaired);
+            EXPECT_EQ(DamagedLibraries::contentsOf(file), before);
+            EXPECT_EQ(told.count(), 0);
+            library.store->viewContext()->insertNewObject("Project");
+            EXPECT_NO_THROW(library.store->save());
+        } else {
+            EXPECT_EQ(checker.result()->outcome, LibraryCheck::Outcome::damaged);
+            ASSERT_TRUE(checker.message());
+            EXPECT_EQ(checker.message()->title, "The Library Is Damaged");
+            library.store->viewContext()->insertNewObject("Project");
+            EXPECT_THROW(library.store->save(), StoreError);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(told.count(), 1) << "told once";
+            EXPECT_EQ(StoreFiles::readAll(file), damaged);
+        }
+    }
+}
+
+// A save that meets the damaged index is refused, the edit kept; the repair it starts mends
+// the index, and the same edit is then saved.
+TEST(LibraryChecker, a_save_refused_by_a_damaged_index_lands_once_the_repair_mended_it)
+{
+    Library library;
+    fill(library, DamagedLibraries::kClients);
+    const QString file = library.store->filePath();
+    DamagedLibraries::zeroIndexRoot(file);
+    // Another writer's commit makes the store read its pages from the file again.
+    StoreFiles::executeBeside(file, "PRAGMA user_version = 7");
+    LibraryChecker checker(library.store.get(), library.directory.filePath("backups"));
+    QSignalSpy resumed(&checker, &LibraryChecker::writesResumed);
+    Context *const context = library.store->viewContext();
+    FetchRequest request;
+    request.entityName = QStringLiteral("Client");
+    request.fetchLimit = 1;
+    const QList<Record *> found = context->fetch(request);
+    ASSERT_EQ(found.size(), 1);
+    context->deleteObject(found.first());
+
+    EXPECT_THROW(library.store->save(), StoreError);
+    EXPECT_TRUE(library.store->refusesWrites());
+    const QDeadlineTimer deadline(30000);
+    while (resumed.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    ASSERT_EQ(resumed.count(), 1);
+    ASSERT_TRUE(checker.result());
+    EXPECT_EQ(checker.result()->outcome, LibraryCheck::Outcome::repaired);
+    EXPECT_EQ(checker.message(), std::nullopt);
+    EXPECT_TRUE(context->hasChanges()) << "the refused edit is kept";
+    EXPECT_NO_THROW(library.store->save());
+    EXPECT_EQ(StoreFiles::integerBeside(file, "SELECT COUNT(*) FROM Client"),
+        DamagedLibraries::kClients - 1);
+    EXPECT_EQ(StoreFiles::integerBeside(file, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
 }
 
 } // namespace

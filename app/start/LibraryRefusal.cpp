@@ -1,0 +1,17 @@
+#include "app/start/LibraryRefusal.h"
+
+#include "app/start/AppEnvironment.h"
+#include "ui/views/backup/LibraryRescue.h"
+#include "ui/views/main/StoreErrorView.h"
+
+namespace LibraryRefusal {
+
+void offerWayOut(StoreErrorView *notice, AppEnvironment &environment, DialogPresenter *presenter)
+{
+    if (!notice)
+        return;
+    if (BackupsModel *const backups = environment.backups())
+        notice->setWayOut(new LibraryRescue(backups, presenter));
+}
+
+} // namespace LibraryRefusal

@@ -1,0 +1,190 @@
+// Damaged libraries through the app's own start path: what can be mended opens mended, what
+// can't is refused untouched, with the way out under the notice.
+
+#include "StartTesting.h"
+#include "app/start/LibraryRefusal.h"
+#include "core/backup/Backups.h"
+#include "core/backup/LibraryCheck.h"
+#include "core/store/Store.h"
+#include "core/store/StoreError.h"
+#include "tests/core/backup/DamagedLibraries.h"
+#include "tests/support/ScreenGrab.h"
+#include "tests/ui/models/backup/BackupsTesting.h"
+#include "ui/models/backup/LibraryChecker.h"
+#include "ui/views/backup/BackupRow.h"
+#include "ui/views/backup/LibraryRescue.h"
+#include "ui/views/main/DialogPresenter.h"
+#include "ui/views/main/RootView.h"
+#include "ui/views/main/StoreErrorView.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+void press(QMessageBox *box, const QString &text)
+{
+    ASSERT_TRUE(box);
+    for (QAbstractButton *each : box->buttons()) {
+        if (each->text() == text) {
+            each->click();
+            settle();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+// One start of the app in the sandbox, with the window it shows.
+struct Start
+{
+    explicit Start(const StartSandbox &sandbox)
+        : environment(sandbox.inputs({}))
+    {
+        environment.setFilePanels(&panels);
+        environment.setFileManager(&fileManager);
+        // The window of a library that couldn't be opened, as the program makes it.
+        if (!environment.storeError())
+            return;
+        window = std::make_unique<RootView>(
+            environment.navigator(), nullptr, environment.storeError());
+        LibraryRefusal::offerWayOut(window->storeErrorView(), environment, window->presenter());
+        window->resize(RootView::defaultSize);
+    }
+
+    [[nodiscard]] LibraryRescue *rescue() const
+    {
+        StoreErrorView *const notice = window ? window->storeErrorView() : nullptr;
+        return notice ? qobject_cast<LibraryRescue *>(notice->wayOut()) : nullptr;
+    }
+    [[nodiscard]] QMessageBox *alert() const
+    {
+        return window ? qobject_cast<QMessageBox *>(window->presenter()->current()) : nullptr;
+    }
+
+    BackupsTesting::FakePanels panels;
+    BackupsTesting::FakeFileManager fileManager;
+    AppEnvironment environment;
+    std::unique_ptr<RootView> window;
+};
+
+class LibraryRefusalTest : public ::testing::Test
+{
+protected:
+    [[nodiscard]] QString data() const { return sandbox.defaultDataDirectory(); }
+    [[nodiscard]] QString library() const
+    {
+        return QDir(data()).filePath(Store::fileName.toString());
+    }
+    [[nodiscard]] QString backups() const { return Backups::defaultFolder(data()); }
+
+    StartSandbox sandbox;
+};
+
+TEST_F(LibraryRefusalTest, damaged_libraries_are_mended_at_start_or_refused_untouched_with_a_way_out)
+{
+    for (const DamagedLibraries::Damage &damage : DamagedLibraries::kDamages) {
+        SCOPED_TRACE(damage.name);
+        QDir(data()).removeRecursively();
+        RestoreTesting::makeLibrary(data(), DamagedLibraries::kClients);
+        const DamagedLibraries::Contents before = DamagedLibraries::contentsOf(library());
+        damage.make(library());
+        const QByteArray damaged = StoreFiles::readAll(library());
+
+        Start start(sandbox);
+
+        switch (damage.atStart) {
+        case DamagedLibraries::Outcome::repaired:
+            ASSERT_NE(start.environment.store(), nullptr) << start.environment.storeError()->toStdString();
+            EXPECT_EQ(DamagedLibraries::contentsOf(library()), before);
+            EXPECT_EQ(LibraryCheck::faults(library(), false), QStringList());
+            EXPECT_EQ(QDir(backups()).entryList({"Quillmoor Before Repair *"}, QDir::Dirs).size(), 1);
+            EXPECT_EQ(start.rescue(), nullptr);
+            break;
+        case DamagedLibraries::Outcome::opensRefusingSaves: {
+            // The full check once the window is up finds it and stops saving.
+            ASSERT_NE(start.environment.store(), nullptr);
+            LibraryChecker checker(start.environment.store(), backups());
+            checker.start(QDateTime::currentDateTimeUtc());
+            const QDeadlineTimer deadline(30000);
+            while (!checker.result() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            ASSERT_TRUE(checker.message());
+            EXPECT_EQ(checker.message()->title, "The Library Is Damaged");
+            start.environment.store()->viewContext()->insertNewObject("Project");
+            EXPECT_THROW(start.environment.store()->save(), StoreError);
+            EXPECT_EQ(StoreFiles::readAll(library()), damaged);
+            break;
+        }
+        case DamagedLibraries::Outcome::refused:
+            EXPECT_EQ(start.environment.store(), nullptr);
+            ASSERT_TRUE(start.environment.storeError());
+            EXPECT_EQ(StoreFiles::readAll(library()), damaged);
+            ASSERT_NE(start.rescue(), nullptr) << "the way out is shown";
+            EXPECT_EQ(start.rescue()->restoreFileButton()->text(), "Restore from a File…");
+            start.rescue()->showFolderButton()->click();
+            EXPECT_EQ(start.fileManager.calls, QStringList {"show " + library()});
+            break;
+        }
+    }
+}
+
+// Restoring from the refusal: the backup is staged, the app restarts into it, and the damaged
+// files are kept aside.
+TEST_F(LibraryRefusalTest, a_backup_restored_from_the_refusal_is_what_the_next_start_opens)
+{
+    RestoreTesting::makeLibrary(data(), 40, "Saved");
+    (void)Backups::create(library(), backups(), false, QStringLiteral("1.4"),
+        {{QStringLiteral("Client"), 40}}, QDateTime::currentDateTimeUtc().addDays(-1));
+    DamagedLibraries::spoilTableRoot(library());
+    const QByteArray damaged = StoreFiles::readAll(library());
+    QStringList restarts;
+    BackupsModel::relaunch = [&restarts] { restarts << QStringLiteral("relaunch"); };
+    {
+        Start start(sandbox);
+        start.window->show();
+        settle();
+        ASSERT_NE(start.rescue(), nullptr);
+        ASSERT_EQ(start.rescue()->rows().size(), 1);
+        EXPECT_FALSE(start.rescue()->rows().first()->trashButton()->isVisible());
+        EXPECT_TRUE(ScreenGrab::hasSeveralColours(
+            ScreenGrab::grab(*start.window, QStringLiteral("library-refusal.png"))));
+
+        start.rescue()->rows().first()->restoreButton()->click();
+        settle();
+        ASSERT_TRUE(start.alert());
+        EXPECT_TRUE(start.alert()->text().startsWith("Restore the backup of "));
+        press(start.alert(), "Restore and Restart");
+        EXPECT_EQ(restarts, QStringList {"relaunch"});
+        EXPECT_TRUE(Backups::isRestoreStaged(data()));
+    }
+    BackupsModel::relaunch = nullptr;
+
+    Start next(sandbox);
+
+    ASSERT_NE(next.environment.store(), nullptr) << next.environment.storeError()->toStdString();
+    FetchRequest clients;
+    clients.entityName = QStringLiteral("Client");
+    EXPECT_EQ(next.environment.store()->viewContext()->count(clients), 40);
+    const std::optional<AppEnvironment::RestoreOutcome> outcome
+        = next.environment.restoreOutcome();
+    ASSERT_TRUE(outcome && outcome->restored && outcome->restored->previous);
+    EXPECT_TRUE(outcome->restored->previousIsDamaged);
+    EXPECT_EQ(StoreFiles::readAll(QDir(*outcome->restored->previous).filePath("Library.sqlite")),
+        damaged);
+}
+
+} // namespace
