@@ -484,6 +484,33 @@ TEST_F(RootViewTest, a_failed_background_save_shows_until_a_retry_succeeds)
     EXPECT_FALSE(store.context()->hasChanges());
 }
 
+// A save refused because the library is damaged says so and keeps the changes; it doesn't
+// promise another try, which no retry would fulfil.
+TEST_F(RootViewTest, a_save_refused_for_damage_says_the_changes_stay_in_the_window)
+{
+    FailingStore store;
+    auto timer = std::make_unique<ManualTimer>();
+    ManualTimer *wait = timer.get();
+    Autosaver autosaver(store.context()->store(), std::chrono::milliseconds(600), std::move(timer));
+    auto view = makeView();
+    view->followAutosaver(&autosaver);
+    store.context()->store()->refuseWrites();
+
+    store.context()->insertNew<Client>();
+    store.context()->processPendingChanges();
+    wait->fire();
+
+    ASSERT_TRUE(view->saveFailureNotice()->isVisible());
+    QStringList texts;
+    for (const QObject *child : view->saveFailureNotice()->children()) {
+        if (const auto *label = qobject_cast<const QLabel *>(child))
+            texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(RootView::damagedSaveText())) << texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.join(u' ').contains(u"try again"));
+    EXPECT_TRUE(store.context()->hasChanges());
+}
+
 QCoro::Task<bool> finished(QCoro::Task<> task)
 {
     co_await std::move(task);
