@@ -401,10 +401,11 @@ TEST(TimeViewFailingStore, a_start_the_store_refuses_shows_the_alert_and_the_scr
     EXPECT_TRUE(tracker.failure().isEmpty());
     EXPECT_EQ(tracker.running(), nullptr) << "nothing started without its client";
 
-    // A change elsewhere makes the list read its clients again, which the store refuses.
+    // A change elsewhere makes the list read its clients again, which the store refuses: what
+    // was listed stays (an empty list would read as lost work), and nothing is thrown.
     failing.context()->insertNew<Project>();
     failing.context()->processPendingChanges();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(view->currentContent(), view->emptyState()) << "nothing listed, nothing thrown";
+    EXPECT_NE(view->currentContent(), view->emptyState());
 }
