@@ -12,7 +12,9 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -73,33 +75,53 @@ struct PendingFile
     }
 };
 
+// What a folder call gave, handed from the thread that made it.
+template<class T>
+struct CallOutcome
+{
+    std::optional<T> value;
+    std::exception_ptr failure;
+};
+
 class ExportRun
 {
 public:
     ExportRun(Store &store, const SyncFolder &folder, const std::function<qint64()> &clock,
-        const LibraryFiles::StepHook &step)
+        const LibraryFiles::StepHook &step, ChangeExporter::FolderCalls calls)
         : m_store(store)
         , m_tables(store)
         , m_folder(folder)
         , m_now(clock)
         , m_step(step)
+        , m_calls(std::move(calls))
         , m_context(store.newContext())
     { }
 
-    ChangeExporter::Result run()
+    QCoro::Task<ChangeExporter::Result> run()
     {
-        const QUuid folderIdentity = m_folder.establishIdentity();
+        std::function<QUuid()> establishing = [folder = m_folder] {
+            return folder.establishIdentity();
+        };
+        QCoro::Task<QUuid> establishes = call(std::move(establishing));
+        const QUuid folderIdentity = co_await std::move(establishes);
         const QUuid device(m_tables.value(SyncKeys::device).value_or(QString()));
         const std::optional<PendingFile> pending
             = PendingFile::parsed(m_tables.value(SyncKeys::pending).value_or(QString()));
         m_sequence = m_tables.value(SyncKeys::sequence).value_or(QString()).toLongLong();
-        if (device.isNull() || m_tables.value(SyncKeys::folder) != SyncKeys::deviceText(folderIdentity)
-            || holdsForeignFiles(device, pending)) {
+        bool enrols = device.isNull()
+            || m_tables.value(SyncKeys::folder) != SyncKeys::deviceText(folderIdentity);
+        if (!enrols) {
+            QCoro::Task<bool> holding = holdsForeignFiles(device, pending);
+            enrols = co_await std::move(holding);
+        }
+        if (enrols) {
             enrol(folderIdentity);
         } else {
             m_device = device;
-            if (pending)
-                finishPending(*pending);
+            if (pending) {
+                QCoro::Task<> finishing = finishPending(*pending);
+                co_await std::move(finishing);
+            }
         }
         m_clock.emplace(SyncKeys::deviceText(m_device), 0, 0);
         restoreClock();
@@ -113,35 +135,61 @@ public:
         } else {
             reached = historyRows(rows);
         }
-        writeFiles(rows, reached);
+        QCoro::Task<> writing = writeFiles(rows, reached);
+        co_await std::move(writing);
         m_result.device = m_device;
-        return m_result;
+        co_return m_result;
     }
 
 private:
+    // One folder call through the run's calls; its result, or what it threw, here.
+    template<class T>
+    QCoro::Task<T> call(std::function<T()> work)
+    {
+        auto outcome = std::make_shared<CallOutcome<T>>();
+        std::function<void()> job = [work = std::move(work), outcome] {
+            try {
+                outcome->value.emplace(work());
+            } catch (...) {
+                outcome->failure = std::current_exception();
+            }
+        };
+        QCoro::Task<> running = m_calls(std::move(job));
+        co_await std::move(running);
+        if (outcome->failure)
+            std::rethrow_exception(outcome->failure);
+        co_return std::move(*outcome->value);
+    }
+
     // A device folder of ours with files this library didn't write: a copy of the library (a
     // copied data folder, a restored backup) writes as the same device.
-    bool holdsForeignFiles(const QUuid &device, const std::optional<PendingFile> &pending) const
+    QCoro::Task<bool> holdsForeignFiles(QUuid device, std::optional<PendingFile> pending)
     {
-        for (const qint64 sequence : m_folder.sequences(device)) {
-            if (sequence > m_sequence && !(pending && sequence == pending->sequence))
-                return true;
-        }
-        for (const qint64 sequence : {m_sequence, pending ? pending->sequence : 0}) {
-            if (sequence <= 0 || !m_folder.contains(device, sequence))
-                continue;
-            try {
-                const SyncChangeSet file = SyncChangeSet::decoded(m_folder.read(device, sequence),
-                    SyncKeys::deviceText(device), SyncChangeSet::fileName(sequence));
-                if (file.store != m_store.identifier())
+        std::function<bool()> looking = [folder = m_folder, device, written = m_sequence,
+                                            pendingSequence = pending ? pending->sequence : 0,
+                                            store = m_store.identifier()] {
+            for (const qint64 sequence : folder.sequences(device)) {
+                if (sequence > written && sequence != pendingSequence)
                     return true;
-            } catch (const SyncError &error) {
-                if (error.kind() != SyncError::Kind::other)
-                    throw;
-                return true;
             }
-        }
-        return false;
+            for (const qint64 sequence : {written, pendingSequence}) {
+                if (sequence <= 0 || !folder.contains(device, sequence))
+                    continue;
+                try {
+                    const SyncChangeSet file = SyncChangeSet::decoded(folder.read(device, sequence),
+                        SyncKeys::deviceText(device), SyncChangeSet::fileName(sequence));
+                    if (file.store != store)
+                        return true;
+                } catch (const SyncError &error) {
+                    if (error.kind() != SyncError::Kind::other)
+                        throw;
+                    return true;
+                }
+            }
+            return false;
+        };
+        QCoro::Task<bool> looks = call(std::move(looking));
+        co_return co_await std::move(looks);
     }
 
     void enrol(const QUuid &folderIdentity)
@@ -161,12 +209,19 @@ private:
     }
 
     // A file whose (a) was committed: adopted when it exists, else written again.
-    void finishPending(const PendingFile &pending)
+    QCoro::Task<> finishPending(PendingFile pending)
     {
         m_clock.emplace(SyncKeys::deviceText(m_device), 0, 0);
         restoreClock();
-        if (!m_folder.contains(m_device, pending.sequence))
-            writeFile(pending);
+        std::function<bool()> looking = [folder = m_folder, device = m_device,
+                                            sequence = pending.sequence] {
+            return folder.contains(device, sequence);
+        };
+        QCoro::Task<bool> looks = call(std::move(looking));
+        if (!co_await std::move(looks)) {
+            QCoro::Task<> writing = writeFile(pending);
+            co_await std::move(writing);
+        }
         commit(pending);
     }
 
@@ -257,7 +312,7 @@ private:
         return reached;
     }
 
-    void writeFiles(const QList<ExportRow> &rows, qint64 reached)
+    QCoro::Task<> writeFiles(QList<ExportRow> rows, qint64 reached)
     {
         if (rows.isEmpty()) {
             m_tables.write([&] {
@@ -265,16 +320,21 @@ private:
                 m_tables.setValue(SyncKeys::snapshot, QString());
                 m_tables.setValue(SyncKeys::resend, QString());
             });
-            return;
+            co_return;
         }
+        // Declared outside the loop: the compiler mishandles locals of a loop's body that live
+        // across a co_await.
+        PendingFile pending;
+        std::optional<QCoro::Task<>> writing;
         for (qsizetype start = 0; start < rows.size(); start += SyncChangeSet::maxRecords) {
-            PendingFile pending;
+            pending = PendingFile();
             pending.sequence = m_sequence + 1;
             pending.rows = rows.mid(start, SyncChangeSet::maxRecords);
             if (start + SyncChangeSet::maxRecords >= rows.size())
                 pending.history = reached;
             name(pending);
-            writeFile(pending);
+            writing.emplace(writeFile(pending));
+            co_await std::move(*writing);
             commit(pending);
         }
     }
@@ -321,7 +381,7 @@ private:
     }
 
     // (b): the file, from the rows' current values and their committed names and stamps.
-    void writeFile(const PendingFile &pending)
+    QCoro::Task<> writeFile(PendingFile pending)
     {
         SyncChangeSet changes;
         changes.device = SyncKeys::deviceText(m_device);
@@ -361,7 +421,13 @@ private:
             }
             changes.records.append(std::move(written));
         }
-        if (!m_folder.write(m_device, pending.sequence, changes.encoded(), m_step)) {
+        std::function<bool()> writing = [folder = m_folder, device = m_device,
+                                            sequence = pending.sequence,
+                                            bytes = changes.encoded(), step = m_step] {
+            return folder.write(device, sequence, bytes, step);
+        };
+        QCoro::Task<bool> writes = call(std::move(writing));
+        if (!co_await std::move(writes)) {
             throw SyncError(SyncError::Kind::other,
                 QStringLiteral("Another copy of this library writes as this computer."));
         }
@@ -410,12 +476,24 @@ private:
     const SyncFolder &m_folder;
     const std::function<qint64()> &m_now;
     const LibraryFiles::StepHook &m_step;
+    const ChangeExporter::FolderCalls m_calls;
     std::unique_ptr<Context> m_context;
     QUuid m_device;
     qint64 m_sequence = 0;
     std::optional<HybridClock> m_clock;
     ChangeExporter::Result m_result;
 };
+
+// Keeps a task's result or failure: a task nobody awaits would drop what it threw.
+QCoro::Task<> collect(QCoro::Task<ChangeExporter::Result> task,
+    std::optional<ChangeExporter::Result> &result, std::exception_ptr &failure)
+{
+    try {
+        result = co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+}
 
 } // namespace
 
@@ -429,7 +507,24 @@ ChangeExporter::ChangeExporter(
 
 ChangeExporter::Result ChangeExporter::run()
 {
-    ExportRun run(m_store, m_folder, m_clock, m_step);
-    ChangeExporter::Result result = run.run();
-    return result;
+    // Each call made at once: the task ends before it returns.
+    ChangeExporter::FolderCalls here = [](std::function<void()> call) -> QCoro::Task<> {
+        call();
+        co_return;
+    };
+    std::optional<Result> result;
+    std::exception_ptr failure;
+    QCoro::Task<Result> task = runThrough(std::move(here));
+    QCoro::Task<> running = collect(std::move(task), result, failure);
+    Q_ASSERT(running.isReady());
+    if (failure)
+        std::rethrow_exception(failure);
+    return result.value();
+}
+
+QCoro::Task<ChangeExporter::Result> ChangeExporter::runThrough(FolderCalls calls)
+{
+    ExportRun run(m_store, m_folder, m_clock, m_step, std::move(calls));
+    QCoro::Task<Result> running = run.run();
+    co_return co_await std::move(running);
 }

@@ -3,6 +3,8 @@
 #include "core/store/LibraryFiles.h"
 #include "core/sync/SyncFolder.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QUuid>
 
 #include <functional>
@@ -18,10 +20,15 @@ class Store;
 // (c) the next sequence and the position are committed. A run that finds a pending N adopts
 // its file when it exists and writes it again otherwise.
 //
-// Throws SyncError for the folder, StoreError for the library.
+// Throws SyncError for the folder, StoreError for the library. The store is read and written
+// on the calling thread; the folder's calls can be made elsewhere (runThrough).
 class ChangeExporter
 {
 public:
+    // Makes one folder call (`call` owns what it touches) and ends once it has run, or throws
+    // SyncError when it takes too long (the call may then still be running).
+    using FolderCalls = std::function<QCoro::Task<>(std::function<void()> call)>;
+
     struct Result
     {
         QUuid device;
@@ -37,7 +44,11 @@ public:
     ChangeExporter(Store &store, SyncFolder folder, std::function<qint64()> clock = {},
         LibraryFiles::StepHook step = {});
 
+    // Every call on this thread.
     Result run();
+    // Every folder call through `calls`, the library's work on this thread between them. The
+    // exporter must outlive the task.
+    QCoro::Task<Result> runThrough(FolderCalls calls);
 
 private:
     Store &m_store;

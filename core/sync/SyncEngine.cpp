@@ -15,6 +15,7 @@
 #include <QFileSystemWatcher>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -42,17 +43,22 @@ QThreadPool &folderThreads()
 }
 
 // `work` on a folder thread; nothing when it takes longer than `timeout` (it is left to end
-// by itself).
+// by itself). `running` counts it until it ends.
 template<class T>
-QCoro::Task<std::optional<T>> offMainThread(
-    std::function<T()> work, std::chrono::milliseconds timeout)
+QCoro::Task<std::optional<T>> offMainThread(std::function<T()> work,
+    std::chrono::milliseconds timeout, std::shared_ptr<std::atomic<int>> running)
 {
+    ++*running;
+    std::function<T()> counted = [work = std::move(work), running] {
+        const auto done = qScopeGuard([&running] { --*running; });
+        return work();
+    };
     auto *watcher = new QFutureWatcher<T>();
     // Ends the wait at the time-out, or at once when the work is done.
     auto *wait = new QTimer();
     wait->setSingleShot(true);
     QObject::connect(watcher, &QFutureWatcherBase::finished, wait, [wait] { wait->start(0); });
-    watcher->setFuture(QtConcurrent::run(&folderThreads(), std::move(work)));
+    watcher->setFuture(QtConcurrent::run(&folderThreads(), std::move(counted)));
     wait->start(timeout);
     co_await qCoro(wait, &QTimer::timeout);
     std::optional<T> result;
@@ -102,6 +108,19 @@ SyncEngine::FileSystem SyncEngine::systemFileSystem()
     }};
 }
 
+template<class T>
+QCoro::Task<std::optional<T>> SyncEngine::onFolderThread(std::function<T()> work)
+{
+    QCoro::Task<std::optional<T>> running
+        = offMainThread(std::move(work), timeout, m_folderCalls);
+    co_return co_await std::move(running);
+}
+
+SyncFolder SyncEngine::syncFolder() const
+{
+    return SyncFolder(m_folder, fileSystem.access);
+}
+
 SyncEngine::SyncEngine(Store *store, QString dataDirectory, QString folder,
     std::unique_ptr<DelayTimer> saveTimer, QObject *parent)
     : QObject(parent)
@@ -133,7 +152,7 @@ void SyncEngine::start()
     try {
         if (!m_importer)
             m_importer = std::make_unique<ChangeImporter>(
-                m_store->model(), m_dataDirectory, SyncFolder(m_folder), clock);
+                m_store->model(), m_dataDirectory, syncFolder(), clock);
     } catch (const StoreError &error) {
         SyncEvent event = begin(SyncEvent::Kind::setup);
         end(event, fromStore(error));
@@ -198,11 +217,15 @@ QCoro::Task<> SyncEngine::runOnce()
     const bool ready = co_await setUp();
     if (!self || !ready)
         co_return;
-    if (!exportPhase())
+    QCoro::Task<bool> exporting = exportPhase();
+    if (!co_await std::move(exporting) || !self)
         co_return;
-    co_await importPhase();
-    if (self)
-        watchFolder();
+    QCoro::Task<> importing = importPhase();
+    co_await std::move(importing);
+    if (!self)
+        co_return;
+    QCoro::Task<> watching = watchFolder();
+    co_await std::move(watching);
 }
 
 QCoro::Task<bool> SyncEngine::setUp()
@@ -220,24 +243,30 @@ QCoro::Task<bool> SyncEngine::setUp()
         end(event, fromStore(error));
         co_return false;
     }
+    if (*m_folderCalls > 0) {
+        // A call of an earlier run still hangs there: a write beside it could collide.
+        end(event, timedOut());
+        co_return false;
+    }
     // Named, not a temporary of the co_await: the compiler mishandles those.
-    std::function<FolderCheck()> look = [folder = m_folder, ownDevice, fileSystem = fileSystem] {
+    std::function<FolderCheck()> look = [folder = syncFolder(), ownDevice,
+                                            fileSystem = fileSystem] {
             FolderCheck check;
-            if (const int status = fileSystem.status(folder, check.device); status != 0) {
-                check.error = SyncError::fromSystem(status, folder);
+            if (const int status = fileSystem.status(folder.folder(), check.device);
+                status != 0) {
+                check.error = SyncError::fromSystem(status, folder.folder());
                 return check;
             }
             try {
-                const SyncFolder sync(folder);
-                check.identity = sync.identity();
-                check.ownFolder
-                    = !ownDevice.isEmpty() && QFileInfo(sync.deviceFolder(QUuid(ownDevice))).isDir();
+                check.identity = folder.identity();
+                check.ownFolder = !ownDevice.isEmpty()
+                    && QFileInfo(folder.deviceFolder(QUuid(ownDevice))).isDir();
             } catch (const SyncError &error) {
                 check.error = error;
             }
             return check;
         };
-    QCoro::Task<std::optional<FolderCheck>> looking = offMainThread(std::move(look), timeout);
+    QCoro::Task<std::optional<FolderCheck>> looking = onFolderThread(std::move(look));
     const std::optional<FolderCheck> checked = co_await std::move(looking);
     if (!self)
         co_return false;
@@ -305,15 +334,27 @@ QCoro::Task<bool> SyncEngine::setUp()
                 co_return false;
         }
         m_wipeReported = false;
-        const SyncFolder sync(m_folder);
-        (void)sync.establishIdentity();
-        if (!m_setUp && !ownDevice.isEmpty()) {
-            // Scratch files of an export that was killed; never anyone else's.
-            QDir own(sync.deviceFolder(QUuid(ownDevice)));
-            for (const QString &name :
-                own.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden))
-                own.remove(name);
-        }
+        // Scratch files of an export that was killed; never anyone else's.
+        const QString scratchOf = m_setUp ? QString() : ownDevice;
+        using Made = std::optional<SyncError>;
+        std::function<Made()> establish = [folder = syncFolder(), scratchOf]() -> Made {
+            try {
+                (void)folder.establishIdentity();
+                if (!scratchOf.isEmpty())
+                    folder.removeScratchFiles(QUuid(scratchOf));
+            } catch (const SyncError &error) {
+                return error;
+            }
+            return std::nullopt;
+        };
+        QCoro::Task<std::optional<Made>> establishing = onFolderThread(std::move(establish));
+        const std::optional<Made> made = co_await std::move(establishing);
+        if (!self)
+            co_return false;
+        if (!made)
+            throw timedOut();
+        if (*made)
+            throw **made;
         m_setUp = true;
         tables.write([&] {
             tables.setValue(SyncKeys::folderDevice, QString::number(checked->device));
@@ -341,20 +382,40 @@ QCoro::Task<bool> SyncEngine::changeAccount()
     co_return !self.isNull();
 }
 
-bool SyncEngine::exportPhase()
+QCoro::Task<bool> SyncEngine::exportPhase()
 {
+    const QPointer<SyncEngine> self(this);
     SyncEvent event = begin(SyncEvent::Kind::exportChanges);
+    // Each of the export's folder calls on a folder thread; the library's work stays here.
+    ChangeExporter::FolderCalls calls = [self](std::function<void()> call) -> QCoro::Task<> {
+        std::function<bool()> work = [call = std::move(call)] {
+            call();
+            return true;
+        };
+        // A run whose engine is gone ends at its next call.
+        if (!self)
+            throw SyncError(SyncError::Kind::other, QStringLiteral("Syncing stopped."));
+        QCoro::Task<std::optional<bool>> running = self->onFolderThread(std::move(work));
+        const std::optional<bool> done = co_await std::move(running);
+        if (!self)
+            throw SyncError(SyncError::Kind::other, QStringLiteral("Syncing stopped."));
+        if (!done)
+            throw timedOut();
+    };
+    std::optional<SyncError> failure;
     try {
-        (void)ChangeExporter(*m_store, SyncFolder(m_folder), clock).run();
+        ChangeExporter exporter(*m_store, syncFolder(), clock);
+        QCoro::Task<ChangeExporter::Result> exporting = exporter.runThrough(std::move(calls));
+        (void)co_await std::move(exporting);
     } catch (const SyncError &error) {
-        end(event, error);
-        return false;
+        failure = error;
     } catch (const StoreError &error) {
-        end(event, fromStore(error));
-        return false;
+        failure = fromStore(error);
     }
-    end(event, std::nullopt);
-    return true;
+    if (!self)
+        co_return false;
+    end(event, failure);
+    co_return !failure;
 }
 
 QCoro::Task<> SyncEngine::importPhase()
@@ -371,7 +432,7 @@ QCoro::Task<> SyncEngine::importPhase()
                 return {{}, error};
             }
         };
-        QCoro::Task<std::optional<Outcome>> reading = offMainThread(std::move(look), timeout);
+        QCoro::Task<std::optional<Outcome>> reading = onFolderThread(std::move(look));
         const std::optional<Outcome> read = co_await std::move(reading);
         if (!self)
             co_return;
@@ -393,25 +454,37 @@ QCoro::Task<> SyncEngine::importPhase()
 }
 
 // The folder, its root and the other computers' folders (this one's own writes need no run).
-void SyncEngine::watchFolder()
+QCoro::Task<> SyncEngine::watchFolder()
 {
     if (!m_watcher)
-        return;
-    const SyncFolder folder(m_folder);
-    QStringList paths {m_folder, folder.root()};
+        co_return;
+    const QPointer<SyncEngine> self(this);
     QString own;
     try {
         own = SyncTables(*m_store).value(SyncKeys::device).value_or(QString());
-        for (const QUuid &device : folder.devices()) {
-            if (device.toString(QUuid::WithoutBraces).toUpper() != own)
-                paths.append(folder.deviceFolder(device));
-        }
-    } catch (const std::exception &) {
-        // Watched as far as known; the poll covers the rest.
+    } catch (const StoreError &) {
+        // Every device's folder is watched then; the poll covers the rest.
     }
+    std::function<QStringList()> list = [folder = syncFolder(), own] {
+        QStringList paths {folder.folder(), folder.root()};
+        try {
+            for (const QUuid &device : folder.devices()) {
+                if (device.toString(QUuid::WithoutBraces).toUpper() != own)
+                    paths.append(folder.deviceFolder(device));
+            }
+        } catch (const std::exception &) {
+            // Watched as far as known.
+        }
+        paths.removeIf([](const QString &path) { return !QFileInfo(path).isDir(); });
+        return paths;
+    };
+    QCoro::Task<std::optional<QStringList>> listing = onFolderThread(std::move(list));
+    const std::optional<QStringList> paths = co_await std::move(listing);
+    if (!self || !m_watcher || !paths)
+        co_return;
     const QStringList watched = m_watcher->directories();
-    for (const QString &path : paths) {
-        if (!watched.contains(path) && QFileInfo(path).isDir())
+    for (const QString &path : *paths) {
+        if (!watched.contains(path))
             m_watcher->addPath(path);
     }
 }

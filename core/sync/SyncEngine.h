@@ -2,6 +2,7 @@
 
 #include "core/store/DelayTimer.h"
 #include "core/sync/ChangeImporter.h"
+#include "core/sync/SyncFolder.h"
 #include "core/sync/SyncStatusTracker.h"
 
 #include <qcoro/qcorotask.h>
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -23,6 +25,11 @@ class Store;
 // then imports the others', one run at a time: a trigger during a run queues exactly one more.
 // Runs follow the main context's saves (2 s after the last), changes in the folder (1 s), a
 // poll every minute (watchers miss network shares) and syncNow().
+//
+// Every look into the folder, and every read, write, listing and rename there, runs on a folder
+// thread with the time-out; this thread prepares what to write from the library and applies
+// what was read. A call that outlives its time-out leaves the folder unavailable until it
+// ends: nothing else is written beside a write that may still land.
 //
 // Every phase is reported as a SyncEvent when it starts and when it ends, with one id; a
 // failed phase carries a SyncError. A folder whose identity changed (another folder chosen
@@ -44,9 +51,12 @@ public:
 
     // The file-system calls of the folder check, replaceable in tests: `status` answers 0 and
     // the path's file-system device for a folder, else an errno (ENOTDIR for something else).
+    // `access` is told of every other call into the folder, on the thread that makes it
+    // (SyncFolder::Access): tests make the folder slow with it.
     struct FileSystem
     {
         std::function<int(const QString &path, quint64 &device)> status;
+        SyncFolder::Access access;
     };
     [[nodiscard]] static FileSystem systemFileSystem();
 
@@ -89,9 +99,14 @@ private:
     // Tells of another account and awaits the safety backup; false once the engine is gone.
     QCoro::Task<bool> changeAccount();
     QCoro::Task<> runOnce();
-    bool exportPhase();
+    QCoro::Task<bool> exportPhase();
     QCoro::Task<> importPhase();
-    void watchFolder();
+    QCoro::Task<> watchFolder();
+    // The folder with the file-access hook.
+    [[nodiscard]] SyncFolder syncFolder() const;
+    // `work` on a folder thread; nothing when it took longer than the time-out.
+    template<class T>
+    QCoro::Task<std::optional<T>> onFolderThread(std::function<T()> work);
     void folderChanged();
     SyncEvent begin(SyncEvent::Kind kind);
     void end(SyncEvent event, const std::optional<SyncError> &error);
@@ -105,6 +120,8 @@ private:
     QTimer *m_folderTimer = nullptr;
     QTimer *m_pollTimer = nullptr;
     QMetaObject::Connection m_saves;
+    // Folder calls still running, timed-out ones included (counted on the folder threads).
+    std::shared_ptr<std::atomic<int>> m_folderCalls = std::make_shared<std::atomic<int>>(0);
     bool m_started = false;
     bool m_setUp = false;
     bool m_running = false;

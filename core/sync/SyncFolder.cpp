@@ -25,20 +25,28 @@ QString deviceText(const QUuid &device)
     return device.toString(QUuid::WithoutBraces).toUpper();
 }
 
-void makeFolder(const QString &path)
+void tellAccess(const SyncFolder::Access &access, QStringView call, const QString &path)
 {
+    if (access)
+        access(call, path);
+}
+
+void makeFolder(const SyncFolder::Access &access, const QString &path)
+{
+    tellAccess(access, u"make", path);
     if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
         throw SyncError::fromSystem(errno, path);
 }
 
 // Writes `bytes` to a new file `name` in `folder` through a hidden scratch file; false when
 // `name` exists.
-bool writeNewFile(const QString &folder, const QString &name, const QByteArray &bytes,
-    const LibraryFiles::StepHook &step)
+bool writeNewFile(const SyncFolder::Access &access, const QString &folder, const QString &name,
+    const QByteArray &bytes, const LibraryFiles::StepHook &step)
 {
     const QString target = folder + u'/' + name;
     const QString scratch = folder + QStringLiteral("/.") + name + QStringLiteral(".tmp");
     const QByteArray scratchPath = QFile::encodeName(scratch);
+    tellAccess(access, u"write", scratch);
     // A scratch file of a crashed run is stale: this device is its only writer.
     ::unlink(scratchPath.constData());
     const int fd = ::open(scratchPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -63,6 +71,7 @@ bool writeNewFile(const QString &folder, const QString &name, const QByteArray &
     if (step)
         step(u"written");
     bool claimed = false;
+    tellAccess(access, u"rename", target);
     try {
         claimed = LibraryFiles::renameWithoutReplacing(scratch, target);
     } catch (const StoreError &) {
@@ -77,8 +86,9 @@ bool writeNewFile(const QString &folder, const QString &name, const QByteArray &
     return true;
 }
 
-QByteArray readFile(const QString &path, qint64 limit)
+QByteArray readFile(const SyncFolder::Access &access, const QString &path, qint64 limit)
 {
+    tellAccess(access, u"read", path);
     QFile file(path);
     const QFileInfo info(path);
     if (!info.exists())
@@ -93,9 +103,15 @@ QByteArray readFile(const QString &path, qint64 limit)
 
 } // namespace
 
-SyncFolder::SyncFolder(QString folder)
+SyncFolder::SyncFolder(QString folder, Access access)
     : m_folder(std::move(folder))
+    , m_access(std::move(access))
 { }
+
+void SyncFolder::tell(QStringView call, const QString &path) const
+{
+    tellAccess(m_access, call, path);
+}
 
 QString SyncFolder::root() const
 {
@@ -109,12 +125,15 @@ QString SyncFolder::deviceFolder(const QUuid &device) const
 
 std::optional<QUuid> SyncFolder::identity() const
 {
+    tell(u"look", m_folder);
     if (!QFileInfo(m_folder).isDir())
         throw SyncError::fromSystem(ENOENT, m_folder);
     const QString path = root() + u'/' + identityFileName.toString();
+    tell(u"look", path);
     if (!QFileInfo::exists(path))
         return std::nullopt;
-    const std::optional<JSON> json = JSON::tryParsing(readFile(path, maxIdentityFileSize));
+    const std::optional<JSON> json
+        = JSON::tryParsing(readFile(m_access, path, maxIdentityFileSize));
     const std::optional<JSON> format = json ? (*json)[QStringLiteral("format")] : std::nullopt;
     const std::optional<JSON> version = json ? (*json)[QStringLiteral("version")] : std::nullopt;
     const std::optional<JSON> folder = json ? (*json)[QStringLiteral("folder")] : std::nullopt;
@@ -131,41 +150,44 @@ QUuid SyncFolder::establishIdentity() const
 {
     if (const std::optional<QUuid> existing = identity())
         return *existing;
-    makeFolder(root());
+    makeFolder(m_access, root());
     const QByteArray bytes = JSON::fromPairs(
         {{QStringLiteral("format"), "Quillmoor Sync"}, {QStringLiteral("version"), 1},
             {QStringLiteral("folder"), deviceText(QUuid::createUuid())}})
                                  .encoded();
     // Another computer may have made one meanwhile: then that one counts.
-    (void)writeNewFile(root(), identityFileName.toString(), bytes, {});
+    (void)writeNewFile(m_access, root(), identityFileName.toString(), bytes, {});
     return identity().value();
 }
 
 bool SyncFolder::write(const QUuid &device, qint64 sequence, const QByteArray &bytes,
     const LibraryFiles::StepHook &step) const
 {
-    makeFolder(root());
+    makeFolder(m_access, root());
     const QString folder = deviceFolder(device);
-    makeFolder(folder);
-    return writeNewFile(folder, SyncChangeSet::fileName(sequence), bytes, step);
+    makeFolder(m_access, folder);
+    return writeNewFile(m_access, folder, SyncChangeSet::fileName(sequence), bytes, step);
 }
 
 QByteArray SyncFolder::read(const QUuid &device, qint64 sequence) const
 {
     // Far beyond 5,000 records of any size a person types.
     constexpr qint64 maxChangeFileSize = qint64(1) << 30;
-    return readFile(
-        deviceFolder(device) + u'/' + SyncChangeSet::fileName(sequence), maxChangeFileSize);
+    return readFile(m_access, deviceFolder(device) + u'/' + SyncChangeSet::fileName(sequence),
+        maxChangeFileSize);
 }
 
 bool SyncFolder::contains(const QUuid &device, qint64 sequence) const
 {
-    return QFileInfo::exists(deviceFolder(device) + u'/' + SyncChangeSet::fileName(sequence));
+    const QString path = deviceFolder(device) + u'/' + SyncChangeSet::fileName(sequence);
+    tell(u"look", path);
+    return QFileInfo::exists(path);
 }
 
 QList<QUuid> SyncFolder::devices() const
 {
     QList<QUuid> found;
+    tell(u"list", root());
     const QStringList names = QDir(root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         const QUuid uuid(name);
@@ -179,6 +201,7 @@ QList<qint64> SyncFolder::sequences(const QUuid &device) const
 {
     QList<qint64> found;
     // Hidden scratch files are left out by the name form.
+    tell(u"list", deviceFolder(device));
     const QStringList names = QDir(deviceFolder(device)).entryList(QDir::Files);
     for (const QString &name : names) {
         if (const std::optional<qint64> sequence = SyncChangeSet::sequenceOf(name))
@@ -186,4 +209,15 @@ QList<qint64> SyncFolder::sequences(const QUuid &device) const
     }
     std::sort(found.begin(), found.end());
     return found;
+}
+
+void SyncFolder::removeScratchFiles(const QUuid &device) const
+{
+    QDir own(deviceFolder(device));
+    tell(u"list", own.path());
+    for (const QString &name :
+        own.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden)) {
+        tell(u"remove", own.filePath(name));
+        own.remove(name);
+    }
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 // The layout of the shared sync folder: "<folder>/Quillmoor Sync/Folder.json" names the
@@ -16,15 +17,21 @@
 // listing only ever sees complete files. Files keep the umask's mode: the other computers'
 // file-sync tools must read them.
 //
-// Every failure throws SyncError.
+// Every failure throws SyncError. Any call may block as long as the folder's file system does
+// (a network share that hangs): the engine makes them off the main thread.
 class SyncFolder
 {
 public:
     static constexpr QStringView rootName = u"Quillmoor Sync";
     static constexpr QStringView identityFileName = u"Folder.json";
 
+    // Told before each call to the file system, on the thread that makes it: "look" (whether
+    // a path exists and what it is), "list", "read", "make" (a folder), "write", "rename" and
+    // "remove", with the path. Tests make the folder slow with it, or see where calls run.
+    using Access = std::function<void(QStringView call, const QString &path)>;
+
     // `folder`: the folder the user chose.
-    explicit SyncFolder(QString folder);
+    explicit SyncFolder(QString folder, Access access = {});
 
     [[nodiscard]] const QString &folder() const { return m_folder; }
     [[nodiscard]] QString root() const;
@@ -48,7 +55,12 @@ public:
     // only).
     [[nodiscard]] QList<QUuid> devices() const;
     [[nodiscard]] QList<qint64> sequences(const QUuid &device) const;
+    // Removes the hidden scratch files an interrupted write left in `device`'s folder.
+    void removeScratchFiles(const QUuid &device) const;
 
 private:
+    void tell(QStringView call, const QString &path) const;
+
     QString m_folder;
+    Access m_access;
 };

@@ -88,14 +88,14 @@ struct Computer
     }
 
     // Starts, or asks for a run, and waits for it.
-    bool run()
+    bool run(int ms = 5000)
     {
         const int before = engine->runs();
         if (engine->isStarted())
             engine->syncNow();
         else
             engine->start();
-        return waitUntil([&] { return engine->runs() > before && !engine->isRunning(); });
+        return waitUntil([&] { return engine->runs() > before && !engine->isRunning(); }, ms);
     }
     // The error of the last ended event of `kind`.
     [[nodiscard]] std::optional<SyncError> lastError(SyncEvent::Kind kind) const
@@ -389,6 +389,98 @@ TEST_F(SyncEngineTest, a_folder_that_hangs_is_unavailable_after_the_time_out)
     EXPECT_EQ(
         computer.lastError(SyncEvent::Kind::setup)->kind(), SyncError::Kind::folderUnavailable);
     EXPECT_GT(ticks, 10);
+}
+
+// A share whose change files take 3 s to read: the export's look at this computer's last file
+// and the import's read of the other's both run on folder threads, so the event loop keeps
+// turning, and the run completes.
+TEST_F(SyncEngineTest, a_slow_folder_never_holds_the_event_loop)
+{
+    Computer a(path("a"), shared());
+    Computer b(path("b"), shared());
+    QThread *const mainThread = QThread::currentThread();
+    std::atomic<bool> slow = false;
+    std::atomic<int> slowReads = 0;
+    std::atomic<int> callsHere = 0;
+    a.engine->fileSystem.access = [&](QStringView call, const QString &path) {
+        if (!slow)
+            return;
+        if (QThread::currentThread() == mainThread)
+            ++callsHere;
+        if (call == u"read" && !path.endsWith(SyncFolder::identityFileName)) {
+            ++slowReads;
+            QThread::sleep(3);
+        }
+    };
+    a.store.viewContext()->insertNewObject(u"Client");
+    a.store.save();
+    ASSERT_TRUE(a.run());
+    b.store.viewContext()->insertNewObject(u"Client");
+    b.store.save();
+    ASSERT_TRUE(b.run());
+    a.store.viewContext()->insertNewObject(u"Client");
+    a.store.save();
+    slow = true;
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+    });
+    sinceTick.start();
+    ticking.start(50);
+
+    ASSERT_TRUE(a.run(30000));
+    ticking.stop();
+
+    // This computer's last file, the other's file, and more when the watch asks again.
+    EXPECT_GE(slowReads, 2);
+    EXPECT_EQ(callsHere, 0);
+    // Generous for two busy cores; a read on this thread would hold it for 3 s.
+    EXPECT_LT(longestGap, 1500);
+    EXPECT_FALSE(a.lastError(SyncEvent::Kind::exportChanges));
+    EXPECT_FALSE(a.lastError(SyncEvent::Kind::importChanges));
+    EXPECT_EQ(SyncFolder(shared()).sequences(QUuid(a.device())), QList<qint64>({1, 2}));
+    EXPECT_EQ(storedClients(a.store), 3);
+}
+
+// A write that hangs past the time-out: the run ends with the folder unavailable, no other
+// run writes beside it while it hangs, and once it lands the next run adopts the file.
+TEST_F(SyncEngineTest, a_hung_write_times_out_and_nothing_writes_beside_it)
+{
+    Computer computer(path("data"), shared());
+    std::atomic<bool> hang = false;
+    std::atomic<bool> release = false;
+    std::atomic<int> writes = 0;
+    computer.engine->fileSystem.access = [&](QStringView call, const QString &) {
+        if (!hang || call != u"write")
+            return;
+        ++writes;
+        while (!release)
+            QThread::msleep(5);
+    };
+    computer.store.viewContext()->insertNewObject(u"Client");
+    computer.store.save();
+    ASSERT_TRUE(computer.run());
+    computer.store.viewContext()->insertNewObject(u"Client");
+    computer.store.save();
+    computer.engine->timeout = std::chrono::milliseconds(300);
+    hang = true;
+
+    ASSERT_TRUE(computer.run());
+    EXPECT_EQ(computer.lastError(SyncEvent::Kind::exportChanges)->kind(),
+        SyncError::Kind::folderUnavailable);
+    ASSERT_TRUE(computer.run());
+    EXPECT_EQ(computer.lastError(SyncEvent::Kind::setup)->kind(),
+        SyncError::Kind::folderUnavailable);
+    EXPECT_EQ(writes, 1);
+
+    release = true;
+    ASSERT_TRUE(waitUntil(
+        [&] { return computer.run() && !computer.lastError(SyncEvent::Kind::setup); }, 10000));
+    EXPECT_FALSE(computer.lastError(SyncEvent::Kind::exportChanges));
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(SyncFolder(shared()).sequences(QUuid(computer.device())), QList<qint64>({1, 2}));
 }
 
 // A pipe in the identity's place is never read (it would hang): the folder is refused.
