@@ -106,8 +106,10 @@ void RecurringListModel::refresh()
         return;
     QList<Row> rows;
     m_clients.clear();
+    m_documents.clear();
     for (const Document *document : RecurringInvoices::all(m_model->context())) {
         rows.append(row(*document, m_model->calendar()));
+        m_documents.insert(document->objectID());
         if (const Client *client = document->client())
             m_clients.insert(client->objectID());
     }
@@ -261,6 +263,23 @@ bool RecurringListModel::concerns(const ObjectChanges &changes) const
                 return true;
             }
         }
+    }
+    // Other writers' saves (a sync import), loaded here or not. A document made or changed
+    // elsewhere is known only by its ID: whether it is a template takes a read, so the few
+    // templates are read again instead.
+    const auto named = [](const ObjectID &id, QLatin1StringView entity) {
+        return id.entity() && id.entity()->name == entity;
+    };
+    const ChangeSet &merged = changes.merged;
+    for (const QList<ObjectID> *ids : {&merged.inserted, &merged.updated}) {
+        for (const ObjectID &id : *ids) {
+            if (named(id, document) || (named(id, client) && m_clients.contains(id)))
+                return true;
+        }
+    }
+    for (const ObjectID &id : merged.deleted) {
+        if (m_documents.contains(id) || m_clients.contains(id))
+            return true;
     }
     return false;
 }

@@ -19,7 +19,8 @@ struct ObjectChanges;
 
 // The rows of the recurring table: every recurring template by title, as plain rows made at
 // each fetch. The templates are fetched again, at most once per turn of the event loop, after
-// a template changes (or a document becomes or stops being one) or a client of one is renamed.
+// a template changes (or a document becomes or stops being one) or a client of one is renamed,
+// here or by another writer (any document another writer saved).
 // The same uuids in the same order update the rows in place, so
 // the selection and the scroll position stay; another order resets the table. Main thread only.
 class RecurringListModel final : public QAbstractTableModel
@@ -111,5 +112,7 @@ private:
     QList<Row> m_rows;
     // The clients the rows name.
     QSet<ObjectID> m_clients;
+    // The rows' templates.
+    QSet<ObjectID> m_documents;
     bool m_fetchPending = false;
 };

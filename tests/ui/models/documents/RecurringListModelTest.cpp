@@ -4,14 +4,18 @@
 
 #include "core/model/Business.h"
 #include "core/model/Client.h"
+#include "core/model/DataModel.h"
 #include "core/model/Document.h"
+#include "core/store/Store.h"
 #include "tests/core/documents/DocumentTesting.h"
 #include "tests/support/ManualTimer.h"
+#include "tests/support/OtherWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -173,4 +177,46 @@ TEST_F(RecurringListModelTest, a_renamed_template_moves_and_an_edit_keeps_the_ro
     alpha->setTitle(QStringLiteral("Gamma"));
     settle();
     EXPECT_EQ(list->uuid(1), alpha->uuid());
+}
+
+// A template another computer made, changed and removed reaches the open list without a
+// restart, loaded here or not.
+TEST(RecurringListFromElsewhere, follows_what_another_writer_inserts_changes_and_deletes)
+{
+    QTemporaryDir folder;
+    Store app(DataModel::model(), Store::Location::directory(folder.path()));
+    auto *business = app.viewContext()->insertNew<Business>();
+    business->setCurrencyCode(QStringLiteral("EUR"));
+    app.save();
+    DocumentsModel documents(app.viewContext(), business, nullptr, [] { return at(2025, 3, 10); },
+        DocumentTesting::berlinCalendar(), std::make_unique<ManualTimer>());
+    RecurringListModel list(&documents, kRecurringLocale);
+    OtherWriter other(app, folder.path());
+    const auto names = [&] {
+        QStringList shown;
+        for (int row = 0; row < list.rowCount(); ++row)
+            shown.append(list.index(row, RecurringListModel::name)
+                             .data(RecurringListModel::lineRole)
+                             .toString());
+        return shown;
+    };
+
+    auto *rent = other.context()->insertNew<Document>();
+    rent->setKind(DocumentKind::recurring);
+    rent->setTitle(QStringLiteral("Rent"));
+    rent->setCurrencyCode(QStringLiteral("EUR"));
+    rent->setNextIssueDate(at(2025, 4, 1));
+    other.save();
+    EXPECT_TRUE(OtherWriter::waitUntil([&] { return names() == QStringList {"Rent"}; }))
+        << names().join(u',').toStdString();
+
+    rent->setTitle(QStringLiteral("Office rent"));
+    other.save();
+    EXPECT_TRUE(OtherWriter::waitUntil([&] { return names() == QStringList {"Office rent"}; }))
+        << names().join(u',').toStdString();
+
+    other.context()->deleteObject(rent);
+    other.save();
+    EXPECT_TRUE(OtherWriter::waitUntil([&] { return names().isEmpty(); }))
+        << names().join(u',').toStdString();
 }

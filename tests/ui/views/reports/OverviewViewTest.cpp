@@ -3,8 +3,11 @@
 #include "core/documents/RecurringSchedule.h"
 #include "core/documents/RecurringTemplate.h"
 #include "core/model/Business.h"
+#include "core/model/DataModel.h"
+#include "core/store/Store.h"
 #include "core/model/TimeEntry.h"
 #include "core/store/StoreError.h"
+#include "tests/support/OtherWriter.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/core/model/FailingStore.h"
 #include "tests/ui/views/reports/ReportsViewTesting.h"
@@ -26,6 +29,8 @@
 #include <QChartView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -337,6 +342,59 @@ TEST(OverviewViewFailingStore, figures_that_cant_be_read_show_the_stores_message
     view.show();
     ASSERT_EQ(view.shown(), view.failureView());
     EXPECT_FALSE(view.failureView()->descriptionLabel()->text().isEmpty());
+}
+
+// Templates another computer made, changed and removed reach the open Overview's card without a
+// restart, loaded here or not.
+TEST(OverviewFromElsewhere, the_next_recurring_card_follows_another_writers_templates)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&saved] { QLocale::setDefault(saved); });
+    QTemporaryDir folder;
+    Store app(DataModel::model(), Store::Location::directory(folder.path()));
+    ReportsModels models(app.viewContext());
+    // The cards show once the library holds an invoice.
+    auto *invoice = app.viewContext()->insertNew<Document>();
+    invoice->setKind(DocumentKind::invoice);
+    invoice->setStatus(DocumentStatus::sent);
+    invoice->setCurrencyCode(QStringLiteral("EUR"));
+    invoice->setIssueDate(at(2025, 5, 1));
+    app.save();
+    OtherWriter other(app, folder.path());
+    ListedEntries time;
+    OverviewView view(&models.reports, &models.documents, &time, &models.navigator,
+        [] { return reportsToday(); }, DocumentTesting::berlinCalendar());
+    view.resize(1180, 1000);
+    view.show();
+    StatCard *card = view.card(CardKind::nextRecurring);
+    const auto shows = [&](const QString &value, const QString &detail) {
+        return OtherWriter::waitUntil([&] {
+            return card->valueLabel()->text() == value && card->detailLabel()->text() == detail;
+        });
+    };
+    ASSERT_TRUE(shows(QStringLiteral("None"), QStringLiteral("Set one up for retainers")));
+
+    auto *hosting = other.context()->insertNew<Document>();
+    hosting->setKind(DocumentKind::recurring);
+    hosting->setTitle(QStringLiteral("Hosting"));
+    hosting->setCurrencyCode(QStringLiteral("EUR"));
+    hosting->setCachedTotalMinorUnits(5000);
+    RecurringTemplate::setNextIssueDate(*hosting, at(2025, 6, 1), DocumentTesting::berlinCalendar());
+    other.save();
+    EXPECT_TRUE(shows(QStringLiteral("Jun 1, 2025"), QStringLiteral("Hosting \u00b7 €50.00")))
+        << card->valueLabel()->text().toStdString() << " / " << card->detailLabel()->text().toStdString();
+
+    hosting->setTitle(QStringLiteral("Servers"));
+    RecurringTemplate::setNextIssueDate(*hosting, at(2025, 7, 1), DocumentTesting::berlinCalendar());
+    other.save();
+    EXPECT_TRUE(shows(QStringLiteral("Jul 1, 2025"), QStringLiteral("Servers \u00b7 €50.00")))
+        << card->valueLabel()->text().toStdString() << " / " << card->detailLabel()->text().toStdString();
+
+    other.context()->deleteObject(hosting);
+    other.save();
+    EXPECT_TRUE(shows(QStringLiteral("None"), QStringLiteral("Set one up for retainers")))
+        << card->valueLabel()->text().toStdString() << " / " << card->detailLabel()->text().toStdString();
 }
 
 } // namespace
