@@ -7,6 +7,7 @@
 #include "core/store/Context.h"
 #include "core/store/FetchRequest.h"
 #include "core/store/Record.h"
+#include "core/store/Store.h"
 #include "core/values/TextTrim.h"
 #include "core/values/Units.h"
 
@@ -378,16 +379,74 @@ constexpr IdentifierAttribute identifierAttributes[] = {
     {u"invoiceID", u"Document"},
 };
 
+// Entities whose records may stand for a file record of other uuid, by their content.
+bool matchedByContent(const QString &entity)
+{
+    return entity == u"Business" || entity == u"NumberSequence" || entity == u"TaxRate"
+        || entity == u"CustomUnit" || entity == u"Project";
+}
+
+// Quotes number apart; invoices and credit notes share one space.
+int numberSpace(qint16 kind)
+{
+    return kind == qint16(DocumentKind::quote) ? 1 : 0;
+}
+
+// Notes a document's number where its kind is numbered (templates aren't).
+void noteNumber(QHash<std::pair<int, QString>, int> &holders, qint16 kind, const QString &number)
+{
+    if (kind != qint16(DocumentKind::invoice) && kind != qint16(DocumentKind::creditNote)
+        && kind != qint16(DocumentKind::quote))
+        return;
+    ++holders[{numberSpace(kind), number}];
+}
+
 } // namespace
+
+Holdings holdings(Context &context)
+{
+    Holdings held;
+    const QString documents = QString::fromLatin1(Document::entityName);
+    for (const EntityDescription &entity : DataModel::model().entities()) {
+        if (entity.name.isEmpty() || matchedByContent(entity.name) || !entity.attribute(u"uuid"))
+            continue;
+        const bool isDocument = entity.name == documents;
+        QStringList keys {QStringLiteral("uuid")};
+        if (isDocument)
+            keys << QStringLiteral("kindRaw") << QStringLiteral("number");
+        QList<RowSnapshot> rows;
+        try {
+            rows = context.fetchRows({entity.name}, keys);
+        } catch (const StoreError &) {
+            if (isDocument)
+                held.numbersKnown = false;
+            continue;
+        }
+        QHash<QUuid, ObjectID> &byUuid = held.byUuid[entity.name];
+        byUuid.reserve(rows.size());
+        for (const RowSnapshot &row : std::as_const(rows)) {
+            const QUuid uuid = row.values.at(0).toUuid();
+            if (!uuid.isNull())
+                byUuid.insert(uuid, row.id);
+            if (isDocument)
+                noteNumber(held.numberHolders, qint16(row.values.at(1).toInt()),
+                    row.values.at(2).toString());
+        }
+    }
+    return held;
+}
 
 // Works through the file in steps: each entity's records in the model's order, then the
 // links of the added records, then the shared numbers.
 class Import::Importer
 {
 public:
-    Importer(JSON::Object records, Context &context)
+    Importer(JSON::Object records, Context &context, std::optional<Holdings> held)
         : m_context(context)
         , m_records(std::move(records))
+        , m_holdings(held ? std::move(*held) : holdings(context))
+        , m_numberHolders(std::move(m_holdings.numberHolders))
+        , m_numbersKnown(m_holdings.numbersKnown)
     {
         for (const EntityDescription &entity : DataModel::model().entities()) {
             if (entity.name.isEmpty() || !m_records.contains(entity.name))
@@ -440,12 +499,15 @@ private:
         try {
             return m_context.fetch(request);
         } catch (const StoreError &) {
-            // Nothing to compare with: every record of the file is added, and which numbers
-            // are shared is unknown.
-            if (entity == QLatin1String(Document::entityName))
-                m_numbersKnown = false;
+            // Nothing to compare with: every record of the file is added.
             return {};
         }
+    }
+
+    // The record an ID of the holdings or of this context names, when it still exists.
+    Record *recordOf(const ObjectID &id) const
+    {
+        return id.isNull() ? nullptr : m_context.existingObject(id);
     }
 
     // Up to `budget` records of the current entity; how many it took.
@@ -454,13 +516,21 @@ private:
         const EntityDescription &entity = *m_entities.at(m_entityIndex);
         const JSON::Array fileRecords = *m_records.value(entity.name).array();
         if (m_recordIndex == 0) {
-            m_existing = existingRecords(entity.name);
             m_byUuid.clear();
-            for (Record *record : std::as_const(m_existing)) {
-                const QUuid uuid = record->uuidValue(u"uuid");
-                if (!uuid.isNull())
-                    m_byUuid.insert(uuid, record);
-                countNumber(*record);
+            if (matchedByContent(entity.name)) {
+                // Few records: compared by content, they are read whole.
+                m_existing = existingRecords(entity.name);
+                for (Record *record : std::as_const(m_existing)) {
+                    const QUuid uuid = record->uuidValue(u"uuid");
+                    if (!uuid.isNull())
+                        m_byUuid.insert(uuid, record->objectID());
+                }
+            } else {
+                const QHash<QUuid, ObjectID> held = m_holdings.byUuid.take(entity.name);
+                m_byUuid.reserve(held.size());
+                const Store &store = *m_context.store();
+                for (auto it = held.cbegin(); it != held.cend(); ++it)
+                    m_byUuid.insert(it.key(), store.sameRow(it.value()));
             }
         }
         const qsizetype end = std::min<qsizetype>(fileRecords.size(), m_recordIndex + budget);
@@ -479,7 +549,7 @@ private:
 
     void importRecord(const EntityDescription &entity, const JSON::Object &file)
     {
-        QHash<QString, Record *> &identities = m_identities[entity.name];
+        QHash<QString, ObjectID> &identities = m_identities[entity.name];
         const std::optional<QString> uuidText
             = file.value(QStringLiteral("uuid")).type() == JSON::Type::string
             ? file.value(QStringLiteral("uuid")).string()
@@ -492,16 +562,21 @@ private:
             ++m_summary.skipped[entity.name];
             return;
         }
-        Record *found = m_byUuid.value(parsedUuid(*uuidText));
-        if (!found)
-            found = matched(file, entity.name, m_existing);
-        if (found) {
+        ObjectID found = m_byUuid.value(parsedUuid(*uuidText));
+        if (found.isNull()) {
+            if (Record *match = matched(file, entity.name, m_existing))
+                found = match->objectID();
+        }
+        if (!found.isNull()) {
             identities.insert(key, found);
             ++m_summary.skipped[entity.name];
-            if (entity.name == u"Business" && filledBusiness(*found, file))
+            Record *record = entity.name == u"Business" || entity.name == u"NumberSequence"
+                ? recordOf(found)
+                : nullptr;
+            if (record && entity.name == u"Business" && filledBusiness(*record, file))
                 m_summary.filledBusiness = true;
-            else if (entity.name == u"NumberSequence")
-                raiseCounter(*found, file);
+            else if (record && entity.name == u"NumberSequence")
+                raiseCounter(*record, file);
             return;
         }
         Record *record = m_context.insertNewObject(entity.name);
@@ -510,7 +585,7 @@ private:
             if (decodedValue.isValid())
                 record->setValue(attribute.name, decodedValue);
         }
-        identities.insert(key, record);
+        identities.insert(key, record->objectID());
         countNumber(*record);
         m_added.append({record, file});
         ++m_summary.added[entity.name];
@@ -520,7 +595,7 @@ private:
     {
         if (text.type() != JSON::Type::string)
             return nullptr;
-        return m_identities.value(entity.toString()).value(identityKey(*text.string()));
+        return recordOf(m_identities.value(entity.toString()).value(identityKey(*text.string())));
     }
 
     static bool closesCycle(Record *record, Record *target, const QString &relationship)
@@ -568,20 +643,11 @@ private:
         }
     }
 
-    // Quotes number apart; invoices and credit notes share one space.
-    static int numberSpace(qint16 kind) { return kind == qint16(DocumentKind::quote) ? 1 : 0; }
-
-    // Notes the number of a document of a numbered kind (not a recurring template), whether
-    // it was here or is added.
+    // Notes the number of an added document (those here came with the holdings).
     void countNumber(const Record &record)
     {
-        if (record.entity().name != QLatin1String(Document::entityName))
-            return;
-        const qint16 kind = record.int16Value(u"kindRaw");
-        if (kind != qint16(DocumentKind::invoice) && kind != qint16(DocumentKind::creditNote)
-            && kind != qint16(DocumentKind::quote))
-            return;
-        ++m_numberHolders[{numberSpace(kind), record.stringValue(u"number")}];
+        if (record.entity().name == QLatin1String(Document::entityName))
+            noteNumber(m_numberHolders, record.int16Value(u"kindRaw"), record.stringValue(u"number"));
     }
 
     // A document here that gained lines, discounts, fees, payments or reminders from the file
@@ -633,6 +699,8 @@ private:
 
     Context &m_context;
     const JSON::Object m_records;
+    // What the context held as the import began; each entity's part is taken as it starts.
+    Holdings m_holdings;
     QList<const EntityDescription *> m_entities;
     qsizetype m_fileTotal = 0;
     qsizetype m_fileDone = 0;
@@ -642,15 +710,16 @@ private:
     qsizetype m_recordIndex = 0;
     qsizetype m_linked = 0;
     bool m_finished = false;
-    // The current entity's records in the context, and those of them with a uuid.
+    // The current entity's records when it is compared by content, and the records here
+    // by uuid.
     QList<Record *> m_existing;
-    QHash<QUuid, Record *> m_byUuid;
+    QHash<QUuid, ObjectID> m_byUuid;
     Summary m_summary;
     // Documents here or added, by number space and number (as stored).
     QHash<std::pair<int, QString>, int> m_numberHolders;
     bool m_numbersKnown = true;
     // Per entity: the file's identifier (by identityKey) to the record standing for it.
-    QHash<QString, QHash<QString, Record *>> m_identities;
+    QHash<QString, QHash<QString, ObjectID>> m_identities;
     QList<Added> m_added;
 };
 
@@ -697,8 +766,8 @@ JSON::Object readArchive(const QByteArray &bytes)
     return checkedRecords(bytes);
 }
 
-Import::Import(JSON::Object records, Context &context)
-    : m_importer(std::make_unique<Importer>(std::move(records), context))
+Import::Import(JSON::Object records, Context &context, std::optional<Holdings> held)
+    : m_importer(std::make_unique<Importer>(std::move(records), context, std::move(held)))
 { }
 
 Import::~Import() = default;

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "core/store/ObjectID.h"
 #include "core/store/ObjectModel.h"
 #include "core/store/StoreError.h"
 #include "core/values/JSON.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <QString>
+#include <QUuid>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class Context;
 class Record;
@@ -99,10 +104,29 @@ Summary importArchive(const QByteArray &bytes, Context &context);
 // importArchive() in steps of a few records each, so that a large file leaves room between
 // them to draw the window and show how far it got. The same records come out as from one
 // importArchive() call. `context` must outlive the import and change only through it.
+// What a library holds that an import compares a file with: the records of each entity
+// found by uuid alone, by uuid (those found by content are compared from their records), and
+// how many documents hold each number. Read from plain rows, so that no record is made: a
+// reader may read it on its own thread for the window's context, and the import maps its IDs
+// to its context's store (`Store::sameRow`).
+struct Holdings
+{
+    QHash<QString, QHash<QUuid, ObjectID>> byUuid;
+    // Numbered documents per number space (quotes apart) and number as stored.
+    QHash<std::pair<int, QString>, int> numberHolders;
+    // False when the documents couldn't be read: which numbers are shared is then unknown.
+    bool numbersKnown = true;
+};
+
+// The holdings of `context`, pending changes included. An entity that can't be read holds
+// nothing (each of its file records is then added).
+[[nodiscard]] Holdings holdings(Context &context);
+
 class Import
 {
 public:
-    Import(JSON::Object records, Context &context);
+    // Without `held`, the import reads the holdings from `context` as it starts.
+    Import(JSON::Object records, Context &context, std::optional<Holdings> held = std::nullopt);
     Import(const Import &) = delete;
     Import &operator=(const Import &) = delete;
     ~Import();

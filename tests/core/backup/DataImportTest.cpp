@@ -11,11 +11,13 @@
 #include "core/values/Units.h"
 #include "tests/core/backup/BackupTesting.h"
 
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -343,6 +345,55 @@ TEST_F(DataImportTest, a_large_export_is_imported_in_steps_with_its_shared_numbe
         const Record *document = line->toOne(u"document");
         return document && document->toOne(u"client");
     }));
+}
+
+// The window's import compares the file with holdings a reader read on its own thread: the
+// records it finds are named by the reader's IDs, and none of them is made in the context.
+TEST_F(DataImportTest, holdings_read_by_a_reader_find_records_here_without_making_them)
+{
+    QTemporaryDir directory;
+    Store library(DataModel::model(), Store::Location::directory(directory.path()),
+        BackupTesting::quietStore());
+    fill(*library.viewContext());
+    library.save();
+    const QByteArray file = DataArchive::exportArchive(
+        *library.viewContext(), "1", QDateTime::currentDateTimeUtc());
+    const Record *invoice = nullptr;
+    for (Record *document : all(*library.viewContext(), "Document"))
+        invoice = document->stringValue(u"number") == u"INV-2025-002" ? document : invoice;
+    ASSERT_TRUE(invoice);
+    const QString invoiceID = idText(invoice);
+    Store::Options readOnly = BackupTesting::quietStore();
+    readOnly.readOnly = true;
+    Store reader(DataModel::model(), Store::Location::directory(directory.path()), readOnly);
+    const std::unique_ptr<Context> window = library.newContext();
+
+    DataArchive::Import same(
+        DataArchive::readArchive(file), *window, DataArchive::holdings(*reader.viewContext()));
+    while (!same.step(3)) { }
+
+    EXPECT_TRUE(same.summary().added.isEmpty());
+    for (const Record *made : window->registeredObjects())
+        EXPECT_TRUE(made->entity().name == u"Business" || made->entity().name == u"NumberSequence"
+            || made->entity().name == u"TaxRate" || made->entity().name == u"CustomUnit"
+            || made->entity().name == u"Project")
+            << made->entity().name.toStdString() << " made to compare it";
+
+    const JSON::Object payment {{"uuid", JSON(freshId())}, {"amountMinorUnits", JSON(500)},
+        {"document", JSON(invoiceID)}};
+    DataArchive::Import gaining(DataArchive::readArchive(archiveOf({{"Payment", recordsList({payment})},
+                                    {"Document", recordsList({{{"uuid", JSON(invoiceID)}}})}})),
+        *window, DataArchive::holdings(*reader.viewContext()));
+    while (!gaining.step(1)) { }
+
+    EXPECT_EQ(gaining.summary().added, (QMap<QString, int> {{"Payment", 1}}));
+    EXPECT_EQ(gaining.summary().skipped, (QMap<QString, int> {{"Document", 1}}));
+    const QList<Record *> payments = all(*window, "Payment");
+    ASSERT_EQ(payments.size(), 2);
+    for (const Record *made : payments) {
+        const Record *linked = made->toOne(u"document");
+        EXPECT_EQ(linked ? linked->objectID() : ObjectID(), invoice->objectID());
+    }
 }
 
 TEST_F(DataImportTest, an_invoice_here_that_gains_lines_or_payments_works_its_figures_out_again)

@@ -1,5 +1,6 @@
 #include "ui/models/backup/BackupsModel.h"
 
+#include "core/store/BackgroundRead.h"
 #include "core/store/Context.h"
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
@@ -364,7 +365,9 @@ QCoro::Task<std::optional<DataArchive::Summary>> BackupsModel::importData(QByteA
         std::optional<JSON::Object> records;
         QString failure;
     };
-    // Parsing an export of a large library takes seconds.
+    // Parsing an export of a large library takes seconds, and so does reading what the
+    // library holds to compare it with: both happen beside the window, the latter through a
+    // reader of the file just saved, so that no record of it is made in the window's context.
     QFuture<Read> reading = QtConcurrent::run([bytes = std::move(bytes)]() {
         try {
             return Read {DataArchive::readArchive(bytes), {}};
@@ -372,7 +375,11 @@ QCoro::Task<std::optional<DataArchive::Summary>> BackupsModel::importData(QByteA
             return Read {std::nullopt, error.message()};
         }
     });
+    auto held = std::make_shared<std::optional<DataArchive::Holdings>>();
+    QFuture<void> holding = BackgroundRead::run(BackgroundRead::readerOf(*m_store),
+        [held](Context *reader) { *held = DataArchive::holdings(*reader); });
     Read read = co_await reading;
+    co_await holding;
     if (!self)
         co_return std::nullopt;
     if (!read.records) {
@@ -391,7 +398,8 @@ QCoro::Task<std::optional<DataArchive::Summary>> BackupsModel::importData(QByteA
     std::optional<DataArchive::Summary> summary;
     QString failure;
     try {
-        DataArchive::Import import(std::move(*read.records), *context);
+        // Without a reader (it couldn't open), the import reads the holdings itself.
+        DataArchive::Import import(std::move(*read.records), *context, std::move(*held));
         while (!import.step(importStepRecords)) {
             setImportProgress(import.progress());
             // Lets the window draw and take input between steps.
@@ -410,6 +418,8 @@ QCoro::Task<std::optional<DataArchive::Summary>> BackupsModel::importData(QByteA
             view->rollback(pushed);
     }
     delete context.data();
+    // The parsed file and the records compared with it are gone; their pages go back.
+    BackgroundRead::releaseFreePages();
     setImportProgress(std::nullopt);
     if (!summary) {
         fail(tr("Couldn't import"), failure);
@@ -479,14 +489,40 @@ QCoro::Task<> BackupsModel::exportAll()
     try {
         requireStore();
         m_store->save();
-        const QByteArray bytes = DataArchive::exportArchive(
-            *m_store->viewContext(), appVersion(), QDateTime::currentDateTimeUtc());
-        FileWrites::replaceFile(bytes, *path, exportMode);
     } catch (const StoreError &error) {
         fail(tr("Couldn't export"), error.message());
         co_return;
-    } catch (const FileWrites::Error &error) {
-        fail(tr("Couldn't export"), error.message());
+    }
+    // Everything is saved: a reader of the file exports it and writes the file beside the
+    // window, and every record it made goes with it, where the window's context would keep
+    // them all for the rest of the run.
+    struct Written
+    {
+        bool done = false;
+        QString failure;
+    };
+    auto written = std::make_shared<Written>();
+    QFuture<void> writing = BackgroundRead::run(BackgroundRead::readerOf(*m_store),
+        [written, path = *path, version = appVersion(), now = QDateTime::currentDateTimeUtc()](
+            Context *reader) {
+            try {
+                FileWrites::replaceFile(
+                    DataArchive::exportArchive(*reader, version, now), path, exportMode);
+                written->done = true;
+            } catch (const StoreError &error) {
+                written->failure = error.message();
+            } catch (const FileWrites::Error &error) {
+                written->failure = error.message();
+            }
+        });
+    co_await writing;
+    if (!self)
+        co_return;
+    BackgroundRead::releaseFreePages();
+    if (!written->done) {
+        // A reader that couldn't open says nothing of its own.
+        fail(tr("Couldn't export"),
+            written->failure.isEmpty() ? tr("The library couldn't be read.") : written->failure);
         co_return;
     }
     setMessage(Message {tr("Exported"),
@@ -508,17 +544,30 @@ QCoro::Task<> BackupsModel::importFile()
     }
     if (!self || !path)
         co_return;
-    QByteArray bytes;
-    try {
-        bytes = UserFile::read(*path, DataArchive::maximumImportBytes);
-    } catch (const UserFile::Error &error) {
+    struct Read
+    {
+        QByteArray bytes;
+        std::optional<UserFile::Error::Kind> failure;
+    };
+    // A file on a slow or gone disk mustn't hold the window.
+    QFuture<Read> reading = QtConcurrent::run([path = *path]() {
+        try {
+            return Read {UserFile::read(path, DataArchive::maximumImportBytes), std::nullopt};
+        } catch (const UserFile::Error &error) {
+            return Read {{}, error.kind()};
+        }
+    });
+    Read read = co_await reading;
+    if (!self)
+        co_return;
+    if (read.failure) {
         fail(tr("Couldn't import"),
-            error.kind() == UserFile::Error::Kind::tooLarge
+            *read.failure == UserFile::Error::Kind::tooLarge
                 ? tr("The file is too large to be a Quillmoor export.")
                 : tr("The file couldn't be read."));
         co_return;
     }
-    (void)co_await importData(std::move(bytes));
+    (void)co_await importData(std::move(read.bytes));
 }
 
 #include "moc_BackupsModel.cpp"
