@@ -189,26 +189,40 @@ Figures worked(Context *context, const QDateTime &now, const DayCalendar &calend
 
 } // namespace
 
-Figures figures(const AssistantActions &runner, Memo *memo)
+namespace {
+
+// What the figures rest on now, when `memo` may keep them.
+std::optional<Memo::Key> memoKey(const AssistantActions &runner, const Memo *memo)
 {
     Context *context = runner.context();
-    const QDateTime now = runner.now();
+    if (!memo || context->chainHasChanges(QString::fromLatin1(Document::entityName))
+        || context->chainHasChanges(QString::fromLatin1(Client::entityName)))
+        return std::nullopt;
+    const std::optional<StoreStamp> stamp = context->store()->stamp();
+    if (!stamp)
+        return std::nullopt;
     const DayCalendar &calendar = runner.calendar();
-    std::optional<Memo::Key> key;
-    if (memo && !context->chainHasChanges(QString::fromLatin1(Document::entityName))
-        && !context->chainHasChanges(QString::fromLatin1(Client::entityName))) {
-        if (const std::optional<StoreStamp> stamp = context->store()->stamp())
-            key = Memo::Key {*stamp, calendar.day(now), calendar.timeZone(),
-                calendar.calendar().name()};
-    }
+    return Memo::Key {
+        *stamp, calendar.day(runner.now()), calendar.timeZone(), calendar.calendar().name()};
+}
+
+Figures figures(const AssistantActions &runner, Memo *memo, const std::optional<Memo::Key> &key)
+{
     if (key) {
         if (const Figures *kept = memo->find(*key))
             return *kept;
     }
-    Figures result = worked(context, now, calendar);
+    Figures result = worked(runner.context(), runner.now(), runner.calendar());
     if (key)
         memo->keep(*key, result);
     return result;
+}
+
+} // namespace
+
+Figures figures(const AssistantActions &runner, Memo *memo)
+{
+    return figures(runner, memo, memoKey(runner, memo));
 }
 
 ToolResult answer(const Figures &figures, const AssistantActions &runner)
@@ -279,7 +293,17 @@ ToolResult answer(const Figures &figures, const AssistantActions &runner)
 
 ToolResult overview(const AssistantActions &runner, Memo *memo)
 {
-    return answer(figures(runner, memo), runner);
+    // The answer rests on what the figures rest on: the documents it briefs and their
+    // clients, and the day.
+    const std::optional<Memo::Key> key = memoKey(runner, memo);
+    if (key) {
+        if (const ToolResult *kept = memo->findAnswer(*key))
+            return *kept;
+    }
+    ToolResult result = answer(figures(runner, memo, key), runner);
+    if (key)
+        memo->keepAnswer(*key, result);
+    return result;
 }
 
 } // namespace MoneyOverview

@@ -63,10 +63,10 @@ constexpr qsizetype mostOverdueKept = 20;
 // The client group of an invoice: its client's display name, or "No client".
 [[nodiscard]] QString groupName(const std::optional<QString> &clientName);
 
-// The last figures and what they were worked out from, so that asking again over a store
-// that hasn't changed since, on the same day, reads nothing. Kept only when no context of the
-// call's chain holds unsaved changes to documents or clients. Main thread only, like the
-// runners that share it.
+// The last figures and answer and what they were worked out from, so that asking again over
+// a store that hasn't changed since, on the same day, reads and builds nothing. Kept only when
+// no context of the call's chain holds unsaved changes to documents or clients. Main thread
+// only, like the runners that share it.
 class Memo
 {
 public:
@@ -84,15 +84,27 @@ public:
     {
         return m_key == key ? &m_figures : nullptr;
     }
+    [[nodiscard]] const ToolResult *findAnswer(const Key &key) const
+    {
+        return m_key == key && m_answer ? &*m_answer : nullptr;
+    }
     void keep(const Key &key, const Figures &figures)
     {
         m_key = key;
         m_figures = figures;
+        m_answer.reset();
+    }
+    // The answer from the figures kept under `key`.
+    void keepAnswer(const Key &key, const ToolResult &answer)
+    {
+        if (m_key == key)
+            m_answer = answer;
     }
 
 private:
     std::optional<Key> m_key;
     Figures m_figures;
+    std::optional<ToolResult> m_answer;
 };
 
 // The figures, from `memo` when it holds them for the runner's store and day (and kept there).

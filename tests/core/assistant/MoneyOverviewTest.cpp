@@ -275,8 +275,8 @@ TEST_F(MoneyOverviewTest, grouped_sums_answer_as_reading_every_row)
     }
 }
 
-// Asked again, the figures come from the memo while nothing they rest on changed, and are
-// worked out anew after an unsaved change, a save, another program's commit or a new day.
+// Asked again, the figures and the answer come from the memo while nothing they rest on
+// changed, and are worked out anew after an unsaved change, a save, another program's commit or a new day.
 TEST_F(MoneyOverviewTest, kept_figures_are_reused_only_while_nothing_changed)
 {
     Client *acme = client(QStringLiteral("Acme"));
@@ -293,6 +293,9 @@ TEST_F(MoneyOverviewTest, kept_figures_are_reused_only_while_nothing_changed)
         // A reused answer asks for the store's stamp alone.
         EXPECT_EQ(dataStore.statementCount() - before <= 1, reused) << step;
         EXPECT_EQ(answered, MoneyOverview::figures(actions)) << step;
+        // The answer kept beside them is the one worked out afresh.
+        const ToolResult told = MoneyOverview::overview(actions, &memo);
+        EXPECT_EQ(told, MoneyOverview::overview(actions)) << step;
     };
 
     ask("first", false);
