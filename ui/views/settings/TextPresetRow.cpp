@@ -13,6 +13,29 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The preset as a reader names it: every row has a name field, a text and a delete button,
+// which read out alike unless each names its preset.
+QString readAloud(const TextPreset &preset)
+{
+    const bool intro = preset.kind() == TextPresetKind::intro;
+    const QString title = preset.title().trimmed();
+    if (title.isEmpty())
+        return intro ? TextPresetRow::tr("untitled intro preset")
+                     : TextPresetRow::tr("untitled closing preset");
+    return (intro ? TextPresetRow::tr("intro preset %1") : TextPresetRow::tr("closing preset %1"))
+        .arg(title);
+}
+
+void nameIfChanged(QWidget &widget, const QString &name)
+{
+    if (widget.accessibleName() != name)
+        widget.setAccessibleName(name);
+}
+
+} // namespace
+
 TextPresetRow::TextPresetRow(TextPreset *preset, std::function<void()> remove, QWidget *parent)
     : QWidget(parent)
     , m_preset(preset)
@@ -33,14 +56,12 @@ TextPresetRow::TextPresetRow(TextPreset *preset, std::function<void()> remove, Q
     m_kind->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
 
     m_title->setObjectName(QStringLiteral("presetTitle"));
-    m_title->setAccessibleName(tr("Name"));
     m_title->setPlaceholderText(tr("Name"));
 
     m_delete->setObjectName(QStringLiteral("presetDelete"));
     m_delete->setAutoRaise(true);
     m_delete->setIcon(Icons::symbol(Icons::Symbol::minusCircle));
     m_delete->setIconSize(QSize(18, 18));
-    m_delete->setAccessibleName(tr("Delete preset"));
     m_delete->setToolTip(tr("Delete preset"));
     connect(m_delete, &QToolButton::clicked, this, [remove = std::move(remove)] {
         if (remove)
@@ -48,7 +69,6 @@ TextPresetRow::TextPresetRow(TextPreset *preset, std::function<void()> remove, Q
     });
 
     m_text->setObjectName(QStringLiteral("presetText"));
-    m_text->setAccessibleName(tr("Text"));
     m_text->setPlaceholderText(tr("Text"));
 
     auto *firstLine = new QHBoxLayout;
@@ -75,6 +95,10 @@ void TextPresetRow::refresh()
         m_kind->setText(kind);
         m_kind->setAccessibleName(kind);
     }
+    const QString preset = readAloud(*m_preset);
+    nameIfChanged(*m_title, tr("Name of %1").arg(preset));
+    nameIfChanged(*m_text, tr("Text of %1").arg(preset));
+    nameIfChanged(*m_delete, tr("Delete %1").arg(preset));
 }
 
 #include "moc_TextPresetRow.cpp"

@@ -8,6 +8,7 @@
 #include "ui/views/settings/TextPresetRow.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,12 +38,42 @@ TEST_F(TextSettingsTest, presets_get_rows_under_the_empty_text)
     EXPECT_TRUE(pane.emptyText()->isHidden());
     EXPECT_EQ(pane.rows().at(0)->kindLabel()->text(), u"Intro");
     EXPECT_EQ(pane.rows().at(1)->kindLabel()->text(), u"Closing");
-    EXPECT_EQ(pane.rows().at(1)->deleteButton()->accessibleName(), u"Delete preset");
 
     pane.rows().at(0)->deleteButton()->click();
     settle();
     ASSERT_EQ(pane.rows().size(), 1);
     EXPECT_EQ(pane.rows().at(0)->preset()->kind(), TextPresetKind::outro);
+}
+
+// What a reader hears for a row's name field, text and delete button.
+QStringList heard(const TextPresetRow &row)
+{
+    QStringList names;
+    for (QWidget *control :
+        std::initializer_list<QWidget *> {row.titleField(), row.textField(), row.deleteButton()})
+        names << QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+    return names;
+}
+
+TEST_F(TextSettingsTest, each_row_is_read_out_with_its_preset)
+{
+    TextSettings pane(business, &presenter);
+    pane.addIntroButton()->click();
+    pane.addOutroButton()->click();
+    settle();
+    ASSERT_EQ(pane.rows().size(), 2);
+    EXPECT_EQ(heard(*pane.rows().at(1)),
+        (QStringList {"Name of untitled closing preset", "Text of untitled closing preset",
+            "Delete untitled closing preset"}));
+
+    // One title for both kinds, as a business may well choose, still tells them apart.
+    for (TextPresetRow *row : pane.rows())
+        row->preset()->setTitle(u" Standard "_qs);
+    settle();
+    EXPECT_EQ(heard(*pane.rows().at(0)),
+        (QStringList {"Name of intro preset Standard", "Text of intro preset Standard",
+            "Delete intro preset Standard"}));
+    EXPECT_EQ(heard(*pane.rows().at(1)).last(), QStringLiteral("Delete closing preset Standard"));
 }
 
 TEST_F(TextSettingsTest, fields_write_the_business_and_follow_it)
