@@ -116,6 +116,8 @@ ClientsView::ClientsView(ClientsModel *model, DialogPresenter *presenter, QWidge
     table()->setTextElideMode(Qt::ElideRight);
     QPushButton *create = emptyState()->addButton(tr("New Client"));
     create->setObjectName(QStringLiteral("emptyNewClient"));
+    // Told apart from the header's button of the same text, which shows beside it.
+    create->setAccessibleName(tr("Add Your First Client"));
     create->setDefault(true);
     QPushButton *importFromCSV = emptyState()->addButton(tr("Import from CSV…"));
     importFromCSV->setObjectName(QStringLiteral("emptyImport"));

@@ -245,6 +245,9 @@ DocumentList::DocumentList(
     m_empty->setObjectName(QStringLiteral("emptyState"));
     QPushButton *create
         = m_empty->addButton(newTitle(m_kind), ContentUnavailable::ButtonStyle::prominent);
+    // Told apart from the header's button of the same text, which shows beside it.
+    create->setAccessibleName(m_kind == DocumentKind::quote ? tr("Create Your First Quote")
+                                                            : tr("Create Your First Invoice"));
 
     // The table.
     m_table->setObjectName(QStringLiteral("documentTable"));

@@ -92,6 +92,11 @@ TEST_F(ClientsViewTest, an_empty_store_shows_the_empty_state_and_its_buttons_wor
     EXPECT_FALSE(view->inspector()->isVisible());
     EXPECT_FALSE(view->inspectorButton()->isEnabled());
     EXPECT_EQ(view->emptyState()->titleLabel()->text(), u"No Clients Yet");
+    // Read out, it is told apart from the header's New Client beside it.
+    EXPECT_EQ(view->emptyState()->findChild<QPushButton *>(QStringLiteral("emptyNewClient"))
+                  ->accessibleName(),
+        QStringLiteral("Add Your First Client"));
+    EXPECT_EQ(view->newClientButton()->accessibleName(), QStringLiteral("New Client"));
 
     view->emptyState()->findChild<QPushButton *>(QStringLiteral("emptyImport"))->click();
     EXPECT_TRUE(clients.model->choosingImportFile());

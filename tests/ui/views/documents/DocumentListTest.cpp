@@ -32,6 +32,7 @@
 #include <QTableView>
 
 #include <memory>
+#include <utility>
 
 using DocumentTesting::at;
 
@@ -131,6 +132,20 @@ TEST_F(DocumentListTest, without_documents_only_the_empty_state_shows)
     buttons.first()->click();
     ASSERT_NE(model->session(), nullptr);
     EXPECT_EQ(model->session()->document()->kind(), DocumentKind::quote);
+}
+
+TEST_F(DocumentListTest, the_empty_states_button_reads_out_apart_from_the_headers)
+{
+    const std::pair<DocumentKind, QString> cases[] {
+        {DocumentKind::invoice, QStringLiteral("Create Your First Invoice")},
+        {DocumentKind::quote, QStringLiteral("Create Your First Quote")}};
+    for (const auto &[kind, name] : cases) {
+        const auto view = list(kind);
+        const auto buttons = view->emptyState()->findChildren<QPushButton *>();
+        ASSERT_EQ(buttons.size(), 1);
+        EXPECT_EQ(buttons.first()->accessibleName(), name);
+        EXPECT_EQ(view->newButton()->accessibleName(), buttons.first()->text());
+    }
 }
 
 TEST_F(DocumentListTest, a_filter_that_hides_everything_offers_to_clear_it)

@@ -118,6 +118,8 @@ TEST_F(RecurringListTest, without_templates_invites_to_set_one_up)
     EXPECT_EQ(view->newButton()->text(), QStringLiteral("New Recurring Invoice"));
     const auto buttons = view->emptyState()->findChildren<QPushButton *>();
     ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.first()->accessibleName(),
+        QStringLiteral("Set Up Your First Recurring Invoice"));
     buttons.first()->click();
     ASSERT_TRUE(model->session());
     EXPECT_EQ(model->session()->document()->kind(), DocumentKind::recurring);
