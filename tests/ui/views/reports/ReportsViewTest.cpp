@@ -166,6 +166,7 @@ TEST_F(ReportsViewTest, tables_show_the_period_documents_and_what_is_owed)
     settle();
     AgingReportView *aging = view->agingView();
     ASSERT_EQ(aging->shown(), aging->table());
+    EXPECT_EQ(aging->table()->accessibleName(), QStringLiteral("Aging report"));
     EXPECT_EQ(columnTexts(aging->table(), 0),
         (QStringList {"Acme Ltd", "Beta GmbH", "Total"}));
     ScreenGrab::grab(window, QStringLiteral("reports-aging.png"));
@@ -174,6 +175,7 @@ TEST_F(ReportsViewTest, tables_show_the_period_documents_and_what_is_owed)
     settle();
     ClientReportView *clients = view->clientView();
     ASSERT_EQ(clients->shown(), clients->table());
+    EXPECT_EQ(clients->table()->accessibleName(), QStringLiteral("Client report"));
     EXPECT_EQ(columnTexts(clients->table(), 0).last(), QStringLiteral("Total"));
     ScreenGrab::grab(window, QStringLiteral("reports-clients.png"));
 }
