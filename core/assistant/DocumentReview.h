@@ -2,6 +2,7 @@
 
 #include "core/values/DocumentLanguage.h"
 #include "core/values/JSON.h"
+#include "core/values/SystemZone.h"
 
 #include <QDate>
 #include <QList>
@@ -90,7 +91,7 @@ struct DocumentReview
     // The review of `document` in its own context. Money and country names are written in
     // `locale`; dates in `userLocale`, cut into days in `zone`. `today` changes nothing yet.
     [[nodiscard]] static DocumentReview review(const Document &document, const Business &business,
-        QDate today, const QLocale &locale, const QTimeZone &zone = QTimeZone::systemTimeZone(),
+        QDate today, const QLocale &locale, const QTimeZone &zone = SystemZone::current(),
         const QLocale &userLocale = QLocale());
 
     // What keeps the business from legally complete invoices. `country` is upper case and

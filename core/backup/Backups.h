@@ -4,6 +4,7 @@
 #include "core/backup/BackupInfo.h"
 #include "core/store/LibraryFiles.h"
 #include "core/store/StoreError.h"
+#include "core/values/SystemZone.h"
 
 #include <QDateTime>
 #include <QList>
@@ -71,18 +72,18 @@ inline constexpr QStringView beforeRestorePrefix = u"Quillmoor Before Restore ";
 
 // "2025-03-14 09.26.53": the moment's local time in `zone`.
 [[nodiscard]] QString stamp(
-    const QDateTime &moment, const QTimeZone &zone = QTimeZone::systemTimeZone());
+    const QDateTime &moment, const QTimeZone &zone = SystemZone::current());
 
 // The moment of the first time stamp anywhere in `name`, read in `zone`; nothing
 // without one (or when it names no real date).
 [[nodiscard]] std::optional<QDateTime> date(
-    QStringView fromName, const QTimeZone &zone = QTimeZone::systemTimeZone());
+    QStringView fromName, const QTimeZone &zone = SystemZone::current());
 
 // The backups directly in `folder` (regular files named "Quillmoor …zip"),
 // newest first; files of equal date keep the folder's order. A missing or
 // unreadable folder gives none.
 [[nodiscard]] QList<BackupFile> list(
-    const QString &folder, const QTimeZone &zone = QTimeZone::systemTimeZone());
+    const QString &folder, const QTimeZone &zone = SystemZone::current());
 
 // Makes a backup of the library file `from` (which may be open and written
 // meanwhile, in this process or another) in the folder `into`, created when
@@ -95,12 +96,12 @@ inline constexpr QStringView beforeRestorePrefix = u"Quillmoor Before Restore ";
 // the failed backup remains. `step` is told each step boundary.
 QString create(const QString &from, const QString &into, bool automatic, const QString &appVersion,
     const QMap<QString, qint64> &counts, const QDateTime &now,
-    const QTimeZone &zone = QTimeZone::systemTimeZone(), const LibraryFiles::StepHook &step = {});
+    const QTimeZone &zone = SystemZone::current(), const LibraryFiles::StepHook &step = {});
 
 // As create(), named with `prefix` (one of the three above) whatever `automatic` says.
 QString create(QStringView prefix, const QString &from, const QString &into, bool automatic,
     const QString &appVersion, const QMap<QString, qint64> &counts, const QDateTime &now,
-    const QTimeZone &zone = QTimeZone::systemTimeZone(), const LibraryFiles::StepHook &step = {});
+    const QTimeZone &zone = SystemZone::current(), const LibraryFiles::StepHook &step = {});
 
 // Records per entity of the app's schema, every entity named; a count that
 // fails is 0.
@@ -109,7 +110,7 @@ QString create(QStringView prefix, const QString &from, const QString &into, boo
 // Removes the automatic backups in `folder` beyond the newest max(keep, 1), newest by
 // the instant each description records (else the file's time), not by its name.
 // Other backups are never removed; failures are ignored.
-void prune(const QString &folder, int keep, const QTimeZone &zone = QTimeZone::systemTimeZone());
+void prune(const QString &folder, int keep, const QTimeZone &zone = SystemZone::current());
 
 // A backup unpacked for a restore or for reading its description.
 struct Unpacked
@@ -168,7 +169,7 @@ BackupInfo stageRestore(
 // "saved", "out <name>" and "in <name>" after each move, "held", "committed", "cleaned".
 std::optional<Restored> applyPendingRestore(const QString &dataDirectory,
     const QString &backupFolder, const QString &appVersion, const QDateTime &now,
-    const QTimeZone &zone = QTimeZone::systemTimeZone(), const LibraryFiles::StepHook &step = {});
+    const QTimeZone &zone = SystemZone::current(), const LibraryFiles::StepHook &step = {});
 
 // Copies the library's files in `dataDirectory` byte for byte into a new folder `name` of
 // `backupFolder` (" 2", " 3" … added while taken), each flushed to disk; the folder gets

@@ -2,6 +2,7 @@
 
 #include "core/csv/CSVFormat.h"
 #include "core/csv/CSVValue.h"
+#include "core/values/SystemZone.h"
 
 #include <QByteArray>
 #include <QList>
@@ -19,12 +20,12 @@ namespace CSVWriter {
 
 // The byte-order mark followed by string() in UTF-8.
 [[nodiscard]] QByteArray data(const QStringList &header, const QList<QList<CSVValue>> &rows,
-    const CSVFormat &format, const QTimeZone &timeZone = QTimeZone::systemTimeZone());
+    const CSVFormat &format, const QTimeZone &timeZone = SystemZone::current());
 // The header line, then each row with the cells it has; every line ends with CR LF.
 [[nodiscard]] QString string(const QStringList &header, const QList<QList<CSVValue>> &rows,
-    const CSVFormat &format, const QTimeZone &timeZone = QTimeZone::systemTimeZone());
+    const CSVFormat &format, const QTimeZone &timeZone = SystemZone::current());
 [[nodiscard]] QString cell(const CSVValue &value, const CSVFormat &format,
-    const QTimeZone &timeZone = QTimeZone::systemTimeZone());
+    const QTimeZone &timeZone = SystemZone::current());
 // The text in double quotes, its quotes doubled, when it holds the format's separator, a
 // quote, CR or LF; otherwise unchanged.
 [[nodiscard]] QString field(const QString &text, const CSVFormat &format);

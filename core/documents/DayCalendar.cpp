@@ -1,12 +1,15 @@
 #include "core/documents/DayCalendar.h"
 
+#include "core/values/SystemZone.h"
+
 DayCalendar::DayCalendar()
-    : DayCalendar(QCalendar(), QTimeZone::systemTimeZone())
+    : DayCalendar(QCalendar(), SystemZone::current())
 { }
 
 DayCalendar::DayCalendar(QCalendar calendar, QTimeZone timeZone)
     : m_calendar(calendar)
-    , m_timeZone(std::move(timeZone))
+    // Instants taken into an invalid zone come out empty; UTC keeps every day a real one.
+    , m_timeZone(SystemZone::usable(timeZone))
 { }
 
 DayCalendar DayCalendar::system()

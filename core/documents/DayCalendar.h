@@ -14,8 +14,9 @@
 class DayCalendar
 {
 public:
-    // Gregorian, in the system's time zone.
+    // Gregorian, in the system's time zone (UTC when the system has no data for it).
     DayCalendar();
+    // An invalid zone counts as UTC.
     DayCalendar(QCalendar calendar, QTimeZone timeZone);
 
     [[nodiscard]] static DayCalendar system();

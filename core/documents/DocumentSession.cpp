@@ -146,7 +146,8 @@ void DocumentSession::startNew(DocumentKind kind, const Client *client, const QD
     m_document = m_context->insertNew<Document>();
     m_isNew = true;
     m_document->setKind(kind);
-    m_document->setIssueDate(calendar.startOfDay(now));
+    const QDateTime issueDate = calendar.startOfDay(now);
+    m_document->setIssueDate(issueDate);
 
     m_document->setCurrencyCode(m_business->currencyCode());
     m_document->setLanguageCode(documentLanguageOrEnglish(m_business->languageCode()));
@@ -154,7 +155,6 @@ void DocumentSession::startNew(DocumentKind kind, const Client *client, const QD
     m_document->setTaxExempt(m_business->taxExempt());
     m_document->setTaxExemptNote(m_business->taxExemptNote());
 
-    const QDateTime issueDate = *m_document->issueDate();
     switch (kind) {
     case DocumentKind::quote:
         m_document->setIntroText(m_business->quoteIntroText());

@@ -2,6 +2,7 @@
 
 #include "core/documents/DatePeriod.h"
 #include "core/values/DocumentLanguage.h"
+#include "core/values/SystemZone.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -17,6 +18,6 @@ namespace RecurringText {
 
 [[nodiscard]] QString fill(const QString &text, const QDateTime &issueDate,
     const std::optional<DatePeriod> &period, DocumentLanguage language, const QLocale &locale,
-    const QTimeZone &timeZone = QTimeZone::systemTimeZone());
+    const QTimeZone &timeZone = SystemZone::current());
 
 } // namespace RecurringText

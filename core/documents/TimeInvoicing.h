@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/values/DocumentLanguage.h"
+#include "core/values/SystemZone.h"
 
 #include <QList>
 #include <QLocale>
@@ -58,7 +59,7 @@ struct Line
 // days in `timeZone`. Changes no record.
 [[nodiscard]] QList<Line> lines(const QList<TimeEntry *> &entries, Grouping grouping,
     int64_t hourlyRate, int64_t roundingMinutes, DocumentLanguage language, const QLocale &locale,
-    const QTimeZone &timeZone = QTimeZone::systemTimeZone());
+    const QTimeZone &timeZone = SystemZone::current());
 
 // The entries by start, earliest first; entries without a start come first and equal
 // starts keep the given order.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/values/SystemZone.h"
+
 #include <QByteArray>
 #include <QCalendar>
 #include <QDateTime>
@@ -86,7 +88,7 @@ public:
 
     // Never empty. The date is split into year, month and day in `calendar` and `zone`.
     [[nodiscard]] QString render(const Values &values, QCalendar calendar = QCalendar(),
-        const QTimeZone &zone = QTimeZone::systemTimeZone()) const;
+        const QTimeZone &zone = SystemZone::current()) const;
 
     // Control and format characters become spaces, runs of characters that file systems
     // refuse become one hyphen, white space collapses, leading and trailing spaces, hyphens,

@@ -3,6 +3,7 @@
 #include "core/print/DocumentStrings.h"
 #include "core/print/TemplateSettings.h"
 #include "core/values/DocumentLanguage.h"
+#include "core/values/SystemZone.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -93,7 +94,7 @@ struct PrintedDocument
     // settings apply to this model only.
     PrintedDocument(const Document &document, const Business &business,
         const std::optional<TemplateSettings> &settings,
-        const QTimeZone &zone = QTimeZone::systemTimeZone());
+        const QTimeZone &zone = SystemZone::current());
 
     // The payment-reminder letter for an invoice at a reminder level (1 first, 2 second, 3
     // final; other values print as the first), adding `fee` minor units of late fee (negative
@@ -101,7 +102,7 @@ struct PrintedDocument
     [[nodiscard]] static PrintedDocument reminder(const Document &document, ReminderLevel level,
         int64_t fee, const QDateTime &date, const QDateTime &payBy, const Business &business,
         const std::optional<TemplateSettings> &settings,
-        const QTimeZone &zone = QTimeZone::systemTimeZone());
+        const QTimeZone &zone = SystemZone::current());
 
     // The formatting locale of a document: the language with the business's country when the
     // language is spoken there (German in Austria is de_AT), else the language's default.
@@ -115,7 +116,7 @@ struct PrintedDocument
 
     // The long date of the locale ("7. März 2025"), no time; empty for an absent date.
     [[nodiscard]] static QString longDate(const std::optional<QDateTime> &date,
-        const QLocale &locale, const QTimeZone &zone = QTimeZone::systemTimeZone());
+        const QLocale &locale, const QTimeZone &zone = SystemZone::current());
 
     // Title and number: the PDF's title.
     [[nodiscard]] QString documentTitle() const { return title + u' ' + number; }

@@ -3,6 +3,7 @@
 #include "core/store/LibraryFiles.h"
 #include "core/store/ObjectModel.h"
 #include "core/store/StoreError.h"
+#include "core/values/SystemZone.h"
 
 #include <QDateTime>
 #include <QList>
@@ -66,7 +67,7 @@ public:
     // upgrading file, unfinished copies in "Backups") are removed first.
     static std::optional<QString> upgradeIfNeeded(const QString &storeFile, const QDateTime &now,
         const ObjectModel &current, const QList<ObjectModel> &older,
-        const QTimeZone &zone = QTimeZone::systemTimeZone(),
+        const QTimeZone &zone = SystemZone::current(),
         const LibraryFiles::StepHook &step = {});
 
     // Deletes a database file with its "-wal", "-shm" and "-journal" files and

@@ -1,5 +1,7 @@
 #include "core/store/WallClockAlarm.h"
 
+#include "core/values/SystemZone.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -49,7 +51,7 @@ QDateTime WallClockAlarm::nextMidnight(const QDateTime &now, const QTimeZone &zo
 
 QTimeZone WallClockAlarm::zone() const
 {
-    return m_zone.isValid() ? m_zone : QTimeZone::systemTimeZone();
+    return m_zone.isValid() ? m_zone : SystemZone::current();
 }
 
 QDate WallClockAlarm::today() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/values/SystemZone.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -44,7 +46,7 @@ public:
     // locale's words, counted in the zone.
     [[nodiscard]] std::optional<QString> detail(const QDateTime &now,
         const QLocale &locale = QLocale::system(),
-        const QTimeZone &zone = QTimeZone::systemTimeZone()) const;
+        const QTimeZone &zone = SystemZone::current()) const;
 
     bool operator==(const SyncState &) const = default;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/values/SystemZone.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -13,6 +15,6 @@ namespace RelativeTime {
 
 // Empty when either moment is invalid or ICU can't format for the locale.
 [[nodiscard]] QString phrase(const QDateTime &date, const QDateTime &now, const QLocale &locale,
-    const QTimeZone &zone = QTimeZone::systemTimeZone());
+    const QTimeZone &zone = SystemZone::current());
 
 } // namespace RelativeTime

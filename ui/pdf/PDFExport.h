@@ -3,6 +3,7 @@
 #include "ui/pdf/PDFRenderer.h"
 #include "core/email/ReminderDetails.h"
 #include "core/values/FileWrites.h"
+#include "core/values/SystemZone.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -52,10 +53,10 @@ public:
     // the issue date, else `now`, cut into days in `zone`.
     [[nodiscard]] static QString fileName(const Document &document, const Business &business,
         const QDateTime &now = QDateTime::currentDateTimeUtc(),
-        const QTimeZone &zone = QTimeZone::systemTimeZone());
+        const QTimeZone &zone = SystemZone::current());
 
     // The name of the reminder letter's PDF at `level`, always dated `now`.
     [[nodiscard]] static QString reminderFileName(const Document &invoice, ReminderLevel level,
         const Business &business, const QDateTime &now = QDateTime::currentDateTimeUtc(),
-        const QTimeZone &zone = QTimeZone::systemTimeZone());
+        const QTimeZone &zone = SystemZone::current());
 };

@@ -1,5 +1,7 @@
 #include "core/documents/DayCalendar.h"
 
+#include "tests/support/ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,4 +51,18 @@ TEST(DayCalendar, start_of_a_day_without_midnight_is_its_first_instant)
 
     EXPECT_EQ(start.toTimeZone(saoPaulo).date(), QDate(2018, 11, 4));
     EXPECT_EQ(start.toTimeZone(saoPaulo).time(), QTime(1, 0));
+}
+
+TEST(DayCalendar, works_in_utc_when_its_zone_has_no_data)
+{
+    // What a system without zone data, or TZ naming no zone, gives Qt: an invalid zone.
+    const ScopedEnvironment missingZone("TZ", "Nowhere/No_Such_Zone");
+    const QDateTime lateUtc(QDate(2025, 3, 31), QTime(23, 30), QTimeZone::utc());
+    const QDateTime startOfApril(QDate(2025, 4, 1), QTime(0, 0), QTimeZone::utc());
+
+    for (const DayCalendar &calendar : {DayCalendar::system(), DayCalendar(QCalendar(), QTimeZone())}) {
+        EXPECT_EQ(calendar.timeZone(), QTimeZone::utc());
+        EXPECT_EQ(calendar.day(lateUtc), QDate(2025, 3, 31));
+        EXPECT_EQ(calendar.addingDays(1, lateUtc), startOfApril);
+    }
 }

@@ -17,6 +17,7 @@
 #include "core/store/StoreError.h"
 #include "tests/core/model/FailingStore.h"
 #include "tests/core/model/RecordTesting.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QSet>
 
@@ -165,6 +166,45 @@ TEST_F(DocumentSessionTest, NewDocumentsTakeTheDefaultsOfTheirKind)
         EXPECT_EQ(lines[0]->quantityThousandths(), 1000);
         EXPECT_EQ(lines[0]->vatBasisPoints(), 1900);
         EXPECT_FALSE(context()->hasChanges()) << "nothing reaches the parent before save";
+        session->discard();
+    }
+}
+
+TEST_F(DocumentSessionTest, WithoutZoneDataNewDocumentsAreDatedInUtc)
+{
+    // A system without zone data, or TZ naming no zone: Qt's system zone is invalid.
+    const ScopedEnvironment missingZone("TZ", "Nowhere/No_Such_Zone");
+    // Already 11 March in Berlin.
+    const QDateTime lateEvening(QDate(2025, 3, 10), QTime(23, 30), QTimeZone::utc());
+    const auto utcDay = [](int month, int day) {
+        return std::optional(QDateTime(QDate(2025, month, day), QTime(0, 0), QTimeZone::utc()));
+    };
+    struct Row
+    {
+        const char *name;
+        DocumentKind kind;
+        std::optional<QDateTime> dueDate;
+        std::optional<QDateTime> validUntil;
+        std::optional<QDateTime> nextIssueDate;
+    };
+    const Row rows[] = {
+        {"invoice", DocumentKind::invoice, utcDay(3, 24), std::nullopt, std::nullopt},
+        {"quote", DocumentKind::quote, std::nullopt, utcDay(4, 9), std::nullopt},
+        {"credit note", DocumentKind::creditNote, std::nullopt, std::nullopt, std::nullopt},
+        {"recurring", DocumentKind::recurring, std::nullopt, std::nullopt, utcDay(4, 1)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+
+        auto session = DocumentSession::newDocument(row.kind, nullptr, context(), lateEvening);
+
+        const Document *document = session->document();
+        EXPECT_EQ(document->issueDate(), utcDay(3, 10));
+        EXPECT_EQ(document->dueDate(), row.dueDate);
+        EXPECT_EQ(document->validUntil(), row.validUntil);
+        if (row.nextIssueDate) {
+            EXPECT_EQ(document->nextIssueDate(), row.nextIssueDate);
+        }
         session->discard();
     }
 }

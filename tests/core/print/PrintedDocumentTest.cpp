@@ -1,5 +1,6 @@
 #include "core/print/PrintedDocument.h"
 
+#include "core/documents/DocumentSession.h"
 #include "core/model/Client.h"
 #include "core/model/ContactPerson.h"
 #include "core/model/CustomUnit.h"
@@ -12,6 +13,7 @@
 #include "core/values/Money.h"
 #include "tests/core/print/PrintTesting.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,26 @@ TEST(PrintedDocument, long_dates_follow_the_locale_and_zone)
     EXPECT_EQ(PrintedDocument::longDate(lateEvening, QLocale(u"en_GB"_qs), QTimeZone(12 * 3600)),
         u"8 March 2025");
     EXPECT_EQ(PrintedDocument::longDate(std::nullopt, QLocale(u"en_GB"_qs), berlin), QString());
+}
+
+TEST(PrintedDocument, a_new_invoice_without_zone_data_prints_its_dates_as_utc_days)
+{
+    // A system without zone data, or TZ naming no zone: Qt's system zone is invalid.
+    const ScopedEnvironment missingZone("TZ", "Nowhere/No_Such_Zone");
+    PrintStore store;
+    store.business().setLanguageCode(QStringLiteral("en"));
+    store.business().setCountryCode(QStringLiteral("US"));
+    store.business().setPaymentTermsDays(14);
+    // Already 8 March in Berlin.
+    const QDateTime lateEvening(QDate(2025, 3, 7), QTime(23, 30), QTimeZone::utc());
+    auto session = DocumentSession::newDocument(
+        DocumentKind::invoice, nullptr, store.context(), lateEvening);
+
+    const PrintedDocument printed(*session->document(), store.business(), std::nullopt);
+
+    ASSERT_GE(printed.meta.size(), 3);
+    EXPECT_EQ(printed.meta[1].value, u"March 7, 2025");
+    EXPECT_EQ(printed.meta[2].value, u"March 21, 2025");
 }
 
 // --- Documents ----------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "core/backup/BackupInfo.h"
 #include "core/backup/Backups.h"
 #include "core/backup/DataArchive.h"
+#include "core/values/SystemZone.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -76,7 +77,7 @@ public:
     [[nodiscard]] static QString appVersion();
     // "Quillmoor Export 2026-03-01.json", the day of `now` in `zone`.
     [[nodiscard]] static QString exportName(
-        const QDateTime &now, const QTimeZone &zone = QTimeZone::systemTimeZone());
+        const QDateTime &now, const QTimeZone &zone = SystemZone::current());
     // The alerts about a restore applied at launch.
     [[nodiscard]] static Message message(
         const Backups::Restored &restored, bool syncTurnedOff, const QLocale &locale = QLocale());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/backup/LibraryCheck.h"
+#include "core/values/SystemZone.h"
 #include "ui/models/backup/BackupsModel.h"
 
 #include <QFutureWatcher>
@@ -29,7 +30,7 @@ public:
 
     // Starts the check of the store's file unless one runs; never for a store in memory. The
     // store's refusal of saves starts it again, with the clock's time.
-    void start(const QDateTime &now, const QTimeZone &zone = QTimeZone::systemTimeZone());
+    void start(const QDateTime &now, const QTimeZone &zone = SystemZone::current());
     [[nodiscard]] bool isRunning() const { return m_watcher.isRunning(); }
     // What the check came to; nothing before it ends.
     [[nodiscard]] const std::optional<LibraryCheck::Result> &result() const { return m_result; }

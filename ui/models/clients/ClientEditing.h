@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/ClientKind.h"
+#include "core/values/SystemZone.h"
 
 #include <QLocale>
 #include <QString>
@@ -46,6 +47,6 @@ void setKind(Client &client, ClientKind kind);
 
 // "Added 7 March 2025"; empty without a creation date.
 [[nodiscard]] QString addedText(const Client &client, const QLocale &locale = QLocale(),
-    const QTimeZone &zone = QTimeZone::systemTimeZone());
+    const QTimeZone &zone = SystemZone::current());
 
 } // namespace ClientEditing

@@ -9,6 +9,7 @@
 #include "core/store/Context.h"
 #include "core/values/DateText.h"
 #include "core/values/Money.h"
+#include "core/values/SystemZone.h"
 
 RecurringListModel::RecurringListModel(DocumentsModel *model, QLocale locale, QObject *parent)
     : QAbstractTableModel(parent)
@@ -154,7 +155,7 @@ QString RecurringListModel::line(const Row &row, int column) const
         if (row.state != RecurringState::active)
             return QStringLiteral("\u2013");
         return DateText::abbreviatedDate(row.nextIssueDate, m_locale,
-            m_model ? m_model->calendar().timeZone() : QTimeZone::systemTimeZone());
+            m_model ? m_model->calendar().timeZone() : SystemZone::current());
     case made:
         return row.made;
     case status:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/reports/AgingReport.h"
+#include "core/values/SystemZone.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -23,7 +24,7 @@ public:
     explicit AgingReportView(QWidget *parent = nullptr);
 
     void setReport(const AgingReport &report, const QDateTime &today,
-        const QLocale &locale = QLocale(), const QTimeZone &zone = QTimeZone::systemTimeZone());
+        const QLocale &locale = QLocale(), const QTimeZone &zone = SystemZone::current());
 
     [[nodiscard]] QLabel *explanationLabel() const { return m_explanation; }
     [[nodiscard]] ReportTableView *table() const { return m_table; }

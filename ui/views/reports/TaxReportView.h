@@ -2,6 +2,7 @@
 
 #include "core/reports/TaxReport.h"
 #include "core/store/ObjectID.h"
+#include "core/values/SystemZone.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -23,7 +24,7 @@ public:
 
     // `period` is the period's text; dates are written in `locale`, cut into days in `zone`.
     void setReport(const TaxReport &report, const QString &taxLabel, const QString &period,
-        const QLocale &locale = QLocale(), const QTimeZone &zone = QTimeZone::systemTimeZone());
+        const QLocale &locale = QLocale(), const QTimeZone &zone = SystemZone::current());
 
     [[nodiscard]] QLabel *explanationLabel() const { return m_explanation; }
     [[nodiscard]] ReportTableView *ratesTable() const { return m_rates; }
