@@ -1,5 +1,6 @@
 #include "ui/pdf/WebPageEngine.h"
 
+#include "ui/pdf/EngineStart.h"
 #include "ui/pdf/PageSchemeHandler.h"
 #include "ui/pdf/RenderPage.h"
 #include "ui/pdf/RequestBlocker.h"
@@ -19,6 +20,8 @@ WebPageEngine::WebPageEngine()
     // The scheme must be known before the first profile exists; the module is loaded after the
     // application object, which the engine accepts as long as no profile was made before.
     PageSchemeHandler::registerScheme();
+    // Read by the engine as its first profile starts it.
+    EngineStart::prepare();
     // A profile without a storage name is off the record: nothing on disk.
     m_profile = new QWebEngineProfile();
     m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);

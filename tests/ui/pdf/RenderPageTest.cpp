@@ -1,5 +1,6 @@
 #include "ui/pdf/RenderPage.h"
 
+#include "ui/pdf/EngineStart.h"
 #include "ui/pdf/PageSchemeHandler.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,12 @@ std::optional<QString> loadResult(RenderPage &page, const QUrl &url)
 class RenderPageTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { PageSchemeHandler::registerScheme(); }
+    // What WebPageEngine does before its first profile, here made by the test itself.
+    static void SetUpTestSuite()
+    {
+        PageSchemeHandler::registerScheme();
+        EngineStart::prepare();
+    }
 
     RenderPageTest() { profile.installUrlSchemeHandler(PageSchemeHandler::scheme, &handler); }
     ~RenderPageTest() override
