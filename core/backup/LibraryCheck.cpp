@@ -4,6 +4,7 @@
 #include "core/store/DataMigration.h"
 #include "core/store/Database.h"
 #include "core/store/StoreError.h"
+#include "core/values/SystemZone.h"
 
 #include <QDir>
 #include <QFile>
@@ -397,7 +398,7 @@ std::function<bool(const QString &)> repairAtOpening(
     return [backupFolder, repaired](const QString &libraryFile) {
         const std::atomic<bool> never = false;
         const Result result = checkAndRepair(libraryFile, backupFolder,
-            QDateTime::currentDateTimeUtc(), QTimeZone::systemTimeZone(), never);
+            QDateTime::currentDateTimeUtc(), SystemZone::current(), never);
         if (result.outcome != Outcome::repaired)
             return false;
         if (repaired)

@@ -53,7 +53,7 @@ private:
     const QString m_backupFolder;
     const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
     QFutureWatcher<LibraryCheck::Result> m_watcher;
-    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    QTimeZone m_zone = SystemZone::current();
     std::optional<LibraryCheck::Result> m_result;
     std::optional<BackupsModel::Message> m_message;
     // The damage was told since saves last went through: it is told once.
