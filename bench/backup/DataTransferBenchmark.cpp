@@ -37,15 +37,19 @@ class AnsweringPanels final : public FilePanels
 public:
     QString answer;
 
-    QCoro::Task<std::optional<QString>> save(QString, QString) override { co_return answer; }
+    // Copies: returning the member itself would move it out.
+    QCoro::Task<std::optional<QString>> save(QString, QString) override { co_return copied(); }
     QCoro::Task<std::optional<QString>> open(QString, QString, QString) override
     {
-        co_return answer;
+        co_return copied();
     }
     QCoro::Task<std::optional<QString>> chooseFolder(QString, QString) override
     {
-        co_return answer;
+        co_return copied();
     }
+
+private:
+    [[nodiscard]] std::optional<QString> copied() const { return answer; }
 };
 
 class NoFileManager final : public FileManager

@@ -379,6 +379,8 @@ QCoro::Task<std::optional<DataArchive::Summary>> BackupsModel::importData(QByteA
     QFuture<void> holding = BackgroundRead::run(BackgroundRead::readerOf(*m_store),
         [held](Context *reader) { *held = DataArchive::holdings(*reader); });
     Read read = co_await reading;
+    // The future keeps its own copy of the result: the parsed file would stay for the run.
+    reading = QFuture<Read>();
     co_await holding;
     if (!self)
         co_return std::nullopt;
@@ -558,6 +560,7 @@ QCoro::Task<> BackupsModel::importFile()
         }
     });
     Read read = co_await reading;
+    reading = QFuture<Read>();
     if (!self)
         co_return;
     if (read.failure) {
