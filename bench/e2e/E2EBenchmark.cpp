@@ -172,6 +172,43 @@ public:
 
     [[nodiscard]] long windowArea() const { return long(m_width) * m_height; }
 
+    // Follows the whole screen's damage until the first frame a window draws, for the time
+    // from the app's exec to its first frame, which no window of its own can be watched for.
+    void watchScreen()
+    {
+        m_seen.clear();
+        m_screenDamage = XDamageCreate(m_display, DefaultRootWindow(m_display), XDamageReportRawRectangles);
+        XSync(m_display, False);
+        // The damage object first reports the whole screen as it stands.
+        pump(50);
+        m_seen.clear();
+    }
+
+    // When a window's worth of pixels first changed after `since`.
+    std::optional<double> firstFrame(Clock::time_point since, double longestMs = 30'000)
+    {
+        for (;;) {
+            pump(1);
+            // A frame may come as many rectangles.
+            long area = 0;
+            for (const Damage &damage : m_seen) {
+                area += damage.at >= since ? damage.area : 0;
+                if (area >= firstFrameArea)
+                    return millisecondsBetween(since, damage.at);
+            }
+            if (millisecondsBetween(since, Clock::now()) >= longestMs)
+                return std::nullopt;
+        }
+    }
+
+    void stopWatchingScreen()
+    {
+        if (m_screenDamage)
+            XDamageDestroy(m_display, m_screenDamage);
+        m_screenDamage = 0;
+        clear();
+    }
+
     // The pointer over the window and the keyboard's focus on it, as a window manager would
     // give it.
     void focus()
@@ -331,8 +368,12 @@ private:
         return pid;
     }
 
+    // A frame of a window, not a cursor: a tenth of the window the app opens at its smallest.
+    static constexpr long firstFrameArea = 40'000;
+
     Display *m_display = nullptr;
     int m_damageEvent = 0;
+    ::Damage m_screenDamage = 0;
     Window m_window = 0;
     int m_x = 0;
     int m_y = 0;
@@ -345,17 +386,22 @@ private:
 // The figures of one run; absent where a step never showed.
 struct Run
 {
+    std::optional<double> execToFrame; // from the app's exec to its first frame on the screen
     std::optional<double> firstPaint;
     std::optional<double> memoryAtFirstPaint;
     std::optional<double> readAhead; // from the first paint to Quick Open's index built
     std::optional<double> memoryAfterStart;
     std::optional<double> firstInvoices;
     std::optional<double> laterInvoices;
+    std::optional<double> firstQuotes;
+    std::optional<double> quotesAgain; // after leaving them, whose rows were let go
+    std::optional<double> firstReports;
     std::optional<double> memoryAfterSections;
     std::vector<double> searches;
     std::optional<double> paletteShown;
     std::optional<double> paletteFilled;
-    std::vector<double> keystrokes;
+    std::optional<double> firstKeystroke;
+    std::vector<double> keystrokes; // the later ones
     std::optional<double> memoryAfterQuickOpen;
     QString indexSize; // its entries and about how much of the heap they take
 };
@@ -416,10 +462,13 @@ public:
             std::fputs("bench_e2e: the X server has no XTest or DAMAGE\n", stderr);
             return run;
         }
+        m_screen.watchScreen();
+        const Clock::time_point started = Clock::now();
         m_app.start(appBinary(), {});
         if (!m_app.waitForStarted())
             return run;
-        const Clock::time_point started = Clock::now();
+        run.execToFrame = m_screen.firstFrame(started);
+        m_screen.stopWatchingScreen();
         // The window, then the deferred start-up work, then a moment in which nothing moves.
         while (!m_screen.follow(m_app.processId())) {
             if (millisecondsBetween(started, Clock::now()) > 30'000 || m_app.state() != QProcess::Running)
@@ -446,11 +495,18 @@ public:
         run.firstInvoices = m_screen.settled(control(XK_2), sectionQuietMs);
         shot(QStringLiteral("2-invoices"));
         for (KeySym section : {XK_1, XK_3, XK_4, XK_5, XK_6, XK_7, XK_8}) {
-            m_screen.settled(control(section), sectionQuietMs);
+            const std::optional<double> shown = m_screen.settled(control(section), sectionQuietMs);
+            if (section == XK_3)
+                run.firstQuotes = shown;
+            else if (section == XK_8)
+                run.firstReports = shown;
             if (m_verbose)
                 std::fprintf(stderr, "after section %c: %.0f MB\n", char(section), memory().value_or(0));
         }
         run.laterInvoices = m_screen.settled(control(XK_2), sectionQuietMs);
+        // Quotes again: their rows went when they were left.
+        run.quotesAgain = m_screen.settled(control(XK_3), sectionQuietMs);
+        m_screen.settled(control(XK_2), sectionQuietMs);
         run.memoryAfterSections = memory();
 
         // Searching the invoices: the list after the pause that follows the last keystroke.
@@ -476,7 +532,10 @@ public:
         shot(QStringLiteral("4-palette"));
         for (QChar character : QStringLiteral("inv-2023-12")) {
             if (const std::optional<double> painted = m_screen.settled(m_screen.type(character), 200, 3000)) {
-                run.keystrokes.push_back(*painted);
+                if (run.firstKeystroke)
+                    run.keystrokes.push_back(*painted);
+                else
+                    run.firstKeystroke = painted;
                 if (m_verbose)
                     std::fprintf(stderr, "keystroke %c: %.1f ms\n", char(character.unicode()), *painted);
             }
@@ -570,7 +629,9 @@ void printTable(const std::vector<Run> &runs)
     row("What the user does", "Goal", QStringLiteral("Measured"));
     std::printf("|%s|%s|%s|\n", QByteArray(64, '-').constData(), QByteArray(10, '-').constData(),
         QByteArray(16, '-').constData());
-    row("Start to first paint (the app's own start-up mark)", "≤ 400 ms",
+    row("Exec to the first frame on the screen", "≤ 400 ms",
+        figure(gather(runs, &Run::execToFrame), "ms"));
+    row("Start to first paint (the app's own start-up mark)", "",
         figure(gather(runs, &Run::firstPaint), "ms"));
     row("First paint to Quick Open's index built in the background", "", figure(gather(runs, &Run::readAhead), "ms"));
     row("Resident memory at the first paint", "≤ 150 MB",
@@ -584,13 +645,20 @@ void printTable(const std::vector<Run> &runs)
     row("First switch to Invoices after start, to the rows painted", "≤ 150 ms",
         figure(gather(runs, &Run::firstInvoices), "ms"));
     row("Later switch to Invoices", "≤ 150 ms", figure(gather(runs, &Run::laterInvoices), "ms"));
+    row("First switch to Quotes", "≤ 150 ms", figure(gather(runs, &Run::firstQuotes), "ms"));
+    row("Quotes shown again after being left (rows read again)", "≤ 100 ms",
+        figure(gather(runs, &Run::quotesAgain), "ms"));
+    row("First visit to Reports (the tax report)", "≤ 100 ms",
+        figure(gather(runs, &Run::firstReports), "ms"));
     row("Invoice search, from the end of the pause to the list painted", "≤ 50 ms",
         figure(gather(runs, &Run::searches), "ms"));
     row("Quick Open: first Ctrl+K to the palette painted", "≤ 150 ms",
         figure(gather(runs, &Run::paletteShown), "ms"));
     row("Quick Open: first Ctrl+K to the palette filled in and still", "",
         figure(gather(runs, &Run::paletteFilled), "ms"));
-    row("Quick Open: each keystroke to the repaint", "≤ 20 ms",
+    row("Quick Open: the first keystroke to the repaint", "≤ 20 ms",
+        figure(gather(runs, &Run::firstKeystroke), "ms"));
+    row("Quick Open: each later keystroke to the repaint", "≤ 20 ms",
         figure(gather(runs, &Run::keystrokes), "ms"));
     for (const Run &run : runs) {
         if (!run.indexSize.isEmpty()) {
