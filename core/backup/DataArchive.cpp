@@ -526,11 +526,8 @@ private:
                         m_byUuid.insert(uuid, record->objectID());
                 }
             } else {
-                const QHash<QUuid, ObjectID> held = m_holdings.byUuid.take(entity.name);
-                m_byUuid.reserve(held.size());
-                const Store &store = *m_context.store();
-                for (auto it = held.cbegin(); it != held.cend(); ++it)
-                    m_byUuid.insert(it.key(), store.sameRow(it.value()));
+                // Taken whole: mapped to this store's IDs one by one as records are found.
+                m_byUuid = m_holdings.byUuid.take(entity.name);
             }
         }
         const qsizetype end = std::min<qsizetype>(fileRecords.size(), m_recordIndex + budget);
@@ -562,7 +559,10 @@ private:
             ++m_summary.skipped[entity.name];
             return;
         }
+        // The same row in the context's store, the holdings having been read by another.
         ObjectID found = m_byUuid.value(parsedUuid(*uuidText));
+        if (!found.isNull())
+            found = m_context.store()->sameRow(found);
         if (found.isNull()) {
             if (Record *match = matched(file, entity.name, m_existing))
                 found = match->objectID();
