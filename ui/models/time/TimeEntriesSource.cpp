@@ -13,9 +13,9 @@ TrackerTimeEntries::TrackerTimeEntries(TimeTracker *tracker, QObject *parent)
         connect(tracker, signal, this, &TimeEntriesSource::changed);
 }
 
-QList<TimeEntry *> TrackerTimeEntries::entries(const QDateTime &today) const
+std::optional<QList<TimeEntry *>> TrackerTimeEntries::entries(const QDateTime &today) const
 {
-    return m_tracker->entries(today);
+    return m_tracker->readEntries(today);
 }
 
 void TrackerTimeEntries::showUnbilled()

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QObject>
 
+#include <optional>
+
 class TimeEntry;
 
 // The time entries the time screen lists, for screens that sum them up (the Overview's
@@ -15,8 +17,8 @@ class TimeEntriesSource : public QObject
 public:
     using QObject::QObject;
 
-    // The entries listed now, the screen's filters applied.
-    [[nodiscard]] virtual QList<TimeEntry *> entries(const QDateTime &today) const = 0;
+    // The entries listed now, the screen's filters applied; none when the store can't be read.
+    [[nodiscard]] virtual std::optional<QList<TimeEntry *>> entries(const QDateTime &today) const = 0;
     // Lists only entries not yet billed.
     virtual void showUnbilled() = 0;
 
@@ -36,7 +38,7 @@ public:
     // `tracker` must outlive the source.
     explicit TrackerTimeEntries(TimeTracker *tracker, QObject *parent = nullptr);
 
-    [[nodiscard]] QList<TimeEntry *> entries(const QDateTime &today) const override;
+    [[nodiscard]] std::optional<QList<TimeEntry *>> entries(const QDateTime &today) const override;
     void showUnbilled() override;
 
 private:

@@ -134,6 +134,11 @@ int64_t TimeTracker::elapsed() const
 
 QList<TimeEntry *> TimeTracker::entries(const QDateTime &today) const
 {
+    return readEntries(today).value_or(QList<TimeEntry *>());
+}
+
+std::optional<QList<TimeEntry *>> TimeTracker::readEntries(const QDateTime &today) const
+{
     const Filters filters {m_clientFilter, m_billedFilter,
         DocumentFilter::range(m_period, today, m_calendar)};
     QList<TimeEntry *> kept;
@@ -144,19 +149,22 @@ QList<TimeEntry *> TimeTracker::entries(const QDateTime &today) const
             FetchRequest clients;
             clients.entityName = QString::fromLatin1(Client::entityName);
             clients.predicate = Predicate::equal(QStringLiteral("uuid"), m_clientFilter);
-            const Client *client = QuietFetch::first<Client>(m_context, clients);
+            clients.fetchLimit = 1;
+            // Fetched loudly: a failed read must not read as no entries.
+            const QList<Client *> found = m_context->fetchAs<Client>(clients);
+            const Client *client = found.isEmpty() ? nullptr : found.first();
             if (!client)
-                return {};
+                return QList<TimeEntry *>();
             ofClient = Predicate::equal(QStringLiteral("client"), client);
         }
-        for (TimeEntry *entry : QuietFetch::all<TimeEntry>(m_context, newestFirst(ofClient))) {
+        for (TimeEntry *entry : m_context->fetchAs<TimeEntry>(newestFirst(ofClient))) {
             const Client *client = entry->client();
             if (filters.pass(client ? std::optional<QUuid>(client->id()) : std::nullopt,
                     entry->isBilled(), entry->isBillable(), entry->start()))
                 kept.append(entry);
         }
     } catch (const StoreError &) {
-        return {};
+        return std::nullopt;
     }
     return kept;
 }

@@ -73,7 +73,10 @@ public:
     [[nodiscard]] bool isTicking() const { return m_ticking; }
 
     // Every entry passing the client, billed and period filters, newest start first; the
-    // period is the one around `today`. A store that can't be read lists nothing.
+    // period is the one around `today`. None when the store can't be read, which screens
+    // must tell apart from no entries: they keep what they show.
+    [[nodiscard]] std::optional<QList<TimeEntry *>> readEntries(const QDateTime &today) const;
+    // As readEntries(), a store that can't be read listing nothing.
     [[nodiscard]] QList<TimeEntry *> entries(const QDateTime &today) const;
     // The rows passing the same filters, in the order given.
     [[nodiscard]] QList<TimeRow> listed(const QList<TimeRow> &rows, const QDateTime &today) const;

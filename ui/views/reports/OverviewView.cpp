@@ -406,22 +406,21 @@ void OverviewView::showFollowUps(const OverviewFigures &figures, const QDateTime
         ->setFigures(money(figures.openQuotes),
             tr("%1 waiting for an answer").arg(figures.openQuoteCount), Tint::purple);
 
-    OverviewFollowUps::Unbilled unbilled;
-    Business *business = m_reports->business();
-    if (m_time && business)
-        unbilled = OverviewFollowUps::unbilled(m_time->entries(now), *business, m_currencyCode, now);
-    card(CardKind::unbilled)
-        ->setFigures(money(unbilled.amount),
-            tr("%1 h ready to invoice").arg(TimeMath::hoursAndMinutes(unbilled.seconds)),
-            Tint::teal);
+    // A card whose records can't be read keeps what it showed: a zero or "None" would read
+    // as time or templates lost. The next change reads again.
+    if (const std::optional<OverviewFollowUps::Unbilled> unbilled = readUnbilled(now)) {
+        card(CardKind::unbilled)
+            ->setFigures(money(unbilled->amount),
+                tr("%1 h ready to invoice").arg(TimeMath::hoursAndMinutes(unbilled->seconds)),
+                Tint::teal);
+    }
 
     Document *next = nullptr;
     try {
         next = OverviewFollowUps::nextRecurring(
             m_reports->context(), m_currencyCode, m_refresh->calendar());
     } catch (const StoreError &) {
-        // The figures above read fine; a template that can't be read reads as none.
-        next = nullptr;
+        return; // keeps what it showed, as above
     }
     if (next) {
         card(CardKind::nextRecurring)
@@ -432,6 +431,21 @@ void OverviewView::showFollowUps(const OverviewFigures &figures, const QDateTime
     } else {
         card(CardKind::nextRecurring)
             ->setFigures(tr("None"), tr("Set one up for retainers"), Tint::indigo);
+    }
+}
+
+std::optional<OverviewFollowUps::Unbilled> OverviewView::readUnbilled(const QDateTime &now) const
+{
+    Business *business = m_reports->business();
+    if (!m_time || !business)
+        return OverviewFollowUps::Unbilled();
+    try {
+        const std::optional<QList<TimeEntry *>> entries = m_time->entries(now);
+        if (!entries)
+            return std::nullopt;
+        return OverviewFollowUps::unbilled(*entries, *business, m_currencyCode, now);
+    } catch (const StoreError &) {
+        return std::nullopt;
     }
 }
 

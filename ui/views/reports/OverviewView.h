@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/reports/OverviewFigures.h"
+#include "ui/models/reports/OverviewFollowUps.h"
 #include "ui/views/reports/ScreenRefresh.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class Card;
 class ContentUnavailable;
@@ -75,6 +77,8 @@ private:
     void rebuild(const QDateTime &now);
     void showFigures(const OverviewFigures &figures, const QDateTime &now);
     void showFollowUps(const OverviewFigures &figures, const QDateTime &now);
+    // The listed time ready to invoice; none when it can't be read.
+    [[nodiscard]] std::optional<OverviewFollowUps::Unbilled> readUnbilled(const QDateTime &now) const;
     void showChart(const OverviewFigures &figures);
     void showTopClients(const OverviewFigures &figures);
     void showLate(const OverviewFigures &figures);

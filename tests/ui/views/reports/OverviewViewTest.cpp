@@ -15,6 +15,7 @@
 #include "ui/models/reports/OverviewFollowUps.h"
 #include "ui/models/reports/ReportsModel.h"
 #include "ui/models/time/TimeEntriesSource.h"
+#include "ui/models/time/TimeTracker.h"
 #include "ui/views/main/RootView.h"
 #include "ui/views/main/ScreenHeader.h"
 #include "ui/views/reports/ReportsView.h"
@@ -49,7 +50,7 @@ public:
     QList<TimeEntry *> listed;
     int unbilledShown = 0;
 
-    QList<TimeEntry *> entries(const QDateTime &) const override { return listed; }
+    std::optional<QList<TimeEntry *>> entries(const QDateTime &) const override { return listed; }
     void showUnbilled() override { ++unbilledShown; }
 };
 
@@ -342,6 +343,48 @@ TEST(OverviewViewFailingStore, figures_that_cant_be_read_show_the_stores_message
     view.show();
     ASSERT_EQ(view.shown(), view.failureView());
     EXPECT_FALSE(view.failureView()->descriptionLabel()->text().isEmpty());
+}
+
+// Time the store can't read again (a damaged page met mid-session) keeps its figure: a zero
+// would read as time lost.
+TEST(OverviewViewFailingStore, unbilled_time_that_cant_be_read_again_keeps_its_figure)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&saved] { QLocale::setDefault(saved); });
+    FailingStore failing;
+    ReportsModels models(failing.context());
+    models.business->setHourlyRateMinorUnits(6000);
+    auto *invoice = failing.context()->insertNew<Document>();
+    invoice->setKind(DocumentKind::invoice);
+    invoice->setStatus(DocumentStatus::sent);
+    invoice->setCurrencyCode(QStringLiteral("EUR"));
+    invoice->setIssueDate(at(2025, 5, 1));
+    auto *entry = failing.context()->insertNew<TimeEntry>();
+    entry->setStart(reportsToday().addSecs(-3600));
+    entry->setEnd(reportsToday());
+    entry->setIsBillable(true);
+    failing.context()->save();
+    TimeTracker tracker(failing.context(), models.business, [] { return reportsToday(); },
+        DocumentTesting::berlinCalendar(), std::make_unique<ManualTimer>());
+    TrackerTimeEntries time(&tracker);
+    OverviewView view(&models.reports, &models.documents, &time, &models.navigator,
+        [] { return reportsToday(); }, DocumentTesting::berlinCalendar());
+    view.resize(1180, 1000);
+    view.show();
+    StatCard *card = view.card(CardKind::unbilled);
+    const QString shown = QStringLiteral("Unbilled time: €60.00. 1:00 h ready to invoice");
+    ASSERT_EQ(card->accessibleName(), shown);
+
+    failing.breakTable("TimeEntry");
+    const qint64 before = tracker.revision();
+    failing.context()->insertNew<Client>();
+    failing.context()->processPendingChanges();
+    ASSERT_TRUE(OtherWriter::waitUntil([&] { return tracker.revision() > before; }));
+    view.refresh()->rebuildNow();
+
+    ASSERT_EQ(view.shown(), view.content());
+    EXPECT_EQ(card->accessibleName(), shown);
 }
 
 // Templates another computer made, changed and removed reach the open Overview's card without a
