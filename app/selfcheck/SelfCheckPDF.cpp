@@ -48,8 +48,9 @@ namespace SelfCheck {
 
 namespace {
 
-// Each wait for the Templates preview: a render of the sample, twice over on a slow machine.
-constexpr std::chrono::milliseconds templatePreviewWait {std::chrono::seconds(8)};
+// Each wait for the Templates preview: a render of the sample. Patience, not a limit: the wait
+// ends as soon as the preview shows, and a render on two busy cores takes many seconds.
+constexpr std::chrono::milliseconds templatePreviewWait {std::chrono::seconds(30)};
 
 PDFView *firstPDFView(QObject *parent)
 {
@@ -78,7 +79,7 @@ bool templatePreviewHasPages(QWidget *window)
 }
 
 // Each wait for a PDF to show: the editor's preview and the Preview window.
-constexpr std::chrono::milliseconds pdfShowWait {std::chrono::seconds(8)};
+constexpr std::chrono::milliseconds pdfShowWait {std::chrono::seconds(30)};
 
 // The export folder goes on every way out of the family, errors ignored.
 struct PDFExportScratch
