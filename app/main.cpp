@@ -9,6 +9,8 @@
 #include "app/start/InstanceActivation.h"
 #include "app/start/LibraryRefusal.h"
 #include "app/start/ProgramEntry.h"
+#include "app/start/SettingsScreens.h"
+#include "ui/views/settings/SettingsWindow.h"
 #include "app/start/ProgramOptions.h"
 #include "app/start/QuillmoorApplication.h"
 #include "app/start/Relaunch.h"
@@ -37,17 +39,13 @@
 #include "ui/models/time/TimeTracker.h"
 #include "ui/models/time/TimerSettings.h"
 #include "ui/pdf/TemporaryPDFs.h"
-#include "ui/views/assistant/AssistantSettings.h"
-#include "ui/views/backup/BackupSettings.h"
 #include "ui/views/backup/DesktopFileManager.h"
 #include "ui/views/sync/SidebarSyncStatus.h"
-#include "ui/views/sync/SyncSettings.h"
 #include "ui/views/catalog/CatalogView.h"
 #include "ui/views/clients/ClientsView.h"
 #include "ui/views/documents/DocumentsView.h"
 #include "ui/views/editor/DocumentEditor.h"
 #include "ui/views/editor/RecordPaymentSheet.h"
-#include "ui/views/email/EmailSettings.h"
 #include "ui/views/email/EmailSheet.h"
 #include "ui/views/lock/PasswordDialogPrompt.h"
 #include "ui/views/main/CommandMenus.h"
@@ -61,12 +59,9 @@
 #include "ui/views/search/QuickOpenPanel.h"
 #include "ui/views/reports/ReportsView.h"
 #include "ui/views/onboarding/OnboardingView.h"
-#include "ui/views/settings/GeneralSettings.h"
-#include "ui/views/settings/SettingsWindow.h"
 #include "ui/views/settings/SettingsWindowOpener.h"
 #include "ui/views/pdf/PDFDocumentExporter.h"
 #include "ui/views/pdf/PreviewPresenter.h"
-#include "ui/views/settings/TemplateSettingsView.h"
 #include "ui/views/time/TimeView.h"
 #include "ui/views/time/TrackedTimeSheet.h"
 #include "ui/views/time/TrayTimerScene.h"
@@ -173,29 +168,7 @@ int main(int argc, char **argv)
 
     // The settings window is made when first opened; screens reach it through the shared
     // opener, which must exist before they are made.
-    SettingsWindowOpener settings([&environment] {
-        auto window = std::make_unique<SettingsWindow>(
-            environment.navigator(), environment.business(), environment.businessError());
-        if (Business *business = environment.business()) {
-            window->setPane(SettingsTab::general,
-                new GeneralSettings(business, environment.settings(), window->presenter()));
-            window->setPane(SettingsTab::templates, new TemplateSettingsView(business));
-            window->setPane(SettingsTab::email, new EmailSettings(business));
-        }
-        BackupsModel *const backups = environment.backups();
-        const bool opened = environment.store() != nullptr;
-        window->setModelPane(SettingsTab::backups,
-            backups && opened ? new BackupSettings(backups, window->presenter()) : nullptr);
-        // A library that couldn't be opened is restored from its notice, here too.
-        LibraryRefusal::offerWayOut(window->storeErrorView(), environment, window->presenter());
-        AssistantsModel *const assistants = environment.assistants();
-        window->setModelPane(SettingsTab::assistants,
-            assistants ? new AssistantSettings(assistants, window->presenter()) : nullptr);
-        SyncModel *const sync = environment.syncModel();
-        window->setModelPane(
-            SettingsTab::icloud, sync ? new SyncSettings(sync, window->presenter()) : nullptr);
-        return window;
-    });
+    SettingsWindowOpener settings([&environment] { return SettingsScreens::make(environment); });
     SettingsOpener::setShared(&settings);
 
     // Recording a payment is offered once its sheet can be shown.

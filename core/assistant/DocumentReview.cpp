@@ -582,7 +582,7 @@ Document *DocumentReview::lastInvoice(const Client &client, const Document *exce
     for (const Document *document : std::as_const(invoices))
         ids.append(QVariant::fromValue(document->objectID()));
     QSet<ObjectID> withLines;
-    for (const RowSnapshot &row : client.managedObjectContext()->fetchRows(
+    for (const RowSnapshot &row : client.requireContext().fetchRows(
              {QString::fromLatin1(LineItem::entityName),
                  Predicate::in(QStringLiteral("document"), ids)
                      && Predicate::isNull(QStringLiteral("parent"))},

@@ -1,11 +1,19 @@
 #include "core/store/Record.h"
 
 #include "core/store/Context.h"
+#include "core/store/StoreError.h"
 #include "core/store/ValueCoding.h"
 
 #include <QUuid>
 
 Record::Record() = default;
+
+Context &Record::requireContext() const
+{
+    if (!m_context)
+        throw StoreError(QStringLiteral("The record is no longer in the library."));
+    return *m_context;
+}
 
 Record::~Record() = default;
 

@@ -36,6 +36,9 @@ public:
     [[nodiscard]] const EntityDescription &entity() const { return *m_entity; }
     // Null before insertion, and once a deletion was saved or merged.
     [[nodiscard]] Context *managedObjectContext() const { return m_context; }
+    // The context for a store call; throws StoreError when the record has none (deleted,
+    // or merged away by the duplicate clean-up while a screen still held it).
+    [[nodiscard]] Context &requireContext() const;
     [[nodiscard]] ObjectID objectID() const { return m_id; }
     [[nodiscard]] bool isInserted() const { return m_state == State::inserted; }
     [[nodiscard]] bool isUpdated() const { return m_state == State::updated; }

@@ -1,4 +1,5 @@
 #include "app/start/AppEnvironment.h"
+#include "app/start/SettingsScreens.h"
 
 #include "StartTesting.h"
 #include "channel/AssistantChannel.h"
@@ -21,6 +22,7 @@
 #include "ui/models/reports/ReportsModel.h"
 #include "ui/models/sync/SyncModel.h"
 #include "ui/views/main/FileDialogPanels.h"
+#include "ui/views/settings/SettingsWindow.h"
 #include "ui/models/time/TimeTracker.h"
 
 #include <QDateTime>
@@ -28,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QToolButton>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -596,6 +599,43 @@ TEST_F(AppEnvironmentTest, changes_from_another_writer_reach_the_open_document)
     ASSERT_NE(documents->session(), nullptr);
     EXPECT_EQ(documents->session()->document()->objectID(), survivor);
     EXPECT_FALSE(documents->remoteNotice());
+}
+
+// The other computer's business is the older one: the clean-up after an import merges this
+// one into it. Settings opened afterwards are made over the survivor, not the merged copy,
+// whose record no longer belongs to any context.
+TEST_F(AppEnvironmentTest, settings_after_the_clean_up_merged_the_business_away_open_over_the_survivor)
+{
+    AppEnvironment environment(sandbox.inputs({}));
+    Business *const mine = environment.business();
+    SyncCoordinator *const sync = environment.syncCoordinator();
+    ASSERT_TRUE(mine && sync);
+
+    Store other(DataModel::model(), Store::Location::directory(*environment.dataDirectory()));
+    std::unique_ptr<Context> writer = other.newContext();
+    writer->setTransactionAuthor(QStringLiteral("sync"));
+    auto *theirs = writer->insertNew<Business>();
+    theirs->setCreatedAt(QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC));
+    writer->save();
+    const ObjectID survivor
+        = environment.store()->managedObjectID(theirs->objectID().uriRepresentation()).value();
+    (void)sync->remoteChanges().process();
+    ASSERT_EQ(sync->cleanUpNow().total(), 1);
+    ASSERT_EQ(mine->managedObjectContext(), nullptr);
+
+    Business *const business = environment.business();
+    ASSERT_NE(business, nullptr);
+    EXPECT_EQ(business->objectID(), survivor);
+    EXPECT_EQ(business->managedObjectContext(), environment.store()->viewContext());
+
+    const std::unique_ptr<SettingsWindow> window = SettingsScreens::make(environment);
+    window->show();
+    for (const SettingsTab tab : allSettingsTabs) {
+        SCOPED_TRACE(rawValue(tab).toStdString());
+        window->tabButton(tab)->click();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->pane(tab)->isVisible() || !window->isTabShown(tab));
+    }
 }
 
 QCoro::Task<SyncAvailability> folderIsGone(std::vector<std::optional<QString>> *asked,

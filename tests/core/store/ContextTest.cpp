@@ -844,6 +844,8 @@ TEST_F(ContextTest, merged_deletions_take_records_out_of_the_context)
     QCoreApplication::processEvents();
 
     EXPECT_EQ(client->managedObjectContext(), nullptr);
+    // A screen still holding it gets an error for a store call through it, not a crash.
+    EXPECT_THROW((void)client->requireContext().fetch({"Client"}), StoreError);
     EXPECT_EQ(view->existingObject(client->objectID()), nullptr);
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).value<ObjectChanges>().deleted, QList<Record *> {client});

@@ -103,8 +103,13 @@ bool TemplateSettingsModel::hasLogo() const
 
 void TemplateSettingsModel::start()
 {
+    // A business merged away meanwhile has no context to make a sample in; the window made
+    // at the next opening shows the one that is left.
+    Context *const context = m_business->managedObjectContext();
+    if (!context)
+        return;
     // Made anew at each showing: the currency, language or terms may have changed meanwhile.
-    m_sample = SampleDocument::make(m_business->managedObjectContext(), m_business);
+    m_sample = SampleDocument::make(context, m_business);
     ++m_samples;
     showSettings();
 }

@@ -1,5 +1,7 @@
 #include "ui/views/settings/SettingsWindow.h"
 
+#include "core/model/Business.h"
+
 #include "ui/views/widgets/AccessibleToggle.h"
 
 #include "ui/views/lock/LockView.h"
@@ -151,6 +153,7 @@ SettingsWindow::SettingsWindow(
     , m_tabsPage(new QWidget(m_content))
     , m_panes(new QStackedWidget(m_tabsPage))
     , m_presenter(new DialogPresenter(this))
+    , m_business(business)
 {
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(tr("%1 Settings").arg(Identity::productName()));
@@ -299,6 +302,11 @@ void SettingsWindow::setModelPane(SettingsTab tab, QWidget *pane)
         m_syncAbsent = true;
     }
     showTabButtons();
+}
+
+bool SettingsWindow::hasLostItsBusiness() const
+{
+    return m_business && !m_business->managedObjectContext();
 }
 
 QWidget *SettingsWindow::pane(SettingsTab tab) const

@@ -61,6 +61,9 @@ public:
     // Null until the window was first locked.
     [[nodiscard]] LockView *lockView() const { return m_lockView; }
     [[nodiscard]] StoreErrorView *storeErrorView() const { return m_storeError; }
+    // True once the business the panes were made over left its context (the duplicate
+    // clean-up merged it into another computer's); the panes then change nothing.
+    [[nodiscard]] bool hasLostItsBusiness() const;
 
 private:
     static constexpr size_t tabCount = allSettingsTabs.size();
@@ -87,4 +90,5 @@ private:
     StoreErrorView *m_storeError = nullptr;
     LockView *m_lockView = nullptr;
     DialogPresenter *const m_presenter;
+    Business *const m_business;
 };

@@ -11,6 +11,9 @@ SettingsWindowOpener::~SettingsWindowOpener() = default;
 
 void SettingsWindowOpener::openSettings()
 {
+    // Panes over a business merged away since are made anew over the one that is left.
+    if (m_window && m_window->hasLostItsBusiness())
+        m_window.reset();
     if (!m_window)
         m_window = m_make();
     if (!m_window)

@@ -8,7 +8,8 @@
 class SettingsWindow;
 
 // Opens the settings window: makes it on first use, then shows it or brings it forward.
-// The window lives as long as the opener; closing it only hides it.
+// The window lives as long as the opener; closing it only hides it. One whose business was
+// merged away is made again at the next opening.
 class SettingsWindowOpener : public SettingsOpener
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "ui/views/settings/SettingsWindow.h"
 
 #include "tests/ui/views/settings/SettingsTesting.h"
+#include "core/store/Context.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/views/lock/LockView.h"
@@ -214,6 +215,33 @@ TEST_F(SettingsWindowTest, opener_makes_the_window_once)
 
     EXPECT_EQ(made, 1);
     ASSERT_TRUE(opener.window());
+    EXPECT_TRUE(opener.window()->isVisible());
+}
+
+// The duplicate clean-up merged the business the panes were made over into another one: the
+// next opening makes them over the one that is left, whose panes change it.
+TEST_F(SettingsWindowTest, opener_makes_the_window_again_once_its_business_was_merged_away)
+{
+    Business *current = store.business();
+    SettingsWindowOpener opener([&] { return std::make_unique<SettingsWindow>(&navigator, current); });
+    opener.openSettings();
+    const SettingsWindow *first = opener.window();
+    opener.openSettings();
+    ASSERT_EQ(opener.window(), first);
+
+    Context *const context = store.business()->managedObjectContext();
+    current = context->insertNew<Business>();
+    context->deleteObject(store.business());
+    context->save();
+    ASSERT_TRUE(first->hasLostItsBusiness());
+    // Still open meanwhile, its panes show what they had.
+    for (const SettingsTab tab : allSettingsTabs)
+        first->tabButton(tab)->click();
+    QCoreApplication::processEvents();
+    opener.openSettings();
+
+    ASSERT_NE(opener.window(), nullptr);
+    EXPECT_FALSE(opener.window()->hasLostItsBusiness());
     EXPECT_TRUE(opener.window()->isVisible());
 }
 
