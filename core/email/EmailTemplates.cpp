@@ -265,6 +265,12 @@ const Table &defaults()
     return table;
 }
 
+void requireContext(const Context *context)
+{
+    if (!context)
+        throw StoreError(QStringLiteral("The record is no longer in the library."));
+}
+
 // Newest first. Deleted records are left out, so that a restore answers at once, before
 // anything is saved.
 QList<EmailTemplate *> stored(EmailKind kind, DocumentLanguage language, Context *context)
@@ -308,6 +314,7 @@ bool isCustomized(EmailKind kind, DocumentLanguage language, Context *context)
 void set(const EmailText &text, EmailKind kind, DocumentLanguage language, Context *context,
     const QDateTime &now)
 {
+    requireContext(context);
     QList<EmailTemplate *> records = stored(kind, language, context);
     if (text == defaultText(kind, language)) {
         for (EmailTemplate *record : records)
@@ -329,6 +336,7 @@ void set(const EmailText &text, EmailKind kind, DocumentLanguage language, Conte
 
 void restoreDefault(EmailKind kind, DocumentLanguage language, Context *context)
 {
+    requireContext(context);
     for (EmailTemplate *record : stored(kind, language, context))
         context->deleteObject(record);
 }

@@ -29,6 +29,7 @@ namespace EmailTemplates {
 
 // Stores the text as the one record of its kind and language, deleting any others; the
 // built-in text deletes them all instead. `modifiedAt` changes only when the text does.
+// Both throw StoreError without a context (that of a business merged away meanwhile).
 void set(const EmailText &text, EmailKind kind, DocumentLanguage language, Context *context,
     const QDateTime &now = QDateTime::currentDateTimeUtc());
 // Deletes every stored text of the kind and language.

@@ -6,7 +6,8 @@
 
 #include <QList>
 
-// Fetches of lookups that only inform, where a failing store reads as "nothing found".
+// Fetches of lookups that only inform, where a failing store reads as "nothing found", and so
+// does a missing context (a record's, once the record was deleted or merged away).
 // Rules that an empty answer would mislead (numbering, tax rates, units, the business)
 // let StoreError through instead.
 namespace QuietFetch {
@@ -14,6 +15,8 @@ namespace QuietFetch {
 template<class T>
 [[nodiscard]] QList<T *> all(Context *context, const FetchRequest &request)
 {
+    if (!context)
+        return {};
     try {
         return context->fetchAs<T>(request);
     } catch (const StoreError &) {

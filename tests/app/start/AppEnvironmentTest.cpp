@@ -11,8 +11,13 @@
 #include "core/store/Context.h"
 #include "core/store/Record.h"
 #include "core/store/Store.h"
+#include "core/sync/ChangeExporter.h"
 #include "core/sync/CloudAccess.h"
+#include "core/sync/HybridClock.h"
+#include "core/sync/SyncChangeSet.h"
 #include "core/sync/SyncCoordinator.h"
+#include "core/sync/SyncEngine.h"
+#include "core/sync/SyncFolder.h"
 #include "core/values/Identity.h"
 #include "tests/core/store/StoreFiles.h"
 #include "ui/models/documents/DocumentsModel.h"
@@ -23,12 +28,17 @@
 #include "ui/models/sync/SyncModel.h"
 #include "ui/views/main/FileDialogPanels.h"
 #include "ui/views/settings/SettingsWindow.h"
+#include "ui/views/sync/SymbolRow.h"
 #include "ui/models/time/TimeTracker.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QToolButton>
 
@@ -636,6 +646,98 @@ TEST_F(AppEnvironmentTest, settings_after_the_clean_up_merged_the_business_away_
         QCoreApplication::processEvents();
         EXPECT_TRUE(window->pane(tab)->isVisible() || !window->isTabShown(tab));
     }
+}
+
+// Moves the stamps of the one other computer's change file `sequence` five years ahead, as a
+// broken clock would have written them.
+bool stampYearsAhead(const SyncFolder &folder, qint64 sequence)
+{
+    const QList<QUuid> devices = folder.devices();
+    if (devices.size() != 1)
+        return false;
+    QJsonObject file = QJsonDocument::fromJson(folder.read(devices.front(), sequence)).object();
+    QJsonArray records = file.value(QStringLiteral("records")).toArray();
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        QJsonObject record = records[i].toObject();
+        std::optional<HybridClock::Stamp> stamp
+            = HybridClock::Stamp::parsed(record.value(QStringLiteral("stamp")).toString());
+        if (!stamp)
+            return false;
+        stamp->milliseconds += qint64(5) * 365 * 24 * 3600 * 1000;
+        record.insert(QStringLiteral("stamp"), stamp->text());
+        records[i] = record;
+    }
+    file.insert(QStringLiteral("records"), records);
+    QFile out(folder.deviceFolder(devices.front()) + u'/' + SyncChangeSet::fileName(sequence));
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && out.write(QJsonDocument(file).toJson()) > 0;
+}
+
+// Another computer, whose business is older than this one's, wrote two change files, the
+// second from a clock years ahead. The settings are open on the Sync pane while the run refuses
+// that file and the clean-up after it merges this computer's business into the other's under
+// every open pane: the window lives on, through later changes too, and the pane names the file.
+TEST_F(AppEnvironmentTest, a_refused_file_and_the_clean_up_after_it_leave_the_open_settings_standing)
+{
+    const QString shared = sandbox.path(QStringLiteral("Shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    {
+        QSettings standard(sandbox.standardSettingsFile(), QSettings::IniFormat);
+        standard.setValue(SyncModel::Keys::enabled.toString(), true);
+        standard.setValue(SyncModel::Keys::folder.toString(), shared);
+    }
+    Store other(
+        DataModel::model(), Store::Location::directory(sandbox.path(QStringLiteral("other"))));
+    other.viewContext()->insertNew<Business>()->setCreatedAt(
+        QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC));
+    other.save();
+    ASSERT_GT(ChangeExporter(other, SyncFolder(shared)).run().records, 0);
+    other.viewContext()->insertNewObject(u"Client");
+    other.save();
+    ASSERT_GT(ChangeExporter(other, SyncFolder(shared)).run().records, 0);
+    ASSERT_TRUE(stampYearsAhead(SyncFolder(shared), 2));
+
+    AppEnvironment environment(sandbox.inputs({}));
+    Business *const mine = environment.business();
+    SyncModel *const model = environment.syncModel();
+    SyncCoordinator *const coordinator = environment.syncCoordinator();
+    SyncEngine *const engine = environment.syncEngine();
+    ASSERT_TRUE(mine && model && coordinator && engine);
+    const std::unique_ptr<SettingsWindow> window = SettingsScreens::make(environment);
+    window->show();
+    window->tabButton(SettingsTab::icloud)->click();
+    ASSERT_TRUE(window->pane(SettingsTab::icloud)->isVisible());
+    const auto *status = window->findChild<SymbolRow *>(QStringLiteral("syncStatus"));
+    ASSERT_NE(status, nullptr);
+
+    coordinator->start();
+    engine->start();
+    QDeadlineTimer patience(60'000);
+    while (!(engine->runs() > 0 && !engine->isRunning() && !mine->managedObjectContext()
+               && !coordinator->isCleanupPending())
+        && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(mine->managedObjectContext(), nullptr) << "the clean-up never merged the business";
+    // No further run comes between what the pane shows now and the checks below.
+    engine->stop();
+    ASSERT_EQ(model->state().title(), QStringLiteral("Not syncing"));
+    // Later changes reach the panes still open over the merged copy.
+    environment.business()->setName(QStringLiteral("Survivor"));
+    environment.store()->viewContext()->processPendingChanges();
+    environment.store()->save();
+    QCoreApplication::processEvents();
+    for (const SettingsTab tab : allSettingsTabs) {
+        window->tabButton(tab)->click();
+        QCoreApplication::processEvents();
+    }
+    window->tabButton(SettingsTab::icloud)->click();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(status->title(), QStringLiteral("Not syncing"));
+    EXPECT_TRUE(status->text().contains(QStringLiteral("/000000000002.json")))
+        << status->text().toStdString();
+    EXPECT_TRUE(window->hasLostItsBusiness());
 }
 
 QCoro::Task<SyncAvailability> folderIsGone(std::vector<std::optional<QString>> *asked,

@@ -1,6 +1,7 @@
 #include "core/email/EmailTemplates.h"
 
 #include "core/model/EmailTemplate.h"
+#include "core/store/StoreError.h"
 #include "core/values/JSON.h"
 #include "tests/core/documents/DocumentTesting.h"
 #include "tests/core/model/FailingStore.h"
@@ -192,4 +193,19 @@ TEST(EmailTemplates, a_failing_store_reads_as_nothing_stored)
     EmailTemplates::set({QStringLiteral("Mine"), QStringLiteral("Body")}, EmailKind::quote, german,
         store.context());
     EXPECT_TRUE(store.context()->hasChanges());
+}
+
+// The context of a business merged away by the sync clean-up: reading finds nothing stored,
+// and a change is refused with the store's error instead of reaching a missing context.
+TEST(EmailTemplates, without_a_context_reads_give_the_built_in_text_and_changes_are_refused)
+{
+    const auto german = DocumentLanguage::german;
+
+    EXPECT_EQ(EmailTemplates::text(EmailKind::invoice, german, nullptr),
+        EmailTemplates::defaultText(EmailKind::invoice, german));
+    EXPECT_FALSE(EmailTemplates::isCustomized(EmailKind::invoice, german, nullptr));
+    EXPECT_THROW(EmailTemplates::restoreDefault(EmailKind::invoice, german, nullptr), StoreError);
+    EXPECT_THROW(EmailTemplates::set({QStringLiteral("Mine"), QStringLiteral("Body")},
+                     EmailKind::invoice, german, nullptr),
+        StoreError);
 }

@@ -178,6 +178,10 @@ void EmailSettings::fillPlaceholderMenu()
 
 void EmailSettings::refresh()
 {
+    // The business was merged away by the sync clean-up: the texts stay as shown until the
+    // window is made again over the business that is left.
+    if (!context())
+        return;
     const DocumentLanguage shown = language();
     const int kindIndex = m_kindPicker->findData(int(rawValue(m_kind)));
     if (m_kindPicker->currentIndex() != kindIndex)

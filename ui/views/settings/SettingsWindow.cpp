@@ -1,6 +1,7 @@
 #include "ui/views/settings/SettingsWindow.h"
 
 #include "core/model/Business.h"
+#include "core/store/Context.h"
 
 #include "ui/views/widgets/AccessibleToggle.h"
 
@@ -216,6 +217,14 @@ SettingsWindow::SettingsWindow(
     layout->addWidget(m_tabBar);
     layout->addWidget(m_content);
 
+    if (Context *const context = business ? business->managedObjectContext() : nullptr) {
+        const auto lost = [this] {
+            if (hasLostItsBusiness())
+                emit businessLost();
+        };
+        connect(context, &Context::didSave, this, lost);
+        connect(context, &Context::objectsDidChange, this, lost);
+    }
     if (business) {
         setPane(SettingsTab::business, new BusinessSettings(business, m_presenter));
         setPane(SettingsTab::payments, new PaymentSettings(business));

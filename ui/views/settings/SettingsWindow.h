@@ -65,6 +65,10 @@ public:
     // clean-up merged it into another computer's); the panes then change nothing.
     [[nodiscard]] bool hasLostItsBusiness() const;
 
+signals:
+    // After the save or merge in which the business left its context (see above).
+    void businessLost();
+
 private:
     static constexpr size_t tabCount = allSettingsTabs.size();
 

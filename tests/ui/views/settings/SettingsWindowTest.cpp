@@ -18,7 +18,9 @@
 #include "ui/views/widgets/ContentUnavailable.h"
 
 #include <QAccessible>
+#include <QDeadlineTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -243,6 +245,31 @@ TEST_F(SettingsWindowTest, opener_makes_the_window_again_once_its_business_was_m
     ASSERT_NE(opener.window(), nullptr);
     EXPECT_FALSE(opener.window()->hasLostItsBusiness());
     EXPECT_TRUE(opener.window()->isVisible());
+}
+
+// The same while the window shows: it is made again at once in its place, on the same tab,
+// before a pane can change the merged copy.
+TEST_F(SettingsWindowTest, an_open_window_whose_business_was_merged_away_is_made_again_in_its_place)
+{
+    Business *current = store.business();
+    SettingsWindowOpener opener([&] { return std::make_unique<SettingsWindow>(&navigator, current); });
+    opener.openSettings();
+    navigator.setSettingsTab(SettingsTab::taxes);
+    const QPointer<SettingsWindow> first = opener.window();
+
+    Context *const context = store.business()->managedObjectContext();
+    current = context->insertNew<Business>();
+    context->deleteObject(store.business());
+    context->save();
+    QDeadlineTimer patience(10'000);
+    while (first && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    EXPECT_TRUE(first.isNull());
+    ASSERT_NE(opener.window(), nullptr);
+    EXPECT_FALSE(opener.window()->hasLostItsBusiness());
+    EXPECT_TRUE(opener.window()->isVisible());
+    EXPECT_EQ(opener.window()->shownTab(), SettingsTab::taxes);
 }
 
 TEST_F(SettingsWindowTest, grab)
