@@ -79,10 +79,12 @@ public:
         m_tick.start();
     }
 
+    // Counts the stretch since the last turn too: work that holds the thread to its very end
+    // gives the loop no turn after it.
     double stop()
     {
         m_tick.stop();
-        return m_longest;
+        return std::max(m_longest, m_since.nsecsElapsed() / 1e6);
     }
 
 private:

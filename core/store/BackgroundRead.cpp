@@ -75,4 +75,13 @@ Opener readerOf(const Store &store)
     };
 }
 
+Opener writerOf(const Store &store)
+{
+    return [model = &store.model(), location = store.location()]() -> std::unique_ptr<Store> {
+        Store::Options options;
+        options.remoteChangePollIntervalMs = 0;
+        return std::make_unique<Store>(*model, location, options);
+    };
+}
+
 } // namespace BackgroundRead

@@ -11,10 +11,10 @@
 class Context;
 class Store;
 
-// Reads on a thread of its own, through a store made there for that read alone (a read-only
-// connection over the app's library, say) and destroyed there once the read returns. What a
-// reader sees is the saved library: the caller decides whether its main context's unsaved
-// changes matter.
+// Reads (or writes) on a thread of its own, through a store made there for that work alone (a
+// read-only connection over the app's library, say) and destroyed there once the work returns,
+// with every record it made. What a reader sees is the saved library: the caller decides
+// whether its main context's unsaved changes matter.
 namespace BackgroundRead {
 
 // Opens the reader; called on the read's thread.
@@ -28,6 +28,11 @@ using Opener = std::function<std::unique_ptr<Store>()>;
 // A reader over the file `store` opened, with its model (which must outlive the read):
 // read-only, never looking for other writers.
 [[nodiscard]] Opener readerOf(const Store &store);
+
+// A writer over the file `store` opened, with its model (which must outlive the work): a
+// connection of its own that never looks for other writers; its saves reach the other stores
+// over the file as another writer's do.
+[[nodiscard]] Opener writerOf(const Store &store);
 
 // Copies, made on the calling thread, of the texts a read made. What a reader keeps lies in
 // its thread's heap among all it made and dropped, and every page still holding one of its

@@ -621,12 +621,11 @@ void Store::notifyPeers()
 {
     if (m_canonicalPath.isEmpty())
         return;
-    QList<Store *> peers;
-    {
-        QMutexLocker lock(&registry().mutex);
-        peers = registry().stores.values(m_canonicalPath);
-    }
-    for (Store *peer : std::as_const(peers)) {
+    // Told under the lock: a peer on another thread leaves the registry before it goes, and
+    // what was posted to it goes with it.
+    QMutexLocker lock(&registry().mutex);
+    const QList<Store *> peers = registry().stores.values(m_canonicalPath);
+    for (Store *peer : peers) {
         if (peer != this)
             QMetaObject::invokeMethod(peer, &Store::checkForRemoteChange, Qt::QueuedConnection);
     }

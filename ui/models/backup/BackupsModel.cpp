@@ -21,16 +21,21 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorotimer.h>
 
+#include <atomic>
 #include <chrono>
 
 namespace {
 
 // The export holds every client's and the business's details: the user's alone.
 constexpr unsigned exportMode = 0600;
-// Records an import adds between two turns of the event loop: a few milliseconds' work.
+// Records an import adds between two reports of its progress: a few milliseconds' work.
 constexpr int importStepRecords = 400;
+
+// The history's author of an import's save: another writer than the window ("app"), so that the
+// window's context merges its records as it does others', and no sync ("sync"), so that sync
+// sends them on.
+constexpr QStringView importAuthor = u"import";
 
 QString key(QStringView name)
 {
@@ -53,7 +58,21 @@ BackupsModel::BackupsModel(Store *store, QString dataDirectory, QSettings *setti
     refresh();
 }
 
-BackupsModel::~BackupsModel() = default;
+// One import on its thread: what it found, and whether the model still waits for it.
+struct BackupsModel::ImportRun
+{
+    std::atomic<bool> cancelled = false;
+    // Written on the import's thread, read once it ended.
+    std::optional<DataArchive::Summary> summary;
+    QString failure;
+};
+
+BackupsModel::~BackupsModel()
+{
+    // An import no one waits for any more ends before it saves.
+    if (m_importRun)
+        m_importRun->cancelled = true;
+}
 
 QString BackupsModel::folder(const QString &dataDirectory, const QSettings &settings)
 {
@@ -342,6 +361,20 @@ void BackupsModel::setImportProgress(std::optional<double> progress)
     emit importProgressChanged();
 }
 
+void BackupsModel::postImportProgress(const QPointer<BackupsModel> &model, double progress)
+{
+    // Through the application object, which outlives the model: the model may go meanwhile.
+    if (QCoreApplication *const application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            application,
+            [model, progress] {
+                if (model && model->importing())
+                    model->setImportProgress(progress);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 QCoro::Task<std::optional<DataArchive::Summary>> BackupsModel::importData(QByteArray bytes)
 {
     if (importing())
@@ -351,9 +384,9 @@ QCoro::Task<std::optional<DataArchive::Summary>> BackupsModel::importData(QByteA
         fail(tr("Couldn't import"), noLibraryText());
         co_return std::nullopt;
     }
-    Context *const view = m_store->viewContext();
     try {
-        // Earlier edits are kept apart from the import, so that a rollback drops only it.
+        // The import compares the file with the saved library, and adds to it beside the
+        // window: earlier edits are saved first, so that it sees them and stays apart from them.
         m_store->save();
     } catch (const StoreError &error) {
         fail(tr("Couldn't import"), error.message());
@@ -389,47 +422,56 @@ QCoro::Task<std::optional<DataArchive::Summary>> BackupsModel::importData(QByteA
         fail(tr("Couldn't import"), read.failure);
         co_return std::nullopt;
     }
-    // Owned by the model too, so that it never outlives the view context.
-    auto *const importContext = new Context(view);
-    importContext->setParent(this);
-    importContext->setName(QStringLiteral("import"));
-    const QPointer<Context> context(importContext);
-    ChangeSet pushed;
-    connect(importContext, &Context::didSave, this,
-        [&pushed](const ChangeSet &changes) { pushed = changes; });
-    std::optional<DataArchive::Summary> summary;
-    QString failure;
-    try {
-        // Without a reader (it couldn't open), the import reads the holdings itself.
-        DataArchive::Import import(std::move(*read.records), *context, std::move(*held));
-        while (!import.step(importStepRecords)) {
-            setImportProgress(import.progress());
-            // Lets the window draw and take input between steps.
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-            if (!self || !context)
-                co_return std::nullopt;
+    // The records are added and saved in one transaction through a store of their own on
+    // another thread, where they and the parsed file are also dropped: the window's context
+    // hears of them as of any other writer's records, by ID, and keeps none of them.
+    auto run = std::make_shared<ImportRun>();
+    m_importRun = run;
+    BackgroundRead::Opener open
+        = [open = BackgroundRead::writerOf(*m_store), run]() -> std::unique_ptr<Store> {
+        try {
+            return open();
+        } catch (const StoreError &error) {
+            run->failure = error.message();
+            throw;
         }
-        summary = import.summary();
-        context->save();
-        m_store->save();
-    } catch (const StoreError &error) {
-        summary.reset();
-        failure = error.message();
-        // What reached the view context is taken out again; edits made meanwhile stay.
-        if (!pushed.inserted.isEmpty() || !pushed.updated.isEmpty() || !pushed.deleted.isEmpty())
-            view->rollback(pushed);
-    }
-    delete context.data();
-    // The parsed file and the records compared with it are gone; their pages go back.
-    BackgroundRead::releaseFreePages();
+    };
+    QFuture<void> importing = BackgroundRead::run(std::move(open),
+        [run, self, records = std::move(*read.records), holdings = std::move(*held)](
+            Context *context) mutable {
+            context->setName(QStringLiteral("import"));
+            context->setTransactionAuthor(importAuthor.toString());
+            try {
+                // Without a reader (it couldn't open), the import reads the holdings itself.
+                DataArchive::Import import(std::move(records), *context, std::move(holdings));
+                while (!import.step(importStepRecords)) {
+                    if (run->cancelled)
+                        return;
+                    postImportProgress(self, import.progress());
+                }
+                context->save();
+                run->summary = import.summary();
+            } catch (const StoreError &error) {
+                // The save's transaction was rolled back: the library is as it was.
+                run->failure = error.message();
+            }
+        });
+    read = Read();
+    held.reset();
+    co_await importing;
+    if (!self)
+        co_return std::nullopt;
+    m_importRun.reset();
     setImportProgress(std::nullopt);
-    if (!summary) {
-        fail(tr("Couldn't import"), failure);
+    if (!run->summary) {
+        fail(tr("Couldn't import"),
+            run->failure.isEmpty() ? tr("The library couldn't be opened.") : run->failure);
         co_return std::nullopt;
     }
     setMessage(Message {
-        summary->addedCount() != 0 ? tr("Imported") : tr("Nothing to import"), summary->text()});
-    co_return summary;
+        run->summary->addedCount() != 0 ? tr("Imported") : tr("Nothing to import"),
+        run->summary->text()});
+    co_return run->summary;
 }
 
 QCoro::Task<> BackupsModel::chooseFolder()

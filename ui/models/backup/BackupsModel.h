@@ -11,10 +11,12 @@
 #include <QList>
 #include <QLocale>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimeZone>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -134,10 +136,11 @@ public:
     // Saves (unless there is no library to save, or it refuses saves for damage), stages the
     // backup for the next launch, turns sync off when on, relaunches.
     void restore(const BackupFile &file);
-    // Adds what an export holds and saves; nothing on failure (the import is rolled back).
-    // The file is read off the main thread and its records added a few at a time in a context
-    // of their own, so that the window stays live and edits made meanwhile stay apart from
-    // the import. One import at a time: another answers nothing.
+    // Adds what an export holds and saves it in one transaction; nothing on failure. Pending
+    // edits are saved first. The file is read, compared with the library and its records
+    // added and saved on other threads, through a store of their own, so that the window
+    // stays live and its context keeps none of the records: it hears of them as of another
+    // writer's. One import at a time: another answers nothing.
     QCoro::Task<std::optional<DataArchive::Summary>> importData(QByteArray bytes);
     // Whether an import is under way, and how far it got, from 0 to 1.
     [[nodiscard]] bool importing() const { return m_importProgress.has_value(); }
@@ -157,8 +160,12 @@ signals:
     void importProgressChanged();
 
 private:
+    struct ImportRun;
+
     void settingChanged();
     void setImportProgress(std::optional<double> progress);
+    // Tells the model on the main thread how far its import got; called on the import's thread.
+    static void postImportProgress(const QPointer<BackupsModel> &model, double progress);
     void fail(const QString &title, const QString &text);
     // Throws StoreError without a store.
     void requireStore() const;
@@ -181,4 +188,5 @@ private:
     };
     QHash<QString, CachedInfo> m_infos;
     std::optional<double> m_importProgress;
+    std::shared_ptr<ImportRun> m_importRun;
 };

@@ -5,6 +5,8 @@
 #include "core/store/Context.h"
 #include "core/store/FetchRequest.h"
 #include "core/store/Record.h"
+#include "core/store/Store.h"
+#include "core/sync/RemoteChanges.h"
 #include "core/values/JSON.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/ui/models/backup/BackupsTesting.h"
@@ -13,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QTest>
 #include <QTimeZone>
 #include <QTimer>
 #include <QUuid>
@@ -44,6 +48,15 @@ qint64 clients(Library &library)
     FetchRequest request;
     request.entityName = QStringLiteral("Client");
     return library.store->viewContext()->count(request);
+}
+
+// A trigger written into the library's file beside the store, to make its writes fail.
+void addTrigger(const Library &library, const char *statement)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(library.store->filePath()).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
 }
 
 // A zip with the given entries, each deflated at the fastest level.
@@ -160,14 +173,8 @@ TEST(BackupsModel, a_failing_save_makes_no_backup_and_says_why)
 {
     Library library;
     library.store->viewContext()->insertNewObject("Client");
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(library.store->filePath()).constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                  "CREATE TRIGGER refuse BEFORE INSERT ON Client BEGIN SELECT RAISE(ABORT, "
-                  "'refused'); END;",
-                  nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    sqlite3_close(db);
+    addTrigger(library,
+        "CREATE TRIGGER refuse BEFORE INSERT ON Client BEGIN SELECT RAISE(ABORT, 'refused'); END;");
 
     EXPECT_EQ(backUp(*library.model, true, at(1)), std::nullopt);
     ASSERT_TRUE(library.model->message());
@@ -381,8 +388,59 @@ TEST(BackupsModel, a_large_import_shows_its_progress_while_the_window_goes_on)
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
     EXPECT_FALSE(model.importing());
     EXPECT_EQ(clients(library), 3001);
-    EXPECT_FALSE(library.store->viewContext()->hasChanges());
+    // The edit made meanwhile is the window's own, left to its autosave, and untouched.
+    EXPECT_EQ(library.store->viewContext()->insertedObjects().size(), 1);
     EXPECT_EQ(model.message()->title, "Imported");
+}
+
+TEST(BackupsModel, an_import_reaches_the_window_as_another_writers_records_kept_out_of_its_context)
+{
+    Library library;
+    Context *const view = library.store->viewContext();
+    view->insertNewObject("Client")->setStringValue(u"name", "Ann");
+    library.store->save();
+    // The window follows other writers' saves as the app does.
+    RemoteChanges remote(library.store.get(), std::nullopt);
+    QSet<ObjectID> heard;
+    remote.onChanges = [&heard](const RemoteChanges::Batch &batch) {
+        heard.unite(batch.inserted.value("Client"));
+    };
+    remote.start();
+
+    const std::optional<DataArchive::Summary> summary
+        = QCoro::waitFor(library.model->importData(BackupsTesting::clientsExport(3000)));
+
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(QTest::qWaitFor([&heard] { return heard.size() >= 3000; }, 60'000));
+    EXPECT_EQ(heard.size(), 3000);
+    EXPECT_EQ(clients(library), 3001);
+    EXPECT_FALSE(view->hasChanges());
+    // Known by ID alone: not one of the records was made in the window's context.
+    for (const ObjectID &id : std::as_const(heard))
+        ASSERT_EQ(view->registeredObject(id), nullptr);
+}
+
+TEST(BackupsModel, an_import_whose_save_fails_midway_leaves_the_library_as_it_was)
+{
+    Library library;
+    library.store->viewContext()->insertNewObject("Client")->setStringValue(u"name", "Ann");
+    library.store->save();
+    const HistoryToken before = library.store->currentHistoryToken();
+    // The file fills up a thousand clients into the import's save.
+    addTrigger(library,
+        "CREATE TRIGGER full BEFORE INSERT ON Client WHEN (SELECT COUNT(*) FROM Client) >= 1000 "
+        "BEGIN SELECT RAISE(ABORT, 'full'); END;");
+
+    EXPECT_EQ(QCoro::waitFor(library.model->importData(BackupsTesting::clientsExport(3000))),
+        std::nullopt);
+
+    ASSERT_TRUE(library.model->message());
+    EXPECT_EQ(library.model->message()->title, "Couldn't import");
+    EXPECT_FALSE(library.model->message()->text.isEmpty());
+    EXPECT_FALSE(library.model->importing());
+    EXPECT_EQ(clients(library), 1);
+    EXPECT_FALSE(library.store->viewContext()->hasChanges());
+    EXPECT_EQ(library.store->currentHistoryToken(), before);
 }
 
 TEST(BackupsModel, a_backups_description_is_read_from_its_own_entry_alone)
