@@ -6,13 +6,13 @@
 #include "core/store/StoreError.h"
 #include "core/store/SyncTables.h"
 #include "core/sync/ChangeExporter.h"
+#include "core/sync/FolderWatcher.h"
 #include "core/sync/SyncFolder.h"
 #include "core/sync/SyncKeys.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QScopeGuard>
@@ -161,9 +161,8 @@ void SyncEngine::start()
     m_saves = connect(m_store->viewContext(), &Context::didSave, this, [this] {
         m_saveTimer->start(saveDelay, [this] { syncNow(); });
     });
-    m_watcher = new QFileSystemWatcher(this);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &SyncEngine::folderChanged);
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &SyncEngine::folderChanged);
+    m_watcher = new FolderWatcher(fileSystem.access, this);
+    connect(m_watcher, &FolderWatcher::changed, this, &SyncEngine::folderChanged);
     m_pollTimer->start();
     syncNow();
 }
@@ -482,11 +481,8 @@ QCoro::Task<> SyncEngine::watchFolder()
     const std::optional<QStringList> paths = co_await std::move(listing);
     if (!self || !m_watcher || !paths)
         co_return;
-    const QStringList watched = m_watcher->directories();
-    for (const QString &path : *paths) {
-        if (!watched.contains(path))
-            m_watcher->addPath(path);
-    }
+    // Adding a watch looks at the path again: on the watcher's thread, never here.
+    m_watcher->watch(*paths);
 }
 
 SyncEvent SyncEngine::begin(SyncEvent::Kind kind)

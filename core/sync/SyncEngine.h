@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-class QFileSystemWatcher;
+class FolderWatcher;
 class QTimer;
 class Store;
 
@@ -27,8 +27,8 @@ class Store;
 // poll every minute (watchers miss network shares) and syncNow().
 //
 // Every look into the folder, and every read, write, listing and rename there, runs on a folder
-// thread with the time-out; this thread prepares what to write from the library and applies
-// what was read. A call that outlives its time-out leaves the folder unavailable until it
+// thread with the time-out, and watches are added on a thread of their own (FolderWatcher); this
+// thread prepares what to write from the library and applies what was read. A call that outlives its time-out leaves the folder unavailable until it
 // ends: nothing else is written beside a write that may still land.
 //
 // Every phase is reported as a SyncEvent when it starts and when it ends, with one id; a
@@ -52,7 +52,8 @@ public:
     // The file-system calls of the folder check, replaceable in tests: `status` answers 0 and
     // the path's file-system device for a folder, else an errno (ENOTDIR for something else).
     // `access` is told of every other call into the folder, on the thread that makes it
-    // (SyncFolder::Access): tests make the folder slow with it.
+    // (SyncFolder::Access), adding a watch ("watch") included: tests make the folder slow with
+    // it.
     struct FileSystem
     {
         std::function<int(const QString &path, quint64 &device)> status;
@@ -116,7 +117,7 @@ private:
     QString m_folder;
     std::unique_ptr<DelayTimer> m_saveTimer;
     std::unique_ptr<ChangeImporter> m_importer;
-    QFileSystemWatcher *m_watcher = nullptr;
+    FolderWatcher *m_watcher = nullptr;
     QTimer *m_folderTimer = nullptr;
     QTimer *m_pollTimer = nullptr;
     QMetaObject::Connection m_saves;

@@ -444,6 +444,45 @@ TEST_F(SyncEngineTest, a_slow_folder_never_holds_the_event_loop)
     EXPECT_EQ(storedClients(a.store), 3);
 }
 
+// A share that hangs as soon as a watch is added: the runs still complete, since no watch is
+// added on this thread; once the share answers, the watch notices the other computer's file.
+TEST_F(SyncEngineTest, a_hung_watch_never_holds_the_event_loop)
+{
+    Computer a(path("a"), shared());
+    Computer b(path("b"), shared());
+    QThread *const mainThread = QThread::currentThread();
+    std::atomic<bool> release = false;
+    std::atomic<int> watches = 0;
+    std::atomic<int> callsHere = 0;
+    a.engine->fileSystem.access = [&](QStringView call, const QString &) {
+        if (call != u"watch")
+            return;
+        ++watches;
+        // Here it would hang the test instead of failing it.
+        if (QThread::currentThread() == mainThread) {
+            ++callsHere;
+            return;
+        }
+        while (!release)
+            QThread::msleep(5);
+    };
+    ASSERT_TRUE(b.run());
+
+    ASSERT_TRUE(a.run());
+    ASSERT_TRUE(waitUntil([&] { return watches > 0; }));
+    ASSERT_TRUE(a.run());
+    release = true;
+
+    EXPECT_EQ(callsHere, 0);
+    EXPECT_FALSE(a.lastError(SyncEvent::Kind::importChanges));
+    const int runs = a.engine->runs();
+    b.store.viewContext()->insertNewObject(u"Client");
+    b.store.save();
+    ASSERT_TRUE(b.run());
+    EXPECT_TRUE(waitUntil([&] { return a.engine->runs() > runs && !a.engine->isRunning(); }));
+    EXPECT_EQ(storedClients(a.store), 1);
+}
+
 // A write that hangs past the time-out: the run ends with the folder unavailable, no other
 // run writes beside it while it hangs, and once it lands the next run adopts the file.
 TEST_F(SyncEngineTest, a_hung_write_times_out_and_nothing_writes_beside_it)
