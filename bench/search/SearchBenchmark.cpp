@@ -143,6 +143,21 @@ BENCHMARK_CAPTURE(BM_Query, full_number, QStringLiteral("INV-2024-01234"))
 BENCHMARK_CAPTURE(BM_Query, no_match, QStringLiteral("zzqx"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Query, empty, QString())->Unit(benchmark::kMillisecond);
 
+// The first keystroke: a single letter matches nearly every entry, and nothing typed before
+// narrows it (the letters alternate).
+void BM_FirstLetter(benchmark::State &state)
+{
+    const QuickSearch::Ranking &prepared = ranking();
+    bool other = false;
+    for (auto _ : state) {
+        other = !other;
+        benchmark::DoNotOptimize(
+            prepared.results(other ? QStringLiteral("i") : QStringLiteral("a"), 6, 30).size());
+    }
+    state.SetLabel("target < 20 ms with the repaint");
+}
+BENCHMARK(BM_FirstLetter)->Unit(benchmark::kMillisecond);
+
 void BM_PlainResults(benchmark::State &state)
 {
     const QList<SearchItem> &items = index();

@@ -685,6 +685,26 @@ void Ranking::ranked(const QStringList &queryWords,
     const std::function<bool(const SearchItem &, int64_t)> &take) const
 {
     const Data &data = *d;
+    const size_t count = data.dates.size();
+    // The arrays of a query, kept for the thread's next one: blocks this large come fresh
+    // from the system page by page, and filling them cost more than the search itself. Sized
+    // for the empty query too, so that the palette's opening readies them for the first
+    // keystroke.
+    struct Scratch
+    {
+        std::vector<int32_t> matchedWords;
+        std::vector<int64_t> points;
+        std::vector<int32_t> matching;
+        std::vector<int32_t> ranked;
+    };
+    thread_local Scratch scratch;
+    std::vector<int32_t> &matchedWords = scratch.matchedWords;
+    std::vector<int64_t> &points = scratch.points;
+    std::vector<int32_t> &matching = scratch.matching;
+    matchedWords.assign(count, 0);
+    points.assign(count, 0);
+    matching.clear();
+    matching.reserve(count);
     if (queryWords.isEmpty()) {
         for (const SearchItem &item : data.items) {
             if (!take(item, 0))
@@ -695,10 +715,6 @@ void Ranking::ranked(const QStringList &queryWords,
     // Entries that hold every word so far (`matchedWords` counts them), in the tie order, with
     // their points. A word is looked for in one pass over the whole text, or only in the
     // entries still matching once few are left.
-    const size_t count = data.dates.size();
-    std::vector<int32_t> matchedWords(count, 0);
-    std::vector<int64_t> points(count, 0);
-    std::vector<int32_t> matching;
     // A query that grew from the last one can only match entries the last one matched.
     bool narrowed = false;
     {
@@ -708,11 +724,17 @@ void Ranking::ranked(const QStringList &queryWords,
         for (qsizetype w = 0; narrowed && w < last.size(); ++w)
             narrowed = queryWords[w].contains(last[w]);
         if (narrowed)
-            matching = data.narrowing.matching;
+            matching.assign(data.narrowing.matching.begin(), data.narrowing.matching.end());
     }
     for (qsizetype w = 0; w < queryWords.size(); ++w) {
         const QString &word = queryWords[w];
         const QStringMatcher matcher(word, Qt::CaseSensitive);
+        // A first keystroke's single letter is in nearly every entry: the plain character search
+        // runs over the text in wide steps where the matcher's skip table would go one by one.
+        const auto nextAt = [&](qsizetype from) {
+            return word.size() == 1 ? QStringView(data.text).indexOf(word.front(), from)
+                                    : matcher.indexIn(data.text, from);
+        };
         const auto found = [&](size_t entry) {
             matchedWords[entry] = int32_t(w + 1);
             points[entry] += pointsInTitle(
@@ -720,8 +742,7 @@ void Ranking::ranked(const QStringList &queryWords,
         };
         if (!narrowed && (w == 0 || matching.size() * 4 > count)) {
             size_t entry = 0;
-            for (qsizetype at = matcher.indexIn(data.text, 0); at >= 0;
-                 at = matcher.indexIn(data.text, data.starts[entry + 1])) {
+            for (qsizetype at = nextAt(0); at >= 0; at = nextAt(data.starts[entry + 1])) {
                 while (data.starts[entry + 1] <= at)
                     ++entry;
                 if (matchedWords[entry] == w)
@@ -766,7 +787,8 @@ void Ranking::ranked(const QStringList &queryWords,
         next[bucket] = placed;
         placed += counts[bucket];
     }
-    std::vector<int32_t> ranked(matching.size(), 0); // positions in the tie order
+    std::vector<int32_t> &ranked = scratch.ranked; // positions in the tie order
+    ranked.assign(matching.size(), 0);
     for (int32_t entry : matching)
         ranked[size_t(next[size_t(points[size_t(entry)] / kPointStep)]++)] = entry;
     for (int32_t position : ranked) {
