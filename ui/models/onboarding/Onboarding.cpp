@@ -39,6 +39,7 @@ Onboarding::Onboarding(Business *business, OnboardingAssistants *assistants, Nav
     QSettings *settings, bool isPresented, Log log, QObject *parent)
     : QObject(parent)
     , m_business(business)
+    , m_context(business->managedObjectContext())
     , m_assistants(assistants)
     , m_navigator(navigator)
     , m_settings(settings)
@@ -130,7 +131,9 @@ void Onboarding::next()
 
 void Onboarding::finish(bool addingSamples)
 {
-    Context *context = m_business->managedObjectContext();
+    Context *const context = m_context;
+    if (!context)
+        return;
     try {
         context->save();
     } catch (const StoreError &error) {
@@ -171,7 +174,9 @@ void Onboarding::removeSampleData()
         setFailure(tr("The sample data record can't be read, so nothing was removed."));
         return;
     }
-    Context *const context = m_business->managedObjectContext();
+    Context *const context = m_context;
+    if (!context)
+        return;
     emit removingSampleData(added->documents);
     const auto over = qScopeGuard([this, context] {
         // Told now, while those who follow deletions can still tell why they happened.

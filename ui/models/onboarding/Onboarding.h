@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 
@@ -9,6 +10,7 @@
 #include <optional>
 
 class Business;
+class Context;
 class Navigator;
 class OnboardingAssistants;
 class QSettings;
@@ -90,6 +92,9 @@ signals:
 
 private:
     Business *const m_business;
+    // The business's context when made: the library's main context, which stays when the sync
+    // clean-up merges the business into another computer's.
+    const QPointer<Context> m_context;
     OnboardingAssistants *const m_assistants; // may be null
     Navigator *const m_navigator;
     QSettings *const m_settings;

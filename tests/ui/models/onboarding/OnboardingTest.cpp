@@ -274,3 +274,24 @@ TEST_F(OnboardingTest, a_failing_removal_keeps_the_record_for_another_try)
     EXPECT_TRUE(settings->contains(Onboarding::sampleKey));
     EXPECT_TRUE(onboarding->hasSampleData());
 }
+
+// The sync clean-up merged the business the welcome was made over into another computer's:
+// the sample set still goes into the library, and out of it again.
+TEST_F(OnboardingTest, samples_come_and_go_after_the_business_was_merged_away)
+{
+    const auto onboarding = make();
+    store.context()->insertNew<Business>();
+    store.context()->deleteObject(business);
+    store.context()->save();
+    ASSERT_EQ(business->managedObjectContext(), nullptr);
+
+    onboarding->finish(true);
+    ASSERT_EQ(onboarding->failure(), std::nullopt);
+    EXPECT_EQ(store.context()->fetchAs<Client>(FetchRequest {}).size(), 1);
+    onboarding->removeSampleData();
+
+    EXPECT_EQ(onboarding->failure(), std::nullopt);
+    EXPECT_FALSE(onboarding->hasSampleData());
+    EXPECT_TRUE(store.context()->fetchAs<Client>(FetchRequest {}).isEmpty());
+    EXPECT_TRUE(store.context()->fetchAs<Document>(FetchRequest {}).isEmpty());
+}
