@@ -47,10 +47,24 @@ ReadBack readBack(Store &store, const QString &number)
     return result;
 }
 
+// What the family records, in the order a passing run records it.
+QStringList databaseChecks()
+{
+    return {
+        QStringLiteral("the database is Library.sqlite in the self-check folder"),
+        QStringLiteral("an invoice saves and reads back"),
+        QStringLiteral("its items keep their order"),
+        QStringLiteral("its sub-item stays under its item"),
+        QStringLiteral("a client with documents can't be deleted"),
+        QStringLiteral("so confirming keeps it"),
+    };
+}
+
 } // namespace
 
 void checkDatabase(Store *store, ClientsModel *clients)
 {
+    declare(databaseChecks());
     const QString path = store && !store->location().isInMemory() ? store->filePath() : QString();
     check(QStringLiteral("the database is Library.sqlite in the self-check folder"),
         !path.isEmpty() && QFileInfo(path).fileName() == Store::fileName

@@ -51,10 +51,24 @@ QString titleDetail(const QWidget *window)
     return QStringLiteral("title \"%1\"").arg(window->windowTitle());
 }
 
+// What the family records, in the order a passing run records it.
+QStringList mainWindowChecks()
+{
+    return {
+        QStringLiteral("one main window is open"),
+        QStringLiteral("the window starts on Overview"),
+        QStringLiteral("the Go menu lists every section with its shortcut"),
+        QStringLiteral("Go › Reports shows Reports"),
+        QStringLiteral("Go › Clients shows Clients"),
+        QStringLiteral("Go › Overview shows Overview"),
+    };
+}
+
 } // namespace
 
 QCoro::Task<> checkMainWindow()
 {
+    declare(mainWindowChecks());
     const QList<QMainWindow *> found = mainWindows();
     check(QStringLiteral("one main window is open"), found.size() == 1,
         QStringLiteral("%1 windows").arg(found.size()));

@@ -30,10 +30,13 @@
 #include <QMainWindow>
 #include <QProcessEnvironment>
 #include <QSaveFile>
+#include <QSet>
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace SelfCheck {
 
@@ -51,14 +54,30 @@ QString &runningFamily()
     return id;
 }
 
+// What the running family declared; `open` while it runs under the rule.
+struct Declarations
+{
+    bool open = false;
+    qsizetype firstCheck = 0; // where the family's checks start in the list
+    QStringList names;
+};
+
+Declarations &declarations()
+{
+    static Declarations declared;
+    return declared;
+}
+
 // The harness's own checks (the store, the business, an unfinished run) belong to the run.
-const QString runFamily = QStringLiteral("run");
+const QString harnessFamily = QStringLiteral("run");
 const QString mainWindowFamily = QStringLiteral("mainWindow");
 
 using SteadyClock = std::chrono::steady_clock;
 
+} // namespace
+
 // A family that doesn't hold a check of its own must not end the run with an exception.
-QCoro::Task<> runGuarded(const Family &family, const Subjects &subjects)
+QCoro::Task<> runFamily(const Family &family, const Subjects &subjects)
 {
     // Each family starts where a person would be: in the main window. Without a window manager
     // nobody hands activation back when a family's sheet or dialog closes, and the next
@@ -68,14 +87,18 @@ QCoro::Task<> runGuarded(const Family &family, const Subjects &subjects)
         window->activateWindow();
         co_await waitUntil([window] { return QApplication::activeWindow() == window; });
     }
-    setCurrentFamily(family.id);
+    beginFamily(family.id);
+    QString cause;
     try {
         co_await family.run(subjects);
     } catch (const std::exception &error) {
-        check(QStringLiteral("the %1 checks run to their end").arg(family.id), false,
-            QString::fromUtf8(error.what()));
+        cause = QString::fromUtf8(error.what());
+        check(QStringLiteral("the %1 checks run to their end").arg(family.id), false, cause);
     }
+    endFamily(cause);
 }
+
+namespace {
 
 QCoro::Task<> runAll(QString reportPath, Scene scene)
 {
@@ -104,7 +127,7 @@ void writeReportFile(const QString &path, const QByteArray &bytes)
 QList<Check> unfinished(const QString &detail)
 {
     QList<Check> list = checks();
-    list.append({unfinishedCheckName(), false, detail, runFamily});
+    list.append({unfinishedCheckName(), false, detail, harnessFamily});
     return list;
 }
 
@@ -129,6 +152,13 @@ const QList<Check> &checks()
 
 void check(const QString &name, bool passed, const QString &detail)
 {
+    const Declarations &declared = declarations();
+    if (passed && declared.open && !declared.names.contains(name)) {
+        recorded().append({name, false,
+            QStringLiteral("not declared by the %1 checks; saw: %2").arg(runningFamily(), detail),
+            runningFamily()});
+        return;
+    }
     recorded().append({name, passed, detail, runningFamily()});
 }
 
@@ -136,6 +166,48 @@ void clearChecks()
 {
     recorded().clear();
     runningFamily().clear();
+    declarations() = {};
+}
+
+void declare(const QStringList &names)
+{
+    Declarations &declared = declarations();
+    // A family called outside a run, as tests do, keeps to its declarations all the same.
+    if (!declared.open)
+        declared = {true, recorded().size(), {}};
+    declared.names.append(names);
+}
+
+void beginFamily(const QString &id)
+{
+    setCurrentFamily(id);
+    declarations() = {true, recorded().size(), {}};
+}
+
+void endFamily(const QString &cause)
+{
+    const Declarations declared = std::exchange(declarations(), {});
+    if (!declared.open)
+        return;
+    const QList<Check> ran = recorded().mid(declared.firstCheck);
+    QString why = cause;
+    if (why.isEmpty()) {
+        const auto failed
+            = std::find_if(ran.begin(), ran.end(), [](const Check &one) { return !one.passed; });
+        why = failed == ran.end()
+            ? QStringLiteral("the %1 checks ended before it").arg(currentFamily())
+            : QStringLiteral("“%1” failed").arg(failed->name);
+    }
+    QSet<QString> done;
+    for (const Check &one : ran)
+        done.insert(one.name);
+    for (const QString &name : declared.names) {
+        if (!done.contains(name)) {
+            recorded().append(
+                {name, false, QStringLiteral("not reached: ") + why, currentFamily()});
+            done.insert(name);
+        }
+    }
 }
 
 void setCurrentFamily(const QString &id)
@@ -410,9 +482,10 @@ void start(const QString &reportPath, const Scene &scene)
 
 QCoro::Task<> run(const Scene &scene, const QString &reportPath)
 {
-    setCurrentFamily(mainWindowFamily);
+    beginFamily(mainWindowFamily);
     co_await checkMainWindow();
-    setCurrentFamily(runFamily);
+    endFamily();
+    setCurrentFamily(harnessFamily);
 
     AppEnvironment *const environment = scene.environment;
     Subjects subjects;
@@ -443,10 +516,10 @@ QCoro::Task<> run(const Scene &scene, const QString &reportPath)
     for (const Family &family : families()) {
         if (!family.run || (chosen && !chosen->contains(family.id)))
             continue;
-        co_await runGuarded(family, subjects);
+        co_await runFamily(family, subjects);
         writeProvisionalReport(reportPath, scene);
     }
-    setCurrentFamily(runFamily);
+    setCurrentFamily(harnessFamily);
 }
 
 namespace {
@@ -482,6 +555,7 @@ void finish(const QString &reportPath, const Scene &scene)
 void stop(const QString &reportPath, const Scene &scene)
 {
     const QString family = currentFamily();
+    endFamily(QStringLiteral("the run was stopped"));
     endWithReport(reportPath, scene,
         unfinished(family.isEmpty() ? QStringLiteral("stopped before the first family")
                                     : QStringLiteral("stopped during the %1 checks").arg(family)));

@@ -67,6 +67,18 @@ void clearChecks();
 void setCurrentFamily(const QString &id);
 [[nodiscard]] QString currentFamily();
 
+// Every check a family can record is recorded in every run. A family declares up front the
+// checks it records, before anything can end it early; when it ends, however it ends, each
+// declared check it didn't record is recorded failed, "not reached: " and why. A check that
+// passes without being declared is recorded failed instead, so the declarations stay true.
+// A family's own failure-only checks (a precondition that is missing) need no declaration.
+void declare(const QStringList &names);
+// Starts the family `id` under that rule, with nothing declared yet.
+void beginFamily(const QString &id);
+// Records the family's declared checks it didn't record, as not reached because of `cause` or,
+// without one, of its first failed check; then no family runs under the rule.
+void endFamily(const QString &cause = {});
+
 // The name of the failed check a run that ends any other way than by its own finish records.
 [[nodiscard]] QString unfinishedCheckName();
 
@@ -133,6 +145,9 @@ struct Family
     std::function<QCoro::Task<>(const Subjects &)> run;
 };
 [[nodiscard]] const QList<Family> &families();
+// Runs one family under the rule, from the main window; an exception it throws fails
+// "the <id> checks run to their end" and ends it.
+QCoro::Task<> runFamily(const Family &family, const Subjects &subjects);
 
 // The checks of one settings tab, run by the settings family while that tab shows.
 struct TabFamily

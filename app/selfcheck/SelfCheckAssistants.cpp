@@ -224,8 +224,41 @@ ToolCall readToolCall(const std::optional<JSON> &reply)
     return call;
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList assistantsChecks()
+{
+    return {
+        QStringLiteral("assistants are off until you turn them on"),
+        QStringLiteral("Add to Claude adds Quillmoor and keeps the rest"),
+        QStringLiteral("and turns assistants on, saying what's next"),
+        QStringLiteral("Claude Code gets a command to paste"),
+        QStringLiteral("the helper is inside the app"),
+        QStringLiteral("an assistant connects through the helper"),
+        QStringLiteral("and sees the tools"),
+        QStringLiteral("you're asked once to allow Claude"),
+        QStringLiteral("Claude makes a draft invoice"),
+        QStringLiteral("it's in Quillmoor, marked as made with Claude"),
+        QStringLiteral("the list marks it"),
+        QStringLiteral("the preview is a picture of the invoice"),
+        QStringLiteral("the email opens in Quillmoor for you to send"),
+        QStringLiteral("making drafts doesn't include marking them sent"),
+        QStringLiteral("set to look only, it can't make anything"),
+        QStringLiteral("turned off, it can't even look"),
+        QStringLiteral("while Quillmoor is locked, assistants wait"),
+        QStringLiteral("the activity shows what Claude did"),
+        QStringLiteral("Undo throws its draft away and frees the number"),
+        QStringLiteral("another program can't talk to Quillmoor"),
+        QStringLiteral("the helper ends when the assistant does"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkAssistants(const Subjects &subjects)
 {
+    declare(assistantsChecks());
     AppEnvironment *const environment = subjects.scene.environment;
     return checkAssistants(subjects, environment ? environment->assistants() : nullptr,
         environment ? environment->assistantServer() : nullptr,

@@ -361,8 +361,37 @@ Restart &restart()
     return start;
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList backupsChecks()
+{
+    return {
+        QStringLiteral("Back Up Now makes one .zip in Backups"),
+        QStringLiteral("it holds every record"),
+        QStringLiteral("the daily backup is made when due"),
+        QStringLiteral("and not again the same day"),
+        QStringLiteral("a day later it backs up again, keeping only the newest"),
+        QStringLiteral("and keeps the ones you made"),
+        QStringLiteral("a restored backup has every record"),
+        QStringLiteral("and says so after the restart"),
+        QStringLiteral("and your logo and details"),
+        QStringLiteral("restoring over data backs it up first"),
+        QStringLiteral("Restore stages the backup and restarts the app"),
+        QStringLiteral("a file that isn't a backup is refused"),
+        QStringLiteral("Export All Data writes every record as JSON"),
+        QStringLiteral("its name says what it is"),
+        QStringLiteral("an export imports into an empty database whole"),
+        QStringLiteral("with payments, reminders, lines and links"),
+        QStringLiteral("importing it here again adds nothing"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkBackups(Subjects subjects)
 {
+    declare(backupsChecks());
     AppEnvironment *const environment = subjects.scene.environment;
     BackupsModel *const backups = environment ? environment->backups() : nullptr;
     const std::optional<QString> dataDirectory
@@ -474,8 +503,34 @@ QCoro::Task<> checkBackupsTab(QWidget *settingsWindow)
     co_return;
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList lockChecks()
+{
+    return {
+        QStringLiteral("turning the lock on asks, and a cancel leaves it off"),
+        QStringLiteral("turning the lock on with your login password"),
+        QStringLiteral("Go › Lock is Ctrl+Meta+L"),
+        QStringLiteral("Lock locks"),
+        QStringLiteral("and hides your data"),
+        QStringLiteral("Ctrl+K does nothing while locked"),
+        QStringLiteral("a failed unlock keeps it locked, and says so"),
+        QStringLiteral("Unlock unlocks"),
+        QStringLiteral("and the window is back"),
+        QStringLiteral("back within 5 minutes, it stays open"),
+        QStringLiteral("away longer, it locks"),
+        QStringLiteral("set to lock on switching away, it does"),
+        QStringLiteral("turning the lock off asks too"),
+        QStringLiteral("with the lock off, nothing locks"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkLock(Subjects subjects)
 {
+    declare(lockChecks());
     AppEnvironment *const environment = subjects.scene.environment;
     if (!environment)
         co_return;

@@ -61,10 +61,22 @@ QCoro::Task<> typePattern(QLineEdit *field, const QString &pattern)
     co_await sleep(milliseconds(400));
 }
 
+// What the family records, in the order a passing run records it.
+QStringList businessChecks()
+{
+    return {
+        QStringLiteral("your business is created on first launch"),
+        QStringLiteral("invoice numbers count up"),
+        QStringLiteral("clients get their own numbers"),
+        QStringLiteral("edits save themselves"),
+    };
+}
+
 } // namespace
 
 QCoro::Task<> checkBusiness(Business *business, Store *store)
 {
+    declare(businessChecks());
     if (!business || !store)
         co_return;
     const QString currency = business->currencyCode();

@@ -61,10 +61,40 @@ QString quoted(const QString &text)
     return u'"' + text + u'"';
 }
 
+// What the family records, in the order a passing run records it.
+QStringList catalogChecks()
+{
+    return {
+        QStringLiteral("Go › Catalog shows the Catalog screen"),
+        QStringLiteral("an empty catalog says how to start"),
+        QStringLiteral("File › New Catalog Item is Ctrl+Alt+N"),
+        QStringLiteral("the cursor is in its name"),
+        QStringLiteral("typing names the item"),
+        QStringLiteral("a typed price is read right"),
+        QStringLiteral("and shown formatted"),
+        QStringLiteral("nonsense doesn't change the price"),
+        QStringLiteral("the list shows the unit"),
+        QStringLiteral("the editor sums the price up per unit"),
+        QStringLiteral("with no tax rates, it offers to add some"),
+        QStringLiteral("with rates, it uses your default"),
+        QStringLiteral("the list shows the tax as soon as rates exist"),
+        QStringLiteral("saved without pressing Save"),
+        QStringLiteral("Duplicate makes a selected copy"),
+        QStringLiteral("a changed tax rate shows in the list"),
+        QStringLiteral("search finds an item"),
+        QStringLiteral("and hides the rest"),
+        QStringLiteral("Delete asks first"),
+        QStringLiteral("pressing Delete deletes"),
+        QStringLiteral("the item is gone"),
+        QStringLiteral("the rest stays"),
+    };
+}
+
 } // namespace
 
 QCoro::Task<> checkCatalog(Subjects subjects)
 {
+    declare(catalogChecks());
     CatalogModel *const catalog = subjects.catalog;
     Context *const context = catalog ? catalog->context() : nullptr;
     Business *const business = catalog ? catalog->business() : nullptr;

@@ -207,8 +207,51 @@ std::optional<QByteArray> clientImportFixture(const QString &email)
     return bytes;
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList clientsChecks()
+{
+    return {
+        QStringLiteral("Go › Clients shows the Clients screen"),
+        QStringLiteral("with no clients, it says how to start"),
+        QStringLiteral("File › New Client is Ctrl+Shift+N"),
+        QStringLiteral("New Client adds a selected client"),
+        QStringLiteral("it gets the next client number"),
+        QStringLiteral("the cursor is in its name"),
+        QStringLiteral("typing the name names the client"),
+        QStringLiteral("the list shows the new name"),
+        QStringLiteral("and it's saved"),
+        QStringLiteral("a second New Client adds another"),
+        QStringLiteral("left blank, it's discarded"),
+        QStringLiteral("a person's name is first and last name"),
+        QStringLiteral("Import shows a preview"),
+        QStringLiteral("it reads German Excel's format"),
+        QStringLiteral("it lists the rows with umlauts intact"),
+        QStringLiteral("it counts the new clients"),
+        QStringLiteral("it spots a client you already have"),
+        QStringLiteral("it flags what needs checking"),
+        QStringLiteral("pressing Import imports"),
+        QStringLiteral("the preview closes"),
+        QStringLiteral("3 clients were added"),
+        QStringLiteral("the imported clients are selected"),
+        QStringLiteral("their details came through"),
+        QStringLiteral("and they're saved"),
+        QStringLiteral("searching “koln” finds the client in Köln"),
+        QStringLiteral("and hides the others"),
+        QStringLiteral("a search with no matches says so"),
+        QStringLiteral("Delete asks first"),
+        QStringLiteral("pressing Delete deletes"),
+        QStringLiteral("the client is gone"),
+        QStringLiteral("the inspector previews the address as printed"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkClients(const Subjects &subjects)
 {
+    declare(clientsChecks());
     const QPointer<ClientsModel> clients = subjects.clients;
     const QPointer<QMainWindow> window = subjects.window;
     Navigator *const navigator

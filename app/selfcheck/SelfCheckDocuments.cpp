@@ -143,8 +143,65 @@ QCoro::Task<> checkDocuments(DocumentsModel *documents, QMainWindow *window)
     co_await checkDocuments(documents, window, environment ? environment->clients() : nullptr);
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList documentsChecks()
+{
+    return {
+        QStringLiteral("with no invoices, it says how to start"),
+        QStringLiteral("File › New Invoice is Ctrl+N"),
+        QStringLiteral("New Invoice opens the editor"),
+        QStringLiteral("the cursor is in the first line"),
+        QStringLiteral("typing names the line"),
+        QStringLiteral("Return adds a line"),
+        QStringLiteral("and moves the cursor to it"),
+        QStringLiteral("typing names the second line"),
+        QStringLiteral("a typed quantity and price are read right"),
+        QStringLiteral("a client's other currency is suggested"),
+        QStringLiteral("the client's address shows"),
+        QStringLiteral("Use EUR switches the currency"),
+        QStringLiteral("the document is in EUR"),
+        QStringLiteral("the catalog chooser lists the catalog"),
+        QStringLiteral("choosing an item adds it"),
+        QStringLiteral("the catalog line copies price, unit and tax"),
+        QStringLiteral("a sub-item sits under its line"),
+        QStringLiteral("a typed discount is read right"),
+        QStringLiteral("the totals add up"),
+        QStringLiteral("the total is shown"),
+        QStringLiteral("tax shows what it's charged on"),
+        QStringLiteral("the discount is listed"),
+        QStringLiteral("the editor's buttons are named for what they do"),
+        QStringLiteral("File › Save is Ctrl+S"),
+        QStringLiteral("Save saves"),
+        QStringLiteral("the saved invoice keeps its total"),
+        QStringLiteral("the title bar says it's saved"),
+        QStringLiteral("Undo takes back an added line"),
+        QStringLiteral("leaving with unsaved changes stays put"),
+        QStringLiteral("and asks to save"),
+        QStringLiteral("Cancel keeps editing"),
+        QStringLiteral("Save, then it leaves"),
+        QStringLiteral("and the change was saved"),
+        QStringLiteral("the list shows the invoice"),
+        QStringLiteral("with its client"),
+        QStringLiteral("and its total"),
+        QStringLiteral("the next invoice gets the next number"),
+        QStringLiteral("Don't Save leaves nothing behind"),
+        QStringLiteral("and its number is free again"),
+        QStringLiteral("File › New Quote is Ctrl+Meta+N"),
+        QStringLiteral("New Quote opens a quote"),
+        QStringLiteral("a quote has a validity date"),
+        QStringLiteral("deleting a quote asks first"),
+        QStringLiteral("the quote is deleted"),
+        QStringLiteral("everything is saved"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkDocuments(DocumentsModel *documents, QMainWindow *window, ClientsModel *clients)
 {
+    declare(documentsChecks());
     if (!documents || !window)
         co_return;
     const QPointer<QMainWindow> main = window;

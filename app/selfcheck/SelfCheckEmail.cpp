@@ -180,8 +180,47 @@ void checkHandedOver(const RecordedEmail &sent, const ExpectedEmail &expected)
                 + (text.isEmpty() ? QStringLiteral("no PDF") : text.left(60)));
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList emailChecks()
+{
+    return {
+        QStringLiteral("a new German invoice for Müller GmbH is open"),
+        QStringLiteral("the editor's Email button starts an email, saving the document first"),
+        QStringLiteral("the PDF is attached"),
+        QStringLiteral("the sheet says what's being emailed"),
+        QStringLiteral("the subject is German, from the template"),
+        QStringLiteral("and names the attachment"),
+        QStringLiteral("a draft can be marked as sent"),
+        QStringLiteral("it goes to the first contact person"),
+        QStringLiteral("whose name is in the greeting"),
+        QStringLiteral("the client's general address is offered too"),
+        QStringLiteral("choosing Ravik greets Ravik"),
+        QStringLiteral("typing in the message changes the email"),
+        QStringLiteral("after that, choosing someone keeps your text"),
+        QStringLiteral("a wrong address is pointed out"),
+        QStringLiteral("and blocks making the email"),
+        QStringLiteral("your desktop can hand an email with this PDF to your email app"),
+        QStringLiteral("with the address, subject and message"),
+        QStringLiteral("and the PDF of this invoice attached, only that"),
+        QStringLiteral("the sheet closes"),
+        QStringLiteral("the invoice is marked as sent, and saved"),
+        QStringLiteral("Document › Email… is Ctrl+Shift+M"),
+        QStringLiteral("a quote's email says until when it's valid"),
+        QStringLiteral("when the email app can't make it, nothing changes"),
+        QStringLiteral("and the sheet says why"),
+        QStringLiteral("unticking Mark as sent leaves the status alone"),
+        QStringLiteral("your own template is used"),
+        QStringLiteral("Cancel closes without making an email"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkEmail(Subjects subjects)
 {
+    declare(emailChecks());
     DocumentsModel *const documents = subjects.documents;
     Business *const business = subjects.business;
     QWidget *const window = subjects.window;

@@ -123,10 +123,35 @@ struct OnboardingRestore
     }
 };
 
+// What the family records, in the order a passing run records it.
+QStringList onboardingChecks()
+{
+    return {
+        QStringLiteral("a self-check doesn't show the welcome by itself"),
+        QStringLiteral("a database with work in it needs no welcome"),
+        QStringLiteral("the welcome opens as a sheet"),
+        QStringLiteral("it starts with your business"),
+        QStringLiteral("Continue waits for a business name"),
+        QStringLiteral("the name goes on your business"),
+        QStringLiteral("and Continue can be pressed"),
+        QStringLiteral("Continue goes on"),
+        QStringLiteral("next is connecting an assistant"),
+        QStringLiteral("Add to Claude works from here"),
+        QStringLiteral("then sample data"),
+        QStringLiteral("Add Sample Data finishes the welcome"),
+        QStringLiteral("and adds an invoice and a quote"),
+        QStringLiteral("they use up no numbers"),
+        QStringLiteral("Settings can remove them"),
+        QStringLiteral("the sample invoice adds up"),
+        QStringLiteral("removing takes them out, and nothing else"),
+    };
+}
+
 } // namespace
 
 QCoro::Task<> checkOnboarding(Subjects subjects)
 {
+    declare(onboardingChecks());
     AppEnvironment *const environment = subjects.scene.environment;
     Onboarding *const onboarding = environment ? environment->onboarding() : nullptr;
     AssistantsModel *const assistants = environment ? environment->assistants() : nullptr;

@@ -267,8 +267,47 @@ bool hasPrintedLine(const QString &text, const QString &line)
     return false;
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList pdfChecks()
+{
+    return {
+        QStringLiteral("a paid invoice shows it's paid and asks for no payment"),
+        QStringLiteral("the invoice qualifies for a payment QR code"),
+        QStringLiteral("Classic: everything is printed, on one page"),
+        QStringLiteral("Classic: its QR code pays this invoice"),
+        QStringLiteral("Modern: everything is printed, on one page"),
+        QStringLiteral("Modern: its QR code pays this invoice"),
+        QStringLiteral("Minimal: everything is printed, on one page"),
+        QStringLiteral("Minimal: its QR code pays this invoice"),
+        QStringLiteral("Bold: everything is printed, on one page"),
+        QStringLiteral("Bold: its QR code pays this invoice"),
+        QStringLiteral("Compact: everything is printed, on one page"),
+        QStringLiteral("Compact: its QR code pays this invoice"),
+        QStringLiteral("the PDF's title is the document's"),
+        QStringLiteral("in German it says Rechnung, Gesamtbetrag and Zum Bezahlen scannen"),
+        QStringLiteral("a long invoice runs over pages, numbered"),
+        QStringLiteral("with every line on some page"),
+        QStringLiteral("a credit note names the invoice it corrects"),
+        QStringLiteral("and asks for no payment"),
+        QStringLiteral("export uses your file name"),
+        QStringLiteral("and never overwrites"),
+        QStringLiteral("the file is a PDF"),
+        QStringLiteral("dragging a document out gives a PDF of it"),
+        QStringLiteral("the editor previews the PDF"),
+        QStringLiteral("Preview shows the PDF"),
+        QStringLiteral("closing Preview closes it"),
+        QStringLiteral("closing before the PDF is ready keeps it closed"),
+        QStringLiteral("Document › Export PDF… is Ctrl+Shift+E"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkPDFs(Subjects subjects)
 {
+    declare(pdfChecks());
     DocumentsModel *const documents = subjects.documents;
     Business *const business = subjects.business;
     if (!documents || !business)

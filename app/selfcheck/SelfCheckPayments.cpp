@@ -102,8 +102,57 @@ PaymentsCheckDates paymentsCheckDates(const QDateTime &now, const DayCalendar &c
     return dates;
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList paymentsChecks()
+{
+    return {
+        QStringLiteral("the editor says what's due"),
+        QStringLiteral("and how late it is"),
+        QStringLiteral("an overdue invoice offers a reminder"),
+        QStringLiteral("it starts with what's due"),
+        QStringLiteral("and says so"),
+        QStringLiteral("a typed amount is read"),
+        QStringLiteral("and the sheet says what stays open"),
+        QStringLiteral("Record Payment records it"),
+        QStringLiteral("and saves the invoice, still open"),
+        QStringLiteral("the editor shows what's paid and due"),
+        QStringLiteral("and the payment"),
+        QStringLiteral("the invoice PDF shows what's paid and still due"),
+        QStringLiteral("and its QR code pays the rest"),
+        QStringLiteral("a first reminder has no late fee and gives 7 days"),
+        QStringLiteral("it attaches the reminder letter and the invoice"),
+        QStringLiteral("its email is the German reminder with the amount due"),
+        QStringLiteral("the letter says Zahlungserinnerung and what's due"),
+        QStringLiteral("and its QR code pays what's due"),
+        QStringLiteral("the sheet says what's due and how late"),
+        QStringLiteral("a second reminder adds the €5 late fee"),
+        QStringLiteral("and its letter is a Mahnung"),
+        QStringLiteral("without the invoice, only the letter goes"),
+        QStringLiteral("Create Email hands over the reminder with both PDFs"),
+        QStringLiteral("and the reminder is recorded on the invoice"),
+        QStringLiteral("the editor lists the reminder"),
+        QStringLiteral("the next one is a second reminder with the €5 fee"),
+        QStringLiteral("it's sent and its fee is owed"),
+        QStringLiteral("the list shows what's still due"),
+        QStringLiteral("and which reminder was last"),
+        QStringLiteral("the list's footer adds up what's open"),
+        QStringLiteral("Mark as Paid records what's still due"),
+        QStringLiteral("Mark as Unpaid asks first, since payments would go"),
+        QStringLiteral("and says what's removed"),
+        QStringLiteral("confirming removes them"),
+        QStringLiteral("a payment from the editor is saved"),
+        QStringLiteral("its delete button takes it back"),
+        QStringLiteral("a reminder's delete button takes it back"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkPayments(Subjects subjects)
 {
+    declare(paymentsChecks());
     DocumentsModel *const documents = subjects.documents;
     Business *const business = subjects.business;
     QWidget *const window = subjects.window;

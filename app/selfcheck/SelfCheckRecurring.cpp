@@ -121,8 +121,56 @@ QDateTime monthStart(const QDateTime &today, int months, const DayCalendar &cale
     return calendar.startOfDay(first.addMonths(months, dates));
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList recurringChecks()
+{
+    return {
+        QStringLiteral("Go › Recurring shows it"),
+        QStringLiteral("it starts empty, and says what it's for"),
+        QStringLiteral("it starts monthly on the 1st of next month, with no number"),
+        QStringLiteral("the editor has Schedule"),
+        QStringLiteral("the editor has Repeat every"),
+        QStringLiteral("the editor has Next invoice"),
+        QStringLiteral("the editor has Ends"),
+        QStringLiteral("the editor has Make them"),
+        QStringLiteral("the editor has Service period"),
+        QStringLiteral("the editor has Create Invoice Now"),
+        QStringLiteral("and no number or due date of its own"),
+        QStringLiteral("a date that's come says it's due now"),
+        QStringLiteral("saving makes the 3 invoices due"),
+        QStringLiteral("dated the 1st of each month, due 14 days later"),
+        QStringLiteral("billed for the month before, in German"),
+        QStringLiteral("marked sent, numbered, linked back"),
+        QStringLiteral("and the next one is next month"),
+        QStringLiteral("the editor links the invoices it made, and shows the count and next date"),
+        QStringLiteral("the Invoices list says what was made"),
+        QStringLiteral("and lists them"),
+        QStringLiteral("Dismiss hides the note"),
+        QStringLiteral("an invoice says it was made from it"),
+        QStringLiteral("the Recurring list shows Wartungsvertrag"),
+        QStringLiteral("the Recurring list shows Every month on the 1st"),
+        QStringLiteral("the Recurring list shows 3 of 6"),
+        QStringLiteral("the Recurring list shows Active"),
+        QStringLiteral("Create Invoice Now makes the next one today and opens it"),
+        QStringLiteral("Pause pauses it"),
+        QStringLiteral("and a paused one makes nothing"),
+        QStringLiteral("the list says it's paused"),
+        QStringLiteral("resumed, it makes the rest and ends after 6"),
+        QStringLiteral("the list says it's ended"),
+        QStringLiteral("an ended one makes nothing, even when asked"),
+        QStringLiteral("deleting asks first"),
+        QStringLiteral("deleting asks, and says the invoices stay"),
+        QStringLiteral("deleting it keeps its invoices"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkRecurring(const Subjects &subjects)
 {
+    declare(recurringChecks());
     DocumentsModel *const documents = subjects.documents;
     Context *const context = subjects.business ? subjects.business->managedObjectContext()
         : documents                            ? documents->context()

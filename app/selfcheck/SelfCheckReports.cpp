@@ -234,8 +234,57 @@ QString overdueCardText(const OpenInvoices &open)
     return QStringLiteral("Overdue: %1. %2").arg(euros(open.overdueSum), detail);
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList reportsChecks()
+{
+    return {
+        QStringLiteral("the Overview's Open matches the open invoices"),
+        QStringLiteral("and Overdue the overdue ones"),
+        QStringLiteral("it charts the last 12 months"),
+        QStringLiteral("and lists the top clients"),
+        QStringLiteral("last year's invoiced, less the credit note"),
+        QStringLiteral("and last year's payments"),
+        QStringLiteral("its top client"),
+        QStringLiteral("an overdue invoice opens from the Overview"),
+        QStringLiteral("the Overdue card shows the overdue invoices"),
+        QStringLiteral("the VAT report by invoice date shows VAT 19%"),
+        QStringLiteral("the VAT report by invoice date shows VAT 7%"),
+        QStringLiteral("the VAT report by invoice date shows No VAT"),
+        QStringLiteral("the VAT report by invoice date shows € 1900.00"),
+        QStringLiteral("the VAT report by invoice date shows € 361.00"),
+        QStringLiteral("the VAT report by invoice date shows € 200.00"),
+        QStringLiteral("the VAT report by invoice date shows € 14.00"),
+        QStringLiteral("the VAT report by invoice date shows € 500.00"),
+        QStringLiteral("the VAT report by invoice date shows € 2600.00"),
+        QStringLiteral("the VAT report by invoice date shows € 375.00"),
+        QStringLiteral("the VAT report by invoice date shows € 2975.00"),
+        QStringLiteral("and leaves out the draft"),
+        QStringLiteral("it lists the 4 documents behind it"),
+        QStringLiteral("by payment date it shows € 1400.00"),
+        QStringLiteral("by payment date it shows € 266.00"),
+        QStringLiteral("by payment date it shows € 1600.00"),
+        QStringLiteral("by payment date it shows € 280.00"),
+        QStringLiteral("by payment date: what was paid, half of the half-paid one"),
+        QStringLiteral("the CSV for spreadsheets uses semicolons and decimal commas"),
+        QStringLiteral("the standard CSV uses commas and points"),
+        QStringLiteral("and lists the documents under it"),
+        QStringLiteral("every invoice of the period exports, the draft too"),
+        QStringLiteral("the file names say what's in them"),
+        QStringLiteral("aging adds up to what's open"),
+        QStringLiteral("and shows the total"),
+        QStringLiteral("with each client"),
+        QStringLiteral("the Clients report lists the client"),
+        QStringLiteral("with what it paid last year"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkReports(DocumentsModel *documents, Business *business, QMainWindow *window)
 {
+    declare(reportsChecks());
     AppEnvironment *const environment = AppEnvironment::shared();
     ReportsModel *const reports = environment ? environment->reports() : nullptr;
     Navigator *const navigator = environment ? environment->navigator() : nullptr;

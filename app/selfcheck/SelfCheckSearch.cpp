@@ -294,8 +294,35 @@ Document *soughtInvoice(const QList<Document *> &invoices)
     return last;
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList quickOpenChecks()
+{
+    return {
+        QStringLiteral("Go › Quick Open… is Ctrl+K"),
+        QStringLiteral("it opens the panel"),
+        QStringLiteral("with recent work before anything's typed"),
+        QStringLiteral("“muller” finds Müller GmbH and its invoices"),
+        QStringLiteral("results are grouped by kind"),
+        QStringLiteral("a number finds its invoice first"),
+        QStringLiteral("Return opens it"),
+        QStringLiteral("actions are found by name"),
+        QStringLiteral("in their natural order, New Invoice first"),
+        QStringLiteral("↑↓ move the highlight"),
+        QStringLiteral("and ↩ runs the action"),
+        QStringLiteral("a client opens in Clients"),
+        QStringLiteral("a project shows its invoices"),
+        QStringLiteral("no matches says so"),
+        QStringLiteral("Ctrl+K again closes it"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkQuickOpen(Subjects subjects)
 {
+    declare(quickOpenChecks());
     AppEnvironment *const environment = subjects.scene.environment;
     QuickOpen *const quickOpen = environment ? environment->quickOpen() : nullptr;
     Navigator *const navigator = environment ? environment->navigator() : nullptr;
@@ -374,8 +401,21 @@ QCoro::Task<> checkQuickOpen(Subjects subjects)
     check(QStringLiteral("Ctrl+K again closes it"), closed, QString());
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList quickOpenSpeedChecks()
+{
+    return {
+        QStringLiteral("with 5,000 invoices Ctrl+K finds one in under half a second"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkQuickOpenSpeed(Subjects subjects)
 {
+    declare(quickOpenSpeedChecks());
     AppEnvironment *const environment = subjects.scene.environment;
     QuickOpen *const quickOpen = environment ? environment->quickOpen() : nullptr;
     if (!quickOpen)
@@ -395,8 +435,32 @@ QCoro::Task<> checkQuickOpenSpeed(Subjects subjects)
     co_return;
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList notificationsChecks()
+{
+    return {
+        QStringLiteral("overdue invoices are told about"),
+        QStringLiteral("and posted"),
+        QStringLiteral("only once"),
+        QStringLiteral("the taskbar shows how many are overdue"),
+        QStringLiteral("a quote about to expire is told about"),
+        QStringLiteral("and a timer left running"),
+        QStringLiteral("switched off in Settings, quotes aren't"),
+        QStringLiteral("an invoice made by a recurring invoice is announced"),
+        QStringLiteral("clicking a notification opens its document"),
+        QStringLiteral("clicking the overdue summary shows the overdue invoices"),
+        QStringLiteral("clicking the timer's shows Time"),
+        QStringLiteral("the taskbar badge can be switched off"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkNotifications(Subjects subjects)
 {
+    declare(notificationsChecks());
     AppEnvironment *const environment = subjects.scene.environment;
     NotificationService *const service = environment ? environment->notifications() : nullptr;
     TimeTracker *const tracker = environment ? environment->timeTracker() : nullptr;

@@ -98,8 +98,22 @@ QString secondsText(steady_clock::duration duration)
     return QString::number(seconds, 'f', 3) + QStringLiteral(" seconds");
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList speedChecks()
+{
+    return {
+        QStringLiteral("with 5,000 invoices the list opens in under 2 seconds"),
+        QStringLiteral("and filters in under a second"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkSpeed(DocumentsModel *model, QMainWindow *window)
 {
+    declare(speedChecks());
     if (!model || !window)
         co_return;
     const QPointer<QMainWindow> main = window;
@@ -165,8 +179,22 @@ QCoro::Task<> checkSpeed(DocumentsModel *model, QMainWindow *window)
     co_await sleep(milliseconds(300));
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList reportSpeedChecks()
+{
+    return {
+        QStringLiteral("with 5,000 invoices the Overview opens in under 2 seconds"),
+        QStringLiteral("and a year's tax report in under 2 seconds"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkReportSpeed(QMainWindow *window)
 {
+    declare(reportSpeedChecks());
     AppEnvironment *const environment = AppEnvironment::shared();
     co_await checkReportSpeed(window, environment ? environment->reports() : nullptr,
         environment ? environment->navigator() : nullptr);

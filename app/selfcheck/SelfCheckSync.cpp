@@ -735,8 +735,55 @@ QCoro::Task<QWidget *> openSettings(Navigator *navigator, SettingsTab tab)
     co_return visibleWindowTitled(wanted);
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList syncChecks()
+{
+    return {
+        QStringLiteral("a test run never syncs"),
+        QStringLiteral("the switch is named for screen readers"),
+        QStringLiteral("the switch is there to press"),
+        QStringLiteral("the switch asks before turning sync on"),
+        QStringLiteral("it asks"),
+        QStringLiteral("saying the data is backed up and merged"),
+        QStringLiteral("Turn On and Restart backs up, remembers and restarts"),
+        QStringLiteral("until the restart it says so"),
+        QStringLiteral("turning it off asks"),
+        QStringLiteral("Turn Off and Restart turns it off"),
+        QStringLiteral("without a sync folder it says to choose one"),
+        QStringLiteral("and won't turn on"),
+        QStringLiteral("with sync off, the sidebar has no sync line"),
+        QStringLiteral("while syncing, the sidebar says so"),
+        QStringLiteral("then that it's up to date"),
+        QStringLiteral("a full disk shows in the sidebar"),
+        QStringLiteral("clicking it opens Settings › Sync"),
+        QStringLiteral("which says what to do"),
+        QStringLiteral("and recovers when syncing works again"),
+        QStringLiteral("off again, the sync line goes"),
+        QStringLiteral("a client renamed on another computer is renamed in the list"),
+        QStringLiteral("a change from another computer reaches the open editor"),
+        QStringLiteral("keeping your unsaved edit"),
+        QStringLiteral("saving keeps both"),
+        QStringLiteral("an invoice deleted on another computer closes"),
+        QStringLiteral("and says why"),
+        QStringLiteral("an alert explains"),
+        QStringLiteral("duplicates from another computer are merged on their own"),
+        QStringLiteral("keeping your business details"),
+        QStringLiteral(
+            "the invoice once, with the payment made on the other computer, its lines not doubled"),
+        QStringLiteral("numbering carries on after the other computer's numbers"),
+        QStringLiteral("the open invoice moves to the copy that was kept"),
+        QStringLiteral("the list has it once"),
+        QStringLiteral("a recurring invoice another computer already made isn't made twice"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkSync(Subjects subjects)
 {
+    declare(syncChecks());
     AppEnvironment *const environment = subjects.scene.environment;
     if (!environment)
         co_return;

@@ -427,8 +427,49 @@ std::optional<QString> menuBarTitle(const MenuBarTimer *timer, const QSettings *
     return timer->title();
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList timeChecks()
+{
+    return {
+        QStringLiteral("Go › Time shows it"),
+        QStringLiteral("it starts empty, and says how to begin"),
+        QStringLiteral("Start starts the timer with the note"),
+        QStringLiteral("it ticks"),
+        QStringLiteral("the Time screen shows the running time"),
+        QStringLiteral("the tray shows the running time"),
+        QStringLiteral("Stop stops it"),
+        QStringLiteral("the sheet says what it's for"),
+        QStringLiteral("it adds up the time"),
+        QStringLiteral("Add adds it"),
+        QStringLiteral("past midnight it ends the next day"),
+        QStringLiteral("the list shows Workshop prep"),
+        QStringLiteral("the list shows Launch night"),
+        QStringLiteral("the list shows 1:20"),
+        QStringLiteral("the list shows 2:00"),
+        QStringLiteral("the list shows Unbilled"),
+        QStringLiteral("the footer adds up what's unbilled, rounded to 15 minutes"),
+        QStringLiteral("it bills the client's time at your rate"),
+        QStringLiteral("the sheet names the client"),
+        QStringLiteral("with the time as hours at the rate"),
+        QStringLiteral("the time isn't billed until it's saved"),
+        QStringLiteral("saving bills it"),
+        QStringLiteral("the list says where time was billed"),
+        QStringLiteral("time for two clients can't share an invoice"),
+        QStringLiteral("it offers the client's time"),
+        QStringLiteral("but not time already billed"),
+        QStringLiteral("Add Time adds it as a line"),
+        QStringLiteral("and saving bills it"),
+        QStringLiteral("deleting an invoice makes its time billable again"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkTime(Subjects subjects)
 {
+    declare(timeChecks());
     AppEnvironment *const environment = subjects.scene.environment;
     TimeSubjects time;
     time.tracker = environment ? environment->timeTracker() : nullptr;

@@ -104,15 +104,42 @@ QCoro::Task<> checkUpdateBuild(const UpdateConfiguration &configuration)
         QStringLiteral("%1 requests | %2").arg(probe.requests).arg(seen));
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it; what the build carries
+// decides which two checks tell of its feed.
+QStringList updatesChecks(const UpdateConfiguration &builtIn)
+{
+    const QStringList feed = builtIn.publicKey.isEmpty()
+        ? QStringList {QStringLiteral("this build carries no release key"),
+            QStringLiteral("so it checks for no updates")}
+        : QStringList {QStringLiteral("updates come from updates.brell.com"),
+            QStringLiteral("and must carry Quillmoor's signature")};
+    return QStringList {AppUpdater::checkerName() + QStringLiteral(" is in the app")} + feed
+        + QStringList {
+            QStringLiteral("a self-check starts no updater"),
+            QStringLiteral("the Help menu checks for updates"),
+            QStringLiteral("Settings › General has Updates"),
+            QStringLiteral("Check Now checks"),
+            QStringLiteral("and the signed feed is read"),
+            QStringLiteral("without sync, the Sync tab goes"),
+            QStringLiteral("and Settings moves to General"),
+            QStringLiteral("and the sidebar doesn't mention it"),
+        };
+}
+
+} // namespace
+
 QCoro::Task<> checkUpdates(Subjects subjects)
 {
+    const UpdateConfiguration builtIn = UpdateConfiguration::builtIn();
+    declare(updatesChecks(builtIn));
     AppEnvironment *const environment = subjects.scene.environment;
     QMainWindow *const window = subjects.window;
     Navigator *const navigator = environment ? environment->navigator() : nullptr;
 
     check(
         AppUpdater::checkerName() + QStringLiteral(" is in the app"), AppUpdater::isBuiltIn(), {});
-    const UpdateConfiguration builtIn = UpdateConfiguration::builtIn();
     co_await checkUpdateBuild(builtIn);
     check(QStringLiteral("a self-check starts no updater"),
         environment && environment->updater() == nullptr, {});

@@ -65,8 +65,46 @@ QCoro::Task<> checkWorkflow(DocumentsModel *documents, QMainWindow *window)
     co_await checkWorkflow(documents, window, environment ? environment->clients() : nullptr);
 }
 
+namespace {
+
+// What the family records, in the order a passing run records it.
+QStringList workflowChecks()
+{
+    return {
+        QStringLiteral("the list shows each status"),
+        QStringLiteral("and how many are shown"),
+        QStringLiteral("Mark as Sent changes the status"),
+        QStringLiteral("Open shows sent invoices"),
+        QStringLiteral("Drafts shows none, and says so"),
+        QStringLiteral("the editor's status menu marks it paid and saves"),
+        QStringLiteral("and shows it"),
+        QStringLiteral("the project and tags are saved"),
+        QStringLiteral("a client's New Quote opens a quote for them"),
+        QStringLiteral("Convert to Invoice opens an invoice from the quote"),
+        QStringLiteral("the quote stays open until the invoice is saved"),
+        QStringLiteral("the invoice links back to its quote"),
+        QStringLiteral("saving the invoice accepts the quote"),
+        QStringLiteral("with the quote's number"),
+        QStringLiteral("Duplicate copies into a new draft"),
+        QStringLiteral("Create Credit Note takes the invoice back"),
+        QStringLiteral("the credit note links to its invoice"),
+        QStringLiteral("credit notes are listed with invoices"),
+        QStringLiteral("the paid invoice shows as paid"),
+        QStringLiteral("a tag filter shows the tagged invoice"),
+        QStringLiteral("and its credit note, which inherits the tags"),
+        QStringLiteral("but not untagged invoices"),
+        QStringLiteral("a period with nothing in it says so"),
+        QStringLiteral("the view is saved"),
+        QStringLiteral("choosing the saved view brings the filter back"),
+        QStringLiteral("everything is saved"),
+    };
+}
+
+} // namespace
+
 QCoro::Task<> checkWorkflow(DocumentsModel *documents, QMainWindow *window, ClientsModel *clients)
 {
+    declare(workflowChecks());
     if (!documents || !window)
         co_return;
     const QPointer<QMainWindow> main = window;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <qcoro/qcorotask.h>
 
 namespace {
@@ -157,6 +159,78 @@ TEST_F(Harness, the_families_left_out_are_all_the_others)
     EXPECT_EQ(SelfCheck::skippedFamilies(
                   QStringList {QStringLiteral("lock"), QStringLiteral("no such family")}),
         others);
+}
+
+// However a family ends, every check it declared is in the list; a check it records without
+// declaring it can't pass.
+TEST_F(Harness, a_family_records_every_declared_check_however_it_ends)
+{
+    using SelfCheck::Check;
+    using SelfCheck::Subjects;
+    const QString family = QStringLiteral("fake");
+    const auto failed = [&family](const char *name, const char *detail) {
+        return Check {QString::fromUtf8(name), false, QString::fromUtf8(detail), family};
+    };
+    const Check first {QStringLiteral("first"), true, QStringLiteral("seen"), family};
+    const struct
+    {
+        const char *name;
+        std::function<QCoro::Task<>(const Subjects &)> run;
+        QList<Check> recorded;
+    } cases[] {
+        {"to its end",
+            [](const Subjects &) -> QCoro::Task<> {
+                SelfCheck::declare({QStringLiteral("first"), QStringLiteral("second")});
+                SelfCheck::check(QStringLiteral("second"), true, QStringLiteral("seen"));
+                SelfCheck::check(QStringLiteral("first"), true, QStringLiteral("seen"));
+                co_return;
+            },
+            {{QStringLiteral("second"), true, QStringLiteral("seen"), family}, first}},
+        {"early, after a missing precondition",
+            [](const Subjects &) -> QCoro::Task<> {
+                SelfCheck::declare(
+                    {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")});
+                SelfCheck::check(QStringLiteral("first"), true, QStringLiteral("seen"));
+                SelfCheck::check(QStringLiteral("there's a client"), false, QStringLiteral("none"));
+                co_return;
+            },
+            {first, failed("there's a client", "none"),
+                failed("second", "not reached: “there's a client” failed"),
+                failed("third", "not reached: “there's a client” failed")}},
+        {"early, with nothing failed",
+            [](const Subjects &) -> QCoro::Task<> {
+                SelfCheck::declare({QStringLiteral("first"), QStringLiteral("second")});
+                SelfCheck::check(QStringLiteral("first"), true, QStringLiteral("seen"));
+                co_return;
+            },
+            {first, failed("second", "not reached: the fake checks ended before it")}},
+        {"by an exception",
+            [](const Subjects &) -> QCoro::Task<> {
+                SelfCheck::declare({QStringLiteral("first"), QStringLiteral("second")});
+                SelfCheck::check(QStringLiteral("first"), true, QStringLiteral("seen"));
+                co_await SelfCheck::sleep(1ms);
+                throw std::runtime_error("the disk is gone");
+            },
+            {first, failed("the fake checks run to their end", "the disk is gone"),
+                failed("second", "not reached: the disk is gone")}},
+        {"with a check it didn't declare",
+            [](const Subjects &) -> QCoro::Task<> {
+                SelfCheck::declare({QStringLiteral("first")});
+                SelfCheck::check(QStringLiteral("first"), true, QStringLiteral("seen"));
+                SelfCheck::check(QStringLiteral("stray"), true, QStringLiteral("seen"));
+                co_return;
+            },
+            {first, failed("stray", "not declared by the fake checks; saw: seen")}},
+    };
+    for (const auto &one : cases) {
+        SCOPED_TRACE(one.name);
+        SelfCheck::clearChecks();
+        QCoro::waitFor(SelfCheck::runFamily({family, one.run}, Subjects {}));
+        EXPECT_EQ(SelfCheck::checks(), one.recorded);
+        // The rule ends with the family: the harness's own checks need no declaration.
+        SelfCheck::check(QStringLiteral("after"), true, {});
+        EXPECT_TRUE(SelfCheck::checks().last().passed);
+    }
 }
 
 TEST_F(Harness, expectations_record_what_they_saw)

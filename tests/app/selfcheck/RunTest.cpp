@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -124,6 +125,19 @@ protected:
                 failed.append(check.description());
         }
         return failed.join(u'\n');
+    }
+
+    // The failed checks' names, each with its detail.
+    static QList<std::pair<QString, QString>> failed(const JSON &report)
+    {
+        QList<std::pair<QString, QString>> list;
+        for (const JSON &check :
+            report[QStringLiteral("checks")]->array().value_or(JSON::Array())) {
+            if (!check[QStringLiteral("passed")]->boolValue().value_or(false))
+                list.append({check[QStringLiteral("name")]->string().value_or(QString()),
+                    check[QStringLiteral("detail")]->string().value_or(QString())});
+        }
+        return list;
     }
 
     static constexpr const char *userSettingsText = "[General]\nsidebarSection=reports\n";
@@ -297,8 +311,25 @@ TEST_F(SelfCheckRun, the_lock_family_alone_passes_every_check_in_order_on_a_fres
         QStringLiteral("That didn't match. Try again."));
 }
 
+// The sync family's checks of changes from another computer, in run order.
+const QStringList remoteChangeChecks {
+    QStringLiteral("a client renamed on another computer is renamed in the list"),
+    QStringLiteral("a change from another computer reaches the open editor"),
+    QStringLiteral("keeping your unsaved edit"), QStringLiteral("saving keeps both"),
+    QStringLiteral("an invoice deleted on another computer closes"), QStringLiteral("and says why"),
+    QStringLiteral("an alert explains"),
+    QStringLiteral("duplicates from another computer are merged on their own"),
+    QStringLiteral("keeping your business details"),
+    QStringLiteral("the invoice once, with the payment made on the other computer, its "
+                   "lines not doubled"),
+    QStringLiteral("numbering carries on after the other computer's numbers"),
+    QStringLiteral("the open invoice moves to the copy that was kept"),
+    QStringLiteral("the list has it once"),
+    QStringLiteral("a recurring invoice another computer already made isn't made twice")};
+
 // Alone, the family has no "Müller GmbH" to rename: its switch and status checks pass, the
-// changes from another computer end at once, and the sync folder it made goes with it.
+// changes from another computer are each recorded as not reached, and the sync folder it made
+// goes with it.
 TEST_F(SelfCheckRun, the_sync_family_alone_stops_without_the_client_to_rename)
 {
     const Outcome outcome = run(QStringLiteral("sync"));
@@ -310,10 +341,17 @@ TEST_F(SelfCheckRun, the_sync_family_alone_stops_without_the_client_to_rename)
     // After the main window's six, its own first; the status check's last comes before the end.
     ASSERT_GT(names.size(), 6);
     EXPECT_EQ(names.at(6), QStringLiteral("a test run never syncs"));
-    EXPECT_EQ(names.size(), 6 + 1 + 11 + 8 + 1) << names.join(u'\n').toStdString();
-    EXPECT_EQ(names.at(names.size() - 2), QStringLiteral("off again, the sync line goes"));
-    EXPECT_EQ(names.last(), QStringLiteral("the client to rename is there"));
-    EXPECT_EQ(failures(*outcome.report).count(u'\n'), 0) << "one failure only";
+    const qsizetype missing = names.indexOf(QStringLiteral("the client to rename is there"));
+    ASSERT_EQ(missing, 6 + 1 + 11 + 8) << names.join(u'\n').toStdString();
+    EXPECT_EQ(names.at(missing - 1), QStringLiteral("off again, the sync line goes"));
+    EXPECT_EQ(names.mid(missing + 1), remoteChangeChecks);
+    const QList<std::pair<QString, QString>> failedChecks = failed(*outcome.report);
+    ASSERT_EQ(failedChecks.size(), 1 + remoteChangeChecks.size());
+    for (qsizetype i = 1; i < failedChecks.size(); ++i) {
+        EXPECT_EQ(failedChecks[i].second,
+            QStringLiteral("not reached: “the client to rename is there” failed"))
+            << failedChecks[i].first.toStdString();
+    }
     for (const char *folder : {"runtime", "tmp"}) {
         EXPECT_EQ(QDir(path(folder))
                       .entryList({QStringLiteral("sync-check-*")}, QDir::AllEntries | QDir::Hidden),
@@ -336,20 +374,7 @@ TEST_F(SelfCheckRun, after_the_clients_the_sync_family_passes_with_changes_from_
     const QStringList names = checkNames(*outcome.report);
     const qsizetype status = names.indexOf(QStringLiteral("off again, the sync line goes"));
     ASSERT_GT(status, 0);
-    EXPECT_EQ(names.mid(status + 1),
-        QStringList({QStringLiteral("a client renamed on another computer is renamed in the list"),
-            QStringLiteral("a change from another computer reaches the open editor"),
-            QStringLiteral("keeping your unsaved edit"), QStringLiteral("saving keeps both"),
-            QStringLiteral("an invoice deleted on another computer closes"),
-            QStringLiteral("and says why"), QStringLiteral("an alert explains"),
-            QStringLiteral("duplicates from another computer are merged on their own"),
-            QStringLiteral("keeping your business details"),
-            QStringLiteral("the invoice once, with the payment made on the other computer, its "
-                           "lines not doubled"),
-            QStringLiteral("numbering carries on after the other computer's numbers"),
-            QStringLiteral("the open invoice moves to the copy that was kept"),
-            QStringLiteral("the list has it once"),
-            QStringLiteral("a recurring invoice another computer already made isn't made twice")}));
+    EXPECT_EQ(names.mid(status + 1), remoteChangeChecks);
 }
 
 TEST_F(SelfCheckRun, the_welcome_and_update_families_pass_and_leave_no_temporary_home_or_updater)
@@ -408,7 +433,7 @@ TEST_F(SelfCheckRun, the_speed_families_alone_see_every_screen_they_time)
 
 // The app starts the relay beside it, which the app's own server lets in as its child. Alone,
 // the family finds no "Müller GmbH" of the clients family: the draft is refused in the tool's
-// words, and the relay still ends cleanly with its assistant.
+// words, its undo is not reached, and the relay still ends cleanly with its assistant.
 TEST_F(SelfCheckRun, the_assistants_family_alone_talks_to_the_app_through_its_relay)
 {
     const Outcome outcome = run(QStringLiteral("assistants"));
@@ -419,9 +444,14 @@ TEST_F(SelfCheckRun, the_assistants_family_alone_talks_to_the_app_through_its_re
     const QStringList names = checkNames(*outcome.report);
     ASSERT_GT(names.size(), 6);
     EXPECT_EQ(names.at(6), QStringLiteral("assistants are off until you turn them on"));
-    EXPECT_EQ(names.last(), QStringLiteral("the helper ends when the assistant does"));
+    EXPECT_EQ(
+        names.at(names.size() - 2), QStringLiteral("the helper ends when the assistant does"));
     const JSON::Array checks
         = (*outcome.report)[QStringLiteral("checks")]->array().value_or(JSON::Array());
+    // Without a draft there is nothing to undo: the check is there all the same, failed.
+    EXPECT_EQ(names.last(), QStringLiteral("Undo throws its draft away and frees the number"));
+    EXPECT_EQ(checks.last()[QStringLiteral("detail")]->string(),
+        QStringLiteral("not reached: “Claude makes a draft invoice” failed"));
     const auto passed = [&](const QString &name) {
         return checks[names.indexOf(name)][QStringLiteral("passed")]->boolValue().value_or(false);
     };
@@ -474,18 +504,20 @@ TEST_F(SelfCheckRun, the_quick_open_family_alone_fails_what_it_cannot_find_and_g
 }
 
 // Families that work on what earlier families leave, run alone on a fresh library: each says
-// what is missing in one failed check and ends, changing nothing the next family would trip on.
+// what is missing in one failed check and ends, changing nothing the next family would trip on;
+// every check it would have made is still recorded, failed as not reached.
 struct AloneFamily
 {
     const char *family;
     const char *missing;
+    qsizetype checks; // what the family records in a whole run
 };
 
 class SelfCheckRunAlone : public SelfCheckRun, public ::testing::WithParamInterface<AloneFamily>
 {
 };
 
-TEST_P(SelfCheckRunAlone, records_only_what_it_lacks)
+TEST_P(SelfCheckRunAlone, records_what_it_lacks_then_every_check_as_not_reached)
 {
     const Outcome outcome = run(QString::fromUtf8(GetParam().family));
 
@@ -493,18 +525,24 @@ TEST_P(SelfCheckRunAlone, records_only_what_it_lacks)
     ASSERT_TRUE(outcome.report);
     EXPECT_EQ(outcome.exitCode, 1);
     const QStringList names = checkNames(*outcome.report);
-    // The main window's six, then the family's one.
-    EXPECT_EQ(names.size(), 7) << names.join(u'\n').toStdString();
-    EXPECT_EQ(names.last(), QString::fromUtf8(GetParam().missing));
-    EXPECT_EQ(failures(*outcome.report).count(u'\n'), 0) << "one failure only";
+    // The main window's six, then what the family lacks, then its own.
+    ASSERT_EQ(names.size(), 7 + GetParam().checks) << names.join(u'\n').toStdString();
+    const QString missing = QString::fromUtf8(GetParam().missing);
+    EXPECT_EQ(names.at(6), missing);
+    const QList<std::pair<QString, QString>> failedChecks = failed(*outcome.report);
+    ASSERT_EQ(failedChecks.size(), 1 + GetParam().checks);
+    EXPECT_EQ(failedChecks.first().first, missing);
+    const QString notReached = QStringLiteral("not reached: “%1” failed").arg(missing);
+    for (qsizetype i = 1; i < failedChecks.size(); ++i)
+        EXPECT_EQ(failedChecks[i].second, notReached) << failedChecks[i].first.toStdString();
 }
 
 const AloneFamily aloneFamilies[] = {
-    {"pdfs", "there's an invoice to print"},
-    {"email", "there's a client to email"},
-    {"payments", "there's a client to invoice"},
-    {"recurring", "there's a client to bill"},
-    {"time", "there are clients to track time for"},
+    {"pdfs", "there's an invoice to print", 27},
+    {"email", "there's a client to email", 27},
+    {"payments", "there's a client to invoice", 37},
+    {"recurring", "there's a client to bill", 36},
+    {"time", "there are clients to track time for", 29},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SelfCheckRunAlone, ::testing::ValuesIn(aloneFamilies),
