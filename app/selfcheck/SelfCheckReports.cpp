@@ -236,10 +236,45 @@ QString overdueCardText(const OpenInvoices &open)
 
 namespace {
 
-// What the family records, in the order a passing run records it.
-QStringList reportsChecks()
+// The tax report's rows and amounts by invoice date, under the business's tax label.
+QStringList byInvoiceTexts(const QString &taxLabel)
 {
-    return {
+    QStringList texts {taxLabel + QStringLiteral(" 19%"), taxLabel + QStringLiteral(" 7%"),
+        QStringLiteral("No ") + taxLabel};
+    for (const int64_t amount : {190000, 36100, 20000, 1400, 50000, 260000, 37500, 297500})
+        texts.append(euros(amount));
+    return texts;
+}
+
+QString byInvoiceCheck(const QString &taxLabel)
+{
+    return QStringLiteral("the %1 report by invoice date shows ").arg(taxLabel);
+}
+
+// The amounts the tax report shows by payment date.
+QStringList byPaymentTexts()
+{
+    QStringList texts;
+    for (const int64_t amount : {140000, 26600, 160000, 28000})
+        texts.append(euros(amount));
+    return texts;
+}
+
+const QString byPaymentCheck = QStringLiteral("by payment date it shows ");
+
+QStringList prefixed(const QString &prefix, const QStringList &texts)
+{
+    QStringList names;
+    for (const QString &text : texts)
+        names.append(prefix + text);
+    return names;
+}
+
+// What the family records, in the order a passing run records it; the tax report's checks
+// read as the report does, in the business's tax label and the money format.
+QStringList reportsChecks(const QString &taxLabel)
+{
+    QStringList names {
         QStringLiteral("the Overview's Open matches the open invoices"),
         QStringLiteral("and Overdue the overdue ones"),
         QStringLiteral("it charts the last 12 months"),
@@ -249,23 +284,14 @@ QStringList reportsChecks()
         QStringLiteral("its top client"),
         QStringLiteral("an overdue invoice opens from the Overview"),
         QStringLiteral("the Overdue card shows the overdue invoices"),
-        QStringLiteral("the VAT report by invoice date shows VAT 19%"),
-        QStringLiteral("the VAT report by invoice date shows VAT 7%"),
-        QStringLiteral("the VAT report by invoice date shows No VAT"),
-        QStringLiteral("the VAT report by invoice date shows € 1900.00"),
-        QStringLiteral("the VAT report by invoice date shows € 361.00"),
-        QStringLiteral("the VAT report by invoice date shows € 200.00"),
-        QStringLiteral("the VAT report by invoice date shows € 14.00"),
-        QStringLiteral("the VAT report by invoice date shows € 500.00"),
-        QStringLiteral("the VAT report by invoice date shows € 2600.00"),
-        QStringLiteral("the VAT report by invoice date shows € 375.00"),
-        QStringLiteral("the VAT report by invoice date shows € 2975.00"),
+    };
+    names += prefixed(byInvoiceCheck(taxLabel), byInvoiceTexts(taxLabel));
+    names += QStringList {
         QStringLiteral("and leaves out the draft"),
         QStringLiteral("it lists the 4 documents behind it"),
-        QStringLiteral("by payment date it shows € 1400.00"),
-        QStringLiteral("by payment date it shows € 266.00"),
-        QStringLiteral("by payment date it shows € 1600.00"),
-        QStringLiteral("by payment date it shows € 280.00"),
+    };
+    names += prefixed(byPaymentCheck, byPaymentTexts());
+    names += QStringList {
         QStringLiteral("by payment date: what was paid, half of the half-paid one"),
         QStringLiteral("the CSV for spreadsheets uses semicolons and decimal commas"),
         QStringLiteral("the standard CSV uses commas and points"),
@@ -278,13 +304,14 @@ QStringList reportsChecks()
         QStringLiteral("the Clients report lists the client"),
         QStringLiteral("with what it paid last year"),
     };
+    return names;
 }
 
 } // namespace
 
 QCoro::Task<> checkReports(DocumentsModel *documents, Business *business, QMainWindow *window)
 {
-    declare(reportsChecks());
+    declare(reportsChecks(business ? business->taxLabelText() : QString()));
     AppEnvironment *const environment = AppEnvironment::shared();
     ReportsModel *const reports = environment ? environment->reports() : nullptr;
     Navigator *const navigator = environment ? environment->navigator() : nullptr;
@@ -365,13 +392,8 @@ QCoro::Task<> checkReports(DocumentsModel *documents, Business *business, QMainW
     // 6: the tax report by invoice date.
     const QString taxLabel = business->taxLabelText();
     QStringList cells = Accessibility::tableTexts(window);
-    const QString byInvoice = QStringLiteral("the %1 report by invoice date shows ").arg(taxLabel);
-    QStringList wanted {taxLabel + QStringLiteral(" 19%"), taxLabel + QStringLiteral(" 7%"),
-        QStringLiteral("No ") + taxLabel};
-    for (const int64_t amount : {190000, 36100, 20000, 1400, 50000, 260000, 37500, 297500})
-        wanted.append(euros(amount));
-    for (const QString &text : wanted)
-        expectContains(cells, text, byInvoice + text);
+    for (const QString &text : byInvoiceTexts(taxLabel))
+        expectContains(cells, text, byInvoiceCheck(taxLabel) + text);
     expectLacks(cells, QStringLiteral("Work"), QStringLiteral("and leaves out the draft"));
     expectContains(Accessibility::texts(window), QStringLiteral("4 documents"),
         QStringLiteral("it lists the 4 documents behind it"));
@@ -381,10 +403,8 @@ QCoro::Task<> checkReports(DocumentsModel *documents, Business *business, QMainW
 
     // 7: by payment date, its files and their names.
     cells = Accessibility::tableTexts(window);
-    for (const int64_t amount : {140000, 26600, 160000, 28000}) {
-        const QString text = euros(amount);
-        expectContains(cells, text, QStringLiteral("by payment date it shows ") + text);
-    }
+    for (const QString &text : byPaymentTexts())
+        expectContains(cells, text, byPaymentCheck + text);
     const ReportsModel::Read<TaxReport> byPayment = reports->taxReport(QDateTime::currentDateTime());
     const TaxReport::Row total = byPayment.ok() ? byPayment.value->total() : TaxReport::Row();
     check(QStringLiteral("by payment date: what was paid, half of the half-paid one"),
