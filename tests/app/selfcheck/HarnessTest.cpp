@@ -1,9 +1,11 @@
 #include "app/selfcheck/SelfCheck.h"
+#include "core/values/JSON.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -231,6 +233,32 @@ TEST_F(Harness, a_family_records_every_declared_check_however_it_ends)
         SelfCheck::check(QStringLiteral("after"), true, {});
         EXPECT_TRUE(SelfCheck::checks().last().passed);
     }
+}
+
+// Stopped from outside, the run's report still names the checks the family hadn't reached,
+// before the stop itself.
+TEST_F(Harness, a_stop_during_a_family_reports_what_it_had_not_reached)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("report.json"));
+    SelfCheck::beginFamily(QStringLiteral("fake"));
+    SelfCheck::declare({QStringLiteral("first"), QStringLiteral("second")});
+    SelfCheck::check(QStringLiteral("first"), true, {});
+
+    SelfCheck::stop(path, Scene {});
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<JSON> report = JSON::tryParsing(file.readAll());
+    ASSERT_TRUE(report);
+    QStringList seen;
+    for (const JSON &check : (*report)[QStringLiteral("checks")]->array().value_or(JSON::Array()))
+        seen.append(check[QStringLiteral("name")]->string().value_or(QString()) + u'|'
+            + check[QStringLiteral("detail")]->string().value_or(QString()));
+    EXPECT_EQ(seen,
+        (QStringList {QStringLiteral("first|"),
+            QStringLiteral("second|not reached: the run was stopped"),
+            SelfCheck::unfinishedCheckName() + QStringLiteral("|stopped during the fake checks")}));
 }
 
 TEST_F(Harness, expectations_record_what_they_saw)
