@@ -741,6 +741,16 @@ void AppEnvironment::readAhead(std::function<void()> invoicesRead)
         Qt::SingleShotConnection);
 }
 
+void AppEnvironment::prepareOverview()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!navigator() || navigator()->section() != SidebarSection::overview || !reports()
+        || store()->location().isInMemory())
+        return;
+    reports()->prepareOverview(
+        BackgroundRead::readerOf(*store()), QDateTime::currentDateTimeUtc());
+}
+
 RecurringScheduler *AppEnvironment::recurringScheduler()
 {
     Q_ASSERT(QThread::currentThread() == thread());

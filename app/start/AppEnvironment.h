@@ -198,6 +198,10 @@ public:
     // Called once the first frame is out, before anything may change the library;
     // `invoicesRead` runs once the invoice rows are read.
     void readAhead(std::function<void()> invoicesRead);
+    // When the window opens on the Overview, has its figures read on a thread of their own
+    // over a read-only connection while the window is made, so that its first frame doesn't
+    // wait for them.
+    void prepareOverview();
 
     // The text of the taskbar badge, which the notification service keeps.
     [[nodiscard]] DockBadge *dockBadge();

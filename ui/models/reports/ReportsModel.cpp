@@ -12,10 +12,12 @@
 #include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
 #include "core/store/ObjectModel.h"
+#include "core/store/Store.h"
 #include "core/store/StoreError.h"
 #include "core/values/FileWrites.h"
 
 #include <QCoreApplication>
+#include <QFuture>
 #include <QPointer>
 
 #include <algorithm>
@@ -41,7 +43,36 @@ ReportsModel::Read<T> reading(Make make)
     }
 }
 
+// Invoices, quotes and credit notes: what the reports count.
+FetchRequest reportedDocuments()
+{
+    FetchRequest request;
+    request.entityName = QString::fromLatin1(Document::entityName);
+    request.predicate = Predicate::in(QStringLiteral("kindRaw"),
+        {int(rawValue(DocumentKind::invoice)), int(rawValue(DocumentKind::quote)),
+            int(rawValue(DocumentKind::creditNote))});
+    return request;
+}
+
 } // namespace
+
+struct ReportsModel::Prepared
+{
+    struct Result
+    {
+        std::optional<bool> hasDocuments;
+        std::optional<QStringList> currencies;
+        std::optional<OverviewFigures> figures;
+    };
+
+    QDate day;
+    DocumentFilter::Period period;
+    QString currencyCode;
+    QFuture<void> read;
+    std::shared_ptr<Result> result = std::make_shared<Result>();
+    bool stale = false;
+    bool landed = false;
+};
 
 ReportsModel::ReportsModel(
     Context *context, Business *business, FilePanels *panels, DayCalendar calendar, QObject *parent)
@@ -54,6 +85,72 @@ ReportsModel::ReportsModel(
 {
     connect(m_context, &Context::objectsDidChange, this, &ReportsModel::contextChanged);
     connect(m_context, &Context::didSave, this, &ReportsModel::contextSaved);
+}
+
+ReportsModel::~ReportsModel()
+{
+    if (m_prepared)
+        m_prepared->read.waitForFinished();
+}
+
+void ReportsModel::prepareOverview(BackgroundRead::Opener open, const QDateTime &today)
+{
+    // A reader sees the saved library alone.
+    if (m_context->hasChanges())
+        return;
+    if (m_prepared)
+        m_prepared->read.waitForFinished();
+    m_prepared = std::make_unique<Prepared>();
+    Prepared &prepared = *m_prepared;
+    prepared.day = m_calendar.day(today);
+    prepared.period = m_overviewPeriod;
+    prepared.currencyCode = currencyCode();
+    prepared.read = BackgroundRead::run(std::move(open),
+        [result = prepared.result, range = range(m_overviewPeriod, today),
+            code = prepared.currencyCode, today, calendar = m_calendar](Context *reader) {
+            FetchRequest some = reportedDocuments();
+            some.fetchLimit = 1;
+            result->hasDocuments = reader->count(some) > 0;
+            result->currencies = OverviewFigures::currencies(reader);
+            result->figures = OverviewFigures::make(reader, range, code, today, calendar);
+        });
+}
+
+ReportsModel::Prepared *ReportsModel::prepared() const
+{
+    if (!m_prepared || m_prepared->stale)
+        return nullptr;
+    Prepared &prepared = *m_prepared;
+    prepared.read.waitForFinished();
+    // Unsaved changes may not have been reported yet, and the reader can't see them.
+    if (m_context->hasChanges()) {
+        prepared.stale = true;
+        return nullptr;
+    }
+    if (!std::exchange(prepared.landed, true)) {
+        // Texts of their own, so that the reader's heap can go; the reader's IDs name the
+        // same rows in the context's store.
+        BackgroundRead::Copies copies;
+        const Store *store = m_context->store();
+        if (prepared.result->currencies) {
+            for (QString &code : *prepared.result->currencies)
+                code = copies.text(code);
+        }
+        if (OverviewFigures *figures = prepared.result->figures ? &*prepared.result->figures : nullptr) {
+            figures->currencyCode = copies.text(figures->currencyCode);
+            for (OverviewFigures::TopClient &client : figures->topClients) {
+                client.name = copies.text(client.name);
+                if (client.id)
+                    client.id = store->sameRow(*client.id);
+            }
+            for (OverviewFigures::Late &late : figures->late) {
+                late.number = copies.text(late.number);
+                late.client = copies.text(late.client);
+                late.id = store->sameRow(late.id);
+            }
+        }
+    }
+    return &prepared;
 }
 
 void ReportsModel::setOverviewPeriod(DocumentFilter::Period period)
@@ -106,7 +203,11 @@ QStringList ReportsModel::currencies() const
     const QString home = m_business->currencyCode();
     QStringList codes {home};
     try {
-        for (const QString &code : OverviewFigures::currencies(m_context)) {
+        const Prepared *const ready = prepared();
+        const QStringList found = ready && ready->result->currencies
+            ? *ready->result->currencies
+            : OverviewFigures::currencies(m_context);
+        for (const QString &code : found) {
             if (code != home)
                 codes.append(code);
         }
@@ -118,11 +219,11 @@ QStringList ReportsModel::currencies() const
 
 bool ReportsModel::hasDocuments() const
 {
-    FetchRequest request;
-    request.entityName = QString::fromLatin1(Document::entityName);
-    request.predicate = Predicate::in(QStringLiteral("kindRaw"),
-        {int(rawValue(DocumentKind::invoice)), int(rawValue(DocumentKind::quote)),
-            int(rawValue(DocumentKind::creditNote))});
+    if (const Prepared *const ready = prepared(); ready && ready->result->hasDocuments)
+        return *ready->result->hasDocuments;
+    FetchRequest request = reportedDocuments();
+    // Whether there is one, not how many.
+    request.fetchLimit = 1;
     try {
         return m_context->count(request) > 0;
     } catch (const StoreError &) {
@@ -140,6 +241,13 @@ DocumentFilter::Range ReportsModel::range(
 
 ReportsModel::Read<OverviewFigures> ReportsModel::overview(const QDateTime &today) const
 {
+    if (Prepared *const ready = prepared()) {
+        // Used once: later reads are of a changed library or of other choices.
+        ready->stale = true;
+        if (ready->result->figures && ready->day == m_calendar.day(today)
+            && ready->period == m_overviewPeriod && ready->currencyCode == currencyCode())
+            return {std::move(ready->result->figures), {}};
+    }
     return reading<OverviewFigures>([&] {
         return OverviewFigures::make(
             m_context, range(m_overviewPeriod, today), currencyCode(), today, m_calendar);
@@ -259,8 +367,11 @@ QCoro::Task<> ReportsModel::exportCSV(bool invoices, CSVFormat format)
 
 void ReportsModel::contextChanged(const ObjectChanges &changes)
 {
-    if (touchesEntities(changes, reportEntities))
+    if (touchesEntities(changes, reportEntities)) {
+        if (m_prepared)
+            m_prepared->stale = true;
         raiseRevisionLater();
+    }
     // Only the label: other edits of the business in Settings leave the reports alone.
     if (m_business && touchesEntities(changes, {Business::entityName})) {
         if (QString label = m_business->taxLabelText(); label != m_taxLabel) {
@@ -281,6 +392,8 @@ void ReportsModel::contextSaved(const ChangeSet &changes)
                     [&](const char *name) { return id.entity()->name == QLatin1StringView(name); });
         });
         if (concerned) {
+            if (m_prepared)
+                m_prepared->stale = true;
             raiseRevisionLater();
             return;
         }

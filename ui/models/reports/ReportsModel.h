@@ -9,6 +9,7 @@
 #include "core/reports/ReportBasis.h"
 #include "core/reports/ReportCSV.h"
 #include "core/reports/TaxReport.h"
+#include "core/store/BackgroundRead.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -52,6 +54,16 @@ public:
     // `panels` must outlive the model.
     ReportsModel(Context *context, Business *business, FilePanels *panels,
         DayCalendar calendar = DayCalendar::system(), QObject *parent = nullptr);
+    // Waits for a prepared read still running: it reads through the app's model.
+    ~ReportsModel() override;
+
+    // Reads what the Overview's showing asks for (the figures of the period and currency
+    // chosen now, on `today`'s day, the currencies and whether any document exists) through a
+    // reader on a thread of its own, while the caller goes on. The next overview() of that
+    // day takes it, waiting for it if need be, and so do currencies() and hasDocuments()
+    // before it; nothing is taken once the context held unsaved changes or reported a change
+    // of what the reports read.
+    void prepareOverview(BackgroundRead::Opener open, const QDateTime &today);
 
     [[nodiscard]] Context *context() const { return m_context; }
     [[nodiscard]] Business *business() const { return m_business; }
@@ -116,6 +128,9 @@ signals:
     void taxLabelChanged();
 
 private:
+    struct Prepared;
+    // What prepareOverview() read and may still be used, its read finished; else nothing.
+    [[nodiscard]] Prepared *prepared() const;
     void contextChanged(const ObjectChanges &changes);
     void contextSaved(const ChangeSet &changes);
     void raiseRevisionLater();
@@ -132,4 +147,5 @@ private:
     std::optional<QString> m_currency;
     int64_t m_revision = 0;
     std::optional<QString> m_exportFailure;
+    mutable std::unique_ptr<Prepared> m_prepared;
 };

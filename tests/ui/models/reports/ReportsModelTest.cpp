@@ -5,10 +5,12 @@
 #include "core/csv/CSVWriter.h"
 #include "core/model/Business.h"
 #include "core/model/CatalogItem.h"
+#include "core/model/DataModel.h"
 #include "core/model/Project.h"
 #include "core/model/Reminder.h"
 #include "core/model/TaxRate.h"
 #include "core/model/TimeEntry.h"
+#include "core/store/BackgroundRead.h"
 #include "tests/core/model/FailingStore.h"
 #include "tests/core/reports/ReportTesting.h"
 
@@ -177,6 +179,55 @@ TEST_F(ReportsModelTest, another_writers_new_invoice_raises_the_revision_and_cou
     for (const OverviewFigures::Month &month : overview.value->months)
         invoiced += month.invoiced;
     EXPECT_EQ(invoiced, 11900);
+}
+
+TEST(ReportsModelPrepared, the_overview_read_ahead_equals_a_fresh_read_until_a_save)
+{
+    QTemporaryDir folder;
+    Store::Options options;
+    options.remoteChangePollIntervalMs = 0;
+    Store store(DataModel::model(), Store::Location::directory(folder.path()), options);
+    Context *context = store.viewContext();
+    Business *business = insertBusiness(context);
+    auto *client = context->insertNew<Client>();
+    client->setName(QStringLiteral("Brell"));
+    const auto overdue = [&](const QString &number) {
+        auto *invoice = context->insertNew<Document>();
+        invoice->setKind(DocumentKind::invoice);
+        invoice->setStatus(DocumentStatus::sent);
+        invoice->setNumber(number);
+        invoice->setCurrencyCode(QStringLiteral("EUR"));
+        invoice->setIssueDate(at(2026, 2, 1));
+        invoice->setDueDate(at(2026, 3, 1));
+        invoice->setCachedTotalMinorUnits(11900);
+        invoice->setClient(client);
+    };
+    overdue(QStringLiteral("INV-1"));
+    overdue(QStringLiteral("INV-2"));
+    context->save();
+    FakePanels panels;
+    ReportsModel model {context, business, &panels, DocumentTesting::berlinCalendar()};
+
+    // Read ahead, then read again here: the same figures, its late invoices named by this
+    // store's IDs.
+    model.prepareOverview(BackgroundRead::readerOf(store), kToday);
+    EXPECT_EQ(model.currencies(), QStringList {QStringLiteral("EUR")});
+    EXPECT_TRUE(model.hasDocuments());
+    const ReportsModel::Read<OverviewFigures> prepared = model.overview(kToday);
+    const ReportsModel::Read<OverviewFigures> fresh = model.overview(kToday);
+    ASSERT_TRUE(prepared.ok());
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_EQ(prepared.value->late.size(), 2);
+    EXPECT_EQ(*prepared.value, *fresh.value);
+
+    // Read ahead to its end, then an invoice saved: the overview reads it.
+    model.prepareOverview(BackgroundRead::readerOf(store), kToday);
+    (void)model.currencies();
+    overdue(QStringLiteral("INV-3"));
+    context->save();
+    const ReportsModel::Read<OverviewFigures> after = model.overview(kToday);
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(after.value->overdueCount, 3);
 }
 
 TEST_F(ReportsModelTest, a_client_renamed_and_saved_shows_in_the_next_read)
