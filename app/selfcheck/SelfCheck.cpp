@@ -21,6 +21,7 @@
 #include "core/values/JSON.h"
 #include "ui/models/backup/BackupsModel.h"
 #include "ui/models/email/MailHandoff.h"
+#include "ui/models/email/PortalEmail.h"
 #include "ui/models/email/XdgEmail.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/notify/NotificationService.h"
@@ -314,8 +315,13 @@ void installRecorders()
     MailHandoff::setCompose([](EmailMessage message, QStringList attachments) -> QCoro::Task<> {
         if (const std::exception_ptr failure = emailFailure())
             std::rethrow_exception(failure);
+        // Both routes' calls are kept, so the checks read each as its receiver would.
         QStringList arguments = XdgEmail::arguments(message, attachments);
-        recordedEmails().append({std::move(message), std::move(attachments), std::move(arguments)});
+        QVariantList portal
+            = PortalEmail::arguments(message, attachments, PortalEmail::handleToken())
+                  .value_or(QVariantList());
+        recordedEmails().append(
+            {std::move(message), std::move(attachments), std::move(arguments), std::move(portal)});
         co_return;
     });
     NotificationService::post()

@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <chrono>
 #include <exception>
@@ -110,6 +111,9 @@ struct RecordedEmail
     QStringList attachments;
     // The arguments the mail-client script would be started with; what the email app reads.
     QStringList handoffArguments;
+    // The desktop portal's ComposeEmail arguments for the same message: the parent window and
+    // the options, files as open descriptors; empty when a file couldn't be opened.
+    QVariantList portalArguments;
 };
 [[nodiscard]] QList<RecordedEmail> &recordedEmails();
 // While set, every e-mail hand-off fails with it and records nothing.

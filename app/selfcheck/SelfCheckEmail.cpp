@@ -27,19 +27,28 @@
 #include "ui/pdf/PDFExport.h"
 
 #include <QAction>
+#include <QDBusMetaType>
+#include <QDBusUnixFileDescriptor>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QUrl>
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <optional>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace SelfCheck {
 
@@ -103,11 +112,11 @@ QWidget *textView(const QString &label, QWidget *window)
     });
 }
 
-XdgEmailReading readXdgEmail(const QStringList &arguments)
+HandoffReading readXdgEmail(const QStringList &arguments)
 {
-    XdgEmailReading reading;
+    HandoffReading reading;
     const auto refuse = [&reading](const QString &error) {
-        reading = XdgEmailReading {};
+        reading = HandoffReading {};
         reading.error = error;
         return reading;
     };
@@ -155,29 +164,137 @@ XdgEmailReading readXdgEmail(const QStringList &arguments)
     return reading;
 }
 
+HandoffReading readPortalEmail(const QVariantList &arguments)
+{
+    qDBusRegisterMetaType<QList<QDBusUnixFileDescriptor>>();
+    HandoffReading reading;
+    const auto refuse = [&reading](const QString &error) {
+        reading = HandoffReading {};
+        reading.error = error;
+        return reading;
+    };
+    // The type the value goes on the wire as; empty when D-Bus can't carry it at all.
+    const auto signature = [](const QVariant &value) {
+        return QString::fromLatin1(QDBusMetaType::typeToSignature(value.metaType()));
+    };
+    QStringList signatures;
+    for (const QVariant &argument : arguments)
+        signatures.append(signature(argument));
+    if (signatures != QStringList {QStringLiteral("s"), QStringLiteral("a{sv}")})
+        return refuse(QStringLiteral("ComposeEmail takes (sa{sv}), not (%1)")
+                          .arg(signatures.join(QString())));
+    static const QRegularExpression addressForm(QStringLiteral(
+        "^[a-zA-Z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?"
+        "(?:\\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)*$"));
+    static const QRegularExpression pathElement(QStringLiteral("^[A-Za-z0-9_]+$"));
+    static const QMap<QString, QString> types {
+        {QStringLiteral("handle_token"), QStringLiteral("s")},
+        {QStringLiteral("address"), QStringLiteral("s")},
+        {QStringLiteral("addresses"), QStringLiteral("as")},
+        {QStringLiteral("cc"), QStringLiteral("as")}, {QStringLiteral("bcc"), QStringLiteral("as")},
+        {QStringLiteral("subject"), QStringLiteral("s")},
+        {QStringLiteral("body"), QStringLiteral("s")},
+        {QStringLiteral("attachment_fds"), QStringLiteral("ah")},
+        {QStringLiteral("activation_token"), QStringLiteral("s")}};
+    const QVariantMap options = arguments[1].toMap();
+    for (auto option = options.cbegin(); option != options.cend(); ++option) {
+        const QString &key = option.key();
+        const QVariant &value = option.value();
+        if (!types.contains(key)) {
+            reading.ignored.append(key);
+            continue;
+        }
+        if (signature(value) != types[key])
+            return refuse(QStringLiteral("expected type '%1' for option '%2', got '%3'")
+                              .arg(types[key], key, signature(value)));
+        if (key == QLatin1String("handle_token") && !pathElement.match(value.toString()).hasMatch())
+            return refuse(QStringLiteral("invalid handle_token '%1'").arg(value.toString()));
+        if (key == QLatin1String("address") || key == QLatin1String("addresses")
+            || key == QLatin1String("cc") || key == QLatin1String("bcc")) {
+            const QStringList addresses = value.toStringList();
+            for (const QString &address : addresses) {
+                if (!addressForm.match(address).hasMatch())
+                    return refuse(QStringLiteral("'%1' is not a valid email address").arg(address));
+            }
+            if (key == QLatin1String("address") || key == QLatin1String("addresses"))
+                reading.recipients.append(addresses);
+        } else if (key == QLatin1String("subject")) {
+            if (value.toString().contains(u'\n') || value.toString().contains(u'\r'))
+                return refuse(QStringLiteral("not accepting multi-line subjects"));
+            reading.subject = value.toString();
+        } else if (key == QLatin1String("body")) {
+            reading.body = value.toString();
+        } else if (key == QLatin1String("attachment_fds")) {
+            const auto descriptors = value.value<QList<QDBusUnixFileDescriptor>>();
+            for (const QDBusUnixFileDescriptor &descriptor : descriptors) {
+                const int fd = descriptor.fileDescriptor();
+                const int flags = descriptor.isValid() ? ::fcntl(fd, F_GETFL) : -1;
+                struct stat status = {};
+                if (flags < 0 || (flags & O_PATH) == O_PATH || (flags & O_ACCMODE) == O_WRONLY
+                    || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+                    return refuse(QStringLiteral("invalid attachment fd passed"));
+                // The portal hands the mail app the path the descriptor stands for.
+                reading.attachments.append(
+                    QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)));
+            }
+        }
+    }
+    return reading;
+}
+
 void checkHandedOver(const RecordedEmail &sent, const ExpectedEmail &expected)
 {
-    const XdgEmailReading read = readXdgEmail(sent.handoffArguments);
-    const QString refused = QStringLiteral("the email app refuses it: ") + read.error;
-    check(QStringLiteral("with the address, subject and message"),
-        read.error.isEmpty() && read.recipients == QStringList {expected.recipient}
-            && read.subject == expected.subject && read.body.contains(expected.bodyPart),
-        read.error.isEmpty()
-            ? emailMessageText(EmailMessage {read.recipients, read.subject, read.body})
-            : refused);
-    QStringList names;
-    for (const QString &file : read.attachments)
-        names.append(QFileInfo(file).fileName());
-    const QString text = read.attachments.isEmpty()
-        ? QString()
-        : SelfCheckPdfReader::fromFile(read.attachments.constFirst()).text();
-    check(QStringLiteral("and the PDF of this invoice attached, only that"),
-        read.error.isEmpty() && read.attachments.size() == 1
-            && names.constFirst() == expected.pdfName && text.contains(expected.number)
-            && text.contains(QStringLiteral("Rechnung"), Qt::CaseInsensitive),
-        !read.error.isEmpty() ? refused
-                              : listText(names) + QStringLiteral(": ")
-                + (text.isEmpty() ? QStringLiteral("no PDF") : text.left(60)));
+    struct Route
+    {
+        HandoffReading read;
+        QString refusal; // what a refusal is reported as, before the receiver's words
+        QString reads; // what an accepted reading is reported as, before the text
+    };
+    const Route routes[] {
+        {readXdgEmail(sent.handoffArguments), QStringLiteral("the email app refuses it: "), {}},
+        {readPortalEmail(sent.portalArguments), QStringLiteral("the portal refuses it: "),
+            QStringLiteral("through the portal: ")},
+    };
+    // Passes when every route passes; the detail is the first failing route's, else the first's.
+    const auto judge = [&routes](const QString &name, const auto &test) {
+        std::optional<std::pair<bool, QString>> shown;
+        for (const Route &route : routes) {
+            if (!route.read.error.isEmpty()) {
+                shown = {false, route.refusal + route.read.error};
+                break;
+            }
+            auto [passes, detail] = test(route.read);
+            if (!route.read.ignored.isEmpty())
+                detail += QStringLiteral(" (passed over: %1)").arg(listText(route.read.ignored));
+            if (!passes) {
+                shown = {false, route.reads + detail};
+                break;
+            }
+            if (!shown)
+                shown = {true, route.reads + detail};
+        }
+        check(name, shown->first, shown->second);
+    };
+    judge(QStringLiteral("with the address, subject and message"),
+        [&expected](const HandoffReading &read) {
+            return std::pair {read.recipients == QStringList {expected.recipient}
+                    && read.subject == expected.subject && read.body.contains(expected.bodyPart),
+                emailMessageText(EmailMessage {read.recipients, read.subject, read.body})};
+        });
+    judge(QStringLiteral("and the PDF of this invoice attached, only that"),
+        [&expected](const HandoffReading &read) {
+            QStringList names;
+            for (const QString &file : read.attachments)
+                names.append(QFileInfo(file).fileName());
+            const QString text = read.attachments.isEmpty()
+                ? QString()
+                : SelfCheckPdfReader::fromFile(read.attachments.constFirst()).text();
+            return std::pair {read.attachments.size() == 1 && names.constFirst() == expected.pdfName
+                    && text.contains(expected.number)
+                    && text.contains(QStringLiteral("Rechnung"), Qt::CaseInsensitive),
+                listText(names) + QStringLiteral(": ")
+                    + (text.isEmpty() ? QStringLiteral("no PDF") : text.left(60))};
+        });
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 class Business;
 class QWidget;
@@ -17,19 +18,32 @@ namespace SelfCheck {
 // `label`; null when there is none.
 [[nodiscard]] QWidget *textView(const QString &label, QWidget *window);
 
-// What the mail-client script makes of an argument vector, read by its own rules: --utf8,
-// --to, --cc, --bcc, --subject, --body and --attach, each of the five with a non-empty value
-// and --attach with a file that exists; one "mailto:" link or bare addresses. Any other option
-// or argument, a missing value or a missing file is refused with the script's words in `error`.
-struct XdgEmailReading
+// What a receiver of the hand-off makes of it; `error` holds the receiver's refusal.
+struct HandoffReading
 {
     QString error; // empty when accepted
     QStringList recipients;
     QString subject;
     QString body;
     QStringList attachments;
+    // Options the receiver passes over without a word (the portal's unknown keys).
+    QStringList ignored;
 };
-[[nodiscard]] XdgEmailReading readXdgEmail(const QStringList &arguments);
+
+// What the mail-client script makes of an argument vector, read by its own rules: --utf8,
+// --to, --cc, --bcc, --subject, --body and --attach, each of the five with a non-empty value
+// and --attach with a file that exists; one "mailto:" link or bare addresses. Any other option
+// or argument, a missing value or a missing file is refused with the script's words in `error`.
+[[nodiscard]] HandoffReading readXdgEmail(const QStringList &arguments);
+
+// What the desktop portal makes of ComposeEmail's arguments, read by its rules: a string
+// (the parent window) and a{sv} options; of the options, handle_token (s, an object path
+// element), address (s), addresses, cc and bcc (as), each address valid by the HTML form
+// rules, subject (s, one line), body (s), attachment_fds (ah, each a regular file open for
+// reading; read back as the path the portal hands on) and activation_token (s). A known key of
+// another D-Bus type, an invalid address or a bad descriptor is refused; unknown keys are
+// passed over, as the portal does, and listed in `ignored`.
+[[nodiscard]] HandoffReading readPortalEmail(const QVariantList &arguments);
 
 // What the hand-off is expected to carry.
 struct ExpectedEmail
@@ -41,8 +55,9 @@ struct ExpectedEmail
     QString number;
 };
 // Records "with the address, subject and message" and "and the PDF of this invoice attached,
-// only that" from what the mail client would read off the recorded arguments, not from the
-// message the app meant to send.
+// only that" from what the mail-client script and the desktop portal would read off the
+// recorded calls, not from the message the app meant to send; each check passes only when both
+// routes carry it.
 void checkHandedOver(const RecordedEmail &sent, const ExpectedEmail &expected);
 
 // The e-mail sheet of a new German invoice of "Müller GmbH" (given an address, two contact

@@ -15,11 +15,14 @@
 #include "ui/models/email/EmailComposition.h"
 #include "ui/models/email/MailHandler.h"
 #include "ui/models/email/MailHandoff.h"
+#include "ui/models/email/PortalEmail.h"
 #include "ui/models/email/XdgEmail.h"
 #include "ui/views/email/EmailSettings.h"
 #include "ui/views/email/EmailSheet.h"
 #include "ui/views/email/MessageEditor.h"
 
+#include <QDBusMetaType>
+#include <QDBusUnixFileDescriptor>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -30,11 +33,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <qcoro/qcorotask.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -275,20 +284,26 @@ TEST_F(EmailTabChecks, a_subject_of_the_users_already_there_ends_the_family_at_t
     EXPECT_EQ(storedTexts(), 1);
 }
 
+// An empty file in `dir`, for an attachment that exists; empty when it can't be made.
+QString emptyFile(const QTemporaryDir &dir, const char *name)
+{
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) ? path : QString();
+}
+
 // What the mail-client script accepts, by its own rules: the app's arguments go through, and
 // each way the script refuses a call is refused here too.
 TEST(XdgEmailReading, reads_the_apps_arguments_and_refuses_what_the_script_refuses)
 {
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("Rechnung 1.pdf"));
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    const QString pdf = emptyFile(dir, "Rechnung 1.pdf");
+    ASSERT_FALSE(pdf.isEmpty());
     const EmailMessage message {
         {QStringLiteral("a b@example.com"), QStringLiteral("c@example.com")},
         QStringLiteral("Rechnung 1"), QStringLiteral("Hallo,\nanbei.")};
 
-    const SelfCheck::XdgEmailReading read
+    const SelfCheck::HandoffReading read
         = SelfCheck::readXdgEmail(XdgEmail::arguments(message, {pdf}));
 
     EXPECT_EQ(read.error, QString());
@@ -315,17 +330,122 @@ TEST(XdgEmailReading, reads_the_apps_arguments_and_refuses_what_the_script_refus
     };
     for (const auto &one : refused) {
         SCOPED_TRACE(one.name);
-        const SelfCheck::XdgEmailReading wrong = SelfCheck::readXdgEmail(one.arguments);
+        const SelfCheck::HandoffReading wrong = SelfCheck::readXdgEmail(one.arguments);
         EXPECT_EQ(wrong.error, one.error);
         EXPECT_EQ(wrong.attachments, QStringList());
     }
 }
 
-// The hand-off is judged by what the email app would read: arguments the script refuses fail
-// both checks, however right the message the app meant to send.
-TEST(HandedOverChecks, arguments_the_email_app_refuses_fail_both_checks_by_name)
+// The app's portal call with one option changed, as a fault would change it.
+QVariantList portalCall(const EmailMessage &message, const QStringList &files,
+    const std::function<void(QVariantMap &)> &change = {})
 {
-    SelfCheck::clearChecks();
+    QVariantList call = PortalEmail::arguments(message, files, QStringLiteral("quillmoor1"))
+                            .value_or(QVariantList());
+    if (change && call.size() == 2) {
+        QVariantMap options = call[1].toMap();
+        change(options);
+        call[1] = options;
+    }
+    return call;
+}
+
+// A descriptor of `path` opened with `flags`, for an attachment the portal gets.
+QVariant descriptorsOf(const QString &path, int flags)
+{
+    qDBusRegisterMetaType<QList<QDBusUnixFileDescriptor>>();
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    const QDBusUnixFileDescriptor descriptor(fd);
+    if (fd >= 0)
+        ::close(fd);
+    return QVariant::fromValue(QList<QDBusUnixFileDescriptor> {descriptor});
+}
+
+// What the desktop portal accepts, by its own rules: the app's call goes through with its file
+// read back from the descriptor, and each way the portal refuses a call is refused here too.
+TEST(PortalEmailReading, reads_the_apps_call_and_refuses_what_the_portal_refuses)
+{
+    QTemporaryDir dir;
+    const QString pdf = emptyFile(dir, "Rechnung 1.pdf");
+    ASSERT_FALSE(pdf.isEmpty());
+    const EmailMessage message {
+        {QStringLiteral("lena@example.com"), QStringLiteral("c@example.com")},
+        QStringLiteral("Rechnung 1"), QStringLiteral("Hallo,\nanbei.")};
+
+    const SelfCheck::HandoffReading read = SelfCheck::readPortalEmail(portalCall(message, {pdf}));
+
+    EXPECT_EQ(read.error, QString());
+    EXPECT_EQ(read.recipients, message.recipients);
+    EXPECT_EQ(read.subject, message.subject);
+    EXPECT_EQ(read.body, message.body);
+    EXPECT_EQ(read.attachments, QStringList {QFileInfo(pdf).canonicalFilePath()});
+    EXPECT_EQ(read.ignored, QStringList());
+
+    const auto set = [](const char *key, QVariant value) {
+        return [key, value](QVariantMap &options) {
+            options.insert(QLatin1String(key), value);
+        };
+    };
+    const struct
+    {
+        const char *name;
+        QVariantList call;
+        QString error;
+    } refused[] {
+        {"a path where a descriptor goes",
+            portalCall(message, {pdf}, set("attachment_fds", QStringList {pdf})),
+            "expected type 'ah' for option 'attachment_fds', got 'as'"},
+        {"one address where a list goes",
+            portalCall(message, {}, set("addresses", QStringLiteral("c@example.com"))),
+            "expected type 'as' for option 'addresses', got 's'"},
+        {"a list where one address goes",
+            portalCall(message, {}, set("address", message.recipients)),
+            "expected type 's' for option 'address', got 'as'"},
+        {"a value D-Bus can't carry", portalCall(message, {}, set("body", QUrl(pdf))),
+            "expected type 's' for option 'body', got ''"},
+        {"a name with the address",
+            portalCall(message, {}, set("cc", QStringList {"Lena <lena@example.com>"})),
+            "'Lena <lena@example.com>' is not a valid email address"},
+        {"a subject over two lines",
+            portalCall(message, {}, set("subject", QStringLiteral("a\nb"))),
+            "not accepting multi-line subjects"},
+        {"a token no object path takes",
+            portalCall(message, {}, set("handle_token", QStringLiteral("a-b"))),
+            "invalid handle_token 'a-b'"},
+        {"a file open only for writing",
+            portalCall(message, {}, set("attachment_fds", descriptorsOf(pdf, O_WRONLY))),
+            "invalid attachment fd passed"},
+        {"a folder",
+            portalCall(message, {}, set("attachment_fds", descriptorsOf(dir.path(), O_RDONLY))),
+            "invalid attachment fd passed"},
+        {"a file that couldn't be opened",
+            portalCall(message, {}, set("attachment_fds", descriptorsOf(pdf + ".gone", O_RDONLY))),
+            "invalid attachment fd passed"},
+        {"the options alone", {portalCall(message, {}).value(1)},
+            "ComposeEmail takes (sa{sv}), not (a{sv})"},
+        {"a window given as a number", {0u, portalCall(message, {}).value(1)},
+            "ComposeEmail takes (sa{sv}), not (ua{sv})"},
+    };
+    for (const auto &one : refused) {
+        SCOPED_TRACE(one.name);
+        const SelfCheck::HandoffReading wrong = SelfCheck::readPortalEmail(one.call);
+        EXPECT_EQ(wrong.error, one.error);
+        EXPECT_EQ(wrong.attachments, QStringList());
+    }
+
+    // A key the portal doesn't know is passed over, as the portal does: no file goes.
+    const SelfCheck::HandoffReading unknown = SelfCheck::readPortalEmail(portalCall(
+        message, {}, set("attachments", QStringList {QUrl::fromLocalFile(pdf).toString()})));
+    EXPECT_EQ(unknown.error, QString());
+    EXPECT_EQ(unknown.attachments, QStringList());
+    EXPECT_EQ(unknown.ignored, QStringList {QStringLiteral("attachments")});
+}
+
+// The hand-off is judged by what the email app and the portal would read: a call either of
+// them refuses, or one that loses the file on the way, fails the checks by name, however right
+// the message the app meant to send.
+TEST(HandedOverChecks, calls_the_email_app_or_the_portal_refuses_fail_the_checks_by_name)
+{
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("Rechnung RE-1.pdf"));
     {
@@ -338,21 +458,50 @@ TEST(HandedOverChecks, arguments_the_email_app_refuses_fail_both_checks_by_name)
     const SelfCheck::ExpectedEmail expected {QStringLiteral("lena@example.com"),
         QStringLiteral("Rechnung RE-1"), QStringLiteral("PS: Grüße"),
         QStringLiteral("Rechnung RE-1.pdf"), QStringLiteral("RE-1")};
-    const QStringList names {QStringLiteral("with the address, subject and message"),
-        QStringLiteral("and the PDF of this invoice attached, only that")};
-
-    SelfCheck::checkHandedOver({message, {pdf}, XdgEmail::arguments(message, {pdf})}, expected);
-    EXPECT_EQ(SelfCheckTesting::checkNames(), names);
-    EXPECT_EQ(SelfCheckTesting::failedChecks(), QStringList());
-
-    SelfCheck::clearChecks();
+    const QString addressCheck = QStringLiteral("with the address, subject and message");
+    const QString pdfCheck = QStringLiteral("and the PDF of this invoice attached, only that");
+    const QStringList xdg = XdgEmail::arguments(message, {pdf});
     QStringList joined = XdgEmail::arguments(message, {});
     joined.insert(joined.size() - 1, QStringLiteral("--attach=") + pdf);
-    SelfCheck::checkHandedOver({message, {pdf}, joined}, expected);
-    const QString refusal
-        = QStringLiteral(": the email app refuses it: unexpected option '--attach=%1'").arg(pdf);
-    EXPECT_EQ(
-        SelfCheckTesting::failedChecks(), (QStringList {names[0] + refusal, names[1] + refusal}));
+    const auto both = [&addressCheck, &pdfCheck](const QString &detail) {
+        return QStringList {
+            addressCheck + QStringLiteral(": ") + detail, pdfCheck + QStringLiteral(": ") + detail};
+    };
+    const struct
+    {
+        const char *name;
+        QStringList xdg;
+        QVariantList portal;
+        QStringList failed;
+    } cases[] {
+        {"both as the app makes them", xdg, portalCall(message, {pdf}), {}},
+        {"an option joined to its file", joined, portalCall(message, {pdf}),
+            both("the email app refuses it: unexpected option '--attach=" + pdf + "'")},
+        {"a path where the portal takes a descriptor", xdg,
+            portalCall(message, {pdf},
+                [&pdf](QVariantMap &options) {
+                    options.insert(QStringLiteral("attachment_fds"), QStringList {pdf});
+                }),
+            both(
+                "the portal refuses it: expected type 'ah' for option 'attachment_fds', got 'as'")},
+        {"the file under a key the portal doesn't know", xdg,
+            portalCall(message, {},
+                [&pdf](QVariantMap &options) {
+                    options.insert(QStringLiteral("attachments"), QStringList {pdf});
+                }),
+            {pdfCheck
+                + QStringLiteral(
+                    ": through the portal: []: no PDF (passed over: [\"attachments\"])")}},
+        {"no portal call kept", xdg, {},
+            both("the portal refuses it: ComposeEmail takes (sa{sv}), not ()")},
+    };
+    for (const auto &one : cases) {
+        SCOPED_TRACE(one.name);
+        SelfCheck::clearChecks();
+        SelfCheck::checkHandedOver({message, {pdf}, one.xdg, one.portal}, expected);
+        EXPECT_EQ(SelfCheckTesting::checkNames(), (QStringList {addressCheck, pdfCheck}));
+        EXPECT_EQ(SelfCheckTesting::failedChecks(), one.failed);
+    }
     SelfCheck::clearChecks();
 }
 

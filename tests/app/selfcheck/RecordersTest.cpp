@@ -1,10 +1,14 @@
 #include "app/selfcheck/SelfCheck.h"
 
+#include "app/selfcheck/SelfCheckEmail.h"
+
 #include "ui/models/backup/BackupsModel.h"
 #include "ui/models/email/MailHandoff.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/notify/NotificationService.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -54,6 +58,21 @@ TEST(SelfCheckRecorders, stand_in_for_mail_notifications_relaunch_and_authentica
     QCoro::waitFor(MailHandoff::compose()(message, {QStringLiteral("/t/a.pdf")}));
     ASSERT_EQ(SelfCheck::recordedEmails().size(), 1);
     EXPECT_EQ(SelfCheck::recordedEmails()[0].attachments, QStringList {QStringLiteral("/t/a.pdf")});
+    // Both routes' calls are kept, each as its receiver reads it: the portal's file as a
+    // descriptor it can read.
+    const QString pdf = dir.filePath(QStringLiteral("a.pdf"));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const EmailMessage withText {message.recipients, message.subject, QStringLiteral("Hallo")};
+    QCoro::waitFor(MailHandoff::compose()(withText, {pdf}));
+    ASSERT_EQ(SelfCheck::recordedEmails().size(), 2);
+    const SelfCheck::RecordedEmail &kept = SelfCheck::recordedEmails()[1];
+    EXPECT_EQ(SelfCheck::readXdgEmail(kept.handoffArguments).attachments, QStringList {pdf});
+    const SelfCheck::HandoffReading portal = SelfCheck::readPortalEmail(kept.portalArguments);
+    EXPECT_EQ(portal.error, QString());
+    EXPECT_EQ(portal.recipients, message.recipients);
+    EXPECT_EQ(portal.attachments, QStringList {QFileInfo(pdf).canonicalFilePath()});
 
     const PlannedNotification notification(QStringLiteral("overdue"),
         PlannedNotification::Kind::overdue, QStringLiteral("Overdue"), QString(), std::nullopt);

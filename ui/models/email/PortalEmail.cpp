@@ -37,8 +37,7 @@ public:
         , m_bus(std::move(bus))
         , m_watcher(kService, m_bus, QDBusServiceWatcher::WatchForUnregistration)
     {
-        connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
-            [this] { answer(2); });
+        connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { answer(2); });
     }
 
     ~Answer() override { unwatch(); }
@@ -98,30 +97,27 @@ QCoro::Task<bool> PortalEmail::available(QDBusConnection bus)
         co_return false;
     bool ok = false;
     const uint value = reply.value().variant().toUInt(&ok);
-    co_return ok && value >= minimumVersion;
+    co_return ok &&value >= minimumVersion;
 }
 
-QCoro::Task<bool> PortalEmail::compose(
-    QDBusConnection bus, EmailMessage message, QStringList files)
+QString PortalEmail::handleToken()
+{
+    return QStringLiteral("quillmoor") + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+std::optional<QVariantList> PortalEmail::arguments(
+    const EmailMessage &message, const QStringList &files, const QString &token)
 {
     qDBusRegisterMetaType<QList<QDBusUnixFileDescriptor>>();
     QList<QDBusUnixFileDescriptor> descriptors;
     for (const QString &file : files) {
         const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
-            co_return false;
+            return std::nullopt;
         // The wrapper keeps its own duplicate.
         descriptors.append(QDBusUnixFileDescriptor(fd));
         ::close(fd);
     }
-    const QString token
-        = QStringLiteral("quillmoor") + QUuid::createUuid().toString(QUuid::Id128);
-    QString sender = bus.baseService().mid(1);
-    sender.replace(u'.', u'_');
-    Answer answer(bus);
-    // Subscribed before the call, so an answer that comes at once is not missed.
-    answer.watch(QStringLiteral("%1/request/%2/%3").arg(kPath, sender, token));
-
     QVariantMap options {
         {QStringLiteral("handle_token"), token},
         {QStringLiteral("addresses"), message.recipients},
@@ -130,9 +126,24 @@ QCoro::Task<bool> PortalEmail::compose(
     };
     if (!descriptors.isEmpty())
         options.insert(QStringLiteral("attachment_fds"), QVariant::fromValue(descriptors));
-    QDBusMessage call
-        = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ComposeEmail"));
-    call << QString() << options;
+    return QVariantList {QString(), options};
+}
+
+QCoro::Task<bool> PortalEmail::compose(QDBusConnection bus, EmailMessage message, QStringList files)
+{
+    const QString token = handleToken();
+    const std::optional<QVariantList> composed = arguments(message, files, token);
+    if (!composed)
+        co_return false;
+    QString sender = bus.baseService().mid(1);
+    sender.replace(u'.', u'_');
+    Answer answer(bus);
+    // Subscribed before the call, so an answer that comes at once is not missed.
+    answer.watch(QStringLiteral("%1/request/%2/%3").arg(kPath, sender, token));
+
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, kPath, kInterface, QStringLiteral("ComposeEmail"));
+    call.setArguments(*composed);
     QDBusPendingReply<QDBusObjectPath> pending = bus.asyncCall(call);
     co_await pending;
     if (pending.isError())

@@ -4,6 +4,9 @@
 
 #include <QDBusConnection>
 #include <QStringList>
+#include <QVariantList>
+
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -18,6 +21,16 @@ inline constexpr uint minimumVersion = 3;
 // blocking: the bus may first have to start an activatable portal, which can take seconds
 // (the answer waits at most five). Never throws.
 [[nodiscard]] QCoro::Task<bool> available(QDBusConnection bus);
+
+// A fresh handle token for a request: "quillmoor" and 32 hex digits, a valid object path
+// element.
+[[nodiscard]] QString handleToken();
+
+// The ComposeEmail call's two arguments: the parent window (empty: none) and the options,
+// with `token` as handle_token, the recipients as addresses and each file as a descriptor
+// open for reading in attachment_fds. Absent when a file can't be opened.
+[[nodiscard]] std::optional<QVariantList> arguments(
+    const EmailMessage &message, const QStringList &files, const QString &token);
 
 // Asks the portal to compose the message and answers whether it reported success (response
 // 0). A refused call, another response, a file that can't be opened or the portal leaving
