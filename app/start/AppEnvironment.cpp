@@ -461,7 +461,7 @@ Business *AppEnvironment::business()
     makeBusiness();
     // The duplicate clean-up after a sync import may have merged this business into another
     // computer's: what asks from now on gets the one that is left.
-    if (m_business && !m_business->managedObjectContext()) {
+    if (m_business && (!m_business->managedObjectContext() || m_business->isDeleted())) {
         m_business = nullptr;
         m_businessAttempted = false;
         makeBusiness();

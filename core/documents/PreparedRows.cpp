@@ -5,6 +5,7 @@
 #include "core/model/Payment.h"
 #include "core/model/Project.h"
 #include "core/model/Reminder.h"
+#include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
 #include "core/store/Store.h"
 #include "core/values/LocalizedSort.h"
@@ -78,19 +79,11 @@ void PreparedRows::copyHere()
 
 void PreparedRows::follow(const ObjectChanges &changes)
 {
-    static const QLatin1StringView shown[] = {QLatin1StringView(Document::entityName),
-        QLatin1StringView(Client::entityName), QLatin1StringView(Project::entityName),
-        QLatin1StringView(Payment::entityName), QLatin1StringView(Reminder::entityName)};
-    for (const QList<Record *> *records :
-        {&changes.inserted, &changes.updated, &changes.deleted, &changes.refreshed}) {
-        for (const Record *record : *records) {
-            const QString &entity = record->entity().name;
-            if (std::any_of(std::begin(shown), std::end(shown),
-                    [&entity](QLatin1StringView name) { return entity == name; })) {
-                m_stale = true;
-                disconnect(m_context, nullptr, this, nullptr);
-                return;
-            }
-        }
+    // Other writers' saves too: a read that began before theirs misses what they wrote.
+    if (touchesEntities(changes,
+            {Document::entityName, Client::entityName, Project::entityName, Payment::entityName,
+                Reminder::entityName})) {
+        m_stale = true;
+        disconnect(m_context, nullptr, this, nullptr);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/model/RecordValues.h"
 #include "core/store/Context.h"
+#include "core/store/StoreError.h"
 #include "core/values/Countries.h"
 #include "core/values/Currencies.h"
 #include "core/values/TaxPresets.h"
@@ -650,6 +651,21 @@ QString Business::defaultClientFormat()
 QString Business::defaultFileNameFormat()
 {
     return QStringLiteral("{type} {number} - {client}");
+}
+
+Business *Business::following(Business *held, Context *context)
+{
+    if (!context || (held && held->managedObjectContext() == context && !held->isDeleted()))
+        return held;
+    FetchRequest request;
+    request.sortDescriptors = {SortDescriptor {QStringLiteral("createdAt"), true}};
+    try {
+        for (Business *business : context->fetchAs<Business>(request)) {
+            if (!business->isDeleted())
+                return business;
+        }
+    } catch (const StoreError &) { }
+    return held;
 }
 
 Business *Business::current(Context *context, const QLocale &locale)

@@ -36,6 +36,11 @@ public:
     // `locale`. Throws StoreError when the fetch fails, so that a failing store never
     // leads to a second business.
     [[nodiscard]] static Business *current(Context *context, const QLocale &locale);
+    // `held` while it is a live record of `context`; once the duplicate clean-up after a sync
+    // merged it into another computer's business, the one left (the earliest-created), for
+    // screens made over `held` to go on with. `held` when there is none or the store can't be
+    // read: never a new record, never a throw.
+    [[nodiscard]] static Business *following(Business *held, Context *context);
 
     // `languageCode` as a document language; unknown codes read as English.
     [[nodiscard]] DocumentLanguage language() const;

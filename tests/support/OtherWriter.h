@@ -22,10 +22,17 @@ class OtherWriter
 {
 public:
     OtherWriter(Store &app, const QString &folder)
-        : m_coordinator(&app, folder, std::make_unique<ManualTimer>())
+        : m_coordinator(
+            std::make_unique<SyncCoordinator>(&app, folder, std::make_unique<ManualTimer>()))
         , m_store(DataModel::model(), Store::Location::directory(folder), quiet())
     {
-        m_coordinator.start();
+        m_coordinator->start();
+        m_store.viewContext()->setTransactionAuthor(QStringLiteral("sync"));
+    }
+    // The writes alone, for an app whose own coordinator takes them in.
+    explicit OtherWriter(const QString &folder)
+        : m_store(DataModel::model(), Store::Location::directory(folder), quiet())
+    {
         m_store.viewContext()->setTransactionAuthor(QStringLiteral("sync"));
     }
 
@@ -60,6 +67,6 @@ private:
         return options;
     }
 
-    SyncCoordinator m_coordinator;
+    std::unique_ptr<SyncCoordinator> m_coordinator; // null when the app brings its own
     Store m_store;
 };

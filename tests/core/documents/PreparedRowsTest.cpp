@@ -113,9 +113,9 @@ TEST(PreparedRows, are_what_a_fetch_gives_handed_out_once)
     EXPECT_GT(shared, 0);
 }
 
-// A change of what the rows show, made after the read began and saved or not, leaves them
-// unused, as does an unsaved change the reader can't see; a change elsewhere, saved before the
-// read, shows in them. The list then fetches, and gets the change.
+// A change of what the rows show, made after the read began and saved or not, here or by
+// another writer, leaves them unused, as does an unsaved change the reader can't see; a change
+// elsewhere, saved before the read, shows in them. The list then fetches, and gets the change.
 TEST(PreparedRows, are_refused_after_a_change_they_would_miss)
 {
     SeededLibrary library;
@@ -141,6 +141,14 @@ TEST(PreparedRows, are_refused_after_a_change_they_would_miss)
             payment->setAmountMinorUnits(100);
             payment->setDocument(library.documents[11]);
             library.context->save();
+        },
+        [&] {
+            // Another writer's document, known here only by the ID its merge brings.
+            const std::unique_ptr<Context> other = library.store.newContext();
+            auto *document = other->insertNew<Document>();
+            document->setKind(DocumentKind::invoice);
+            other->save();
+            library.context->mergeChanges({{document->objectID()}, {}, {}});
         },
     };
     for (const auto &change : changes) {

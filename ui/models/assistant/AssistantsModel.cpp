@@ -2,15 +2,16 @@
 
 #include "core/assistant/AssistantActions.h"
 #include "core/assistant/MCPSession.h"
+#include "core/model/Business.h"
 #include "core/model/Document.h"
 #include "core/model/DocumentStatus.h"
 #include "core/model/QuietFetch.h"
 #include "core/values/Identity.h"
 #include "core/values/JSONError.h"
 #include "core/values/PlainText.h"
+#include "ui/models/assistant/PendingAnswer.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/update/AppUpdates.h"
-#include "ui/models/assistant/PendingAnswer.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -102,6 +103,13 @@ AssistantsModel::AssistantsModel(Context *context, Business *business, QSettings
     m_access = accessFrom(m_settings->value(Keys::access())).value_or(AssistantAccess::drafts);
     m_approvals = approvalsFrom(m_settings->value(Keys::approvals()));
     loadActivity();
+}
+
+Business *AssistantsModel::business() const
+{
+    if (m_business)
+        m_business = Business::following(m_business, m_context);
+    return m_business;
 }
 
 AssistantsModel::~AssistantsModel()
@@ -210,7 +218,7 @@ QCoro::Task<std::optional<QString>> authorizeFor(QPointer<AssistantsModel> model
 
 std::unique_ptr<MCPSession> AssistantsModel::makeSession()
 {
-    auto actions = std::make_unique<AssistantActions>(m_context, m_business);
+    auto actions = std::make_unique<AssistantActions>(m_context, business());
     actions->setHost(m_host);
     if (!m_overviewMemo)
         m_overviewMemo = actions->overviewMemo();
@@ -640,7 +648,7 @@ QCoro::Task<> AssistantsModel::undo(Activity entry)
         co_return;
     }
     const QPointer<AssistantsModel> self(this);
-    auto actions = std::make_shared<AssistantActions>(m_context, m_business);
+    auto actions = std::make_shared<AssistantActions>(m_context, business());
     actions->setHost(m_host);
     actions->setAssistantName(entry.assistant);
     JSON::Object arguments;

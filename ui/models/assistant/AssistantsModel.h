@@ -232,11 +232,14 @@ private:
     void addActivity(Activity entry, bool cut);
 
     [[nodiscard]] JSON serverEntry() const;
+    // The business of m_context: the one left after a sync merged the first one away.
+    [[nodiscard]] Business *business() const;
     void connectionFailed(App app, const QString &text);
 
     QSettings *const m_settings;
     Context *const m_context;
-    Business *const m_business;
+    // Looked up again once the duplicate clean-up merged it into another computer's.
+    mutable Business *m_business;
     const std::optional<QString> m_activityPath;
     QPointer<AssistantHost> m_host;
     QString m_helperPath;

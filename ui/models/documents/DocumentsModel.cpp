@@ -75,6 +75,12 @@ DocumentsModel::DocumentsModel(Context *context, Business *business, Navigator *
     connect(m_context, &Context::objectsDidChange, this, &DocumentsModel::followClient);
 }
 
+Business *DocumentsModel::business() const
+{
+    m_business = Business::following(m_business, m_context);
+    return m_business;
+}
+
 DocumentsModel::~DocumentsModel()
 {
     m_timer->cancel();
@@ -1004,7 +1010,10 @@ void DocumentsModel::reopen(const ObjectID &id)
 
 void DocumentsModel::applyRemoteChanges(const RemoteChanges::Batch &batch)
 {
-    if (!m_session || m_session->isNew())
+    if (!m_session)
+        return;
+    readReferencesAgain(batch.updated);
+    if (m_session->isNew())
         return;
     const Document &open = *m_session->document();
     const ObjectID id = open.objectID();
@@ -1064,6 +1073,26 @@ void DocumentsModel::applyRemoteChanges(const RemoteChanges::Batch &batch)
         reopen(id);
 }
 
+// The session's context takes in no merges by itself: a client or catalog item it read once
+// would keep the name it had, in the choosers and on the page.
+void DocumentsModel::readReferencesAgain(const QSet<ObjectID> &updated)
+{
+    static const QSet<QString> owned {QStringLiteral("Document"), QStringLiteral("LineItem"),
+        QStringLiteral("Discount"), QStringLiteral("Fee"), QStringLiteral("Payment"),
+        QStringLiteral("Reminder")};
+    Context *const own = m_session->context();
+    try {
+        for (const ObjectID &id : updated) {
+            if (!id.entity() || owned.contains(id.entity()->name))
+                continue;
+            if (Record *record = own->registeredObject(id))
+                own->refresh(record, true);
+        }
+    } catch (const StoreError &) {
+        // Unreadable now: the editor keeps what it read.
+    }
+}
+
 void DocumentsModel::applyCleanup(const Deduplicator::Report &report)
 {
     if (!m_session || m_session->isNew())
@@ -1099,7 +1128,7 @@ void DocumentsModel::startEmail(Document &document, std::optional<ReminderDetail
     if (!m_emailComposing)
         return;
     std::shared_ptr<EmailComposing> made
-        = m_emailComposing(document, *m_business, std::move(reminder));
+        = m_emailComposing(document, *business(), std::move(reminder));
     if (!made)
         return;
     setComposition(made);
@@ -1133,10 +1162,10 @@ void DocumentsModel::remind(const QUuid &id, const QDateTime &today)
         return;
     ReminderDetails details;
     details.level = found->nextReminderLevel();
-    details.fee = LateFees::lateFee(*m_business, details.level,
-        Payments::amountDueMinorUnits(*found), found->currencyCode());
+    details.fee = LateFees::lateFee(
+        *business(), details.level, Payments::amountDueMinorUnits(*found), found->currencyCode());
     const QDateTime start = m_calendar.startOfDay(today);
-    const int64_t days = std::max<int64_t>(m_business->reminderPaymentDays(), 1);
+    const int64_t days = std::max<int64_t>(business()->reminderPaymentDays(), 1);
     details.payBy = m_calendar.addingDays(days, start).value_or(start);
     startEmail(*found, details);
 }
@@ -1238,10 +1267,11 @@ void DocumentsModel::exportDocuments(const QSet<QUuid> &ids)
         order.append(document->uuid());
     const QPointer<DocumentsModel> model(this);
     exporting(this, m_exporting, std::move(order),
-        {[model](const QUuid &id) -> const Document * {
-             return model ? model->document(id) : nullptr;
-         },
-            [model]() -> const Business * { return model ? model->m_business : nullptr; }});
+        {[model](
+             const QUuid &id) -> const Document * { return model ? model->document(id) : nullptr; },
+            [model]() -> const Business * {
+                return model ? model->business() : nullptr;
+            }});
 }
 
 void DocumentsModel::exportOpenDocument()
@@ -1284,7 +1314,7 @@ void DocumentsModel::quickLook(const QUuid &id)
         return;
     // Taken before any work, so that a later request wins over this one.
     const int64_t ticket = m_previewPresenting->request();
-    previewing(this, m_exporting, found, m_business, ticket);
+    previewing(this, m_exporting, found, business(), ticket);
 }
 
 QCoro::Task<> DocumentsModel::previewing(QPointer<DocumentsModel> model,

@@ -116,7 +116,8 @@ public:
     ~DocumentsModel() override;
 
     [[nodiscard]] Context *context() const { return m_context; }
-    [[nodiscard]] Business *business() const { return m_business; }
+    // The business of the context: the one left after a sync merged the first one away.
+    [[nodiscard]] Business *business() const;
     [[nodiscard]] Navigator *navigator() const;
     [[nodiscard]] const DayCalendar &calendar() const { return m_calendar; }
     [[nodiscard]] QDateTime now() const { return m_clock(); }
@@ -253,7 +254,9 @@ public:
     //
     // Both act only on a saved open document: it is left alone, refreshed keeping the user's
     // edits, reopened from the main context or closed, with remoteNotice saying what edits
-    // were lost. A parked unsaved-changes step stays parked.
+    // were lost. A parked unsaved-changes step stays parked. The records any open editor reads
+    // without owning them (clients, catalog items, projects, rates, the business) are read
+    // again where another computer changed them, the editor's own edits kept.
 
     // After changes of another computer or an assistant tool were merged into the main context.
     void applyRemoteChanges(const RemoteChanges::Batch &batch);
@@ -467,6 +470,7 @@ private:
     void setPaymentDraft(std::unique_ptr<PaymentDraft> draft);
     // The open document again from the main context, or closed when it is gone there.
     void reopen(const ObjectID &id);
+    void readReferencesAgain(const QSet<ObjectID> &updated);
     // "Invoice 2024-007"; the kind alone without a number.
     [[nodiscard]] static QString nameOf(const Document &document);
     void setRemoteNotice(const QString &title, const QString &text);
@@ -495,7 +499,8 @@ private:
     void setFocusTarget(std::optional<QUuid> target);
 
     Context *const m_context;
-    Business *const m_business; // a record of m_context
+    // Looked up again once the duplicate clean-up merged it into another computer's.
+    mutable Business *m_business; // a record of m_context
     const QPointer<Navigator> m_navigator;
     const Clock m_clock;
     const DayCalendar m_calendar;

@@ -51,6 +51,12 @@ Onboarding::Onboarding(Business *business, OnboardingAssistants *assistants, Nav
     sharedInstance = this;
 }
 
+Business *Onboarding::business() const
+{
+    m_business = Business::following(m_business, m_context);
+    return m_business;
+}
+
 Onboarding::~Onboarding() = default;
 
 Onboarding *Onboarding::shared()
@@ -116,9 +122,10 @@ void Onboarding::setHasSampleData(bool hasSampleData)
 
 void Onboarding::setCountry(const QString &code)
 {
-    m_business->setCountryCode(code);
-    if (m_business->taxLabel() != TaxLabel::custom)
-        m_business->setTaxLabel(TaxPresets::defaultLabel(code));
+    Business *const business = this->business();
+    business->setCountryCode(code);
+    if (business->taxLabel() != TaxLabel::custom)
+        business->setTaxLabel(TaxPresets::defaultLabel(code));
 }
 
 void Onboarding::next()

@@ -58,7 +58,8 @@ public:
     [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
     [[nodiscard]] QString failureText() const { return m_failure.value_or(QString()); }
     [[nodiscard]] bool hasSampleData() const { return m_hasSampleData; }
-    [[nodiscard]] Business *business() const { return m_business; }
+    // The business of the context: the one left after a sync merged the first one away.
+    [[nodiscard]] Business *business() const;
     [[nodiscard]] OnboardingAssistants *assistants() const { return m_assistants; }
 
     void setIsPresented(bool isPresented);
@@ -91,7 +92,8 @@ signals:
     void removingSampleData(const QList<QUuid> &documents);
 
 private:
-    Business *const m_business;
+    // Looked up again once the duplicate clean-up merged it into another computer's.
+    mutable Business *m_business;
     // The business's context when made: the library's main context, which stays when the sync
     // clean-up merges the business into another computer's.
     const QPointer<Context> m_context;

@@ -1,5 +1,6 @@
 #include "ui/models/records/RecordListModel.h"
 
+#include "core/model/Business.h"
 #include "core/store/Context.h"
 #include "core/store/Record.h"
 
@@ -11,6 +12,12 @@ RecordListModel::RecordListModel(
     , m_locale(std::move(locale))
 {
     Q_ASSERT(m_context && m_business);
+}
+
+Business *RecordListModel::business() const
+{
+    m_business = Business::following(m_business, m_context);
+    return m_business;
 }
 
 void RecordListModel::setSelection(const QSet<QUuid> &selection)

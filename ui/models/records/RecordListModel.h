@@ -36,7 +36,8 @@ class RecordListModel : public QObject
 
 public:
     [[nodiscard]] Context *context() const { return m_context; }
-    [[nodiscard]] Business *business() const { return m_business; }
+    // The business of the context: the one left after a sync merged the first one away.
+    [[nodiscard]] Business *business() const;
 
     [[nodiscard]] const QSet<QUuid> &selection() const { return m_selection; }
     [[nodiscard]] const QString &searchText() const { return m_searchText; }
@@ -101,7 +102,8 @@ private:
     void discardBlankNewRecord();
 
     Context *const m_context;
-    Business *const m_business;
+    // Looked up again once the duplicate clean-up merged it into another computer's.
+    mutable Business *m_business;
     const QLocale m_locale;
     QSet<QUuid> m_selection;
     QString m_searchText;

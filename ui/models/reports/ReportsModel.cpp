@@ -153,6 +153,13 @@ ReportsModel::Prepared *ReportsModel::prepared() const
     return &prepared;
 }
 
+Business *ReportsModel::business() const
+{
+    if (m_business)
+        m_business = Business::following(m_business, m_context);
+    return m_business;
+}
+
 void ReportsModel::setOverviewPeriod(DocumentFilter::Period period)
 {
     if (std::exchange(m_overviewPeriod, period) != period)
@@ -195,12 +202,12 @@ void ReportsModel::setExportFailure(std::optional<QString> failure)
 
 QString ReportsModel::currencyCode() const
 {
-    return m_currency.value_or(m_business->currencyCode());
+    return m_currency.value_or(business()->currencyCode());
 }
 
 QStringList ReportsModel::currencies() const
 {
-    const QString home = m_business->currencyCode();
+    const QString home = business()->currencyCode();
     QStringList codes {home};
     try {
         const Prepared *const ready = prepared();
@@ -280,7 +287,7 @@ ReportsModel::Read<ReportCSV::Table> ReportsModel::table(const QDateTime &today)
         const Read<TaxReport> report = taxReport(today);
         if (!report.ok())
             return {std::nullopt, report.failure};
-        const QString label = m_business->taxLabelText();
+        const QString label = business()->taxLabelText();
         ReportCSV::Table table = ReportCSV::tax(*report.value, label);
         const ReportCSV::Table documents = ReportCSV::taxDocuments(*report.value, label);
         table.rows.append(QList<CSVValue> {});
@@ -314,7 +321,7 @@ QString ReportsModel::fileName(bool invoices) const
         return tr("Invoices %1.csv").arg(period);
     switch (m_kind) {
     case Kind::tax:
-        return tr("%1 Report %2.csv").arg(m_business->taxLabelText(), period);
+        return tr("%1 Report %2.csv").arg(business()->taxLabelText(), period);
     case Kind::aging:
         return tr("Aging Report.csv");
     case Kind::clients:
@@ -374,7 +381,7 @@ void ReportsModel::contextChanged(const ObjectChanges &changes)
     }
     // Only the label: other edits of the business in Settings leave the reports alone.
     if (m_business && touchesEntities(changes, {Business::entityName})) {
-        if (QString label = m_business->taxLabelText(); label != m_taxLabel) {
+        if (QString label = business()->taxLabelText(); label != m_taxLabel) {
             m_taxLabel = std::move(label);
             emit taxLabelChanged();
         }

@@ -66,7 +66,8 @@ public:
     void prepareOverview(BackgroundRead::Opener open, const QDateTime &today);
 
     [[nodiscard]] Context *context() const { return m_context; }
-    [[nodiscard]] Business *business() const { return m_business; }
+    // The business of the context: the one left after a sync merged the first one away.
+    [[nodiscard]] Business *business() const;
 
     [[nodiscard]] DocumentFilter::Period overviewPeriod() const { return m_overviewPeriod; }
     void setOverviewPeriod(DocumentFilter::Period period);
@@ -136,7 +137,8 @@ private:
     void raiseRevisionLater();
 
     Context *m_context;
-    Business *m_business;
+    // Looked up again once the duplicate clean-up merged it into another computer's.
+    mutable Business *m_business;
     FilePanels *m_panels;
     DayCalendar m_calendar;
     QString m_taxLabel;

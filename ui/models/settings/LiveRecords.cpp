@@ -1,19 +1,8 @@
 #include "ui/models/settings/LiveRecords.h"
 
+#include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
-
-#include <algorithm>
-
-namespace {
-
-bool concerns(const QList<Record *> &records, const QString &entityName)
-{
-    return std::any_of(records.begin(), records.end(),
-        [&entityName](const Record *record) { return record->entity().name == entityName; });
-}
-
-} // namespace
 
 LiveRecords::LiveRecords(Context *context, FetchRequest request, QObject *parent)
     : QObject(parent)
@@ -51,8 +40,8 @@ bool LiveRecords::refresh()
 void LiveRecords::contextChanged(const ObjectChanges &changes)
 {
     const QString &entity = m_request.entityName;
-    if (concerns(changes.inserted, entity) || concerns(changes.deleted, entity)
-        || concerns(changes.updated, entity) || concerns(changes.refreshed, entity))
+    // Records other writers made reach the list only through the merged IDs.
+    if (touchesEntitiesWhere(changes, [&entity](const QString &name) { return name == entity; }))
         refresh();
 }
 

@@ -121,6 +121,12 @@ TimeTracker::~TimeTracker()
     m_ticker->cancel();
 }
 
+Business *TimeTracker::business() const
+{
+    m_business = Business::following(m_business, m_context);
+    return m_business;
+}
+
 int64_t TimeTracker::elapsed() const
 {
     if (!m_running)
@@ -423,8 +429,8 @@ void TimeTracker::invoiceSelection()
         return;
     }
     try {
-        setInvoicing(std::make_unique<TimeInvoiceDraft>(candidates, client, *m_business,
-            client->effectiveLanguage(*m_business), QString(), m_clock, m_calendar));
+        setInvoicing(std::make_unique<TimeInvoiceDraft>(candidates, client, *business(),
+            client->effectiveLanguage(*business()), QString(), m_clock, m_calendar));
     } catch (const StoreError &error) {
         setFailure(error.message());
     }

@@ -57,7 +57,8 @@ public:
     ~TimeTracker() override;
 
     [[nodiscard]] Context *context() const { return m_context; }
-    [[nodiscard]] Business *business() const { return m_business; }
+    // The business of m_context: the one left after a sync merged the first one away.
+    [[nodiscard]] Business *business() const;
     // The calendar that cuts days, for the screens' dates.
     [[nodiscard]] const DayCalendar &calendar() const { return m_calendar; }
 
@@ -156,7 +157,8 @@ private:
     void setNow(const QDateTime &now);
 
     Context *const m_context;
-    Business *const m_business;
+    // Looked up again once the duplicate clean-up merged it into another computer's.
+    mutable Business *m_business;
     const Clock m_clock;
     const DayCalendar m_calendar;
     const std::unique_ptr<DelayTimer> m_ticker;

@@ -195,6 +195,18 @@ void DocumentFilterBar::follow(const ObjectChanges &changes)
             tags = tags || (entity == document && changes.mayHaveChanged(record, tagKeys));
         }
     }
+    // Other writers' records, loaded here or not; any document of theirs may carry tags.
+    const auto named = [](const ObjectID &id, QLatin1StringView entity) {
+        return id.entity() && id.entity()->name == entity;
+    };
+    const ChangeSet &merged = changes.merged;
+    for (const QList<ObjectID> *ids : {&merged.inserted, &merged.updated, &merged.deleted}) {
+        for (const ObjectID &id : *ids) {
+            projects = projects || named(id, project);
+            views = views || named(id, view);
+            tags = tags || named(id, document);
+        }
+    }
     if (!projects && !views && !tags)
         return;
     m_projectsChanged = m_projectsChanged || projects;

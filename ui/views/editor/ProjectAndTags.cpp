@@ -6,6 +6,8 @@
 #include "core/documents/DocumentSession.h"
 #include "core/model/Document.h"
 #include "core/model/Project.h"
+#include "core/store/ChangedEntities.h"
+#include "core/store/Context.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -91,6 +93,16 @@ ProjectAndTags::ProjectAndTags(DocumentSession *session, QWidget *parent)
     grid->setColumnStretch(1, 1);
 
     connect(m_session, &DocumentSession::changed, this, &ProjectAndTags::refresh);
+    // The session's own context doesn't take in other writers' saves; the main context does,
+    // and the picker reads through it.
+    if (Context *const main = m_session->context()->parentContext()) {
+        connect(main, &Context::objectsDidChange, this, [this](const ObjectChanges &changes) {
+            if (touchesEntities(changes, {Project::entityName}))
+                refreshProjects();
+            if (touchesEntities(changes, {Document::entityName}))
+                refreshSuggestions();
+        });
+    }
     refresh();
 }
 

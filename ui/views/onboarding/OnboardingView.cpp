@@ -12,6 +12,7 @@
 #include "ui/models/onboarding/OnboardingAssistants.h"
 
 #include "core/model/Business.h"
+#include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
 #include "core/values/Identity.h"
 
@@ -104,7 +105,7 @@ OnboardingView::OnboardingView(Onboarding *onboarding, QWidget *parent)
 
     connect(m_onboarding, &Onboarding::pageChanged, this, &OnboardingView::showPage);
     connect(m_onboarding, &Onboarding::failureChanged, this, &OnboardingView::showFailure);
-    if (Context *context = m_business->managedObjectContext())
+    if (Context *context = business()->managedObjectContext())
         connect(context, &Context::objectsDidChange, this, &OnboardingView::follow);
     if (OnboardingAssistants *assistants = m_onboarding->assistants()) {
         connect(assistants, &OnboardingAssistants::connectionsChanged, this,
@@ -117,6 +118,13 @@ OnboardingView::OnboardingView(Onboarding *onboarding, QWidget *parent)
     showAssistants();
     showFailure();
     showPage();
+}
+
+Business *OnboardingView::business()
+{
+    if (m_onboarding)
+        m_business = m_onboarding->business();
+    return m_business;
 }
 
 OnboardingView::~OnboardingView() = default;
@@ -229,12 +237,12 @@ QWidget *OnboardingView::businessPage()
         form->form()->addRow(label, field);
         // Each keystroke goes into the record; the autosaver saves it.
         connect(field, &QLineEdit::textEdited, this, [this, set = row.set](const QString &text) {
-            (m_business->*set)(text);
+            (business()->*set)(text);
             showContinue();
         });
         m_fields[i] = field;
     }
-    m_country = new CountryPicker(m_business->countryCode(), form);
+    m_country = new CountryPicker(business()->countryCode(), form);
     m_country->setObjectName(QStringLiteral("country"));
     form->form()->addRow(CountryPicker::title(), m_country);
     connect(m_country, &CountryPicker::codeChanged, this,
@@ -256,7 +264,7 @@ QWidget *OnboardingView::businessPage()
     m_country->setMinimumContentsLength(16);
     form->form()->addRow(tr("Currency"), m_currency);
     connect(m_currency, &QComboBox::activated, this,
-        [this](int index) { m_business->setCurrencyCode(m_currency->itemData(index).toString()); });
+        [this](int index) { business()->setCurrencyCode(m_currency->itemData(index).toString()); });
 
     layout->addWidget(form);
     layout->addStretch(1);
@@ -400,13 +408,13 @@ void OnboardingView::showPage()
 void OnboardingView::showBusiness()
 {
     for (size_t i = 0; i < m_fields.size(); ++i) {
-        const QString text = (m_business->*kTextRows[i].get)();
+        const QString text = (business()->*kTextRows[i].get)();
         // Never reset a field to what it shows: that would move the cursor while typing.
         if (m_fields[i]->text() != text)
             m_fields[i]->setText(text);
     }
-    m_country->setCode(m_business->countryCode());
-    const int index = m_currency->findData(m_business->currencyCode().toUpper());
+    m_country->setCode(business()->countryCode());
+    const int index = m_currency->findData(business()->currencyCode().toUpper());
     if (m_currency->currentIndex() != index)
         m_currency->setCurrentIndex(index);
     showContinue();
@@ -441,17 +449,15 @@ void OnboardingView::showFailure()
 void OnboardingView::showContinue()
 {
     const bool enabled
-        = m_onboarding->page() != Onboarding::Page::business || nameIsGiven(m_business->name());
+        = m_onboarding->page() != Onboarding::Page::business || nameIsGiven(business()->name());
     m_continue->setEnabled(enabled);
 }
 
 void OnboardingView::follow(const ObjectChanges &changes)
 {
-    const auto concerns = [this](const QList<Record *> &records) {
-        return records.contains(m_business);
-    };
-    // A business made for this run is still inserted until the first save.
-    if (concerns(changes.inserted) || concerns(changes.updated) || concerns(changes.refreshed))
+    // A business made for this run is still inserted until the first save; one merged away by
+    // a sync's clean-up leaves the one it was merged into.
+    if (touchesEntities(changes, {Business::entityName}))
         showBusiness();
 }
 

@@ -68,6 +68,8 @@ public slots:
     void reject() override;
 
 private:
+    // The onboarding's business: the one left after a sync merged the first one away.
+    [[nodiscard]] Business *business();
     struct AppRow
     {
         QString appID;
@@ -92,7 +94,8 @@ private:
     void follow(const ObjectChanges &changes);
 
     const QPointer<Onboarding> m_onboarding;
-    Business *const m_business;
+    // The onboarding's, looked up again after a sync's clean-up merged it away.
+    Business *m_business;
     QStackedWidget *const m_pages;
     std::array<QLineEdit *, 5> m_fields {};
     CountryPicker *m_country = nullptr;

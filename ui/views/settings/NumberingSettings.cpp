@@ -10,6 +10,8 @@
 #include "ui/models/settings/NumberFormatEditing.h"
 
 #include "core/model/Business.h"
+#include "core/model/NumberSequence.h"
+#include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
 
 #include <QFormLayout>
@@ -100,11 +102,16 @@ void NumberingSettings::hideEvent(QHideEvent *event)
 
 void NumberingSettings::recordChanged(const ObjectChanges &changes)
 {
-    // Previews depend on other patterns (the sample client number) and the business name.
-    if (!BusinessForm::touches(changes, m_business))
+    // Previews depend on other patterns (the sample client number) and the business name;
+    // counters and previews on the numbers taken meanwhile, here or on another computer.
+    const bool numbersTaken = touchesEntities(changes, {NumberSequence::entityName});
+    if (!numbersTaken && !BusinessForm::touches(changes, m_business))
         return;
-    for (NumberFormatEditing *editing : m_editings)
+    for (NumberFormatEditing *editing : m_editings) {
+        if (numbersTaken)
+            editing->loadCounter();
         editing->refreshExample();
+    }
     m_fileNameEditing->refreshExample();
 }
 

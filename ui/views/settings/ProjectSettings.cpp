@@ -11,6 +11,7 @@
 
 #include "core/model/Document.h"
 #include "core/model/Project.h"
+#include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
 
@@ -21,17 +22,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-
-bool concernsProjects(const QList<Record *> &records)
-{
-    return std::any_of(records.begin(), records.end(), [](const Record *record) {
-        return dynamic_cast<const Project *>(record) || dynamic_cast<const Document *>(record);
-    });
-}
-
-} // namespace
 
 ProjectSettings::ProjectSettings(Context *context, DialogPresenter *presenter, QWidget *parent)
     : QWidget(parent)
@@ -245,8 +235,8 @@ void ProjectSettings::reload()
 
 void ProjectSettings::changed(const ObjectChanges &changes)
 {
-    if (concernsProjects(changes.inserted) || concernsProjects(changes.updated)
-        || concernsProjects(changes.deleted) || concernsProjects(changes.refreshed))
+    // Other writers' projects and documents too, loaded here or not.
+    if (touchesEntities(changes, {Project::entityName, Document::entityName}))
         reload();
 }
 
