@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
@@ -44,8 +45,13 @@ public:
 private:
     void finish()
     {
-        if (std::function<void()> then = std::exchange(m_then, {}))
+        if (std::function<void()> then = std::exchange(m_then, {})) {
+            // The frame's drawing may still wait in the connection's buffer, which the event
+            // loop sends only once it is idle again: what follows would hold it back.
+            if (m_painted)
+                QGuiApplication::sync();
             then();
+        }
         deleteLater();
     }
 
