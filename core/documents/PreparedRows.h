@@ -19,7 +19,7 @@ struct ObjectChanges;
 // The rows of a list's kinds read ahead on a thread of their own over a reader of the saved
 // library, for the first list that shows them: handed out once, and only while they are what a
 // fetch from the context would give, i.e. the context had no unsaved changes when the read
-// began and nothing the rows show changed in it since. Main thread.
+// began and nothing the rows show changed in it since, here or by another writer. Main thread.
 class PreparedRows final : public QObject
 {
 public:
@@ -35,6 +35,8 @@ public:
     [[nodiscard]] std::optional<QList<DocumentRow>> take(const QList<DocumentKind> &kinds);
     // Whether take() would give nothing whatever the read brings.
     [[nodiscard]] bool isStale() const { return m_stale; }
+    // Whether the read still runs (going now would wait for it).
+    [[nodiscard]] bool isReading() const { return m_read.isRunning(); }
 
 private:
     void follow(const ObjectChanges &changes);

@@ -15,6 +15,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -28,6 +29,10 @@ QUuid uuidOf(const Record *record)
 {
     return record->uuidValue(u"uuid");
 }
+
+// Other writers' records this index reads one by one, making each in the context; past this
+// many it is built again instead.
+constexpr qsizetype mostMergedReads = 500;
 
 } // namespace
 
@@ -132,6 +137,7 @@ void SearchIndex::buildInBackground(BackgroundRead::Opener open)
 {
     if (!m_context || m_built || m_building || m_context->hasChanges())
         return;
+    m_open = open;
     m_building = true;
     auto built = std::make_shared<Built>();
     m_backgroundBuilt = built;
@@ -148,6 +154,13 @@ void SearchIndex::forget()
     m_staleBuild = m_building;
 }
 
+void SearchIndex::rebuildInBackground()
+{
+    forget();
+    if (m_open && !m_building)
+        buildInBackground(m_open);
+}
+
 void SearchIndex::landed()
 {
     m_building = false;
@@ -160,6 +173,11 @@ void SearchIndex::landed()
         BackgroundRead::releaseFreePages();
         // What the context changed while the reader read.
         applyPending();
+    } else if (stale && m_open) {
+        // What made this build stale is read by the next.
+        buildInBackground(m_open);
+        if (m_building)
+            return;
     }
     emit built();
 }
@@ -239,6 +257,13 @@ void SearchIndex::noteMerged(const ObjectChanges &changes)
     const auto concerns = [](const ObjectID &id) {
         return id.entity() && indexed.contains(id.entity()->name);
     };
+    qsizetype toRead = 0;
+    for (const QList<ObjectID> *ids : {&merged.inserted, &merged.updated})
+        toRead += std::count_if(ids->cbegin(), ids->cend(), concerns);
+    if (toRead > mostMergedReads) {
+        rebuildInBackground();
+        return;
+    }
     for (const QList<ObjectID> *ids : {&merged.inserted, &merged.updated}) {
         for (const ObjectID &id : *ids) {
             if (!concerns(id))

@@ -51,7 +51,9 @@ public:
     // Builds the index on a thread of its own from the saved library, unless it is built or
     // building already or the context has unsaved changes, which a reader wouldn't see. What
     // the context changes meanwhile is applied once the build lands; a failed build leaves
-    // the index to be built at the next snapshot().
+    // the index to be built at the next snapshot(). Other writers' saves too large to follow
+    // record by record (an import that added a whole library) build it there again the same
+    // way, through `open`.
     void buildInBackground(BackgroundRead::Opener open);
     [[nodiscard]] bool isBuilding() const { return m_building; }
     // The entries in the index.
@@ -93,6 +95,8 @@ private:
     void landed();
     // A change couldn't be followed: the next snapshot() builds everything.
     void forget();
+    // The same, with a build in the background started now where one can be.
+    void rebuildInBackground();
 
     void changed(const ObjectChanges &changes);
     void saved(const ChangeSet &changes);
@@ -118,6 +122,8 @@ private:
 
     bool m_building = false;
     bool m_staleBuild = false; // a change failed while the build read
+    // How builds in the background open their reader; none until the first.
+    BackgroundRead::Opener m_open;
     QFutureWatcher<void> m_background;
     std::shared_ptr<Built> m_backgroundBuilt;
 

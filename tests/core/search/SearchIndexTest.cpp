@@ -662,4 +662,33 @@ TEST(SearchIndex, built_on_another_thread_takes_in_the_changes_made_meanwhile)
     expectSameIndex(unsaved.snapshot(), QuickSearch::Ranking(itemsOf(library.context), kEnglish));
 }
 
+// Another writer's great many records at once (an import that added a whole library) are taken
+// in by a build beside the window instead of record by record: none of them is made in the
+// index's context, and the index is then what a full build gives.
+TEST(SearchIndex, another_writers_great_many_records_are_built_in_beside_the_window)
+{
+    SeededLibrary library;
+    const QDateTime now = kToday;
+    SearchIndex index = makeIndex(library.context, &now);
+    index.buildInBackground(BackgroundRead::readerOf(library.store));
+    waitForBuild(index);
+    const std::unique_ptr<Context> other = library.store.newContext();
+    QList<ObjectID> added;
+    for (int i = 0; i < 800; ++i)
+        makeDocument(other.get(), DocumentKind::invoice, QStringLiteral("IMP-%1").arg(i), nullptr, 100);
+    QObject::connect(other.get(), &Context::didSave, [&added](const ChangeSet &saved) {
+        added = saved.inserted;
+    });
+
+    other->save();
+    finishTurn();
+
+    EXPECT_TRUE(index.isBuilding());
+    waitForBuild(index);
+    ASSERT_EQ(added.size(), 800);
+    for (const ObjectID &id : std::as_const(added))
+        ASSERT_EQ(library.context->registeredObject(id), nullptr);
+    expectSameIndex(index.snapshot(), QuickSearch::Ranking(itemsOf(library.context), kEnglish));
+}
+
 } // namespace

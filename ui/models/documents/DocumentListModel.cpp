@@ -192,11 +192,13 @@ void DocumentListModel::setReleased(bool released)
 
 void DocumentListModel::refresh()
 {
+
     if (m_released) {
         m_fetchPending = false;
         m_fullFetchPending = true;
         return;
     }
+    m_readingAhead = false;
     const bool full = m_fullFetchPending
         || (m_changedUuids.isEmpty() && m_changedIDs.isEmpty() && m_changedClients.isEmpty()
             && m_changedProjects.isEmpty());
@@ -472,6 +474,11 @@ void DocumentListModel::follow(const ObjectChanges &changes)
     followMerged(changes, any);
     if (!any)
         return;
+    if (m_readingAhead) {
+        // A fetch already asked for would wait here for the read.
+        m_fetchPending = false;
+        return;
+    }
     // Past a few hundred, one fetch of everything is cheaper than a long uuid list.
     if (m_changedIDs.size() > maximumChangedRows)
         m_fullFetchPending = true;
@@ -488,6 +495,25 @@ void DocumentListModel::followMerged(const ObjectChanges &changes, bool &any)
     const auto named = [](const ObjectID &id, QLatin1StringView entity) {
         return id.entity() && id.entity()->name == entity;
     };
+    // Each of these takes a read of its record (and makes it here): past a few hundred, as when
+    // an import added a whole library, one fetch of everything is cheaper and keeps none.
+    qsizetype toRead = 0;
+    for (const QList<ObjectID> *ids : {&merged.inserted, &merged.updated}) {
+        toRead += std::count_if(ids->cbegin(), ids->cend(), [&](const ObjectID &id) {
+            return named(id, document) || named(id, QLatin1StringView(Payment::entityName))
+                || named(id, QLatin1StringView(Reminder::entityName));
+        });
+    }
+    if (toRead > maximumChangedRows) {
+        m_fullFetchPending = true;
+        any = true;
+        // Read beside the window where a reader can; the list shows what it had until then.
+        m_readingAhead = m_model->readRowsAhead(kinds(m_listKind), [list = QPointer(this)] {
+            if (list && std::exchange(list->m_readingAhead, false))
+                list->refresh();
+        });
+        return;
+    }
     try {
         for (const QList<ObjectID> *ids : {&merged.inserted, &merged.updated}) {
             for (const ObjectID &id : *ids) {

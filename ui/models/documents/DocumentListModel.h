@@ -197,5 +197,7 @@ private:
     QSet<ObjectID> m_changedClients;
     QSet<ObjectID> m_changedProjects;
     bool m_fullFetchPending = false;
+    // The full fetch is being read beside the window; the list reads it once it is in.
+    bool m_readingAhead = false;
     QTimer m_midnight;
 };

@@ -832,8 +832,18 @@ QList<Document *> DocumentsModel::documents(const QList<DocumentKind> &kinds) co
 void DocumentsModel::prepareRows(
     const QList<DocumentKind> &kinds, BackgroundRead::Opener open, std::function<void()> read)
 {
+    m_rowReader = open;
     m_preparedRows
         = std::make_unique<PreparedRows>(m_context, kinds, std::move(open), std::move(read));
+}
+
+bool DocumentsModel::readRowsAhead(const QList<DocumentKind> &kinds, std::function<void()> read)
+{
+    // Rows read before are out of date; replacing rows still being read would wait for them here.
+    if (!m_rowReader || m_context->hasChanges() || (m_preparedRows && m_preparedRows->isReading()))
+        return false;
+    m_preparedRows = std::make_unique<PreparedRows>(m_context, kinds, m_rowReader, std::move(read));
+    return !m_preparedRows->isStale();
 }
 
 QList<DocumentRow> DocumentsModel::rows(const QList<DocumentKind> &kinds) const
@@ -1043,17 +1053,23 @@ void DocumentsModel::applyRemoteChanges(const RemoteChanges::Batch &batch)
             partDeleted = true;
     }
     const bool partUpdated = parts.intersects(batch.updated);
+    // The open document's parts of each kind, asked of the store by link: reading each new
+    // part instead would make every one here, all of them after an import of a whole library.
     bool childInserted = false;
     for (const QString &entity : {QStringLiteral("LineItem"), QStringLiteral("Discount"),
              QStringLiteral("Fee"), QStringLiteral("Payment"), QStringLiteral("Reminder")}) {
-        for (const ObjectID &inserted : batch.inserted.value(entity)) {
-            try {
-                const Record *record = m_context->existingObject(inserted);
-                childInserted = childInserted
-                    || (record && record->toOneID(u"document") == id);
-            } catch (const StoreError &) {
-                // Unreadable: not counted.
-            }
+        const QSet<ObjectID> inserted = batch.inserted.value(entity);
+        if (inserted.isEmpty() || childInserted)
+            continue;
+        FetchRequest request;
+        request.entityName = entity;
+        request.predicate = Predicate::equal(QStringLiteral("document"), &open);
+        try {
+            const QList<ObjectID> own = m_context->fetchObjectIDs(request);
+            childInserted = std::any_of(own.cbegin(), own.cend(),
+                [&inserted](const ObjectID &part) { return inserted.contains(part); });
+        } catch (const StoreError &) {
+            // Unreadable: not counted.
         }
     }
     if (partDeleted) {

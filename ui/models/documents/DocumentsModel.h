@@ -370,6 +370,12 @@ public:
     // as nothing they show changed meanwhile (PreparedRows). `read` runs once the read ended.
     void prepareRows(const QList<DocumentKind> &kinds, BackgroundRead::Opener open,
         std::function<void()> read = {});
+    // The same again through the reader prepareRows() was given, for a list that must read
+    // everything anew (another writer saved a great many documents); rows read ahead before and
+    // not taken yet are dropped. False, and nothing begins, without that reader, while the
+    // context has unsaved changes (which a reader wouldn't see) or while rows read ahead before
+    // are still being read.
+    bool readRowsAhead(const QList<DocumentKind> &kinds, std::function<void()> read);
     // Only the rows of those documents; nothing when the fetch fails.
     [[nodiscard]] std::optional<QList<DocumentRow>> rows(
         const QList<DocumentKind> &kinds, const DocumentRow::Some &only) const;
@@ -537,6 +543,8 @@ private:
 
     mutable QHash<quint32, qsizetype> m_lastRowCounts;
     mutable std::unique_ptr<PreparedRows> m_preparedRows;
+    // The reader prepareRows() was given, for reading ahead again.
+    BackgroundRead::Opener m_rowReader;
     DocumentFilter m_invoiceFilter;
     DocumentFilter m_quoteFilter;
 

@@ -529,6 +529,30 @@ TEST_F(DocumentListModelTest, another_writers_documents_show_loaded_here_or_not)
     EXPECT_EQ(numbers, QStringList({"INV-1a", "INV-3"}));
 }
 
+// A great many documents from another writer at once (an import that added a whole library)
+// are read with everything else, not one by one into the main context.
+TEST_F(DocumentListModelTest, another_writers_great_many_documents_show_without_being_made_here)
+{
+    invoice(QStringLiteral("INV-1"));
+    store.context()->save();
+    const auto rows = list();
+    const std::unique_ptr<Context> other = store.store()->newContext();
+    QList<Document *> added;
+    for (int i = 0; i < 600; ++i) {
+        auto *document = other->insertNew<Document>();
+        document->setKind(DocumentKind::invoice);
+        document->setNumber(QStringLiteral("IMP-%1").arg(i));
+        added.append(document);
+    }
+
+    other->save();
+    settle();
+
+    EXPECT_EQ(rows->rowCount(), 601);
+    for (const Document *document : std::as_const(added))
+        ASSERT_EQ(store.context()->registeredObject(document->objectID()), nullptr);
+}
+
 TEST_F(DocumentListModelTest, a_new_identity_resets_the_rows_once)
 {
     invoice(QStringLiteral("INV-1"));
