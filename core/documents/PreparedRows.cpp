@@ -74,7 +74,7 @@ void PreparedRows::copyHere()
         row.numberSortKey = copies.bytes(row.numberSortKey);
     }
     copies = {};
-    BackgroundRead::releaseFreePages();
+    BackgroundRead::releaseFreePagesSoon();
 }
 
 void PreparedRows::follow(const ObjectChanges &changes)

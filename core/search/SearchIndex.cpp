@@ -170,7 +170,7 @@ void SearchIndex::landed()
         adopt(copiedHere(*result));
         // The reader's heap, holding nothing the index keeps, goes back to the system.
         result.reset();
-        BackgroundRead::releaseFreePages();
+        BackgroundRead::releaseFreePagesSoon();
         // What the context changed while the reader read.
         applyPending();
     } else if (stale && m_open) {

@@ -10,16 +10,25 @@
 
 namespace BackgroundRead {
 
-QFuture<void> run(Opener open, std::function<void(Context *)> read)
+namespace {
+
+// One read at a time: reads running side by side would leave what each keeps among what the
+// other dropped, in one heap.
+QThreadPool *readThread()
 {
-    // One read at a time: reads running side by side would leave what each keeps among what
-    // the other dropped, in one heap.
     static QThreadPool *const pool = [] {
         static QThreadPool one;
         one.setMaxThreadCount(1);
         return &one;
     }();
-    return QtConcurrent::run(pool, [open = std::move(open), read = std::move(read)] {
+    return pool;
+}
+
+} // namespace
+
+QFuture<void> run(Opener open, std::function<void(Context *)> read)
+{
+    return QtConcurrent::run(readThread(), [open = std::move(open), read = std::move(read)] {
         try {
             const std::unique_ptr<Store> reader = open();
             read(reader->viewContext());
@@ -63,6 +72,11 @@ QByteArray Copies::bytes(const QByteArray &source)
 void releaseFreePages()
 {
     malloc_trim(0);
+}
+
+void releaseFreePagesSoon()
+{
+    (void)QtConcurrent::run(readThread(), [] { malloc_trim(0); });
 }
 
 Opener readerOf(const Store &store)

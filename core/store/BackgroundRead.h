@@ -55,5 +55,8 @@ private:
 // Gives the whole free pages of every thread's heap back to the system, once what a read made
 // was dropped.
 void releaseFreePages();
+// The same on the reads' thread, after the reads asked for before it: giving back a large
+// heap's pages takes a while, which the main thread needn't wait.
+void releaseFreePagesSoon();
 
 } // namespace BackgroundRead
