@@ -528,19 +528,34 @@ qsizetype Ranking::find(const SearchItem &item, int64_t place) const
 
 Ranking Ranking::copied(BackgroundRead::Copies &copies) const
 {
+    Ranking copy = copiedWithoutEntries(copies);
+    copyEntries(copy, copies, d->items.size());
+    return copy;
+}
+
+Ranking Ranking::copiedWithoutEntries(BackgroundRead::Copies &copies) const
+{
     Ranking copy;
     Data &data = *copy.d;
     const Data &from = *d;
     data.collator = from.collator;
     data.items.reserve(from.items.size());
-    for (const SearchItem &item : from.items)
-        data.items.append(item.copied(copies));
     data.dates = from.dates;
     data.places = from.places;
     data.text = copies.text(from.text);
     data.starts = from.starts;
     data.titleLengths = from.titleLengths;
     return copy;
+}
+
+bool Ranking::copyEntries(Ranking &into, BackgroundRead::Copies &copies, qsizetype count) const
+{
+    const QList<SearchItem> &items = d->items;
+    QList<SearchItem> &copied = into.d->items;
+    const qsizetype end = std::min(items.size(), copied.size() + std::max<qsizetype>(count, 0));
+    for (qsizetype i = copied.size(); i < end; ++i)
+        copied.append(items.at(i).copied(copies));
+    return copied.size() == items.size();
 }
 
 qsizetype Ranking::bytes() const

@@ -33,6 +33,8 @@ QUuid uuidOf(const Record *record)
 // Other writers' records this index reads one by one, making each in the context; past this
 // many it is built again instead.
 constexpr qsizetype mostMergedReads = 500;
+// Entries a landing build copies per event-loop turn: a few milliseconds' work.
+constexpr qsizetype landingStep = 2000;
 
 } // namespace
 
@@ -163,46 +165,69 @@ void SearchIndex::rebuildInBackground()
 
 void SearchIndex::landed()
 {
-    m_building = false;
-    const bool stale = std::exchange(m_staleBuild, false);
-    std::optional<Built> result = std::move(*std::exchange(m_backgroundBuilt, nullptr));
-    if (result->complete && m_context && !stale) {
-        adopt(copiedHere(*result));
-        // The reader's heap, holding nothing the index keeps, goes back to the system.
-        result.reset();
-        BackgroundRead::releaseFreePagesSoon();
-        // What the context changed while the reader read.
-        applyPending();
-    } else if (stale && m_open) {
-        // What made this build stale is read by the next.
-        buildInBackground(m_open);
-        if (m_building)
-            return;
+    std::shared_ptr<Built> result = std::exchange(m_backgroundBuilt, nullptr);
+    if (result->complete && m_context && !m_staleBuild) {
+        auto landing = std::make_unique<Landing>();
+        landing->copy.complete = true;
+        landing->copy.now = result->now;
+        landing->copy.ranking = result->ranking.copiedWithoutEntries(landing->copies);
+        landing->copy.placements.reserve(result->placements.size());
+        landing->next = result->placements.cbegin();
+        landing->source = std::move(result);
+        m_landing = std::move(landing);
+        landSome();
+        return;
     }
-    emit built();
+    m_building = false;
+    if (!restartIfStale(std::exchange(m_staleBuild, false)))
+        emit built();
 }
 
-SearchIndex::Built SearchIndex::copiedHere(const Built &built)
+bool SearchIndex::restartIfStale(bool stale)
 {
-    BackgroundRead::Copies copies;
-    Built copy;
-    copy.complete = built.complete;
-    copy.now = built.now;
-    copy.ranking = built.ranking.copied(copies);
-    copy.placements.reserve(built.placements.size());
-    for (auto it = built.placements.cbegin(); it != built.placements.cend(); ++it) {
-        SearchItem::Key key = it.key();
+    if (!stale || !m_open)
+        return false;
+    // What made this build stale is read by the next.
+    buildInBackground(m_open);
+    return m_building;
+}
+
+void SearchIndex::landSome()
+{
+    Landing &landing = *m_landing;
+    const Built &source = *landing.source;
+    BackgroundRead::Copies &copies = landing.copies;
+    const bool ranked = source.ranking.copyEntries(landing.copy.ranking, copies, landingStep);
+    for (qsizetype placed = 0; placed < landingStep && landing.next != source.placements.cend();
+         ++placed, ++landing.next) {
+        SearchItem::Key key = landing.next.key();
         key.id = copies.text(key.id);
-        Placement placement = it.value();
+        Placement placement = landing.next.value();
         placement.title = copies.text(placement.title);
-        copy.placements.insert(std::move(key), std::move(placement));
+        landing.copy.placements.insert(std::move(key), std::move(placement));
     }
-    copy.dayTexts = std::make_shared<SearchEntries::DayTexts>();
-    if (built.dayTexts) {
-        for (const auto &[day, text] : *built.dayTexts)
-            copy.dayTexts->emplace(day, std::make_pair(text.first, copies.text(text.second)));
+    if (!ranked || landing.next != source.placements.cend()) {
+        QMetaObject::invokeMethod(this, &SearchIndex::landSome, Qt::QueuedConnection);
+        return;
     }
-    return copy;
+    landing.copy.dayTexts = std::make_shared<SearchEntries::DayTexts>();
+    if (source.dayTexts) {
+        for (const auto &[day, text] : *source.dayTexts)
+            landing.copy.dayTexts->emplace(day, std::make_pair(text.first, copies.text(text.second)));
+    }
+    const std::unique_ptr<Landing> landed = std::move(m_landing);
+    m_building = false;
+    const bool stale = std::exchange(m_staleBuild, false);
+    if (!stale && m_context) {
+        adopt(std::move(landed->copy));
+        // What the context changed while the reader read and the build landed.
+        applyPending();
+    }
+    // The reader's heap, holding nothing the index keeps, goes back to the system.
+    landed->source.reset();
+    BackgroundRead::releaseFreePagesSoon();
+    if (!restartIfStale(stale))
+        emit built();
 }
 
 void SearchIndex::changed(const ObjectChanges &changes)

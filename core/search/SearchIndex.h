@@ -89,10 +89,13 @@ private:
         const DayCalendar &calendar, const QLocale &locale,
         std::shared_ptr<SearchEntries::DayTexts> dayTexts);
     [[nodiscard]] static Placement placementOf(const SearchEntries::Entry &entry);
-    // The same with arrays and texts of its own made on this thread, for a build made on another.
-    [[nodiscard]] static Built copiedHere(const Built &built);
     void adopt(Built built);
     void landed();
+    // Copies a landed build onto this thread a part per event-loop turn, so that a large index
+    // never holds the thread for long, then adopts it.
+    void landSome();
+    // The build ends: a stale one starts again where it can; answers whether one began.
+    bool restartIfStale(bool stale);
     // A change couldn't be followed: the next snapshot() builds everything.
     void forget();
     // The same, with a build in the background started now where one can be.
@@ -126,6 +129,15 @@ private:
     BackgroundRead::Opener m_open;
     QFutureWatcher<void> m_background;
     std::shared_ptr<Built> m_backgroundBuilt;
+    // A landed build on its way onto this thread (the index is still building meanwhile).
+    struct Landing
+    {
+        std::shared_ptr<Built> source;
+        Built copy;
+        BackgroundRead::Copies copies;
+        Placements::const_iterator next;
+    };
+    std::unique_ptr<Landing> m_landing;
 
     // Changes not applied yet, kept until the end of the turn (or until a build lands).
     bool m_scheduled = false;

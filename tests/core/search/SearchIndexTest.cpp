@@ -662,6 +662,33 @@ TEST(SearchIndex, built_on_another_thread_takes_in_the_changes_made_meanwhile)
     expectSameIndex(unsaved.snapshot(), QuickSearch::Ranking(itemsOf(library.context), kEnglish));
 }
 
+// Documents made on every turn while the build reads and lands, a part per turn, all reach the
+// index, which is then what a full build gives.
+TEST(SearchIndex, built_on_another_thread_takes_in_what_each_turn_made_while_it_landed)
+{
+    SeededLibrary library;
+    const QDateTime now = kToday;
+    SearchIndex index = makeIndex(library.context, &now);
+    index.buildInBackground(BackgroundRead::readerOf(library.store));
+    int made = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (index.isBuilding() && waited.elapsed() < 60'000) {
+        if (made < 300) {
+            makeDocument(library.context, DocumentKind::invoice,
+                QStringLiteral("TURN-%1").arg(made), library.clients[made % library.clients.size()],
+                100);
+            ++made;
+        }
+        QCoreApplication::processEvents();
+    }
+    finishTurn();
+
+    EXPECT_FALSE(index.isBuilding());
+    EXPECT_GT(made, 1);
+    expectSameIndex(index.snapshot(), QuickSearch::Ranking(itemsOf(library.context), kEnglish));
+}
+
 // Another writer's great many records at once (an import that added a whole library) are taken
 // in by a build beside the window instead of record by record: none of them is made in the
 // index's context, and the index is then what a full build gives.
