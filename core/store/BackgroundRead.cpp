@@ -19,6 +19,9 @@ QThreadPool *readThread()
     static QThreadPool *const pool = [] {
         static QThreadPool one;
         one.setMaxThreadCount(1);
+        // The thread ends as soon as no read waits: while it lived, its heap kept pages that
+        // trimming didn't give back (some 8 MB after the start-up reads).
+        one.setExpiryTimeout(0);
         return &one;
     }();
     return pool;
