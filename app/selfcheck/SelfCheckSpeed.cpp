@@ -137,11 +137,13 @@ QCoro::Task<> checkSpeed(DocumentsModel *model, QMainWindow *window)
     co_await sleep(milliseconds(300));
     if (!main)
         co_return;
-    // The invoice list keeps its rows, and has re-read the new ones meanwhile: let them go, so
-    // that showing it reads the 5,000 invoices again inside the time.
+    // The invoice list keeps its rows, and has re-read the new ones meanwhile: let them go,
+    // packed rows too, so that showing it reads the 5,000 invoices again inside the time.
     for (DocumentList *list : main->findChildren<DocumentList *>()) {
-        if (list->kind() == DocumentKind::invoice && !list->isVisible())
+        if (list->kind() == DocumentKind::invoice && !list->isVisible()) {
             list->rows()->setReleased(true);
+            list->rows()->refresh();
+        }
     }
 
     const QString loadPrefix = QStringLiteral("LOAD-");

@@ -394,7 +394,7 @@ struct Run
     std::optional<double> firstInvoices;
     std::optional<double> laterInvoices;
     std::optional<double> firstQuotes;
-    std::optional<double> quotesAgain; // after leaving them, whose rows were let go
+    std::optional<double> quotesAgain; // after leaving them, whose rows were packed
     std::optional<double> firstReports;
     std::optional<double> memoryAfterSections;
     std::vector<double> searches;
@@ -504,7 +504,7 @@ public:
                 std::fprintf(stderr, "after section %c: %.0f MB\n", char(section), memory().value_or(0));
         }
         run.laterInvoices = m_screen.settled(control(XK_2), sectionQuietMs);
-        // Quotes again: their rows went when they were left.
+        // Quotes again: their rows were packed when they were left.
         run.quotesAgain = m_screen.settled(control(XK_3), sectionQuietMs);
         m_screen.settled(control(XK_2), sectionQuietMs);
         run.memoryAfterSections = memory();
@@ -646,7 +646,7 @@ void printTable(const std::vector<Run> &runs)
         figure(gather(runs, &Run::firstInvoices), "ms"));
     row("Later switch to Invoices", "≤ 150 ms", figure(gather(runs, &Run::laterInvoices), "ms"));
     row("First switch to Quotes", "≤ 150 ms", figure(gather(runs, &Run::firstQuotes), "ms"));
-    row("Quotes shown again after being left (rows read again)", "≤ 100 ms",
+    row("Quotes shown again after being left (rows unpacked)", "≤ 100 ms",
         figure(gather(runs, &Run::quotesAgain), "ms"));
     row("First visit to Reports (the tax report)", "≤ 100 ms",
         figure(gather(runs, &Run::firstReports), "ms"));

@@ -165,6 +165,22 @@ void appendFolded(QString &to, const QString &text)
     }
 }
 
+// The search text of `row` from its number and title and the folded names it shows.
+void makeSearchText(DocumentRow &row, const QString &clientFolded, const QString &projectFolded,
+    const QString &tagsFolded)
+{
+    // Folding works character by character, so the pieces fold apart.
+    const QChar space(u' ');
+    QString &search = row.foldedSearchText;
+    search.reserve(row.number.size() + clientFolded.size() + row.title.size()
+        + projectFolded.size() + tagsFolded.size() + 4);
+    appendFolded(search, row.number);
+    search.append(space).append(clientFolded).append(space);
+    appendFolded(search, row.title);
+    search.append(space).append(projectFolded).append(space);
+    search.append(tagsFolded);
+}
+
 // The numbers' keys of a long list are made by a few threads, each with a collator of its own,
 // while the app waits. A read on another thread makes them itself: nobody waits for it, and the
 // keys then lie in its heap with the rows' other texts, not scattered into the app's.
@@ -230,6 +246,26 @@ bool DocumentRow::operator==(const DocumentRow &other) const
         && cachedLateFeesMinorUnits == other.cachedLateFeesMinorUnits
         && currencyCode == other.currencyCode && madeBy == other.madeBy
         && lastReminderLevel == other.lastReminderLevel;
+}
+
+void DocumentRow::derive(QList<DocumentRow> &rows, const QCollator &collator)
+{
+    // Rows kept apart from a read share their names' texts: each is folded once.
+    QHash<const QChar *, QString> folded;
+    const auto foldedOf = [&folded](const QString &text) -> QString {
+        if (text.isEmpty())
+            return {};
+        const auto found = folded.constFind(text.constData());
+        if (found != folded.cend())
+            return *found;
+        // The text is held by the rows, so its address isn't reused while this runs.
+        return *folded.insert(text.constData(), ValueCoding::fold(text));
+    };
+    for (DocumentRow &row : rows) {
+        row.foldedSearchText.clear();
+        makeSearchText(row, foldedOf(row.clientName), foldedOf(row.projectName), foldedOf(row.tags));
+    }
+    makeSortKeys(rows, collator);
 }
 
 const QSet<QString> &DocumentRow::documentKeys()
@@ -305,7 +341,6 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
         rows.reserve(*expected);
     else if (!only)
         rows.reserve(storedDocuments(context));
-    const QChar space(u' ');
     context->readRows(request, keyPaths(), [&](const ObjectID &id, const RowReader &values) {
         // Made in its place in the list: a row is large, and moving it in would touch it twice.
         DocumentRow &row = rows.emplaceBack();
@@ -338,17 +373,8 @@ QList<DocumentRow> DocumentRow::fetch(Context *context, const QList<DocumentKind
         row.currencyCode = currencyCode;
         values.assignText(madeByColumn, madeBy);
         row.madeBy = madeBy;
-        if (!derived)
-            return;
-        // Folding works character by character, so the pieces fold apart.
-        QString &search = row.foldedSearchText;
-        search.reserve(row.number.size() + client.folded.size() + row.title.size()
-            + project.folded.size() + tags.folded.size() + 4);
-        appendFolded(search, row.number);
-        search.append(space).append(client.folded).append(space);
-        appendFolded(search, row.title);
-        search.append(space).append(project.folded).append(space);
-        search.append(tags.folded);
+        if (derived)
+            makeSearchText(row, client.folded, project.folded, tags.folded);
     });
 
     if (derived)

@@ -91,6 +91,9 @@ struct DocumentRow
         const QList<DocumentKind> &kinds, const QCollator &collator,
         const std::optional<Some> &only = std::nullopt,
         std::optional<qsizetype> expected = std::nullopt, bool derived = true);
+    // Makes the derived fields of rows as fetch() makes them, for rows made otherwise (kept
+    // packed, say).
+    static void derive(QList<DocumentRow> &rows, const QCollator &collator);
 };
 
 // Every member moves by its bytes, so lists of rows grow and shift without touching each row.

@@ -13,6 +13,7 @@
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
 #include "core/values/DateText.h"
+#include "core/values/LocalizedSort.h"
 #include "core/values/Money.h"
 
 #include <QHash>
@@ -166,10 +167,27 @@ void DocumentListModel::setReleased(bool released)
         return;
     m_released = released;
     if (!released) {
-        refresh();
+        std::optional<PackedRows> packed = std::exchange(m_packed, std::nullopt);
+        if (!packed || m_fullFetchPending || !m_model) {
+            refresh();
+            return;
+        }
+        m_all = packed->unpack(LocalizedSort::standardCollator(QLocale()));
+        packed.reset();
+        const QList<DocumentRow> none;
+        Before before;
+        before.rows = &none;
+        refilter(before);
+        // Then what changed meanwhile is read again, as while shown.
+        if (!m_changedUuids.isEmpty() || !m_changedIDs.isEmpty() || !m_changedClients.isEmpty()
+            || !m_changedProjects.isEmpty())
+            refresh();
         return;
     }
     const bool counted = !m_all.isEmpty();
+    // Changes noted and not yet read stay noted, to be read when the list is taken back.
+    if (!m_fullFetchPending)
+        m_packed.emplace(m_all);
     beginResetModel();
     m_all = {};
     m_shown = {};
@@ -179,12 +197,6 @@ void DocumentListModel::setReleased(bool released)
     m_rowOf = {};
     m_rowOfValid = false;
     endResetModel();
-    m_changedUuids = {};
-    m_changedIDs = {};
-    m_changedClients = {};
-    m_changedProjects = {};
-    // Whatever changes meanwhile is in the full read that taking the list back makes.
-    m_fullFetchPending = true;
     m_fetchPending = false;
     if (counted)
         emit countsChanged();
@@ -196,6 +208,7 @@ void DocumentListModel::refresh()
     if (m_released) {
         m_fetchPending = false;
         m_fullFetchPending = true;
+        m_packed.reset();
         return;
     }
     m_readingAhead = false;
@@ -564,7 +577,12 @@ void DocumentListModel::scheduleFetch()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_fetchPending)
+            if (!m_fetchPending)
+                return;
+            // Released, the changes wait for the list to be taken back.
+            if (m_released)
+                m_fetchPending = false;
+            else
                 refresh();
         },
         Qt::QueuedConnection);

@@ -3,6 +3,7 @@
 #include "ui/models/documents/ListIdentity.h"
 
 #include "core/documents/DocumentRow.h"
+#include "core/documents/PackedRows.h"
 #include "core/documents/DocumentSort.h"
 #include "core/model/DocumentKind.h"
 
@@ -98,9 +99,11 @@ public:
     void sortByColumn(int column);
     // Fetches again now.
     void refresh();
-    // Lets every row go while the list can't be seen (its section was left), reading nothing
-    // for changes meanwhile; taken back, the rows are read again at once. The table shows no
-    // rows while released.
+    // Lets the rows go while the list can't be seen (its section was left), keeping them
+    // packed in a fraction of their memory and reading nothing for changes meanwhile, only
+    // noting which documents changed; taken back, the rows are unpacked and just those
+    // documents read again (everything after a refresh() or too many changes). The table
+    // shows no rows while released.
     void setReleased(bool released);
     [[nodiscard]] bool isReleased() const { return m_released; }
     // Filters again when the day changed since the rows were made; the model's own timer
@@ -190,6 +193,8 @@ private:
     QDateTime m_today;
     bool m_fetchPending = false;
     bool m_released = false;
+    // The rows while released; empty when they have to be read again in full.
+    std::optional<PackedRows> m_packed;
     // What changed since the last fetch of what rows show: only the rows of those
     // documents, and of the documents of those clients and projects, are read again.
     QSet<QUuid> m_changedUuids;

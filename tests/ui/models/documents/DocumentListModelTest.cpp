@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -481,6 +483,58 @@ TEST_F(DocumentListModelTest, a_released_list_reads_nothing_until_taken_back)
     EXPECT_EQ(numbers(*rows), (QStringList {"INV-3", "INV-2", "INV-1"}));
     EXPECT_EQ(rows->index(2, DocumentListModel::client).data().toString(), QStringLiteral("Acme Ltd"));
     EXPECT_EQ(rows->allRows(), DocumentListModel(model.get(), DocumentKind::invoice, kLocale).allRows());
+}
+
+// Released, a list keeps its rows packed: taken back with nothing changed it reads nothing;
+// changes made meanwhile (a client renamed, a document changed, added or deleted, saved or
+// not) show as a new list would show them, under the search typed meanwhile.
+TEST_F(DocumentListModelTest, a_released_list_takes_its_rows_back_with_the_changes_meanwhile)
+{
+    Client *client = clientNamed(store, QStringLiteral("Acme"));
+    invoice(QStringLiteral("INV-1"))->setClient(client);
+    Document *second = invoice(QStringLiteral("INV-2"), DocumentStatus::sent);
+    Document *third = invoice(QStringLiteral("INV-3"));
+    store.context()->save();
+    const auto rows = list();
+    const QList<DocumentRow> before = rows->allRows();
+    rows->setReleased(true);
+    settle();
+    quint64 statements = store.store()->statementCount();
+
+    rows->setReleased(false);
+
+    EXPECT_EQ(store.store()->statementCount(), statements) << "nothing read";
+    EXPECT_EQ(numbers(*rows), (QStringList {"INV-3", "INV-2", "INV-1"}));
+    EXPECT_EQ(rows->allRows(), before);
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(rows->allRows()[i].foldedSearchText, before[i].foldedSearchText);
+        EXPECT_EQ(rows->allRows()[i].numberSortKey, before[i].numberSortKey);
+    }
+
+    rows->setReleased(true);
+    client->setName(QStringLiteral("Acme Ltd"));
+    second->setTitle(QStringLiteral("Relaunch"));
+    store.context()->deleteObject(third);
+    invoice(QStringLiteral("INV-4"))->setClient(client);
+    store.context()->save();
+    invoice(QStringLiteral("INV-5"));
+    settle();
+    model->setSearchText(QStringLiteral("acme"));
+    searchTimer->fire();
+    settle();
+    EXPECT_EQ(rows->rowCount(), 0);
+
+    rows->setReleased(false);
+
+    EXPECT_EQ(numbers(*rows), (QStringList {"INV-4", "INV-1"}));
+    EXPECT_EQ(rows->index(1, DocumentListModel::client).data().toString(), QStringLiteral("Acme Ltd"));
+    const DocumentListModel fresh(model.get(), DocumentKind::invoice, kLocale);
+    QList<DocumentRow> got = rows->allRows();
+    QList<DocumentRow> expected = fresh.allRows();
+    const auto byNumber = [](const DocumentRow &a, const DocumentRow &b) { return a.number < b.number; };
+    std::sort(got.begin(), got.end(), byNumber);
+    std::sort(expected.begin(), expected.end(), byNumber);
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(DocumentListModelTest, a_document_made_twice_elsewhere_shows_twice_until_cleaned_up)
