@@ -174,6 +174,10 @@ void DocumentListModel::setReleased(bool released)
         }
         m_all = packed->unpack(LocalizedSort::standardCollator(QLocale()));
         packed.reset();
+        // Filtered and sorted as they were, unless the filter, sort or day changed since.
+        m_filtered = std::exchange(m_packedFiltered, {});
+        m_filteredFor = std::exchange(m_packedFilteredFor, std::nullopt);
+        m_filteredDay = m_packedFilteredDay;
         const QList<DocumentRow> none;
         Before before;
         before.rows = &none;
@@ -186,8 +190,12 @@ void DocumentListModel::setReleased(bool released)
     }
     const bool counted = !m_all.isEmpty();
     // Changes noted and not yet read stay noted, to be read when the list is taken back.
-    if (!m_fullFetchPending)
+    if (!m_fullFetchPending) {
         m_packed.emplace(m_all);
+        m_packedFiltered = std::exchange(m_filtered, {});
+        m_packedFilteredFor = m_filteredFor;
+        m_packedFilteredDay = m_filteredDay;
+    }
     beginResetModel();
     m_all = {};
     m_shown = {};
@@ -209,6 +217,8 @@ void DocumentListModel::refresh()
         m_fetchPending = false;
         m_fullFetchPending = true;
         m_packed.reset();
+        m_packedFiltered = {};
+        m_packedFilteredFor.reset();
         return;
     }
     m_readingAhead = false;

@@ -193,8 +193,12 @@ private:
     QDateTime m_today;
     bool m_fetchPending = false;
     bool m_released = false;
-    // The rows while released; empty when they have to be read again in full.
+    // The rows while released; empty when they have to be read again in full. With them, the
+    // filtered positions and what they were for, kept while nothing changes.
     std::optional<PackedRows> m_packed;
+    std::vector<qsizetype> m_packedFiltered;
+    std::optional<ListIdentity> m_packedFilteredFor;
+    QDate m_packedFilteredDay;
     // What changed since the last fetch of what rows show: only the rows of those
     // documents, and of the documents of those clients and projects, are read again.
     QSet<QUuid> m_changedUuids;
