@@ -210,11 +210,7 @@ QStringList ReportsModel::currencies() const
     const QString home = business()->currencyCode();
     QStringList codes {home};
     try {
-        const Prepared *const ready = prepared();
-        const QStringList found = ready && ready->result->currencies
-            ? *ready->result->currencies
-            : OverviewFigures::currencies(m_context);
-        for (const QString &code : found) {
+        for (const QString &code : storedCurrencies()) {
             if (code != home)
                 codes.append(code);
         }
@@ -222,6 +218,18 @@ QStringList ReportsModel::currencies() const
         // The reports themselves show the store's message.
     }
     return codes;
+}
+
+QStringList ReportsModel::storedCurrencies() const
+{
+    // Each screen asks on every rebuild, and the read is a count over every document.
+    if (!knowsCurrencies()) {
+        const Prepared *const ready = prepared();
+        m_storedCurrencies.emplace(m_changes,
+            ready && ready->result->currencies ? *ready->result->currencies
+                                               : OverviewFigures::currencies(m_context));
+    }
+    return m_storedCurrencies->second;
 }
 
 bool ReportsModel::hasDocuments() const
@@ -409,6 +417,7 @@ void ReportsModel::contextSaved(const ChangeSet &changes)
 
 void ReportsModel::raiseRevisionLater()
 {
+    ++m_changes;
     QMetaObject::invokeMethod(
         this,
         [this] {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <qcoro/qcorotask.h>
 
@@ -31,9 +32,10 @@ struct ObjectChanges;
 
 // The one model behind the Overview and Reports screens: the user's choices (report, period,
 // basis, currency, the overview's period), the reports built afresh on every read, their CSV
-// tables and file names, and the export through a save panel. Nothing is cached: `revision`
+// tables and file names, and the export through a save panel. No report is cached: `revision`
 // grows whenever documents, clients, payments, time entries or reminders change, and screens
-// read again. Main thread only.
+// read again. Only the stored documents' currencies are kept, until the next such change.
+// Main thread only.
 class ReportsModel final : public QObject
 {
     Q_OBJECT
@@ -81,6 +83,11 @@ public:
     [[nodiscard]] const std::optional<QString> &currency() const { return m_currency; }
     void setCurrency(std::optional<QString> currency);
     [[nodiscard]] int64_t revision() const { return m_revision; }
+    // Whether currencies() would read nothing.
+    [[nodiscard]] bool knowsCurrencies() const
+    {
+        return m_storedCurrencies && m_storedCurrencies->first == m_changes;
+    }
     // The message of the last failed export, until the screen clears it.
     [[nodiscard]] const std::optional<QString> &exportFailure() const { return m_exportFailure; }
     void setExportFailure(std::optional<QString> failure);
@@ -135,6 +142,8 @@ private:
     void contextChanged(const ObjectChanges &changes);
     void contextSaved(const ChangeSet &changes);
     void raiseRevisionLater();
+    // OverviewFigures::currencies, read again after a change. Throws StoreError.
+    [[nodiscard]] QStringList storedCurrencies() const;
 
     Context *m_context;
     // Looked up again once the duplicate clean-up merged it into another computer's.
@@ -150,4 +159,8 @@ private:
     int64_t m_revision = 0;
     std::optional<QString> m_exportFailure;
     mutable std::unique_ptr<Prepared> m_prepared;
+    // Grows at once with each change `revision` grows for later.
+    int64_t m_changes = 0;
+    // The stored currencies and the count of changes they were read at.
+    mutable std::optional<std::pair<int64_t, QStringList>> m_storedCurrencies;
 };

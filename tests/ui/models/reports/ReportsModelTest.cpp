@@ -155,6 +155,27 @@ TEST_F(ReportsModelTest, revision_follows_changes_to_what_reports_are_made_of)
     EXPECT_EQ(model.revision() - before, 1);
 }
 
+// Every screen asks for the currencies on each rebuild: they are read once and kept until
+// a change of what reports are made of, which shows in the next list at once.
+TEST_F(ReportsModelTest, reads_the_currencies_once_until_a_change)
+{
+    invoice(QStringLiteral("USD"));
+    invoice(QStringLiteral("CHF"));
+    store.context()->save();
+    settle(store.context());
+    EXPECT_EQ(model.currencies(),
+        (QStringList {QStringLiteral("EUR"), QStringLiteral("CHF"), QStringLiteral("USD")}));
+    const quint64 statements = store.store()->statementCount();
+
+    EXPECT_EQ(model.currencies().size(), 3);
+    EXPECT_EQ(store.store()->statementCount(), statements) << "nothing read";
+
+    invoice(QStringLiteral("GBP"));
+    store.context()->save();
+    EXPECT_EQ(model.currencies(), (QStringList {QStringLiteral("EUR"), QStringLiteral("CHF"),
+                                      QStringLiteral("GBP"), QStringLiteral("USD")}));
+}
+
 // Another writer's save (a sync import, say) of records the main context never loaded: the
 // Overview and the reports read again, and find them.
 TEST_F(ReportsModelTest, another_writers_new_invoice_raises_the_revision_and_counts)
