@@ -7,7 +7,6 @@
 #include <QPdfDocument>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <benchmark/benchmark.h>
 
@@ -18,9 +17,11 @@
 #include <unistd.h>
 #include <vector>
 
-// Warm renders of an invoice-like page in process, and, where a headless
-// browser is installed, its print-to-PDF of the same page started afresh
-// each time (what rendering without a resident engine would cost).
+// Warm renders of an invoice-like page in process, and, where Debian's chromium
+// is installed, its print of the same page to PDF with the same page size and
+// margins in one headless browser and one page kept warm between prints
+// (browser/print.mjs over puppeteer-core), each print checked for the same
+// page count.
 namespace {
 
 const char *const browser = "/usr/bin/chromium";
@@ -119,6 +120,57 @@ void inProcess(benchmark::State &state, const Case &item)
     }
 }
 
+// The headless browser, started once and kept with one page open, printing on request.
+class WarmBrowser
+{
+public:
+    WarmBrowser()
+    {
+#ifdef QUILLMOOR_PDF_NODE
+        if (!QFile::exists(QString::fromLatin1(browser))
+            || !QFile::exists(QStringLiteral(QUILLMOOR_PDF_NODE)))
+            return;
+        m_driver.setProgram(QStringLiteral(QUILLMOOR_PDF_NODE));
+        m_driver.setArguments({QStringLiteral(QUILLMOOR_PDF_PRINT), QString::fromLatin1(browser)});
+        m_driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_driver.start();
+        m_ready = m_driver.waitForStarted() && answer() == "ready";
+#endif
+    }
+
+    ~WarmBrowser()
+    {
+        m_driver.closeWriteChannel();
+        if (!m_driver.waitForFinished(10'000))
+            m_driver.kill();
+    }
+
+    [[nodiscard]] bool isReady() const { return m_ready; }
+
+    // The printed PDF of the page in `input`, written to `output`.
+    bool print(const QString &input, const QString &output)
+    {
+        m_driver.write((input + u' ' + output + u'\n').toUtf8());
+        return answer().startsWith("printed ");
+    }
+
+private:
+    QByteArray answer()
+    {
+        while (!m_driver.canReadLine()) {
+            if (!m_driver.waitForReadyRead(120'000))
+                return {};
+        }
+        return m_driver.readLine().trimmed();
+    }
+
+    QProcess m_driver;
+    bool m_ready = false;
+};
+
+WarmBrowser *warmBrowser = nullptr;
+std::map<std::string, int> inProcessPages; // by case name
+
 void headlessBrowser(benchmark::State &state, const Case &item)
 {
     QTemporaryDir folder;
@@ -131,20 +183,20 @@ void headlessBrowser(benchmark::State &state, const Case &item)
     }
     file.write(invoice(item.lines).toUtf8());
     file.close();
-    QStringList arguments {QStringLiteral("--headless"), QStringLiteral("--disable-gpu"),
-        QStringLiteral("--print-to-pdf=") + output, QUrl::fromLocalFile(input).toString()};
-    if (geteuid() == 0)
-        arguments.prepend(QStringLiteral("--no-sandbox"));
     for (auto _ : state) {
         QFile::remove(output);
         QElapsedTimer timer;
         timer.start();
-        QProcess process;
-        process.start(QString::fromLatin1(browser), arguments);
-        const bool finished = process.waitForFinished(120000);
+        const bool printed = warmBrowser->print(input, output);
         const double elapsed = timer.nsecsElapsed() / 1e9;
-        if (!finished || !QFile::exists(output)) {
+        if (!printed || !QFile::exists(output)) {
             state.SkipWithError("the browser made no PDF");
+            return;
+        }
+        QFile made(output);
+        const int pages = made.open(QIODevice::ReadOnly) ? pageCount(made.readAll()) : 0;
+        if (pages != inProcessPages[item.name]) {
+            state.SkipWithError("the browser's PDF has another page count");
             return;
         }
         state.SetIterationTime(elapsed);
@@ -203,10 +255,13 @@ int main(int argc, char **argv)
     }
     std::printf("first render, engine start included: %lld ms\n", static_cast<long long>(coldMs));
 
-    const bool hasBrowser = QFile::exists(QString::fromLatin1(browser));
+    WarmBrowser warm;
+    warmBrowser = &warm;
+    const bool hasBrowser = warm.isReady();
     for (const Case &item : cases) {
         const std::optional<QByteArray> pdf = renderNow(invoice(item.lines));
-        std::printf("%s: %d page(s)\n", item.name, pdf ? pageCount(*pdf) : 0);
+        inProcessPages[item.name] = pdf ? pageCount(*pdf) : 0;
+        std::printf("%s: %d page(s)\n", item.name, inProcessPages[item.name]);
         measure("in_process/", inProcess, item);
         if (hasBrowser)
             measure("headless_browser/", headlessBrowser, item);
@@ -218,13 +273,13 @@ int main(int argc, char **argv)
     for (const Case &item : cases) {
         const double ours = medianOf(std::string("in_process/") + item.name);
         if (!hasBrowser) {
-            std::printf(
-                "%-10s in process %8.1f   (no %s: no baseline)\n", item.name, ours, browser);
+            std::printf("%-10s in process %8.1f   (no %s or its driver: no baseline)\n",
+                item.name, ours, browser);
             continue;
         }
         const double theirs = medianOf(std::string("headless_browser/") + item.name);
-        std::printf("%-10s in process %8.1f   headless browser %8.1f   ratio %.3f\n", item.name,
-            ours, theirs, theirs > 0 ? ours / theirs : 0.0);
+        std::printf("%-10s in process %8.1f   warm headless browser %8.1f   ratio %.3f\n",
+            item.name, ours, theirs, theirs > 0 ? ours / theirs : 0.0);
     }
     return 0;
 }
