@@ -11,8 +11,6 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -49,37 +47,12 @@ int main(int argc, char **argv)
             [&](const AssistantTool &) { inside.push_back(toolTimer.nsecsElapsed() / 1000); });
     };
 
-    std::vector<qint64> roundTrips;
-    std::atomic<bool> done = false;
-    QByteArray failure;
-    std::thread client([&] {
-        AssistantLink::RelayClient relay(
-            host.relayPath().toStdString(), host.socketPath().toStdString());
-        if (relay.request(AssistantLink::initializeLine(0, QStringLiteral("bench"))).isEmpty())
-            failure = "no answer to initialize";
-        const JSON none = JSON(JSON::Object());
-        for (int i = 1; i <= calls && failure.isEmpty(); ++i) {
-            const QByteArray line
-                = AssistantLink::callLine(i, QStringLiteral("get_money_overview"), none);
-            const auto start = AssistantLink::Clock::now();
-            const QByteArray reply = relay.request(line);
-            roundTrips.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
-                AssistantLink::Clock::now() - start)
-                                     .count());
-            if (!reply.contains(R"("isError":false)"))
-                failure = reply.left(400);
-        }
-        if (relay.finish() != 0 && failure.isEmpty())
-            failure = "the relay did not end well";
-        done = true;
-    });
-    AssistantLink::Host::serveUntil([&] { return done.load(); });
-    client.join();
-    if (!failure.isEmpty()) {
-        std::printf("FAILED: %s\n", failure.constData());
+    const AssistantLink::MoneyOverviewRun run = AssistantLink::timeMoneyOverview(host, calls);
+    if (!run.failure.isEmpty()) {
+        std::printf("FAILED: %s\n", run.failure.constData());
         return 1;
     }
-    report("round trip (line written to reply read)", roundTrips, 5, 20);
+    report("round trip (line written to reply read)", run.roundTrips, 5, 20);
     report("the tool inside the app", inside, 5, 20);
     return 0;
 }

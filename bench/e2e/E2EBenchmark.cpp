@@ -1,6 +1,7 @@
 #include "bench/support/AppHome.h"
+#include "bench/support/AssistantLink.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,11 +10,12 @@
 #include <QStringList>
 #include <QThread>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <poll.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,7 +32,7 @@
 // xcb platform and the 50,000-document library, driven by XTest key presses. Each
 // step is timed from the input to the frame it changed, as the X server's damage reports show
 // the window's pixels changing; the app's resident memory is read after each step.
-//   bench_e2e [--runs N] [--shots FOLDER] [--verbose]
+//   bench_e2e [--runs N] [--only window|transfer|assistant] [--shots FOLDER] [--verbose]
 // The binary's path comes from QUILLMOOR_BINARY, else the build's.
 
 namespace {
@@ -54,6 +57,8 @@ constexpr int smallestFrameArea = 400;
 // How long the window stays still after a section switch or a search before the step counts
 // as done.
 constexpr double sectionQuietMs = 1500;
+// get_money_overview calls timed one after another.
+constexpr int moneyOverviewCalls = 2000;
 
 // A private X server, ended with the object.
 class PrivateServer
@@ -123,6 +128,9 @@ public:
             XCloseDisplay(m_display);
             m_display = nullptr;
         }
+        // The app answers a ping by sending it back to the root window.
+        if (m_display)
+            XSelectInput(m_display, DefaultRootWindow(m_display), StructureNotifyMask);
     }
 
     ~Screen()
@@ -133,36 +141,107 @@ public:
 
     [[nodiscard]] bool isOpen() const { return m_display; }
 
-    // The app's largest mapped top-level window, once the app has made one.
-    bool follow(qint64 pid)
+    struct TopWindow
     {
+        Window id = 0;
+        QString title;
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+
+    // The app's mapped top-level windows.
+    std::vector<TopWindow> windows(qint64 pid) const
+    {
+        std::vector<TopWindow> found;
         Window root = DefaultRootWindow(m_display);
         Window parent = 0;
         Window *children = nullptr;
         unsigned int count = 0;
         if (!XQueryTree(m_display, root, &root, &parent, &children, &count))
-            return false;
+            return found;
         const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", True);
-        long largest = 0;
         for (unsigned int i = 0; i < count; ++i) {
             XWindowAttributes attributes;
-            if (!XGetWindowAttributes(m_display, children[i], &attributes)
-                || attributes.map_state != IsViewable)
+            // Menus, completers' lists and tooltips are no windows of their own to a user.
+            if (pidAtom == None || !XGetWindowAttributes(m_display, children[i], &attributes)
+                || attributes.map_state != IsViewable || attributes.override_redirect
+                || windowPid(children[i], pidAtom) != pid)
                 continue;
-            if (pidAtom == None || windowPid(children[i], pidAtom) != pid)
-                continue;
-            const long area = long(attributes.width) * attributes.height;
-            if (area > largest) {
-                largest = area;
-                m_window = children[i];
-                m_width = attributes.width;
-                m_height = attributes.height;
-                m_x = attributes.x;
-                m_y = attributes.y;
-            }
+            found.push_back({children[i], windowTitle(children[i]), attributes.x, attributes.y,
+                attributes.width, attributes.height});
         }
         if (children)
             XFree(children);
+        return found;
+    }
+
+    // The first of the app's windows that `wanted` picks, once there is one.
+    std::optional<TopWindow> awaitWindow(
+        qint64 pid, const std::function<bool(const TopWindow &)> &wanted, double longestMs = 30'000)
+    {
+        const Clock::time_point since = Clock::now();
+        for (;;) {
+            for (const TopWindow &window : windows(pid)) {
+                if (wanted(window))
+                    return window;
+            }
+            if (millisecondsBetween(since, Clock::now()) >= longestMs)
+                return std::nullopt;
+            pump(10);
+        }
+    }
+
+    // The keyboard's focus on another window, as a window manager would give it to a dialog.
+    void focusWindow(Window window)
+    {
+        XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+        XSync(m_display, False);
+    }
+
+    [[nodiscard]] Window window() const { return m_window; }
+
+    // Pings the app's window over and over until `done` holds, answered by its main thread as it
+    // turns the event loop: the longest time between two answers is the longest the window could
+    // not repaint or take input.
+    double longestUnansweredWhile(const std::function<bool()> &done)
+    {
+        Clock::time_point lastAnswer = Clock::now();
+        Clock::time_point lastAsked = Clock::now();
+        double longest = 0;
+        for (;;) {
+            const long serial = ++m_pingSerial;
+            ping(serial);
+            while (m_answeredPing != serial) {
+                pump(2);
+                // Answers stop while the app is stuck; `done` is asked meanwhile too.
+                if (millisecondsBetween(lastAsked, Clock::now()) >= 20) {
+                    lastAsked = Clock::now();
+                    if (done())
+                        return std::max(longest, millisecondsBetween(lastAnswer, Clock::now()));
+                }
+            }
+            longest = std::max(longest, millisecondsBetween(lastAnswer, m_answeredAt));
+            lastAnswer = m_answeredAt;
+        }
+    }
+
+    // The app's largest mapped top-level window, once the app has made one.
+    bool follow(qint64 pid)
+    {
+        long largest = 0;
+        for (const TopWindow &window : windows(pid)) {
+            const long area = long(window.width) * window.height;
+            if (area > largest) {
+                largest = area;
+                m_window = window.id;
+                m_width = window.width;
+                m_height = window.height;
+                m_x = window.x;
+                m_y = window.y;
+            }
+        }
         if (!largest)
             return false;
         XDamageCreate(m_display, m_window, XDamageReportRawRectangles);
@@ -218,11 +297,15 @@ public:
         XSync(m_display, False);
     }
 
-    // A click of the first button at a point of the window; `x` from its right edge when
-    // negative.
-    Clock::time_point click(int x, int y)
+    // A click of the first button at a point of another of the app's windows.
+    Clock::time_point clickIn(Window window, int x, int y)
     {
-        XTestFakeMotionEvent(m_display, -1, m_x + (x < 0 ? m_width + x : x), m_y + y, CurrentTime);
+        int rootX = 0;
+        int rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(
+            m_display, window, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
         XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
         XSync(m_display, False);
         const Clock::time_point sent = Clock::now();
@@ -230,6 +313,10 @@ public:
         XSync(m_display, False);
         return sent;
     }
+
+    // A click of the first button at a point of the window; `x` from its right edge when
+    // negative.
+    Clock::time_point click(int x, int y) { return clickIn(m_window, x < 0 ? m_width + x : x, y); }
 
     // A key with modifiers (X keysym names such as "Control_L"), pressed and released.
     Clock::time_point press(const QStringList &modifiers, KeySym key)
@@ -252,12 +339,22 @@ public:
         return sent;
     }
 
+    // A printable ASCII character, whose keysym is its code, with Shift where the keyboard needs
+    // it.
     Clock::time_point type(QChar character)
     {
-        const KeySym key = character == u'-' ? XK_minus
-            : character == u' '              ? XK_space
-                                             : KeySym(character.toLower().unicode());
-        return press(character.isUpper() ? QStringList {QStringLiteral("Shift_L")} : QStringList {}, key);
+        const KeySym key = KeySym(character.unicode());
+        const KeyCode code = XKeysymToKeycode(m_display, key);
+        const bool shifted = XkbKeycodeToKeysym(m_display, code, 0, 0) != key;
+        return press(shifted ? QStringList {QStringLiteral("Shift_L")} : QStringList {}, key);
+    }
+
+    void typeText(const QString &text)
+    {
+        for (QChar character : text) {
+            type(character);
+            pump(5);
+        }
     }
 
     struct Damage
@@ -275,6 +372,13 @@ public:
             while (XPending(m_display)) {
                 XEvent event;
                 XNextEvent(m_display, &event);
+                if (event.type == ClientMessage
+                    && event.xclient.message_type == atom("WM_PROTOCOLS")
+                    && Atom(event.xclient.data.l[0]) == atom("_NET_WM_PING")) {
+                    m_answeredPing = event.xclient.data.l[1];
+                    m_answeredAt = Clock::now();
+                    continue;
+                }
                 if (event.type != m_damageEvent + XDamageNotify)
                     continue;
                 const auto &damage = reinterpret_cast<const XDamageNotifyEvent &>(event);
@@ -333,14 +437,21 @@ public:
         }
     }
 
-    void saveShot(const QString &file) const
+    void saveShot(const QString &file, Window window = 0) const
     {
-        XImage *image = XGetImage(m_display, m_window, 0, 0, m_width, m_height, AllPlanes, ZPixmap);
+        XWindowAttributes attributes;
+        if (!window)
+            window = m_window;
+        if (!XGetWindowAttributes(m_display, window, &attributes))
+            return;
+        const int width = attributes.width;
+        const int height = attributes.height;
+        XImage *image = XGetImage(m_display, window, 0, 0, width, height, AllPlanes, ZPixmap);
         if (!image)
             return;
-        QImage copy(m_width, m_height, QImage::Format_RGB32);
-        for (int y = 0; y < m_height; ++y) {
-            for (int x = 0; x < m_width; ++x)
+        QImage copy(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
                 copy.setPixel(x, y, QRgb(XGetPixel(image, x, y)) | 0xff000000u);
         }
         XDestroyImage(image);
@@ -350,6 +461,40 @@ public:
     void setVerbose(bool verbose) { m_verbose = verbose; }
 
 private:
+    Atom atom(const char *name) const { return XInternAtom(m_display, name, False); }
+
+    void ping(long serial)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = m_window;
+        event.xclient.message_type = atom("WM_PROTOCOLS");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(atom("_NET_WM_PING"));
+        event.xclient.data.l[1] = serial;
+        event.xclient.data.l[2] = long(m_window);
+        XSendEvent(m_display, m_window, False, NoEventMask, &event);
+        XFlush(m_display);
+    }
+
+    QString windowTitle(Window window) const
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char *data = nullptr;
+        QString title;
+        if (XGetWindowProperty(m_display, window, atom("_NET_WM_NAME"), 0, 256, False,
+                atom("UTF8_STRING"), &type, &format, &items, &after, &data)
+                == Success
+            && data)
+            title = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(items));
+        if (data)
+            XFree(data);
+        return title;
+    }
+
     long windowPid(Window window, Atom pidAtom) const
     {
         Atom type = None;
@@ -381,6 +526,9 @@ private:
     int m_height = 0;
     bool m_verbose = false;
     std::vector<Damage> m_seen;
+    long m_pingSerial = 0;
+    long m_answeredPing = 0;
+    Clock::time_point m_answeredAt;
 };
 
 // The figures of one run; absent where a step never showed.
@@ -404,6 +552,15 @@ struct Run
     std::vector<double> keystrokes; // the later ones
     std::optional<double> memoryAfterQuickOpen;
     QString indexSize; // its entries and about how much of the heap they take
+    // Export All Data, and the import of that export, each from the file dialog's Return to the
+    // box that says it is done; the longest the window went unanswered meanwhile; the resident
+    // memory a while after the box showed.
+    std::optional<double> exported;
+    std::optional<double> exportGap;
+    std::optional<double> memoryAfterExport;
+    std::optional<double> imported;
+    std::optional<double> importGap;
+    std::optional<double> memoryAfterImport;
 };
 
 // A figure of the trace the app printed on the first line naming `step`: its milliseconds
@@ -435,6 +592,8 @@ class Session
 public:
     Session(const AppHome::Home &home, const QString &display, const QString &shots, bool verbose)
         : m_screen(display)
+        , m_home(home.directory.path())
+        , m_backups(QDir(home.dataFolder()).filePath(QStringLiteral("Backups")))
         , m_shots(shots)
     {
         m_screen.setVerbose(verbose);
@@ -453,6 +612,13 @@ public:
         if (!m_app.waitForFinished(10'000))
             m_app.kill();
         m_app.waitForFinished();
+    }
+
+    // Which steps run: the sections, searches and Quick Open; the export and import.
+    void setSteps(bool window, bool transfer)
+    {
+        m_windowSteps = window;
+        m_transferSteps = transfer;
     }
 
     Run run()
@@ -489,65 +655,231 @@ public:
         m_screen.focus();
         m_screen.clear();
 
-        // Go ▸ Invoices, the first time and once more after another section. The window may
-        // show the menu bar's flash long before a busy main thread paints the screen: the
-        // quiet that ends a step is longer than any such wait.
-        run.firstInvoices = m_screen.settled(control(XK_2), sectionQuietMs);
-        shot(QStringLiteral("2-invoices"));
-        for (KeySym section : {XK_1, XK_3, XK_4, XK_5, XK_6, XK_7, XK_8}) {
-            const std::optional<double> shown = m_screen.settled(control(section), sectionQuietMs);
-            if (section == XK_3)
-                run.firstQuotes = shown;
-            else if (section == XK_8)
-                run.firstReports = shown;
-            if (m_verbose)
-                std::fprintf(stderr, "after section %c: %.0f MB\n", char(section), memory().value_or(0));
-        }
-        run.laterInvoices = m_screen.settled(control(XK_2), sectionQuietMs);
-        // Quotes again: their rows were packed when they were left.
-        run.quotesAgain = m_screen.settled(control(XK_3), sectionQuietMs);
-        m_screen.settled(control(XK_2), sectionQuietMs);
-        run.memoryAfterSections = memory();
-
-        // Searching the invoices: the list after the pause that follows the last keystroke.
-        for (const QString &query : {QStringLiteral("acme"), QStringLiteral("work package 4")}) {
-            // Into the list's search field, at the right of its header.
-            m_screen.settled(m_screen.click(-236, 41), 300);
-            m_screen.settled(control(XK_a), 300);
-            Clock::time_point last;
-            for (QChar character : query) {
-                last = m_screen.type(character);
-                m_screen.pump(80);
-            }
-            if (const std::optional<double> painted = m_screen.settled(last, sectionQuietMs))
-                run.searches.push_back(std::max(0.0, *painted - searchPauseMs));
-            shot(QStringLiteral("3-search-") + query.left(4));
-        }
-        m_screen.settled(m_screen.press({}, XK_Escape), 300);
-
-        // Quick Open: the palette at the first Ctrl+K, then each keystroke of a number.
-        const Clock::time_point opened = control(XK_k);
-        run.paletteShown = m_screen.covered(opened, 0.3);
-        run.paletteFilled = m_screen.settled(opened, 400);
-        shot(QStringLiteral("4-palette"));
-        for (QChar character : QStringLiteral("inv-2023-12")) {
-            if (const std::optional<double> painted = m_screen.settled(m_screen.type(character), 200, 3000)) {
-                if (run.firstKeystroke)
-                    run.keystrokes.push_back(*painted);
-                else
-                    run.firstKeystroke = painted;
+        if (m_windowSteps) {
+            // Go ▸ Invoices, the first time and once more after another section. The window may
+            // show the menu bar's flash long before a busy main thread paints the screen: the
+            // quiet that ends a step is longer than any such wait.
+            run.firstInvoices = m_screen.settled(control(XK_2), sectionQuietMs);
+            shot(QStringLiteral("2-invoices"));
+            for (KeySym section : {XK_1, XK_3, XK_4, XK_5, XK_6, XK_7, XK_8}) {
+                const std::optional<double> shown
+                    = m_screen.settled(control(section), sectionQuietMs);
+                if (section == XK_3)
+                    run.firstQuotes = shown;
+                else if (section == XK_8)
+                    run.firstReports = shown;
                 if (m_verbose)
-                    std::fprintf(stderr, "keystroke %c: %.1f ms\n", char(character.unicode()), *painted);
+                    std::fprintf(
+                        stderr, "after section %c: %.0f MB\n", char(section), memory().value_or(0));
             }
+            run.laterInvoices = m_screen.settled(control(XK_2), sectionQuietMs);
+            // Quotes again: their rows were packed when they were left.
+            run.quotesAgain = m_screen.settled(control(XK_3), sectionQuietMs);
+            m_screen.settled(control(XK_2), sectionQuietMs);
+            run.memoryAfterSections = memory();
+
+            // Searching the invoices: the list after the pause that follows the last keystroke.
+            for (const QString &query :
+                {QStringLiteral("acme"), QStringLiteral("work package 4")}) {
+                // Into the list's search field, at the right of its header.
+                m_screen.settled(m_screen.click(-236, 41), 300);
+                m_screen.settled(control(XK_a), 300);
+                Clock::time_point last;
+                for (QChar character : query) {
+                    last = m_screen.type(character);
+                    m_screen.pump(80);
+                }
+                if (const std::optional<double> painted = m_screen.settled(last, sectionQuietMs))
+                    run.searches.push_back(std::max(0.0, *painted - searchPauseMs));
+                shot(QStringLiteral("3-search-") + query.left(4));
+            }
+            m_screen.settled(m_screen.press({}, XK_Escape), 300);
+
+            // Quick Open: the palette at the first Ctrl+K, then each keystroke of a number.
+            const Clock::time_point opened = control(XK_k);
+            run.paletteShown = m_screen.covered(opened, 0.3);
+            run.paletteFilled = m_screen.settled(opened, 400);
+            shot(QStringLiteral("4-palette"));
+            for (QChar character : QStringLiteral("inv-2023-12")) {
+                if (const std::optional<double> painted
+                    = m_screen.settled(m_screen.type(character), 200, 3000)) {
+                    if (run.firstKeystroke)
+                        run.keystrokes.push_back(*painted);
+                    else
+                        run.firstKeystroke = painted;
+                    if (m_verbose)
+                        std::fprintf(
+                            stderr, "keystroke %c: %.1f ms\n", char(character.unicode()), *painted);
+                }
+            }
+            shot(QStringLiteral("5-palette-typed"));
+            run.memoryAfterQuickOpen = memory();
+            run.indexSize = traceLine(trace(), "quick open index built, ").mid(24);
+            m_screen.settled(m_screen.press({}, XK_Escape), 300);
         }
-        shot(QStringLiteral("5-palette-typed"));
-        run.memoryAfterQuickOpen = memory();
-        run.indexSize = traceLine(trace(), "quick open index built, ").mid(24);
-        m_screen.settled(m_screen.press({}, XK_Escape), 300);
+        if (m_transferSteps)
+            transfer(run);
         return run;
     }
 
 private:
+    // Settings ▸ Backups ▸ Export All Data… into a new file, then Import from an Export… of it,
+    // each through the app's own file dialog, typed into as a person does.
+    void transfer(Run &run)
+    {
+        const qint64 pid = m_app.processId();
+        const Window main = m_screen.window();
+        m_screen.focus();
+        m_screen.clear();
+        if (m_verbose) {
+            const Clock::time_point idle = Clock::now();
+            std::fprintf(stderr, "idle window unanswered at most %.1f ms\n",
+                m_screen.longestUnansweredWhile(
+                    [&] { return millisecondsBetween(idle, Clock::now()) > 500; }));
+        }
+        control(XK_comma);
+        const std::optional<Screen::TopWindow> settings = m_screen.awaitWindow(
+            pid, [&](const Screen::TopWindow &window) { return window.id != main; }, 10'000);
+        if (!settings) {
+            std::fputs("bench_e2e: Settings didn't open\n", stderr);
+            return;
+        }
+        m_screen.settled(Clock::now(), 300, 3000);
+        if (m_verbose)
+            std::fprintf(stderr, "settings window: %s\n", settings->title.toUtf8().constData());
+        // The backup the app makes as it starts, whose row in the tab's list comes before the
+        // buttons of "Export and import".
+        const QDir backupFolder(m_backups);
+        const Clock::time_point opened = Clock::now();
+        while (backupFolder.entryList({QStringLiteral("*.zip")}, QDir::Files).size() != 1
+            && millisecondsBetween(opened, Clock::now()) < 30'000)
+            m_screen.pump(20);
+        // The Backups tab, in the row of tabs along the window's top.
+        m_screen.clickIn(settings->id, 738, 30);
+        const std::optional<Screen::TopWindow> backups = m_screen.awaitWindow(
+            pid,
+            [&](const Screen::TopWindow &window) {
+                return window.id == settings->id
+                    && window.title.startsWith(QStringLiteral("Backups"));
+            },
+            10'000);
+        if (!backups) {
+            std::fputs("bench_e2e: the Backups tab didn't show\n", stderr);
+            return;
+        }
+        m_screen.settled(Clock::now(), 300, 3000);
+        if (!m_shots.isEmpty())
+            m_screen.saveShot(
+                QDir(m_shots).filePath(QStringLiteral("6-backups.png")), settings->id);
+
+        // A folder of its own, where no name starts like the file's: the dialog's completer has
+        // nothing to offer for the new file's name.
+        const QString folder = QDir(m_home).filePath(QStringLiteral("exports"));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const QString file = QDir(folder).filePath(QStringLiteral("export.json"));
+        // The buttons of "Export and import", below the list of that one backup.
+        const Transfer exported
+            = throughDialog(settings->id, 92, 380, file, QStringLiteral("7-export"));
+        run.exported = exported.took;
+        run.exportGap = exported.longestUnanswered;
+        run.memoryAfterExport = exported.memoryAfter;
+        if (!exported.took || !QFile::exists(file))
+            return;
+        const Transfer imported
+            = throughDialog(settings->id, 230, 380, file, QStringLiteral("8-import"));
+        run.imported = imported.took;
+        run.importGap = imported.longestUnanswered;
+        run.memoryAfterImport = imported.memoryAfter;
+    }
+
+    struct Transfer
+    {
+        std::optional<double> took;
+        std::optional<double> longestUnanswered;
+        std::optional<double> memoryAfter;
+    };
+
+    // Clicks the button at (x, y) of the settings window, types `path` into the file dialog it
+    // opens and accepts it with Return; then pings the window until the box that says it's done
+    // shows, and reads the memory a while after the box is closed.
+    Transfer throughDialog(Window settings, int x, int y, const QString &path, const QString &name)
+    {
+        const qint64 pid = m_app.processId();
+        const Window main = m_screen.window();
+        m_screen.clickIn(settings, x, y);
+        const std::optional<Screen::TopWindow> dialog = m_screen.awaitWindow(
+            pid,
+            [&](const Screen::TopWindow &window) {
+                return window.id != main && window.id != settings;
+            },
+            10'000);
+        if (!dialog) {
+            std::fprintf(stderr, "bench_e2e: no file dialog for %s\n", name.toUtf8().constData());
+            return {};
+        }
+        m_screen.settled(Clock::now(), 300, 3000);
+        m_screen.focusWindow(dialog->id);
+        // The file name field has the focus: the whole path replaces its text.
+        control(XK_a);
+        m_screen.typeText(path);
+        m_screen.settled(Clock::now(), 300, 3000);
+        if (!m_shots.isEmpty())
+            m_screen.saveShot(
+                QDir(m_shots).filePath(name + QStringLiteral("-dialog.png")), dialog->id);
+        const auto known = [&](const Screen::TopWindow &window) {
+            return window.id == main || window.id == settings || window.id == dialog->id;
+        };
+        const auto stillShown = [&](Window id) {
+            return m_screen
+                .awaitWindow(
+                    pid, [&](const Screen::TopWindow &window) { return window.id == id; }, 0)
+                .has_value();
+        };
+        // Return may only close the completer's list of names, a window of its own; then the
+        // dialog takes another.
+        Clock::time_point accepted = m_screen.press({}, XK_Return);
+        for (int tries = 0; tries < 3; ++tries) {
+            const Clock::time_point since = Clock::now();
+            while (stillShown(dialog->id) && millisecondsBetween(since, Clock::now()) < 1000)
+                m_screen.pump(5);
+            if (!stillShown(dialog->id))
+                break;
+            accepted = m_screen.press({}, XK_Return);
+        }
+        std::optional<Screen::TopWindow> box;
+        Clock::time_point shown;
+        const double longest = m_screen.longestUnansweredWhile([&] {
+            for (const Screen::TopWindow &window : m_screen.windows(pid)) {
+                if (m_verbose && !known(window))
+                    std::fprintf(
+                        stderr, "window %lx: %s\n", window.id, window.title.toUtf8().constData());
+                if (!known(window) && !window.title.isEmpty()) {
+                    box = window;
+                    shown = Clock::now();
+                    return true;
+                }
+            }
+            return m_app.state() != QProcess::Running
+                || millisecondsBetween(accepted, Clock::now()) > 120'000;
+        });
+        if (!box) {
+            std::fprintf(stderr, "bench_e2e: no box after %s\n", name.toUtf8().constData());
+            return {};
+        }
+        Transfer transfer;
+        transfer.took = millisecondsBetween(accepted, shown);
+        transfer.longestUnanswered = longest;
+        m_screen.settled(Clock::now(), 300, 3000);
+        if (!m_shots.isEmpty())
+            m_screen.saveShot(QDir(m_shots).filePath(name + QStringLiteral("-done.png")), box->id);
+        m_screen.focusWindow(box->id);
+        m_screen.press({}, XK_Return);
+        m_screen.pump(2000);
+        transfer.memoryAfter = memory();
+        return transfer;
+    }
+
     Clock::time_point control(KeySym key)
     {
         return m_screen.press({QStringLiteral("Control_L")}, key);
@@ -576,8 +908,12 @@ private:
     Screen m_screen;
     QProcess m_app;
     QString m_trace;
+    QString m_home;
+    QString m_backups;
     QString m_shots;
     bool m_verbose = false;
+    bool m_windowSteps = true;
+    bool m_transferSteps = true;
 };
 
 QString figure(const std::vector<double> &values, const char *unit)
@@ -585,9 +921,14 @@ QString figure(const std::vector<double> &values, const char *unit)
     if (values.empty())
         return QStringLiteral("–");
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    if (*high - *low < 0.5)
-        return QStringLiteral("%1 %2").arg(*low, 0, 'f', 0).arg(QLatin1String(unit));
-    return QStringLiteral("%1–%2 %3").arg(*low, 0, 'f', 0).arg(*high, 0, 'f', 0).arg(QLatin1String(unit));
+    // Tenths where the figures are small.
+    const int decimals = *high < 10 ? 1 : 0;
+    if (*high - *low < (decimals ? 0.05 : 0.5))
+        return QStringLiteral("%1 %2").arg(*low, 0, 'f', decimals).arg(QLatin1String(unit));
+    return QStringLiteral("%1–%2 %3")
+        .arg(*low, 0, 'f', decimals)
+        .arg(*high, 0, 'f', decimals)
+        .arg(QLatin1String(unit));
 }
 
 std::vector<double> gather(const std::vector<Run> &runs, std::optional<double> Run::*field)
@@ -617,49 +958,86 @@ QString loadAverage()
     return QString::fromLatin1(words.mid(0, 3).join(' '));
 }
 
-void printTable(const std::vector<Run> &runs)
+void printTable(const std::vector<Run> &runs, const AssistantLink::MoneyOverviewRun &overview,
+    const QString &overviewLoad)
 {
-    // Padded by characters, not bytes: the goals hold "≤".
-    auto row = [](const char *what, const char *goal, const QString &measured) {
-        std::printf("| %s | %s | %s |\n",
-            QString::fromUtf8(what).leftJustified(62).toUtf8().constData(),
-            QString::fromUtf8(goal).leftJustified(8).toUtf8().constData(),
-            measured.leftJustified(14).toUtf8().constData());
+    // Padded by characters, not bytes: the goals hold "≤". A row is within its goal when every
+    // run's figure is.
+    auto line = [](const QString &what, const QString &goal, const QString &measured,
+                    const QString &within) {
+        std::printf("| %s | %s | %s | %s |\n", what.leftJustified(62).toUtf8().constData(),
+            goal.leftJustified(10).toUtf8().constData(),
+            measured.leftJustified(14).toUtf8().constData(),
+            within.leftJustified(6).toUtf8().constData());
     };
-    row("What the user does", "Goal", QStringLiteral("Measured"));
-    std::printf("|%s|%s|%s|\n", QByteArray(64, '-').constData(), QByteArray(10, '-').constData(),
-        QByteArray(16, '-').constData());
-    row("Exec to the first frame on the screen", "≤ 400 ms",
-        figure(gather(runs, &Run::execToFrame), "ms"));
-    row("Start to first paint (the app's own start-up mark)", "",
-        figure(gather(runs, &Run::firstPaint), "ms"));
-    row("First paint to Quick Open's index built in the background", "", figure(gather(runs, &Run::readAhead), "ms"));
-    row("Resident memory at the first paint", "≤ 150 MB",
-        figure(gather(runs, &Run::memoryAtFirstPaint), "MB"));
+    auto row = [&line](const char *what, const char *goal, const std::vector<double> &values,
+                   const char *unit) {
+        const QString limit
+            = QString::fromUtf8(goal).remove(QStringLiteral("≤")).trimmed().section(u' ', 0, 0);
+        QString within;
+        if (!limit.isEmpty() && !values.empty())
+            within = *std::max_element(values.begin(), values.end()) <= limit.toDouble()
+                ? QStringLiteral("yes")
+                : QStringLiteral("no");
+        line(QString::fromUtf8(what), QString::fromUtf8(goal), figure(values, unit), within);
+    };
+    line(QStringLiteral("What the user does"), QStringLiteral("Goal"), QStringLiteral("Measured"),
+        QStringLiteral("Within"));
+    std::printf("|%s|%s|%s|%s|\n", QByteArray(64, '-').constData(), QByteArray(12, '-').constData(),
+        QByteArray(16, '-').constData(), QByteArray(8, '-').constData());
+    row("Exec to the first frame on the screen", "≤ 400 ms", gather(runs, &Run::execToFrame), "ms");
+    row("Start to first paint (the app's own start-up mark)", "", gather(runs, &Run::firstPaint),
+        "ms");
+    row("First paint to Quick Open's index built in the background", "",
+        gather(runs, &Run::readAhead), "ms");
+    row("Resident memory at the first paint", "≤ 150 MB", gather(runs, &Run::memoryAtFirstPaint),
+        "MB");
     row("Resident memory after start (read ahead done)", "≤ 150 MB",
-        figure(gather(runs, &Run::memoryAfterStart), "MB"));
+        gather(runs, &Run::memoryAfterStart), "MB");
     row("Resident memory after visiting every section", "≤ 150 MB",
-        figure(gather(runs, &Run::memoryAfterSections), "MB"));
-    row("Resident memory after Quick Open", "≤ 150 MB",
-        figure(gather(runs, &Run::memoryAfterQuickOpen), "MB"));
+        gather(runs, &Run::memoryAfterSections), "MB");
+    row("Resident memory after Quick Open", "≤ 150 MB", gather(runs, &Run::memoryAfterQuickOpen),
+        "MB");
     row("First switch to Invoices after start, to the rows painted", "≤ 150 ms",
-        figure(gather(runs, &Run::firstInvoices), "ms"));
-    row("Later switch to Invoices", "≤ 150 ms", figure(gather(runs, &Run::laterInvoices), "ms"));
-    row("First switch to Quotes", "≤ 150 ms", figure(gather(runs, &Run::firstQuotes), "ms"));
+        gather(runs, &Run::firstInvoices), "ms");
+    row("Later switch to Invoices", "≤ 150 ms", gather(runs, &Run::laterInvoices), "ms");
+    row("First switch to Quotes", "≤ 150 ms", gather(runs, &Run::firstQuotes), "ms");
     row("Quotes shown again after being left (rows unpacked)", "≤ 100 ms",
-        figure(gather(runs, &Run::quotesAgain), "ms"));
-    row("First visit to Reports (the tax report)", "≤ 100 ms",
-        figure(gather(runs, &Run::firstReports), "ms"));
+        gather(runs, &Run::quotesAgain), "ms");
+    row("First visit to Reports (the tax report)", "≤ 100 ms", gather(runs, &Run::firstReports),
+        "ms");
     row("Invoice search, from the end of the pause to the list painted", "≤ 50 ms",
-        figure(gather(runs, &Run::searches), "ms"));
+        gather(runs, &Run::searches), "ms");
     row("Quick Open: first Ctrl+K to the palette painted", "≤ 150 ms",
-        figure(gather(runs, &Run::paletteShown), "ms"));
+        gather(runs, &Run::paletteShown), "ms");
     row("Quick Open: first Ctrl+K to the palette filled in and still", "",
-        figure(gather(runs, &Run::paletteFilled), "ms"));
+        gather(runs, &Run::paletteFilled), "ms");
     row("Quick Open: the first keystroke to the repaint", "≤ 20 ms",
-        figure(gather(runs, &Run::firstKeystroke), "ms"));
+        gather(runs, &Run::firstKeystroke), "ms");
     row("Quick Open: each later keystroke to the repaint", "≤ 20 ms",
-        figure(gather(runs, &Run::keystrokes), "ms"));
+        gather(runs, &Run::keystrokes), "ms");
+    row("Export All Data of 50,000 documents, Return to the box", "", gather(runs, &Run::exported),
+        "ms");
+    row("  the longest the window went unanswered meanwhile", "≤ 100 ms",
+        gather(runs, &Run::exportGap), "ms");
+    row("  resident memory 2 s after the box", "≤ 150 MB", gather(runs, &Run::memoryAfterExport),
+        "MB");
+    row("Import of that export, Return to the box", "≤ 10000 ms", gather(runs, &Run::imported),
+        "ms");
+    row("  the longest the window went unanswered meanwhile", "≤ 100 ms",
+        gather(runs, &Run::importGap), "ms");
+    row("  resident memory 2 s after the box", "≤ 150 MB", gather(runs, &Run::memoryAfterImport),
+        "MB");
+    std::vector<qint64> sorted = overview.roundTrips;
+    std::sort(sorted.begin(), sorted.end());
+    const auto percentile = [&sorted](double share) {
+        return sorted.empty() ? std::vector<double> {}
+                              : std::vector<double> {AssistantLink::percentile(sorted, share)};
+    };
+    row("get_money_overview through quillmoor-mcp, p50 of 2,000 calls", "≤ 5 ms", percentile(0.5),
+        "ms");
+    row("get_money_overview through quillmoor-mcp, p99 of 2,000 calls", "≤ 20 ms", percentile(0.99),
+        "ms");
     for (const Run &run : runs) {
         if (!run.indexSize.isEmpty()) {
             std::printf("Quick Open index: %s\n", run.indexSize.toUtf8().constData());
@@ -667,20 +1045,29 @@ void printTable(const std::vector<Run> &runs)
         }
     }
     std::printf("Load average: %s\n", loadAverage().toUtf8().constData());
+    if (!overviewLoad.isEmpty())
+        std::printf("Load average after the money overview's calls: %s\n",
+            overviewLoad.toUtf8().constData());
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    // The relay's far end lives in this process, and needs no screen of its own.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     int runs = 3;
     QString shots;
+    QString only;
     bool verbose = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--runs") && i + 1 < arguments.size())
             runs = std::max(1, arguments[++i].toInt());
+        else if (arguments[i] == QLatin1String("--only") && i + 1 < arguments.size())
+            only = arguments[++i];
         else if (arguments[i] == QLatin1String("--shots") && i + 1 < arguments.size())
             shots = arguments[++i];
         else if (arguments[i] == QLatin1String("--verbose"))
@@ -694,21 +1081,36 @@ int main(int argc, char **argv)
     const AppHome::Home home([](Context *context) { BenchLibrary::fillDocuments(context); });
     const QString settings = QDir(home.directory.path()).filePath(QStringLiteral("config"));
     std::vector<Run> results;
-    for (int i = 0; i < runs; ++i) {
-        // Each run as the first: the app remembers no section or window from the last.
+    for (int i = 0; i < runs && only != QLatin1String("assistant"); ++i) {
+        // Each run as the first: the app remembers no section or window from the last, and
+        // has no backups but the one it makes as it starts.
         QDir(settings).removeRecursively();
+        QDir(QDir(home.dataFolder()).filePath(QStringLiteral("Backups"))).removeRecursively();
         const PrivateServer server;
         if (server.name().isEmpty()) {
             std::fputs("bench_e2e: Xvfb didn't start\n", stderr);
             return 1;
         }
         Session session(home, server.name(), shots, verbose);
+        session.setSteps(only != QLatin1String("transfer"), only != QLatin1String("window"));
         results.push_back(session.run());
         if (!results.back().firstPaint) {
             std::fputs("bench_e2e: the app never painted its window\n", stderr);
             return 1;
         }
     }
-    printTable(results);
+    // The money overview as an assistant app waits for it, over the same library with no window
+    // open on it.
+    AssistantLink::MoneyOverviewRun overview;
+    QString overviewLoad;
+    if (only.isEmpty() || only == QLatin1String("assistant")) {
+        AssistantLink::Host host(home.dataFolder());
+        overview = AssistantLink::timeMoneyOverview(host, moneyOverviewCalls);
+        overviewLoad = loadAverage();
+        if (!overview.failure.isEmpty())
+            std::fprintf(
+                stderr, "bench_e2e: the money overview failed: %s\n", overview.failure.constData());
+    }
+    printTable(results, overview, overviewLoad);
     return 0;
 }

@@ -32,6 +32,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -208,8 +211,12 @@ inline QString libraryTemplate(int documents)
 struct Host
 {
     explicit Host(int documentCount = BenchLibrary::documentCount)
+        : Host(libraryTemplate(documentCount))
+    { }
+
+    // Over a copy of the saved library in the folder `library`, which no store has open.
+    explicit Host(const QString &library)
     {
-        const QString library = libraryTemplate(documentCount);
         QDir().mkpath(data.filePath(QStringLiteral("data")));
         for (const QString &name : QDir(library).entryList(QDir::Files))
             QFile::copy(QDir(library).filePath(name),
@@ -309,6 +316,42 @@ inline void watchTools(MCPSession &session, ToolHook started, ToolHook finished)
             inner(client, tool, result);
         finished(tool);
     });
+}
+
+// Calls of get_money_overview one after another through one real relay, each timed from the
+// request line written to the reply line read; the host's event loop turns meanwhile.
+struct MoneyOverviewRun
+{
+    std::vector<qint64> roundTrips; // microseconds
+    QByteArray failure; // empty when every call answered without an error
+};
+
+inline MoneyOverviewRun timeMoneyOverview(Host &host, int calls)
+{
+    MoneyOverviewRun run;
+    std::atomic<bool> done = false;
+    std::thread client([&] {
+        RelayClient relay(host.relayPath().toStdString(), host.socketPath().toStdString());
+        if (relay.request(initializeLine(0, QStringLiteral("bench"))).isEmpty())
+            run.failure = "no answer to initialize";
+        const JSON none = JSON(JSON::Object());
+        for (int i = 1; i <= calls && run.failure.isEmpty(); ++i) {
+            const QByteArray line = callLine(i, QStringLiteral("get_money_overview"), none);
+            const auto start = Clock::now();
+            const QByteArray reply = relay.request(line);
+            run.roundTrips.push_back(
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start)
+                    .count());
+            if (!reply.contains(R"("isError":false)"))
+                run.failure = reply.left(400);
+        }
+        if (relay.finish() != 0 && run.failure.isEmpty())
+            run.failure = "the relay did not end well";
+        done = true;
+    });
+    Host::serveUntil([&] { return done.load(); });
+    client.join();
+    return run;
 }
 
 // The value at `share` (0.5 for the median) of sorted microseconds, in milliseconds.
