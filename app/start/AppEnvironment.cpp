@@ -681,6 +681,8 @@ NotificationService *AppEnvironment::notifications()
         m_notifications = std::make_unique<NotificationService>(store()->viewContext(),
             settings(), dockBadge(), [] { return QDateTime::currentDateTimeUtc(); },
             DayCalendar::system());
+        if (!store()->location().isInMemory())
+            m_notifications->setReader(BackgroundRead::readerOf(*store()));
     }
     return m_notifications.get();
 }

@@ -7,10 +7,12 @@
 #include "ui/models/notify/NotificationRefresh.h"
 #include "ui/models/notify/NotificationSettings.h"
 
+#include <QFuture>
 #include <QSettings>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 // The answers of one check or announcement, recorded together once the last has come.
 struct NotificationService::Delivery
@@ -21,6 +23,45 @@ struct NotificationService::Delivery
     QSet<QString> settled;
     QSet<QString> accepted;
 };
+
+// One read beside the window: what was asked and what the context had reported by then, and
+// what the reader found.
+struct NotificationService::Beside
+{
+    QDateTime now;
+    bool planning = false;
+    bool counting = false;
+    quint64 changes = 0;
+    bool read = false;
+    NotificationPlan plan;
+    int64_t count = 0;
+};
+
+namespace {
+
+// The plan with texts of its own made here, so that the reader's pages can go back.
+NotificationPlan copied(const NotificationPlan &plan)
+{
+    BackgroundRead::Copies copies;
+    NotificationPlan made;
+    for (const QString &key : plan.keys)
+        made.keys.insert(copies.text(key));
+    for (const PlannedNotification &notification : plan.notifications) {
+        made.notifications.append(PlannedNotification(copies.text(notification.key()),
+            notification.kind(), copies.text(notification.title()),
+            copies.text(notification.body()), notification.recordID()));
+    }
+    for (const QStringList &keys : plan.covered) {
+        QStringList covered;
+        covered.reserve(keys.size());
+        for (const QString &key : keys)
+            covered.append(copies.text(key));
+        made.covered.append(std::move(covered));
+    }
+    return made;
+}
+
+} // namespace
 
 NotificationService::NotificationService(Context *context, QSettings *settings, DockBadge *badge,
     Clock clock, DayCalendar calendar, QObject *parent)
@@ -33,6 +74,7 @@ NotificationService::NotificationService(Context *context, QSettings *settings, 
 {
     if (m_context) {
         connect(m_context, &Context::objectsDidChange, this, [this] {
+            ++m_changes;
             // Counted on the next turn, once the change has settled.
             QMetaObject::invokeMethod(
                 this, [this] { updateBadge(m_clock()); }, Qt::QueuedConnection);
@@ -99,20 +141,79 @@ QList<PlannedNotification> NotificationService::announce(const QList<Document *>
 
 void NotificationService::updateBadge(const QDateTime &now)
 {
-    QString wanted;
+    int64_t count = 0;
     if (NotificationSettings::isOn(*m_settings, NotificationSettings::dockBadgeKey)) {
-        int64_t count = 0;
         try {
             count = NotificationPlanner::overdueCount(m_context, now, m_calendar);
         } catch (const StoreError &) {
             // The last count shown stays until the store answers again.
             return;
         }
-        if (count >= 1)
-            wanted = QString::number(count);
     }
+    showCount(count);
+}
+
+void NotificationService::showCount(int64_t count)
+{
+    const QString wanted = count >= 1 ? QString::number(count) : QString();
     if (m_badge && m_badge->text() != wanted)
         m_badge->setText(wanted);
+}
+
+void NotificationService::checkSoon(const QDateTime &now)
+{
+    if (!readBeside(now, true))
+        check(now);
+}
+
+bool NotificationService::readBeside(const QDateTime &now, bool planning)
+{
+    // A reader sees the saved library alone.
+    if (!m_reader || !m_context || m_context->hasChanges())
+        return false;
+    if (m_reading) {
+        // The read under way counts the badge as well; a check waits for it.
+        if (planning)
+            m_checkAfter = now;
+        return true;
+    }
+    auto read = std::make_shared<Beside>();
+    read->now = now;
+    read->planning = planning;
+    read->counting = NotificationSettings::isOn(*m_settings, NotificationSettings::dockBadgeKey);
+    read->changes = m_changes;
+    m_reading = read;
+    QFuture<void> reading = BackgroundRead::run(m_reader,
+        [read, preferences = NotificationSettings::preferences(*m_settings),
+            skipped = shown() + m_awaiting, calendar = m_calendar](Context *reader) {
+            if (read->planning)
+                read->plan = NotificationPlanner::plan(reader, preferences, skipped, read->now, calendar);
+            if (read->counting)
+                read->count = NotificationPlanner::overdueCount(reader, read->now, calendar);
+            read->read = true;
+        });
+    reading.then(this, [this, read] { landBeside(read); });
+    return true;
+}
+
+void NotificationService::landBeside(const std::shared_ptr<Beside> &read)
+{
+    m_reading.reset();
+    const bool counting = NotificationSettings::isOn(*m_settings, NotificationSettings::dockBadgeKey);
+    if (!read->read || read->changes != m_changes || counting != read->counting
+        || m_context->hasChanges()) {
+        // The reader may have missed what changed meanwhile (or failed): read here instead.
+        if (read->planning)
+            check(read->now);
+        else
+            updateBadge(read->now);
+    } else {
+        if (read->planning && !read->plan.keys.isEmpty())
+            deliver(copied(read->plan), read->now);
+        showCount(read->count);
+    }
+    if (const std::optional<QDateTime> after = std::exchange(m_checkAfter, std::nullopt))
+        checkSoon(*after);
 }
 
 void NotificationService::becomeDelegate()
@@ -126,7 +227,8 @@ void NotificationService::becomeDelegate()
         if (service)
             service->handleClick(recordID, kind);
     };
-    updateBadge(m_clock());
+    if (!readBeside(m_clock(), false))
+        updateBadge(m_clock());
 }
 
 void NotificationService::handleClick(std::optional<QUuid> recordID, std::optional<Kind> kind)
@@ -139,6 +241,8 @@ void NotificationService::handleClick(std::optional<QUuid> recordID, std::option
 
 void NotificationService::deliver(const NotificationPlan &plan, const QDateTime &now)
 {
+    // What is awaited changes what a plan leaves out.
+    ++m_changes;
     auto delivery = std::make_shared<Delivery>();
     delivery->service = this;
     delivery->now = now;

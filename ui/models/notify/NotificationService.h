@@ -3,6 +3,7 @@
 #include "core/documents/DayCalendar.h"
 #include "core/notify/NotificationPlan.h"
 #include "core/notify/PlannedNotification.h"
+#include "core/store/BackgroundRead.h"
 
 #include <QDateTime>
 #include <QList>
@@ -14,6 +15,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Context;
@@ -57,6 +59,12 @@ public:
     // Plans what is due at `now`, posts it in order and refreshes the badge; returns the
     // plan's notifications.
     QList<PlannedNotification> check(const QDateTime &now);
+    // Reads for check() and the badge go through `open` beside the window while the context
+    // holds nothing unsaved: over a large library they take longer than a frame.
+    void setReader(BackgroundRead::Opener open) { m_reader = std::move(open); }
+    // check() with its reading done by the reader, if one is set; what it posts and counts
+    // lands later on this thread, the same as check() would give then.
+    void checkSoon(const QDateTime &now);
     // Posts the notifications about invoices recurring templates have just made.
     QList<PlannedNotification> announce(const QList<Document *> &documents);
     // The overdue count while the badge switch is on, else none.
@@ -71,6 +79,13 @@ public:
 
 private:
     struct Delivery;
+    struct Beside;
+
+    // Reads the badge's count, and the plan with `planning`, through the reader; false where
+    // that can't be done, and the caller reads here.
+    bool readBeside(const QDateTime &now, bool planning);
+    void landBeside(const std::shared_ptr<Beside> &read);
+    void showCount(int64_t count);
 
     void deliver(const NotificationPlan &plan, const QDateTime &now);
     void record(const QSet<QString> &accepted, const QDateTime &now);
@@ -84,4 +99,10 @@ private:
     const DayCalendar m_calendar;
     // Keys of posted notifications whose answer is still to come: not planned again meanwhile.
     QSet<QString> m_awaiting;
+    BackgroundRead::Opener m_reader;
+    // Changes the context reported; a read beside the window that saw fewer is read again.
+    quint64 m_changes = 0;
+    // One read beside the window at a time; a check asked for meanwhile follows it.
+    std::shared_ptr<Beside> m_reading;
+    std::optional<QDateTime> m_checkAfter;
 };

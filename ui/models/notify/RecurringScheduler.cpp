@@ -96,7 +96,7 @@ void RecurringScheduler::run()
     if (m_notifications) {
         // New invoices are announced before whatever else is due.
         guarded("announcing invoices", [&] { m_notifications->announce(made); });
-        guarded("checking notifications", [&] { m_notifications->check(m_clock()); });
+        guarded("checking notifications", [&] { m_notifications->checkSoon(m_clock()); });
     }
     if (m_backUpIfDue)
         guarded("automatic backup", [&] { m_backUpIfDue(m_clock()); });

@@ -1,6 +1,9 @@
 #include "ui/models/notify/NotificationService.h"
 
+#include "core/model/DataModel.h"
 #include "core/model/Document.h"
+#include "core/store/BackgroundRead.h"
+#include "core/store/Store.h"
 #include "tests/core/documents/DocumentTesting.h"
 #include "tests/core/model/FailingStore.h"
 #include "ui/models/notify/DockBadge.h"
@@ -10,6 +13,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -359,6 +363,53 @@ TEST(NotificationServiceFailure, a_failing_store_reads_as_nothing_due)
 
     EXPECT_TRUE(service.check(kServiceNow).isEmpty());
     EXPECT_FALSE(settings.contains(NotificationSettings::shownKey));
+}
+
+// A library on disk, its check and count read through a reader of their own.
+TEST_F(NotificationServiceTest, a_check_read_beside_the_window_posts_and_counts_what_a_check_here_would)
+{
+    QTemporaryDir folder;
+    Store::Options options;
+    options.remoteChangePollIntervalMs = 0;
+    Store disk(DataModel::model(), Store::Location::directory(folder.path()), options);
+    Context *context = disk.viewContext();
+    const auto overdue = [&](int day) {
+        auto *invoice = context->insertNew<Document>();
+        invoice->setKind(DocumentKind::invoice);
+        invoice->setStatus(DocumentStatus::sent);
+        invoice->setNumber(u"INV-"_qs + QString::number(day));
+        invoice->setCurrencyCode(u"EUR"_qs);
+        invoice->setCachedTotalMinorUnits(10'000);
+        invoice->setDueDate(berlinNoon(3, day));
+        return invoice;
+    };
+    QStringList keys;
+    for (int day : {3, 1, 2})
+        keys.append(keyOf(overdue(day)));
+    context->save();
+    NotificationService beside {context, &settings, &badge, [] { return kServiceNow; },
+        DocumentTesting::berlinCalendar()};
+    beside.setReader(BackgroundRead::readerOf(disk));
+
+    // The start's count, and a check asked for while it is read: both land later, in order.
+    beside.becomeDelegate();
+    beside.checkSoon(kServiceNow);
+    EXPECT_TRUE(posted.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !posted.isEmpty(); }, 20'000));
+    EXPECT_EQ(postedKeys(), (QStringList {keys[1], keys[2], keys[0]}));
+    EXPECT_EQ(badge.text(), u"3"_qs);
+
+    // Changed here while the reader reads: one saved invoice paid, one new, neither saved yet.
+    // The reader saw neither, so the check is read here once it lands.
+    Document *paid = overdue(4);
+    context->save();
+    beside.checkSoon(kServiceNow);
+    paid->setStatus(DocumentStatus::paid);
+    const QString fresh = keyOf(overdue(5));
+    context->processPendingChanges();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.size() == 4; }, 20'000));
+    EXPECT_EQ(posted.last().key(), fresh);
+    EXPECT_EQ(badge.text(), u"4"_qs);
 }
 
 } // namespace
