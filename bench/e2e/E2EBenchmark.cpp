@@ -555,6 +555,7 @@ struct Run
     // Export All Data, and the import of that export, each from the file dialog's Return to the
     // box that says it is done; the longest the window went unanswered meanwhile; the resident
     // memory a while after the box showed.
+    std::optional<double> memoryBeforeExport; // with Settings ▸ Backups shown
     std::optional<double> exported;
     std::optional<double> exportGap;
     std::optional<double> memoryAfterExport;
@@ -771,6 +772,8 @@ private:
         if (!m_shots.isEmpty())
             m_screen.saveShot(
                 QDir(m_shots).filePath(QStringLiteral("6-backups.png")), settings->id);
+
+        run.memoryBeforeExport = memory();
 
         // A folder of its own, where no name starts like the file's: the dialog's completer has
         // nothing to offer for the new file's name.
@@ -1016,6 +1019,8 @@ void printTable(const std::vector<Run> &runs, const AssistantLink::MoneyOverview
         gather(runs, &Run::firstKeystroke), "ms");
     row("Quick Open: each later keystroke to the repaint", "≤ 20 ms",
         gather(runs, &Run::keystrokes), "ms");
+    row("Resident memory before the export, Settings ▸ Backups open", "",
+        gather(runs, &Run::memoryBeforeExport), "MB");
     row("Export All Data of 50,000 documents, Return to the box", "", gather(runs, &Run::exported),
         "ms");
     row("  the longest the window went unanswered meanwhile", "≤ 100 ms",
