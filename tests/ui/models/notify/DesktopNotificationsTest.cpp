@@ -256,6 +256,9 @@ TEST_F(DesktopNotificationsTest, a_dock_that_starts_later_learns_the_count)
     LauncherListener listener;
     ASSERT_TRUE(server.connect(QString(), QString(), u"com.canonical.Unity.LauncherEntry"_qs,
         u"Update"_qs, &listener, SLOT(update(QString, QVariantMap))));
+    // A round trip on the listener's connection: the bus has its match rule before the
+    // entry speaks, or a busy machine loses the first update.
+    server.interface()->registeredServiceNames();
     DockBadge badge;
     badge.setText(u"12"_qs);
     LauncherBadge launcher(&badge, app);
