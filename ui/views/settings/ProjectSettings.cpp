@@ -137,7 +137,17 @@ qsizetype ProjectSettings::uses(const Project &project) const
 {
     // The open document counts once its editor chose the project, saved or not.
     const bool open = m_context && m_context->hasPendingLinksBelow(project.objectID());
-    return project.documents().size() + (open ? 1 : 0);
+    return documentCount(project) + (open ? 1 : 0);
+}
+
+qsizetype ProjectSettings::documentCount(const Project &project) const
+{
+    // Counted, not loaded: the documents of every project would otherwise stay in the
+    // context as records, tens of megabytes over a large library.
+    FetchRequest request;
+    request.entityName = QString::fromLatin1(Document::entityName);
+    request.predicate = Predicate::equal(QStringLiteral("project"), &project);
+    return qsizetype(m_context->count(request));
 }
 
 void ProjectSettings::requestDeletion(Project *project)
@@ -193,7 +203,7 @@ void ProjectSettings::reload()
         projects = m_context->fetchAs<Project>(request);
         documents.reserve(projects.size());
         for (const Project *project : std::as_const(projects))
-            documents.append(project->documents().size());
+            documents.append(documentCount(*project));
     } catch (const StoreError &error) {
         if (!m_readingFails) {
             m_readingFails = true;

@@ -56,6 +56,8 @@ public:
 private:
     // The documents on the project, the open document's unsaved choice included.
     [[nodiscard]] qsizetype uses(const Project &project) const;
+    // The documents on the project in the context, saved or not.
+    [[nodiscard]] qsizetype documentCount(const Project &project) const;
     void reload();
     void changed(const ObjectChanges &changes);
     void setProjectToDelete(Project *project, qsizetype documents = 0);

@@ -1,8 +1,10 @@
 #include "ui/views/settings/ProjectSettings.h"
 
+#include "core/model/DataModel.h"
 #include "core/model/Project.h"
 #include "core/model/TimeEntry.h"
 #include "core/store/Context.h"
+#include "core/store/Store.h"
 #include "tests/core/model/FailingStore.h"
 #include "tests/ui/views/settings/SettingsTesting.h"
 #include "ui/views/main/DialogPresenter.h"
@@ -14,11 +16,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -246,6 +251,46 @@ TEST_F(ProjectSettingsTest, a_project_chosen_in_the_open_editor_is_asked_about)
         u"1 document keeps everything else and will have no project.");
     press(alert(), u"Cancel"_qs);
     EXPECT_FALSE(website->isDeleted());
+}
+
+// A saved library as the app opens it: each project's documents are counted, never loaded into
+// the context, where every document of every project would stay as a record.
+TEST(ProjectSettingsCounting, documents_on_projects_are_counted_without_loading_them)
+{
+    QTemporaryDir folder;
+    Store::Options options;
+    options.remoteChangePollIntervalMs = 0;
+    {
+        Store earlier(DataModel::model(), Store::Location::directory(folder.path()), options);
+        auto *website = earlier.viewContext()->insertNew<Project>();
+        website->setName(QStringLiteral("Website"));
+        for (int i = 0; i < 3; ++i)
+            earlier.viewContext()->insertNew<Document>()->setProject(website);
+        earlier.viewContext()->insertNew<Document>();
+        earlier.save();
+    }
+    Store store(DataModel::model(), Store::Location::directory(folder.path()), options);
+    QWidget window;
+    DialogPresenter presenter(&window);
+    auto *pane = new ProjectSettings(store.viewContext(), &presenter, &window);
+    (new QVBoxLayout(&window))->addWidget(pane);
+    window.show();
+    ASSERT_EQ(pane->rows().size(), 1);
+
+    pane->rows().first()->deleteButton()->click();
+    SettingsTesting::settle();
+
+    EXPECT_EQ(pane->rows().first()->documentCount()->text(), u"3 docs");
+    const auto *alert = qobject_cast<QMessageBox *>(presenter.current());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->informativeText(),
+        u"3 documents keep everything else and will have no project.");
+    const QList<Record *> registered = store.viewContext()->registeredObjects();
+    EXPECT_EQ(std::count_if(registered.cbegin(), registered.cend(),
+                  [](const Record *record) {
+                      return record->entity().name == QLatin1String(Document::entityName);
+                  }),
+        0);
 }
 
 } // namespace
