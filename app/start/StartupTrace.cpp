@@ -45,14 +45,18 @@ public:
 private:
     void finish()
     {
-        if (std::function<void()> then = std::exchange(m_then, {})) {
-            // The frame's drawing may still wait in the connection's buffer, which the event
-            // loop sends only once it is idle again: what follows would hold it back.
-            if (m_painted)
-                QGuiApplication::sync();
-            then();
-        }
+        std::function<void()> then = std::exchange(m_then, {});
+        const bool painted = m_painted;
+        // Before anything that may run the event loop (the sync below, the work itself, for as
+        // long as the app runs): the watch's other call can come, and end it, meanwhile.
         deleteLater();
+        if (!then)
+            return;
+        // The frame's drawing may still wait in the connection's buffer, which the event
+        // loop sends only once it is idle again: what follows would hold it back.
+        if (painted)
+            QGuiApplication::sync();
+        then();
     }
 
     std::function<void()> m_then;
