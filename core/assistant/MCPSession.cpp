@@ -220,7 +220,10 @@ QCoro::Task<std::optional<QByteArray>> MCPSession::handle(QByteArray line)
     const std::optional<JSON> answer = co_await handle(std::move(*message));
     if (!answer)
         co_return std::nullopt;
-    co_return answer->encoded();
+    // In ASCII: a client in JavaScript reads a long reply with text beyond ASCII (a money
+    // overview's euro signs) as a string of two-byte characters, several times slower to
+    // decode and parse, and large enough to go through the engine's slow path for big objects.
+    co_return answer->encoded(false, JSON::Slashes::plain, JSON::NonASCII::escaped);
 }
 
 QCoro::Task<std::optional<JSON>> MCPSession::handle(JSON message)

@@ -95,7 +95,7 @@ public:
     [[nodiscard]] const DidCall &didCall() const { return m_didCall; }
     void setDidCall(DidCall didCall) { m_didCall = std::move(didCall); }
 
-    // One line's bytes, without its line end: the encoded reply, or none.
+    // One line's bytes, without its line end: the encoded reply (all ASCII), or none.
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> handle(QByteArray line);
     // One parsed message: the reply, or none.
     [[nodiscard]] QCoro::Task<std::optional<JSON>> handle(JSON message);

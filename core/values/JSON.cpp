@@ -452,9 +452,10 @@ size_t qHash(const JSON &value, size_t seed) noexcept
 class JSONWriter
 {
 public:
-    JSONWriter(bool pretty, JSON::Slashes slashes)
+    JSONWriter(bool pretty, JSON::Slashes slashes, JSON::NonASCII nonASCII)
         : m_pretty(pretty)
         , m_slashes(slashes)
+        , m_nonASCII(nonASCII)
     { }
 
     // Walks the tree with an explicit stack; false when a double has no JSON form.
@@ -579,58 +580,76 @@ private:
 
     void writeString(const QString &text)
     {
-        static constexpr char hex[] = "0123456789abcdef";
-        const QByteArray utf8 = text.toUtf8();
         m_out.append('"');
-        for (const char c : utf8) {
-            const auto byte = static_cast<unsigned char>(c);
-            switch (byte) {
-            case '"':
-                m_out.append("\\\"");
-                break;
-            case '\\':
-                m_out.append("\\\\");
-                break;
-            case '/':
-                m_out.append(m_slashes == JSON::Slashes::escaped ? "\\/" : "/");
-                break;
-            case '\n':
-                m_out.append("\\n");
-                break;
-            case '\r':
-                m_out.append("\\r");
-                break;
-            case '\t':
-                m_out.append("\\t");
-                break;
-            case '\b':
-                m_out.append("\\b");
-                break;
-            case '\f':
-                m_out.append("\\f");
-                break;
-            default:
-                if (byte < 0x20) {
-                    m_out.append("\\u00");
-                    m_out.append(hex[byte >> 4]);
-                    m_out.append(hex[byte & 0xF]);
-                } else {
-                    m_out.append(c);
-                }
+        if (m_nonASCII == JSON::NonASCII::escaped) {
+            for (const QChar c : text) {
+                if (c.unicode() < 0x80)
+                    writeCharacter(char(c.unicode()));
+                else
+                    writeEscape(c.unicode());
             }
+        } else {
+            for (const char c : text.toUtf8())
+                writeCharacter(c);
         }
         m_out.append('"');
     }
 
+    // One byte of a string's UTF-8 form: ASCII as JSON wants it, the others as they are.
+    void writeCharacter(char c)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (byte) {
+        case '"':
+            m_out.append("\\\"");
+            break;
+        case '\\':
+            m_out.append("\\\\");
+            break;
+        case '/':
+            m_out.append(m_slashes == JSON::Slashes::escaped ? "\\/" : "/");
+            break;
+        case '\n':
+            m_out.append("\\n");
+            break;
+        case '\r':
+            m_out.append("\\r");
+            break;
+        case '\t':
+            m_out.append("\\t");
+            break;
+        case '\b':
+            m_out.append("\\b");
+            break;
+        case '\f':
+            m_out.append("\\f");
+            break;
+        default:
+            if (byte < 0x20)
+                writeEscape(byte);
+            else
+                m_out.append(c);
+        }
+    }
+
+    void writeEscape(char16_t unit)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
+        const char escape[] = {'\\', 'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF],
+            hex[(unit >> 4) & 0xF], hex[unit & 0xF]};
+        m_out.append(escape, sizeof escape);
+    }
+
     bool m_pretty;
     JSON::Slashes m_slashes;
+    JSON::NonASCII m_nonASCII;
     QByteArray m_out;
     std::vector<Frame> m_stack;
 };
 
-QByteArray JSON::encoded(bool pretty, Slashes slashes) const
+QByteArray JSON::encoded(bool pretty, Slashes slashes, NonASCII nonASCII) const
 {
-    JSONWriter writer(pretty, slashes);
+    JSONWriter writer(pretty, slashes, nonASCII);
     if (!writer.write(*this))
         return QByteArrayLiteral("null");
     return writer.result();

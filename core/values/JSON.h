@@ -96,10 +96,14 @@ public:
     // How a forward slash in a string is written: as it is, or as "\/" (for readers that
     // expect the escaped form).
     enum class Slashes { plain, escaped };
-    // Object members in ascending key order at every depth, non-ASCII as UTF-8. Compact is
-    // one line without white space; pretty indents by two spaces and writes " : " after a key.
-    // A value that holds a non-finite double has no JSON form and gives "null".
-    [[nodiscard]] QByteArray encoded(bool pretty = false, Slashes slashes = Slashes::plain) const;
+    // How a character beyond ASCII in a string is written: as its UTF-8 bytes, or as "\u"
+    // escapes of its UTF-16 units, which keep the text ASCII (readers decode that much faster).
+    enum class NonASCII { utf8, escaped };
+    // Object members in ascending key order at every depth. Compact is one line without white
+    // space; pretty indents by two spaces and writes " : " after a key. A value that holds a
+    // non-finite double has no JSON form and gives "null".
+    [[nodiscard]] QByteArray encoded(bool pretty = false, Slashes slashes = Slashes::plain,
+        NonASCII nonASCII = NonASCII::utf8) const;
     [[nodiscard]] QString description() const;
 
     // "%.10f" without trailing zeros or a trailing point: 2.5 gives "2.5", 100

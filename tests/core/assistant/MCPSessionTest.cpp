@@ -134,9 +134,9 @@ const SessionExchange sessionExchanges[] = {
     {"a notification", R"({"jsonrpc":"2.0","method":"notifications/initialized"})", "(none)"},
     {"id null", R"({"jsonrpc":"2.0","id":null,"method":"ping"})", "(none)"},
     {"method in another case", R"({"jsonrpc":"2.0","id":1,"method":"Ping"})",
-        R"({"error":{"code":-32601,"message":"Quillmoor doesn't know “Ping”."},"id":1,"jsonrpc":"2.0"})"},
+        R"({"error":{"code":-32601,"message":"Quillmoor doesn't know \u201cPing\u201d."},"id":1,"jsonrpc":"2.0"})"},
     {"stateless discovery", R"({"jsonrpc":"2.0","id":1,"method":"server/discover"})",
-        R"({"error":{"code":-32601,"message":"Quillmoor doesn't know “server/discover”."},"id":1,"jsonrpc":"2.0"})"},
+        R"({"error":{"code":-32601,"message":"Quillmoor doesn't know \u201cserver/discover\u201d."},"id":1,"jsonrpc":"2.0"})"},
     {"id text", R"({"jsonrpc":"2.0","id":"a","method":"ping"})", R"({"id":"a","jsonrpc":"2.0","result":{}})"},
     {"id fraction", R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})", R"({"id":1.5,"jsonrpc":"2.0","result":{}})"},
     {"id boolean", R"({"jsonrpc":"2.0","id":true,"method":"ping"})", R"({"id":true,"jsonrpc":"2.0","result":{}})"},
@@ -249,9 +249,10 @@ TEST_F(MCPSessionTest, names_no_tool_it_lacks)
     const struct
     {
         const char *params;
-        const char *name;
+        const char *name; // as the reply writes it: in ASCII
     } rows[] = {
         {R"({"name":"find_client"})", "find_client"},
+        {R"({"name":"größe 😀"})", R"(gr\u00f6\u00dfe \ud83d\ude00)"},
         {R"({"name":"Find_Clients"})", "Find_Clients"},
         {R"({"name":7})", "7"},
         {R"({"name":true})", ""},
@@ -261,11 +262,11 @@ TEST_F(MCPSessionTest, names_no_tool_it_lacks)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.params);
         EXPECT_EQ(answer(QByteArray(R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":)") + row.params + "}"),
-            QByteArray(R"({"error":{"code":-32602,"message":"There's no tool called “)") + row.name
-                + R"(”."},"id":4,"jsonrpc":"2.0"})");
+            QByteArray(R"({"error":{"code":-32602,"message":"There's no tool called \u201c)") + row.name
+                + R"(\u201d."},"id":4,"jsonrpc":"2.0"})");
     }
     EXPECT_EQ(answer(R"({"jsonrpc":"2.0","id":4,"method":"tools/call"})"),
-        R"({"error":{"code":-32602,"message":"There's no tool called “”."},"id":4,"jsonrpc":"2.0"})");
+        R"({"error":{"code":-32602,"message":"There's no tool called \u201c\u201d."},"id":4,"jsonrpc":"2.0"})");
     EXPECT_EQ(actions->runs, 0);
 }
 
@@ -392,7 +393,7 @@ TEST_F(MCPSessionTest, fills_prompts)
                                 {QStringLiteral("text"), JSON(row.text)}})}})})}}));
     }
     EXPECT_EQ(answer(R"({"jsonrpc":"2.0","id":5,"method":"prompts/get","params":{"name":"New_Invoice"}})"),
-        R"({"error":{"code":-32602,"message":"There's no prompt called “New_Invoice”."},"id":5,"jsonrpc":"2.0"})");
+        R"({"error":{"code":-32602,"message":"There's no prompt called \u201cNew_Invoice\u201d."},"id":5,"jsonrpc":"2.0"})");
 }
 
 TEST_F(MCPSessionTest, lists_the_four_prompts_in_order)

@@ -432,6 +432,17 @@ TEST(JSON, escaped_slashes_are_written_as_backslash_slash_and_read_back)
     EXPECT_EQ(JSON::parsing(text), value);
 }
 
+TEST(JSON, escaped_non_ascii_keeps_the_text_ascii_and_reads_back)
+{
+    const JSON value = JSON::fromPairs({{QStringLiteral("\u00E9"),
+        JSON(JSON::Array {JSON(QStringLiteral("\u20AC 5\n\U0001F600")), JSON(QStringLiteral("a\uFEFF"))})}});
+
+    const QByteArray text = value.encoded(false, JSON::Slashes::plain, JSON::NonASCII::escaped);
+
+    EXPECT_EQ(text, QByteArray(R"({"\u00e9":["\u20ac 5\n\ud83d\ude00","a\ufeff"]})"));
+    EXPECT_EQ(JSON::parsing(text), value);
+}
+
 // ---------------------------------------------------------------- round trips
 
 struct RoundTripRow
