@@ -17,24 +17,36 @@ std::unique_ptr<SettingsWindow> make(AppEnvironment &environment)
 {
     auto window = std::make_unique<SettingsWindow>(
         environment.navigator(), environment.business(), environment.businessError());
+    DialogPresenter *const presenter = window->presenter();
     if (Business *business = environment.business()) {
-        window->setPane(SettingsTab::general,
-            new GeneralSettings(business, environment.settings(), window->presenter()));
-        window->setPane(SettingsTab::templates, new TemplateSettingsView(business));
-        window->setPane(SettingsTab::email, new EmailSettings(business));
+        window->setPaneMaker(
+            SettingsTab::general, [business, settings = environment.settings(), presenter] {
+                return new GeneralSettings(business, settings, presenter);
+            });
+        window->setPaneMaker(
+            SettingsTab::templates, [business] { return new TemplateSettingsView(business); });
+        window->setPaneMaker(SettingsTab::email, [business] { return new EmailSettings(business); });
     }
     BackupsModel *const backups = environment.backups();
     const bool opened = environment.store() != nullptr;
-    window->setModelPane(SettingsTab::backups,
-        backups && opened ? new BackupSettings(backups, window->presenter()) : nullptr);
+    window->setModelPaneMaker(SettingsTab::backups,
+        backups && opened ? SettingsWindow::PaneMaker([backups, presenter] {
+            return new BackupSettings(backups, presenter);
+        })
+                          : nullptr);
     // A library that couldn't be opened is restored from its notice, here too.
     LibraryRefusal::offerWayOut(window->storeErrorView(), environment, window->presenter());
     AssistantsModel *const assistants = environment.assistants();
-    window->setModelPane(SettingsTab::assistants,
-        assistants ? new AssistantSettings(assistants, window->presenter()) : nullptr);
+    window->setModelPaneMaker(SettingsTab::assistants,
+        assistants ? SettingsWindow::PaneMaker([assistants, presenter] {
+            return new AssistantSettings(assistants, presenter);
+        })
+                   : nullptr);
     SyncModel *const sync = environment.syncModel();
-    window->setModelPane(
-        SettingsTab::icloud, sync ? new SyncSettings(sync, window->presenter()) : nullptr);
+    window->setModelPaneMaker(SettingsTab::icloud,
+        sync ? SettingsWindow::PaneMaker(
+                   [sync, presenter] { return new SyncSettings(sync, presenter); })
+             : nullptr);
     return window;
 }
 

@@ -226,14 +226,21 @@ SettingsWindow::SettingsWindow(
         connect(context, &Context::objectsDidChange, this, lost);
     }
     if (business) {
-        setPane(SettingsTab::business, new BusinessSettings(business, m_presenter));
-        setPane(SettingsTab::payments, new PaymentSettings(business));
-        setPane(SettingsTab::taxes, new TaxSettings(business, m_presenter));
-        setPane(SettingsTab::units, new UnitSettings(business, m_presenter));
-        setPane(SettingsTab::texts, new TextSettings(business, m_presenter));
-        setPane(SettingsTab::numbering, new NumberingSettings(business));
-        setPane(SettingsTab::projects,
-            new ProjectSettings(business->managedObjectContext(), m_presenter));
+        DialogPresenter *const presenter = m_presenter;
+        setPaneMaker(SettingsTab::business,
+            [business, presenter] { return new BusinessSettings(business, presenter); });
+        setPaneMaker(SettingsTab::payments, [business] { return new PaymentSettings(business); });
+        setPaneMaker(SettingsTab::taxes,
+            [business, presenter] { return new TaxSettings(business, presenter); });
+        setPaneMaker(SettingsTab::units,
+            [business, presenter] { return new UnitSettings(business, presenter); });
+        setPaneMaker(SettingsTab::texts,
+            [business, presenter] { return new TextSettings(business, presenter); });
+        setPaneMaker(
+            SettingsTab::numbering, [business] { return new NumberingSettings(business); });
+        setPaneMaker(SettingsTab::projects, [context = business->managedObjectContext(), presenter] {
+            return new ProjectSettings(context, presenter);
+        });
     } else {
         m_storeError = new StoreErrorView(storeError.value_or(QString()), m_content);
         m_storeError->setMinimumSize(lockSize);
@@ -287,6 +294,7 @@ QSize SettingsWindow::paneSize(SettingsTab tab)
 
 void SettingsWindow::setPane(SettingsTab tab, QWidget *pane)
 {
+    m_makers[indexOf(tab)] = nullptr;
     QWidget *holder = m_holders[indexOf(tab)];
     if (QWidget *old = m_tabPanes[indexOf(tab)]) {
         holder->layout()->removeWidget(old);
@@ -297,12 +305,44 @@ void SettingsWindow::setPane(SettingsTab tab, QWidget *pane)
     m_tabPanes[indexOf(tab)] = pane;
 }
 
+void SettingsWindow::setPaneMaker(SettingsTab tab, PaneMaker make)
+{
+    m_makers[indexOf(tab)] = std::move(make);
+    // The tab on display, or about to be, makes its pane at once.
+    if (shownTab() == tab)
+        makePane(tab);
+}
+
+void SettingsWindow::makePane(SettingsTab tab) const
+{
+    // Panes over a business merged away are made only in the window that replaces this one.
+    if (!m_makers[indexOf(tab)] || hasLostItsBusiness())
+        return;
+    PaneMaker make = std::exchange(m_makers[indexOf(tab)], nullptr);
+    // setPane() changes only what the tab holds, which the const queries read as made.
+    const_cast<SettingsWindow *>(this)->setPane(tab, make());
+}
+
 void SettingsWindow::setModelPane(SettingsTab tab, QWidget *pane)
 {
-    if (pane) {
+    if (pane)
+        setPane(tab, pane);
+    followModel(tab, pane != nullptr);
+}
+
+void SettingsWindow::setModelPaneMaker(SettingsTab tab, PaneMaker make)
+{
+    const bool present = bool(make);
+    if (present)
+        setPaneMaker(tab, std::move(make));
+    followModel(tab, present);
+}
+
+void SettingsWindow::followModel(SettingsTab tab, bool present)
+{
+    if (present) {
         if (tab == SettingsTab::icloud)
             m_syncAbsent = false;
-        setPane(tab, pane);
     } else if (tab == SettingsTab::backups) {
         setPane(tab, centredText(tr("Backups need the database."), nullptr));
     } else if (tab == SettingsTab::assistants) {
@@ -320,6 +360,7 @@ bool SettingsWindow::hasLostItsBusiness() const
 
 QWidget *SettingsWindow::pane(SettingsTab tab) const
 {
+    makePane(tab);
     return m_tabPanes[indexOf(tab)];
 }
 
@@ -373,6 +414,7 @@ void SettingsWindow::showContent()
 void SettingsWindow::showTab()
 {
     const SettingsTab tab = shownTab();
+    makePane(tab);
     QToolButton *button = tabButton(tab);
     if (!button->isChecked())
         button->setChecked(true);

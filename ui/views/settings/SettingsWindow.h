@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class AppLock;
@@ -24,13 +25,16 @@ class StoreErrorView;
 // record couldn't be made it shows why. Questions and failures of the panes go through the
 // window's own presenter.
 //
-// Panes plug in through setPane(); until then a tab shows what it will hold.
+// Panes plug in through setPane(), or setPaneMaker() to be made when their tab first shows (a
+// pane reads its records as it is made); until then a tab shows what it will hold.
 class SettingsWindow : public QWidget
 {
     Q_OBJECT
 
 public:
     static constexpr QSize lockSize {520, 320};
+    // Makes a tab's pane; the window takes ownership.
+    using PaneMaker = std::function<QWidget *()>;
 
     // `navigator` is not owned and must outlive the window; `business` (in the store's main
     // context) is null exactly when `storeError` holds the reason. The window follows the
@@ -44,10 +48,14 @@ public:
 
     // The tab's pane in place of what it showed; the window takes ownership.
     void setPane(SettingsTab tab, QWidget *pane);
+    // The tab's pane made once the tab first shows, or pane() asks for it.
+    void setPaneMaker(SettingsTab tab, PaneMaker make);
     // For the tabs over a model of their own (sync, backups, assistants): the pane, or
     // without the model (null) Backups and AI say that they need the database and the Sync
     // tab leaves the row. The Sync tab also shows only while the navigator offers sync.
     void setModelPane(SettingsTab tab, QWidget *pane);
+    void setModelPaneMaker(SettingsTab tab, PaneMaker make);
+    // The tab's pane, made now if it waited for its tab to show.
     [[nodiscard]] QWidget *pane(SettingsTab tab) const;
     [[nodiscard]] bool isTabShown(SettingsTab tab) const;
     [[nodiscard]] QToolButton *tabButton(SettingsTab tab) const;
@@ -72,6 +80,8 @@ signals:
 private:
     static constexpr size_t tabCount = allSettingsTabs.size();
 
+    void followModel(SettingsTab tab, bool present);
+    void makePane(SettingsTab tab) const;
     void showContent();
     void showTab();
     void showWindowTitle();
@@ -87,7 +97,9 @@ private:
     QStackedWidget *const m_panes;
     // One fixed-size holder per tab, holding its pane.
     std::array<QWidget *, tabCount> m_holders {};
-    std::array<QWidget *, tabCount> m_tabPanes {};
+    // The panes shown so far, or placeholders; a pane still to be made has its maker.
+    mutable std::array<QWidget *, tabCount> m_tabPanes {};
+    mutable std::array<PaneMaker, tabCount> m_makers {};
     std::array<QToolButton *, tabCount> m_buttons {};
     // Set once the Sync tab is told it has no model.
     bool m_syncAbsent = false;

@@ -1,6 +1,7 @@
 #include "ui/views/settings/SettingsWindow.h"
 
 #include "tests/ui/views/settings/SettingsTesting.h"
+#include "core/model/Project.h"
 #include "core/store/Context.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/navigation/Navigator.h"
@@ -10,6 +11,7 @@
 #include "ui/views/settings/BusinessSettings.h"
 #include "ui/views/settings/NumberingSettings.h"
 #include "ui/views/settings/PaymentSettings.h"
+#include "ui/views/settings/ProjectRow.h"
 #include "ui/views/settings/ProjectSettings.h"
 #include "ui/views/settings/SettingsWindowOpener.h"
 #include "ui/views/settings/TaxSettings.h"
@@ -20,6 +22,7 @@
 #include <QAccessible>
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -128,6 +131,38 @@ TEST_F(SettingsWindowTest, business_and_payments_have_panes_and_the_rest_placeho
 
     EXPECT_EQ(window->pane(SettingsTab::numbering), pane);
     EXPECT_EQ(pane->parentWidget()->size(), SettingsWindow::paneSize(SettingsTab::numbering));
+}
+
+// A tab's pane is made when the tab first shows, at once for the tab on display: it reads its
+// records then, and follows them from there on.
+TEST_F(SettingsWindowTest, a_pane_is_made_when_its_tab_first_shows_and_then_follows_its_records)
+{
+    const auto names = [](const ProjectSettings *pane) {
+        QStringList shown;
+        for (const ProjectRow *row : pane->rows())
+            shown.append(row->nameField()->text());
+        return shown;
+    };
+    auto window = makeWindow();
+    window->show();
+    EXPECT_EQ(window->findChild<ProjectSettings *>(), nullptr);
+    store.context()->insertNew<Project>()->setName(u"Website"_qs);
+    SettingsTesting::settle();
+
+    navigator.setSettingsTab(SettingsTab::projects);
+
+    const auto *pane = window->findChild<ProjectSettings *>();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(window->pane(SettingsTab::projects), pane);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(names(pane), QStringList {u"Website"_qs});
+    store.context()->insertNew<Project>()->setName(u"Brochure"_qs);
+    SettingsTesting::settle();
+    EXPECT_EQ(names(pane), (QStringList {u"Brochure"_qs, u"Website"_qs}));
+
+    const auto again = makeWindow();
+    EXPECT_NE(again->findChild<ProjectSettings *>(), nullptr) << "the tab on display";
+    EXPECT_EQ(again->findChild<TaxSettings *>(), nullptr);
 }
 
 TEST_F(SettingsWindowTest, model_tabs_without_their_models)
