@@ -528,12 +528,12 @@ qsizetype Ranking::find(const SearchItem &item, int64_t place) const
 
 Ranking Ranking::copied(BackgroundRead::Copies &copies) const
 {
-    Ranking copy = copiedWithoutEntries(copies);
+    Ranking copy = copiedWithoutEntries();
     copyEntries(copy, copies, d->items.size());
     return copy;
 }
 
-Ranking Ranking::copiedWithoutEntries(BackgroundRead::Copies &copies) const
+Ranking Ranking::copiedWithoutEntries() const
 {
     Ranking copy;
     Data &data = *copy.d;
@@ -542,7 +542,9 @@ Ranking Ranking::copiedWithoutEntries(BackgroundRead::Copies &copies) const
     data.items.reserve(from.items.size());
     data.dates = from.dates;
     data.places = from.places;
-    data.text = copies.text(from.text);
+    // The folded texts follow their entries in copyEntries(): copied at once, a large
+    // library's text held the thread for a tenth of a second and more.
+    data.text.reserve(from.text.size());
     data.starts = from.starts;
     data.titleLengths = from.titleLengths;
     return copy;
@@ -551,10 +553,16 @@ Ranking Ranking::copiedWithoutEntries(BackgroundRead::Copies &copies) const
 bool Ranking::copyEntries(Ranking &into, BackgroundRead::Copies &copies, qsizetype count) const
 {
     const QList<SearchItem> &items = d->items;
-    QList<SearchItem> &copied = into.d->items;
-    const qsizetype end = std::min(items.size(), copied.size() + std::max<qsizetype>(count, 0));
-    for (qsizetype i = copied.size(); i < end; ++i)
+    Data &data = *into.d;
+    QList<SearchItem> &copied = data.items;
+    const qsizetype begin = copied.size();
+    const qsizetype end = std::min(items.size(), begin + std::max<qsizetype>(count, 0));
+    for (qsizetype i = begin; i < end; ++i)
         copied.append(items.at(i).copied(copies));
+    const std::vector<qsizetype> &starts = d->starts;
+    if (end > begin)
+        data.text.append(QStringView(d->text).mid(
+            starts[size_t(begin)], starts[size_t(end)] - starts[size_t(begin)]));
     return copied.size() == items.size();
 }
 

@@ -66,10 +66,10 @@ public:
 
     // The same ranking with arrays and texts of its own made on this thread.
     [[nodiscard]] Ranking copied(BackgroundRead::Copies &copies) const;
-    // copied() in steps: the copy without entries, then up to `count` more entries into it per
-    // call to copyEntries(), which answers whether all are in. `into` changes through these
-    // alone until then.
-    [[nodiscard]] Ranking copiedWithoutEntries(BackgroundRead::Copies &copies) const;
+    // copied() in steps: the copy without entries, then up to `count` more entries (with their
+    // folded texts) into it per call to copyEntries(), which answers whether all are in. `into`
+    // changes through these alone until then.
+    [[nodiscard]] Ranking copiedWithoutEntries() const;
     bool copyEntries(Ranking &into, BackgroundRead::Copies &copies, qsizetype count) const;
 
     // The entries in the tie order: date (newest first, undated last), title, place.

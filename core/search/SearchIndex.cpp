@@ -170,7 +170,7 @@ void SearchIndex::landed()
         auto landing = std::make_unique<Landing>();
         landing->copy.complete = true;
         landing->copy.now = result->now;
-        landing->copy.ranking = result->ranking.copiedWithoutEntries(landing->copies);
+        landing->copy.ranking = result->ranking.copiedWithoutEntries();
         landing->copy.placements.reserve(result->placements.size());
         landing->next = result->placements.cbegin();
         landing->source = std::move(result);
@@ -215,7 +215,7 @@ void SearchIndex::landSome()
         for (const auto &[day, text] : *source.dayTexts)
             landing.copy.dayTexts->emplace(day, std::make_pair(text.first, copies.text(text.second)));
     }
-    const std::unique_ptr<Landing> landed = std::move(m_landing);
+    std::unique_ptr<Landing> landed = std::move(m_landing);
     m_building = false;
     const bool stale = std::exchange(m_staleBuild, false);
     if (!stale && m_context) {
@@ -223,9 +223,9 @@ void SearchIndex::landSome()
         // What the context changed while the reader read and the build landed.
         applyPending();
     }
-    // The reader's heap, holding nothing the index keeps, goes back to the system.
-    landed->source.reset();
-    BackgroundRead::releaseFreePagesSoon();
+    // The reader's heap, holding nothing the index keeps, goes back to the system, freed there
+    // too (the copies hold the read texts as well).
+    BackgroundRead::releaseFreePagesSoon(std::shared_ptr<Landing>(std::move(landed)));
     if (!restartIfStale(stale))
         emit built();
 }

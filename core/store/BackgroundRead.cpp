@@ -77,9 +77,12 @@ void releaseFreePages()
     malloc_trim(0);
 }
 
-void releaseFreePagesSoon()
+void releaseFreePagesSoon(std::shared_ptr<void> dropFirst)
 {
-    (void)QtConcurrent::run(readThread(), [] { malloc_trim(0); });
+    (void)QtConcurrent::run(readThread(), [dropFirst = std::move(dropFirst)]() mutable {
+        dropFirst.reset();
+        malloc_trim(0);
+    });
 }
 
 Opener readerOf(const Store &store)

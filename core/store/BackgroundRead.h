@@ -56,7 +56,9 @@ private:
 // was dropped.
 void releaseFreePages();
 // The same on the reads' thread, after the reads asked for before it: giving back a large
-// heap's pages takes a while, which the main thread needn't wait.
-void releaseFreePagesSoon();
+// heap's pages takes a while, which the main thread needn't wait. `dropFirst`, the last hold
+// on what a read made, is let go there first: freeing a large library's worth of texts took
+// the main thread a tenth of a second.
+void releaseFreePagesSoon(std::shared_ptr<void> dropFirst = {});
 
 } // namespace BackgroundRead

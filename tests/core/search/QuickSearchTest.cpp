@@ -261,9 +261,11 @@ TEST(QuickSearchRanking, gives_what_the_plain_ranking_gives)
     // The same entries split in two rankings taken as one.
     const QuickSearch::Ranking front(items.mid(0, 1500), english);
     const QuickSearch::Ranking back(items.mid(1500), english);
-    // A copy with texts of its own, as an index landing from another thread keeps it.
+    // A copy with texts of its own, as an index landing from another thread keeps it, made a
+    // few entries at a time as the index lands it.
     BackgroundRead::Copies copies;
-    const QuickSearch::Ranking copy = ranking.copied(copies);
+    QuickSearch::Ranking copy = ranking.copiedWithoutEntries();
+    while (!ranking.copyEntries(copy, copies, 7)) { }
     ASSERT_EQ(copy.items(), ranking.items());
     for (qsizetype i = 0; i < copy.size(); ++i) {
         EXPECT_EQ(copy.foldedText(i), ranking.foldedText(i));
