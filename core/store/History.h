@@ -27,6 +27,8 @@ struct HistoryChange
     QStringList updatedProperties;
     // The uuid of a removed record, when it had one.
     QUuid tombstoneUUID;
+    // Grows with every change written, in the order written; never reused.
+    qint64 changeNumber = 0;
 };
 
 // One root-context save as the history keeps it.
@@ -46,4 +48,8 @@ struct HistoryFetchOptions
     bool includeChanges = false;
     // Leaves out transactions of this author (those without an author stay).
     QString excludingAuthor;
+    // With changes: only those after this change number, and at most this many (0: all), so
+    // that a large history can be read a part at a time. Transactions keep their order.
+    qint64 afterChange = 0;
+    qsizetype changeLimit = 0;
 };

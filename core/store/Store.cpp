@@ -480,10 +480,23 @@ QList<HistoryTransaction> Store::fetchHistory(
     if (!options.includeChanges || transactions.isEmpty())
         return transactions;
 
-    Statement statement = m_database->prepare(QStringLiteral(
-        "SELECT transactionPk, entity, entityPk, changeType, updatedProperties, tombstoneUUID "
-        "FROM HistoryChange WHERE transactionPk > ? ORDER BY pk"));
-    statement.bind(1, QVariant(qlonglong(after.transactionNumber)));
+    // The author is left out in SQL too, so that a limited part holds only changes asked for.
+    Statement statement = m_database->prepare(
+        QStringLiteral("SELECT c.transactionPk, c.entity, c.entityPk, c.changeType, "
+                       "c.updatedProperties, c.tombstoneUUID, c.pk FROM HistoryChange c")
+        + (filter ? QStringLiteral(" JOIN HistoryTransaction t ON t.pk = c.transactionPk")
+                  : QString())
+        + QStringLiteral(" WHERE c.transactionPk > ? AND c.pk > ?")
+        + (filter ? QStringLiteral(" AND t.author != ?") : QString())
+        + QStringLiteral(" ORDER BY c.pk")
+        + (options.changeLimit > 0 ? QStringLiteral(" LIMIT ?") : QString()));
+    int parameter = 0;
+    statement.bind(++parameter, QVariant(qlonglong(after.transactionNumber)));
+    statement.bind(++parameter, QVariant(qlonglong(options.afterChange)));
+    if (filter)
+        statement.bind(++parameter, QVariant(options.excludingAuthor));
+    if (options.changeLimit > 0)
+        statement.bind(++parameter, QVariant(qlonglong(options.changeLimit)));
     while (statement.step()) {
         const auto position = positions.constFind(statement.int64(0));
         if (position == positions.constEnd())
@@ -505,7 +518,8 @@ QList<HistoryTransaction> Store::fetchHistory(
             if (bytes.size() == 16)
                 change.tombstoneUUID = QUuid::fromRfc4122(bytes);
         }
-        transactions[*position].changes.append(change);
+        change.changeNumber = statement.int64(6);
+        transactions[*position].changes.append(std::move(change));
     }
     return transactions;
 }

@@ -53,7 +53,7 @@ void RemoteChanges::start()
 {
     if (m_observer || !m_store)
         return;
-    m_observer = connect(m_store, &Store::remoteChange, this, [this] { (void)process(); });
+    m_observer = connect(m_store, &Store::remoteChange, this, &RemoteChanges::follow);
     (void)process();
 }
 
@@ -61,25 +61,77 @@ void RemoteChanges::stop()
 {
     disconnect(m_observer);
     m_observer = {};
+    // The position stays where it was: the next start reads the history again.
+    m_pass.reset();
+    m_noticedMeanwhile = false;
 }
 
 RemoteChanges::Batch RemoteChanges::process()
 {
-    Batch batch;
+    try {
+        if (m_pass) {
+            while (!readPart(*m_pass, m_changesPerTurn)) { }
+            (void)finish(*std::exchange(m_pass, std::nullopt));
+        }
+        m_noticedMeanwhile = false;
+        std::optional<Pass> pass = begin();
+        if (!pass)
+            return {};
+        while (!readPart(*pass, m_changesPerTurn)) { }
+        return finish(*std::move(pass));
+    } catch (const StoreError &) {
+        // Reported later rather than never: the position stays until the changes are read.
+        m_pass.reset();
+        return {};
+    }
+}
+
+void RemoteChanges::follow()
+{
+    if (m_pass) {
+        m_noticedMeanwhile = true;
+        return;
+    }
+    m_pass = begin();
+    if (m_pass)
+        readOnePart();
+}
+
+void RemoteChanges::readOnePart()
+{
+    if (!m_pass)
+        return;
+    try {
+        if (!readPart(*m_pass, m_changesPerTurn)) {
+            QMetaObject::invokeMethod(this, &RemoteChanges::readOnePart, Qt::QueuedConnection);
+            return;
+        }
+        (void)finish(*std::exchange(m_pass, std::nullopt));
+    } catch (const StoreError &) {
+        // The position stays: the next notice reads these changes again.
+        m_pass.reset();
+    }
+    // What was saved while the pass read lies after the position it reached.
+    if (std::exchange(m_noticedMeanwhile, false))
+        follow();
+}
+
+std::optional<RemoteChanges::Pass> RemoteChanges::begin()
+{
     if (!m_store)
-        return batch;
+        return std::nullopt;
     // Without a position (the history couldn't be read when this was made), everything
     // written so far counts as seen, as at a first start.
     if (!m_token) {
         m_token = currentToken();
         if (m_token)
             writeToken();
-        return batch;
+        return std::nullopt;
     }
     const std::optional<QList<HistoryTransaction>> transactions = history(*m_store, *m_token);
     if (!transactions || transactions->isEmpty())
-        return batch;
-    HistoryToken last = transactions->constLast().token;
+        return std::nullopt;
+    const HistoryToken last = transactions->constLast().token;
     const bool onlyOwn = std::all_of(
         transactions->cbegin(), transactions->cend(), [](const HistoryTransaction &transaction) {
             return transaction.author == Store::appAuthor;
@@ -87,53 +139,75 @@ RemoteChanges::Batch RemoteChanges::process()
     if (onlyOwn) {
         m_token = last;
         writeToken();
-        return batch;
+        return std::nullopt;
     }
+    Pass pass;
+    pass.from = *m_token;
+    pass.last = last;
+    return pass;
+}
 
-    const std::optional<QList<HistoryTransaction>> others
-        = history(*m_store, *m_token, HistoryFetchOptions {true, Store::appAuthor.toString()});
-    // Reported later rather than never: the position stays until the changes are read.
-    if (!others)
-        return batch;
-    Context *const context = m_store->viewContext();
-    try {
-        for (const HistoryTransaction &transaction : *others) {
-            ChangeSet merged;
-            for (const HistoryChange &change : transaction.changes) {
-                const ObjectID &id = change.changedObjectID;
-                switch (change.changeType) {
-                case HistoryChangeType::insert:
-                    merged.inserted.append(id);
-                    batch.inserted[id.entity() ? id.entity()->name : QString()].insert(id);
-                    break;
-                case HistoryChangeType::remove:
-                    merged.deleted.append(id);
-                    batch.deleted.insert(id);
-                    break;
-                case HistoryChangeType::update:
-                    merged.updated.append(id);
-                    batch.updated.insert(id);
-                    break;
-                }
+bool RemoteChanges::readPart(Pass &pass, qsizetype changes) const
+{
+    if (!m_store)
+        throw StoreError(QStringLiteral("The library is closed."));
+    HistoryFetchOptions options {true, Store::appAuthor.toString()};
+    options.afterChange = pass.afterChange;
+    options.changeLimit = changes;
+    const QList<HistoryTransaction> part = m_store->fetchHistory(pass.from, options);
+    qsizetype read = 0;
+    for (const HistoryTransaction &transaction : part)
+        read += transaction.changes.size();
+    for (const HistoryTransaction &transaction : part) {
+        if (transaction.changes.isEmpty())
+            continue;
+        // Saved since the pass began: its changes come after all the pass takes in, and the
+        // next pass takes them.
+        if (transaction.transactionNumber > pass.last.transactionNumber)
+            return true;
+        if (pass.merges.isEmpty() || pass.merges.constLast().first != transaction.transactionNumber)
+            pass.merges.append({transaction.transactionNumber, ChangeSet()});
+        ChangeSet &merged = pass.merges.last().second;
+        for (const HistoryChange &change : transaction.changes) {
+            const ObjectID &id = change.changedObjectID;
+            switch (change.changeType) {
+            case HistoryChangeType::insert:
+                merged.inserted.append(id);
+                pass.batch.inserted[id.entity() ? id.entity()->name : QString()].insert(id);
+                break;
+            case HistoryChangeType::remove:
+                merged.deleted.append(id);
+                pass.batch.deleted.insert(id);
+                break;
+            case HistoryChangeType::update:
+                merged.updated.append(id);
+                pass.batch.updated.insert(id);
+                break;
             }
-            context->mergeChanges(merged);
-            if (transaction.token.transactionNumber > last.transactionNumber)
-                last = transaction.token;
+            pass.afterChange = std::max(pass.afterChange, change.changeNumber);
         }
-    } catch (const StoreError &) {
-        // A merge that couldn't read the file: the next notice merges these again.
-        return {};
     }
+    return read < changes;
+}
+
+RemoteChanges::Batch RemoteChanges::finish(Pass pass)
+{
+    Context *const context = m_store->viewContext();
+    // Each transaction as it was saved, in order; a merge that couldn't read the file throws,
+    // and the next notice merges these again.
+    for (const auto &[transaction, merged] : std::as_const(pass.merges))
+        context->mergeChanges(merged);
+    Batch &batch = pass.batch;
     for (auto entry = batch.inserted.begin(); entry != batch.inserted.end();) {
         entry->subtract(batch.deleted);
         entry = entry->isEmpty() ? batch.inserted.erase(entry) : std::next(entry);
     }
     batch.updated.subtract(batch.deleted);
-    m_token = last;
+    m_token = pass.last;
     writeToken();
     if (!batch.isEmpty() && onChanges)
         onChanges(batch);
-    return batch;
+    return std::move(batch);
 }
 
 std::optional<HistoryToken> RemoteChanges::currentToken() const

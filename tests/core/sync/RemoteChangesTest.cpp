@@ -167,6 +167,58 @@ TEST_F(RemoteChangesTest, start_processes_once_and_then_follows_the_other_writer
     EXPECT_EQ(received.size(), 2u);
 }
 
+// Followed through the store's notices, a history larger than a turn's part is read a part per
+// turn and merged once it is all read, as one merge would; what another writer saves while
+// the parts are read is merged next, never lost.
+TEST_F(RemoteChangesTest, a_large_history_is_read_in_parts_and_what_is_saved_meanwhile_follows)
+{
+    Record *kept = writers.saveMine("Client", QStringLiteral("Acme"));
+    Record *gone = writers.saveMine("Client", QStringLiteral("Gone"));
+    auto changes = make();
+    changes->setChangesPerTurn(3);
+    changes->start();
+    writers.saveMine("Project", QStringLiteral("Mine"));
+    QList<Record *> firstRecords;
+    for (int i = 0; i < 10; ++i)
+        firstRecords.append(writers.insertOther("Client", QStringLiteral("First %1").arg(i)));
+    writers.theirs(kept)->setValue(QStringLiteral("name"), QStringLiteral("Acme Ltd"));
+    writers.other()->deleteObject(writers.theirs(gone));
+    writers.other()->save();
+    QSet<ObjectID> first;
+    for (const Record *record : std::as_const(firstRecords))
+        first.insert(writers.myID(record));
+
+    QSet<ObjectID> second;
+    bool savedWhileReading = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (received.size() < 2 && waited.elapsed() < 10'000) {
+        QCoreApplication::processEvents();
+        if (changes->isReading() && !savedWhileReading) {
+            savedWhileReading = true;
+            EXPECT_TRUE(received.empty());
+            EXPECT_EQ(kept->value(QStringLiteral("name")), QStringLiteral("Acme"));
+            QList<Record *> secondRecords;
+            for (int i = 0; i < 5; ++i)
+                secondRecords.append(writers.insertOther("Project", QStringLiteral("Second %1").arg(i)));
+            writers.other()->save();
+            for (const Record *record : std::as_const(secondRecords))
+                second.insert(writers.myID(record));
+        }
+    }
+
+    ASSERT_TRUE(savedWhileReading);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0],
+        RemoteChanges::Batch({{QStringLiteral("Client"), first}}, {kept->objectID()},
+            {writers.myID(gone)}));
+    EXPECT_EQ(received[1], RemoteChanges::Batch({{QStringLiteral("Project"), second}}, {}, {}));
+    EXPECT_EQ(kept->value(QStringLiteral("name")), QStringLiteral("Acme Ltd"));
+    EXPECT_EQ(writers.view()->registeredObject(writers.myID(gone)), nullptr);
+    EXPECT_FALSE(changes->isReading());
+    EXPECT_EQ(filePosition(), end());
+}
+
 // Another program on the same library is heard through the store's polling alone.
 TEST(RemoteChangesProcess, another_processs_save_arrives_merged)
 {
