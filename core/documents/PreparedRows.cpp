@@ -11,6 +11,7 @@
 #include "core/values/LocalizedSort.h"
 
 #include <QLocale>
+#include <QMetaObject>
 
 #include <algorithm>
 
@@ -28,11 +29,8 @@ PreparedRows::PreparedRows(Context *context, const QList<DocumentKind> &kinds,
         return;
     }
     connect(context, &Context::objectsDidChange, this, &PreparedRows::follow);
-    connect(&m_read, &QFutureWatcher<void>::finished, this, &PreparedRows::copyHere);
-    // Queued: what it runs may take the rows and so delete this object.
-    if (read)
-        connect(&m_read, &QFutureWatcher<void>::finished, this, std::move(read),
-            Qt::QueuedConnection);
+    m_readDone = std::move(read);
+    connect(&m_read, &QFutureWatcher<void>::finished, this, &PreparedRows::copySome);
     m_read.setFuture(BackgroundRead::run(std::move(open), [rows = m_rows, kinds](Context *reader) {
         *rows = DocumentRow::fetch(reader, kinds, LocalizedSort::standardCollator(QLocale()));
     }));
@@ -62,19 +60,40 @@ std::optional<QList<DocumentRow>> PreparedRows::take(const QList<DocumentKind> &
     return rows;
 }
 
-void PreparedRows::copyHere()
+void PreparedRows::copySome()
 {
-    if (std::exchange(m_copied, true) || !*m_rows)
+    // Rows that will never be handed out aren't copied.
+    if (!m_stale && !m_copied && *m_rows) {
+        copyHere(m_rowsPerTurn);
+        if (!m_copied && !m_stale) {
+            QMetaObject::invokeMethod(this, &PreparedRows::copySome, Qt::QueuedConnection);
+            return;
+        }
+    }
+    // Queued: what it runs may take the rows and so delete this object.
+    if (m_readDone)
+        QMetaObject::invokeMethod(this, std::exchange(m_readDone, {}), Qt::QueuedConnection);
+}
+
+void PreparedRows::copyHere(std::optional<qsizetype> rows)
+{
+    if (m_copied || !*m_rows)
         return;
-    BackgroundRead::Copies copies;
-    for (DocumentRow &row : **m_rows) {
+    QList<DocumentRow> &all = **m_rows;
+    const qsizetype end = rows ? std::min(all.size(), m_copiedRows + *rows) : all.size();
+    for (; m_copiedRows < end; ++m_copiedRows) {
+        DocumentRow &row = all[m_copiedRows];
         for (QString *text : {&row.number, &row.title, &row.clientName, &row.projectName,
                  &row.tags, &row.currencyCode, &row.madeBy, &row.foldedSearchText})
-            *text = copies.text(*text);
-        row.numberSortKey = copies.bytes(row.numberSortKey);
+            *text = m_copies.text(*text);
+        row.numberSortKey = m_copies.bytes(row.numberSortKey);
     }
-    copies = {};
-    BackgroundRead::releaseFreePagesSoon();
+    if (m_copiedRows < all.size())
+        return;
+    m_copied = true;
+    // The copies hold the read texts too: they go on the reads' thread with its pages.
+    BackgroundRead::releaseFreePagesSoon(
+        std::make_shared<BackgroundRead::Copies>(std::exchange(m_copies, {})));
 }
 
 void PreparedRows::follow(const ObjectChanges &changes)

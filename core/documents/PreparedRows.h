@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,11 +20,14 @@ struct ObjectChanges;
 // The rows of a list's kinds read ahead on a thread of their own over a reader of the saved
 // library, for the first list that shows them: handed out once, and only while they are what a
 // fetch from the context would give, i.e. the context had no unsaved changes when the read
-// began and nothing the rows show changed in it since, here or by another writer. Main thread.
+// began and nothing the rows show changed in it since, here or by another writer. Once read,
+// their texts are copied onto this thread a part per event-loop turn (a whole library's at
+// once held the window), and only then is the read announced. Main thread.
 class PreparedRows final : public QObject
 {
 public:
-    // `read` runs on this thread once the read ended, well or not; never when no read began.
+    // `read` runs on this thread once the read ended, well or not, and the rows are copied
+    // here; never when no read began.
     PreparedRows(Context *context, const QList<DocumentKind> &kinds, BackgroundRead::Opener open,
         std::function<void()> read = {}, QObject *parent = nullptr);
     // Waits for a read still running: it reads through the app's model and statics.
@@ -37,16 +41,25 @@ public:
     [[nodiscard]] bool isStale() const { return m_stale; }
     // Whether the read still runs (going now would wait for it).
     [[nodiscard]] bool isReading() const { return m_read.isRunning(); }
+    // Rows copied here per event-loop turn once the read ended.
+    void setRowsCopiedPerTurn(qsizetype rows) { m_rowsPerTurn = std::max<qsizetype>(rows, 1); }
 
 private:
     void follow(const ObjectChanges &changes);
-    // Gives the rows texts of their own made on this thread, so that the reader's heap can go.
-    void copyHere();
+    // Gives the rows texts of their own made on this thread, so that the reader's heap can go:
+    // up to `rows` more of them, or all that are left.
+    void copyHere(std::optional<qsizetype> rows = std::nullopt);
+    // A part per turn, then the announcement.
+    void copySome();
 
     QPointer<Context> m_context;
     QList<DocumentKind> m_kinds;
     bool m_stale = false;
     bool m_copied = false;
+    qsizetype m_copiedRows = 0;
+    qsizetype m_rowsPerTurn = 4000;
+    BackgroundRead::Copies m_copies;
+    std::function<void()> m_readDone;
     QFutureWatcher<void> m_read;
     std::shared_ptr<std::optional<QList<DocumentRow>>> m_rows
         = std::make_shared<std::optional<QList<DocumentRow>>>();

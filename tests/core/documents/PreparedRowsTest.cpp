@@ -12,8 +12,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +166,41 @@ TEST(PreparedRows, are_refused_after_a_change_they_would_miss)
     PreparedRows unsaved(library.context, kInvoiceKinds, reader);
     EXPECT_TRUE(unsaved.isStale());
     EXPECT_FALSE(unsaved.take(kInvoiceKinds));
+}
+
+// Once read, the rows are copied here a part per turn and announced only when all are in; they
+// are then what a fetch gives. A change made while they are copied leaves them unused, so that
+// the list fetches and gets it.
+TEST(PreparedRows, copied_a_part_per_turn_are_announced_once_all_are_in)
+{
+    SeededLibrary library;
+    const auto reader = BackgroundRead::readerOf(library.store);
+    for (const bool changeWhileCopying : {false, true}) {
+        SCOPED_TRACE(changeWhileCopying);
+        int announced = 0;
+        PreparedRows prepared(
+            library.context, kInvoiceKinds, reader, [&announced] { ++announced; });
+        prepared.setRowsCopiedPerTurn(7);
+        // The read ends; its end is taken in, and a first part copied, by the turns after.
+        while (prepared.isReading())
+            QThread::msleep(1);
+        finishTurn();
+        EXPECT_EQ(announced, 0);
+        if (changeWhileCopying) {
+            library.documents[3]->setTitle(QStringLiteral("Changed while copying"));
+            library.context->save();
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (announced == 0 && waited.elapsed() < 10'000)
+            QCoreApplication::processEvents();
+
+        EXPECT_EQ(announced, 1);
+        const std::optional<QList<DocumentRow>> rows = prepared.take(kInvoiceKinds);
+        EXPECT_EQ(rows.has_value(), !changeWhileCopying);
+        if (rows)
+            expectSameRows(*rows, library.fetched());
+    }
 }
 
 // A folder without a library gives nothing and no exception, and the reader makes no library

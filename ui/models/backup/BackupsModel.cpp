@@ -562,7 +562,7 @@ QCoro::Task<> BackupsModel::exportAll()
     co_await writing;
     if (!self)
         co_return;
-    BackgroundRead::releaseFreePages();
+    BackgroundRead::releaseFreePagesSoon();
     if (!written->done) {
         // A reader that couldn't open says nothing of its own.
         fail(tr("Couldn't export"),
