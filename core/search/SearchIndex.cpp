@@ -33,8 +33,9 @@ QUuid uuidOf(const Record *record)
 // Other writers' records this index reads one by one, making each in the context; past this
 // many it is built again instead.
 constexpr qsizetype mostMergedReads = 500;
-// Entries a landing build copies per event-loop turn: a few milliseconds' work.
-constexpr qsizetype landingStep = 2000;
+// Entries a landing build copies per event-loop turn: a few milliseconds' work, some tens on
+// a busy machine.
+constexpr qsizetype landingStep = 1000;
 
 } // namespace
 
