@@ -1,6 +1,8 @@
 // get_money_overview as an assistant waits for it: 2,000 calls one after another through a
-// real quillmoor-mcp to the app's assistant side, on a library of 50,000 documents, each timed
-// from the request line written to the reply line read; beside it the tool's own time inside
+// real quillmoor-mcp to the app's assistant side, on a library of 50,000 documents, by the
+// protocol SDK's own client as an assistant app makes them, each timed from the call to its
+// result in hand; beside them the same calls by a bare line client (request line written to
+// reply line read), which leaves out the SDK's and Node's share, and the tool's own time inside
 // the app (from the allowed call to its record). Goals (reported, not asserted): p50 at most
 // 5 ms and p99 at most 20 ms.
 //
@@ -47,12 +49,18 @@ int main(int argc, char **argv)
             [&](const AssistantTool &) { inside.push_back(toolTimer.nsecsElapsed() / 1000); });
     };
 
-    const AssistantLink::MoneyOverviewRun run = AssistantLink::timeMoneyOverview(host, calls);
-    if (!run.failure.isEmpty()) {
-        std::printf("FAILED: %s\n", run.failure.constData());
-        return 1;
-    }
-    report("round trip (line written to reply read)", run.roundTrips, 5, 20);
-    report("the tool inside the app", inside, 5, 20);
-    return 0;
+    int status = 0;
+    const auto measure = [&](const char *what, const AssistantLink::MoneyOverviewRun &run) {
+        if (run.failure.isEmpty()) {
+            report(what, run.roundTrips, 5, 20);
+            report("  the tool inside the app meanwhile", inside, 5, 20);
+        } else {
+            std::printf("%-44s FAILED: %s\n", what, run.failure.constData());
+            status = 1;
+        }
+        inside.clear();
+    };
+    measure("the SDK's client (call to result)", AssistantLink::timeMoneyOverviewWithSDK(host, calls));
+    measure("a line client (line written to reply read)", AssistantLink::timeMoneyOverview(host, calls));
+    return status;
 }

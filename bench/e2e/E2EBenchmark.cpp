@@ -31,7 +31,9 @@
 // What a person waits for in the real window on X11: the built app on a private Xvfb, with the
 // xcb platform and the 50,000-document library, driven by XTest key presses. Each
 // step is timed from the input to the frame it changed, as the X server's damage reports show
-// the window's pixels changing; the app's resident memory is read after each step.
+// the window's pixels changing; the app's resident memory is read after each step. Then
+// get_money_overview over the same library through the real quillmoor-mcp, called by the
+// protocol SDK's own client as an assistant app calls it.
 //   bench_e2e [--runs N] [--only window|transfer|assistant] [--shots FOLDER] [--verbose]
 // The binary's path comes from QUILLMOOR_BINARY, else the build's.
 
@@ -57,8 +59,9 @@ constexpr int smallestFrameArea = 400;
 // How long the window stays still after a section switch or a search before the step counts
 // as done.
 constexpr double sectionQuietMs = 1500;
-// get_money_overview calls timed one after another.
-constexpr int moneyOverviewCalls = 2000;
+// get_money_overview calls timed one after another, through a relay of their own each run.
+constexpr int moneyOverviewRuns = 3;
+constexpr int moneyOverviewCalls = 200;
 
 // A private X server, ended with the object.
 class PrivateServer
@@ -961,8 +964,29 @@ QString loadAverage()
     return QString::fromLatin1(words.mid(0, 3).join(' '));
 }
 
-void printTable(const std::vector<Run> &runs, const AssistantLink::MoneyOverviewRun &overview,
-    const QString &overviewLoad)
+// The figure at `share` (0.5 for the median) of each run's calls; none when a run failed.
+std::vector<double> percentiles(const std::vector<AssistantLink::MoneyOverviewRun> &runs, double share)
+{
+    std::vector<double> values;
+    for (const AssistantLink::MoneyOverviewRun &run : runs) {
+        if (!run.failure.isEmpty())
+            return {};
+        std::vector<qint64> sorted = run.roundTrips;
+        std::sort(sorted.begin(), sorted.end());
+        values.push_back(AssistantLink::percentile(sorted, share));
+    }
+    return values;
+}
+
+// The money overview's calls, by the SDK's client and by a bare line client.
+struct Overview
+{
+    std::vector<AssistantLink::MoneyOverviewRun> sdk;
+    std::vector<AssistantLink::MoneyOverviewRun> line;
+    QString load; // after the calls
+};
+
+void printTable(const std::vector<Run> &runs, const Overview &overview)
 {
     // Padded by characters, not bytes: the goals hold "≤". A row is within its goal when every
     // run's figure is.
@@ -1033,15 +1057,15 @@ void printTable(const std::vector<Run> &runs, const AssistantLink::MoneyOverview
         gather(runs, &Run::importGap), "ms");
     row("  resident memory 2 s after the box", "≤ 150 MB", gather(runs, &Run::memoryAfterImport),
         "MB");
-    std::vector<qint64> sorted = overview.roundTrips;
-    std::sort(sorted.begin(), sorted.end());
-    const auto percentile = [&sorted](double share) {
-        return sorted.empty() ? std::vector<double> {}
-                              : std::vector<double> {AssistantLink::percentile(sorted, share)};
-    };
-    row("get_money_overview through quillmoor-mcp, p50 of 2,000 calls", "≤ 5 ms", percentile(0.5),
+    // Through the SDK's client as an assistant app calls, the goal's measure; beside it a bare
+    // line client, which leaves out the SDK's and Node's share.
+    row("get_money_overview via quillmoor-mcp, SDK client, p50 of 200", "≤ 5 ms",
+        percentiles(overview.sdk, 0.5), "ms");
+    row("get_money_overview via quillmoor-mcp, SDK client, p99 of 200", "≤ 20 ms",
+        percentiles(overview.sdk, 0.99), "ms");
+    row("  the same calls by a bare line client, p50 of 200", "", percentiles(overview.line, 0.5),
         "ms");
-    row("get_money_overview through quillmoor-mcp, p99 of 2,000 calls", "≤ 20 ms", percentile(0.99),
+    row("  the same calls by a bare line client, p99 of 200", "", percentiles(overview.line, 0.99),
         "ms");
     for (const Run &run : runs) {
         if (!run.indexSize.isEmpty()) {
@@ -1050,9 +1074,9 @@ void printTable(const std::vector<Run> &runs, const AssistantLink::MoneyOverview
         }
     }
     std::printf("Load average: %s\n", loadAverage().toUtf8().constData());
-    if (!overviewLoad.isEmpty())
+    if (!overview.load.isEmpty())
         std::printf("Load average after the money overview's calls: %s\n",
-            overviewLoad.toUtf8().constData());
+            overview.load.toUtf8().constData());
 }
 
 } // namespace
@@ -1106,16 +1130,23 @@ int main(int argc, char **argv)
     }
     // The money overview as an assistant app waits for it, over the same library with no window
     // open on it.
-    AssistantLink::MoneyOverviewRun overview;
-    QString overviewLoad;
+    Overview overview;
     if (only.isEmpty() || only == QLatin1String("assistant")) {
         AssistantLink::Host host(home.dataFolder());
-        overview = AssistantLink::timeMoneyOverview(host, moneyOverviewCalls);
-        overviewLoad = loadAverage();
-        if (!overview.failure.isEmpty())
-            std::fprintf(
-                stderr, "bench_e2e: the money overview failed: %s\n", overview.failure.constData());
+        for (int i = 0; i < moneyOverviewRuns; ++i) {
+            overview.sdk.push_back(AssistantLink::timeMoneyOverviewWithSDK(host, moneyOverviewCalls));
+            overview.line.push_back(AssistantLink::timeMoneyOverview(host, moneyOverviewCalls));
+        }
+        overview.load = loadAverage();
+        for (const auto &[client, runs] :
+            {std::pair {"the SDK's client", &overview.sdk}, {"a line client", &overview.line}}) {
+            for (const AssistantLink::MoneyOverviewRun &run : *runs) {
+                if (!run.failure.isEmpty())
+                    std::fprintf(stderr, "bench_e2e: the money overview by %s failed: %s\n",
+                        client, run.failure.constData());
+            }
+        }
     }
-    printTable(results, overview, overviewLoad);
+    printTable(results, overview);
     return 0;
 }

@@ -3,8 +3,9 @@
 // The assistant link end to end, for the benchmarks that time it: the app's assistant side in
 // this process (the real AssistantsModel, AppAssistantHost over a DocumentsModel, and the
 // AssistantServer that lets in only the built quillmoor-mcp) on a copy of the large library,
-// and clients that each start a real relay and talk to it through its standard streams from a
-// thread of their own, as an assistant app does.
+// and clients that each start a real relay and talk to it through its standard streams: the
+// protocol SDK's own client in Node, as an assistant app does, or a bare line client from a
+// thread of this process.
 
 #include "core/assistant/AssistantAccess.h"
 #include "core/assistant/MCPSession.h"
@@ -26,6 +27,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -351,6 +354,54 @@ inline MoneyOverviewRun timeMoneyOverview(Host &host, int calls)
     });
     Host::serveUntil([&] { return done.load(); });
     client.join();
+    return run;
+}
+
+// Whether the SDK's client was installed with the build (npm was there).
+inline bool hasSDKClient()
+{
+#ifdef QUILLMOOR_BENCH_NODE
+    return QFile::exists(QStringLiteral(QUILLMOOR_BENCH_NODE));
+#else
+    return false;
+#endif
+}
+
+// Calls of get_money_overview one after another as an assistant app makes them: the protocol
+// SDK's own client starts a real relay, connects and lists the tools, then calls, each timed by
+// the client from the call to its result in hand. The host's event loop turns meanwhile.
+inline MoneyOverviewRun timeMoneyOverviewWithSDK(Host &host, int calls)
+{
+    MoneyOverviewRun run;
+#ifdef QUILLMOOR_BENCH_NODE
+    QProcess client;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUILLMOOR_ASSISTANT_SOCKET"), host.socketPath());
+    client.setProcessEnvironment(environment);
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    client.start(QStringLiteral(QUILLMOOR_BENCH_NODE),
+        {QStringLiteral(QUILLMOOR_BENCH_SDK_OVERVIEW), Host::relayPath(), QString::number(calls)});
+    if (!client.waitForStarted()) {
+        run.failure = "Node did not start";
+        return run;
+    }
+    Host::serveUntil([&] { return client.state() == QProcess::NotRunning; });
+    for (const QByteArray &line : client.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("call "))
+            run.roundTrips.push_back(line.mid(5).toLongLong());
+        else if (line.startsWith("failed "))
+            run.failure = line.mid(7);
+    }
+    if (run.failure.isEmpty()
+        && (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0))
+        run.failure = "the SDK's client did not end well";
+    if (run.failure.isEmpty() && run.roundTrips.size() != size_t(calls))
+        run.failure = "the SDK's client timed too few calls";
+#else
+    Q_UNUSED(host);
+    Q_UNUSED(calls);
+    run.failure = "the SDK's client is not installed (no npm when the build was configured)";
+#endif
     return run;
 }
 
