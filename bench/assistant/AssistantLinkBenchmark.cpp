@@ -1,7 +1,7 @@
 // get_money_overview as an assistant waits for it: 2,000 calls one after another through a
 // real quillmoor-mcp to the app's assistant side, on a library of 50,000 documents, by the
 // protocol SDK's own client as an assistant app makes them, each timed from the call to its
-// result in hand; beside them the same calls by a bare line client (request line written to
+// result in hand (after a few untimed ones in its new Node); beside them the same calls by a bare line client (request line written to
 // reply line read), which leaves out the SDK's and Node's share, and the tool's own time inside
 // the app (from the allowed call to its record). Goals (reported, not asserted): p50 at most
 // 5 ms and p99 at most 20 ms.

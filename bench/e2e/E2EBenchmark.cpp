@@ -1067,6 +1067,9 @@ void printTable(const std::vector<Run> &runs, const Overview &overview)
         "ms");
     row("  the same calls by a bare line client, p99 of 200", "", percentiles(overview.line, 0.99),
         "ms");
+    if (!overview.sdk.empty())
+        std::printf("The SDK's client timed its calls after %d untimed ones in its new Node.\n",
+            AssistantLink::sdkUntimedCalls);
     for (const Run &run : runs) {
         if (!run.indexSize.isEmpty()) {
             std::printf("Quick Open index: %s\n", run.indexSize.toUtf8().constData());

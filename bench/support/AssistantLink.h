@@ -370,6 +370,10 @@ inline bool hasSDKClient()
 // Calls of get_money_overview one after another as an assistant app makes them: the protocol
 // SDK's own client starts a real relay, connects and lists the tools, then calls, each timed by
 // the client from the call to its result in hand. The host's event loop turns meanwhile.
+// The first `sdkUntimedCalls` go untimed: in a new Node the SDK's paths are compiled as they
+// first run (tens of milliseconds over the first two calls), once in an assistant app's life.
+constexpr int sdkUntimedCalls = 10;
+
 inline MoneyOverviewRun timeMoneyOverviewWithSDK(Host &host, int calls)
 {
     MoneyOverviewRun run;
@@ -380,7 +384,8 @@ inline MoneyOverviewRun timeMoneyOverviewWithSDK(Host &host, int calls)
     client.setProcessEnvironment(environment);
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     client.start(QStringLiteral(QUILLMOOR_BENCH_NODE),
-        {QStringLiteral(QUILLMOOR_BENCH_SDK_OVERVIEW), Host::relayPath(), QString::number(calls)});
+        {QStringLiteral(QUILLMOOR_BENCH_SDK_OVERVIEW), Host::relayPath(), QString::number(calls),
+            QString::number(sdkUntimedCalls)});
     if (!client.waitForStarted()) {
         run.failure = "Node did not start";
         return run;
