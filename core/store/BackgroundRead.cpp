@@ -8,6 +8,8 @@
 
 #include <malloc.h>
 
+#include <cstdlib>
+
 namespace BackgroundRead {
 
 namespace {
@@ -75,13 +77,19 @@ QByteArray Copies::bytes(const QByteArray &source)
 void releaseFreePages()
 {
     malloc_trim(0);
+    // Trimming gives back the free top of the main heap only. Another heap (a reading thread's)
+    // gives back its top only when a free of 64 KB or more reaches it, and what the trim merged
+    // there (the small blocks a read dropped) would stay resident until such a free: this one,
+    // in the calling thread's heap, below the size that gets pages of its own.
+    void *volatile block = std::malloc(96 * 1024);
+    std::free(block);
 }
 
 void releaseFreePagesSoon(std::shared_ptr<void> dropFirst)
 {
     (void)QtConcurrent::run(readThread(), [dropFirst = std::move(dropFirst)]() mutable {
         dropFirst.reset();
-        malloc_trim(0);
+        releaseFreePages();
     });
 }
 
