@@ -18,6 +18,7 @@
 #include "core/model/Business.h"
 #include "core/store/Autosaver.h"
 #include "core/store/BackgroundRead.h"
+#include "core/store/QuickCheckAhead.h"
 #include "core/store/Store.h"
 #include "core/values/Identity.h"
 #include "ui/models/assistant/AssistantsModel.h"
@@ -106,6 +107,11 @@ int main(int argc, char **argv)
     }
     if (const std::optional<int> exitCode = ProgramEntry::refuseUnbuiltModes(options, stderr))
         return *exitCode;
+    // The library's full check reads the whole file: it runs while the window system's
+    // connection, the environment and the delegate are made, and the store waits for it.
+    std::shared_ptr<QuickCheckAhead> libraryCheck;
+    if (const std::optional<QString> library = AppEnvironment::expectedLibrary(arguments))
+        libraryCheck = std::make_shared<QuickCheckAhead>(*library);
 
     QuillmoorApplication app(argc, argv);
     QApplication::setApplicationName(Identity::productName());
@@ -120,7 +126,9 @@ int main(int argc, char **argv)
     // Made first so that it outlives the models that open it.
     FileDialogPanels filePanels;
     DesktopFileManager fileManager;
-    AppEnvironment environment(AppEnvironment::processInputs(arguments));
+    AppEnvironment::Inputs inputs = AppEnvironment::processInputs(arguments);
+    inputs.libraryCheck = std::move(libraryCheck);
+    AppEnvironment environment(std::move(inputs));
     AppEnvironment::setShared(&environment);
     environment.setFilePanels(&filePanels);
     environment.setFileManager(&fileManager);

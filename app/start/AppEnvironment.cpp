@@ -21,6 +21,7 @@
 #include "core/store/Context.h"
 #include "core/store/ContinuousTimer.h"
 #include "core/store/DataMigration.h"
+#include "core/store/QuickCheckAhead.h"
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
 #include "core/sync/CloudAccess.h"
@@ -199,7 +200,38 @@ void AppEnvironment::setShared(AppEnvironment *environment)
 
 QString AppEnvironment::standardSettingsPath() const
 {
-    return m_inputs.configDirectory + u'/' + Identity::bundleIdentifier() + QStringLiteral(".ini");
+    return settingsPathIn(m_inputs.configDirectory);
+}
+
+QString AppEnvironment::settingsPathIn(const QString &configDirectory)
+{
+    return configDirectory + u'/' + Identity::bundleIdentifier() + QStringLiteral(".ini");
+}
+
+QString AppEnvironment::chosenDataDirectory(
+    const QString &override, const std::function<QString()> &defaultDirectory)
+{
+    return !override.isEmpty() ? QDir::cleanPath(QFileInfo(override).absoluteFilePath())
+                               : defaultDirectory();
+}
+
+std::optional<QString> AppEnvironment::expectedLibrary(const QStringList &arguments)
+{
+    if (ProgramOptions::parse(arguments).isAutomatedRun())
+        return std::nullopt;
+    const QString settingsFile
+        = settingsPathIn(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    // Read as it is: the environment makes the file private when it first opens it.
+    const QString override = QFileInfo::exists(settingsFile)
+        ? QSettings(settingsFile, QSettings::IniFormat).value(dataDirectoryKey).toString()
+        : QString();
+    const QString dataFolder
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (override.isEmpty() && dataFolder.isEmpty())
+        return std::nullopt;
+    const QString directory = chosenDataDirectory(override,
+        [&dataFolder] { return QDir(dataFolder).absoluteFilePath(Identity::bundleIdentifier()); });
+    return QDir(directory).filePath(Store::fileName.toString());
 }
 
 QString AppEnvironment::automatedSettingsPath()
@@ -273,9 +305,7 @@ void AppEnvironment::makeDataDirectory()
 
     const QString override = standardSettings()->value(dataDirectoryKey).toString();
     try {
-        m_dataDirectory = !override.isEmpty()
-            ? QDir::cleanPath(QFileInfo(override).absoluteFilePath())
-            : m_inputs.defaultDataDirectory();
+        m_dataDirectory = chosenDataDirectory(override, m_inputs.defaultDataDirectory);
     } catch (const Identity::Error &error) {
         m_dataDirectoryError = error.message();
         return;
@@ -426,6 +456,9 @@ void AppEnvironment::makeStore()
         m_storeError = alreadyRunningMessage();
         return;
     }
+    // The check begun ahead reads the file: it ends before a restore or repair touches it.
+    if (m_inputs.libraryCheck)
+        m_inputs.libraryCheck->wait();
     // A restore staged in the last run replaces the files before anything opens them.
     applyPendingRestore(*directory);
     // A repair a crash cut short left its working copy; the library itself is whole or as
@@ -448,6 +481,10 @@ void AppEnvironment::makeStore()
                                "before are in ")
                 + aside);
         });
+    if (const std::shared_ptr<QuickCheckAhead> check = m_inputs.libraryCheck) {
+        options.checkedAhead
+            = [check](const QString &storeFile) { return check->passed(storeFile); };
+    }
     try {
         m_store = std::make_unique<Store>(
             DataModel::model(), Store::Location::directory(*directory), options);

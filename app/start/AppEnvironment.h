@@ -38,6 +38,7 @@ class Navigator;
 class NotificationService;
 class Onboarding;
 class QSettings;
+class QuickCheckAhead;
 class QuickOpen;
 class RecurringScheduler;
 class ReportsModel;
@@ -80,10 +81,17 @@ public:
         std::function<void(const QString &line)> log = &SystemLog::write;
         // The relay the assistant server lets in; empty for none (the server then can't start).
         QString relayPath;
+        // A full check of the library begun before the environment existed (main starts it
+        // beside the window system's start); the store's opening waits for it and takes its
+        // verdict when the file is still the one checked.
+        std::shared_ptr<QuickCheckAhead> libraryCheck;
     };
 
     // Inputs taken from this process.
     [[nodiscard]] static Inputs processInputs(const QStringList &arguments);
+    // The library file an ordinary run with these arguments opens, told before the application
+    // object exists and without making any folder or file; nothing for automated runs.
+    [[nodiscard]] static std::optional<QString> expectedLibrary(const QStringList &arguments);
 
     // The key of the data-directory override in the user's own settings.
     static constexpr QLatin1StringView dataDirectoryKey {"QuillmoorDataDirectory"};
@@ -274,6 +282,10 @@ public:
     void log(const QString &line) const;
 
 private:
+    [[nodiscard]] static QString settingsPathIn(const QString &configDirectory);
+    // The user's override when there is one, else the default (which may throw Identity::Error).
+    [[nodiscard]] static QString chosenDataDirectory(
+        const QString &override, const std::function<QString()> &defaultDirectory);
     void makeDataDirectory();
     void makePrivateFolder(const QString &path) const;
     void makeStore();

@@ -34,7 +34,7 @@
 // the window's pixels changing; the app's resident memory is read after each step. Then
 // get_money_overview over the same library through the real quillmoor-mcp, called by the
 // protocol SDK's own client as an assistant app calls it.
-//   bench_e2e [--runs N] [--only window|transfer|assistant] [--shots FOLDER] [--verbose]
+//   bench_e2e [--runs N] [--only start|window|transfer|assistant] [--shots FOLDER] [--verbose]
 // The binary's path comes from QUILLMOOR_BINARY, else the build's.
 
 namespace {
@@ -1124,7 +1124,9 @@ int main(int argc, char **argv)
             return 1;
         }
         Session session(home, server.name(), shots, verbose);
-        session.setSteps(only != QLatin1String("transfer"), only != QLatin1String("window"));
+        // "start" times only the start, up to the read-ahead: no steps in the window.
+        session.setSteps(only.isEmpty() || only == QLatin1String("window"),
+            only.isEmpty() || only == QLatin1String("transfer"));
         results.push_back(session.run());
         if (!results.back().firstPaint) {
             std::fputs("bench_e2e: the app never painted its window\n", stderr);

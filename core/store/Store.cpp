@@ -142,15 +142,15 @@ void Store::open(const Options &options)
         createLibrary(file, options.creationStep);
 
     CompanionGuard guard(file);
-    const auto openChecked = [this, &file] {
+    const auto openChecked = [this, &file](bool wholeFile) {
         m_database = std::make_unique<Database>(file, Database::OpenMode::readWrite);
         // Until the file has passed its checks, closing must not fold a log into it:
         // a refused file stays as it was, log included.
         sqlite3_db_config(m_database->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        checkOpened(file, true);
+        checkOpened(file, wholeFile);
     };
     try {
-        openChecked();
+        openChecked(!(options.checkedAhead && options.checkedAhead(file)));
     } catch (const StoreError &error) {
         if (!options.repair || !isCode(error, SQLITE_CORRUPT))
             throw;
@@ -163,7 +163,7 @@ void Store::open(const Options &options)
         }
         if (!mended)
             throw error;
-        openChecked();
+        openChecked(true);
     }
     sqlite3_db_config(m_database->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     guard.dismiss();

@@ -49,6 +49,9 @@ struct StoreOptions
     // the file is whole now. When it answers false or throws, the opening fails with the
     // "damaged" error.
     std::function<bool(const QString &storeFile)> repair;
+    // Asked once, before an existing library is opened: whether a full check already passed
+    // the file as it is now (QuickCheckAhead), which then stands in for the check at opening.
+    std::function<bool(const QString &storeFile)> checkedAhead;
     // Told each step of making a new library (tests only).
     LibraryFiles::StepHook creationStep;
     // A reader beside the app's own store (a build on another thread): opens only an existing

@@ -9,6 +9,7 @@
 #include "core/model/Document.h"
 #include "core/store/Autosaver.h"
 #include "core/store/Context.h"
+#include "core/store/QuickCheckAhead.h"
 #include "core/store/Record.h"
 #include "core/store/Store.h"
 #include "core/sync/ChangeExporter.h"
@@ -98,6 +99,50 @@ TEST_P(DataDirectoryChoice, follows_the_run_and_the_override)
                         .fileName()
                         .startsWith(QLatin1String("com.brell.brindle.selfcheck-")));
         EXPECT_EQ(environment.createdDataDirectory(), directory);
+    }
+}
+
+// What the process's environment says where the user's settings and data live, for a test.
+class XdgFolders
+{
+public:
+    XdgFolders(const QString &config, const QString &data)
+        : m_config(qgetenv("XDG_CONFIG_HOME"))
+        , m_data(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    }
+    ~XdgFolders()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config);
+        qputenv("XDG_DATA_HOME", m_data);
+    }
+
+private:
+    const QByteArray m_config;
+    const QByteArray m_data;
+};
+
+TEST_P(DataDirectoryChoice, the_library_is_told_before_the_application_object_exists)
+{
+    const DirectoryRow &row = GetParam();
+    if (row.overrideFolder)
+        setOverride(
+            *row.overrideFolder ? sandbox.path(QString::fromUtf8(row.overrideFolder)) : QString());
+    const XdgFolders folders(sandbox.path("config"), sandbox.path("home-data"));
+    const QStringList arguments = row.automated
+        ? QStringList {QStringLiteral("quillmoor"), QStringLiteral("--show-time")}
+        : QStringList {QStringLiteral("quillmoor")};
+
+    const std::optional<QString> expected = AppEnvironment::expectedLibrary(arguments);
+
+    AppEnvironment environment(sandbox.inputs(arguments.mid(1)));
+    if (row.automated) {
+        EXPECT_EQ(expected, std::nullopt);
+    } else {
+        ASSERT_TRUE(environment.dataDirectory());
+        EXPECT_EQ(expected, QDir(*environment.dataDirectory()).filePath("Library.sqlite"));
     }
 }
 
@@ -413,6 +458,20 @@ qint64 clientsIn(Store *store)
     FetchRequest request;
     request.entityName = QStringLiteral("Client");
     return store ? store->viewContext()->count(request) : -1;
+}
+
+TEST_F(AppEnvironmentTest, a_check_begun_ahead_never_opens_a_damaged_library)
+{
+    fillLibrary(sandbox.defaultDataDirectory(), 2);
+    const QString library = QDir(sandbox.defaultDataDirectory()).filePath("Library.sqlite");
+    StoreFiles::writeAll(library, StoreFiles::withSpoiledTableRoot(library, "Client"));
+    AppEnvironment::Inputs inputs = sandbox.inputs({});
+    inputs.libraryCheck = std::make_shared<QuickCheckAhead>(library);
+
+    AppEnvironment environment(std::move(inputs));
+
+    EXPECT_EQ(environment.store(), nullptr);
+    EXPECT_TRUE(environment.storeError().value_or(QString()).contains("is damaged"));
 }
 
 TEST_F(AppEnvironmentTest, a_staged_restore_is_applied_before_the_store_opens)
