@@ -626,8 +626,8 @@ void Store::rootDidSave(Context *context, const ChangeSet &changes)
         if (root != context && root->automaticallyMergesChangesFromParent())
             root->mergeChanges(changes);
     }
-    // Our own commits leave data_version alone; keep it as the baseline anyway.
-    m_dataVersion = m_database->scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+    // Our own commits leave data_version alone, so the baseline stays: another writer's
+    // commit that the check hasn't seen yet is still found by it.
     notifyPeers();
 }
 

@@ -405,6 +405,23 @@ TEST_F(StoreTest, two_stores_on_one_file_see_each_others_saves_as_remote_changes
     EXPECT_EQ(otherSpy.count(), 1);
 }
 
+TEST_F(StoreTest, a_save_here_before_the_check_runs_keeps_the_other_writers_change_noticed)
+{
+    Store mine(TestModel::model(), Store::Location::directory(directory()), quiet());
+    Store other(TestModel::model(), Store::Location::directory(directory()), quiet());
+    QSignalSpy mineSpy(&mine, &Store::remoteChange);
+
+    std::unique_ptr<Context> writer = other.newContext();
+    writer->insertNewObject("Client")->setStringValue(u"name", "From elsewhere");
+    writer->save();
+    // Saved here while the check the other writer asked for still waits in the queue.
+    mine.viewContext()->insertNewObject("Client")->setStringValue(u"name", "Here");
+    mine.save();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(mineSpy.count(), 1);
+}
+
 TEST_F(StoreTest, remote_changes_merge_into_the_main_context_keeping_local_edits)
 {
     Store mine(TestModel::model(), Store::Location::directory(directory()), quiet());
