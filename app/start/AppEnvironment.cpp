@@ -762,12 +762,25 @@ void AppEnvironment::readAhead(std::function<void()> invoicesRead)
     Q_ASSERT(QThread::currentThread() == thread());
     if (!quickOpen() || !documentsModel() || store()->location().isInMemory())
         return;
+    // The quotes' rows are read once both reads below are in, so that what their read drops
+    // doesn't lie among what those keep, and wait packed for the first visit.
+    auto readQuotes = [this, waiting = std::make_shared<int>(2)] {
+        if (--*waiting == 0 && documentsModel())
+            documentsModel()->prepareRows(DocumentListModel::kinds(DocumentKind::quote),
+                BackgroundRead::readerOf(*store()), {}, PreparedRows::Form::packed);
+    };
     documentsModel()->prepareRows(DocumentListModel::kinds(DocumentKind::invoice),
-        BackgroundRead::readerOf(*store()), std::move(invoicesRead));
+        BackgroundRead::readerOf(*store()),
+        [invoicesRead = std::move(invoicesRead), readQuotes] {
+            if (invoicesRead)
+                invoicesRead();
+            readQuotes();
+        });
     StartupTrace::mark("quick open index reading");
     m_searchIndex->buildInBackground(BackgroundRead::readerOf(*store()));
     connect(m_searchIndex.get(), &SearchIndex::built, this,
-        [this, index = m_searchIndex.get()] {
+        [this, index = m_searchIndex.get(), readQuotes] {
+            readQuotes();
             // What the first list and the index's landing dropped goes back once all is still.
             QTimer::singleShot(1000, this, &BackgroundRead::releaseFreePages);
             if (StartupTrace::enabled()) {

@@ -1,10 +1,13 @@
 #include "core/documents/PackedRows.h"
 
+#include "core/store/BackgroundRead.h"
+
 #include <QHash>
 
 #include <algorithm>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -242,6 +245,19 @@ qsizetype PackedRows::bytes() const
         total += text.capacity() * qsizetype(sizeof(QChar));
     return total + m_texts.capacity() * qsizetype(sizeof(QString))
         + m_uuids.capacity() * qsizetype(sizeof(QUuid));
+}
+
+void PackedRows::copyHere()
+{
+    m_bytes = QByteArray(m_bytes.constData(), m_bytes.size());
+    BackgroundRead::Copies copies;
+    QList<QString> texts;
+    texts.reserve(m_texts.size());
+    for (const QString &text : std::as_const(m_texts))
+        texts.append(copies.text(text));
+    m_texts = std::move(texts);
+    m_uuids = QList<QUuid>(m_uuids.cbegin(), m_uuids.cend());
+    m_kinds = QList<ObjectID>(m_kinds.cbegin(), m_kinds.cend());
 }
 
 QList<DocumentRow> PackedRows::unpack(const QCollator &collator) const

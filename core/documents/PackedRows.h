@@ -25,6 +25,9 @@ public:
     [[nodiscard]] qsizetype bytes() const;
     // The rows as they were packed, in their order, derived fields made with `collator`.
     [[nodiscard]] QList<DocumentRow> unpack(const QCollator &collator) const;
+    // Gives every block the packed rows hold a copy made on the calling thread: packed on a
+    // reading thread, they would keep pages of its heap resident.
+    void copyHere();
 
 private:
     QByteArray m_bytes;

@@ -18,7 +18,7 @@
 #include <utility>
 
 PreparedRows::PreparedRows(Context *context, const QList<DocumentKind> &kinds,
-    BackgroundRead::Opener open, std::function<void()> read, QObject *parent)
+    BackgroundRead::Opener open, std::function<void()> read, Form form, QObject *parent)
     : QObject(parent)
     , m_context(context)
     , m_kinds(kinds)
@@ -31,9 +31,18 @@ PreparedRows::PreparedRows(Context *context, const QList<DocumentKind> &kinds,
     connect(context, &Context::objectsDidChange, this, &PreparedRows::follow);
     m_readDone = std::move(read);
     connect(&m_read, &QFutureWatcher<void>::finished, this, &PreparedRows::copySome);
-    m_read.setFuture(BackgroundRead::run(std::move(open), [rows = m_rows, kinds](Context *reader) {
-        *rows = DocumentRow::fetch(reader, kinds, LocalizedSort::standardCollator(QLocale()));
-    }));
+    if (form == Form::packed)
+        m_packed = std::make_shared<std::optional<PackedRows>>();
+    m_read.setFuture(BackgroundRead::run(
+        std::move(open), [rows = m_rows, packed = m_packed, kinds](Context *reader) {
+            QList<DocumentRow> read
+                = DocumentRow::fetch(reader, kinds, LocalizedSort::standardCollator(QLocale()));
+            // The whole rows go here, on the reading thread, with the rest of its heap.
+            if (packed)
+                packed->emplace(read);
+            else
+                *rows = std::move(read);
+        }));
 }
 
 PreparedRows::~PreparedRows()
@@ -49,6 +58,10 @@ std::optional<QList<DocumentRow>> PreparedRows::take(const QList<DocumentKind> &
     m_read.waitForFinished();
     copyHere();
     std::optional<QList<DocumentRow>> rows = std::exchange(*m_rows, std::nullopt);
+    if (m_packed && *m_packed) {
+        rows = (*m_packed)->unpack(LocalizedSort::standardCollator(QLocale()));
+        m_packed->reset();
+    }
     m_stale = true;
     // Unsaved changes may not have been reported yet, and the reader can't see them.
     if (!rows || m_context->hasChanges())
@@ -63,7 +76,7 @@ std::optional<QList<DocumentRow>> PreparedRows::take(const QList<DocumentKind> &
 void PreparedRows::copySome()
 {
     // Rows that will never be handed out aren't copied.
-    if (!m_stale && !m_copied && *m_rows) {
+    if (!m_stale && !m_copied && (*m_rows || (m_packed && *m_packed))) {
         copyHere(m_rowsPerTurn);
         if (!m_copied && !m_stale) {
             QMetaObject::invokeMethod(this, &PreparedRows::copySome, Qt::QueuedConnection);
@@ -77,7 +90,18 @@ void PreparedRows::copySome()
 
 void PreparedRows::copyHere(std::optional<qsizetype> rows)
 {
-    if (m_copied || !*m_rows)
+    if (m_copied)
+        return;
+    if (m_packed) {
+        // Small enough to copy at once.
+        if (*m_packed) {
+            (*m_packed)->copyHere();
+            m_copied = true;
+            BackgroundRead::releaseFreePagesSoon();
+        }
+        return;
+    }
+    if (!*m_rows)
         return;
     QList<DocumentRow> &all = **m_rows;
     const qsizetype end = rows ? std::min(all.size(), m_copiedRows + *rows) : all.size();

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -63,9 +64,9 @@ struct SeededLibrary : LibraryOnDisk
         context->save();
     }
 
-    [[nodiscard]] QList<DocumentRow> fetched() const
+    [[nodiscard]] QList<DocumentRow> fetched(const QList<DocumentKind> &kinds = kInvoiceKinds) const
     {
-        return DocumentRow::fetch(context, kInvoiceKinds, LocalizedSort::standardCollator(QLocale()));
+        return DocumentRow::fetch(context, kinds, LocalizedSort::standardCollator(QLocale()));
     }
 };
 
@@ -81,6 +82,8 @@ void expectSameRows(const QList<DocumentRow> &prepared, const QList<DocumentRow>
     }
 }
 
+using Form = PreparedRows::Form;
+
 void finishTurn()
 {
     for (int i = 0; i < 3; ++i)
@@ -88,31 +91,35 @@ void finishTurn()
 }
 
 // Read on another thread through a reader, the rows are those a fetch from the context gives,
-// once, and only for the kinds they were read for.
+// once, and only for the kinds they were read for; kept packed until taken, the same.
 TEST(PreparedRows, are_what_a_fetch_gives_handed_out_once)
 {
     SeededLibrary library;
-    PreparedRows prepared(library.context, kInvoiceKinds, BackgroundRead::readerOf(library.store));
-    EXPECT_FALSE(prepared.take({DocumentKind::quote}));
-    const std::optional<QList<DocumentRow>> rows = prepared.take(kInvoiceKinds);
-    ASSERT_TRUE(rows);
-    expectSameRows(*rows, library.fetched());
-    EXPECT_FALSE(prepared.take(kInvoiceKinds));
-    // Their texts were copied where they are kept, a client's name once for all its rows.
-    QHash<QString, const QChar *> names;
-    int shared = 0;
-    for (const DocumentRow &row : *rows) {
-        if (row.clientName.isEmpty())
-            continue;
-        const auto seen = names.constFind(row.clientName);
-        if (seen == names.constEnd()) {
-            names.insert(row.clientName, row.clientName.constData());
-        } else {
-            EXPECT_EQ(row.clientName.constData(), *seen) << row.number.toStdString();
-            ++shared;
+    for (const Form form : {Form::whole, Form::packed}) {
+        SCOPED_TRACE(int(form));
+        PreparedRows prepared(
+            library.context, kInvoiceKinds, BackgroundRead::readerOf(library.store), {}, form);
+        EXPECT_FALSE(prepared.take({DocumentKind::quote}));
+        const std::optional<QList<DocumentRow>> rows = prepared.take(kInvoiceKinds);
+        ASSERT_TRUE(rows);
+        expectSameRows(*rows, library.fetched());
+        EXPECT_FALSE(prepared.take(kInvoiceKinds));
+        // Their texts were copied where they are kept, a client's name once for all its rows.
+        QHash<QString, const QChar *> names;
+        int shared = 0;
+        for (const DocumentRow &row : *rows) {
+            if (row.clientName.isEmpty())
+                continue;
+            const auto seen = names.constFind(row.clientName);
+            if (seen == names.constEnd()) {
+                names.insert(row.clientName, row.clientName.constData());
+            } else {
+                EXPECT_EQ(row.clientName.constData(), *seen) << row.number.toStdString();
+                ++shared;
+            }
         }
+        EXPECT_GT(shared, 0);
     }
-    EXPECT_GT(shared, 0);
 }
 
 // A change of what the rows show, made after the read began and saved or not, here or by
@@ -131,17 +138,19 @@ TEST(PreparedRows, are_refused_after_a_change_they_would_miss)
         ASSERT_TRUE(rows);
         expectSameRows(*rows, library.fetched());
     }
+    // Each form in turn: changes of its own.
+    int round = 0;
     const std::function<void()> changes[] = {
-        [&] { library.clients[1]->setName(QStringLiteral("Zeta")); },
+        [&] { library.clients[1]->setName(QStringLiteral("Zeta %1").arg(round)); },
         [&] {
-            library.documents[7]->setTitle(QStringLiteral("Relaunch, part two"));
+            library.documents[7]->setTitle(QStringLiteral("Relaunch, part %1").arg(round));
             library.context->save();
         },
-        [&] { library.context->deleteObject(library.documents[9]); },
+        [&] { library.context->deleteObject(library.documents[9 + round]); },
         [&] {
             auto *payment = library.context->insertNew<Payment>();
             payment->setAmountMinorUnits(100);
-            payment->setDocument(library.documents[11]);
+            payment->setDocument(library.documents[20 + round]);
             library.context->save();
         },
         [&] {
@@ -153,13 +162,16 @@ TEST(PreparedRows, are_refused_after_a_change_they_would_miss)
             library.context->mergeChanges({{document->objectID()}, {}, {}});
         },
     };
-    for (const auto &change : changes) {
-        PreparedRows prepared(library.context, kInvoiceKinds, reader);
-        change();
-        finishTurn();
-        EXPECT_TRUE(prepared.isStale());
-        EXPECT_FALSE(prepared.take(kInvoiceKinds));
-        library.context->save();
+    for (const Form form : {Form::whole, Form::packed}) {
+        for (const auto &change : changes) {
+            PreparedRows prepared(library.context, kInvoiceKinds, reader, {}, form);
+            change();
+            finishTurn();
+            EXPECT_TRUE(prepared.isStale()) << int(form);
+            EXPECT_FALSE(prepared.take(kInvoiceKinds)) << int(form);
+            library.context->save();
+        }
+        ++round;
     }
     // Unsaved changes when the read would begin: nothing is read.
     library.documents[12]->setNumber(QStringLiteral("RE-9999"));
@@ -200,6 +212,38 @@ TEST(PreparedRows, copied_a_part_per_turn_are_announced_once_all_are_in)
         EXPECT_EQ(rows.has_value(), !changeWhileCopying);
         if (rows)
             expectSameRows(*rows, library.fetched());
+    }
+}
+
+// Packed rows are copied here at once when the read ends and wait, announced, for a list that
+// may come much later: then they are what a fetch gives, unless a change of what they show
+// came meanwhile.
+TEST(PreparedRows, kept_packed_wait_for_their_list_until_a_change_they_would_miss)
+{
+    SeededLibrary library;
+    const auto reader = BackgroundRead::readerOf(library.store);
+    const QList<DocumentKind> quotes {DocumentKind::quote};
+    Document *const quote = *std::find_if(library.documents.cbegin(), library.documents.cend(),
+        [](Document *document) { return document->kind() == DocumentKind::quote; });
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        int announced = 0;
+        PreparedRows prepared(
+            library.context, quotes, reader, [&announced] { ++announced; }, Form::packed);
+        QElapsedTimer waited;
+        waited.start();
+        while (announced == 0 && waited.elapsed() < 10'000)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(announced, 1);
+        if (changed) {
+            quote->setTitle(QStringLiteral("Changed while waiting"));
+            library.context->save();
+            finishTurn();
+        }
+        const std::optional<QList<DocumentRow>> rows = prepared.take(quotes);
+        EXPECT_EQ(rows.has_value(), !changed);
+        if (rows)
+            expectSameRows(*rows, library.fetched(quotes));
     }
 }
 

@@ -829,21 +829,28 @@ QList<Document *> DocumentsModel::documents(const QList<DocumentKind> &kinds) co
     return QuietFetch::all<Document>(m_context, request);
 }
 
-void DocumentsModel::prepareRows(
-    const QList<DocumentKind> &kinds, BackgroundRead::Opener open, std::function<void()> read)
+void DocumentsModel::prepareRows(const QList<DocumentKind> &kinds, BackgroundRead::Opener open,
+    std::function<void()> read, PreparedRows::Form form)
 {
     m_rowReader = open;
-    m_preparedRows
-        = std::make_unique<PreparedRows>(m_context, kinds, std::move(open), std::move(read));
+    // Dropping rows still being read would wait for them here.
+    std::erase_if(m_preparedRows, [&kinds](const auto &prepared) {
+        return prepared->kinds() == kinds || (prepared->isStale() && !prepared->isReading());
+    });
+    m_preparedRows.push_back(std::make_unique<PreparedRows>(
+        m_context, kinds, std::move(open), std::move(read), form));
 }
 
 bool DocumentsModel::readRowsAhead(const QList<DocumentKind> &kinds, std::function<void()> read)
 {
     // Rows read before are out of date; replacing rows still being read would wait for them here.
-    if (!m_rowReader || m_context->hasChanges() || (m_preparedRows && m_preparedRows->isReading()))
+    const bool reading = std::ranges::any_of(m_preparedRows, [&kinds](const auto &prepared) {
+        return prepared->kinds() == kinds && prepared->isReading();
+    });
+    if (!m_rowReader || m_context->hasChanges() || reading)
         return false;
-    m_preparedRows = std::make_unique<PreparedRows>(m_context, kinds, m_rowReader, std::move(read));
-    return !m_preparedRows->isStale();
+    prepareRows(kinds, m_rowReader, std::move(read));
+    return !m_preparedRows.back()->isStale();
 }
 
 QList<DocumentRow> DocumentsModel::rows(const QList<DocumentKind> &kinds) const
@@ -852,14 +859,17 @@ QList<DocumentRow> DocumentsModel::rows(const QList<DocumentKind> &kinds) const
         quint32 mask = 0;
         for (const DocumentKind kind : kinds)
             mask |= 1U << (quint32(rawValue(kind)) & 31U);
-        if (m_preparedRows) {
-            std::optional<QList<DocumentRow>> prepared = m_preparedRows->take(kinds);
-            if (m_preparedRows->isStale())
-                m_preparedRows.reset();
-            if (prepared) {
-                m_lastRowCounts.insert(mask, prepared->size());
-                return *std::move(prepared);
-            }
+        std::optional<QList<DocumentRow>> prepared;
+        for (const std::unique_ptr<PreparedRows> &ahead : m_preparedRows) {
+            if (ahead->kinds() == kinds)
+                prepared = ahead->take(kinds);
+        }
+        // Those taken go, and those out of date unless still being read (going would wait).
+        std::erase_if(m_preparedRows,
+            [](const auto &ahead) { return ahead->isStale() && !ahead->isReading(); });
+        if (prepared) {
+            m_lastRowCounts.insert(mask, prepared->size());
+            return *std::move(prepared);
         }
         const auto last = m_lastRowCounts.constFind(mask);
         QList<DocumentRow> rows = DocumentRow::fetch(m_context, kinds,

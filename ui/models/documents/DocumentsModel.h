@@ -368,8 +368,9 @@ public:
     // Reads the rows of `kinds` ahead on a thread of their own over a reader of the saved
     // library: the first rows(kinds) then takes them instead of reading the store, as long
     // as nothing they show changed meanwhile (PreparedRows). `read` runs once the read ended.
+    // Rows of other kinds read ahead stay; `form` is how they wait (PreparedRows::Form).
     void prepareRows(const QList<DocumentKind> &kinds, BackgroundRead::Opener open,
-        std::function<void()> read = {});
+        std::function<void()> read = {}, PreparedRows::Form form = PreparedRows::Form::whole);
     // The same again through the reader prepareRows() was given, for a list that must read
     // everything anew (another writer saved a great many documents); rows read ahead before and
     // not taken yet are dropped. False, and nothing begins, without that reader, while the
@@ -542,7 +543,8 @@ private:
         DocumentKind listKind, const QDateTime &today, bool searched) const;
 
     mutable QHash<quint32, qsizetype> m_lastRowCounts;
-    mutable std::unique_ptr<PreparedRows> m_preparedRows;
+    // At most one per set of kinds.
+    mutable std::vector<std::unique_ptr<PreparedRows>> m_preparedRows;
     // The reader prepareRows() was given, for reading ahead again.
     BackgroundRead::Opener m_rowReader;
     DocumentFilter m_invoiceFilter;
