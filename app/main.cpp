@@ -85,9 +85,12 @@
 
 int main(int argc, char **argv)
 {
-    // Two heaps for all threads: the app's other threads are short-lived readers and builders,
-    // and a heap of their own each would keep the pages their dropped texts left half used.
-    mallopt(M_ARENA_MAX, 2);
+    // Heaps enough for the threads that run at once (the reader, the index's builders, the
+    // window system's), so that none of them is handed the main thread's heap: with two, a
+    // reading or building thread worked there in some starts and not in others, and what it
+    // dropped lay among what the window keeps, leaving 10-15 MB of pages half used. The other
+    // heaps give their free pages back after each read (BackgroundRead::releaseFreePages).
+    mallopt(M_ARENA_MAX, 8);
     // Large blocks (a list's rows, an index's arrays) each get pages of their own, given back
     // when freed; otherwise the threshold climbs after the first and later ones are cut from
     // the heaps, whose holes then fill with small texts that keep the pages resident.
