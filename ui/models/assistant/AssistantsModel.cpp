@@ -9,6 +9,7 @@
 #include "core/values/Identity.h"
 #include "core/values/JSONError.h"
 #include "core/values/PlainText.h"
+#include "ui/models/assistant/LatestFileWriter.h"
 #include "ui/models/assistant/PendingAnswer.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/models/update/AppUpdates.h"
@@ -98,6 +99,8 @@ AssistantsModel::AssistantsModel(Context *context, Business *business, QSettings
     , m_activityPath(dataDirectory
               ? std::optional(QDir(*dataDirectory).filePath(QStringLiteral("Assistant Activity.json")))
               : std::nullopt)
+    , m_activityWriter(
+          m_activityPath ? std::make_unique<LatestFileWriter>(*m_activityPath) : nullptr)
 {
     m_enabled = m_settings->value(Keys::enabled(), false).toBool();
     m_access = accessFrom(m_settings->value(Keys::access())).value_or(AssistantAccess::drafts);
@@ -527,18 +530,21 @@ void AssistantsModel::loadActivity()
 
 void AssistantsModel::saveActivity() const
 {
-    if (!m_activityPath)
+    if (!m_activityWriter)
         return;
-    QJsonArray entries;
-    for (const Activity &entry : m_activity)
-        entries.append(activityJSON(entry));
-    // Failures are left for the next change to try again.
-    QSaveFile file(*m_activityPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(entries).toJson(QJsonDocument::Compact));
-    (void)file.commit();
+    // Made on the writer's thread too: 300 entries took a millisecond and more per call.
+    m_activityWriter->write([activity = m_activity] {
+        QJsonArray entries;
+        for (const Activity &entry : activity)
+            entries.append(activityJSON(entry));
+        return QJsonDocument(entries).toJson(QJsonDocument::Compact);
+    });
+}
+
+void AssistantsModel::waitForActivityFile()
+{
+    if (m_activityWriter)
+        m_activityWriter->wait();
 }
 
 void AssistantsModel::addActivity(Activity entry, bool cut)

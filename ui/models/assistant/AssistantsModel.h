@@ -25,6 +25,7 @@
 class Business;
 class Document;
 class Context;
+class LatestFileWriter;
 class MCPSession;
 class QSettings;
 namespace MoneyOverview {
@@ -111,6 +112,9 @@ public:
     [[nodiscard]] int connections() const { return m_connections; }
     // The activity file; none without a data directory.
     [[nodiscard]] const std::optional<QString> &activityPath() const { return m_activityPath; }
+    // Returns once the activity file holds the log as it is now: the file is written on a
+    // thread of its own after each change.
+    void waitForActivityFile();
 
     // Change the model only; the set operations below also store the value.
     void setEnabledValue(bool enabled);
@@ -241,6 +245,8 @@ private:
     // Looked up again once the duplicate clean-up merged it into another computer's.
     mutable Business *m_business;
     const std::optional<QString> m_activityPath;
+    // Writes the activity file; none without a path.
+    const std::unique_ptr<LatestFileWriter> m_activityWriter;
     QPointer<AssistantHost> m_host;
     QString m_helperPath;
     bool m_installed = false;

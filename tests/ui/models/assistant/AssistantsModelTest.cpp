@@ -598,6 +598,7 @@ TEST_F(AssistantsModelTest, the_log_keeps_changes_and_failures_newest_first_and_
     EXPECT_EQ(assistants->activity(), kept);
 
     assistants->clearActivity();
+    assistants->waitForActivityFile();
     QFile file(folder.filePath(QStringLiteral("Assistant Activity.json")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("[]"));

@@ -391,6 +391,7 @@ TEST_F(AssistantSettingsTest, the_activity_shows_the_newest_twenty_with_symbols_
     EXPECT_TRUE(pane->activityRows().isEmpty());
     EXPECT_TRUE(pane->emptyActivityText()->isVisible());
     EXPECT_FALSE(pane->clearButton()->isVisible());
+    model->waitForActivityFile();
     QFile file(*model->activityPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "[]");
