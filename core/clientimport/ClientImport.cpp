@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -68,11 +69,26 @@ Result cached(QHash<QString, Result> &cache, const QString &text, Lookup lookup)
 
 struct ClientImport::Lookups
 {
+    explicit Lookups(const QList<ClientField> &mapping);
+
+    // The column of each field, -1 for none: read for every field of every row.
+    std::array<qsizetype, allClientFields.size()> columns;
     QHash<QString, std::optional<QString>> countries;
     QHash<QString, std::optional<QString>> currencies;
-    QHash<QString, std::optional<DocumentLanguage>> languages;
+    // The language's code.
+    QHash<QString, std::optional<QString>> languages;
     QHash<QString, QString> kinds;
+
+    [[nodiscard]] qsizetype column(ClientField field) const { return columns[size_t(field)]; }
 };
+
+ClientImport::Lookups::Lookups(const QList<ClientField> &mapping)
+{
+    columns.fill(-1);
+    // Backwards, so that the leftmost column of a field wins.
+    for (qsizetype column = mapping.size() - 1; column >= 0; --column)
+        columns[size_t(mapping[column])] = column;
+}
 
 ClientImport::ClientImport(CSV csv)
     : m_csv(std::move(csv))
@@ -143,9 +159,8 @@ QStringList ClientImport::samples() const
     return result;
 }
 
-ClientImport::Value ClientImport::value(ClientField field, const QStringList &cells) const
+ClientImport::Value ClientImport::value(qsizetype column, const QStringList &cells)
 {
-    const qsizetype column = m_mapping.indexOf(field);
     if (column < 0 || column >= cells.size())
         return {};
     Value value {cells[column], false};
@@ -160,7 +175,7 @@ ClientImport::Value ClientImport::value(ClientField field, const QStringList &ce
 ClientImportRow ClientImport::makeRow(
     const QStringList &cells, int line, const QString &defaultCountry) const
 {
-    Lookups lookups;
+    Lookups lookups(m_mapping);
     ClientImportRow row;
     fillRow(row, cells, line, defaultCountry, lookups);
     return row;
@@ -171,7 +186,7 @@ void ClientImport::fillRow(ClientImportRow &row, const QStringList &cells, int l
 {
     bool hadNul = false;
     const auto read = [&](ClientField field) {
-        Value value = this->value(field, cells);
+        Value value = ClientImport::value(lookups.column(field), cells);
         hadNul = hadNul || value.hadNul;
         return std::move(value.text);
     };
@@ -231,7 +246,7 @@ void ClientImport::fillRow(ClientImportRow &row, const QStringList &cells, int l
         }).value_or(QString());
         if (row.countryCode.isEmpty())
             row.warnings.append(quoting(tr("Unknown country "), country, QString()));
-    } else if (!m_mapping.contains(ClientField::country)) {
+    } else if (lookups.column(ClientField::country) < 0) {
         row.countryCode = defaultCountry;
     }
 
@@ -246,10 +261,12 @@ void ClientImport::fillRow(ClientImportRow &row, const QStringList &cells, int l
 
     const QString language = read(ClientField::language);
     if (!language.isEmpty()) {
-        const auto documentLanguage = cached(lookups.languages, language,
-            [](const QString &text) { return ImportText::language(text); });
-        if (documentLanguage)
-            row.languageCode = rawValue(*documentLanguage);
+        const auto code = cached(lookups.languages, language, [](const QString &text) {
+            const auto documentLanguage = ImportText::language(text);
+            return documentLanguage ? std::optional(rawValue(*documentLanguage)) : std::nullopt;
+        });
+        if (code)
+            row.languageCode = *code;
         else
             row.warnings.append(quoting(
                 QString(), language, tr(" isn't a document language; the default is used")));
@@ -286,29 +303,32 @@ QList<ClientImportRow> ClientImport::preview(
     }
 
     const qsizetype first = m_hasHeaderRow ? 1 : 0;
-    Lookups lookups;
+    Lookups lookups(m_mapping);
     QList<ClientImportRow> result;
     result.reserve(std::max<qsizetype>(rows.size() - first, 0));
     for (qsizetype index = first; index < rows.size(); ++index) {
         ClientImportRow &row = result.emplaceBack();
         fillRow(row, rows[index], int(index + 1), defaultCountry, lookups);
-        const QString email = emailKey(row.email);
-        const QString name = ImportText::normalized(row.displayName());
+        // The row's name is its display name: a person's is composed of the name's parts.
+        Q_ASSERT(row.name == row.displayName());
+        QString email = emailKey(row.email);
+        QString name = ImportText::normalized(row.name);
+        // A key that is new grows its set; one look-up a key.
         if (email.isEmpty() && name.isEmpty()) {
             row.status = ClientImportRow::Status::empty();
         } else if (!email.isEmpty()) {
             // The address alone decides for a row that has one.
-            if (emails.contains(email)) {
+            const qsizetype known = emails.size();
+            emails.insert(std::move(email));
+            if (emails.size() == known)
                 row.status = ClientImportRow::Status::duplicate(row.email);
-            } else {
-                emails.insert(email);
-                if (!name.isEmpty())
-                    names.insert(name);
-            }
-        } else if (names.contains(name)) {
-            row.status = ClientImportRow::Status::duplicate(row.displayName());
+            else if (!name.isEmpty())
+                names.insert(std::move(name));
         } else {
-            names.insert(name);
+            const qsizetype known = names.size();
+            names.insert(std::move(name));
+            if (names.size() == known)
+                row.status = ClientImportRow::Status::duplicate(row.name);
         }
     }
     return result;

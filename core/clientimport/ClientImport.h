@@ -85,7 +85,8 @@ private:
         QString text;
         bool hadNul = false;
     };
-    [[nodiscard]] Value value(ClientField field, const QStringList &cells) const;
+    // The cell in `column` (-1 for none) without NUL characters.
+    [[nodiscard]] static Value value(qsizetype column, const QStringList &cells);
 
     CSV m_csv;
     bool m_hasHeaderRow = false;

@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace ImportText {
@@ -93,35 +94,13 @@ const QHash<QString, QString> &countryNames()
     return table;
 }
 
-bool isAscii(QStringView text)
+// Appends the key of text without ASCII characters.
+void appendKey(QString &key, QStringView text)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
-} // namespace
-
-QString normalized(QStringView text)
-{
-    // Most cells are ASCII, where the key is the lower-cased letters and digits.
-    if (isAscii(text)) {
-        QString key;
-        key.reserve(text.size());
-        for (QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u >= u'A' && u <= u'Z')
-                key.append(QChar(u + (u'a' - u'A')));
-            else if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9'))
-                key.append(c);
-        }
-        return key;
-    }
-
     QString unfolded = text.toString();
     if (unfolded.contains(QChar(0x00DF)))
         unfolded.replace(QChar(0x00DF), QStringLiteral("ss"));
     const QString decomposed = unfolded.normalized(QString::NormalizationForm_KD);
-    QString key;
-    key.reserve(decomposed.size());
     for (qsizetype i = 0; i < decomposed.size(); ++i) {
         char32_t scalar = decomposed[i].unicode();
         if (QChar::isHighSurrogate(scalar) && i + 1 < decomposed.size()
@@ -136,6 +115,57 @@ QString normalized(QStringView text)
         const char32_t folded = QChar::toCaseFolded(scalar);
         if (QChar::isLetterOrNumber(folded))
             key.append(QStringView(QChar::fromUcs4(folded)));
+    }
+}
+
+// The accented letters of European names recur in every other cell; their keys are worked
+// out once, each as it stands alone.
+constexpr char16_t latinKeysEnd = 0x0250;
+
+const std::array<QString, latinKeysEnd - 0x80> &latinKeys()
+{
+    static const std::array<QString, latinKeysEnd - 0x80> keys = [] {
+        std::array<QString, latinKeysEnd - 0x80> result;
+        for (char16_t u = 0x80; u < latinKeysEnd; ++u)
+            appendKey(result[u - 0x80], QStringView(&u, 1));
+        return result;
+    }();
+    return keys;
+}
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+} // namespace
+
+QString normalized(QStringView text)
+{
+    QString key;
+    key.reserve(text.size());
+    qsizetype index = 0;
+    while (index < text.size()) {
+        const char16_t u = text[index].unicode();
+        // Most characters are ASCII, whose key is the lower-cased letter or the digit.
+        if (u < 0x80) {
+            if (u >= u'A' && u <= u'Z')
+                key.append(QChar(u + (u'a' - u'A')));
+            else if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9'))
+                key.append(QChar(u));
+            ++index;
+            continue;
+        }
+        qsizetype end = index + 1;
+        while (end < text.size() && text[end].unicode() >= 0x80)
+            ++end;
+        // An ASCII character starts afresh: nothing before it decomposes, reorders or
+        // combines across it, so the key of the text is the keys of its pieces in a row.
+        if (end == index + 1 && u < latinKeysEnd)
+            key.append(latinKeys()[u - 0x80]);
+        else
+            appendKey(key, text.sliced(index, end - index));
+        index = end;
     }
     return key;
 }

@@ -21,7 +21,7 @@ bool isWhiteSpaceOrLineBreak(QChar c)
 }
 
 template<typename Predicate>
-QString trimmed(QStringView text, Predicate drop)
+QStringView trimmed(QStringView text, Predicate drop)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -29,19 +29,24 @@ QString trimmed(QStringView text, Predicate drop)
         ++begin;
     while (end > begin && drop(text[end - 1]))
         --end;
-    return text.mid(begin, end - begin).toString();
+    return text.mid(begin, end - begin);
 }
 
 } // namespace
 
 QString spacesAndTabs(QStringView text)
 {
+    return trimmed(text, isSpaceOrTab).toString();
+}
+
+QStringView spacesAndTabsView(QStringView text)
+{
     return trimmed(text, isSpaceOrTab);
 }
 
 QString whiteSpaceAndLineBreaks(QStringView text)
 {
-    return trimmed(text, isWhiteSpaceOrLineBreak);
+    return trimmed(text, isWhiteSpaceOrLineBreak).toString();
 }
 
 } // namespace TextTrim

@@ -16,6 +16,9 @@ namespace {
 
 bool isWhiteSpace(char32_t c)
 {
+    // The white space of ASCII, without a call for each character of every address.
+    if (c < 0x80)
+        return c == u' ' || (c >= 0x09 && c <= 0x0D);
     return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
@@ -27,15 +30,16 @@ char32_t firstCodePoint(QStringView character)
     return character.isEmpty() ? 0 : character[0].unicode();
 }
 
-// Calls `visit` with each user-perceived character until it returns false. ASCII text has
-// one character per code unit (a CR LF pair is white space either way), so it needs no
-// boundary analysis; e-mail addresses are checked for every row of an import.
+// Calls `visit` with the first code point and the units of each user-perceived character
+// until it returns false. ASCII text has one character per code unit (a CR LF pair is white
+// space either way), so it needs no boundary analysis; e-mail addresses are checked for
+// every row of an import.
 template<typename Visit>
 bool forEachCharacter(QStringView text, Visit visit)
 {
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
         for (qsizetype i = 0; i < text.size(); ++i) {
-            if (!visit(text.sliced(i, 1)))
+            if (!visit(char32_t(text[i].unicode()), text.sliced(i, 1)))
                 return false;
         }
         return true;
@@ -44,8 +48,11 @@ bool forEachCharacter(QStringView text, Visit visit)
     qsizetype start = 0;
     while (finder.toNextBoundary() != -1) {
         const qsizetype end = finder.position();
-        if (end > start && !visit(text.sliced(start, end - start)))
-            return false;
+        if (end > start) {
+            const QStringView character = text.sliced(start, end - start);
+            if (!visit(firstCodePoint(character), character))
+                return false;
+        }
         start = end;
     }
     return true;
@@ -86,19 +93,20 @@ int characterValue(QChar c)
 
 bool isValidEmail(QStringView text)
 {
-    const QString trimmed = TextTrim::spacesAndTabs(text);
+    const QStringView trimmed = TextTrim::spacesAndTabsView(text);
     qsizetype count = 0;
     qsizetype at = -1;
     qsizetype lastPoint = -1;
     // Counted in user-perceived characters; returns false to stop at a character that fails.
-    const auto visit = [&](QStringView character) {
-        if (isWhiteSpace(firstCodePoint(character)))
+    const auto visit = [&](char32_t first, QStringView character) {
+        if (isWhiteSpace(first))
             return false;
-        if (character == u"@") {
+        const bool single = character.size() == 1;
+        if (single && character[0] == u'@') {
             if (at >= 0)
                 return false;
             at = count;
-        } else if (character == u".") {
+        } else if (single && character[0] == u'.') {
             lastPoint = count;
         }
         ++count;
