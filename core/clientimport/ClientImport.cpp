@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 #include <array>
 
 namespace {
@@ -64,6 +65,33 @@ Result cached(QHash<QString, Result> &cache, const QString &text, Lookup lookup)
         return *found;
     return *cache.insert(text, lookup(text));
 }
+
+// The keys of duplicate detection, as views. A key that shares the text of a preview row is
+// not copied, and the set ends without visiting every key again.
+class KeySet
+{
+public:
+    explicit KeySet(qsizetype capacity) { m_views.reserve(capacity); }
+
+    void reserve(qsizetype capacity) { m_views.reserve(capacity); }
+    // Adds the non-empty `key`; false when it was there. The key is kept unless it shares
+    // the text of `source`, which outlives the set.
+    bool insert(QString key, const QString &source = QString())
+    {
+        const qsizetype known = m_views.size();
+        m_views.insert(QStringView(key));
+        if (m_views.size() == known)
+            return false;
+        if (key.constData() != source.constData())
+            m_kept.append(std::move(key));
+        return true;
+    }
+
+private:
+    QSet<QStringView> m_views;
+    // The keys that share no row's text; moving them keeps their text in place.
+    QList<QString> m_kept;
+};
 
 } // namespace
 
@@ -290,44 +318,57 @@ QList<ClientImportRow> ClientImport::preview(
     const QList<Client *> &existing, const QString &defaultCountry) const
 {
     const QList<QStringList> &rows = m_csv.rows();
-    // Every row may add a key; growing the sets row by row would rehash them again and again.
-    QSet<QString> emails;
-    QSet<QString> names;
-    emails.reserve(existing.size() + rows.size());
-    names.reserve(existing.size() + rows.size());
+    const qsizetype first = m_hasHeaderRow ? 1 : 0;
+    const qsizetype capacity = existing.size() + std::max<qsizetype>(rows.size() - first, 0);
+    KeySet emails(capacity);
     for (const Client *client : existing) {
         if (QString key = emailKey(client->email()); !key.isEmpty())
             emails.insert(std::move(key));
-        if (QString key = ImportText::normalized(client->name()); !key.isEmpty())
-            names.insert(std::move(key));
     }
 
-    const qsizetype first = m_hasHeaderRow ? 1 : 0;
-    Lookups lookups(m_mapping);
+    // Names decide only for rows without an address, so their keys wait for the first such
+    // row: a file where every row has one never works them out.
+    KeySet names(0);
+    bool namesReady = false;
+    // Rows whose name is still to be added, by index.
+    QList<qsizetype> unnamed;
     QList<ClientImportRow> result;
-    result.reserve(std::max<qsizetype>(rows.size() - first, 0));
+    const auto addName = [&names](const QString &name) {
+        if (QString key = ImportText::normalized(name); !key.isEmpty())
+            names.insert(std::move(key));
+    };
+    const auto readyNames = [&] {
+        if (namesReady)
+            return;
+        namesReady = true;
+        names.reserve(capacity);
+        for (const Client *client : existing)
+            addName(client->name());
+        for (const qsizetype index : std::as_const(unnamed))
+            addName(result.at(index).name);
+        unnamed = {};
+    };
+
+    Lookups lookups(m_mapping);
+    result.reserve(capacity - existing.size());
     for (qsizetype index = first; index < rows.size(); ++index) {
         ClientImportRow &row = result.emplaceBack();
         fillRow(row, rows[index], int(index + 1), defaultCountry, lookups);
         // The row's name is its display name: a person's is composed of the name's parts.
         Q_ASSERT(row.name == row.displayName());
-        QString email = emailKey(row.email);
-        QString name = ImportText::normalized(row.name);
-        // A key that is new grows its set; one look-up a key.
-        if (email.isEmpty() && name.isEmpty()) {
-            row.status = ClientImportRow::Status::empty();
-        } else if (!email.isEmpty()) {
+        if (QString email = emailKey(row.email); !email.isEmpty()) {
             // The address alone decides for a row that has one.
-            const qsizetype known = emails.size();
-            emails.insert(std::move(email));
-            if (emails.size() == known)
+            if (!emails.insert(std::move(email), row.email))
                 row.status = ClientImportRow::Status::duplicate(row.email);
-            else if (!name.isEmpty())
-                names.insert(std::move(name));
+            else if (namesReady)
+                addName(row.name);
+            else
+                unnamed.append(result.size() - 1);
+        } else if (QString name = ImportText::normalized(row.name); name.isEmpty()) {
+            row.status = ClientImportRow::Status::empty();
         } else {
-            const qsizetype known = names.size();
-            names.insert(std::move(name));
-            if (names.size() == known)
+            readyNames();
+            if (!names.insert(std::move(name)))
                 row.status = ClientImportRow::Status::duplicate(row.name);
         }
     }

@@ -275,6 +275,26 @@ TEST_F(ClientImportApply, duplicates_by_folded_address_with_punctuation_kept_els
             Status::newClient(), Status::duplicate("Baeckerei Schoen"), Status::newClient()}));
 }
 
+TEST_F(ClientImportApply, names_of_rows_with_an_address_mark_later_rows_without_one)
+{
+    const ClientImport import = plan("Name;Email\n"
+                                     "Anna;anna@x.com\n"
+                                     "ANNA;\n"
+                                     "Berta;\n"
+                                     "Carl;carl@x.com\n"
+                                     "carl;\n"
+                                     "Dora;DORA@x.com\n"
+                                     "Dora;dora@x.com\n"
+                                     "Dora;\n");
+
+    const QList<ClientImportRow> rows = import.preview({}, "");
+
+    EXPECT_EQ(statuses(rows),
+        QList<Status>({Status::newClient(), Status::duplicate("ANNA"), Status::newClient(),
+            Status::newClient(), Status::duplicate("carl"), Status::newClient(),
+            Status::duplicate("dora@x.com"), Status::duplicate("Dora")}));
+}
+
 TEST_F(ClientImportApply, rows_without_name_and_email_are_empty)
 {
     const ClientImport import = plan("Name;Email;Phone\nA;;\n;;+49 30 1\n");
