@@ -105,9 +105,7 @@ int64_t pointsInTitle(QStringView foldedTitle, QStringView word)
 // Dated entries first, the newest first; an absent date sorts as the most distant past.
 int64_t dateKey(const SearchItem &item)
 {
-    const std::optional<QDateTime> &date = item.date();
-    return date && date->isValid() ? date->toMSecsSinceEpoch()
-                                   : std::numeric_limits<int64_t>::min();
+    return item.dateKey();
 }
 
 // The locale's standard order with letter case deciding only between titles that are
@@ -270,8 +268,9 @@ struct RankedText
 RankedText rankedText(const SearchItem &item)
 {
     const QString title = item.foldedTitle();
-    const QString full = item.foldedText();
-    const QList<QStringView> pieces = spaceSeparated(QStringView(full).mid(title.size()));
+    // The folded text after its title: SearchItem::foldedText without folding the title again.
+    const QString rest = fold(item.subtitle()) + u' ' + fold(item.keywords());
+    const QList<QStringView> pieces = spaceSeparated(rest);
     // Longest first, each against the title and the pieces kept so far: a piece inside one
     // left out is inside the one that holds that.
     std::vector<qsizetype> order(size_t(pieces.size()));
@@ -292,7 +291,7 @@ RankedText rankedText(const SearchItem &item)
         }
     }
     QString text = title;
-    text.reserve(full.size());
+    text.reserve(title.size() + 1 + rest.size());
     for (qsizetype at = 0; at < pieces.size(); ++at) {
         if (kept[size_t(at)])
             text.append(u' ').append(pieces[at]);
@@ -515,13 +514,18 @@ void Ranking::insert(SearchItem item, int64_t place)
 
 qsizetype Ranking::find(const SearchItem &item, int64_t place) const
 {
+    // Within the run of the entry's date, by its place and key: the caller needn't know the
+    // title it was ranked by.
+    const Data &data = *d;
     const int64_t date = dateKey(item);
-    const qsizetype end = position(date, item.title(), place, false);
-    const QList<SearchItem> &items = d->items;
+    const auto first = std::lower_bound(
+        data.dates.begin(), data.dates.end(), date, [](int64_t a, int64_t b) { return a > b; });
+    const auto last = std::upper_bound(
+        first, data.dates.end(), date, [](int64_t a, int64_t b) { return a > b; });
     const SearchItem::Key key = item.key();
-    for (qsizetype at = position(date, item.title(), place, true); at < end; ++at) {
-        if (items[at].key() == key)
-            return at;
+    for (auto at = size_t(first - data.dates.begin()); at < size_t(last - data.dates.begin()); ++at) {
+        if (data.places[at] == place && data.items[qsizetype(at)].key() == key)
+            return qsizetype(at);
     }
     return -1;
 }
@@ -576,16 +580,8 @@ qsizetype Ranking::bytes() const
     qsizetype bytes = data.items.capacity() * qsizetype(sizeof(SearchItem)) + block(data.text)
         + qsizetype(data.dates.capacity() * sizeof(int64_t) + data.places.capacity() * sizeof(int64_t)
             + data.starts.capacity() * sizeof(qsizetype) + data.titleLengths.capacity() * sizeof(int32_t));
-    QSet<const QChar *> counted;
-    counted.reserve(data.items.size() * 3);
-    for (const SearchItem &item : data.items) {
-        for (const QString *text : {&item.keptID(), &item.title(), &item.subtitle(), &item.systemImage()}) {
-            if (text->isDetached() || !counted.contains(text->constData())) {
-                counted.insert(text->constData());
-                bytes += block(*text);
-            }
-        }
-    }
+    for (const SearchItem &item : data.items)
+        bytes += item.heapBytes();
     return bytes;
 }
 
@@ -639,18 +635,18 @@ void Ranking::update(const QList<Placed> &removed, QList<Placed> added)
             leaving[size_t(at)] = true;
     }
     const QCollator &collator = d->collator;
-    // Whether (date, title, place) of `a` comes before that of `b`.
-    const auto before = [&collator](int64_t aDate, const QString &aTitle, int64_t aPlace,
-                            int64_t bDate, const QString &bTitle, int64_t bPlace) {
+    // Whether (date, title, place) of `a` comes before that of `b`; the titles are read only
+    // where the dates tie.
+    const auto before = [&collator](int64_t aDate, const SearchItem &a, int64_t aPlace,
+                            int64_t bDate, const SearchItem &b, int64_t bPlace) {
         if (aDate != bDate)
             return aDate > bDate;
-        if (const int order = collator.compare(aTitle, bTitle); order != 0)
+        if (const int order = collator.compare(a.title(), b.title()); order != 0)
             return order < 0;
         return aPlace < bPlace;
     };
     std::sort(added.begin(), added.end(), [&](const Placed &a, const Placed &b) {
-        return before(dateKey(a.item), a.item.title(), a.place, dateKey(b.item), b.item.title(),
-            b.place);
+        return before(dateKey(a.item), a.item, a.place, dateKey(b.item), b.item, b.place);
     });
     const Data &old = *std::as_const(d);
     // Entries of data no copy shares are moved rather than copied.
@@ -682,8 +678,7 @@ void Ranking::update(const QList<Placed> &removed, QList<Placed> added)
         for (; next < added.size(); ++next) {
             const Placed &entry = added[next];
             const int64_t entryDate = dateKey(entry.item);
-            if (item && !before(entryDate, entry.item.title(), entry.place, date, item->title(),
-                            place))
+            if (item && !before(entryDate, entry.item, entry.place, date, *item, place))
                 break;
             const RankedText &folded = addedFolded[size_t(next)];
             append(entry.item, entryDate, entry.place, folded.text, folded.titleLength);

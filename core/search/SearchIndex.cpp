@@ -16,6 +16,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -113,7 +114,7 @@ SearchIndex::Built SearchIndex::make(Context *context, const QDateTime &now,
 
 SearchIndex::Placement SearchIndex::placementOf(const SearchEntries::Entry &entry)
 {
-    return {entry.place, entry.item.date(), entry.item.title()};
+    return {entry.place, entry.item.dateKey()};
 }
 
 void SearchIndex::adopt(Built built)
@@ -203,9 +204,7 @@ void SearchIndex::landSome()
          ++placed, ++landing.next) {
         SearchItem::Key key = landing.next.key();
         key.id = copies.text(key.id);
-        Placement placement = landing.next.value();
-        placement.title = copies.text(placement.title);
-        landing.copy.placements.insert(std::move(key), std::move(placement));
+        landing.copy.placements.insert(std::move(key), landing.next.value());
     }
     if (!ranked || landing.next != source.placements.cend()) {
         QMetaObject::invokeMethod(this, &SearchIndex::landSome, Qt::QueuedConnection);
@@ -362,10 +361,13 @@ void SearchIndex::replace(const QList<std::pair<QString, std::optional<SearchEnt
         const SearchItem::Key key = SearchItem::keyOf(id);
         const auto old = m_entries.constFind(key);
         if (old != m_entries.constEnd()) {
-            // Enough of the entry to find it in the ranking.
-            const SearchItem shown(id, SearchKind::action, old->title, {}, {}, {}, old->date, {});
-            if (entry && entry->place == old->place && entry->item.date() == old->date
-                && entry->item.title() == old->title && m_ranking.holds(entry->item, old->place))
+            // Enough of the entry to find it in the ranking: its id and date.
+            const std::optional<QDateTime> date = old->date == std::numeric_limits<int64_t>::min()
+                ? std::nullopt
+                : std::optional(QDateTime::fromMSecsSinceEpoch(old->date, Qt::UTC));
+            const SearchItem shown(id, SearchKind::action, {}, {}, {}, {}, date, {});
+            if (entry && entry->place == old->place && entry->item.dateKey() == old->date
+                && m_ranking.holds(entry->item, old->place))
                 continue;
             removed.append({shown, old->place});
             m_entries.erase(old);

@@ -66,13 +66,12 @@ signals:
     void built();
 
 private:
-    // What places an entry in the ranking, kept by entry id to find it there again; the
-    // entry itself lives in the ranking alone.
+    // What finds an entry in the ranking again, kept by entry id: its place and date (as
+    // SearchItem::dateKey); the entry itself lives in the ranking alone.
     struct Placement
     {
         int64_t place = 0;
-        std::optional<QDateTime> date;
-        QString title; // shares the entry's text
+        int64_t date = 0;
     };
     using Placements = QHash<SearchItem::Key, Placement>;
 

@@ -335,19 +335,19 @@ TEST(QuickSearchRanking, keeps_each_entrys_text_once)
     EXPECT_TRUE(ranking.results(QStringLiteral("acme100"), 6, 30).isEmpty());
 }
 
-// The heap a ranking reports counts a text its entries share once.
-TEST(QuickSearchRanking, counts_shared_texts_once)
+// The heap a ranking reports counts what its entries hold.
+TEST(QuickSearchRanking, counts_its_entries_texts)
 {
-    const QString shared = QString::fromLatin1("A subtitle long enough to count");
+    const QString subtitle = QString::fromLatin1("A subtitle long enough to count");
     const auto twoEntries = [&](const QString &second) {
-        return QuickSearch::Ranking({entry(QStringLiteral("a"), SearchKind::client, "A", shared),
+        return QuickSearch::Ranking({entry(QStringLiteral("a"), SearchKind::client, "A", subtitle),
             entry(QStringLiteral("b"), SearchKind::client, "B", second)});
     };
-    const qsizetype sharing = twoEntries(shared).bytes();
-    const qsizetype apart = twoEntries(QString(shared.data(), shared.size())).bytes();
+    const qsizetype shorter = twoEntries(QString()).bytes();
+    const qsizetype longer = twoEntries(subtitle).bytes();
 
-    EXPECT_GT(sharing, 0);
-    EXPECT_GE(apart - sharing, 2 * shared.size());
+    EXPECT_GT(shorter, 0);
+    EXPECT_GE(longer - shorter, 2 * subtitle.size());
 }
 
 TEST(QuickSearchRanking, keeps_its_order_as_entries_leave_and_join)

@@ -1,5 +1,11 @@
 #include "core/search/SearchItem.h"
 
+#include "core/store/BackgroundRead.h"
+
+#include <QTimeZone>
+
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,6 +125,81 @@ TEST(SearchItem, equality_and_hash_cover_every_field)
         EXPECT_NE(fields.item(), item) << row.name;
         EXPECT_NE(qHash(fields.item()), qHash(item)) << row.name;
     }
+}
+
+// An entry packs its texts and date: each reads back as given, whatever its characters.
+TEST(SearchItem, reads_every_field_back_as_given)
+{
+    const QString loneSurrogate = QString(QChar(0xd83d)) + QStringLiteral("x");
+    const struct
+    {
+        const char *name;
+        QString title;
+        QString subtitle;
+    } texts[] = {
+        {"ascii", QStringLiteral("INV-2024-001"), QStringLiteral("Acme")},
+        {"latin1", QString::fromUtf16(u"Müller"), QString::fromUtf16(u"Straße · €100.00")},
+        {"wide", QString::fromUtf16(u"東京 株式会社"), QString::fromUtf16(u"🧾 Ünïcode")},
+        {"lone_surrogate_title", loneSurrogate, QStringLiteral("plain")},
+        {"lone_surrogate_subtitle", QString::fromUtf16(u"Ä"), loneSurrogate},
+        {"empty_title", QString(), QStringLiteral("only a subtitle")},
+        {"empty_subtitle", QStringLiteral("only a title"), QString()},
+    };
+    for (const auto &row : texts) {
+        Fields fields;
+        fields.title = row.title;
+        fields.subtitle = row.subtitle;
+        const SearchItem item = fields.item();
+        EXPECT_EQ(item.title(), row.title) << row.name;
+        EXPECT_EQ(item.subtitle(), row.subtitle) << row.name;
+        EXPECT_EQ(item.copied(*std::make_unique<BackgroundRead::Copies>()), item) << row.name;
+    }
+    // The same characters split elsewhere between title and subtitle make another entry.
+    Fields ab;
+    ab.title = QStringLiteral("ab");
+    ab.subtitle = QStringLiteral("c");
+    Fields a = ab;
+    a.title = QStringLiteral("a");
+    a.subtitle = QStringLiteral("bc");
+    EXPECT_NE(ab.item(), a.item());
+
+    const QDateTime local(QDate(2026, 3, 29), QTime(2, 30), QTimeZone("Europe/Berlin"));
+    for (const std::optional<QDateTime> &date :
+        {std::optional<QDateTime>(), std::optional(QDateTime()), std::optional(local),
+            std::optional(QDateTime::fromMSecsSinceEpoch(-86'400'001, Qt::UTC))}) {
+        Fields fields;
+        fields.date = date;
+        const SearchItem item = fields.item();
+        EXPECT_EQ(item.date().has_value(), date.has_value());
+        if (date) {
+            EXPECT_EQ(item.date()->isValid(), date->isValid());
+            EXPECT_EQ(*item.date(), *date);
+        }
+    }
+
+    // More image names than an entry numbers: each still reads back.
+    QList<SearchItem> items;
+    for (int i = 0; i < 300; ++i) {
+        Fields fields;
+        fields.systemImage = QStringLiteral("image.%1").arg(i);
+        items.append(fields.item());
+    }
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(items[i].systemImage(), QStringLiteral("image.%1").arg(i)) << i;
+
+    Fields fields;
+    fields.id = QStringLiteral("action-New Invoice");
+    fields.recordID.reset();
+    const SearchItem action = fields.item();
+    EXPECT_EQ(action.id(), fields.id);
+    EXPECT_EQ(action.recordID(), std::nullopt);
+    EXPECT_EQ(action.keywords(), fields.keywords);
+    const SearchItem bare = action.withoutKeywords();
+    EXPECT_EQ(bare.keywords(), QString());
+    EXPECT_EQ(bare.id(), fields.id);
+    EXPECT_EQ(bare.systemImage(), fields.systemImage);
+    EXPECT_EQ(bare.title(), fields.title);
+    EXPECT_EQ(bare.subtitle(), fields.subtitle);
 }
 
 } // namespace
