@@ -8,7 +8,8 @@
 #include <QCollator>
 #include <QHash>
 #include <QSet>
-#include <QStringMatcher>
+#include <QByteArrayMatcher>
+#include <QByteArrayView>
 #include <QThread>
 
 #include <unicode/uchar.h>
@@ -85,7 +86,20 @@ static_assert(kTitlePoints % kPointStep == 0 && kPrefixPoints % kPointStep == 0
     && kWordStartPoints % kPointStep == 0 && kInTitlePoints % kPointStep == 0
     && kElsewherePoints % kPointStep == 0);
 
-int64_t pointsInTitle(QStringView foldedTitle, QStringView word)
+bool startsWord(QChar before)
+{
+    return before == u' ' || before == u'-';
+}
+
+bool startsWord(char before)
+{
+    return before == ' ' || before == '-';
+}
+
+// Over folded texts as UTF-16 or UTF-8 alike: a UTF-8 word matches only whole characters,
+// and a space or hyphen is one byte that no other character's bytes hold.
+template<typename View>
+int64_t pointsInTitle(View foldedTitle, View word)
 {
     if (foldedTitle == word)
         return kTitlePoints;
@@ -96,7 +110,7 @@ int64_t pointsInTitle(QStringView foldedTitle, QStringView word)
         return kElsewherePoints;
     // Every occurrence, overlapping ones too: any one after a space or hyphen starts a word.
     for (; at >= 0; at = foldedTitle.indexOf(word, at + 1)) {
-        if (at > 0 && (foldedTitle[at - 1] == u' ' || foldedTitle[at - 1] == u'-'))
+        if (at > 0 && startsWord(foldedTitle[at - 1]))
             return kWordStartPoints;
     }
     return kInTitlePoints;
@@ -253,11 +267,11 @@ QStringList words(const QString &query)
 
 namespace {
 
-// What a ranking keeps of an entry to look for words in: its folded text, and the length of
-// the folded title that the text starts with.
+// What a ranking keeps of an entry to look for words in: its folded text in UTF-8, and the
+// length in bytes of the folded title that the text starts with.
 struct RankedText
 {
-    QString text;
+    QByteArray text;
     int32_t titleLength = 0;
 };
 
@@ -296,8 +310,7 @@ RankedText rankedText(const SearchItem &item)
         if (kept[size_t(at)])
             text.append(u' ').append(pieces[at]);
     }
-    text.squeeze();
-    return {text, int32_t(title.size())};
+    return {text.toUtf8(), int32_t(title.toUtf8().size())};
 }
 
 const SearchItem &itemOf(const SearchItem &item)
@@ -341,7 +354,7 @@ std::optional<int64_t> score(const SearchItem &item, const QStringList &words)
     for (const QString &word : words) {
         if (!item.foldedText().contains(word))
             return std::nullopt;
-        sum += pointsInTitle(item.foldedTitle(), word);
+        sum += pointsInTitle(QStringView(item.foldedTitle()), QStringView(word));
     }
     return sum;
 }
@@ -451,7 +464,7 @@ void Ranking::build(QList<SearchItem> items, std::vector<int64_t> places)
         data.places.push_back(key.place);
         data.titleLengths.push_back(entry.titleLength);
         data.starts.push_back(data.text.size());
-        data.text.append(entry.text).append(u'\n');
+        data.text.append(entry.text).append('\n');
         if (own)
             data.items.append(std::move(own[key.index]).withoutKeywords());
         else
@@ -500,7 +513,7 @@ void Ranking::insert(SearchItem item, int64_t place)
     Data &data = *d; // detaches from copies handed out
     data.narrowing.clear();
     const RankedText folded = rankedText(item);
-    const QString entryText = folded.text + u'\n';
+    const QByteArray entryText = folded.text + '\n';
     const qsizetype textAt = data.starts[size_t(at)];
     data.text.insert(textAt, entryText);
     data.starts.insert(data.starts.begin() + at, textAt);
@@ -565,16 +578,16 @@ bool Ranking::copyEntries(Ranking &into, BackgroundRead::Copies &copies, qsizety
         copied.append(items.at(i).copied(copies));
     const std::vector<qsizetype> &starts = d->starts;
     if (end > begin)
-        data.text.append(QStringView(d->text).mid(
+        data.text.append(QByteArrayView(d->text).sliced(
             starts[size_t(begin)], starts[size_t(end)] - starts[size_t(begin)]));
     return copied.size() == items.size();
 }
 
 qsizetype Ranking::bytes() const
 {
-    // A text's block: its header, its characters and the closing null, in 16-byte steps.
-    const auto block = [](const QString &text) -> qsizetype {
-        return text.capacity() == 0 ? 0 : (16 + 2 * (text.capacity() + 1) + 15) / 16 * 16;
+    // A text's block: its header, its bytes and the closing null, in 16-byte steps.
+    const auto block = [](const QByteArray &text) -> qsizetype {
+        return text.capacity() == 0 ? 0 : (16 + text.capacity() + 1 + 15) / 16 * 16;
     };
     const Data &data = *d;
     qsizetype bytes = data.items.capacity() * qsizetype(sizeof(SearchItem)) + block(data.text)
@@ -585,17 +598,22 @@ qsizetype Ranking::bytes() const
     return bytes;
 }
 
-QStringView Ranking::foldedText(qsizetype at) const
+QByteArrayView Ranking::foldedBytes(qsizetype at) const
 {
     const qsizetype start = d->starts[size_t(at)];
-    return QStringView(d->text).mid(start, d->starts[size_t(at) + 1] - start - 1);
+    return QByteArrayView(d->text).sliced(start, d->starts[size_t(at) + 1] - start - 1);
+}
+
+QString Ranking::foldedText(qsizetype at) const
+{
+    return QString::fromUtf8(foldedBytes(at));
 }
 
 bool Ranking::holds(const SearchItem &item, int64_t place) const
 {
     const qsizetype at = find(item, place);
     return at >= 0 && d->items[at] == item.withoutKeywords()
-        && foldedText(at) == rankedText(item).text;
+        && foldedBytes(at) == QByteArrayView(rankedText(item).text);
 }
 
 bool Ranking::remove(const SearchItem &item, int64_t place)
@@ -665,7 +683,7 @@ void Ranking::update(const QList<Placed> &removed, QList<Placed> added)
         length += entry.text.size() + 1;
     merged->text.reserve(length);
     const auto append = [merged](SearchItem item, int64_t date, int64_t place,
-                            QStringView text, int32_t titleLength) {
+                            QByteArrayView text, int32_t titleLength) {
         merged->titleLengths.push_back(titleLength);
         merged->items.append(std::move(item).withoutKeywords());
         merged->dates.push_back(date);
@@ -682,7 +700,7 @@ void Ranking::update(const QList<Placed> &removed, QList<Placed> added)
                 break;
             const RankedText &folded = addedFolded[size_t(next)];
             append(entry.item, entryDate, entry.place, folded.text, folded.titleLength);
-            merged->text.append(u'\n');
+            merged->text.append('\n');
         }
     };
     for (qsizetype i = 0; i < old.items.size(); ++i) {
@@ -690,7 +708,7 @@ void Ranking::update(const QList<Placed> &removed, QList<Placed> added)
             continue;
         addUpTo(&old.items[i], old.dates[size_t(i)], old.places[size_t(i)]);
         append(own ? std::move(own[i]) : old.items[i], old.dates[size_t(i)], old.places[size_t(i)],
-            QStringView(old.text).mid(
+            QByteArrayView(old.text).sliced(
                 old.starts[size_t(i)], old.starts[size_t(i) + 1] - old.starts[size_t(i)]),
             old.titleLengths[size_t(i)]);
     }
@@ -745,18 +763,19 @@ void Ranking::ranked(const QStringList &queryWords,
             matching.assign(data.narrowing.matching.begin(), data.narrowing.matching.end());
     }
     for (qsizetype w = 0; w < queryWords.size(); ++w) {
-        const QString &word = queryWords[w];
-        const QStringMatcher matcher(word, Qt::CaseSensitive);
-        // A first keystroke's single letter is in nearly every entry: the plain character search
+        const QByteArray word = queryWords[w].toUtf8();
+        const QByteArrayMatcher matcher(word);
+        // A first keystroke's single letter is in nearly every entry: the plain byte search
         // runs over the text in wide steps where the matcher's skip table would go one by one.
         const auto nextAt = [&](qsizetype from) {
-            return word.size() == 1 ? QStringView(data.text).indexOf(word.front(), from)
+            return word.size() == 1 ? QByteArrayView(data.text).indexOf(word.front(), from)
                                     : matcher.indexIn(data.text, from);
         };
         const auto found = [&](size_t entry) {
             matchedWords[entry] = int32_t(w + 1);
             points[entry] += pointsInTitle(
-                QStringView(data.text).mid(data.starts[entry], data.titleLengths[entry]), word);
+                QByteArrayView(data.text).sliced(data.starts[entry], data.titleLengths[entry]),
+                QByteArrayView(word));
         };
         if (!narrowed && (w == 0 || matching.size() * 4 > count)) {
             size_t entry = 0;
@@ -775,7 +794,7 @@ void Ranking::ranked(const QStringList &queryWords,
             const auto missing = [&](int32_t entry) {
                 const auto start = data.starts[size_t(entry)];
                 if (matcher.indexIn(
-                        QStringView(data.text).mid(start, data.starts[size_t(entry) + 1] - start))
+                        QByteArrayView(data.text).sliced(start, data.starts[size_t(entry) + 1] - start))
                     < 0)
                     return true;
                 found(size_t(entry));

@@ -2,6 +2,8 @@
 
 #include "core/search/SearchItem.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QCollator>
 #include <QList>
 #include <QSharedData>
@@ -79,7 +81,7 @@ public:
     // shared among entries once.
     [[nodiscard]] qsizetype bytes() const;
     // The folded text the entry at `at` is found by: its title, subtitle and keywords.
-    [[nodiscard]] QStringView foldedText(qsizetype at) const;
+    [[nodiscard]] QString foldedText(qsizetype at) const;
 
     // Adds the entry at its place in the tie order.
     void insert(SearchItem item, int64_t place);
@@ -105,10 +107,11 @@ private:
         QList<SearchItem> items; // in the tie order
         std::vector<int64_t> dates;
         std::vector<int64_t> places;
-        // In that order: the folded texts, each closed by a line break, which no word holds,
-        // so that a word is looked for in one pass; where each starts (and the text's
-        // length); the length of its folded title, which the text starts with.
-        QString text;
+        // In that order: the folded texts in UTF-8 (half the bytes of UTF-16 for most
+        // texts), each closed by a line break, which no word holds, so that a word is looked
+        // for in one pass; where each starts (and the text's length); the length of its
+        // folded title, which the text starts with. All in bytes.
+        QByteArray text;
         std::vector<qsizetype> starts;
         std::vector<int32_t> titleLengths;
         // The last query's words and the entries holding them all: a query that only grows
@@ -133,6 +136,7 @@ private:
     // it answers false.
     void ranked(const QStringList &queryWords,
         const std::function<bool(const SearchItem &, int64_t)> &take) const;
+    [[nodiscard]] QByteArrayView foldedBytes(qsizetype at) const;
     // The position of the entry `item` holds at `place`, or -1.
     [[nodiscard]] qsizetype find(const SearchItem &item, int64_t place) const;
     // The first position whose entry comes after (date, title, place), or at it with `atOrAfter`.

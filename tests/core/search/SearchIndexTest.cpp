@@ -209,7 +209,7 @@ QList<std::pair<SearchItem, QString>> entriesOf(const QuickSearch::Ranking &rank
 {
     QList<std::pair<SearchItem, QString>> entries;
     for (qsizetype i = 0; i < ranking.size(); ++i)
-        entries.append({ranking.items()[i], ranking.foldedText(i).toString()});
+        entries.append({ranking.items()[i], ranking.foldedText(i)});
     return entries;
 }
 
