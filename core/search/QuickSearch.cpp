@@ -8,6 +8,7 @@
 #include <QCollator>
 #include <QHash>
 #include <QSet>
+#include <QStringEncoder>
 #include <QByteArrayMatcher>
 #include <QByteArrayView>
 #include <QThread>
@@ -304,13 +305,21 @@ RankedText rankedText(const SearchItem &item)
             keptSoFar.push_back(at);
         }
     }
-    QString text = title;
-    text.reserve(title.size() + 1 + rest.size());
+    // Written into one block of the most UTF-8 can take, then cut to size.
+    QByteArray text(3 * (title.size() + 1 + rest.size()), Qt::Uninitialized);
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    char *const begin = text.data();
+    char *end = encoder.appendToBuffer(begin, title);
+    const auto titleLength = int32_t(end - begin);
     for (qsizetype at = 0; at < pieces.size(); ++at) {
-        if (kept[size_t(at)])
-            text.append(u' ').append(pieces[at]);
+        if (kept[size_t(at)]) {
+            *end++ = ' ';
+            end = encoder.appendToBuffer(end, pieces[at]);
+        }
     }
-    return {text.toUtf8(), int32_t(title.toUtf8().size())};
+    text.truncate(end - begin);
+    text.squeeze();
+    return {text, titleLength};
 }
 
 const SearchItem &itemOf(const SearchItem &item)

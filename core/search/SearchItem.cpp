@@ -6,6 +6,7 @@
 
 #include <QHashFunctions>
 #include <QMutex>
+#include <QStringEncoder>
 
 #include <array>
 #include <cstring>
@@ -27,17 +28,22 @@ public:
     {
         if (name.isEmpty())
             return 0;
+        // Entries made one after another mostly show the same image: the thread's last
+        // number is checked first, its name being fixed once handed out.
+        thread_local uint8_t last = 0;
+        if (last != 0 && m_names[last] == name)
+            return last;
         QMutexLocker lock(&m_mutex);
         const int count = m_count.loadRelaxed();
         for (int number = 1; number < count; ++number) {
             if (m_names[size_t(number)] == name)
-                return uint8_t(number);
+                return last = uint8_t(number);
         }
         if (count == int(m_names.size()))
             return 0;
         m_names[size_t(count)] = name;
         m_count.storeRelease(count + 1);
-        return uint8_t(count);
+        return last = uint8_t(count);
     }
 
     [[nodiscard]] const QString &name(uint8_t number) const { return m_names[number]; }
@@ -127,16 +133,15 @@ SearchItem::SearchItem(QString id, SearchKind kind, QString title, QString subti
         m_texts.reserve(m_titleBytes + subtitle.size() * 2);
         m_texts.append(reinterpret_cast<const char *>(title.constData()), title.size() * 2)
             .append(reinterpret_cast<const char *>(subtitle.constData()), subtitle.size() * 2);
-    } else {
-        const QByteArray titleText = title.toUtf8();
-        const QByteArray subtitleText = subtitle.toUtf8();
-        m_titleBytes = int32_t(titleText.size());
-        if (subtitleText.isEmpty()) {
-            m_texts = titleText;
-        } else {
-            m_texts.reserve(titleText.size() + subtitleText.size());
-            m_texts.append(titleText).append(subtitleText);
-        }
+    } else if (!title.isEmpty() || !subtitle.isEmpty()) {
+        // Written into one block of the most UTF-8 can take, then cut to size in place.
+        m_texts.resize(3 * (title.size() + subtitle.size()));
+        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        char *const begin = m_texts.data();
+        char *end = encoder.appendToBuffer(begin, title);
+        m_titleBytes = int32_t(end - begin);
+        end = encoder.appendToBuffer(end, subtitle);
+        m_texts.truncate(end - begin);
     }
     if (m_texts.capacity() > m_texts.size())
         m_texts.squeeze();
