@@ -147,17 +147,30 @@ void AppDelegate::launch()
     // Decides now, on the store as it was at start, whether the welcome opens.
     (void)m_environment->onboarding();
     StartupTrace::mark("onboarding");
-    // Other writers' changes since the last run reach the main context, and records made
-    // twice are merged once; from here on every change another writer saves follows.
-    if (SyncCoordinator *const sync = m_environment->syncCoordinator())
-        sync->start();
+    // Other writers' changes since the last run reach the main context; from here on every
+    // change another writer saves follows. Records made twice are merged with the deferred
+    // work: finding them reads every record, which the first frame doesn't wait for.
+    QPointer<SyncCoordinator> sync = m_environment->syncCoordinator();
+    if (sync)
+        sync->startWatching();
     // This computer's changes go out and the others' come in through the sync folder.
     if (SyncEngine *const engine = m_environment->syncEngine())
         engine->start();
     StartupTrace::mark("sync");
 
-    startNotifications();
+    std::function<void()> notificationWork = startNotifications();
     StartupTrace::mark("notifications");
+    // Merged before the badge counts and the scheduler makes invoices.
+    auto work = [sync, notificationWork = std::move(notificationWork)] {
+        if (sync)
+            (void)sync->cleanUpNow();
+        if (notificationWork)
+            notificationWork();
+    };
+    if (m_defer)
+        m_defer(std::move(work));
+    else
+        work();
     // Calls are served from the event loop on, when the window exists.
     startAssistantServer();
 
@@ -180,12 +193,12 @@ void AppDelegate::startAssistantServer()
     }
 }
 
-void AppDelegate::startNotifications()
+std::function<void()> AppDelegate::startNotifications()
 {
     NotificationService *const notifications = m_environment->notifications();
     StartupTrace::mark("notification service");
     if (!notifications)
-        return;
+        return {};
     if (DesktopNotifications *const desktop = m_environment->desktopNotifications()) {
         NotificationService::post() = [desktop = QPointer<DesktopNotifications>(desktop)](
                                           const PlannedNotification &notification,
@@ -211,10 +224,6 @@ void AppDelegate::startNotifications()
         }
         StartupTrace::mark("recurring scheduler");
     };
-    if (m_defer)
-        m_defer(std::move(work));
-    else
-        work();
     notifications->open = [environment = m_environment](std::optional<QUuid> recordID,
                               std::optional<PlannedNotification::Kind> kind) {
         // While locked the click only brings the lock screen forward.
@@ -229,6 +238,7 @@ void AppDelegate::startNotifications()
                 environment->openFromNotification(recordID, documents, kind);
         });
     };
+    return work;
 }
 
 void AppDelegate::applyAppearance()

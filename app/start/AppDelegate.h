@@ -45,9 +45,10 @@ public:
         m_interruption = std::move(interrupted);
     }
 
-    // Hands launch()'s work that the first paint doesn't need (the taskbar badge's count and the
-    // recurring scheduler's catch-up, which read every invoice) to `defer`, which runs it later;
-    // unset, launch() does it at once.
+    // Hands launch()'s work that the first paint doesn't need (merging records that two
+    // computers made twice, the taskbar badge's count and the recurring scheduler's catch-up,
+    // which read every record or invoice) to `defer`, which runs it later; unset, launch()
+    // does it at once.
     using Deferral = std::function<void(std::function<void()> work)>;
     void setDeferral(Deferral defer) { m_defer = std::move(defer); }
 
@@ -73,7 +74,8 @@ private:
     void willTerminate();
     void commitData(QSessionManager &manager);
     void applyAppearance();
-    void startNotifications();
+    // Sets the notifications up; returns what waits for the first paint (badge, scheduler).
+    std::function<void()> startNotifications();
     void startAssistantServer();
 
     const QPointer<AppEnvironment> m_environment;

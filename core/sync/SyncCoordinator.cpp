@@ -26,8 +26,13 @@ SyncCoordinator::~SyncCoordinator()
 
 void SyncCoordinator::start()
 {
-    m_remoteChanges->start();
+    startWatching();
     (void)cleanUpNow();
+}
+
+void SyncCoordinator::startWatching()
+{
+    m_remoteChanges->start();
 }
 
 Deduplicator::Report SyncCoordinator::cleanUpNow()

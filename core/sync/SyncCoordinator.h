@@ -37,6 +37,8 @@ public:
 
     // Starts the remote changes, then cleans up once.
     void start();
+    // Starts the remote changes only; the caller runs the first clean-up (cleanUpNow) later.
+    void startWatching();
     // Cancels a pending clean-up and runs one now. Only when something was merged, tells
     // onCleanup and saves (a failed save is left to the autosaver).
     Deduplicator::Report cleanUpNow();

@@ -29,8 +29,10 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 #include <QWidget>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -396,6 +398,39 @@ TEST_F(AppDelegateTest, a_deferral_holds_the_scheduler_until_its_work_runs)
     deferred();
 
     EXPECT_TRUE(environment->recurringScheduler()->isStarted());
+}
+
+// Two computers made one document; the merge waits for the deferred work, then runs.
+TEST_F(AppDelegateTest, a_deferral_holds_the_merge_of_records_made_twice_until_its_work_runs)
+{
+    const QUuid shared = QUuid::createUuid();
+    {
+        QDir().mkpath(sandbox.defaultDataDirectory());
+        Store earlier(
+            DataModel::model(), Store::Location::directory(sandbox.defaultDataDirectory()));
+        for (const int day : {1, 2}) {
+            auto *copy = earlier.viewContext()->insertNew<Document>();
+            copy->setUuid(shared);
+            copy->setCreatedAt(QDateTime(QDate(2025, 3, day), QTime(9, 0), Qt::UTC));
+        }
+        earlier.save();
+    }
+    const auto copies = [this, &shared] {
+        FetchRequest all;
+        all.entityName = QString::fromLatin1(Document::entityName);
+        const QList<Document *> documents
+            = environment->store()->viewContext()->fetchAs<Document>(all);
+        return std::count_if(documents.cbegin(), documents.cend(),
+            [&shared](const Document *document) { return document->uuid() == shared; });
+    };
+    std::function<void()> deferred;
+    start({}, false, [&deferred](std::function<void()> work) { deferred = std::move(work); });
+    EXPECT_EQ(copies(), 2);
+    ASSERT_TRUE(deferred);
+
+    deferred();
+
+    EXPECT_EQ(copies(), 1);
 }
 
 TEST_F(AppDelegateTest, a_mode_ends_without_the_last_save)
