@@ -54,6 +54,7 @@
 #include "ui/models/notify/NotificationService.h"
 #include "ui/views/main/FileDialogPanels.h"
 #include "ui/views/main/RootView.h"
+#include "ui/views/main/Sidebar.h"
 #include "ui/views/main/ScreenHeader.h"
 #include "ui/models/time/TimeEntriesSource.h"
 #include "ui/views/reports/OverviewView.h"
@@ -167,6 +168,10 @@ int main(int argc, char **argv)
     delegate.setDeferral([&afterFirstPaint](std::function<void()> work) {
         afterFirstPaint = std::move(work);
     });
+    // The store waits for the library's check, which is likely still reading the file:
+    // meanwhile what the window's first frame needs from the icon theme and fonts is loaded.
+    Sidebar::prepare();
+    StartupTrace::mark("sidebar prepared");
     // Launching installs the SIGTERM handler before the store opens, so the window is made
     // after it and shows the store's error, if any.
     delegate.launch();

@@ -6,6 +6,8 @@
 
 #include "ui/models/navigation/Navigator.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
@@ -54,6 +56,11 @@ QLabel *passiveLabel(QWidget *parent)
     return label;
 }
 
+QIcon findIcon()
+{
+    return Icons::themedOrBundled({QStringLiteral("edit-find")}, QStringLiteral("find"));
+}
+
 } // namespace
 
 Sidebar::Sidebar(Navigator *navigator, QWidget *parent)
@@ -98,9 +105,7 @@ Sidebar::Sidebar(Navigator *navigator, QWidget *parent)
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(6);
     QLabel *icon = passiveLabel(m_search);
-    const QIcon findIcon
-        = Icons::themedOrBundled({QStringLiteral("edit-find")}, QStringLiteral("find"));
-    icon->setPixmap(findIcon.pixmap(QSize(16, 16), devicePixelRatioF()));
+    icon->setPixmap(findIcon().pixmap(QSize(16, 16), devicePixelRatioF()));
     QLabel *label = passiveLabel(m_search);
     label->setText(tr("Search"));
     QLabel *key = passiveLabel(m_search);
@@ -195,6 +200,15 @@ void Sidebar::selectionChanged()
         static_cast<SidebarSection>(selected.first()->data(sectionRole).toInt()));
     // The navigator may have refused the move (a guard sent it back): show where it is.
     showSection();
+}
+
+void Sidebar::prepare()
+{
+    // Qt keeps each theme icon it looked up, and the font's engine once loaded.
+    for (const SidebarSection section : allSidebarSections)
+        (void)sectionIcon(section);
+    (void)findIcon();
+    (void)QFontMetrics(QApplication::font()).height();
 }
 
 #include "moc_Sidebar.cpp"

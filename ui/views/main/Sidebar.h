@@ -20,6 +20,11 @@ public:
     // `navigator` is not owned.
     explicit Sidebar(Navigator *navigator, QWidget *parent = nullptr);
 
+    // Looks up the sections' icons in the icon theme and loads the application font, which
+    // Qt then keeps: the sidebar made later finds them ready. main() calls it while the
+    // library's check still reads the file and the window can't be made yet.
+    static void prepare();
+
     [[nodiscard]] QListWidget *list() const { return m_list; }
     [[nodiscard]] QPushButton *searchButton() const { return m_search; }
     [[nodiscard]] QWidget *syncStatus() const { return m_syncStatus; }
