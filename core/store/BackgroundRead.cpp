@@ -3,37 +3,114 @@
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
 
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QFutureInterface>
 
 #include <malloc.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace BackgroundRead {
 
 namespace {
 
 // One read at a time: reads running side by side would leave what each keeps among what the
-// other dropped, in one heap.
-QThreadPool *readThread()
+// other dropped, in one heap. The thread ends as soon as no read waits: while it lived, its
+// heap kept pages that trimming didn't give back (some 8 MB after the start-up reads).
+//
+// A thread of its own rather than a pool's: a pool restarting its expired thread waits for
+// that thread to end, on the caller's thread, and the main thread waited so up to a fifth of a
+// second when the machine was busy. Here the next thread joins the last one instead.
+class ReadThread
 {
-    static QThreadPool *const pool = [] {
-        static QThreadPool one;
-        one.setMaxThreadCount(1);
-        // The thread ends as soon as no read waits: while it lived, its heap kept pages that
-        // trimming didn't give back (some 8 MB after the start-up reads).
-        one.setExpiryTimeout(0);
-        return &one;
-    }();
-    return pool;
+public:
+    ~ReadThread()
+    {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return !m_running; });
+        std::thread last = std::move(m_last);
+        lock.unlock();
+        if (last.joinable())
+            last.join();
+    }
+
+    QFuture<void> run(std::function<void()> work)
+    {
+        QFutureInterface<void> promise;
+        promise.reportStarted();
+        QFuture<void> future = promise.future();
+        std::function<void()> job = [promise, work = std::move(work)]() mutable {
+            try {
+                work();
+            } catch (...) {
+                promise.reportException(std::current_exception());
+            }
+            promise.reportFinished();
+        };
+        std::unique_lock lock(m_mutex);
+        m_work.push_back(std::move(job));
+        if (m_running)
+            return future;
+        auto previous = std::make_shared<std::thread>(std::move(m_last));
+        try {
+            m_last = std::thread([this, previous] {
+                if (previous->joinable())
+                    previous->join();
+                serve();
+            });
+            m_running = true;
+        } catch (const std::system_error &) {
+            // No thread to be had: the work runs here, late rather than never.
+            m_last = std::move(*previous);
+            std::function<void()> here = std::move(m_work.back());
+            m_work.pop_back();
+            lock.unlock();
+            here();
+        }
+        return future;
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_work.empty()) {
+            std::function<void()> next = std::move(m_work.front());
+            m_work.pop_front();
+            lock.unlock();
+            next();
+            // What the work held goes here, not under the lock.
+            next = nullptr;
+            lock.lock();
+        }
+        m_running = false;
+        m_idle.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    std::deque<std::function<void()>> m_work;
+    bool m_running = false;
+    // The thread started last: the next one, or the end of the process, joins it.
+    std::thread m_last;
+};
+
+ReadThread &readThread()
+{
+    static ReadThread one;
+    return one;
 }
 
 } // namespace
 
 QFuture<void> run(Opener open, std::function<void(Context *)> read)
 {
-    return QtConcurrent::run(readThread(), [open = std::move(open), read = std::move(read)] {
+    return readThread().run([open = std::move(open), read = std::move(read)] {
         try {
             const std::unique_ptr<Store> reader = open();
             read(reader->viewContext());
@@ -87,7 +164,7 @@ void releaseFreePages()
 
 void releaseFreePagesSoon(std::shared_ptr<void> dropFirst)
 {
-    (void)QtConcurrent::run(readThread(), [dropFirst = std::move(dropFirst)]() mutable {
+    (void)readThread().run([dropFirst = std::move(dropFirst)]() mutable {
         dropFirst.reset();
         releaseFreePages();
     });

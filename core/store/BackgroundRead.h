@@ -20,7 +20,8 @@ namespace BackgroundRead {
 // Opens the reader; called on the read's thread.
 using Opener = std::function<std::unique_ptr<Store>()>;
 
-// Runs `read` with the reader's main context on a thread of the global pool. A StoreError
+// Runs `read` with the reader's main context on the reads' thread, after the reads asked for
+// before it; starting one never waits for a thread to end. A StoreError
 // thrown while opening or reading ends the read quietly: `read` keeps its results to itself,
 // so the caller finds none.
 [[nodiscard]] QFuture<void> run(Opener open, std::function<void(Context *)> read);

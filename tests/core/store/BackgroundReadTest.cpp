@@ -1,10 +1,17 @@
 #include "core/store/BackgroundRead.h"
 
+#include "core/store/Store.h"
+#include "core/store/StoreError.h"
+
 #include <QByteArray>
+#include <QFuture>
+#include <QList>
 #include <QString>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 namespace {
 
@@ -51,6 +58,47 @@ TEST(BackgroundReadCopies, copy_each_block_once_and_keep_what_owns_none)
     EXPECT_NE(keyCopy.constData(), key.constData());
     EXPECT_EQ(copies.bytes(sameKey).constData(), keyCopy.constData());
     EXPECT_TRUE(copies.bytes(QByteArray()).isNull());
+}
+
+// Reads run off the caller's thread, one at a time, in the order asked for; a reader that
+// can't open ends its read quietly; a read asked for after the thread ended for want of work
+// starts another.
+TEST(BackgroundReadRun, runs_reads_one_at_a_time_in_order_and_again_after_the_thread_ended)
+{
+    std::mutex mutex;
+    QList<int> order;
+    int running = 0;
+    int most = 0;
+    bool onCaller = false;
+    QThread *const caller = QThread::currentThread();
+    const auto reader = [&](int number) -> BackgroundRead::Opener {
+        return [&, number]() -> std::unique_ptr<Store> {
+            {
+                const std::lock_guard lock(mutex);
+                most = std::max(most, ++running);
+                order.append(number);
+                onCaller = onCaller || QThread::currentThread() == caller;
+            }
+            QThread::yieldCurrentThread();
+            const std::lock_guard lock(mutex);
+            --running;
+            throw StoreError(QStringLiteral("no library"));
+        };
+    };
+    const auto unread = [](Context *) { ADD_FAILURE() << "read without a reader"; };
+
+    QList<QFuture<void>> reads;
+    for (int number = 1; number <= 5; ++number)
+        reads.append(BackgroundRead::run(reader(number), unread));
+    for (QFuture<void> &read : reads)
+        read.waitForFinished();
+    // Once the last is done, the thread ends: the next read starts one anew.
+    QFuture<void> later = BackgroundRead::run(reader(6), unread);
+    later.waitForFinished();
+
+    EXPECT_EQ(order, (QList<int> {1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(most, 1);
+    EXPECT_FALSE(onCaller);
 }
 
 } // namespace

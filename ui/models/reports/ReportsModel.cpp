@@ -74,6 +74,18 @@ struct ReportsModel::Prepared
     bool landed = false;
 };
 
+struct ReportsModel::PreparedTax
+{
+    QDate day;
+    DocumentFilter::Period period;
+    ReportBasis basis;
+    QString currencyCode;
+    QFuture<void> read;
+    std::shared_ptr<std::optional<TaxReport>> report = std::make_shared<std::optional<TaxReport>>();
+    // Changed meanwhile, or taken.
+    bool stale = false;
+};
+
 ReportsModel::ReportsModel(
     Context *context, Business *business, FilePanels *panels, DayCalendar calendar, QObject *parent)
     : QObject(parent)
@@ -91,6 +103,8 @@ ReportsModel::~ReportsModel()
 {
     if (m_prepared)
         m_prepared->read.waitForFinished();
+    if (m_preparedTax)
+        m_preparedTax->read.waitForFinished();
 }
 
 void ReportsModel::prepareOverview(BackgroundRead::Opener open, const QDateTime &today)
@@ -114,6 +128,60 @@ void ReportsModel::prepareOverview(BackgroundRead::Opener open, const QDateTime 
             result->currencies = OverviewFigures::currencies(reader);
             result->figures = OverviewFigures::make(reader, range, code, today, calendar);
         });
+}
+
+void ReportsModel::prepareTaxReport(BackgroundRead::Opener open, const QDateTime &today)
+{
+    if (m_context->hasChanges())
+        return;
+    if (m_preparedTax)
+        m_preparedTax->read.waitForFinished();
+    m_preparedTax = std::make_unique<PreparedTax>();
+    PreparedTax &prepared = *m_preparedTax;
+    prepared.day = m_calendar.day(today);
+    prepared.period = m_period;
+    prepared.basis = m_basis;
+    prepared.currencyCode = currencyCode();
+    prepared.read = BackgroundRead::run(std::move(open),
+        [report = prepared.report, range = range(m_period, today), basis = m_basis,
+            code = prepared.currencyCode](
+            Context *reader) { *report = TaxReport::make(reader, range, basis, code); });
+}
+
+std::optional<TaxReport> ReportsModel::preparedTaxReport(const QDateTime &today) const
+{
+    if (!m_preparedTax || m_preparedTax->stale)
+        return std::nullopt;
+    PreparedTax &prepared = *m_preparedTax;
+    // Used once: later reads are of a changed library or of other choices.
+    prepared.stale = true;
+    prepared.read.waitForFinished();
+    // Unsaved changes may not have been reported yet, and the reader can't see them.
+    if (m_context->hasChanges() || !*prepared.report || prepared.day != m_calendar.day(today)
+        || prepared.period != m_period || prepared.basis != m_basis
+        || prepared.currencyCode != currencyCode())
+        return std::nullopt;
+    TaxReport report = std::move(**prepared.report);
+    prepared.report->reset();
+    // Texts of their own, so that the reader's heap can go; the reader's IDs name the same
+    // rows in the context's store.
+    BackgroundRead::Copies copies;
+    const Store *store = m_context->store();
+    report.currencyCode = copies.text(report.currencyCode);
+    for (TaxReport::Entry &entry : report.entries) {
+        entry.id = store->sameRow(entry.id);
+        entry.number = copies.text(entry.number);
+        entry.client = copies.text(entry.client);
+    }
+    return report;
+}
+
+void ReportsModel::dropPrepared()
+{
+    if (m_prepared)
+        m_prepared->stale = true;
+    if (m_preparedTax)
+        m_preparedTax->stale = true;
 }
 
 ReportsModel::Prepared *ReportsModel::prepared() const
@@ -271,6 +339,8 @@ ReportsModel::Read<OverviewFigures> ReportsModel::overview(const QDateTime &toda
 
 ReportsModel::Read<TaxReport> ReportsModel::taxReport(const QDateTime &today) const
 {
+    if (std::optional<TaxReport> prepared = preparedTaxReport(today))
+        return {std::move(*prepared), {}};
     return reading<TaxReport>([&] {
         return TaxReport::make(m_context, range(m_period, today), m_basis, currencyCode());
     });
@@ -383,8 +453,7 @@ QCoro::Task<> ReportsModel::exportCSV(bool invoices, CSVFormat format)
 void ReportsModel::contextChanged(const ObjectChanges &changes)
 {
     if (touchesEntities(changes, reportEntities)) {
-        if (m_prepared)
-            m_prepared->stale = true;
+        dropPrepared();
         raiseRevisionLater();
     }
     // Only the label: other edits of the business in Settings leave the reports alone.
@@ -407,8 +476,7 @@ void ReportsModel::contextSaved(const ChangeSet &changes)
                     [&](const char *name) { return id.entity()->name == QLatin1StringView(name); });
         });
         if (concerned) {
-            if (m_prepared)
-                m_prepared->stale = true;
+            dropPrepared();
             raiseRevisionLater();
             return;
         }

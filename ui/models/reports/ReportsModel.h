@@ -66,6 +66,12 @@ public:
     // before it; nothing is taken once the context held unsaved changes or reported a change
     // of what the reports read.
     void prepareOverview(BackgroundRead::Opener open, const QDateTime &today);
+    // Reads the tax report of the choices of the moment, on `today`'s day, the same way,
+    // after the reads asked for before it: the first visit of Reports then only shows it.
+    // The next taxReport() of those choices and that day takes it, waiting for it if need be;
+    // nothing is taken once the context held unsaved changes or reported a change of what the
+    // reports read.
+    void prepareTaxReport(BackgroundRead::Opener open, const QDateTime &today);
 
     [[nodiscard]] Context *context() const { return m_context; }
     // The business of the context: the one left after a sync merged the first one away.
@@ -137,8 +143,13 @@ signals:
 
 private:
     struct Prepared;
+    struct PreparedTax;
     // What prepareOverview() read and may still be used, its read finished; else nothing.
     [[nodiscard]] Prepared *prepared() const;
+    // What prepareTaxReport() read for `today` and the choices of the moment, once.
+    [[nodiscard]] std::optional<TaxReport> preparedTaxReport(const QDateTime &today) const;
+    // Read-aheads no longer taken: the library changed.
+    void dropPrepared();
     void contextChanged(const ObjectChanges &changes);
     void contextSaved(const ChangeSet &changes);
     void raiseRevisionLater();
@@ -159,6 +170,7 @@ private:
     int64_t m_revision = 0;
     std::optional<QString> m_exportFailure;
     mutable std::unique_ptr<Prepared> m_prepared;
+    mutable std::unique_ptr<PreparedTax> m_preparedTax;
     // Grows at once with each change `revision` grows for later.
     int64_t m_changes = 0;
     // The stored currencies and the count of changes they were read at.

@@ -202,32 +202,50 @@ TEST_F(ReportsModelTest, another_writers_new_invoice_raises_the_revision_and_cou
     EXPECT_EQ(invoiced, 11900);
 }
 
-TEST(ReportsModelPrepared, the_overview_read_ahead_equals_a_fresh_read_until_a_save)
+// A library in a file, which readers on other threads can open beside the model's store.
+struct PreparedLibrary
 {
     QTemporaryDir folder;
-    Store::Options options;
-    options.remoteChangePollIntervalMs = 0;
-    Store store(DataModel::model(), Store::Location::directory(folder.path()), options);
+    Store store {DataModel::model(), Store::Location::directory(folder.path()), [] {
+                     Store::Options options;
+                     options.remoteChangePollIntervalMs = 0;
+                     return options;
+                 }()};
     Context *context = store.viewContext();
     Business *business = insertBusiness(context);
-    auto *client = context->insertNew<Client>();
-    client->setName(QStringLiteral("Brell"));
-    const auto overdue = [&](const QString &number) {
+    Client *client = [this] {
+        auto *made = context->insertNew<Client>();
+        made->setName(QStringLiteral("Brell"));
+        return made;
+    }();
+    FakePanels panels;
+
+    // A sent invoice of 119 EUR, unsaved.
+    void invoice(const QString &number, const QDateTime &issued, const QDateTime &due)
+    {
         auto *invoice = context->insertNew<Document>();
         invoice->setKind(DocumentKind::invoice);
         invoice->setStatus(DocumentStatus::sent);
         invoice->setNumber(number);
         invoice->setCurrencyCode(QStringLiteral("EUR"));
-        invoice->setIssueDate(at(2026, 2, 1));
-        invoice->setDueDate(at(2026, 3, 1));
+        invoice->setIssueDate(issued);
+        invoice->setDueDate(due);
         invoice->setCachedTotalMinorUnits(11900);
         invoice->setClient(client);
-    };
+    }
+};
+
+TEST(ReportsModelPrepared, the_overview_read_ahead_equals_a_fresh_read_until_a_save)
+{
+    PreparedLibrary library;
+    Store &store = library.store;
+    Context *context = library.context;
+    const auto overdue
+        = [&](const QString &number) { library.invoice(number, at(2026, 2, 1), at(2026, 3, 1)); };
     overdue(QStringLiteral("INV-1"));
     overdue(QStringLiteral("INV-2"));
     context->save();
-    FakePanels panels;
-    ReportsModel model {context, business, &panels, DocumentTesting::berlinCalendar()};
+    ReportsModel model {context, library.business, &library.panels, DocumentTesting::berlinCalendar()};
 
     // Read ahead, then read again here: the same figures, its late invoices named by this
     // store's IDs.
@@ -249,6 +267,52 @@ TEST(ReportsModelPrepared, the_overview_read_ahead_equals_a_fresh_read_until_a_s
     const ReportsModel::Read<OverviewFigures> after = model.overview(kToday);
     ASSERT_TRUE(after.ok());
     EXPECT_EQ(after.value->overdueCount, 3);
+}
+
+TEST(ReportsModelPrepared, the_tax_report_read_ahead_equals_a_fresh_read_of_the_same_choices)
+{
+    PreparedLibrary library;
+    Store &store = library.store;
+    Context *context = library.context;
+    const auto issued = [&](const QString &number, const QDateTime &date) {
+        library.invoice(number, date, date.addDays(30));
+    };
+    issued(QStringLiteral("INV-1"), at(2026, 2, 1));
+    issued(QStringLiteral("INV-2"), at(2026, 3, 1));
+    // In this year, after the last quarter.
+    issued(QStringLiteral("INV-3"), at(2026, 4, 15));
+    context->save();
+    ReportsModel model {context, library.business, &library.panels, DocumentTesting::berlinCalendar()};
+    // Reads run one at a time: once this one ran, so did the read-ahead asked for before it.
+    const auto readAheadDone
+        = [&] { BackgroundRead::run(BackgroundRead::readerOf(store), [](Context *) {}).waitForFinished(); };
+
+    // Read ahead, then read again here: the same report, its documents named by this store's
+    // IDs.
+    model.prepareTaxReport(BackgroundRead::readerOf(store), kToday);
+    const ReportsModel::Read<TaxReport> prepared = model.taxReport(kToday);
+    const ReportsModel::Read<TaxReport> fresh = model.taxReport(kToday);
+    ASSERT_TRUE(prepared.ok());
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_EQ(prepared.value->entries.size(), 2);
+    EXPECT_EQ(*prepared.value, *fresh.value);
+
+    // Read ahead to its end, then the period chosen anew, or another invoice saved: the
+    // report of the choices and the library of the moment.
+    model.prepareTaxReport(BackgroundRead::readerOf(store), kToday);
+    readAheadDone();
+    model.setPeriod(Period::thisYear);
+    const ReportsModel::Read<TaxReport> thisYear = model.taxReport(kToday);
+    ASSERT_TRUE(thisYear.ok());
+    EXPECT_EQ(thisYear.value->entries.size(), 3);
+
+    model.prepareTaxReport(BackgroundRead::readerOf(store), kToday);
+    readAheadDone();
+    issued(QStringLiteral("INV-4"), at(2026, 4, 20));
+    context->save();
+    const ReportsModel::Read<TaxReport> after = model.taxReport(kToday);
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(after.value->entries.size(), 4);
 }
 
 TEST_F(ReportsModelTest, a_client_renamed_and_saved_shows_in_the_next_read)
