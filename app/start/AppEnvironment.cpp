@@ -781,7 +781,8 @@ void AppEnvironment::readAhead(std::function<void()> invoicesRead)
     // Last, after the reads the start waits for: the first visit of Reports then only shows
     // its report.
     if (reports())
-        reports()->prepareTaxReport(BackgroundRead::readerOf(*store()), QDateTime::currentDateTimeUtc());
+        reports()->prepareTaxReport(
+            BackgroundRead::readerOf(*store()), QDateTime::currentDateTimeUtc());
     connect(m_searchIndex.get(), &SearchIndex::built, this,
         [this, index = m_searchIndex.get(), readQuotes] {
             readQuotes();
