@@ -66,6 +66,8 @@ public:
     [[nodiscard]] QString foldedTitle() const;
     // The folded title, subtitle and keywords joined by single spaces.
     [[nodiscard]] QString foldedText() const;
+    // Where the title and subtitle lie: a copy made for another thread keeps them elsewhere.
+    [[nodiscard]] const char *textsData() const { return m_texts.constData(); }
     // About the heap the entry holds besides itself.
     [[nodiscard]] qsizetype heapBytes() const;
 

@@ -269,9 +269,9 @@ TEST(QuickSearchRanking, gives_what_the_plain_ranking_gives)
     ASSERT_EQ(copy.items(), ranking.items());
     for (qsizetype i = 0; i < copy.size(); ++i) {
         EXPECT_EQ(copy.foldedText(i), ranking.foldedText(i));
-        const QString &title = ranking.items()[i].title();
-        if (title.capacity() > 0) // literals own no block
-            EXPECT_NE(copy.items()[i].title().constData(), title.constData());
+        const SearchItem &item = ranking.items()[i];
+        if (!item.title().isEmpty() || !item.subtitle().isEmpty())
+            EXPECT_NE(copy.items()[i].textsData(), item.textsData());
     }
 
     int nonEmpty = 0;
