@@ -332,7 +332,12 @@ QList<ClientImportRow> ClientImport::preview(
     bool namesReady = false;
     // Rows whose name is still to be added, by index.
     QList<qsizetype> unnamed;
-    QList<ClientImportRow> result;
+    // The last preview's rows, already in memory, are written over unless a caller still
+    // holds them; each is emptied just before it is filled, while it is in the cache.
+    QList<ClientImportRow> result = std::exchange(m_rows, {});
+    if (!result.isDetached())
+        result = {};
+    qsizetype filled = 0;
     const auto addName = [&names](const QString &name) {
         if (QString key = ImportText::normalized(name); !key.isEmpty())
             names.insert(std::move(key));
@@ -351,8 +356,12 @@ QList<ClientImportRow> ClientImport::preview(
 
     Lookups lookups(m_mapping);
     result.reserve(capacity - existing.size());
-    for (qsizetype index = first; index < rows.size(); ++index) {
-        ClientImportRow &row = result.emplaceBack();
+    for (qsizetype index = first; index < rows.size(); ++index, ++filled) {
+        if (filled < result.size())
+            result[filled] = ClientImportRow();
+        else
+            result.emplaceBack();
+        ClientImportRow &row = result[filled];
         fillRow(row, rows[index], int(index + 1), defaultCountry, lookups);
         // The row's name is its display name: a person's is composed of the name's parts.
         Q_ASSERT(row.name == row.displayName());
@@ -363,7 +372,7 @@ QList<ClientImportRow> ClientImport::preview(
             else if (namesReady)
                 addName(row.name);
             else
-                unnamed.append(result.size() - 1);
+                unnamed.append(filled);
         } else if (QString name = ImportText::normalized(row.name); name.isEmpty()) {
             row.status = ClientImportRow::Status::empty();
         } else {
@@ -372,6 +381,8 @@ QList<ClientImportRow> ClientImport::preview(
                 row.status = ClientImportRow::Status::duplicate(row.name);
         }
     }
+    result.resize(filled);
+    m_rows = result;
     return result;
 }
 

@@ -57,7 +57,10 @@ public:
     [[nodiscard]] QStringList samples() const;
 
     // One row per data row, in file order, compared with `existing` and with earlier rows.
-    // `defaultCountry` fills the country when no column is mapped to it. One pass.
+    // `defaultCountry` fills the country when no column is mapped to it. One pass. The import
+    // keeps a share of the rows and writes the next preview into their storage once no one
+    // else holds them: touching tens of megabytes of fresh memory costs more than the filling.
+    // Not to be called on one import from two threads at once.
     [[nodiscard]] QList<ClientImportRow> preview(
         const QList<Client *> &existing, const QString &defaultCountry) const;
     // One row's values and warnings, with status new.
@@ -89,6 +92,8 @@ private:
     [[nodiscard]] static Value value(qsizetype column, const QStringList &cells);
 
     CSV m_csv;
+    // The last preview's rows, shared with whoever received them.
+    mutable QList<ClientImportRow> m_rows;
     bool m_hasHeaderRow = false;
     QList<ClientField> m_mapping;
     bool m_skipDuplicates = true;

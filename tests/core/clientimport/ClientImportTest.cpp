@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -208,6 +209,38 @@ TEST(ClientImportRows, default_country_only_without_a_country_column)
     const ClientImport import = plan("Name;City\nAcme;Paris\n");
 
     EXPECT_EQ(import.preview({}, "FR").first().countryCode, "FR");
+}
+
+TEST(ClientImportRows, a_preview_over_the_last_ones_rows_equals_a_fresh_one_and_spares_held_rows)
+{
+    // Persons, a warning, a duplicate, a text with a quote, a line break and a non-BMP
+    // character: what a row written over could keep from before.
+    const char *text
+        = "Kind;First name;Last name;Company;Email;Country;Notes\n"
+          "Person;Jane;Doe;;jane@x.com;Atlantis;\"say \"\"hi\"\"\nthen \xF0\x9F\x98\x80\"\n"
+          "Person;Jane;Doe;;jane@x.com;DE;\n"
+          ";;;Acme;not an address;FR;\n";
+    using Change = void (*)(ClientImport &);
+    const Change changes[] = {
+        [](ClientImport &import) { import.set(ClientField::ignore, 0); },
+        [](ClientImport &import) { import.set(ClientField::company, 1); },
+        [](ClientImport &import) { import.set(ClientField::ignore, 4); },
+        [](ClientImport &import) { import.setHasHeaderRow(false); },
+        [](ClientImport &import) { import.setHasHeaderRow(true); },
+    };
+
+    ClientImport import = plan(text);
+    const QList<ClientImportRow> held = import.preview({}, "DE");
+    for (size_t count = 1; count <= std::size(changes); ++count) {
+        ClientImport fresh = plan(text);
+        for (size_t index = 0; index < count; ++index)
+            changes[index](fresh);
+        changes[count - 1](import);
+
+        // From the second change on, no one holds the last rows: they are written over.
+        EXPECT_EQ(import.preview({}, "DE"), fresh.preview({}, "DE")) << "after change " << count;
+    }
+    EXPECT_EQ(held, plan(text).preview({}, "DE"));
 }
 
 TEST(ClientImportRows, nul_characters_are_removed_with_a_warning)

@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 ClientImportRowsModel::ClientImportRowsModel(
     ClientImportSession *session, QLocale locale, QObject *parent)
     : QAbstractTableModel(parent)
@@ -15,6 +17,8 @@ ClientImportRowsModel::ClientImportRowsModel(
     , m_locale(std::move(locale))
 {
     if (m_session) {
+        connect(
+            m_session, &ClientImportSession::planChanged, this, &ClientImportRowsModel::release);
         connect(m_session, &ClientImportSession::rowsChanged, this, &ClientImportRowsModel::reload);
         connect(m_session, &QObject::destroyed, this, &ClientImportRowsModel::reload);
     }
@@ -153,9 +157,19 @@ QVariant ClientImportRowsModel::headerData(int section, Qt::Orientation orientat
     }
 }
 
+void ClientImportRowsModel::release()
+{
+    if (m_released)
+        return;
+    beginResetModel();
+    m_released = true;
+    m_rows = {};
+}
+
 void ClientImportRowsModel::reload()
 {
-    beginResetModel();
+    if (!std::exchange(m_released, false))
+        beginResetModel();
     m_rows = m_session ? m_session->rows() : QList<ClientImportRow>();
     m_skipDuplicates = m_session && m_session->skipDuplicates();
     endResetModel();

@@ -54,10 +54,15 @@ public:
         int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    // Ends the model's share of the rows while the session works out new ones, so that the
+    // preview can write over their storage; the reset lasts until reload.
+    void release();
     void reload();
 
     const QPointer<ClientImportSession> m_session;
     const QLocale m_locale;
     QList<ClientImportRow> m_rows;
     bool m_skipDuplicates = true;
+    // Between release and reload.
+    bool m_released = false;
 };

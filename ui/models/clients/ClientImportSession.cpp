@@ -107,6 +107,9 @@ void ClientImportSession::setField(ClientField field, qsizetype column)
 void ClientImportSession::planDidChange()
 {
     emit planChanged();
+    // Let go first, as the rows model does on planChanged: the preview then writes over the
+    // old rows' storage instead of taking as much fresh memory again.
+    m_rows = {};
     m_rows = m_plan.preview(m_existing, m_defaultCountry);
     emit rowsChanged();
 }

@@ -54,6 +54,7 @@ public:
     void setField(ClientField field, qsizetype column);
 
 signals:
+    // A change of the plan: planChanged, then the new preview, then rowsChanged.
     void planChanged();
     void rowsChanged();
 

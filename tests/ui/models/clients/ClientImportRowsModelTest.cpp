@@ -81,6 +81,23 @@ TEST(ClientImportRowsModel, follows_the_session_and_its_skip_switch)
         u"Acme is already there");
 }
 
+TEST(ClientImportRowsModel, a_plan_change_writes_the_preview_over_the_rows_it_replaces)
+{
+    // Neither the session nor the model may hold the old rows while the new ones are worked
+    // out, or each change takes the rows' size in fresh memory again.
+    ClientImportSession session(QStringLiteral("c.csv"),
+        CSV("Name,Email\nAcme,a@acme.test\nBolt,\n"), {}, QStringLiteral("DE"));
+    ClientImportRowsModel rows(&session, QLocale(QLocale::English));
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Warning);
+    const void *storage = session.rows().constData();
+
+    session.setField(ClientField::ignore, 1);
+
+    EXPECT_EQ(session.rows().constData(), storage);
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(rows.index(0, ClientImportRowsModel::email).data().toString(), u"");
+}
+
 TEST(ClientImportRowsModel, a_screen_reader_hears_the_contact_and_note_drawn_under_the_name)
 {
     ClientImportSession session(QStringLiteral("c.csv"),
