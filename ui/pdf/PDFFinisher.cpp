@@ -185,8 +185,8 @@ void drawLabel(QPDF &pdf, QPDFPageObjectHelper &page, QPDFObjectHandle font, con
     page.addPageContents(QPDFObjectHandle::newStream(&pdf, content), false);
 }
 
-QByteArray finishOrThrow(
-    const QByteArray &printed, QSizeF pageSize, const PDFRenderer::Metadata &metadata)
+std::optional<QByteArray> finishOrThrow(
+    const QByteArray &printed, QSizeF pageSize, const PDFMetadata &metadata)
 {
     QPDF pdf;
     pdf.setSuppressWarnings(true);
@@ -194,7 +194,7 @@ QByteArray finishOrThrow(
 
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     if (pages.empty())
-        throw PDFRenderer::Failure::printing();
+        return std::nullopt;
 
     QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
     info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(utf8(metadata.title)));
@@ -227,16 +227,14 @@ QByteArray finishOrThrow(
 
 } // namespace
 
-QByteArray PDFFinisher::finish(
-    const QByteArray &printed, QSizeF pageSize, const PDFRenderer::Metadata &metadata)
+std::optional<QByteArray> PDFFinisher::finish(
+    const QByteArray &printed, QSizeF pageSize, const PDFMetadata &metadata)
 {
     try {
         return finishOrThrow(printed, pageSize, metadata);
-    } catch (const PDFRenderer::Failure &) {
-        throw;
     } catch (const std::exception &) {
         // qpdf reports damaged or empty input with its own exception types.
-        throw PDFRenderer::Failure::printing();
+        return std::nullopt;
     }
 }
 

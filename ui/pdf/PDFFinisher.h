@@ -1,16 +1,21 @@
 #pragma once
 
-#include "ui/pdf/PDFRenderer.h"
+#include "ui/pdf/PDFMetadata.h"
 
 #include <QByteArray>
 #include <QSizeF>
 #include <QString>
+
+#include <optional>
 
 // Turns the engine's printed PDF into the final document: the information
 // dictionary (title, author, creator), the exact page size, and a page label
 // in the lower right of every page when there are two pages or more. Pages
 // keep their vector content; the label is an extra content stream in the
 // standard Helvetica font.
+//
+// Built into the engine module (PageEngine::finish), never into the app: qpdf and
+// the libraries it brings (gnutls among them) would be mapped at every start.
 class PDFFinisher
 {
 public:
@@ -19,11 +24,11 @@ public:
     static constexpr double labelRightInset = 44.0;
     static constexpr double labelBaseline = 24.0;
 
-    // Throws PDFRenderer::Failure (printing) when the bytes are not a PDF
-    // with at least one page. pageSize is the size asked for; pages the
-    // engine printed within a point of it are set to it exactly.
-    static QByteArray finish(
-        const QByteArray &printed, QSizeF pageSize, const PDFRenderer::Metadata &metadata);
+    // Nothing when the bytes are not a PDF with at least one page. pageSize
+    // is the size asked for; pages the engine printed within a point of it
+    // are set to it exactly.
+    static std::optional<QByteArray> finish(
+        const QByteArray &printed, QSizeF pageSize, const PDFMetadata &metadata);
 
     // The label of page `page` (1-based) of `pages`.
     static QString label(const QString &pageFormat, int page, int pages);

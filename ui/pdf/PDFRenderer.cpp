@@ -1,6 +1,5 @@
 #include "ui/pdf/PDFRenderer.h"
 
-#include "ui/pdf/PDFFinisher.h"
 #include "ui/pdf/PageEngine.h"
 
 #include <QCoreApplication>
@@ -191,7 +190,10 @@ QCoro::Task<QByteArray> PDFRenderer::render(QByteArray html, QSizeF pageSize, Me
         retirePage();
         throw Failure::printing();
     }
-    co_return PDFFinisher::finish(printed, pageSize, metadata);
+    std::optional<QByteArray> finished = engine().finish(printed, pageSize, metadata);
+    if (!finished)
+        throw Failure::printing();
+    co_return std::move(*finished);
 }
 
 QCoro::Task<> PDFRenderer::waitForTurn()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/pdf/PDFMetadata.h"
+
 #include <QByteArray>
 #include <QMarginsF>
 #include <QObject>
@@ -52,14 +54,7 @@ public:
         QByteArray m_what;
     };
 
-    struct Metadata
-    {
-        QString title;
-        QString author;
-        QString creator = QStringLiteral("Quillmoor");
-        // Label drawn on every page of a document of two pages or more.
-        QString pageFormat = QStringLiteral("Page {page} of {pages}");
-    };
+    using Metadata = PDFMetadata;
 
     // Page sizes in points, always portrait.
     static constexpr QSizeF a4Size {595.28, 841.89};

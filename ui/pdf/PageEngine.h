@@ -1,17 +1,21 @@
 #pragma once
 
+#include "ui/pdf/PDFMetadata.h"
+
 #include <QByteArray>
+#include <QSizeF>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QPageLayout;
 
-// What the PDF renderer needs of the web engine. The engine's side lives in a module of its
-// own (quillmoor-pdf-engine.so, see modulePath()), loaded on the first render, so that
-// the app starts without mapping the web engine's libraries. No web engine type crosses this
+// What the PDF renderer needs of the web engine and of qpdf. Both live in a module of their
+// own (quillmoor-pdf-engine.so, see modulePath()), loaded on the first render, so that the
+// app starts without mapping their libraries. No web engine or qpdf type crosses this
 // interface.
 class PageEngine
 {
@@ -50,4 +54,9 @@ public:
     // Lets the page go as soon as the engine no longer works for it; the next open() makes a
     // new one.
     virtual void retirePage() = 0;
+
+    // What print() gave made into the final document (PDFFinisher::finish); nothing when it
+    // is no PDF with a page.
+    virtual std::optional<QByteArray> finish(
+        const QByteArray &printed, QSizeF pageSize, const PDFMetadata &metadata) const = 0;
 };

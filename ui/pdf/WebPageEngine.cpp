@@ -1,6 +1,7 @@
 #include "ui/pdf/WebPageEngine.h"
 
 #include "ui/pdf/EngineStart.h"
+#include "ui/pdf/PDFFinisher.h"
 #include "ui/pdf/PageSchemeHandler.h"
 #include "ui/pdf/RenderPage.h"
 #include "ui/pdf/RequestBlocker.h"
@@ -86,4 +87,10 @@ void WebPageEngine::retirePage()
         return;
     m_page->retire();
     m_page = nullptr;
+}
+
+std::optional<QByteArray> WebPageEngine::finish(
+    const QByteArray &printed, QSizeF pageSize, const PDFMetadata &metadata) const
+{
+    return PDFFinisher::finish(printed, pageSize, metadata);
 }

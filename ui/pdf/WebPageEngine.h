@@ -27,6 +27,8 @@ public:
     void print(const QPageLayout &layout, std::chrono::milliseconds timeout,
         std::function<void(const QByteArray &pdf)> printed) override;
     void retirePage() override;
+    std::optional<QByteArray> finish(
+        const QByteArray &printed, QSizeF pageSize, const PDFMetadata &metadata) const override;
 
 private:
     std::unique_ptr<PageSchemeHandler> m_handler;

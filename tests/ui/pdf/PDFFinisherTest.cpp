@@ -1,4 +1,5 @@
 #include "ui/pdf/PDFFinisher.h"
+#include "ui/pdf/PDFRenderer.h"
 
 #include "PdfInspection.h"
 
@@ -70,7 +71,8 @@ TEST(PDFFinisher, writes_title_author_and_creator_only)
     info.title = QStringLiteral("Facture F-7 « Été » 東京");
     info.author = QStringLiteral("Müller & Söhne");
 
-    const QByteArray pdf = PDFFinisher::finish(makePrinted({}), PDFRenderer::a4Size, info);
+    const QByteArray pdf
+        = PDFFinisher::finish(makePrinted({}), PDFRenderer::a4Size, info).value_or(QByteArray());
 
     EXPECT_EQ(PdfInspection::infoEntry(pdf, "/Title"), info.title);
     EXPECT_EQ(PdfInspection::infoEntry(pdf, "/Author"), info.author);
@@ -83,7 +85,8 @@ TEST(PDFFinisher, writes_title_author_and_creator_only)
 
 TEST(PDFFinisher, one_page_gets_no_label)
 {
-    const QByteArray pdf = PDFFinisher::finish(makePrinted({}), PDFRenderer::a4Size, metadata());
+    const QByteArray pdf = PDFFinisher::finish(makePrinted({}), PDFRenderer::a4Size, metadata())
+                               .value_or(QByteArray());
 
     const QString text = PdfInspection::pageText(pdf, 0);
     EXPECT_TRUE(text.contains(QStringLiteral("Body text")));
@@ -111,7 +114,8 @@ TEST(PDFFinisher, engine_rounded_paper_becomes_the_exact_size)
         source.width = row.printedWidth;
         source.height = row.printedHeight;
 
-        const QByteArray pdf = PDFFinisher::finish(makePrinted(source), row.asked, metadata());
+        const QByteArray pdf = PDFFinisher::finish(makePrinted(source), row.asked, metadata())
+                                   .value_or(QByteArray());
 
         for (const QSizeF size : PdfInspection::pageSizes(pdf)) {
             EXPECT_NEAR(size.width(), row.expected.width(), 0.01);
@@ -139,7 +143,8 @@ TEST_P(PDFFinisherLabels, labels_every_page_at_the_lower_right)
     const LabelRow &row = GetParam();
 
     const QByteArray pdf
-        = PDFFinisher::finish(makePrinted(row.source), row.pageSize, metadata(row.pageFormat));
+        = PDFFinisher::finish(makePrinted(row.source), row.pageSize, metadata(row.pageFormat))
+              .value_or(QByteArray());
 
     EXPECT_TRUE(PdfInspection::problems(pdf).isEmpty())
         << PdfInspection::problems(pdf).join(u'\n').toStdString();
@@ -226,8 +231,10 @@ TEST(PDFFinisher, same_input_gives_the_same_bytes)
 {
     const QByteArray printed = makePrinted(pages(2));
 
-    const QByteArray first = PDFFinisher::finish(printed, PDFRenderer::a4Size, metadata());
-    const QByteArray second = PDFFinisher::finish(printed, PDFRenderer::a4Size, metadata());
+    const QByteArray first
+        = PDFFinisher::finish(printed, PDFRenderer::a4Size, metadata()).value_or(QByteArray());
+    const QByteArray second
+        = PDFFinisher::finish(printed, PDFRenderer::a4Size, metadata()).value_or(QByteArray());
 
     EXPECT_TRUE(first == second);
 }
@@ -243,13 +250,6 @@ TEST(PDFFinisher, refuses_what_is_not_a_printed_pdf)
     const QByteArray noPages(reinterpret_cast<const char *>(buffer->getBuffer()),
         static_cast<qsizetype>(buffer->getSize()));
 
-    for (const QByteArray &input : {QByteArray(), QByteArray("not a pdf at all"), noPages}) {
-        try {
-            (void)PDFFinisher::finish(input, PDFRenderer::a4Size, metadata());
-            ADD_FAILURE() << "finished " << input.size() << " bytes";
-        } catch (const PDFRenderer::Failure &failure) {
-            EXPECT_EQ(failure.kind(), PDFRenderer::Failure::Kind::printing);
-            EXPECT_EQ(failure.message(), QStringLiteral("The PDF couldn't be made."));
-        }
-    }
+    for (const QByteArray &input : {QByteArray(), QByteArray("not a pdf at all"), noPages})
+        EXPECT_FALSE(PDFFinisher::finish(input, PDFRenderer::a4Size, metadata())) << input.size();
 }
