@@ -417,8 +417,7 @@ void OverviewView::showFollowUps(const OverviewFigures &figures, const QDateTime
 
     Document *next = nullptr;
     try {
-        next = OverviewFollowUps::nextRecurring(
-            m_reports->context(), m_currencyCode, m_refresh->calendar());
+        next = m_reports->nextRecurring(m_currencyCode, m_refresh->calendar(), now);
     } catch (const StoreError &) {
         return; // keeps what it showed, as above
     }
