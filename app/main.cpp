@@ -176,7 +176,6 @@ int main(int argc, char **argv)
     // after it and shows the store's error, if any.
     delegate.launch();
     StartupTrace::mark("launched (store, business, models)");
-    environment.prepareOverview();
     // A restore relaunches the app: a new process waits for this one to quit.
     BackupsModel::relaunch = [&delegate, arguments] {
         (void)Relaunch::start(arguments.mid(1));

@@ -136,6 +136,9 @@ void AppDelegate::launch()
     // record is found or made; the autosaver starts watching.
     (void)m_environment->business();
     StartupTrace::mark("store and business");
+    // As soon as the store is open: the window's first frame waits for the Overview's figures,
+    // read on the reads' thread while the rest of the start goes on.
+    m_environment->prepareOverview();
     (void)m_environment->autosaver();
     // Items left blank when the app last quit or crashed; the autosaver writes the deletions.
     if (CatalogModel *catalog = m_environment->catalog())
