@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -24,6 +25,8 @@ using State = quint8;
 constexpr State clean = 0;
 constexpr State inserted = 1;
 constexpr State updated = 2;
+// From this many new rows of an entity on, a save may build the table's indexes anew.
+constexpr qsizetype bulkInsertRows = 1000;
 
 // Permanent IDs by primary key, then temporary ones in the order they were made.
 bool idBefore(const ObjectID &a, const ObjectID &b)
@@ -41,6 +44,26 @@ Query queryFor(const EntityDescription &entity, const Store &store)
 {
     return Query(
         entity, store.model(), [&store](const ObjectID &id) { return store.canonical(id); });
+}
+
+// Drops the indexes of `table` and gives the statements that make them again.
+QStringList dropIndexes(Database &db, const QString &table)
+{
+    QStringList names;
+    QStringList statements;
+    {
+        Statement statement = db.prepare(QStringLiteral("SELECT name, sql FROM sqlite_master "
+                                                        "WHERE type = 'index' AND tbl_name = ? "
+                                                        "AND sql IS NOT NULL"));
+        statement.bindText(1, table);
+        while (statement.step()) {
+            names.append(statement.text(0));
+            statements.append(statement.text(1));
+        }
+    }
+    for (const QString &name : std::as_const(names))
+        db.execute("DROP INDEX " + ValueCoding::quoteIdentifier(name));
+    return statements;
 }
 
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -507,6 +530,9 @@ void Context::willChange(Record *record, const QString &key)
         record->m_committed = std::make_unique<Record::Data>(record->m_data);
     if (record->m_state == Record::State::clean)
         setPending(record, updated, record->m_deleted);
+    // A record inserted since the last notice is told as inserted, whatever changed in it.
+    if (m_noteInserted.contains(record))
+        return;
     note(m_noteUpdated, record);
     if (key.isEmpty())
         m_noteAnyKey.insert(record);
@@ -1494,6 +1520,10 @@ void Context::saveToStore()
     std::vector<Change> changes;
     changes.reserve(size_t(m_inserted.size() + m_updated.size() + m_deleted.size()));
     QHash<qint64, qint64> permanent;
+    permanent.reserve(insertedRecords.size());
+    QStringList rebuildIndexes;
+    // The key before the first one given to each entity's new records.
+    QHash<const EntityDescription *, qint64> firstKeys;
     QList<Record *> vanished;
 
     WriteTransaction transaction(db);
@@ -1511,6 +1541,11 @@ void Context::saveToStore()
                                   + ValueCoding::quoteIdentifier(entity->name))
                                 .toLongLong();
         next = std::max(next, used);
+        firstKeys.insert(entity, next);
+        // Many new rows in a table holding fewer: its indexes are made anew from all rows
+        // at once, which is far cheaper than placing each row in each of them.
+        if (it.value().size() >= bulkInsertRows && it.value().size() > used)
+            rebuildIndexes += dropIndexes(db, entity->name);
         for (Record *record : it.value())
             permanent.insert(record->m_id.rawKey(), ++next);
         Statement write = db.prepare(QStringLiteral(
@@ -1521,15 +1556,22 @@ void Context::saveToStore()
         write.run();
     }
 
-    auto keyOf = [&](const ObjectID &id) -> QVariant {
+    // The primary key a link is written with; none for no link or one not saved yet.
+    auto keyOf = [&](const ObjectID &id) -> std::optional<qint64> {
         if (id.isNull())
-            return QVariant();
+            return std::nullopt;
         if (!id.isTemporaryID())
-            return QVariant(qlonglong(id.primaryKey()));
+            return id.primaryKey();
         if (auto it = permanent.constFind(id.rawKey()); it != permanent.constEnd())
-            return QVariant(qlonglong(*it));
+            return *it;
         const ObjectID known = canonical(id);
-        return known.isTemporaryID() ? QVariant() : QVariant(qlonglong(known.primaryKey()));
+        return known.isTemporaryID() ? std::nullopt : std::optional(known.primaryKey());
+    };
+    auto bindKey = [&](Statement &statement, int index, const ObjectID &id) {
+        if (const std::optional<qint64> key = keyOf(id))
+            statement.bindInteger(index, *key);
+        else
+            statement.bindNull(index);
     };
 
     for (auto it = byEntity.cbegin(); it != byEntity.cend(); ++it) {
@@ -1540,23 +1582,27 @@ void Context::saveToStore()
         QStringList marks(names.size(), QStringLiteral("?"));
         Statement statement = db.prepare("INSERT INTO " + ValueCoding::quoteIdentifier(entity.name)
             + " (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ')');
-        for (Record *record : it.value()) {
-            const qint64 pk = permanent.value(record->m_id.rawKey());
+        // Keys were given in this order, one after the other.
+        qint64 pk = firstKeys.value(&entity);
+        for (const Record *record : it.value()) {
+            const Record::Data &data = record->m_data;
             int column = 1;
-            statement.bind(column++, QVariant(qlonglong(pk)));
+            statement.bindInteger(column++, ++pk);
             for (int i = 0; i < entity.attributes.size(); ++i)
-                statement.bind(column++,
-                    ValueCoding::toSql(entity.attributes[i].type, record->m_data.values[i]));
+                ValueCoding::bind(
+                    statement, column++, entity.attributes[i].type, data.values.at(i));
             for (int i = 0; i < entity.relationships.size(); ++i) {
                 if (!entity.relationships[i].toMany)
-                    statement.bind(column++, keyOf(record->m_data.toOne[i]));
+                    bindKey(statement, column++, data.toOne.at(i));
             }
             statement.run();
-            statement.reset();
+            statement.rewind();
             changes.push_back({&entity, pk, HistoryChangeType::insert, QString(), QVariant()});
         }
     }
 
+    for (const QString &statement : std::as_const(rebuildIndexes))
+        db.execute(statement);
     for (Record *record : updatedRecords) {
         if (!record->m_committed)
             continue;
@@ -1580,7 +1626,8 @@ void Context::saveToStore()
             assignments.append(
                 ValueCoding::quoteIdentifier(ObjectModel::toOneColumn(relationship.name)) + " = ?");
             properties.append(relationship.name);
-            values.append(keyOf(record->m_data.toOne[i]));
+            const std::optional<qint64> key = keyOf(record->m_data.toOne[i]);
+            values.append(key ? QVariant(qlonglong(*key)) : QVariant());
         }
         if (assignments.isEmpty())
             continue;
@@ -1629,15 +1676,38 @@ void Context::saveToStore()
         Statement statement = db.prepare(QStringLiteral(
             "INSERT INTO HistoryChange (transactionPk, entity, entityPk, changeType, "
             "updatedProperties, tombstoneUUID) VALUES (?, ?, ?, ?, ?, ?)"));
-        for (const Change &change : std::as_const(changes)) {
-            statement.reset();
-            statement.bind(1, QVariant(qlonglong(number)));
-            statement.bind(2, QVariant(change.entity->name));
-            statement.bind(3, QVariant(qlonglong(change.pk)));
-            statement.bind(4, QVariant(qlonglong(int(change.type))));
-            statement.bind(5,
-                QVariant(
-                    change.properties.isNull() ? ValueCoding::emptyText() : change.properties));
+        for (size_t i = 0; i < changes.size(); ++i) {
+            const Change &change = changes[i];
+            if (change.type == HistoryChangeType::insert) {
+                // New rows of one entity have keys one after the other: their changes are
+                // written in one statement, in the same order.
+                size_t last = i;
+                while (last + 1 < changes.size() && changes[last + 1].entity == change.entity
+                    && changes[last + 1].type == HistoryChangeType::insert
+                    && changes[last + 1].pk == changes[last].pk + 1) {
+                    ++last;
+                }
+                Statement inserts = db.prepare(
+                    QStringLiteral("INSERT INTO HistoryChange (transactionPk, entity, entityPk, "
+                                   "changeType, updatedProperties, tombstoneUUID) SELECT ?, ?, "
+                                   "pk, ?, '', NULL FROM ")
+                    + ValueCoding::quoteIdentifier(change.entity->name)
+                    + QStringLiteral(" WHERE pk BETWEEN ? AND ? ORDER BY pk"));
+                inserts.bindInteger(1, number);
+                inserts.bindText(2, change.entity->name);
+                inserts.bindInteger(3, int(HistoryChangeType::insert));
+                inserts.bindInteger(4, change.pk);
+                inserts.bindInteger(5, changes[last].pk);
+                inserts.run();
+                i = last;
+                continue;
+            }
+            statement.rewind();
+            statement.bindInteger(1, number);
+            statement.bindText(2, change.entity->name);
+            statement.bindInteger(3, change.pk);
+            statement.bindInteger(4, int(change.type));
+            statement.bindText(5, change.properties);
             statement.bind(6, change.tombstone);
             statement.run();
         }

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QUrl>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -49,24 +50,68 @@ void Statement::bind(int index, const QVariant &sqlValue)
     case QMetaType::Double:
         rc = sqlite3_bind_double(m_statement, index, sqlValue.toDouble());
         break;
-    case QMetaType::QString: {
-        const QByteArray utf8 = sqlValue.toString().toUtf8();
-        rc = sqlite3_bind_text64(m_statement, index, utf8.constData(), quint64(utf8.size()),
-            SQLITE_TRANSIENT, SQLITE_UTF8);
-        break;
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = sqlValue.toByteArray();
-        // A zero-length blob is not NULL: bind it with a non-null pointer.
-        static const char empty = 0;
-        rc = sqlite3_bind_blob64(m_statement, index, bytes.isEmpty() ? &empty : bytes.constData(),
-            quint64(bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
+    case QMetaType::QString:
+        bindText(index, *static_cast<const QString *>(sqlValue.constData()));
+        return;
+    case QMetaType::QByteArray:
+        bindBlob(index, *static_cast<const QByteArray *>(sqlValue.constData()));
+        return;
     default:
         Q_ASSERT_X(false, "Statement::bind", "value not in SQL form");
         rc = sqlite3_bind_null(m_statement, index);
     }
+    if (rc != SQLITE_OK)
+        m_database->fail(rc);
+}
+
+void Statement::bindNull(int index)
+{
+    if (const int rc = sqlite3_bind_null(m_statement, index); rc != SQLITE_OK)
+        m_database->fail(rc);
+}
+
+void Statement::bindInteger(int index, qint64 value)
+{
+    if (const int rc = sqlite3_bind_int64(m_statement, index, value); rc != SQLITE_OK)
+        m_database->fail(rc);
+}
+
+void Statement::bindReal(int index, double value)
+{
+    if (const int rc = sqlite3_bind_double(m_statement, index, value); rc != SQLITE_OK)
+        m_database->fail(rc);
+}
+
+void Statement::bindText(int index, QStringView text)
+{
+    // Plain ASCII, most of a record's texts, is copied as it is without a QByteArray in
+    // between; empty text is not NULL.
+    QVarLengthArray<char, 256> ascii(text.size() + 1);
+    qsizetype size = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            break;
+        ascii[size++] = char(c.unicode());
+    }
+    int rc = SQLITE_OK;
+    if (size == text.size()) {
+        rc = sqlite3_bind_text64(
+            m_statement, index, ascii.data(), quint64(size), SQLITE_TRANSIENT, SQLITE_UTF8);
+    } else {
+        const QByteArray utf8 = text.toUtf8();
+        rc = sqlite3_bind_text64(m_statement, index, utf8.constData(), quint64(utf8.size()),
+            SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    if (rc != SQLITE_OK)
+        m_database->fail(rc);
+}
+
+void Statement::bindBlob(int index, QByteArrayView bytes)
+{
+    // A zero-length blob is not NULL: bind it with a non-null pointer.
+    static const char empty = 0;
+    const int rc = sqlite3_bind_blob64(m_statement, index, bytes.isEmpty() ? &empty : bytes.data(),
+        quint64(bytes.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
         m_database->fail(rc);
 }
@@ -98,6 +143,11 @@ void Statement::reset()
 {
     sqlite3_reset(m_statement);
     sqlite3_clear_bindings(m_statement);
+}
+
+void Statement::rewind()
+{
+    sqlite3_reset(m_statement);
 }
 
 int Statement::columnCount() const

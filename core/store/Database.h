@@ -41,6 +41,12 @@ public:
     ~Statement();
 
     void bind(int index, const QVariant &sqlValue);
+    // The same for one value already known by its type, without a QVariant in between.
+    void bindNull(int index);
+    void bindInteger(int index, qint64 value);
+    void bindReal(int index, double value);
+    void bindText(int index, QStringView text);
+    void bindBlob(int index, QByteArrayView bytes);
     void bindPointer(int index, const void *pointer, const char *type);
     // Steps once; true while there is a row. Throws StoreError on failure.
     bool step();
@@ -48,6 +54,8 @@ public:
     void run();
     // Makes the statement ready to run again with new values.
     void reset();
+    // Ready to run again, for a caller that binds every parameter anew.
+    void rewind();
 
     [[nodiscard]] int columnCount() const;
     [[nodiscard]] bool isNull(int column) const;

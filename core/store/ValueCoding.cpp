@@ -283,6 +283,41 @@ QVariant ValueCoding::toSql(AttributeType type, const QVariant &value)
     return QVariant();
 }
 
+void ValueCoding::bind(Statement &statement, int index, AttributeType type, const QVariant &value)
+{
+    if (!value.isValid()) {
+        statement.bindNull(index);
+        return;
+    }
+    switch (type) {
+    case AttributeType::string:
+        if (value.typeId() == QMetaType::QString)
+            statement.bindText(index, *static_cast<const QString *>(value.constData()));
+        else
+            statement.bindText(index, value.toString());
+        return;
+    case AttributeType::integer16:
+    case AttributeType::integer32:
+    case AttributeType::integer64:
+    case AttributeType::boolean:
+        statement.bindInteger(index, value.toLongLong());
+        return;
+    case AttributeType::date:
+        statement.bindReal(index, double(value.toDateTime().toMSecsSinceEpoch()) / 1000.0);
+        return;
+    case AttributeType::uuid:
+        statement.bindBlob(index, value.toUuid().toRfc4122());
+        return;
+    case AttributeType::binary:
+        if (value.typeId() == QMetaType::QByteArray)
+            statement.bindBlob(index, *static_cast<const QByteArray *>(value.constData()));
+        else
+            statement.bindBlob(index, value.toByteArray());
+        return;
+    }
+    statement.bindNull(index);
+}
+
 QVariant ValueCoding::fromSql(AttributeType type, const QVariant &sqlValue)
 {
     if (!sqlValue.isValid())

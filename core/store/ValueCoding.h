@@ -27,6 +27,8 @@ public:
     static QVariant defaultValue(const AttributeDescription &attribute);
 
     static QVariant toSql(AttributeType type, const QVariant &value);
+    // Binds toSql(type, value) without making it: saves bind every value of every row.
+    static void bind(Statement &statement, int index, AttributeType type, const QVariant &value);
     static QVariant fromSql(AttributeType type, const QVariant &sqlValue);
     // Reads one column straight into an attribute value.
     static QVariant readColumn(

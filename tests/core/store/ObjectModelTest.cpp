@@ -1,5 +1,6 @@
 #include "core/store/ObjectModel.h"
 
+#include "tests/core/store/StoreFiles.h"
 #include "tests/core/store/TestModel.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,7 @@ protected:
 
     QStringList rows(const QString &sql)
     {
-        QStringList result;
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            QStringList cells;
-            for (int i = 0; i < sqlite3_column_count(statement); ++i)
-                cells.append(QString::fromUtf8(
-                    reinterpret_cast<const char *>(sqlite3_column_text(statement, i))));
-            result.append(cells.join(u'|'));
-        }
-        sqlite3_finalize(statement);
-        return result;
+        return StoreFiles::rowsOf(db, sql.toUtf8().constData());
     }
 
     sqlite3 *db = nullptr;

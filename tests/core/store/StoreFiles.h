@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -22,6 +23,34 @@ inline void writeAll(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+// The text of every row of `sql`, its columns joined by "|".
+inline QStringList rowsOf(sqlite3 *db, const char *sql)
+{
+    QStringList rows;
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        QStringList cells;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i)
+            cells.append(QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, i))));
+        rows.append(cells.join(u'|'));
+    }
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+// The same through a connection of its own to the file.
+inline QStringList rowsBeside(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QStringList rows;
+    if (sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK)
+        rows = rowsOf(db, sql);
+    sqlite3_close(db);
+    return rows;
 }
 
 // Runs SQL on the file through a connection of its own.

@@ -29,6 +29,7 @@ using StoreFiles::executeBeside;
 using StoreFiles::integerBeside;
 using StoreFiles::modeOf;
 using StoreFiles::readAll;
+using StoreFiles::rowsBeside;
 using StoreFiles::withZeroedIndexRoot;
 using StoreFiles::writeAll;
 
@@ -370,6 +371,63 @@ TEST_F(StoreTest, failed_save_throws_and_keeps_the_changes_pending)
     store.save();
     EXPECT_FALSE(view->hasChanges());
     EXPECT_FALSE(client->objectID().isTemporaryID());
+}
+
+// A save of many new records makes the tables' indexes anew from all rows at once.
+TEST_F(StoreTest, a_save_of_many_new_records_leaves_the_rows_indexes_and_history_of_small_saves)
+{
+    const auto fill = [this](const QString &name, int perSave) {
+        const QString folder = temporary.filePath(name);
+        Store store(TestModel::model(), Store::Location::directory(folder), quiet());
+        Context *view = store.viewContext();
+        Record *client = nullptr;
+        for (int i = 0; i < 1500; ++i) {
+            if (i % 100 == 0) {
+                client = view->insertNewObject("Client");
+                client->setStringValue(u"name", QStringLiteral("Client %1").arg(i));
+            }
+            Record *document = view->insertNewObject("Document");
+            document->setStringValue(u"number", QStringLiteral("N-%1").arg(1500 - i));
+            document->setToOne(u"client", client);
+            if ((i + 1) % perSave == 0)
+                store.save();
+        }
+        store.save();
+        return QDir(folder).filePath("Library.sqlite");
+    };
+    const QString bulk = fill(QStringLiteral("bulk"), 1500);
+    const QString small = fill(QStringLiteral("small"), 100);
+
+    for (const char *sql : {"SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name",
+             "SELECT pk, name FROM Client ORDER BY pk",
+             "SELECT pk, number, client_pk FROM Document ORDER BY pk",
+             "SELECT pk, number FROM Document INDEXED BY Document_client_pk "
+             "WHERE client_pk = 3 ORDER BY pk",
+             "SELECT entity, entityPk, changeType, updatedProperties FROM HistoryChange "
+             "ORDER BY entity, entityPk"}) {
+        EXPECT_EQ(rowsBeside(bulk, sql), rowsBeside(small, sql)) << sql;
+    }
+    EXPECT_EQ(
+        rowsBeside(bulk, "SELECT COUNT(*) FROM Document WHERE client_pk = 3"), QStringList {"100"});
+    EXPECT_EQ(rowsBeside(bulk, "PRAGMA integrity_check"), QStringList {"ok"});
+    EXPECT_EQ(rowsBeside(bulk, "SELECT COUNT(*) FROM HistoryTransaction"), QStringList {"1"});
+}
+
+TEST_F(StoreTest, a_failed_save_of_many_new_records_keeps_the_tables_indexes)
+{
+    Store store(TestModel::model(), Store::Location::directory(directory()), quiet());
+    const char *indexes = "SELECT name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name";
+    const QStringList before = rowsBeside(file(), indexes);
+    for (int i = 0; i < 1500; ++i)
+        store.viewContext()->insertNewObject("Client");
+    executeBeside(file(),
+        "CREATE TRIGGER full BEFORE INSERT ON Client WHEN NEW.pk > 1400 "
+        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+
+    EXPECT_THROW(store.save(), StoreError);
+
+    EXPECT_EQ(rowsBeside(file(), indexes), before);
+    EXPECT_EQ(integerBeside(file(), "SELECT COUNT(*) FROM Client"), 0);
 }
 
 TEST_F(StoreTest, two_stores_on_one_file_see_each_others_saves_as_remote_changes)
