@@ -1533,10 +1533,14 @@ void Context::saveToStore()
         byEntity[record->m_entity].append(record);
     for (auto it = byEntity.cbegin(); it != byEntity.cend(); ++it) {
         const EntityDescription *entity = it.key();
-        Statement read
-            = db.prepare(QStringLiteral("SELECT maximum FROM PrimaryKey WHERE entity = ?"));
-        read.bind(1, QVariant(entity->name));
-        qint64 next = read.step() ? read.int64(0) : 0;
+        qint64 next = 0;
+        {
+            // Reset before the indexes may be dropped: no statement may be running then.
+            Statement read
+                = db.prepare(QStringLiteral("SELECT maximum FROM PrimaryKey WHERE entity = ?"));
+            read.bindText(1, entity->name);
+            next = read.step() ? read.int64(0) : 0;
+        }
         const qint64 used = db.scalar("SELECT COALESCE(MAX(pk), 0) FROM "
                                   + ValueCoding::quoteIdentifier(entity->name))
                                 .toLongLong();

@@ -380,6 +380,9 @@ TEST_F(StoreTest, a_save_of_many_new_records_leaves_the_rows_indexes_and_history
         const QString folder = temporary.filePath(name);
         Store store(TestModel::model(), Store::Location::directory(folder), quiet());
         Context *view = store.viewContext();
+        // An entity that already has rows has its keys' maximum read before the bulk insert.
+        view->insertNewObject("Document")->setStringValue(u"number", QStringLiteral("First"));
+        store.save();
         Record *client = nullptr;
         for (int i = 0; i < 1500; ++i) {
             if (i % 100 == 0) {
@@ -410,7 +413,7 @@ TEST_F(StoreTest, a_save_of_many_new_records_leaves_the_rows_indexes_and_history
     EXPECT_EQ(
         rowsBeside(bulk, "SELECT COUNT(*) FROM Document WHERE client_pk = 3"), QStringList {"100"});
     EXPECT_EQ(rowsBeside(bulk, "PRAGMA integrity_check"), QStringList {"ok"});
-    EXPECT_EQ(rowsBeside(bulk, "SELECT COUNT(*) FROM HistoryTransaction"), QStringList {"1"});
+    EXPECT_EQ(rowsBeside(bulk, "SELECT COUNT(*) FROM HistoryTransaction"), QStringList {"2"});
 }
 
 TEST_F(StoreTest, a_failed_save_of_many_new_records_keeps_the_tables_indexes)
