@@ -493,11 +493,6 @@ ObjectModel build(int version, bool withClasses)
                 + amounts);
             // Numbering looks up whether a number is taken on every new and saved document.
             entity.indexes.append({QStringLiteral("number"), QStringLiteral("kindRaw")});
-            // Lists show the documents of one kind newest first with their number and client:
-            // read in this index's order and from it alone, they neither sort the table nor
-            // look up each row in it.
-            entity.indexes.append({QStringLiteral("kindRaw"), QStringLiteral("issueDate"),
-                QStringLiteral("number"), QStringLiteral("client_pk")});
         }
     }
     return ObjectModel(version, std::move(entities));

@@ -416,21 +416,77 @@ TEST_F(StoreTest, a_save_of_many_new_records_leaves_the_rows_indexes_and_history
     EXPECT_EQ(rowsBeside(bulk, "SELECT COUNT(*) FROM HistoryTransaction"), QStringList {"2"});
 }
 
-TEST_F(StoreTest, a_failed_save_of_many_new_records_keeps_the_tables_indexes)
+// A save of many new records that fails before, while or after their tables' indexes are made
+// anew, or that its participant refuses, leaves the file as it was, indexes included, and
+// keeps its changes for the next save.
+TEST_F(StoreTest, a_failed_save_of_many_new_records_leaves_the_file_as_it_was)
 {
-    Store store(TestModel::model(), Store::Location::directory(directory()), quiet());
-    const char *indexes = "SELECT name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name";
-    const QStringList before = rowsBeside(file(), indexes);
-    for (int i = 0; i < 1500; ++i)
-        store.viewContext()->insertNewObject("Client");
-    executeBeside(file(),
-        "CREATE TRIGGER full BEFORE INSERT ON Client WHEN NEW.pk > 1400 "
-        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    struct Case
+    {
+        const char *name;
+        // A trigger that fails the save, or none for a participant that refuses it.
+        const char *trigger;
+    };
+    const Case cases[] = {
+        {"while_the_rows_are_written",
+            "CREATE TRIGGER fault BEFORE INSERT ON Document WHEN NEW.pk > 1400 "
+            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"},
+        {"while_the_history_is_written",
+            "CREATE TRIGGER fault BEFORE INSERT ON HistoryChange WHEN NEW.entity = 'Document' "
+            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"},
+        {"refused_by_the_participant", nullptr},
+    };
+    const char *const state[] = {
+        "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name",
+        "SELECT pk, number, client_pk FROM Document ORDER BY pk",
+        "SELECT pk, name FROM Client ORDER BY pk",
+        "SELECT entity, maximum FROM PrimaryKey ORDER BY entity",
+        "SELECT COUNT(*) FROM HistoryTransaction",
+        "SELECT entity, entityPk, changeType FROM HistoryChange ORDER BY pk",
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = temporary.filePath(QString::fromLatin1(c.name));
+        const QString path = QDir(folder).filePath("Library.sqlite");
+        Store store(TestModel::model(), Store::Location::directory(folder), quiet());
+        Context *view = store.viewContext();
+        // Rows already there: the bulk insert starts after a stored key maximum.
+        Record *client = view->insertNewObject("Client");
+        client->setStringValue(u"name", QStringLiteral("Kept"));
+        view->insertNewObject("Document")->setToOne(u"client", client);
+        store.save();
+        for (int i = 0; i < 1500; ++i) {
+            Record *document = view->insertNewObject("Document");
+            document->setStringValue(u"number", QStringLiteral("N-%1").arg(i));
+            document->setToOne(u"client", client);
+        }
+        if (c.trigger)
+            executeBeside(path, c.trigger);
+        else
+            store.setSaveParticipant([](const QString &, const ChangeSet &) {
+                throw StoreError(QStringLiteral("The disk is full."));
+            });
+        QList<QStringList> before;
+        for (const char *sql : state)
+            before.append(rowsBeside(path, sql));
 
-    EXPECT_THROW(store.save(), StoreError);
+        EXPECT_THROW(store.save(), StoreError);
 
-    EXPECT_EQ(rowsBeside(file(), indexes), before);
-    EXPECT_EQ(integerBeside(file(), "SELECT COUNT(*) FROM Client"), 0);
+        for (qsizetype i = 0; i < before.size(); ++i)
+            EXPECT_EQ(rowsBeside(path, state[i]), before[i]) << state[i];
+        EXPECT_TRUE(view->hasChanges());
+
+        if (c.trigger)
+            executeBeside(path, "DROP TRIGGER fault");
+        store.setSaveParticipant(nullptr);
+        store.save();
+        EXPECT_EQ(rowsBeside(path, "PRAGMA integrity_check"), QStringList {"ok"});
+        EXPECT_EQ(integerBeside(path,
+                      "SELECT COUNT(*) FROM Document INDEXED BY Document_client_pk "
+                      "WHERE client_pk = 1"),
+            1501);
+        EXPECT_EQ(integerBeside(path, "SELECT COUNT(*) FROM HistoryChange"), 1502);
+    }
 }
 
 TEST_F(StoreTest, two_stores_on_one_file_see_each_others_saves_as_remote_changes)
