@@ -66,6 +66,22 @@ QStringList dropIndexes(Database &db, const QString &table)
     return statements;
 }
 
+// The statement that reads `columns` of the rows matching `request`, in its order. The
+// columns' expressions are made first: they may join other tables.
+Statement selectMatching(Database &db, Query &query, const FetchRequest &request,
+    const QStringList &columns, int limit)
+{
+    const QString where = query.condition(request.predicate);
+    const QString order = query.orderBy(request.sortDescriptors);
+    QString sql = "SELECT " + columns.join(", ") + " FROM " + query.fromClause() + " WHERE " + where
+        + " ORDER BY " + order;
+    if (limit > 0)
+        sql += " LIMIT " + QString::number(limit);
+    Statement statement = db.prepare(sql);
+    query.bind(statement);
+    return statement;
+}
+
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     return a.isValid() == b.isValid() && a == b;
@@ -923,15 +939,7 @@ QList<Context::Entry> Context::storeEntries(
     const int keyCount = int(columns.size()) - 1;
     if (rows)
         columns.append(rowColumns(entity));
-    const QString where = query.condition(request.predicate);
-    const QString order = query.orderBy(request.sortDescriptors);
-    QString sql = "SELECT " + columns.join(", ") + " FROM " + query.fromClause() + " WHERE " + where
-        + " ORDER BY " + order;
-    if (limit > 0)
-        sql += " LIMIT " + QString::number(limit);
-
-    Statement statement = m_store->database().prepare(sql);
-    query.bind(statement);
+    Statement statement = selectMatching(m_store->database(), query, request, columns, limit);
     QList<Entry> entries;
     while (statement.step()) {
         Entry entry;
@@ -1071,9 +1079,34 @@ QList<RowSnapshot> Context::fetchRows(const FetchRequest &request, const QString
         attributes.append(query.finalAttribute(keyPath));
         destinations.append(query.finalDestination(keyPath));
     }
+    QList<RowSnapshot> rows;
+    if (!(request.includesPendingChanges && chainHasChangesFor(&entity))) {
+        // The stored rows alone: each value is decoded as the statement gives it, and the
+        // sort keys stay in SQL.
+        QStringList columns {QStringLiteral("t.pk")};
+        for (const QString &keyPath : keyPaths)
+            columns.append(query.expression(keyPath));
+        Statement statement = selectMatching(
+            m_store->database(), query, request, columns, request.fetchLimit);
+        while (statement.step()) {
+            RowSnapshot &row = rows.emplaceBack();
+            row.id = m_store->permanentID(entity, statement.int64(0));
+            row.values.reserve(keyPaths.size());
+            for (qsizetype i = 0; i < keyPaths.size(); ++i) {
+                const int column = int(i) + 1;
+                if (attributes[i])
+                    row.values.append(ValueCoding::fromColumn(attributes[i]->type, statement, column));
+                else if (destinations[i] && !statement.isNull(column))
+                    row.values.append(QVariant::fromValue(ObjectID::make(m_store->m_number,
+                        destinations[i], statement.value(column).toLongLong())));
+                else
+                    row.values.append(QVariant());
+            }
+        }
+        return rows;
+    }
     QList<Entry> entries = matchingEntries(request, keyPaths, nullptr, true);
     const qsizetype first = request.sortDescriptors.size();
-    QList<RowSnapshot> rows;
     rows.reserve(entries.size());
     for (Entry &entry : entries) {
         RowSnapshot row;

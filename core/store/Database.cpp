@@ -202,17 +202,34 @@ QByteArrayView Statement::textView(int column) const
 
 QVariant Statement::value(int column) const
 {
+    switch (storage(column)) {
+    case Storage::integer:
+        return QVariant(qlonglong(int64(column)));
+    case Storage::real:
+        return QVariant(real(column));
+    case Storage::text:
+        return QVariant(text(column));
+    case Storage::blob:
+        return QVariant(blob(column));
+    case Storage::null:
+        break;
+    }
+    return QVariant();
+}
+
+Statement::Storage Statement::storage(int column) const
+{
     switch (sqlite3_column_type(m_statement, column)) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(int64(column)));
+        return Storage::integer;
     case SQLITE_FLOAT:
-        return QVariant(real(column));
+        return Storage::real;
     case SQLITE_TEXT:
-        return QVariant(text(column));
+        return Storage::text;
     case SQLITE_BLOB:
-        return QVariant(blob(column));
+        return Storage::blob;
     default:
-        return QVariant();
+        return Storage::null;
     }
 }
 

@@ -69,6 +69,9 @@ public:
     [[nodiscard]] QByteArrayView textView(int column) const;
     // The column in its SQL form.
     [[nodiscard]] QVariant value(int column) const;
+    // How the column's value is stored.
+    enum class Storage { integer, real, text, blob, null };
+    [[nodiscard]] Storage storage(int column) const;
 
 private:
     Database *m_database;

@@ -345,6 +345,47 @@ QVariant ValueCoding::fromSql(AttributeType type, const QVariant &sqlValue)
     return QVariant();
 }
 
+QVariant ValueCoding::fromColumn(AttributeType type, const Statement &statement, int column)
+{
+    // Each type's own storage is read as it is; any other as fromSql reads it.
+    using Storage = Statement::Storage;
+    const Storage storage = statement.storage(column);
+    switch (type) {
+    case AttributeType::string:
+        if (storage == Storage::text)
+            return QVariant(statement.text(column));
+        break;
+    case AttributeType::integer16:
+    case AttributeType::integer32:
+        if (storage == Storage::integer)
+            return QVariant(int(statement.int64(column)));
+        break;
+    case AttributeType::integer64:
+        if (storage == Storage::integer)
+            return QVariant(qlonglong(statement.int64(column)));
+        break;
+    case AttributeType::boolean:
+        if (storage == Storage::integer)
+            return QVariant(statement.int64(column) != 0);
+        break;
+    case AttributeType::date:
+        if (storage == Storage::real || storage == Storage::integer) {
+            return QVariant(QDateTime::fromMSecsSinceEpoch(
+                std::llround(statement.real(column) * 1000.0), Qt::UTC));
+        }
+        break;
+    case AttributeType::uuid:
+        if (storage == Storage::blob) {
+            const QByteArrayView bytes = statement.blobView(column);
+            return bytes.size() == 16 ? QVariant(QUuid::fromRfc4122(bytes)) : QVariant();
+        }
+        break;
+    case AttributeType::binary:
+        break;
+    }
+    return fromSql(type, statement.value(column));
+}
+
 QVariant ValueCoding::readColumn(
     const Statement &statement, int column, const AttributeDescription &attribute)
 {

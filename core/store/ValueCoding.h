@@ -30,6 +30,8 @@ public:
     // Binds toSql(type, value) without making it: saves bind every value of every row.
     static void bind(Statement &statement, int index, AttributeType type, const QVariant &value);
     static QVariant fromSql(AttributeType type, const QVariant &sqlValue);
+    // fromSql(type, statement.value(column)) without the SQL form in between.
+    static QVariant fromColumn(AttributeType type, const Statement &statement, int column);
     // Reads one column straight into an attribute value.
     static QVariant readColumn(
         const Statement &statement, int column, const AttributeDescription &attribute);

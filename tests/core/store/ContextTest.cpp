@@ -4,11 +4,14 @@
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
 #include "core/store/UndoManager.h"
+#include "tests/core/store/StoreFiles.h"
 #include "tests/core/store/TestModel.h"
 
 #include <QCoreApplication>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -398,6 +401,57 @@ TEST_F(ContextTest, row_snapshots_carry_plain_values_and_pending_changes)
     EXPECT_EQ(rows[0],
         (RowSnapshot {saved->objectID(), {"7", "Acme", QVariant::fromValue(acme->objectID())}}));
     EXPECT_EQ(rows[1], (RowSnapshot {pending->objectID(), {"", QVariant(), QVariant()}}));
+}
+
+// With nothing pending a row's values are decoded straight from the statement, else from the
+// SQL form as pending changes are merged in: both must read every type, link and stored
+// oddity alike.
+TEST(ContextRows, stored_rows_read_alike_with_and_without_pending_changes)
+{
+    QTemporaryDir folder;
+    Store::Options quiet;
+    quiet.remoteChangePollIntervalMs = 0;
+    Store store(TestModel::model(), Store::Location::directory(folder.path()), quiet);
+    Context *view = store.viewContext();
+    Record *acme = view->insertNewObject("Client");
+    acme->setStringValue(u"name", "Acme");
+    for (int i = 0; i < 3; ++i) {
+        Record *document = view->insertNewObject("Document");
+        document->setStringValue(u"number", i == 1 ? QStringLiteral("Ünïcode") : QString());
+        document->setValue(u"uuid", QUuid::createUuid());
+        document->setValue(u"kindRaw", i);
+        document->setDateValue(
+            u"issueDate", QDateTime::fromMSecsSinceEpoch(1'700'000'000'123 + i, Qt::UTC));
+        document->setInt64Value(u"cachedTotalMinorUnits", std::numeric_limits<qint64>::max() - i);
+        document->setBoolValue(u"taxExempt", i == 2);
+        if (i != 0)
+            document->setToOne(u"client", acme);
+        Record *sample = view->insertNewObject("Sample");
+        sample->setValue(u"medium", -70'000 * i);
+        sample->setValue(u"data", i == 0 ? QByteArray() : QByteArray("\0bytes", 6));
+    }
+    store.save();
+    StoreFiles::executeBeside(QDir(folder.path()).filePath("Library.sqlite"),
+        "UPDATE Sample SET small = '12abc', date = 'soon', flag = 2.5, data = 'text', "
+        "uuid = x'00', text = 7 WHERE pk = 2");
+    const QList<std::pair<FetchRequest, QStringList>> reads {
+        {{"Document", Predicate::notEqual("title", "pending")},
+            {"number", "uuid", "kindRaw", "issueDate", "cachedTotalMinorUnits", "taxExempt",
+                "client", "client.name"}},
+        {{"Sample", Predicate::notEqual("text", "pending")},
+            {"uuid", "date", "text", "small", "medium", "large", "flag", "data"}},
+    };
+    for (const auto &[request, keys] : reads) {
+        SCOPED_TRACE(request.entityName.toStdString());
+        const QList<RowSnapshot> stored = view->fetchRows(request, keys);
+        // A pending record the request leaves out: the rows are merged with pending changes.
+        view->insertNewObject(request.entityName)
+            ->setStringValue(request.entityName == u"Document" ? u"title" : u"text", "pending");
+
+        EXPECT_EQ(stored, view->fetchRows(request, keys));
+        EXPECT_EQ(stored.size(), 3);
+        view->rollback();
+    }
 }
 
 // readRows decodes straight from the statement, and from records where any context of the
