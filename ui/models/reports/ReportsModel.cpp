@@ -1,7 +1,6 @@
 #include "ui/models/reports/ReportsModel.h"
 
 #include "ui/models/reports/FilePanels.h"
-#include "ui/models/reports/OverviewFollowUps.h"
 
 #include "core/csv/CSVWriter.h"
 #include "core/model/Business.h"
@@ -64,8 +63,6 @@ struct ReportsModel::Prepared
         std::optional<bool> hasDocuments;
         std::optional<QStringList> currencies;
         std::optional<OverviewFigures> figures;
-        // The next recurring invoice's row, or none; nothing when it wasn't read.
-        std::optional<std::optional<ObjectID>> nextRecurring;
     };
 
     QDate day;
@@ -75,8 +72,6 @@ struct ReportsModel::Prepared
     std::shared_ptr<Result> result = std::make_shared<Result>();
     bool stale = false;
     bool landed = false;
-    // The library changed since: unlike `stale`, not set by overview()'s use.
-    bool dropped = false;
 };
 
 struct ReportsModel::PreparedTax
@@ -132,9 +127,6 @@ void ReportsModel::prepareOverview(BackgroundRead::Opener open, const QDateTime 
             result->hasDocuments = reader->count(some) > 0;
             result->currencies = OverviewFigures::currencies(reader);
             result->figures = OverviewFigures::make(reader, range, code, today, calendar);
-            // Its scan of every template's schedule held the first frame up on the main thread.
-            const Document *next = OverviewFollowUps::nextRecurring(reader, code, calendar);
-            result->nextRecurring = next ? std::optional(next->objectID()) : std::nullopt;
         });
 }
 
@@ -187,7 +179,7 @@ std::optional<TaxReport> ReportsModel::preparedTaxReport(const QDateTime &today)
 void ReportsModel::dropPrepared()
 {
     if (m_prepared)
-        m_prepared->stale = m_prepared->dropped = true;
+        m_prepared->stale = true;
     if (m_preparedTax)
         m_preparedTax->stale = true;
 }
@@ -343,29 +335,6 @@ ReportsModel::Read<OverviewFigures> ReportsModel::overview(const QDateTime &toda
         return OverviewFigures::make(
             m_context, range(m_overviewPeriod, today), currencyCode(), today, m_calendar);
     });
-}
-
-Document *ReportsModel::nextRecurring(
-    const QString &currencyCode, const DayCalendar &calendar, const QDateTime &today) const
-{
-    if (m_prepared && !m_prepared->dropped) {
-        Prepared &prepared = *m_prepared;
-        prepared.read.waitForFinished();
-        const std::optional<std::optional<ObjectID>> next
-            = std::exchange(prepared.result->nextRecurring, std::nullopt);
-        // Unsaved changes may not have been reported yet, and the reader can't see them.
-        if (next && !m_context->hasChanges() && prepared.currencyCode == currencyCode
-            && calendar.timeZone() == m_calendar.timeZone()
-            && calendar.calendar().name() == m_calendar.calendar().name()
-            && prepared.day == m_calendar.day(today)) {
-            if (!*next)
-                return nullptr;
-            if (auto *document = dynamic_cast<Document *>(
-                    m_context->existingObject(m_context->store()->sameRow(**next))))
-                return document;
-        }
-    }
-    return OverviewFollowUps::nextRecurring(m_context, currencyCode, calendar);
 }
 
 ReportsModel::Read<TaxReport> ReportsModel::taxReport(const QDateTime &today) const

@@ -26,7 +26,6 @@
 
 class Business;
 class Context;
-class Document;
 class FilePanels;
 struct ChangeSet;
 struct ObjectChanges;
@@ -61,11 +60,11 @@ public:
     ~ReportsModel() override;
 
     // Reads what the Overview's showing asks for (the figures of the period and currency
-    // chosen now, on `today`'s day, the currencies, whether any document exists and the next
-    // recurring invoice in that currency) through a reader on a thread of its own, while the
-    // caller goes on. The next overview() of that day takes it, waiting for it if need be, and
-    // so do currencies(), hasDocuments() and nextRecurring(); nothing is taken once the
-    // context held unsaved changes or reported a change of what the reports read.
+    // chosen now, on `today`'s day, the currencies and whether any document exists) through a
+    // reader on a thread of its own, while the caller goes on. The next overview() of that
+    // day takes it, waiting for it if need be, and so do currencies() and hasDocuments()
+    // before it; nothing is taken once the context held unsaved changes or reported a change
+    // of what the reports read.
     void prepareOverview(BackgroundRead::Opener open, const QDateTime &today);
     // Reads the tax report of the choices of the moment, on `today`'s day, the same way,
     // after the reads asked for before it: the first visit of Reports then only shows it.
@@ -73,13 +72,6 @@ public:
     // nothing is taken once the context held unsaved changes or reported a change of what the
     // reports read.
     void prepareTaxReport(BackgroundRead::Opener open, const QDateTime &today);
-
-    // The active template in `currencyCode` that issues next in `calendar`
-    // (OverviewFollowUps::nextRecurring), or null: what prepareOverview() read when it was
-    // read for that currency, day and calendar and nothing changed since, once; else read
-    // here. Throws StoreError.
-    [[nodiscard]] Document *nextRecurring(
-        const QString &currencyCode, const DayCalendar &calendar, const QDateTime &today) const;
 
     [[nodiscard]] Context *context() const { return m_context; }
     // The business of the context: the one left after a sync merged the first one away.

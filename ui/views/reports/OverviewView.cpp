@@ -360,6 +360,10 @@ void OverviewView::rebuild(const QDateTime &now)
 {
     if (!m_reports)
         return;
+    // Read first: at the start, what follows waits for the figures read on the reads' thread,
+    // and this reads meanwhile.
+    const QString code = m_reports->currencyCode();
+    std::optional<Document *> next = readNextRecurring(code);
     m_period->setSelected(int(m_reports->overviewPeriod()));
     m_currency->refresh();
     if (!m_reports->hasDocuments()) {
@@ -373,11 +377,13 @@ void OverviewView::rebuild(const QDateTime &now)
         return;
     }
     m_currencyCode = m_reports->currencyCode();
+    if (m_currencyCode != code)
+        next = readNextRecurring(m_currencyCode);
     showFigures(*figures.value, now);
     showChart(*figures.value);
     showTopClients(*figures.value);
     showLate(*figures.value);
-    showFollowUps(*figures.value, now);
+    showFollowUps(*figures.value, now, next);
     m_stack->setCurrentIndex(0);
 }
 
@@ -400,7 +406,18 @@ void OverviewView::showFigures(const OverviewFigures &figures, const QDateTime &
             figures.overdueCount > 0 ? Tint::red : Tint::secondary);
 }
 
-void OverviewView::showFollowUps(const OverviewFigures &figures, const QDateTime &now)
+std::optional<Document *> OverviewView::readNextRecurring(const QString &currencyCode) const
+{
+    try {
+        return OverviewFollowUps::nextRecurring(
+            m_reports->context(), currencyCode, m_refresh->calendar());
+    } catch (const StoreError &) {
+        return std::nullopt;
+    }
+}
+
+void OverviewView::showFollowUps(
+    const OverviewFigures &figures, const QDateTime &now, std::optional<Document *> next)
 {
     card(CardKind::openQuotes)
         ->setFigures(money(figures.openQuotes),
@@ -415,17 +432,15 @@ void OverviewView::showFollowUps(const OverviewFigures &figures, const QDateTime
                 Tint::teal);
     }
 
-    Document *next = nullptr;
-    try {
-        next = m_reports->nextRecurring(m_currencyCode, m_refresh->calendar(), now);
-    } catch (const StoreError &) {
+    if (!next)
         return; // keeps what it showed, as above
-    }
-    if (next) {
+    if (const Document *const recurring = *next) {
+        const auto issued = RecurringTemplate::schedule(*recurring).nextIssueDate;
         card(CardKind::nextRecurring)
-            ->setFigures(DateText::abbreviatedDate(RecurringTemplate::schedule(*next).nextIssueDate,
-                             QLocale(), m_refresh->calendar().timeZone()),
-                RecurringTemplate::name(*next) + middleDot + money(next->cachedTotalMinorUnits()),
+            ->setFigures(
+                DateText::abbreviatedDate(issued, QLocale(), m_refresh->calendar().timeZone()),
+                RecurringTemplate::name(*recurring) + middleDot
+                    + money(recurring->cachedTotalMinorUnits()),
                 Tint::indigo);
     } else {
         card(CardKind::nextRecurring)

@@ -12,6 +12,7 @@
 
 class Card;
 class ContentUnavailable;
+class Document;
 class DocumentsModel;
 class EditorHeading;
 class FlowGrid;
@@ -76,7 +77,11 @@ public:
 private:
     void rebuild(const QDateTime &now);
     void showFigures(const OverviewFigures &figures, const QDateTime &now);
-    void showFollowUps(const OverviewFigures &figures, const QDateTime &now);
+    // `next`: the next recurring invoice (null: none), nothing when it couldn't be read.
+    void showFollowUps(
+        const OverviewFigures &figures, const QDateTime &now, std::optional<Document *> next);
+    // Throws nothing: nothing when the store couldn't be read.
+    [[nodiscard]] std::optional<Document *> readNextRecurring(const QString &currencyCode) const;
     // The listed time ready to invoice; none when it can't be read.
     [[nodiscard]] std::optional<OverviewFollowUps::Unbilled> readUnbilled(const QDateTime &now) const;
     void showChart(const OverviewFigures &figures);

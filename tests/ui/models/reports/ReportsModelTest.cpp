@@ -3,7 +3,6 @@
 #include "tests/ui/models/reports/ReportsTesting.h"
 
 #include "core/csv/CSVWriter.h"
-#include "core/documents/RecurringTemplate.h"
 #include "core/model/Business.h"
 #include "core/model/CatalogItem.h"
 #include "core/model/DataModel.h"
@@ -268,39 +267,6 @@ TEST(ReportsModelPrepared, the_overview_read_ahead_equals_a_fresh_read_until_a_s
     const ReportsModel::Read<OverviewFigures> after = model.overview(kToday);
     ASSERT_TRUE(after.ok());
     EXPECT_EQ(after.value->overdueCount, 3);
-}
-
-TEST(ReportsModelPrepared, the_next_recurring_invoice_read_ahead_is_a_fresh_reads_until_a_save)
-{
-    PreparedLibrary library;
-    Context *context = library.context;
-    const DayCalendar calendar = DocumentTesting::berlinCalendar();
-    const auto recurring = [&](const QString &name, const QDateTime &next) {
-        auto *document = context->insertNew<Document>();
-        document->setKind(DocumentKind::recurring);
-        document->setTitle(name);
-        document->setCurrencyCode(QStringLiteral("EUR"));
-        RecurringTemplate::setNextIssueDate(*document, next, calendar);
-        return document;
-    };
-    recurring(QStringLiteral("Later"), at(2026, 7, 1));
-    Document *sooner = recurring(QStringLiteral("Sooner"), at(2026, 6, 1));
-    context->save();
-    ReportsModel model {context, library.business, &library.panels, calendar};
-
-    // Read ahead: this context's record of the template a fresh read finds. Another currency
-    // is read here.
-    model.prepareOverview(BackgroundRead::readerOf(library.store), kToday);
-    EXPECT_EQ(model.nextRecurring(QStringLiteral("EUR"), calendar, kToday), sooner);
-    model.prepareOverview(BackgroundRead::readerOf(library.store), kToday);
-    EXPECT_EQ(model.nextRecurring(QStringLiteral("USD"), calendar, kToday), nullptr);
-
-    // Read ahead to its end, then a template saved that issues sooner: read here.
-    model.prepareOverview(BackgroundRead::readerOf(library.store), kToday);
-    (void)model.currencies();
-    Document *soonest = recurring(QStringLiteral("Soonest"), at(2026, 5, 20));
-    context->save();
-    EXPECT_EQ(model.nextRecurring(QStringLiteral("EUR"), calendar, kToday), soonest);
 }
 
 TEST(ReportsModelPrepared, the_tax_report_read_ahead_equals_a_fresh_read_of_the_same_choices)
