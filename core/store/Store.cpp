@@ -5,6 +5,7 @@
 #include "core/store/DataMigration.h"
 #include "core/store/Database.h"
 #include "core/store/FolderLock.h"
+#include "core/store/LogSync.h"
 #include "core/store/StoreError.h"
 #include "core/store/SyncTables.h"
 #include "core/store/ValueCoding.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QMultiHash>
 #include <QMutex>
+#include <QPromise>
 #include <QTimer>
 #include <QUuid>
 
@@ -99,6 +101,10 @@ Store::~Store()
     }
     m_viewContext.reset();
     Q_ASSERT_X(m_roots.isEmpty(), "Store", "contexts must go before their store");
+    // Every commit is synced before the connection closes; as the last one open it folds the
+    // log into the file, with a sync of its own.
+    if (m_logSync)
+        m_logSync->close();
     m_database.reset();
 }
 
@@ -167,8 +173,26 @@ void Store::open(const Options &options)
     }
     sqlite3_db_config(m_database->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     guard.dismiss();
-    m_database->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
-    m_database->execute(QStringLiteral("PRAGMA synchronous = FULL"));
+    const bool logged
+        = m_database->scalar(QStringLiteral("PRAGMA journal_mode = WAL")).toString() == u"wal";
+    if (logged) {
+        // Commits wait for no disk on the main thread: the log is synced right after each one
+        // on the sync thread, which also makes the checkpoints (see LogSync). The hook replaces
+        // SQLite's automatic checkpoint, which the pragma turns off in case the hook goes.
+        m_database->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        m_database->execute(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+        m_logSync = std::make_unique<LogSync>(file, options.syncLog, options.checkpointPages);
+        sqlite3_wal_hook(
+            m_database->handle(),
+            [](void *sync, sqlite3 *, const char *, int logPages) {
+                static_cast<LogSync *>(sync)->committed(logPages);
+                return SQLITE_OK;
+            },
+            m_logSync.get());
+    } else {
+        // Where the file system takes no log, every commit keeps its own full sync.
+        m_database->execute(QStringLiteral("PRAGMA synchronous = FULL"));
+    }
     m_database->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
     // Lists read again only the rows that changed, and the file's pages stay in the system's
     // cache: a page cache of 2 MB costs them nothing, where a larger one would hold most of a
@@ -387,6 +411,21 @@ void Store::save()
 {
     if (m_viewContext->hasChanges())
         m_viewContext->save();
+}
+
+quint64 Store::lastCommit() const
+{
+    return m_logSync ? m_logSync->lastCommit() : 0;
+}
+
+QFuture<void> Store::durable(quint64 commit) const
+{
+    if (m_logSync)
+        return m_logSync->durable(commit);
+    QPromise<void> done;
+    done.start();
+    done.finish();
+    return done.future();
 }
 
 void Store::refuseWritesIfDamaged() const

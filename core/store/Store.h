@@ -5,6 +5,7 @@
 #include "core/store/ObjectID.h"
 #include "core/store/ObjectModel.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -16,6 +17,7 @@
 
 class Context;
 class Database;
+class LogSync;
 struct ChangeSet;
 class QTimer;
 class Record;
@@ -57,6 +59,12 @@ struct StoreOptions
     // A reader beside the app's own store (a build on another thread): opens only an existing
     // library, through a read-only connection with a small page cache, and never writes.
     bool readOnly = false;
+    // Makes the write-ahead log at the path durable after commits, on the store's own sync
+    // thread, and once more at closing; throws StoreError when the disk refused (tests slow it
+    // down or make it fail). LogSync::syncFile unless set.
+    std::function<void(const QString &logFile)> syncLog;
+    // Pages the write-ahead log may hold before the store's sync thread copies it into the file.
+    int checkpointPages = 1000;
 };
 
 // The app's database: one SQLite file "Library.sqlite" in a data directory (WAL
@@ -69,6 +77,10 @@ struct StoreOptions
 // of root contexts together with their history. Several Store objects, in this
 // process or others, may open the same file; each emits remoteChange() when
 // another one commits.
+//
+// A commit returns before it is on the disk: the store's sync thread (LogSync) syncs the log
+// right after it, and what tells the outside that a change is saved awaits durable() first.
+// Closing the store waits for that thread and syncs the log itself.
 //
 // Everything runs on the thread that made the store. Failures throw StoreError.
 class Store : public QObject
@@ -137,6 +149,13 @@ public:
     // Saves viewContext() when it has changes; otherwise does nothing at all.
     // Throws the "damaged" StoreError once any statement met a damaged file.
     void save();
+
+    // The number of the last commit through the store's connection (0 before the first, and
+    // always for a store in memory or a reader).
+    [[nodiscard]] quint64 lastCommit() const;
+    // Finishes once commit `commit` is on the disk, with the StoreError of the sync that
+    // covered it when that one failed; at once in memory. The main thread goes on meanwhile.
+    [[nodiscard]] QFuture<void> durable(quint64 commit) const;
 
     // How many statements the store was asked to run so far: what tests count to see that
     // a change reads nothing it needn't.
@@ -222,6 +241,8 @@ private:
     QString m_identifier;
     quint32 m_number = 0;
     std::unique_ptr<Database> m_database;
+    // Syncs and checkpoints the log of m_database; closed before it.
+    std::unique_ptr<LogSync> m_logSync;
     std::unique_ptr<Context> m_viewContext;
     QList<Context *> m_roots;
     qint64 m_nextTemporary = 0;

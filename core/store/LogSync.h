@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QFuture>
+#include <QList>
+#include <QPromise>
+#include <QString>
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Makes a store's commits durable on a thread of its own, so that the thread that commits never
+// waits for the disk: its connection commits with synchronous = NORMAL (in WAL mode a crash of
+// the app loses nothing, and power loss loses at most the last commits, never the file's
+// consistency), and right after each commit this thread syncs the write-ahead log; one sync
+// covers every commit before it. Whoever tells the outside that a change is saved awaits
+// durable() first.
+//
+// It also copies the log into the database (a passive checkpoint through a connection of its
+// own) once the log holds `checkpointPages` pages, since the committing connection makes no
+// checkpoints: the copy and the sync of the database file would stall it. The checkpoint runs
+// before the commits it follows are reported durable, so that a client waiting for its reply
+// commits again only once the log could start over.
+class LogSync
+{
+public:
+    // Makes the file at the path durable; throws StoreError when the disk refused.
+    using SyncFile = std::function<void(const QString &logFile)>;
+
+    // `databaseFile` is the library in WAL mode; `sync` is syncFile() unless a test replaces it.
+    LogSync(QString databaseFile, SyncFile sync, int checkpointPages);
+    // close().
+    ~LogSync();
+    LogSync(const LogSync &) = delete;
+    LogSync &operator=(const LogSync &) = delete;
+
+    // fdatasync of the file, and of its folder the first time a file of that name is met
+    // (the log is made anew after the last connection removed it). A missing file is fine:
+    // the last connection folded it into the database, with its own sync, and removed it.
+    static void syncFile(const QString &logFile);
+
+    // Called on the committing thread right after each commit, with the pages the log holds
+    // now; gives the commit's number (1, 2, …).
+    quint64 committed(int logPages);
+    // The number of the last commit; 0 before the first.
+    [[nodiscard]] quint64 lastCommit() const;
+    // Finishes once the log is synced through commit `commit`, with the StoreError of the
+    // sync that covered it when that one failed. Any thread.
+    [[nodiscard]] QFuture<void> durable(quint64 commit);
+
+    // Syncs the log once more on the calling thread when a commit is not synced yet, which
+    // answers everything asked for, and stops the thread after the work in hand. The checkpoint
+    // connection is closed before it returns, so that the store's own connection closes last
+    // and folds the log into the file. Idempotent.
+    void close();
+
+private:
+    struct Waiter
+    {
+        quint64 commit = 0;
+        QPromise<void> promise;
+    };
+    struct Failure
+    {
+        quint64 first = 0;
+        quint64 last = 0;
+        std::exception_ptr error;
+    };
+
+    void run();
+    // Syncs through `through` and answers the waiters it covers. Called with the lock held;
+    // unlocks it while the sync runs.
+    void syncThrough(quint64 through, std::unique_lock<std::mutex> &lock);
+    void checkpoint();
+    // The error of the failed sync that covered `commit`, if one did.
+    [[nodiscard]] std::exception_ptr failureOf(quint64 commit) const;
+
+    const QString m_databaseFile;
+    const QString m_logFile;
+    const SyncFile m_sync;
+    const int m_checkpointPages;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    quint64 m_committed = 0;
+    // Every commit up to here was synced, or reported as failed.
+    quint64 m_synced = 0;
+    int m_logPages = 0;
+    bool m_stopping = false;
+    bool m_closed = false;
+    std::vector<Waiter> m_waiters;
+    // Kept until the store closes: a sync fails seldom, and a caller may ask late.
+    QList<Failure> m_failures;
+    std::thread m_thread;
+};

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/store/StoreError.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+// Stands in for the sync of a store's log (StoreOptions::syncLog): it notes the log's size as
+// it begins, waits while the gate is held (until released, or until a further sync begins
+// beside a held one, as the store's closing one does: that opens the gate), then fails with
+// the set error or succeeds.
+// Tests wait for syncs to arrive, never for a time; the bound only ends a test whose fault
+// stalled it.
+class SyncGate
+{
+public:
+    [[nodiscard]] std::function<void(const QString &)> seam()
+    {
+        return [this](const QString &logFile) {
+            sync(logFile);
+        };
+    }
+
+    void hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = false;
+        m_changed.notify_all();
+    }
+    void failWith(std::optional<QString> message)
+    {
+        std::lock_guard lock(m_mutex);
+        m_failure = std::move(message);
+    }
+
+    // Whether `count` syncs had begun within the bound.
+    [[nodiscard]] bool waitForSyncs(int count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_begun >= count; });
+    }
+    [[nodiscard]] int begun() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_begun;
+    }
+    // The log's size as each sync began.
+    [[nodiscard]] QList<qint64> sizesSynced() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_sizes;
+    }
+
+private:
+    void sync(const QString &logFile)
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_begun;
+        m_sizes.append(QFileInfo(logFile).size());
+        if (m_waiting > 0)
+            m_held = false;
+        m_changed.notify_all();
+        ++m_waiting;
+        m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return !m_held; });
+        --m_waiting;
+        if (m_failure)
+            throw StoreError(*m_failure);
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    std::optional<QString> m_failure;
+    int m_begun = 0;
+    int m_waiting = 0;
+    QList<qint64> m_sizes;
+};
