@@ -16,15 +16,11 @@
 #include "core/model/Document.h"
 #include "core/store/Context.h"
 #include "core/store/Store.h"
-#include "core/store/StoreError.h"
 #include "core/values/Money.h"
 
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
-
-#include <qcoro/qcorofuture.h>
-
 #include <algorithm>
 
 namespace {
@@ -107,8 +103,6 @@ struct AssistantActions::Call
 
     Context context;
     Business *business = nullptr;
-    // The store's last commit once the call saved; 0 while it has not.
-    quint64 savedCommit = 0;
 };
 
 AssistantActions::AssistantActions(Context *context, Business *business)
@@ -162,18 +156,16 @@ QCoro::Task<ToolResult> AssistantActions::call(QString name, JSON arguments)
     if (!arguments.object())
         arguments = JSON(JSON::Object());
     QString failure;
-    std::optional<ToolResult> answer;
-    quint64 saved = 0;
+    m_savedCommit = 0;
     try {
         // Dropping the call's context discards whatever the call did not save.
         Call current(m_context, m_business);
         m_call = &current;
         const auto leave = qScopeGuard([this] { m_call = nullptr; });
         std::optional<ToolResult> result = co_await run(name, arguments);
-        saved = current.savedCommit;
-        answer = result
-            ? *result
-            : ToolResult::error(QStringLiteral("There's no tool called ") + name + u'.');
+        if (result)
+            co_return *result;
+        co_return ToolResult::error(QStringLiteral("There's no tool called ") + name + u'.');
     } catch (const AssistantError &error) {
         failure = error.message();
     } catch (const std::exception &error) {
@@ -181,18 +173,6 @@ QCoro::Task<ToolResult> AssistantActions::call(QString name, JSON arguments)
     } catch (...) {
         failure = QStringLiteral("That didn't work: an unexpected error occurred.");
     }
-    if (answer && saved > 0) {
-        // A call that saved answers only once its commit is on the disk; the app goes on
-        // meanwhile. A failed sync is a failed save.
-        try {
-            co_await m_context->store()->durable(saved);
-        } catch (const StoreError &error) {
-            answer.reset();
-            failure = QStringLiteral("That didn't work: ") + error.message();
-        }
-    }
-    if (answer)
-        co_return *answer;
     co_return ToolResult::error(failure);
 }
 
@@ -342,5 +322,5 @@ void AssistantActions::save()
         takeBack(*m_context, pendingBefore, held);
         throw;
     }
-    m_call->savedCommit = m_context->store()->lastCommit();
+    m_savedCommit = m_context->store()->lastCommit();
 }

@@ -92,6 +92,10 @@ public:
     // "That didn't work: " and its message; either way the call's unsaved changes are gone.
     // An unknown name answers "There's no tool called <name>.".
     [[nodiscard]] QCoro::Task<ToolResult> call(QString name, JSON arguments);
+    // The store's commit through which the last call saved (Store::lastCommit); 0 when it
+    // saved nothing. Whatever tells the outside that the call's change is saved awaits
+    // Store::durable of it first.
+    [[nodiscard]] quint64 savedCommit() const { return m_savedCommit; }
 
     // The "limit" argument clamped to 1 through `most`; `fallback` when absent or unreadable.
     [[nodiscard]] static int limit(const JSON &arguments, int fallback, int most);
@@ -142,4 +146,5 @@ private:
     std::shared_ptr<MoneyOverview::Memo> m_overviewMemo;
     // The running call, owned by its coroutine frame.
     Call *m_call = nullptr;
+    quint64 m_savedCommit = 0;
 };

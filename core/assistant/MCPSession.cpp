@@ -1,8 +1,13 @@
 #include "core/assistant/MCPSession.h"
 
+#include "core/store/Context.h"
+#include "core/store/Store.h"
+#include "core/store/StoreError.h"
 #include "core/values/PlainText.h"
 
 #include <QThread>
+
+#include <qcoro/qcorofuture.h>
 
 #include <array>
 
@@ -332,6 +337,16 @@ QCoro::Task<JSON> MCPSession::callTool(JSON id, JSON params)
     } else {
         result = co_await m_actions->call(
             tool.name, member(params, QStringLiteral("arguments"), emptyObject()));
+        // A call that saved is answered once its commit is on the disk; the app goes on
+        // meanwhile, and the connection's next line waits for this reply. A failed sync is a
+        // failed save.
+        if (const quint64 saved = m_actions->savedCommit(); saved > 0 && !result.isError) {
+            try {
+                co_await m_actions->mainContext()->store()->durable(saved);
+            } catch (const StoreError &error) {
+                result = ToolResult::error(QStringLiteral("That didn't work: ") + error.message());
+            }
+        }
     }
     if (m_didCall) {
         const DidCall didCall = m_didCall;

@@ -7,11 +7,8 @@
 #include "core/store/StoreError.h"
 #include "tests/core/assistant/ToolResultPrinter.h"
 #include "tests/core/model/FailingStore.h"
-#include "tests/core/store/SyncGate.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QTemporaryDir>
 
 #include <qcoro/qcorotimer.h>
 
@@ -75,11 +72,6 @@ protected:
             Client *ada = clientsNamed(context(), QStringLiteral("Ada")).value(0);
             ada->setName(QStringLiteral("Renamed by the call"));
             ada->setEmail(QStringLiteral("call@example.com"));
-            save();
-            co_return ToolResult {QStringLiteral("saved")};
-        }
-        if (name == u"save_a_client") {
-            context()->insertNew<Client>()->setName(QStringLiteral("Made by the call"));
             save();
             co_return ToolResult {QStringLiteral("saved")};
         }
@@ -242,54 +234,4 @@ TEST_F(AssistantActionsTest, a_host_destroyed_during_an_await_counts_as_absent)
 
     EXPECT_EQ(QCoro::waitFor(waiting).text, u"absent");
     EXPECT_EQ(actions.host(), nullptr);
-}
-
-// A library whose log syncs the test holds or fails.
-class DurableReplyTest : public ::testing::Test
-{
-protected:
-    static Store::Options options(SyncGate &gate)
-    {
-        Store::Options options;
-        options.remoteChangePollIntervalMs = 0;
-        options.syncLog = gate.seam();
-        return options;
-    }
-
-    QTemporaryDir directory;
-    SyncGate gate;
-    Store store {DataModel::model(), Store::Location::directory(directory.path()), options(gate)};
-    Context *context = store.viewContext();
-    Business *business = Business::current(context, QLocale(QStringLiteral("en_US")));
-    TestActions actions {context, business};
-};
-
-TEST_F(DurableReplyTest, a_saving_call_answers_once_the_sync_covering_its_commit_finished)
-{
-    gate.hold();
-    std::optional<ToolResult> reply;
-
-    QCoro::Task<> calling
-        = [](TestActions &runner, std::optional<ToolResult> &out) -> QCoro::Task<> {
-        out = co_await runner.call(QStringLiteral("save_a_client"), JSON());
-    }(actions, reply);
-
-    ASSERT_TRUE(gate.waitForSyncs(1));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(reply.has_value());
-    EXPECT_EQ(clientsNamed(context, QStringLiteral("Made by the call")).size(), 1);
-    gate.release();
-    QCoro::waitFor(calling);
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(reply->text, u"saved");
-}
-
-TEST_F(DurableReplyTest, a_failed_sync_is_answered_as_a_failed_save)
-{
-    gate.failWith(QStringLiteral("The disk is gone."));
-
-    EXPECT_EQ(QCoro::waitFor(actions.call(QStringLiteral("save_a_client"), JSON())),
-        ToolResult::error(QStringLiteral("That didn't work: The disk is gone.")));
-    // A call that saved nothing waits for no sync.
-    EXPECT_EQ(QCoro::waitFor(actions.call(QStringLiteral("echo"), JSON())).text, u"{}");
 }

@@ -1,9 +1,15 @@
 #include "core/assistant/MCPSession.h"
 
 #include "core/model/Business.h"
+#include "core/model/DataModel.h"
+#include "core/store/Store.h"
+#include "tests/core/assistant/ToolResultPrinter.h"
 #include "tests/core/model/RecordTesting.h"
+#include "tests/core/store/SyncGate.h"
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -437,4 +443,71 @@ TEST(MCPSessionDisplayName, names_known_assistants_then_the_title_then_the_split
         SCOPED_TRACE(row.name);
         EXPECT_EQ(MCPSession::displayName(QString::fromUtf8(row.name), row.title), QString::fromUtf8(row.shown));
     }
+}
+
+// A session over a library whose log syncs the test holds or fails.
+class MCPSessionSyncTest : public ::testing::Test
+{
+protected:
+    MCPSessionSyncTest()
+    {
+        session.setDidCall([this](const MCPSession::ClientInfo &, const AssistantTool &,
+                               const ToolResult &result) { told.append(result); });
+    }
+
+    static Store::Options options(SyncGate &gate)
+    {
+        Store::Options options;
+        options.remoteChangePollIntervalMs = 0;
+        options.syncLog = gate.seam();
+        return options;
+    }
+
+    // Asks for a new client; the reply's result, once it comes, lands in `out`.
+    static QCoro::Task<> createClient(MCPSession &session, std::optional<JSON> &out)
+    {
+        const std::optional<JSON> reply = co_await session.handle(sessionJSON(
+            R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_client","arguments":{"name":"Ada Lovelace"}}})"));
+        out = reply ? (*reply)[QStringLiteral("result")] : std::nullopt;
+    }
+
+    QTemporaryDir directory;
+    SyncGate gate;
+    Store store {DataModel::model(), Store::Location::directory(directory.path()), options(gate)};
+    MCPSession session {std::make_unique<AssistantActions>(store.viewContext(),
+        Business::current(store.viewContext(), QLocale(QStringLiteral("en_US"))))};
+    QList<ToolResult> told;
+};
+
+TEST_F(MCPSessionSyncTest, a_call_that_saved_is_answered_once_the_sync_covering_its_commit_finished)
+{
+    gate.hold();
+    std::optional<JSON> reply;
+
+    QCoro::Task<> asking = createClient(session, reply);
+
+    ASSERT_TRUE(gate.waitForSyncs(1));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(reply.has_value());
+    EXPECT_TRUE(told.isEmpty());
+    gate.release();
+    QCoro::waitFor(asking);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ((*reply)[QStringLiteral("isError")], std::optional(JSON(false)));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_FALSE(told[0].isError);
+}
+
+TEST_F(MCPSessionSyncTest, a_failed_sync_is_answered_and_logged_as_a_failed_save)
+{
+    gate.failWith(QStringLiteral("The disk is gone."));
+    std::optional<JSON> reply;
+
+    QCoro::waitFor(createClient(session, reply));
+
+    const ToolResult failed = ToolResult::error(QStringLiteral("That didn't work: The disk is gone."));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->encoded(),
+        R"({"content":[{"text":"That didn't work: The disk is gone.","type":"text"}],"isError":true})");
+    EXPECT_EQ(told, QList<ToolResult>({failed}));
 }
