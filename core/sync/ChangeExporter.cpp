@@ -10,6 +10,7 @@
 #include "core/sync/SyncKeys.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 
 #include <exception>
@@ -421,9 +422,14 @@ private:
             }
             changes.records.append(std::move(written));
         }
+        // Commits reach the disk after they return: the file waits for its names and stamps to
+        // be there, or after a power cut the others would hold what this library lost.
         std::function<bool()> writing = [folder = m_folder, device = m_device,
                                             sequence = pending.sequence,
-                                            bytes = changes.encoded(), step = m_step] {
+                                            bytes = changes.encoded(), step = m_step,
+                                            named = m_store.durable(m_store.lastCommit())] {
+            QFuture<void> synced = named;
+            synced.waitForFinished();
             return folder.write(device, sequence, bytes, step);
         };
         QCoro::Task<bool> writes = call(std::move(writing));

@@ -4,13 +4,16 @@
 #include "core/store/Context.h"
 #include "core/store/Record.h"
 #include "core/store/Store.h"
+#include "core/store/StoreError.h"
 #include "core/store/SyncTables.h"
 #include "core/sync/SyncChangeSet.h"
 #include "core/sync/SyncError.h"
 #include "core/sync/SyncKeys.h"
+#include "tests/core/store/SyncGate.h"
 #include "tests/support/ChildProcess.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -282,6 +285,36 @@ TEST_F(ChangeExporterTest, a_copy_of_the_library_enrols_as_a_new_device)
     EXPECT_NE(second.device, device);
     EXPECT_EQ(second.records, 2);
     EXPECT_EQ(files(device).size(), 2);
+}
+
+TEST_F(ChangeExporterTest, writes_no_file_before_its_records_are_on_the_disk)
+{
+    QDir().mkpath(shared());
+    SyncGate gate;
+    Store::Options options = quiet();
+    options.syncLog = gate.seam();
+    auto store = std::make_unique<Store>(
+        DataModel::model(), Store::Location::directory(data()), options);
+    store->viewContext()->insertNewObject(u"Client");
+    store->save();
+    gate.failWith(QStringLiteral("The disk is full."));
+
+    EXPECT_THROW(exportFrom(*store), StoreError);
+    QStringList written;
+    for (QDirIterator it(shared(), {QStringLiteral("*.json")}, QDir::Files,
+             QDirIterator::Subdirectories);
+         it.hasNext();) {
+        if (const QString file = it.next(); !file.endsWith(u"/Folder.json"))
+            written.append(file);
+    }
+    EXPECT_EQ(written, QStringList()) << "a file went out for records the disk refused";
+
+    // The failed commit stays failed; the next one, once on the disk, takes the file out.
+    gate.failWith(std::nullopt);
+    store->viewContext()->insertNewObject(u"Client");
+    store->save();
+    const ChangeExporter::Result again = exportFrom(*store);
+    expectEachRecordOnce(again.device, 2);
 }
 
 } // namespace
