@@ -9,6 +9,7 @@
 
 #include <limits>
 #include <memory>
+#include <mutex>
 
 #include <cerrno>
 #include <cstring>
@@ -37,8 +38,10 @@ QFuture<void> finished(const std::exception_ptr &error)
 // The default sync: the file's data, and its folder's entry once per file made.
 LogSync::SyncFile dataSync()
 {
+    // Closing syncs on its own thread while the sync thread may be syncing too.
     struct Known
     {
+        std::mutex mutex;
         dev_t device = 0;
         ino_t inode = 0;
     };
@@ -57,9 +60,11 @@ LogSync::SyncFile dataSync()
         ::close(fd);
         if (!synced)
             throw notWritten(code);
+        const std::lock_guard lock(known->mutex);
         if (status.st_dev != known->device || status.st_ino != known->inode) {
             LibraryFiles::syncFolder(QFileInfo(logFile).absolutePath());
-            *known = Known {status.st_dev, status.st_ino};
+            known->device = status.st_dev;
+            known->inode = status.st_ino;
         }
     };
 }
