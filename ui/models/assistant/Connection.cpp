@@ -3,7 +3,11 @@
 #include "core/assistant/MCPSession.h"
 #include "ui/models/assistant/SocketCloser.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QScopedValueRollback>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 
@@ -16,25 +20,21 @@ Connection::Connection(std::shared_ptr<SocketCloser> closer, std::unique_ptr<MCP
 
 namespace {
 
-// The woken connections in the order they woke, and the one whose turn event is posted.
+// The woken connections in the order they woke.
 QList<Connection *> &woken()
 {
     static QList<Connection *> connections;
     return connections;
 }
 
-Connection *turnHolder = nullptr;
+// A turn is running: the next is started when it ends.
+bool turnRunning = false;
 
 } // namespace
 
 Connection::~Connection()
 {
     woken().removeAll(this);
-    if (turnHolder == this) {
-        // The turn event dies with this object: the next connection gets one of its own.
-        turnHolder = nullptr;
-        postTurn();
-    }
 }
 
 void Connection::start()
@@ -77,23 +77,31 @@ void Connection::wake()
 
 void Connection::postTurn()
 {
-    if (turnHolder || woken().isEmpty())
-        return;
-    turnHolder = woken().constFirst();
-    QMetaObject::invokeMethod(turnHolder, &Connection::takeTurn, Qt::QueuedConnection);
+    // One timer for all connections, made with the application and gone with it.
+    static QPointer<QTimer> turns;
+    if (!turns) {
+        turns = new QTimer(QCoreApplication::instance());
+        turns->setSingleShot(true);
+        turns->setInterval(0);
+        connect(turns, &QTimer::timeout, &Connection::takeTurn);
+    }
+    if (!turnRunning && !woken().isEmpty() && !turns->isActive())
+        turns->start();
 }
 
 void Connection::takeTurn()
 {
-    turnHolder = nullptr;
     if (woken().isEmpty())
         return;
     Connection *next = woken().takeFirst();
-    // Posted while this turn runs, the next one comes in the loop's next pass.
-    postTurn();
     next->m_wakePosted = false;
-    if (const std::coroutine_handle<> worker = std::exchange(next->m_waiting, nullptr))
+    if (const std::coroutine_handle<> worker = std::exchange(next->m_waiting, nullptr)) {
+        const QScopedValueRollback running(turnRunning, true);
         worker.resume();
+    }
+    // Started once this turn's work is done, the next turn falls due after the timers that
+    // fell due during it, and the loop runs those first.
+    postTurn();
 }
 
 QCoro::Task<> Connection::work(std::shared_ptr<Connection> connection)
@@ -116,6 +124,9 @@ QCoro::Task<> Connection::work(std::shared_ptr<Connection> connection)
         }
         if (reply && !connection->m_stopped)
             co_await connection->send(*reply + '\n');
+        // Lines sent at once are answered one per turn too, not all in one go.
+        if (!connection->m_lines.isEmpty() && !connection->m_stopped)
+            co_await Turn {connection.get()};
     }
     connection->finished();
 }

@@ -51,12 +51,28 @@ private:
         void await_resume() const noexcept { }
     };
 
+    // Suspends the worker until its next turn, behind the connections woken before it.
+    struct Turn
+    {
+        Connection *connection;
+        [[nodiscard]] bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> worker) noexcept
+        {
+            connection->m_waiting = worker;
+            connection->wake();
+        }
+        void await_resume() const noexcept { }
+    };
+
     // Something the worker may wait for happened: a line, the end, a writable socket. The
     // worker resumes from the event loop, never inside the caller, so no caller (a socket
     // notifier's signal among them) sees the worker's changes under its feet.
     void wake();
-    // Woken connections take turns, one per pass of the event loop: a posted event each would
-    // run every waiting call back to back, and the window would freeze for all of them.
+    // Woken connections take turns, one call per pass of the event loop: a posted event each
+    // would run every waiting call back to back, and the window would freeze for all of them.
+    // The turns come from a zero-time timer, so the window's input, paints and timers come
+    // between two calls: a turn posted as an event ran ahead of the loop's timers, which saw
+    // two calls' work at a time.
     static void postTurn();
     static void takeTurn();
     static QCoro::Task<> work(std::shared_ptr<Connection> connection);

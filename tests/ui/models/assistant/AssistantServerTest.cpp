@@ -263,11 +263,20 @@ class ServerActions : public AssistantActions
 public:
     using AssistantActions::AssistantActions;
 
+    std::function<void()> onBusyCall;
+
 protected:
     QCoro::Task<std::optional<ToolResult>> run(QString name, JSON arguments) override
     {
         if (name == u"find_clients") {
             const int64_t bytes = arguments[QStringLiteral("bytes")].value_or(JSON()).intValue().value_or(0);
+            if (const int64_t busy
+                = arguments[QStringLiteral("busy")].value_or(JSON()).intValue().value_or(0)) {
+                // Work that holds the main thread, as a long read does.
+                if (onBusyCall)
+                    onBusyCall();
+                std::this_thread::sleep_for(std::chrono::milliseconds(busy));
+            }
             co_return ToolResult {bytes > 0 ? QString(bytes, u'x') : QStringLiteral("found")};
         }
         co_return co_await AssistantActions::run(std::move(name), std::move(arguments));
@@ -298,8 +307,10 @@ class AssistantServerTest : public ::testing::Test
 protected:
     std::unique_ptr<MCPSession> makeSession()
     {
-        auto session = std::make_unique<MCPSession>(std::make_unique<ServerActions>(
-            store.context(), Business::current(store.context(), QLocale(QStringLiteral("en_US")))));
+        auto actions = std::make_unique<ServerActions>(
+            store.context(), Business::current(store.context(), QLocale(QStringLiteral("en_US"))));
+        actions->onBusyCall = [this] { events.append(QStringLiteral("call")); };
+        auto session = std::make_unique<MCPSession>(std::move(actions));
         session->setAuthorize([this](MCPSession::ClientInfo client,
                                   AssistantTool) -> QCoro::Task<std::optional<QString>> {
             programs.append(client.program);
@@ -331,6 +342,8 @@ protected:
     }
 
     InMemoryStore store;
+    // What the main thread ran, in order.
+    QStringList events;
     ApprovalGate gate;
     QStringList programs;
     QTemporaryDir folder;
@@ -676,6 +689,41 @@ TEST_F(AssistantServerTest, a_connection_waits_for_its_own_calls_only)
     EXPECT_EQ(b.rest(), "");
     EXPECT_TRUE(waitFor([&] { return made->connectionCount() == 0; }));
     EXPECT_EQ(counts, QList<int>({1, 2, 1, 0}));
+}
+
+TEST_F(AssistantServerTest, calls_waiting_at_once_let_the_windows_timers_run_between_them)
+{
+    const std::unique_ptr<AssistantServer> made = server();
+    made->start();
+    Peer a(socketPath);
+    Peer b(socketPath);
+    a.hello();
+    b.hello();
+    // Due again whenever a call has held the thread: one tick between any two calls.
+    QTimer window;
+    window.setTimerType(Qt::PreciseTimer);
+    window.setInterval(1);
+    QObject::connect(&window, &QTimer::timeout, &window, [this] {
+        if (events.value(events.size() - 1) != u"tick")
+            events.append(QStringLiteral("tick"));
+    });
+    window.start();
+    const auto busyCall = [](int id) {
+        return R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id)
+            + R"(,"method":"tools/call","params":{"name":"find_clients","arguments":{"busy":4}}})"
+            + '\n';
+    };
+
+    // Lines sent in one go, on one connection and on two.
+    a.send(busyCall(1) + busyCall(2) + busyCall(3));
+    b.send(busyCall(4) + busyCall(5));
+    for (int id : {1, 2, 3})
+        EXPECT_TRUE(a.line().contains(R"("id":)" + QByteArray::number(id) + ','));
+    for (int id : {4, 5})
+        EXPECT_TRUE(b.line().contains(R"("id":)" + QByteArray::number(id) + ','));
+
+    EXPECT_EQ(events.count(QStringLiteral("call")), 5);
+    EXPECT_FALSE(events.join(u' ').contains(QStringLiteral("call call"))) << events.join(u' ').toStdString();
 }
 
 TEST_F(AssistantServerTest, a_huge_reply_to_a_slow_reader_leaves_the_app_running)
