@@ -5,15 +5,20 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+
+#include <functional>
+#include <utility>
 
 #include <qcoro/qcorosignal.h>
 
 namespace {
 
 // The first path chosen, or nothing when the dialog was cancelled, closed by the lock or
-// ended while the app is locked. Deletes the dialog once answered: deleting it on closing
-// would drop the queued call that resumes the wait.
-QCoro::Task<std::optional<QString>> chosenPath(QFileDialog *dialog)
+// ended while the app is locked. Hands the dialog to `done` once answered: deleting it on
+// closing would drop the queued call that resumes the wait.
+QCoro::Task<std::optional<QString>> chosenPath(
+    QFileDialog *dialog, std::function<void(QFileDialog *)> done)
 {
     const QPointer<QFileDialog> guard(dialog);
     dialog->open();
@@ -21,7 +26,7 @@ QCoro::Task<std::optional<QString>> chosenPath(QFileDialog *dialog)
     if (!guard)
         co_return std::nullopt;
     const QString path = result == QDialog::Accepted ? guard->selectedFiles().value(0) : QString();
-    guard->deleteLater();
+    done(guard);
     if (path.isEmpty() || AppLock::blocks())
         co_return std::nullopt;
     co_return path;
@@ -31,16 +36,58 @@ QCoro::Task<std::optional<QString>> chosenPath(QFileDialog *dialog)
 
 FileDialogPanels::FileDialogPanels(QWidget *fallbackParent)
     : m_fallbackParent(fallbackParent)
+    , m_kept(std::make_shared<QPointer<QFileDialog>>())
 { }
 
-QFileDialog *FileDialogPanels::makeDialog(const QString &message) const
+QFileDialog *FileDialogPanels::makeDialog(const QString &message)
 {
+    QFileDialog *dialog = std::exchange(*m_kept, nullptr);
     QWidget *parent = QApplication::activeWindow();
-    if (!parent)
+    // Never over a popup, such as the kept dialog's list of completions for a name.
+    if (!parent || parent->windowType() == Qt::Popup
+        || (dialog && (parent == dialog || dialog->isAncestorOf(parent))))
         parent = m_fallbackParent;
-    auto *dialog = new QFileDialog(parent, message);
+    if (dialog) {
+        // As it was made: what the last panel set goes.
+        dialog->setParent(parent, dialog->windowFlags());
+        dialog->setWindowTitle(message);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::ShowDirsOnly, false);
+        dialog->setNameFilters(m_defaultFilters);
+        dialog->setDefaultSuffix(QString());
+        dialog->setLabelText(QFileDialog::Accept, QString());
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->clear();
+    } else {
+        dialog = new QFileDialog(parent, message);
+        m_defaultFilters = dialog->nameFilters();
+    }
     dialog->setWindowModality(Qt::WindowModal);
     return dialog;
+}
+
+QCoro::Task<std::optional<QString>> FileDialogPanels::answer(QFileDialog *dialog)
+{
+    // A kept dialog without a message gets the title a new one gives itself.
+    if (dialog->windowTitle().isEmpty()) {
+        dialog->setWindowTitle(dialog->acceptMode() == QFileDialog::AcceptSave
+                ? QFileDialog::tr("Save As")
+                : dialog->fileMode() == QFileDialog::Directory ? QFileDialog::tr("Find Directory")
+                                                               : QFileDialog::tr("Open"));
+    }
+    // An answered dialog is kept for the next panel rather than deleted: deleting it closes
+    // its folder watch, which waited on the system for 100-240 ms on the main thread while an
+    // export or import it had started wrote to the disk. One is kept; a second goes.
+    return chosenPath(dialog, [kept = m_kept, fallback = m_fallbackParent](QFileDialog *done) {
+        if (*kept || !fallback) {
+            done->deleteLater();
+            return;
+        }
+        // Over the main window, which lasts, not over a window that may close.
+        done->setParent(fallback, done->windowFlags());
+        *kept = done;
+    });
 }
 
 QCoro::Task<std::optional<QString>> FileDialogPanels::save(QString suggestedName, QString filter)
@@ -55,7 +102,7 @@ QCoro::Task<std::optional<QString>> FileDialogPanels::save(QString suggestedName
         dialog->setDefaultSuffix(suffix);
     // A name, never a path: a slash in it would pick another folder.
     dialog->selectFile(suggestedName.replace(u'/', u'-'));
-    return chosenPath(dialog);
+    return answer(dialog);
 }
 
 QCoro::Task<std::optional<QString>> FileDialogPanels::open(
@@ -68,7 +115,7 @@ QCoro::Task<std::optional<QString>> FileDialogPanels::open(
         dialog->setNameFilter(filter);
     if (!prompt.isEmpty())
         dialog->setLabelText(QFileDialog::Accept, prompt);
-    return chosenPath(dialog);
+    return answer(dialog);
 }
 
 QCoro::Task<std::optional<QString>> FileDialogPanels::chooseFolder(QString message, QString prompt)
@@ -78,5 +125,5 @@ QCoro::Task<std::optional<QString>> FileDialogPanels::chooseFolder(QString messa
     dialog->setOption(QFileDialog::ShowDirsOnly);
     if (!prompt.isEmpty())
         dialog->setLabelText(QFileDialog::Accept, prompt);
-    return chosenPath(dialog);
+    return answer(dialog);
 }

@@ -3,7 +3,10 @@
 #include "ui/models/reports/FilePanels.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
+
+#include <memory>
 
 class QFileDialog;
 
@@ -21,7 +24,13 @@ public:
     QCoro::Task<std::optional<QString>> chooseFolder(QString message, QString prompt) override;
 
 private:
-    [[nodiscard]] QFileDialog *makeDialog(const QString &message) const;
+    // The dialog to show next, over the active window: the one kept from the last panel, made
+    // as new, or a new one.
+    [[nodiscard]] QFileDialog *makeDialog(const QString &message);
+    QCoro::Task<std::optional<QString>> answer(QFileDialog *dialog);
 
     QPointer<QWidget> m_fallbackParent;
+    // Shared with the panels still waiting, which may end after this object.
+    std::shared_ptr<QPointer<QFileDialog>> m_kept;
+    QStringList m_defaultFilters;
 };

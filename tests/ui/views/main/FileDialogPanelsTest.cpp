@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
@@ -149,6 +150,59 @@ TEST_F(FileDialogPanelsTest, a_cancelled_panel_answers_nothing)
         dialog->reject();
 
         EXPECT_EQ(QCoro::waitFor(std::move(answer)), std::nullopt);
+    }
+}
+
+TEST_F(FileDialogPanelsTest, the_next_panel_shows_the_last_dialog_again_as_if_new)
+{
+    // What a panel set, and what the person typed, as the panel shows it.
+    const auto look = [](QFileDialog *dialog) {
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        return QStringList {QString::number(dialog->acceptMode()),
+            QString::number(dialog->fileMode()), QString::number(int(dialog->options())),
+            dialog->nameFilters().join(u'|'), dialog->defaultSuffix(),
+            dialog->labelText(QFileDialog::Accept), dialog->windowTitle(),
+            name ? name->text() : QStringLiteral("(no name field)")};
+    };
+    // Each kind of panel with all it can set, and without.
+    const std::function<QCoro::Task<std::optional<QString>>(FileDialogPanels &)> kinds[] = {
+        [](FileDialogPanels &p) { return p.save(QStringLiteral("Report.csv"), QStringLiteral("CSV files (*.csv)")); },
+        [](FileDialogPanels &p) { return p.save(QStringLiteral("Report"), QString()); },
+        [](FileDialogPanels &p) { return p.chooseFolder(QStringLiteral("Choose a folder."), QStringLiteral("Use Folder")); },
+        [](FileDialogPanels &p) { return p.open(QStringLiteral("Backups (*.zip)"), QString(), QStringLiteral("Restore")); },
+        [](FileDialogPanels &p) { return p.open(QString(), QStringLiteral("Choose a file."), QString()); },
+    };
+    const auto shown = [&](FileDialogPanels &from, qsizetype kind, QStringList *seen) {
+        QCoro::Task<std::optional<QString>> answer = kinds[kind](from);
+        const QPointer<QFileDialog> dialog = shownDialog(window);
+        if (!dialog)
+            return dialog;
+        if (seen)
+            *seen = look(dialog);
+        // The person types, which opens the name's completions, and cancels.
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            QTest::keyClicks(name, QStringLiteral("typed"));
+        dialog->reject();
+        (void)QCoro::waitFor(std::move(answer));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return dialog;
+    };
+    QList<QStringList> fresh(std::size(kinds));
+    for (qsizetype kind = 0; kind < qsizetype(std::size(kinds)); ++kind) {
+        FileDialogPanels own(&window);
+        ASSERT_NE(shown(own, kind, &fresh[kind]), nullptr);
+    }
+
+    const QPointer<QFileDialog> dialog = shown(panels, 0, nullptr);
+    ASSERT_TRUE(dialog) << "the answered dialog was deleted";
+    for (qsizetype before = 0; before < qsizetype(std::size(kinds)); ++before) {
+        for (qsizetype kind = 0; kind < qsizetype(std::size(kinds)); ++kind) {
+            SCOPED_TRACE(QStringLiteral("panel %1 after %2").arg(kind).arg(before).toStdString());
+            ASSERT_EQ(shown(panels, before, nullptr), dialog);
+            QStringList seen;
+            ASSERT_EQ(shown(panels, kind, &seen), dialog);
+            EXPECT_EQ(seen, fresh[kind]);
+        }
     }
 }
 
