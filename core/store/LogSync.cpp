@@ -27,12 +27,7 @@ StoreError notWritten(int code)
 
 QFuture<void> finished(const std::exception_ptr &error)
 {
-    QPromise<void> promise;
-    promise.start();
-    if (error)
-        promise.setException(error);
-    promise.finish();
-    return promise.future();
+    return error ? QtFuture::makeExceptionalFuture<void>(error) : QtFuture::makeReadyFuture();
 }
 
 // The default sync: the file's data, and its folder's entry once per file made.

@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QMultiHash>
 #include <QMutex>
-#include <QPromise>
 #include <QTimer>
 #include <QUuid>
 
@@ -420,12 +419,7 @@ quint64 Store::lastCommit() const
 
 QFuture<void> Store::durable(quint64 commit) const
 {
-    if (m_logSync)
-        return m_logSync->durable(commit);
-    QPromise<void> done;
-    done.start();
-    done.finish();
-    return done.future();
+    return m_logSync ? m_logSync->durable(commit) : QtFuture::makeReadyFuture();
 }
 
 void Store::refuseWritesIfDamaged() const
