@@ -8,6 +8,7 @@
 #include "ui/views/widgets/LinkButton.h"
 #include "ui/views/widgets/MoneyStyle.h"
 #include "ui/views/widgets/PickerEntries.h"
+#include "ui/views/widgets/PlainTextEdit.h"
 #include "ui/views/widgets/RecordEditor.h"
 
 #include "ui/models/catalog/CatalogModel.h"
@@ -54,7 +55,7 @@ CatalogItemEditor::CatalogItemEditor(CatalogItem *item, CatalogModel *model, Nav
     , m_opener(opener)
     , m_error(new QLabel(this))
     , m_name(new QLineEdit(this))
-    , m_description(new QPlainTextEdit(this))
+    , m_description(new PlainTextEdit(this))
     , m_priceLabel(new QLabel(this))
     , m_price(new FormattedField(
           FormattedField::money(MoneyStyle(item->effectiveCurrencyCode(*model->business()))), this))

@@ -4,7 +4,7 @@
 #include <QTimer>
 
 MessageEditor::MessageEditor(QWidget *parent)
-    : QPlainTextEdit(parent)
+    : PlainTextEdit(parent)
 {
     setObjectName(QStringLiteral("message"));
     setAccessibleName(tr("Message"));

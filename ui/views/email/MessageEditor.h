@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "ui/views/widgets/PlainTextEdit.h"
+
 #include <QString>
 
 #include <optional>
@@ -9,7 +10,7 @@
 // as is (no quote or dash substitution). It keeps no text of its own: the owner shows a value
 // with setText() and hears every change the user makes through textEdited(). A placeholder
 // token chosen outside the field is put in with setInsertion().
-class MessageEditor : public QPlainTextEdit
+class MessageEditor : public PlainTextEdit
 {
     Q_OBJECT
 

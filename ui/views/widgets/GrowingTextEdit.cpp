@@ -10,7 +10,7 @@
 #include <algorithm>
 
 GrowingTextEdit::GrowingTextEdit(int minimumLines, int maximumLines, QWidget *parent)
-    : QPlainTextEdit(parent)
+    : PlainTextEdit(parent)
     , m_minimumLines(std::max(1, minimumLines))
     , m_maximumLines(std::max(m_minimumLines, maximumLines))
 {
@@ -36,17 +36,17 @@ int GrowingTextEdit::lineCount() const
 
 QSize GrowingTextEdit::sizeHint() const
 {
-    return {QPlainTextEdit::sizeHint().width(), m_height};
+    return {PlainTextEdit::sizeHint().width(), m_height};
 }
 
 QSize GrowingTextEdit::minimumSizeHint() const
 {
-    return {QPlainTextEdit::minimumSizeHint().width(), m_height};
+    return {PlainTextEdit::minimumSizeHint().width(), m_height};
 }
 
 void GrowingTextEdit::focusOutEvent(QFocusEvent *event)
 {
-    QPlainTextEdit::focusOutEvent(event);
+    PlainTextEdit::focusOutEvent(event);
     // A popup (the context menu) takes focus only for a moment; editing goes on.
     if (event->reason() != Qt::PopupFocusReason)
         emit editingFinished();
@@ -54,13 +54,13 @@ void GrowingTextEdit::focusOutEvent(QFocusEvent *event)
 
 void GrowingTextEdit::resizeEvent(QResizeEvent *event)
 {
-    QPlainTextEdit::resizeEvent(event);
+    PlainTextEdit::resizeEvent(event);
     fitHeight();
 }
 
 void GrowingTextEdit::changeEvent(QEvent *event)
 {
-    QPlainTextEdit::changeEvent(event);
+    PlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         fitHeight();
 }

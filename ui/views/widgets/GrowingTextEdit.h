@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "ui/views/widgets/PlainTextEdit.h"
 
 // A text field for a few lines: it is as tall as its text, from `minimumLines` up to
 // `maximumLines` (then it scrolls), and tells when editing finishes as a line edit does.
 // Tab moves on instead of typing a tab.
-class GrowingTextEdit : public QPlainTextEdit
+class GrowingTextEdit : public PlainTextEdit
 {
     Q_OBJECT
 

@@ -4,6 +4,7 @@
 #include "ui/views/widgets/FormattedField.h"
 
 #include "tests/core/model/FailingStore.h"
+#include "tests/support/EmptyClipboard.h"
 #include "tests/ui/models/catalog/CatalogTesting.h"
 #include "tests/ui/views/catalog/CatalogViewTesting.h"
 
@@ -88,6 +89,18 @@ TEST_F(CatalogItemEditorTest, typing_writes_the_record_only_what_parses)
 
     type(form->priceField(), QStringLiteral("lots"));
     EXPECT_EQ(item->unitPriceMinorUnits(), 125050);
+}
+
+TEST_F(CatalogItemEditorTest, an_empty_clipboard_pastes_nothing_into_the_description)
+{
+    CatalogItem *item = catalog.item(QStringLiteral("Logo"));
+    const auto form = editor(item);
+    QTest::keyClicks(form->descriptionField(), QStringLiteral("Vector files"));
+
+    pasteFromEmptyClipboard(*form->descriptionField());
+
+    EXPECT_EQ(form->descriptionField()->toPlainText(), u"Vector files");
+    EXPECT_EQ(item->details(), u"Vector files");
 }
 
 TEST_F(CatalogItemEditorTest, opening_an_item_changes_nothing_in_it)

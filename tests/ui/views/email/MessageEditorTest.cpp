@@ -1,5 +1,7 @@
 #include "ui/views/email/MessageEditor.h"
 
+#include "tests/support/EmptyClipboard.h"
+
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -38,6 +40,18 @@ TEST(MessageEditorTest, an_insertion_goes_in_a_turn_later_over_the_selection)
     editor.setInsertion(QStringLiteral("{total}"));
     QCoreApplication::processEvents();
     EXPECT_EQ(editor.text(), QStringLiteral("Dear {name}{total}, thanks")) << "at the caret";
+}
+
+TEST(MessageEditorTest, an_empty_clipboard_pastes_nothing)
+{
+    MessageEditor editor;
+    editor.setText(QStringLiteral("Dear Jane"));
+    QSignalSpy edits(&editor, &MessageEditor::textEdited);
+
+    pasteFromEmptyClipboard(editor);
+
+    EXPECT_EQ(editor.text(), QStringLiteral("Dear Jane"));
+    EXPECT_TRUE(edits.isEmpty());
 }
 
 TEST(MessageEditorTest, an_equal_outside_text_keeps_caret_and_selection_and_is_not_an_edit)
