@@ -68,6 +68,7 @@
 #include "ui/views/time/TrackedTimeSheet.h"
 #include "ui/views/time/TrayTimerScene.h"
 #include "ui/views/widgets/ComboBoxLabels.h"
+#include "ui/views/widgets/FocusedEdit.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -125,6 +126,8 @@ int main(int argc, char **argv)
     DesktopInstallation::identifyApplication();
     // Before any window exists, so that every combo box is labelled when it first shows.
     new ComboBoxLabels(&app);
+    // Before any button shows, so that every button acts on the text its window shows.
+    new FocusedEdit(&app);
     StartupTrace::mark("application");
 
     // Made first so that it outlives the models that open it.

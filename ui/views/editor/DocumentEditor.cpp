@@ -14,7 +14,7 @@
 #include "ui/views/editor/TaxExemptionSection.h"
 #include "ui/views/main/ScreenHeader.h"
 #include "ui/views/pdf/DocumentPreviewView.h"
-#include "ui/views/widgets/GrowingTextEdit.h"
+#include "ui/views/widgets/FocusedEdit.h"
 
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/pdf/DocumentPreview.h"
@@ -30,9 +30,7 @@
 #include "core/store/DelayTimer.h"
 #include "core/store/UndoManager.h"
 
-#include <QAbstractSpinBox>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -163,22 +161,7 @@ void DocumentEditor::installPendingEditCommit()
 
 void DocumentEditor::commitPendingEdit()
 {
-    // The window's focus child, also while another window is active (a quit from elsewhere).
-    QWidget *const focused = window()->focusWidget();
-    if (!focused || !isAncestorOf(focused))
-        return;
-    // A spin box's text becomes its value only once interpreted; its line edit is inside.
-    for (QWidget *widget = focused; widget && widget != this; widget = widget->parentWidget()) {
-        if (auto *box = qobject_cast<QAbstractSpinBox *>(widget)) {
-            box->interpretText();
-            emit box->editingFinished();
-            return;
-        }
-    }
-    if (auto *field = qobject_cast<QLineEdit *>(focused))
-        emit field->editingFinished();
-    else if (auto *text = qobject_cast<GrowingTextEdit *>(focused))
-        emit text->editingFinished();
+    FocusedEdit::finish(this);
 }
 
 DocumentEditor::~DocumentEditor()

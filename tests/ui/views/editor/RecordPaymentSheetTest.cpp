@@ -8,16 +8,20 @@
 #include "ui/views/editor/PaymentsSection.h"
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/FocusedEdit.h"
 #include "ui/views/widgets/FormattedField.h"
 
 #include "core/model/Payment.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -220,6 +224,26 @@ TEST_F(RecordPaymentSheetTest, typing_40_then_return_records_it_and_the_section_
     EXPECT_FALSE(open.model->hasUnsavedChanges()) << "saved, the other edit too";
     ASSERT_EQ(section->paymentRows().size(), 1);
     EXPECT_EQ(section->paymentRows()[0]->amountLabel()->text(), euros(4000));
+}
+
+TEST_F(RecordPaymentSheetTest, pressed_through_its_accessibility_action_records_what_was_typed)
+{
+    // As in the app: a press that leaves the focus in the amount field still ends its edit.
+    FocusedEdit focusedEdit;
+    RecordPaymentSheet *sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    type(sheet->amountField(), QStringLiteral("40"));
+    QSignalSpy accepted(sheet, &QDialog::accepted);
+
+    QAccessible::queryAccessibleInterface(sheet->recordButton())
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(accepted.wait(2000));
+    settle();
+
+    const QList<Payment *> payments = open.document()->sortedPayments();
+    ASSERT_EQ(payments.size(), 1);
+    EXPECT_EQ(payments[0]->amountMinorUnits(), 4000);
 }
 
 TEST_F(RecordPaymentSheetTest, escape_records_nothing_and_drops_the_draft)

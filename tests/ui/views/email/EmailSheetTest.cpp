@@ -5,6 +5,7 @@
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/email/EmailComposition.h"
 #include "ui/models/email/MailHandoff.h"
+#include "ui/views/widgets/FocusedEdit.h"
 #include "core/documents/Payments.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
@@ -15,6 +16,9 @@
 #include "tests/support/ManualTimer.h"
 #include "tests/support/ScreenGrab.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -413,6 +417,30 @@ TEST_F(EmailSheetTest, escape_records_nothing_and_return_sends_only_when_enabled
     EXPECT_EQ(handoffs.count, 1);
     EXPECT_EQ(model.composition(), nullptr);
     EXPECT_EQ(invoice->sortedReminders().size(), 1);
+}
+
+TEST_F(EmailSheetTest, a_reminder_sent_through_the_accessibility_action_keeps_the_typed_fee)
+{
+    // As in the app: a press that leaves the focus in the fee field still ends its edit.
+    FocusedEdit focusedEdit;
+    Handoffs handoffs;
+    model.remind(invoice->uuid(), kToday);
+    const auto shown = sheet();
+    shown->show();
+    QApplication::setActiveWindow(shown.get());
+    auto *fee = shown->findChild<QLineEdit *>(QStringLiteral("lateFee"));
+    fee->setFocus();
+    fee->selectAll();
+    QTest::keyClicks(fee, QStringLiteral("12.50"));
+
+    QAccessible::queryAccessibleInterface(shown->createButton())
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE_WITH_TIMEOUT(handoffs.count, 1, 2000);
+
+    const QList<Reminder *> reminders = invoice->sortedReminders();
+    ASSERT_EQ(reminders.size(), 1);
+    EXPECT_EQ(reminders[0]->feeMinorUnits(), 1250);
 }
 
 TEST_F(EmailSheetTest, grabs_of_a_document_and_a_reminder)
