@@ -23,7 +23,7 @@ namespace {
 
 // A field that takes what was typed only when editing ends, what it holds then, the text typed
 // into it and what that text holds.
-struct Field
+struct PressedField
 {
     QWidget *widget;
     std::function<QString()> committed;
@@ -31,18 +31,18 @@ struct Field
     QString value = typed;
 };
 
-struct FieldRow
+struct PressRow
 {
     const char *name;
-    std::function<Field(QWidget *parent)> make;
+    std::function<PressedField(QWidget *parent)> make;
 };
 
-void PrintTo(const FieldRow &row, std::ostream *out)
+void PrintTo(const PressRow &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-Field lineEdit(QWidget *parent)
+PressedField typedLineEdit(QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
     auto committed = std::make_shared<QString>();
@@ -51,13 +51,13 @@ Field lineEdit(QWidget *parent)
     return {field, [committed] { return *committed; }, QStringLiteral("Standard rate")};
 }
 
-Field formatted(QWidget *parent)
+PressedField typedFormatted(QWidget *parent)
 {
     auto *field = new FormattedField(FormattedField::percent(PercentStyle()), parent);
     return {field, [field] { return QString::number(field->value()); }, QStringLiteral("19"), QStringLiteral("1900")};
 }
 
-Field spinBox(QWidget *parent)
+PressedField typedSpinBox(QWidget *parent)
 {
     auto *box = new QSpinBox(parent);
     box->setRange(0, 999);
@@ -65,7 +65,7 @@ Field spinBox(QWidget *parent)
     return {box, [box] { return QString::number(box->value()); }, QStringLiteral("42")};
 }
 
-Field growingText(QWidget *parent)
+PressedField typedGrowingText(QWidget *parent)
 {
     auto *text = new GrowingTextEdit(2, 4, parent);
     auto committed = std::make_shared<QString>();
@@ -74,7 +74,7 @@ Field growingText(QWidget *parent)
     return {text, [committed] { return *committed; }, QStringLiteral("Thanks")};
 }
 
-class FocusedEditPress : public ::testing::TestWithParam<FieldRow>
+class FocusedEditPress : public ::testing::TestWithParam<PressRow>
 {
 protected:
     FocusedEditPress()
@@ -104,7 +104,7 @@ protected:
 
     FocusedEdit focusedEdit;
     QWidget window;
-    Field field;
+    PressedField field;
     QPushButton *button = new QPushButton(QStringLiteral("Record"), &window);
     QToolButton *toolButton = new QToolButton(&window);
     QStringList seen;
@@ -135,8 +135,8 @@ TEST_P(FocusedEditPress, a_tool_button_clicked_without_taking_the_focus_sees_wha
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FocusedEditPress,
-    ::testing::Values(FieldRow {"line_edit", lineEdit}, FieldRow {"formatted_field", formatted},
-        FieldRow {"spin_box", spinBox}, FieldRow {"growing_text", growingText}),
+    ::testing::Values(PressRow {"line_edit", typedLineEdit}, PressRow {"formatted_field", typedFormatted},
+        PressRow {"spin_box", typedSpinBox}, PressRow {"growing_text", typedGrowingText}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
