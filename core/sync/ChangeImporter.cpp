@@ -12,13 +12,11 @@
 #include "core/sync/SyncKeys.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <unordered_map>
 
@@ -626,49 +624,83 @@ ChangeImporter::Position ChangeImporter::position() const
     return {tables.value(SyncKeys::device).value_or(QString()), tables.lastSequences()};
 }
 
-ChangeImporter::Reading ChangeImporter::read(
+void ChangeImporter::Pending::drop(const QString &device, qint64 sequence)
+{
+    const auto found = sequences.find(device);
+    if (found == sequences.end())
+        return;
+    found->removeIf([sequence](qint64 file) { return file <= sequence; });
+    if (found->isEmpty())
+        sequences.erase(found);
+}
+
+ChangeImporter::Pending ChangeImporter::list(
     const SyncFolder &folder, const QString &ownDevice, const QMap<QString, qint64> &applied)
 {
     if (!QFileInfo(folder.folder()).isDir())
         throw SyncError(SyncError::Kind::folderUnavailable);
-    Reading reading;
+    Pending pending;
     for (const QUuid &device : folder.devices()) {
         const QString name = SyncKeys::deviceText(device);
-        reading.devices.insert(name);
+        pending.devices.insert(name);
         if (name == ownDevice)
             continue;
         const qint64 last = applied.value(name, 0);
-        QList<SyncChangeSet> files;
+        QList<qint64> files;
         for (const qint64 sequence : folder.sequences(device)) {
             if (sequence <= last)
                 continue;
             // A gap waits for the missing file.
             if (sequence != last + files.size() + 1)
                 break;
+            files.append(sequence);
+        }
+        if (!files.isEmpty())
+            pending.sequences.insert(name, std::move(files));
+    }
+    return pending;
+}
+
+ChangeImporter::Reading ChangeImporter::read(
+    const SyncFolder &folder, const Pending &pending, std::chrono::milliseconds budget)
+{
+    const QDeadlineTimer spent(budget == std::chrono::milliseconds::max()
+            ? QDeadlineTimer(QDeadlineTimer::Forever)
+            : QDeadlineTimer(budget));
+    Reading reading;
+    reading.devices = pending.devices;
+    QMap<QString, qsizetype> next;
+    for (bool more = true; more;) {
+        more = false;
+        for (auto device = pending.sequences.cbegin(); device != pending.sequences.cend();
+             ++device) {
+            const QString &name = device.key();
+            const qsizetype index = next.value(name, 0);
+            if (index >= device->size() || reading.ended.contains(name))
+                continue;
+            if (!reading.files.isEmpty() && spent.hasExpired())
+                return reading;
+            const qint64 sequence = device->at(index);
+            next.insert(name, index + 1);
             try {
-                files.append(SyncChangeSet::decoded(
-                    folder.read(device, sequence), name, SyncChangeSet::fileName(sequence)));
+                reading.files[name].append(SyncChangeSet::decoded(
+                    folder.read(QUuid(name), sequence), name, SyncChangeSet::fileName(sequence)));
             } catch (const SyncError &error) {
                 reading.problems.append(
                     error.kind() == SyncError::Kind::other ? damaged(name, sequence) : error);
-                break;
+                reading.ended.insert(name);
+                continue;
             }
+            more = true;
         }
-        if (!files.isEmpty())
-            reading.files.insert(name, std::move(files));
     }
     return reading;
 }
 
-QCoro::Task<ChangeImporter::Result> ChangeImporter::run()
+ChangeImporter::Reading ChangeImporter::read(
+    const SyncFolder &folder, const QString &ownDevice, const QMap<QString, qint64> &applied)
 {
-    const Position at = position();
-    QElapsedTimer timer;
-    timer.start();
-    QFuture<Reading> reading = QtConcurrent::run(
-        [folder = m_folder, at] { return read(folder, at.ownDevice, at.applied); });
-    const Reading found = co_await reading;
-    co_return applyRead(found, timer.elapsed());
+    return read(folder, list(folder, ownDevice, applied));
 }
 
 ChangeImporter::Result ChangeImporter::runNow()
@@ -689,7 +721,7 @@ ChangeImporter::Result ChangeImporter::applyRead(const Reading &reading, qint64 
     return result;
 }
 
-ChangeImporter::Result ChangeImporter::apply(const Reading &reading)
+ChangeImporter::Result ChangeImporter::apply(const Reading &reading, bool endOfRun)
 {
     QElapsedTimer timer;
     timer.start();
@@ -708,7 +740,10 @@ ChangeImporter::Result ChangeImporter::apply(const Reading &reading)
             continue;
         }
         result.problems = reading.problems + refusals;
-        noteWaiting(result);
+        for (const qsizetype file : std::as_const(refused))
+            result.refusedDevices.insert(run.file(file).device);
+        if (endOfRun)
+            noteWaiting(result);
         if (!run.hasWork()) {
             result.applyMilliseconds = timer.elapsed();
             return result;

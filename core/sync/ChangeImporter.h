@@ -6,15 +6,15 @@
 #include "core/sync/SyncError.h"
 #include "core/sync/SyncFolder.h"
 
-#include <qcoro/qcorotask.h>
-
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QMap>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -53,6 +53,21 @@ public:
         QList<SyncError> problems;
         // Every device with a folder there, this computer's too; empty when not known.
         QSet<QString> devices;
+        // The devices whose list ended at a file that couldn't be read.
+        QSet<QString> ended;
+    };
+
+    // The change files waiting in the folder: per device but this computer, its files after
+    // the last applied, in order and without gaps.
+    struct Pending
+    {
+        QMap<QString, QList<qint64>> sequences;
+        // Every device with a folder there, this computer's too.
+        QSet<QString> devices;
+
+        [[nodiscard]] bool isEmpty() const { return sequences.isEmpty(); }
+        // Forgets `device`'s files up to `sequence`, or all of them.
+        void drop(const QString &device, qint64 sequence = std::numeric_limits<qint64>::max());
     };
 
     // After how many runs in a row a file that waits for another device's files is reported.
@@ -73,6 +88,8 @@ public:
         QList<std::pair<QString, QString>> waitingFor;
         // Files that stopped their device, with their names.
         QList<SyncError> problems;
+        // The devices with a file that applies nothing (damaged, or breaking the model).
+        QSet<QString> refusedDevices;
         qint64 readMilliseconds = 0;
         qint64 applyMilliseconds = 0;
 
@@ -95,6 +112,14 @@ public:
     // can't be listed.
     [[nodiscard]] static Reading read(
         const SyncFolder &folder, const QString &ownDevice, const QMap<QString, qint64> &applied);
+    // The names alone, as read() would list them; throws as read() does.
+    [[nodiscard]] static Pending list(
+        const SyncFolder &folder, const QString &ownDevice, const QMap<QString, qint64> &applied);
+    // The first files of `pending`, the next file of each device in turn, until `budget` is
+    // spent (one file at least): on a slow folder a read of a few files ends in time where one
+    // of the whole backlog wouldn't. Runs on any thread.
+    [[nodiscard]] static Reading read(const SyncFolder &folder, const Pending &pending,
+        std::chrono::milliseconds budget = std::chrono::milliseconds::max());
 
     // Where reading starts: this computer's device and each device's last sequence applied.
     struct Position
@@ -104,11 +129,10 @@ public:
     };
     [[nodiscard]] Position position() const;
 
-    // Reads on a worker thread, then applies on this one. Throws as read() and apply() do.
-    QCoro::Task<Result> run();
-    // The same, all on this thread.
+    // Reads, then applies, all on this thread. Throws as read() and apply() do.
     Result runNow();
-    Result apply(const Reading &reading);
+    // `endOfRun`: the last reading applied in this run, which counts the runs files waited.
+    Result apply(const Reading &reading, bool endOfRun = true);
 
 private:
     Result applyRead(const Reading &reading, qint64 readTime);

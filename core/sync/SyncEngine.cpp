@@ -11,9 +11,11 @@
 #include "core/sync/SyncKeys.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QMutex>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QThreadPool>
@@ -417,39 +419,127 @@ QCoro::Task<bool> SyncEngine::exportPhase()
     co_return !failure;
 }
 
+// A read of change files that outlived its time-out: what it read, once it ends.
+struct SyncEngine::LateReading
+{
+    QMutex mutex;
+    std::optional<ChangeImporter::Reading> reading;
+};
+
+namespace {
+
+// Adds `more` to `carried` (both hold each device's files in order, `more` the later ones) and
+// takes what it read, or couldn't read, off `pending`.
+void takeReading(ChangeImporter::Reading &carried, ChangeImporter::Pending &pending,
+    const ChangeImporter::Reading &more)
+{
+    for (auto device = more.files.cbegin(); device != more.files.cend(); ++device) {
+        QList<SyncChangeSet> &files = carried.files[device.key()];
+        const qint64 last = files.isEmpty() ? 0 : files.back().sequence;
+        for (const SyncChangeSet &file : *device) {
+            if (file.sequence > last)
+                files.append(file);
+        }
+        pending.drop(device.key(), device->back().sequence);
+    }
+    for (const QString &device : more.ended)
+        pending.drop(device);
+    carried.problems += more.problems;
+    carried.ended += more.ended;
+}
+
+} // namespace
+
 QCoro::Task<> SyncEngine::importPhase()
 {
     const QPointer<SyncEngine> self(this);
     SyncEvent event = begin(SyncEvent::Kind::importChanges);
+    using Reading = ChangeImporter::Reading;
+    ChangeImporter::Result total;
     try {
         const ChangeImporter::Position at = m_importer->position();
-        using Outcome = std::pair<ChangeImporter::Reading, std::optional<SyncError>>;
-        std::function<Outcome()> look = [folder = m_importer->folder(), at]() -> Outcome {
+        using Listed = std::pair<ChangeImporter::Pending, std::optional<SyncError>>;
+        std::function<Listed()> list = [folder = m_importer->folder(), at]() -> Listed {
             try {
-                return {ChangeImporter::read(folder, at.ownDevice, at.applied), std::nullopt};
+                return {ChangeImporter::list(folder, at.ownDevice, at.applied), std::nullopt};
             } catch (const SyncError &error) {
                 return {{}, error};
             }
         };
-        QCoro::Task<std::optional<Outcome>> reading = onFolderThread(std::move(look));
-        const std::optional<Outcome> read = co_await std::move(reading);
+        QCoro::Task<std::optional<Listed>> listing = onFolderThread(std::move(list));
+        const std::optional<Listed> listed = co_await std::move(listing);
         if (!self)
             co_return;
-        if (!read) {
-            end(event, timedOut());
-            co_return;
+        if (!listed)
+            throw timedOut();
+        if (listed->second)
+            throw *listed->second;
+        ChangeImporter::Pending pending = listed->first;
+        // Files read and not applied yet: they wait for other devices' files.
+        Reading carried;
+        carried.devices = pending.devices;
+        if (const std::shared_ptr<LateReading> late = std::exchange(m_lateReading, nullptr)) {
+            // The read that timed out in an earlier run counts; its files aren't read again.
+            const QMutexLocker lock(&late->mutex);
+            if (late->reading)
+                takeReading(carried, pending, *late->reading);
         }
-        if (read->second) {
-            end(event, read->second);
-            co_return;
+        // Each step reads what a quarter of the time-out allows and applies it; the run goes on
+        // for about one time-out, and the next run takes the rest.
+        const QDeadlineTimer spent(timeout);
+        const std::chrono::milliseconds step = std::max(timeout / 4, std::chrono::milliseconds(1));
+        bool first = true;
+        while (first || (!pending.isEmpty() && !spent.hasExpired())) {
+            first = false;
+            if (!pending.isEmpty()) {
+                auto late = std::make_shared<LateReading>();
+                std::function<bool()> read = [folder = m_importer->folder(), pending, step, late] {
+                    Reading found = ChangeImporter::read(folder, pending, step);
+                    const QMutexLocker lock(&late->mutex);
+                    late->reading = std::move(found);
+                    return true;
+                };
+                QCoro::Task<std::optional<bool>> reading = onFolderThread(std::move(read));
+                const std::optional<bool> done = co_await std::move(reading);
+                if (!self)
+                    co_return;
+                if (!done) {
+                    m_lateReading = late;
+                    throw timedOut();
+                }
+                const QMutexLocker lock(&late->mutex);
+                takeReading(carried, pending, *late->reading);
+            }
+            const bool lastStep = pending.isEmpty() || spent.hasExpired();
+            const ChangeImporter::Result result = m_importer->apply(carried, lastStep);
+            total.files += result.files;
+            total.problems += result.problems;
+            // Each problem is told once: the step's reading problems are in the result.
+            carried.problems.clear();
+            for (const QString &device : result.refusedDevices) {
+                carried.files.remove(device);
+                pending.drop(device);
+            }
+            const QMap<QString, qint64> applied = m_importer->position().applied;
+            for (auto device = carried.files.begin(); device != carried.files.end();) {
+                const qint64 last = applied.value(device.key(), 0);
+                device->removeIf(
+                    [last](const SyncChangeSet &file) { return file.sequence <= last; });
+                device = device->isEmpty() ? carried.files.erase(device) : std::next(device);
+            }
         }
-        const ChangeImporter::Result result = m_importer->apply(read->first);
-        end(event, result.error());
+        event.more = !pending.isEmpty();
     } catch (const SyncError &error) {
-        end(event, error);
+        total.problems.append(error);
     } catch (const StoreError &error) {
-        end(event, fromStore(error));
+        total.problems.append(fromStore(error));
     }
+    if (!self)
+        co_return;
+    // The rest of the backlog follows at once.
+    if (event.more)
+        m_again = true;
+    end(event, total.error());
 }
 
 // The folder, its root and the other computers' folders (this one's own writes need no run).

@@ -95,6 +95,7 @@ signals:
 
 private:
     struct FolderCheck;
+    struct LateReading;
     QCoro::Task<> runLoop();
     QCoro::Task<bool> setUp();
     // Tells of another account and awaits the safety backup; false once the engine is gone.
@@ -123,6 +124,8 @@ private:
     QMetaObject::Connection m_saves;
     // Folder calls still running, timed-out ones included (counted on the folder threads).
     std::shared_ptr<std::atomic<int>> m_folderCalls = std::make_shared<std::atomic<int>>(0);
+    // The import's read that outlived its time-out; the next run takes what it read.
+    std::shared_ptr<LateReading> m_lateReading;
     bool m_started = false;
     bool m_setUp = false;
     bool m_running = false;

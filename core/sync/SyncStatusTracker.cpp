@@ -8,7 +8,7 @@ SyncState SyncStatusTracker::state() const
 {
     if (m_problem)
         return *m_problem;
-    if (!m_running.isEmpty())
+    if (!m_running.isEmpty() || m_behind)
         return SyncState::syncing();
     return m_lastSynced ? SyncState::upToDate(m_lastSynced) : SyncState::starting();
 }
@@ -21,6 +21,8 @@ void SyncStatusTracker::apply(const SyncEvent &event)
         return;
     }
     m_running.remove(event.id);
+    if (event.kind == SyncEvent::Kind::importChanges)
+        m_behind = event.more;
     if (event.succeeded) {
         if (event.kind != SyncEvent::Kind::setup)
             m_lastSynced = event.endDate;

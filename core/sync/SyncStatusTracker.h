@@ -23,6 +23,8 @@ struct SyncEvent
     // Meaningful once the event ended.
     bool succeeded = false;
     std::optional<SyncError> error;
+    // An import that took only part of what waits in the folder; the next run goes on with it.
+    bool more = false;
 };
 
 // Follows the events of sync runs and tells the state they add up to.
@@ -37,17 +39,18 @@ public:
     [[nodiscard]] const std::optional<SyncState> &problem() const { return m_problem; }
     [[nodiscard]] bool hasStarted() const { return m_hasStarted; }
 
-    // The problem when there is one; else syncing while an event runs; else up to date, or
-    // starting before anything synced.
+    // The problem when there is one; else syncing while an event runs or the last import left
+    // files for the next run; else up to date, or starting before anything synced.
     [[nodiscard]] SyncState state() const;
 
     // A started event runs until it ends. An ended success clears the problem (an import or
     // export also sets the date); an ended failure with an error becomes the problem; a
-    // failure without one changes nothing.
+    // failure without one changes nothing. An ended import tells whether files are left.
     void apply(const SyncEvent &event);
 
 private:
     QSet<QUuid> m_running;
+    bool m_behind = false;
     std::optional<QDateTime> m_lastSynced;
     std::optional<SyncState> m_problem;
     bool m_hasStarted = false;

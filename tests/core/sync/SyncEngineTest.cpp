@@ -522,6 +522,90 @@ TEST_F(SyncEngineTest, a_hung_write_times_out_and_nothing_writes_beside_it)
     EXPECT_EQ(SyncFolder(shared()).sequences(QUuid(computer.device())), QList<qint64>({1, 2}));
 }
 
+// Another computer's library that wrote `files` change files into `shared`, a client each;
+// its device.
+QString writeBacklog(const QString &data, const QString &shared, int files)
+{
+    Store other(DataModel::model(), Store::Location::directory(data), engineStoreOptions());
+    for (int file = 0; file < files; ++file) {
+        other.viewContext()->insertNewObject(u"Client");
+        other.save();
+        (void)ChangeExporter(other, SyncFolder(shared)).run();
+    }
+    return SyncTables(other).value(QStringLiteral("export.device")).value_or(QString());
+}
+
+// The last file of `device` this computer applied.
+qint64 appliedOf(Store &store, const QString &device)
+{
+    return SyncTables(store).lastSequences().value(device, 0);
+}
+
+// A share where every call takes a twentieth of the time-out, and 40 files of another computer
+// wait there: reading them all takes twice the time-out, yet every run applies some and records
+// how far it got, says "Syncing…" while files are left, and the runs follow one another.
+TEST_F(SyncEngineTest, a_slow_folder_takes_a_backlog_in_steps_and_every_run_gets_further)
+{
+    const QString peer = writeBacklog(path("peer"), shared(), 40);
+    ASSERT_EQ(SyncFolder(shared()).sequences(QUuid(peer)).size(), 40);
+    Computer computer(path("data"), shared());
+    computer.engine->timeout = std::chrono::milliseconds(400);
+    computer.engine->fileSystem.access = [](QStringView call, const QString &) {
+        if (call != u"watch")
+            QThread::msleep(20);
+    };
+    SyncStatusTracker tracker;
+    QObject::connect(computer.engine.get(), &SyncEngine::syncEvent,
+        [&](const SyncEvent &event) { tracker.apply(event); });
+    std::vector<std::pair<qint64, SyncState::Kind>> afterRuns;
+    QObject::connect(computer.engine.get(), &SyncEngine::runFinished,
+        [&] { afterRuns.emplace_back(appliedOf(computer.store, peer), tracker.state().kind()); });
+
+    for (int asked = 0; asked < 12 && appliedOf(computer.store, peer) < 40; ++asked)
+        ASSERT_TRUE(computer.run(20000));
+
+    ASSERT_FALSE(afterRuns.empty());
+    EXPECT_LE(afterRuns.size(), 12u);
+    qint64 before = 0;
+    for (const auto &[applied, state] : afterRuns) {
+        EXPECT_GT(applied, before);
+        EXPECT_EQ(state, applied < 40 ? SyncState::Kind::syncing : SyncState::Kind::upToDate);
+        before = applied;
+    }
+    EXPECT_EQ(appliedOf(computer.store, peer), 40);
+    EXPECT_EQ(storedClients(computer.store), 40);
+}
+
+// A change file whose read outlives the time-out: no run reads it again while that read goes
+// on, and once it ends the next run applies what it read.
+TEST_F(SyncEngineTest, a_read_past_the_time_out_is_taken_by_the_next_run_never_made_again)
+{
+    const QString peer = writeBacklog(path("peer"), shared(), 1);
+    Computer computer(path("data"), shared());
+    computer.engine->timeout = std::chrono::milliseconds(300);
+    std::atomic<int> reads = 0;
+    std::atomic<bool> release = false;
+    computer.engine->fileSystem.access = [&](QStringView call, const QString &path) {
+        if (call != u"read" || !path.contains(peer))
+            return;
+        ++reads;
+        while (!release)
+            QThread::msleep(5);
+    };
+
+    ASSERT_TRUE(computer.run());
+    EXPECT_EQ(computer.lastError(SyncEvent::Kind::importChanges)->kind(),
+        SyncError::Kind::folderUnavailable);
+    ASSERT_TRUE(computer.run());
+    release = true;
+    ASSERT_TRUE(waitUntil(
+        [&] { return computer.run() && !computer.lastError(SyncEvent::Kind::setup); }, 10000));
+
+    EXPECT_FALSE(computer.lastError(SyncEvent::Kind::importChanges));
+    EXPECT_EQ(appliedOf(computer.store, peer), 1);
+    EXPECT_EQ(reads, 1);
+}
+
 // A pipe in the identity's place is never read (it would hang): the folder is refused.
 TEST_F(SyncEngineTest, a_pipe_for_the_identity_file_is_refused_without_waiting)
 {
