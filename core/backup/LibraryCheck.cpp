@@ -177,10 +177,247 @@ std::optional<IndexRepair> indexRepair(const QStringList &faults,
     return repair;
 }
 
-QString quotedIndexName(const QString &name)
+QString quotedName(const QString &name)
 {
     return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
+
+// A value exactly as SQLite holds it: numbers compare by value, everything else by its storage
+// class and bytes.
+struct StoredValue
+{
+    Statement::Storage storage = Statement::Storage::null;
+    QByteArray bytes;
+    double number = 0;
+
+    bool operator==(const StoredValue &other) const
+    {
+        const auto numeric = [](Statement::Storage storage) {
+            return storage == Statement::Storage::integer || storage == Statement::Storage::real;
+        };
+        if (numeric(storage) && numeric(other.storage))
+            return storage == other.storage ? bytes == other.bytes : number == other.number;
+        return storage == other.storage && bytes == other.bytes;
+    }
+};
+
+using StoredRow = QList<StoredValue>;
+
+// The first `count` columns of the statement's row.
+StoredRow storedRow(const Statement &statement, qsizetype count)
+{
+    StoredRow row;
+    for (int column = 0; column < int(count); ++column) {
+        StoredValue value {statement.storage(column), {}, 0};
+        switch (value.storage) {
+        case Statement::Storage::integer:
+            value.bytes = QByteArray::number(statement.int64(column));
+            value.number = double(statement.int64(column));
+            break;
+        case Statement::Storage::real:
+            value.number = statement.real(column);
+            value.bytes = QByteArray(reinterpret_cast<const char *>(&value.number), sizeof(double));
+            break;
+        case Statement::Storage::text:
+            value.bytes = statement.textView(column).toByteArray();
+            break;
+        case Statement::Storage::blob:
+            value.bytes = statement.blobView(column).toByteArray();
+            break;
+        case Statement::Storage::null:
+            break;
+        }
+        row.append(value);
+    }
+    return row;
+}
+
+void bindStored(Statement &statement, int index, const StoredValue &value)
+{
+    switch (value.storage) {
+    case Statement::Storage::integer:
+        statement.bindInteger(index, value.bytes.toLongLong());
+        break;
+    case Statement::Storage::real:
+        statement.bindReal(index, value.number);
+        break;
+    case Statement::Storage::text:
+        statement.bindText(index, QString::fromUtf8(value.bytes));
+        break;
+    case Statement::Storage::blob:
+        statement.bindBlob(index, value.bytes);
+        break;
+    case Statement::Storage::null:
+        statement.bindNull(index);
+        break;
+    }
+}
+
+// Tells damage to index entries from damage to the rows they stand for, before anything is
+// rebuilt from the rows: the check's "row N missing from index X" reads the same either way,
+// and a rebuild from a changed row would make the change permanent.
+class RowWitness
+{
+public:
+    // How many faults PRAGMA integrity_check reports at most.
+    static constexpr qsizetype checkedFaults = 100;
+
+    explicit RowWitness(Database &db)
+        : m_db(db)
+    {
+        Statement query = m_db.prepare(
+            QStringLiteral("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index'"));
+        while (query.step())
+            m_tableOf.insert(query.text(0), query.text(1));
+    }
+
+    // Whether every fault naming index entries can be blamed on the entries alone. Rows the
+    // check reported missing from an index in `broken` (a tree made anew) are taken as that
+    // tree's damage.
+    [[nodiscard]] bool entriesAlone(const QStringList &faults, const QSet<QString> &broken)
+    {
+        // The check reports this many faults at most: past them, rows no one looked at.
+        if (faults.size() >= checkedFaults)
+            return false;
+        static const QRegularExpression missing(
+            QStringLiteral("^row (\\d+) missing from index (\\S+)$"));
+        static const QRegularExpression miscounted(
+            QStringLiteral("^wrong # of entries in index (\\S+)$"));
+        QHash<std::pair<QString, qint64>, QStringList> reported;
+        QHash<QString, int> miscountedIndexes;
+        for (const QString &fault : faults) {
+            if (const QRegularExpressionMatch match = missing.match(fault); match.hasMatch()) {
+                const QString index = match.captured(2);
+                reported[{m_tableOf.value(index), match.captured(1).toLongLong()}].append(index);
+            } else if (const QRegularExpressionMatch count = miscounted.match(fault);
+                       count.hasMatch()) {
+                ++miscountedIndexes[m_tableOf.value(count.captured(1))];
+            }
+        }
+        // Every index of a table counting other than the table: rows came or went.
+        for (const int indexes : std::as_const(miscountedIndexes)) {
+            if (indexes > 1)
+                return false;
+        }
+        QHash<QString, QSet<qint64>> rowsByIndex;
+        for (auto row = reported.cbegin(); row != reported.cend(); ++row) {
+            // A row that two indexes miss is the row itself changed.
+            if (row.value().size() > 1)
+                return false;
+            if (!broken.contains(row.value().first()))
+                rowsByIndex[row.value().first()].insert(row.key().second);
+        }
+        for (auto index = rowsByIndex.cbegin(); index != rowsByIndex.cend(); ++index) {
+            if (!entriesDamaged(m_tableOf.value(index.key()), index.key(), index.value(), broken))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    // The key columns of `index`; nothing when one is an expression.
+    std::optional<QStringList> columnsOf(const QString &index)
+    {
+        QStringList columns;
+        Statement info = m_db.prepare(
+            QStringLiteral("SELECT cid, name FROM pragma_index_info(?1) ORDER BY seqno"));
+        info.bindText(1, index);
+        while (info.step()) {
+            if (info.int64(0) < 0)
+                return std::nullopt;
+            columns.append(info.text(1));
+        }
+        return columns;
+    }
+
+    static QString columnList(const QStringList &columns)
+    {
+        QStringList quoted;
+        for (const QString &column : columns)
+            quoted.append(quotedName(column));
+        return quoted.join(u", ");
+    }
+
+    // Whether, for each of `rows` of `table`, the entries of `index` are what is wrong rather
+    // than the row: none points at the row any more, or each one that does is out of its
+    // place in the index's order, or differs from the row only in columns another index
+    // vouches for. An entry in its place that alone disagrees with its row can't be told from
+    // the row having changed, and is taken as the row having changed.
+    bool entriesDamaged(const QString &table, const QString &index, const QSet<qint64> &rows,
+        const QSet<QString> &broken)
+    {
+        const std::optional<QStringList> columns = columnsOf(index);
+        if (!columns || columns->isEmpty())
+            return false;
+        const QString tableName = quotedName(table);
+        const QString indexName = quotedName(index);
+        // Every entry pointing at a reported row, in one pass over the index.
+        QHash<qint64, QList<StoredRow>> entries;
+        {
+            Statement scan = m_db.prepare(QStringLiteral("SELECT %1, rowid FROM %2 INDEXED BY %3")
+                                              .arg(columnList(*columns), tableName, indexName));
+            while (scan.step()) {
+                const qint64 row = scan.int64(int(columns->size()));
+                if (rows.contains(row))
+                    entries[row].append(storedRow(scan, columns->size()));
+            }
+        }
+        const QSet<QString> vouched = columnsOfOtherIndexes(table, index, broken);
+        QStringList conditions;
+        for (qsizetype i = 0; i < columns->size(); ++i) {
+            conditions.append(
+                QStringLiteral("%1 IS ?%2").arg(quotedName(columns->at(i))).arg(i + 1));
+        }
+        for (const qint64 row : rows) {
+            Statement scanned
+                = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 NOT INDEXED WHERE rowid = ?1")
+                                   .arg(columnList(*columns), tableName));
+            scanned.bindInteger(1, row);
+            if (!scanned.step())
+                return false;
+            const StoredRow values = storedRow(scanned, columns->size());
+            for (const StoredRow &entry : entries.value(row)) {
+                bool othersVouch = true;
+                for (qsizetype i = 0; i < columns->size(); ++i) {
+                    if (!(entry.at(i) == values.at(i)) && !vouched.contains(columns->at(i)))
+                        othersVouch = false;
+                }
+                if (othersVouch)
+                    continue;
+                // A seek through the index reaches an entry only where the index's order
+                // puts it.
+                Statement seek = m_db.prepare(
+                    QStringLiteral("SELECT COUNT(*) FROM %1 INDEXED BY %2 WHERE %3 AND rowid = ?%4")
+                        .arg(tableName, indexName, conditions.join(u" AND "))
+                        .arg(columns->size() + 1));
+                for (qsizetype i = 0; i < columns->size(); ++i)
+                    bindStored(seek, int(i + 1), entry.at(i));
+                seek.bindInteger(int(columns->size() + 1), row);
+                if (seek.step() && seek.int64(0) > 0)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // The columns of `table`'s indexes other than `index` whose trees are whole: a row that
+    // none of them reported holds in those columns what their entries hold.
+    QSet<QString> columnsOfOtherIndexes(
+        const QString &table, const QString &index, const QSet<QString> &broken)
+    {
+        QSet<QString> columns;
+        for (auto other = m_tableOf.cbegin(); other != m_tableOf.cend(); ++other) {
+            if (other.value() != table || other.key() == index || broken.contains(other.key()))
+                continue;
+            for (const QString &column : columnsOf(other.key()).value_or(QStringList()))
+                columns.insert(column);
+        }
+        return columns;
+    }
+
+    Database &m_db;
+    QHash<QString, QString> m_tableOf;
+};
 
 void reached(const LibraryFiles::StepHook &step, QStringView name)
 {
@@ -283,7 +520,7 @@ void repairIndexes(const QString &libraryFile, const IndexRepair &repair,
         Database copy(working, Database::OpenMode::readWrite);
         WriteTransaction transaction(copy);
         for (const QString &name : repair.reindex)
-            copy.execute(QStringLiteral("REINDEX ") + quotedIndexName(name));
+            copy.execute(QStringLiteral("REINDEX ") + quotedName(name));
         if (!repair.remake.isEmpty()) {
             // A tree that can't be read can't be cleared either: the index is forgotten,
             // its pages left to the vacuum below.
@@ -381,6 +618,18 @@ Result checkAndRepair(const QString &libraryFile, const QString &backupFolder, c
         Database db(libraryFile, Database::OpenMode::readOnly);
         const QHash<qint64, LibraryIndex> indexes = indexesByRoot(db);
         repair = indexRepair(*found, indexes, indexPages(libraryFile, indexes.keys()));
+        try {
+            QSet<QString> broken;
+            for (const LibraryIndex &index : repair ? repair->remake : QList<LibraryIndex>())
+                broken.insert(index.name);
+            if (repair && !RowWitness(db).entriesAlone(*found, broken))
+                repair.reset();
+        } catch (const StoreError &error) {
+            // Rows or entries that can't be read can't vouch for a rebuild.
+            if (!isCorruptionError(error))
+                throw;
+            repair.reset();
+        }
     }
     if (!repair || cancel.load())
         return result;

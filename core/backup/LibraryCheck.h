@@ -46,7 +46,10 @@ inline constexpr QStringView stoppedPrefix = u"The check stopped: ";
 [[nodiscard]] std::optional<QStringList> faults(
     const QString &libraryFile, const std::atomic<bool> &cancel);
 
-// Checks the library; when only indexes are damaged, copies its files into `backupFolder`
+// Checks the library; when only indexes are damaged (for a row reported missing from an
+// index: no entry of that index points at it any more, or each one that does is out of place
+// in the index's order or differs from the row only in columns another index holds as the
+// row does; a row two indexes miss is damaged itself), copies its files into `backupFolder`
 // as "Quillmoor Before Repair <stamp>", rebuilds the damaged indexes on a working copy
 // (reclaiming the pages of a broken one), checks the copy and writes it into the library in
 // one transaction, unless another connection committed since the copy was taken. Nothing is

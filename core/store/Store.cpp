@@ -211,7 +211,7 @@ void Store::open(const Options &options)
     // Opening may wait for a lock; what runs afterwards waits only as long as the owner asked.
     m_database->execute(
         QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max(options.busyTimeoutMs, 0)));
-    readIdentity(file);
+    m_dataVersion = m_database->scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
 void Store::checkOpened(const QString &file, bool wholeFile)
@@ -220,6 +220,9 @@ void Store::checkOpened(const QString &file, bool wholeFile)
         m_database->execute(QStringLiteral("PRAGMA trusted_schema = OFF"));
         m_database->execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
         checkLibrary(wholeFile);
+        // The first read through an index: damage the check leaves out is met here, and
+        // goes to the repair like the check's own.
+        readIdentity(file);
     } catch (const StoreError &error) {
         m_database.reset();
         if (isCode(error, SQLITE_NOTADB))
@@ -254,7 +257,6 @@ void Store::openReader(const QString &file)
     // The app's own store read the whole file at its opening: a reader beside it checks
     // what it reads by, not every page again.
     checkOpened(file, false);
-    readIdentity(file);
 }
 
 void Store::createLibrary(const QString &file, const LibraryFiles::StepHook &step)

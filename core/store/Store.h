@@ -211,8 +211,8 @@ private:
     void createSchema(Database &db);
     // The application, model version and layout; with `wholeFile` every page too.
     void checkLibrary(bool wholeFile = true);
-    // The connection's settings and checkLibrary(), its failures named for `file`; the
-    // connection is closed when they fail.
+    // The connection's settings, checkLibrary() and readIdentity(), their failures named for
+    // `file`; the connection is closed when they fail.
     void checkOpened(const QString &file, bool wholeFile);
     void readIdentity(const QString &file);
     void validateSchema();

@@ -48,6 +48,16 @@ void press(QMessageBox *box, const QString &text)
     ADD_FAILURE() << "no button " << text.toStdString();
 }
 
+// The full check the app starts once its window is up, run to its end.
+void checkAsTheWindowDoes(LibraryChecker &checker)
+{
+    checker.start(QDateTime::currentDateTimeUtc());
+    const QDeadlineTimer deadline(30000);
+    while (!checker.result() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(checker.result());
+}
+
 // One start of the app in the sandbox, with the window it shows.
 struct Start
 {
@@ -118,10 +128,7 @@ TEST_F(LibraryRefusalTest, damaged_libraries_are_mended_at_start_or_refused_unto
             // The full check once the window is up finds it and stops saving.
             ASSERT_NE(start.environment.store(), nullptr);
             LibraryChecker checker(start.environment.store(), backups());
-            checker.start(QDateTime::currentDateTimeUtc());
-            const QDeadlineTimer deadline(30000);
-            while (!checker.result() && !deadline.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            checkAsTheWindowDoes(checker);
             ASSERT_TRUE(checker.message());
             EXPECT_EQ(checker.message()->title, "The Library Is Damaged");
             start.environment.store()->viewContext()->insertNewObject("Project");
@@ -138,6 +145,46 @@ TEST_F(LibraryRefusalTest, damaged_libraries_are_mended_at_start_or_refused_unto
             start.rescue()->showFolderButton()->click();
             EXPECT_EQ(start.fileManager.calls, QStringList {"show " + library()});
             break;
+        }
+    }
+}
+
+// One bit flipped in a checkpointed library before the app starts: an index entry alone is
+// rebuilt (the store identifier's as the library opens, others by the check once the window is
+// up) with every row as before; a changed row is never rebuilt into its indexes: saves are
+// refused with the way out, the file stays as it was and nothing is put aside.
+TEST_F(LibraryRefusalTest, a_flipped_bit_is_rebuilt_at_start_only_where_it_changed_an_index_entry)
+{
+    for (const DamagedLibraries::Flip &flip : DamagedLibraries::kFlips) {
+        SCOPED_TRACE(flip.name);
+        QDir(data()).removeRecursively();
+        DamagedLibraries::makeInvoiceLibrary(data());
+        const DamagedLibraries::Contents before = DamagedLibraries::contentsOf(library());
+        DamagedLibraries::flip(library(), flip);
+        const QByteArray damaged = StoreFiles::readAll(library());
+
+        Start start(sandbox);
+        ASSERT_NE(start.environment.store(), nullptr)
+            << start.environment.storeError()->toStdString();
+        LibraryChecker checker(start.environment.store(), backups());
+        checkAsTheWindowDoes(checker);
+
+        const QStringList aside
+            = QDir(backups()).entryList({"Quillmoor Before Repair *"}, QDir::Dirs);
+        if (flip.repaired) {
+            EXPECT_EQ(DamagedLibraries::contentsOf(library()), before);
+            EXPECT_EQ(LibraryCheck::faults(library(), false), QStringList());
+            EXPECT_EQ(aside.size(), 1);
+            EXPECT_EQ(checker.message(), std::nullopt);
+        } else {
+            ASSERT_TRUE(checker.message());
+            EXPECT_EQ(checker.message()->title, "The Library Is Damaged");
+            EXPECT_TRUE(
+                checker.message()->text.endsWith("Restore a backup in Settings › Backups."));
+            start.environment.store()->viewContext()->insertNewObject("Project");
+            EXPECT_THROW(start.environment.store()->save(), StoreError);
+            EXPECT_EQ(StoreFiles::readAll(library()), damaged);
+            EXPECT_EQ(aside, QStringList());
         }
     }
 }

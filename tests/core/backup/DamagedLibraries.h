@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QMap>
+#include <QUuid>
 #include <QString>
 
 #include <sqlite3.h>
@@ -174,5 +175,173 @@ inline const Damage kDamages[] = {
 
 // Clients in the fixture: enough for indexes of several pages.
 inline constexpr int kClients = 1200;
+
+// A small library of clients, their invoices and the invoices' lines, closed again, so that
+// every page is in the main file; returns its file. Invoice n (from 1) is "INV-<n>" of client
+// n % 6 in EUR, with lines 2n - 1 and 2n.
+inline QString makeInvoiceLibrary(const QString &folder)
+{
+    {
+        Store store(
+            DataModel::model(), Store::Location::directory(folder), BackupTesting::quietStore());
+        Context *const context = store.viewContext();
+        QList<Record *> clients;
+        for (int i = 0; i < 6; ++i) {
+            Record *client = context->insertNewObject("Client");
+            client->setUuidValue(
+                u"uuid", QUuid::createUuidV5(QUuid(), QStringLiteral("c%1").arg(i)));
+            client->setStringValue(u"name", QStringLiteral("Client %1").arg(i));
+            clients.append(client);
+        }
+        for (int n = 1; n <= 30; ++n) {
+            Record *invoice = context->insertNewObject("Document");
+            invoice->setUuidValue(
+                u"uuid", QUuid::createUuidV5(QUuid(), QStringLiteral("d%1").arg(n)));
+            invoice->setInt16Value(u"kindRaw", 1);
+            invoice->setStringValue(u"number", QStringLiteral("INV-%1").arg(200 + n));
+            invoice->setStringValue(u"currencyCode", QStringLiteral("EUR"));
+            invoice->setToOne(u"client", clients.at(n % 6));
+            for (int line = 0; line < 2; ++line) {
+                Record *item = context->insertNewObject("LineItem");
+                item->setUuidValue(u"uuid",
+                    QUuid::createUuidV5(QUuid(), QStringLiteral("l%1.%2").arg(n).arg(line)));
+                item->setToOne(u"document", invoice);
+            }
+        }
+        store.save();
+    }
+    return QDir(folder).filePath(Store::fileName.toString());
+}
+
+inline quint64 readVarint(const QByteArray &bytes, qsizetype &at)
+{
+    quint64 value = 0;
+    for (int i = 0; i < 9; ++i) {
+        const quint8 byte = quint8(bytes[at++]);
+        if (i == 8)
+            return (value << 8) | byte;
+        value = (value << 7) | (byte & 0x7f);
+        if (!(byte & 0x80))
+            break;
+    }
+    return value;
+}
+
+inline qsizetype serialSize(quint64 type)
+{
+    static const qsizetype sizes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+    return type < 10 ? sizes[type] : qsizetype(type - 12 - (type % 2)) / 2;
+}
+
+inline qint64 serialInteger(const QByteArray &bytes, qsizetype at, quint64 type)
+{
+    if (type == 8 || type == 9)
+        return qint64(type - 8);
+    qint64 value = qint8(bytes[at]);
+    for (qsizetype i = 1; i < serialSize(type); ++i)
+        value = (value << 8) | quint8(bytes[at + i]);
+    return value;
+}
+
+// Where the value in `column` of `rowid`'s record starts in the file: in a page of the table
+// `tree`, or, when `tree` is an index, of the entry pointing at `rowid` (`column` counts its
+// key columns, then the rowid). -1 when there is none or the value has no bytes of its own.
+inline qsizetype valueOffset(const QString &library, const QString &tree, qint64 rowid, int column)
+{
+    const qint64 pageSize = StoreFiles::integerBeside(library, "PRAGMA page_size");
+    const QByteArray bytes = StoreFiles::readAll(library);
+    const QByteArray pages = "SELECT pageno FROM dbstat WHERE name = '" + tree.toUtf8() + "'";
+    for (const QString &page : StoreFiles::rowsBeside(library, pages.constData())) {
+        const qsizetype base = (page.toLongLong() - 1) * pageSize;
+        const quint8 type = quint8(bytes[base]);
+        if (type != 0x0d && type != 0x0a && type != 0x02)
+            continue;
+        const qsizetype pointers = base + (type == 0x02 ? 12 : 8);
+        const int cells = (quint8(bytes[base + 3]) << 8) | quint8(bytes[base + 4]);
+        for (int cell = 0; cell < cells; ++cell) {
+            qsizetype at = base
+                + ((quint8(bytes[pointers + 2 * cell]) << 8)
+                    | quint8(bytes[pointers + 2 * cell + 1]));
+            if (type == 0x02)
+                at += 4;
+            (void)readVarint(bytes, at);
+            const qint64 cellRowid = type == 0x0d ? qint64(readVarint(bytes, at)) : -1;
+            const qsizetype record = at;
+            const qsizetype headerSize = qsizetype(readVarint(bytes, at));
+            QList<quint64> types;
+            while (at < record + headerSize)
+                types.append(readVarint(bytes, at));
+            QList<qsizetype> offsets;
+            qsizetype body = record + headerSize;
+            for (const quint64 serial : types) {
+                offsets.append(body);
+                body += serialSize(serial);
+            }
+            const bool matches = type == 0x0d
+                ? cellRowid == rowid
+                : !types.isEmpty() && serialInteger(bytes, offsets.last(), types.last()) == rowid;
+            if (matches && column < types.size() && serialSize(types.at(column)) > 0)
+                return offsets.at(column);
+        }
+    }
+    return -1;
+}
+
+// The position of `name` in the records of `tree`: a table's column, or an index's key column
+// ("rowid" after them).
+inline int columnPosition(const QString &library, const QString &tree, const QString &name)
+{
+    const QByteArray query = "SELECT cid FROM pragma_table_info('" + tree.toUtf8()
+        + "') WHERE name = '" + name.toUtf8() + "' UNION ALL SELECT seqno FROM pragma_index_info('"
+        + tree.toUtf8() + "') WHERE name = '" + name.toUtf8()
+        + "' UNION ALL SELECT COUNT(*) FROM pragma_index_info('" + tree.toUtf8() + "') WHERE '"
+        + name.toUtf8() + "' = 'rowid'";
+    return int(StoreFiles::integerBeside(library, query.constData()));
+}
+
+// One bit flipped in one stored value, as a disk fault leaves it.
+struct Flip
+{
+    const char *name;
+    // The table or index whose page holds the value.
+    const char *tree;
+    qint64 rowid;
+    const char *column;
+    // The byte of the value, from its start, and the bits flipped in it.
+    int byte;
+    quint8 mask;
+    // The rows stay as they were: the damage is confined to the index, which is rebuilt.
+    bool repaired;
+};
+
+inline void flip(const QString &library, const Flip &flip)
+{
+    const int column = columnPosition(library, flip.tree, flip.column);
+    const qsizetype at = valueOffset(library, flip.tree, flip.rowid, column);
+    ASSERT_GE(at, 0) << "no value for " << flip.name;
+    QByteArray bytes = StoreFiles::readAll(library);
+    bytes[at + flip.byte] = char(quint8(bytes[at + flip.byte]) ^ flip.mask);
+    StoreFiles::writeAll(library, bytes);
+}
+
+// Flips in index pages leave every row as it was; flips in table pages change a row where an
+// index holds the value it had.
+inline const Flip kFlips[] = {
+    {"the rowid of the store identifier's entry", "sqlite_autoindex_Meta_1", 3, "rowid", 0, 0x04,
+        true},
+    {"the rowid of a client's uuid entry", "Client_uuid", 4, "rowid", 0, 0x01, true},
+    {"an invoice number's first letter in its index", "Document_reads_3", 9, "number", 0, 0x20,
+        true},
+    {"a line's invoice in its index, out of order", "LineItem_document_pk", 13, "document_pk", 0,
+        0x40, true},
+    {"an invoice's client in the index of amounts by status", "Document_reads_1", 4, "client_pk", 0,
+        0x01, true},
+    {"an invoice's client, to another client", "Document", 4, "client_pk", 0, 0x01, false},
+    {"an invoice's currency, EUR to EUB", "Document", 8, "currencyCode", 2, 0x10, false},
+    {"an invoice's number, to another invoice's", "Document", 9, "number", 6, 0x08, false},
+    {"a line's invoice", "LineItem", 13, "document_pk", 0, 0x01, false},
+    {"a line's uuid", "LineItem", 20, "uuid", 3, 0x02, false},
+    {"a client's uuid", "Client", 3, "uuid", 7, 0x10, false},
+};
 
 } // namespace DamagedLibraries

@@ -41,7 +41,7 @@ QByteArray clientNames(const QString &library)
 }
 
 // Index entries gone missing, as a flipped bit in an index page leaves them: the index on
-// clients' uuids stops taking entries while some clients get new ones.
+// clients' uuids is rebuilt without some clients' entries, their rows untouched.
 void dropIndexEntries(const QString &library)
 {
     const QByteArray sql = "SELECT sql FROM sqlite_master WHERE name = 'Client_uuid'";
@@ -62,8 +62,8 @@ void dropIndexEntries(const QString &library)
             + QByteArray::number(version + 1);
         StoreFiles::executeBeside(library, change.constData());
     };
-    setSql(original + " WHERE 0");
-    StoreFiles::executeBeside(library, "UPDATE Client SET uuid = randomblob(16) WHERE pk % 40 = 0");
+    setSql(original + " WHERE pk % 40 != 0");
+    StoreFiles::executeBeside(library, "REINDEX Client_uuid");
     setSql(original);
 }
 
@@ -133,6 +133,41 @@ TEST_F(LibraryCheckTest, index_damage_is_repaired_after_a_copy_aside_and_no_reco
         EXPECT_EQ(LibraryCheck::faults(library, cancel), QStringList());
         EXPECT_EQ(clientNames(library), names);
         EXPECT_EQ(clientsIn(data()), 1200) << "the app opens it";
+    }
+}
+
+// One bit flipped in a checkpointed library: where only an index entry changed, the index is
+// rebuilt and every row is as before; where a row changed, its old value still in an index,
+// nothing is rebuilt from it and nothing is written or put aside.
+TEST_F(LibraryCheckTest, a_flipped_bit_is_rebuilt_only_where_it_changed_an_index_entry_alone)
+{
+    for (const DamagedLibraries::Flip &flip : DamagedLibraries::kFlips) {
+        SCOPED_TRACE(flip.name);
+        QDir(data()).removeRecursively();
+        QDir(backups()).removeRecursively();
+        const QString library = DamagedLibraries::makeInvoiceLibrary(data());
+        const DamagedLibraries::Contents before = DamagedLibraries::contentsOf(library);
+        DamagedLibraries::flip(library, flip);
+        const QByteArray damaged = bytesOf(library);
+        const DamagedLibraries::Contents flipped = DamagedLibraries::contentsOf(library);
+
+        const LibraryCheck::Result result = check(library);
+
+        ASSERT_FALSE(result.faults.isEmpty()) << "the check finds the flip";
+        if (flip.repaired) {
+            EXPECT_EQ(flipped, before) << "an index page holds the bit";
+            EXPECT_EQ(result.outcome, LibraryCheck::Outcome::repaired)
+                << result.faults.join(u'\n').toStdString();
+            EXPECT_EQ(DamagedLibraries::contentsOf(library), before);
+            EXPECT_EQ(LibraryCheck::faults(library, cancel), QStringList());
+        } else {
+            EXPECT_NE(flipped, before) << "a table page holds the bit";
+            EXPECT_EQ(result.outcome, LibraryCheck::Outcome::damaged)
+                << result.faults.join(u'\n').toStdString();
+            EXPECT_EQ(result.aside, std::nullopt);
+            EXPECT_EQ(bytesOf(library), damaged);
+            EXPECT_FALSE(QFile::exists(backups()));
+        }
     }
 }
 

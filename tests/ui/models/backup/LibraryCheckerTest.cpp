@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,44 @@ TEST(LibraryChecker, damage_met_while_running_is_repaired_or_stops_saving_untouc
             QCoreApplication::processEvents();
             EXPECT_EQ(told.count(), 1) << "told once";
             EXPECT_EQ(StoreFiles::readAll(file), damaged);
+        }
+    }
+}
+
+// One bit flipped behind the running app's back in a checkpointed library: an index entry
+// alone is rebuilt, every row as before, and saving goes on; a changed row stops saving with
+// the way out, the file untouched and nothing put aside.
+TEST(
+    LibraryChecker, a_flipped_bit_met_while_running_is_rebuilt_only_where_it_changed_an_index_entry)
+{
+    for (const DamagedLibraries::Flip &flip : DamagedLibraries::kFlips) {
+        SCOPED_TRACE(flip.name);
+        QTemporaryDir directory;
+        const QString data = directory.filePath("data");
+        const QString backups = directory.filePath("backups");
+        const QString file = DamagedLibraries::makeInvoiceLibrary(data);
+        Store store(
+            DataModel::model(), Store::Location::directory(data), BackupsTesting::quietStore());
+        const DamagedLibraries::Contents before = DamagedLibraries::contentsOf(file);
+        DamagedLibraries::flip(file, flip);
+        const QByteArray damaged = StoreFiles::readAll(file);
+        LibraryChecker checker(&store, backups);
+
+        checker.start(QDateTime::currentDateTimeUtc(), QTimeZone::utc());
+        waitUntilChecked(checker);
+
+        store.viewContext()->insertNewObject("Project");
+        if (flip.repaired) {
+            EXPECT_EQ(checker.result()->outcome, LibraryCheck::Outcome::repaired);
+            EXPECT_EQ(DamagedLibraries::contentsOf(file), before);
+            EXPECT_NO_THROW(store.save());
+        } else {
+            EXPECT_EQ(checker.result()->outcome, LibraryCheck::Outcome::damaged);
+            ASSERT_TRUE(checker.message());
+            EXPECT_EQ(checker.message()->title, "The Library Is Damaged");
+            EXPECT_THROW(store.save(), StoreError);
+            EXPECT_EQ(StoreFiles::readAll(file), damaged);
+            EXPECT_FALSE(QFile::exists(backups));
         }
     }
 }
