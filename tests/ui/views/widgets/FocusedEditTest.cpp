@@ -54,7 +54,8 @@ PressedField typedLineEdit(QWidget *parent)
 PressedField typedFormatted(QWidget *parent)
 {
     auto *field = new FormattedField(FormattedField::percent(PercentStyle()), parent);
-    return {field, [field] { return QString::number(field->value()); }, QStringLiteral("19"), QStringLiteral("1900")};
+    return {field, [field] { return QString::number(field->value()); }, QStringLiteral("19"),
+        QStringLiteral("1900")};
 }
 
 PressedField typedSpinBox(QWidget *parent)
@@ -85,8 +86,8 @@ protected:
         layout->addWidget(field.widget);
         layout->addWidget(button);
         layout->addWidget(toolButton);
-        for (QAbstractButton *each : {static_cast<QAbstractButton *>(button),
-                 static_cast<QAbstractButton *>(toolButton)}) {
+        for (QAbstractButton *each :
+            {static_cast<QAbstractButton *>(button), static_cast<QAbstractButton *>(toolButton)}) {
             QObject::connect(each, &QAbstractButton::clicked, &window,
                 [this] { seen.append(field.committed()); });
         }
@@ -98,8 +99,8 @@ protected:
             box->selectAll();
         else if (auto *line = qobject_cast<QLineEdit *>(field.widget))
             line->selectAll();
-        QTest::keyClicks(field.widget->focusProxy() ? field.widget->focusProxy() : field.widget,
-            field.typed);
+        QTest::keyClicks(
+            field.widget->focusProxy() ? field.widget->focusProxy() : field.widget, field.typed);
     }
 
     FocusedEdit focusedEdit;
@@ -135,8 +136,9 @@ TEST_P(FocusedEditPress, a_tool_button_clicked_without_taking_the_focus_sees_wha
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FocusedEditPress,
-    ::testing::Values(PressRow {"line_edit", typedLineEdit}, PressRow {"formatted_field", typedFormatted},
-        PressRow {"spin_box", typedSpinBox}, PressRow {"growing_text", typedGrowingText}),
+    ::testing::Values(PressRow {"line_edit", typedLineEdit},
+        PressRow {"formatted_field", typedFormatted}, PressRow {"spin_box", typedSpinBox},
+        PressRow {"growing_text", typedGrowingText}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
