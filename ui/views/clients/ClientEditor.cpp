@@ -446,6 +446,7 @@ void ClientEditor::refreshContacts()
                 refresh();
             });
         }
+        row->setNumber(ordered.size() + 1);
         row->refresh();
         ordered.append(row);
     }

@@ -1,6 +1,8 @@
 #include "ui/views/clients/ClientImportSheet.h"
 
 #include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/ComboBoxLabels.h"
+#include "ui/views/widgets/RowNames.h"
 
 #include "ui/models/clients/ClientImportRowsModel.h"
 #include "ui/models/clients/ClientImportSession.h"
@@ -331,7 +333,6 @@ QWidget *ClientImportSheet::makeColumns()
         medium.setWeight(QFont::Medium);
         made.heading->setFont(medium);
         made.field = new QComboBox(made.entry);
-        made.field->setAccessibleName(tr("Field"));
         made.field->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         for (const ClientField field : allClientFields) {
             // "Don't import" stands apart above the fields.
@@ -543,6 +544,12 @@ void ClientImportSheet::showPlan()
     for (int column = 0; column < m_columns.size(); ++column) {
         const ColumnEntry &entry = m_columns[column];
         entry.heading->setText(headings.value(column));
+        // Every column has a field box: its heading tells them apart.
+        const QString heading = headings.value(column).trimmed();
+        RowNames::setName(*entry.field,
+            heading.isEmpty() ? RowNames::of(tr("Field"), tr("column %1").arg(column + 1))
+                              : heading);
+        ComboBoxLabels::label(entry.field);
         const QString sample = samples.value(column);
         entry.sample->setText(sample.isEmpty() ? tr("Empty") : sample);
         const ClientField field = plan.mapping().value(column, ClientField::ignore);

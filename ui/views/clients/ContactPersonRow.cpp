@@ -1,6 +1,7 @@
 #include "ui/views/clients/ContactPersonRow.h"
 
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/RowNames.h"
 
 #include "core/model/ContactPerson.h"
 
@@ -20,7 +21,6 @@ QLineEdit *field(const QString &title, const char *objectName, QWidget *parent)
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(objectName));
     edit->setPlaceholderText(title);
-    edit->setAccessibleName(title);
     return edit;
 }
 
@@ -50,7 +50,6 @@ ContactPersonRow::ContactPersonRow(
     m_remove->setIcon(Icons::symbol(Icons::Symbol::minusCircle));
     m_remove->setAutoRaise(true);
     m_remove->setToolTip(tr("Remove this contact person"));
-    m_remove->setAccessibleName(tr("Remove contact person"));
 
     auto *fields = new QGridLayout;
     fields->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +71,10 @@ ContactPersonRow::ContactPersonRow(
     buttonColumn->addStretch(1);
     layout->addLayout(buttonColumn);
 
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &t) { m_contact->setName(t); });
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &t) {
+        m_contact->setName(t);
+        showNames();
+    });
     connect(m_role, &QLineEdit::textEdited, this, [this](const QString &t) { m_contact->setRole(t); });
     connect(m_email, &QLineEdit::textEdited, this,
         [this](const QString &t) { m_contact->setEmail(t); });
@@ -90,6 +92,27 @@ void ContactPersonRow::refresh()
     showFieldText(m_role, m_contact->role());
     showFieldText(m_email, m_contact->email());
     showFieldText(m_phone, m_contact->phone());
+    showNames();
+}
+
+void ContactPersonRow::setNumber(qsizetype number)
+{
+    if (m_number == number)
+        return;
+    m_number = number;
+    showNames();
+}
+
+void ContactPersonRow::showNames()
+{
+    const QString place
+        = m_number > 0 ? tr("contact person %1").arg(m_number) : tr("contact person");
+    const QString row = RowNames::row(m_contact->name(), place);
+    RowNames::setName(*m_name, RowNames::of(tr("Name"), place));
+    RowNames::setName(*m_role, RowNames::of(tr("Role"), row));
+    RowNames::setName(*m_email, RowNames::of(tr("Email"), row));
+    RowNames::setName(*m_phone, RowNames::of(tr("Phone"), row));
+    RowNames::setName(*m_remove, tr("Remove %1").arg(row));
 }
 
 #include "moc_ContactPersonRow.cpp"

@@ -30,8 +30,12 @@ public:
     [[nodiscard]] QToolButton *removeButton() const { return m_remove; }
 
     void refresh();
+    // The contact's place in the list, from 1, which names its controls while it has no name.
+    void setNumber(qsizetype number);
 
 private:
+    void showNames();
+
     ContactPerson *const m_contact;
     const QUuid m_contactID;
     QLineEdit *const m_name;
@@ -39,4 +43,5 @@ private:
     QLineEdit *const m_email;
     QLineEdit *const m_phone;
     QToolButton *const m_remove;
+    qsizetype m_number = 0;
 };

@@ -121,6 +121,7 @@ void AdjustmentsSection::refreshDiscounts(
         DiscountRow *row = m_discountRows[i];
         row->setCurrencyCode(currencyCode);
         row->setAmount(i < amounts.size() ? amounts[i] : 0);
+        row->setNumber(i + 1);
         row->refresh();
     }
 }
@@ -138,7 +139,9 @@ void AdjustmentsSection::refreshFees(const QString &currencyCode, bool exempt)
             });
             return row;
         });
-    for (FeeRow *row : std::as_const(m_feeRows)) {
+    for (qsizetype i = 0; i < m_feeRows.size(); ++i) {
+        FeeRow *row = m_feeRows[i];
+        row->setNumber(i + 1);
         row->setCurrencyCode(currencyCode);
         row->setExempt(exempt);
         row->setRates(rates);

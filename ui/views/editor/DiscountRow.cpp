@@ -5,6 +5,7 @@
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/FormattedField.h"
 #include "ui/views/widgets/PercentStyle.h"
+#include "ui/views/widgets/RowNames.h"
 
 #include "core/documents/DocumentFigures.h"
 #include "core/documents/Totals.h"
@@ -27,7 +28,6 @@ QToolButton *segment(const QString &text, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setText(text);
-    button->setAccessibleName(text);
     button->setCheckable(true);
     button->setFocusPolicy(Qt::TabFocus);
     return button;
@@ -50,7 +50,6 @@ DiscountRow::DiscountRow(Discount *discount, const QString &currencyCode, QWidge
 {
     auto *kind = new QWidget(this);
     kind->setObjectName(QStringLiteral("kind"));
-    kind->setAccessibleName(tr("Kind"));
     auto *kindLayout = new QHBoxLayout(kind);
     kindLayout->setContentsMargins(0, 0, 0, 0);
     kindLayout->setSpacing(0);
@@ -63,7 +62,6 @@ DiscountRow::DiscountRow(Discount *discount, const QString &currencyCode, QWidge
     m_kind->setExclusive(true);
 
     m_percent->setObjectName(QStringLiteral("percent"));
-    m_percent->setAccessibleName(tr("Percent"));
     m_percent->setAlignment(Qt::AlignRight);
     m_percent->setFixedWidth(percentWidth);
 
@@ -98,6 +96,7 @@ DiscountRow::DiscountRow(Discount *discount, const QString &currencyCode, QWidge
     connect(m_remove, &QToolButton::clicked, this, &DiscountRow::removeRequested);
     showKind();
     showEffect();
+    showNames();
 }
 
 void DiscountRow::setCurrencyCode(const QString &currencyCode)
@@ -106,9 +105,9 @@ void DiscountRow::setCurrencyCode(const QString &currencyCode)
         return;
     m_currencyCode = currencyCode;
     m_fixedSegment->setText(currencyCode);
-    m_fixedSegment->setAccessibleName(currencyCode);
     RowControls::setCurrency(m_fixedAmount, currencyCode);
     showEffect();
+    showNames();
 }
 
 void DiscountRow::setAmount(int64_t amount)
@@ -124,6 +123,28 @@ void DiscountRow::refresh()
     if (m_bindings)
         m_bindings->refresh();
     showKind();
+    showNames();
+}
+
+void DiscountRow::setNumber(qsizetype number)
+{
+    if (m_number == number)
+        return;
+    m_number = number;
+    showNames();
+}
+
+void DiscountRow::showNames()
+{
+    const QString place = m_number > 0 ? tr("discount %1").arg(m_number) : tr("discount");
+    const QString row = RowNames::row(m_discount->title(), place);
+    RowNames::setName(*m_title, RowNames::of(tr("Discount"), place));
+    RowNames::setName(*m_fixedSegment->parentWidget(), RowNames::of(tr("Kind"), row));
+    for (QAbstractButton *segment : m_kind->buttons())
+        RowNames::setName(*segment, RowNames::of(segment->text(), row));
+    RowNames::setName(*m_percent, RowNames::of(tr("Percent"), row));
+    RowNames::setName(*m_fixedAmount, RowNames::of(tr("Amount"), row));
+    RowNames::setName(*m_remove, tr("Remove %1").arg(row));
 }
 
 void DiscountRow::detach()

@@ -36,6 +36,8 @@ public:
     void setAmount(int64_t amount);
     // Shows the record's values where a control shows something else.
     void refresh();
+    // The row's place in its list, from 1, which names its controls while it has no title.
+    void setNumber(qsizetype number);
     // Stops writing into the record, for a row that is going away.
     void detach();
 
@@ -43,6 +45,7 @@ signals:
     void removeRequested();
 
 private:
+    void showNames();
     void showEffect();
     void setKind(int16_t kindRaw);
     void showKind();
@@ -58,4 +61,5 @@ private:
     FormattedField *const m_fixedAmount;
     QLabel *const m_effect;
     QToolButton *const m_remove;
+    qsizetype m_number = 0;
 };

@@ -3,6 +3,7 @@
 #include "ui/views/editor/Bindings.h"
 #include "ui/views/editor/RowControls.h"
 #include "ui/views/widgets/FormattedField.h"
+#include "ui/views/widgets/RowNames.h"
 #include "ui/views/widgets/TaxRatePicker.h"
 
 #include "core/model/Fee.h"
@@ -39,6 +40,7 @@ FeeRow::FeeRow(Fee *fee, const QString &currencyCode, bool exempt, const QList<i
         m_amount, changes(fee, &Fee::amountMinorUnits, &Fee::setAmountMinorUnits));
     m_bindings->bind(m_rate, changes(fee, &Fee::vatBasisPoints, &Fee::setVatBasisPoints));
     connect(m_remove, &QToolButton::clicked, this, &FeeRow::removeRequested);
+    showNames();
 }
 
 void FeeRow::setCurrencyCode(const QString &currencyCode)
@@ -64,6 +66,25 @@ void FeeRow::refresh()
 {
     if (m_bindings)
         m_bindings->refresh();
+    showNames();
+}
+
+void FeeRow::setNumber(qsizetype number)
+{
+    if (m_number == number)
+        return;
+    m_number = number;
+    showNames();
+}
+
+void FeeRow::showNames()
+{
+    const QString place = m_number > 0 ? tr("fee %1").arg(m_number) : tr("fee");
+    const QString row = RowNames::row(m_fee->title(), place);
+    RowNames::setName(*m_title, RowNames::of(tr("Fee"), place));
+    RowNames::setName(*m_amount, RowNames::of(tr("Amount"), row));
+    RowNames::setName(*m_rate, RowNames::of(TaxRatePicker::title(), row));
+    RowNames::setName(*m_remove, tr("Remove %1").arg(row));
 }
 
 void FeeRow::detach()

@@ -36,6 +36,8 @@ public:
     void setRates(const QList<int32_t> &rates);
     // Shows the record's values where a control shows something else.
     void refresh();
+    // The row's place in its list, from 1, which names its controls while it has no title.
+    void setNumber(qsizetype number);
     // Stops writing into the record, for a row that is going away.
     void detach();
 
@@ -43,6 +45,7 @@ signals:
     void removeRequested();
 
 private:
+    void showNames();
     Fee *const m_fee;
     QString m_currencyCode;
     Bindings *m_bindings; // null once detached
@@ -50,4 +53,5 @@ private:
     FormattedField *const m_amount;
     TaxRatePicker *const m_rate;
     QToolButton *const m_remove;
+    qsizetype m_number = 0;
 };

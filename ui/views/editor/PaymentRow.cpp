@@ -4,6 +4,7 @@
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/ElidingLabel.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/RowNames.h"
 
 #include "core/model/Payment.h"
 #include "core/model/PaymentMethod.h"
@@ -55,7 +56,9 @@ PaymentRow::PaymentRow(const QUuid &payment, QTimeZone zone, QLocale locale, QWi
 
 void PaymentRow::setPayment(const Payment &payment, const QString &currencyCode)
 {
-    RowControls::setText(*m_date, DateText::abbreviatedDate(payment.date(), m_locale, m_zone));
+    const QString date = DateText::abbreviatedDate(payment.date(), m_locale, m_zone);
+    const QString amount = Money(payment.amountMinorUnits(), currencyCode).formatted(m_locale);
+    RowControls::setText(*m_date, date);
     RowControls::setText(*m_method, title(payment.paymentMethod()));
     const QString note = payment.note();
     if (m_note->text() != note) {
@@ -63,8 +66,9 @@ void PaymentRow::setPayment(const Payment &payment, const QString &currencyCode)
         m_note->setToolTip(note);
     }
     m_note->setVisible(!note.isEmpty());
-    RowControls::setText(
-        *m_amount, Money(payment.amountMinorUnits(), currencyCode).formatted(m_locale));
+    RowControls::setText(*m_amount, amount);
+    // Every row has one: the payment it deletes tells them apart.
+    RowNames::setName(*m_delete, tr("Delete payment of %1 on %2").arg(amount, date));
 }
 
 #include "moc_PaymentRow.cpp"

@@ -131,12 +131,14 @@ void AttachmentList::showFiles(const QStringList &files)
         iconLabel->setPixmap(icon.pixmap(20, 20));
         iconLabel->setFixedSize(20, 20);
         row->addWidget(iconLabel);
-        row->addWidget(new ElidedLabel(QFileInfo(file).fileName()), 1);
+        const QString name = QFileInfo(file).fileName();
+        row->addWidget(new ElidedLabel(name), 1);
         auto *preview = new QToolButton;
         preview->setObjectName(QStringLiteral("preview"));
         preview->setIcon(Icons::symbol(Icons::Symbol::preview));
         preview->setText(tr("Preview"));
-        preview->setAccessibleName(tr("Preview"));
+        // Every file has one: its name tells them apart.
+        preview->setAccessibleName(tr("Preview %1").arg(name));
         preview->setToolTip(tr("Look at the PDF"));
         preview->setAutoRaise(true);
         preview->setEnabled(m_preview != nullptr);

@@ -3,6 +3,7 @@
 #include "ui/views/editor/Bindings.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/RowNames.h"
 
 #include "ui/models/settings/UnitSettingsModel.h"
 
@@ -17,11 +18,10 @@
 
 namespace {
 
-QLineEdit *field(const QString &title, const QString &prompt, const QString &name, QWidget *parent)
+QLineEdit *field(const QString &prompt, const QString &name, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
     field->setObjectName(name);
-    field->setAccessibleName(title);
     field->setPlaceholderText(prompt);
     return field;
 }
@@ -32,9 +32,9 @@ CustomUnitRow::CustomUnitRow(CustomUnit *unit, std::function<void()> remove, QWi
     : QWidget(parent)
     , m_unit(unit)
     , m_bindings(new Bindings(this))
-    , m_singular(field(tr("Singular"), tr("Singular, e.g. Session"), QStringLiteral("unitSingular"), this))
-    , m_plural(field(tr("Plural"), tr("Plural, e.g. Sessions"), QStringLiteral("unitPlural"), this))
-    , m_code(field(tr("Code"), tr("Code"), QStringLiteral("unitCode"), this))
+    , m_singular(field(tr("Singular, e.g. Session"), QStringLiteral("unitSingular"), this))
+    , m_plural(field(tr("Plural, e.g. Sessions"), QStringLiteral("unitPlural"), this))
+    , m_code(field(tr("Code"), QStringLiteral("unitCode"), this))
     , m_delete(new QToolButton(this))
     , m_warning(new QLabel(tr("A UN/ECE code has 2 or 3 letters or digits, e.g. HUR."), this))
 {
@@ -47,7 +47,6 @@ CustomUnitRow::CustomUnitRow(CustomUnit *unit, std::function<void()> remove, QWi
     m_delete->setIcon(Icons::symbol(Icons::Symbol::minusCircle));
     m_delete->setIconSize(QSize(18, 18));
     m_delete->setToolTip(tr("Delete this unit"));
-    m_delete->setAccessibleName(tr("Delete unit"));
     connect(m_delete, &QToolButton::clicked, this, [remove = std::move(remove)] {
         if (remove)
             remove();
@@ -82,6 +81,26 @@ void CustomUnitRow::refresh()
 {
     m_bindings->refresh();
     showWarning(m_code->text());
+    showNames();
+}
+
+void CustomUnitRow::setNumber(qsizetype number)
+{
+    if (m_number == number)
+        return;
+    m_number = number;
+    showNames();
+}
+
+void CustomUnitRow::showNames()
+{
+    const QString place = m_number > 0 ? tr("unit %1").arg(m_number) : tr("unit");
+    const QString singular = m_unit->singular().trimmed();
+    const QString row = RowNames::row(singular.isEmpty() ? m_unit->plural() : singular, place);
+    RowNames::setName(*m_singular, RowNames::of(tr("Singular"), place));
+    RowNames::setName(*m_plural, RowNames::of(tr("Plural"), row));
+    RowNames::setName(*m_code, RowNames::of(tr("Code"), row));
+    RowNames::setName(*m_delete, tr("Delete %1").arg(row));
 }
 
 void CustomUnitRow::showWarning(const QString &code)

@@ -32,9 +32,12 @@ public:
 
     // Shows the unit's values again, leaving alone the field being edited.
     void refresh();
+    // The unit's place in the list, from 1, which names its controls while it has no name.
+    void setNumber(qsizetype number);
 
 private:
     void showWarning(const QString &code);
+    void showNames();
 
     CustomUnit *const m_unit;
     Bindings *const m_bindings;
@@ -43,4 +46,5 @@ private:
     QLineEdit *const m_code;
     QToolButton *const m_delete;
     QLabel *const m_warning;
+    qsizetype m_number = 0;
 };

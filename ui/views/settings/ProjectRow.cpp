@@ -3,6 +3,7 @@
 #include "ui/views/widgets/AccessibleToggle.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/RowNames.h"
 
 #include "core/model/Project.h"
 
@@ -32,7 +33,6 @@ ProjectRow::ProjectRow(Project *project, std::function<void()> remove, QWidget *
 {
     setObjectName(QStringLiteral("projectRow"));
     m_name->setObjectName(QStringLiteral("projectName"));
-    m_name->setAccessibleName(tr("Name"));
     m_name->setPlaceholderText(tr("Project name"));
     m_name->setGraphicsEffect(m_dimming);
 
@@ -45,12 +45,10 @@ ProjectRow::ProjectRow(Project *project, std::function<void()> remove, QWidget *
     m_count->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
 
     m_archived->setObjectName(QStringLiteral("projectArchived"));
-    m_archived->setAccessibleName(tr("Archived"));
 
     m_delete->setObjectName(QStringLiteral("deleteProject"));
     m_delete->setIcon(Icons::symbol(Icons::Symbol::minusCircle));
     m_delete->setAutoRaise(true);
-    m_delete->setAccessibleName(tr("Delete project"));
     m_delete->setToolTip(tr("Delete project"));
 
     auto *layout = new QHBoxLayout(this);
@@ -93,11 +91,29 @@ void ProjectRow::refresh(qsizetype documents)
         m_archived->setChecked(archived);
     }
     showArchived(archived);
+    showNames();
     const QString count = tr("%1 docs").arg(documents);
     if (m_count->text() != count) {
         m_count->setText(count);
         m_count->setAccessibleName(count);
     }
+}
+
+void ProjectRow::setNumber(qsizetype number)
+{
+    if (m_number == number)
+        return;
+    m_number = number;
+    showNames();
+}
+
+void ProjectRow::showNames()
+{
+    const QString place = m_number > 0 ? tr("project %1").arg(m_number) : tr("project");
+    const QString row = RowNames::row(m_project->name(), place);
+    RowNames::setName(*m_name, RowNames::of(tr("Name"), place));
+    RowNames::setName(*m_archived, RowNames::of(tr("Archived"), row));
+    RowNames::setName(*m_delete, tr("Delete %1").arg(row));
 }
 
 void ProjectRow::showArchived(bool archived)

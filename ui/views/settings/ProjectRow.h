@@ -34,8 +34,11 @@ public:
 
     // Shows the record and the number of documents it is on.
     void refresh(qsizetype documents);
+    // The project's place in the list, from 1, which names its controls while it has no name.
+    void setNumber(qsizetype number);
 
 private:
+    void showNames();
     void showArchived(bool archived);
 
     Project *const m_project;
@@ -45,4 +48,5 @@ private:
     QLabel *const m_count;
     QCheckBox *const m_archived;
     QToolButton *const m_delete;
+    qsizetype m_number = 0;
 };

@@ -219,6 +219,7 @@ void ProjectSettings::reload()
         ProjectRow *row = m_rows.take(project);
         if (!row)
             row = new ProjectRow(project, [this, project] { requestDeletion(project); }, m_list);
+        row->setNumber(i + 1);
         row->refresh(documents[i]);
         kept.insert(project, row);
         // Moving a widget within its layout keeps its focus and cursor.

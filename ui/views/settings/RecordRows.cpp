@@ -3,10 +3,11 @@
 #include <QBoxLayout>
 #include <QWidget>
 
-RecordRows::RecordRows(QBoxLayout *layout, int first, Make make)
+RecordRows::RecordRows(QBoxLayout *layout, int first, Make make, Place place)
     : m_layout(layout)
     , m_first(first)
     , m_make(std::move(make))
+    , m_place(std::move(place))
 { }
 
 void RecordRows::show(const QList<Record *> &records)
@@ -40,6 +41,8 @@ void RecordRows::show(const QList<Record *> &records)
         // The layout would show a new row only a turn later.
         if (row->isHidden())
             row->show();
+        if (m_place)
+            m_place(row, i + 1);
     }
     m_order = records;
 }

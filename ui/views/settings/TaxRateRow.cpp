@@ -4,6 +4,7 @@
 #include "ui/views/widgets/FormattedField.h"
 #include "ui/views/widgets/Icons.h"
 #include "ui/views/widgets/PercentStyle.h"
+#include "ui/views/widgets/RowNames.h"
 
 #include "core/model/TaxRate.h"
 
@@ -23,10 +24,8 @@ TaxRateRow::TaxRateRow(TaxRate *rate, std::function<void()> makeDefault,
 {
     setObjectName(QStringLiteral("taxRateRow"));
     m_name->setObjectName(QStringLiteral("rateName"));
-    m_name->setAccessibleName(tr("Name"));
     m_name->setPlaceholderText(tr("Name"));
     m_percent->setObjectName(QStringLiteral("rateBasisPoints"));
-    m_percent->setAccessibleName(tr("Rate"));
     m_percent->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     m_percent->setFixedWidth(rateFieldWidth);
 
@@ -43,7 +42,6 @@ TaxRateRow::TaxRateRow(TaxRate *rate, std::function<void()> makeDefault,
     m_delete->setIcon(Icons::symbol(Icons::Symbol::minusCircle));
     m_delete->setIconSize(QSize(18, 18));
     m_delete->setToolTip(tr("Delete this rate"));
-    m_delete->setAccessibleName(tr("Delete"));
     connect(m_delete, &QToolButton::clicked, this, [remove = std::move(remove)] {
         if (remove)
             remove();
@@ -65,17 +63,37 @@ TaxRateRow::TaxRateRow(TaxRate *rate, std::function<void()> makeDefault,
 void TaxRateRow::refresh()
 {
     m_bindings->refresh();
+    showNames();
     const bool isDefault = m_rate->isDefault();
     const QString tip
         = isDefault ? tr("The default rate for new items") : tr("Make this the default rate");
     if (m_default->toolTip() == tip)
         return;
     m_default->setToolTip(tip);
-    m_default->setAccessibleName(isDefault ? tr("Default") : tr("Make default"));
     m_default->setIcon(isDefault
             ? Icons::themedOrBundled({QStringLiteral("emblem-default")},
                 QStringLiteral("checkmark-circle-fill"))
             : Icons::themedOrBundled({}, QStringLiteral("circle")));
+}
+
+void TaxRateRow::setNumber(qsizetype number)
+{
+    if (m_number == number)
+        return;
+    m_number = number;
+    showNames();
+}
+
+void TaxRateRow::showNames()
+{
+    const QString place = m_number > 0 ? tr("rate %1").arg(m_number) : tr("rate");
+    const QString row = RowNames::row(m_rate->name(), place);
+    RowNames::setName(*m_name, RowNames::of(tr("Name"), place));
+    RowNames::setName(*m_percent, RowNames::of(tr("Rate"), row));
+    RowNames::setName(*m_default,
+        m_rate->isDefault() ? tr("%1 is the default").arg(row)
+                            : tr("Make %1 the default").arg(row));
+    RowNames::setName(*m_delete, tr("Delete %1").arg(row));
 }
 
 #include "moc_TaxRateRow.cpp"

@@ -31,12 +31,17 @@ public:
 
     // Shows the rate's values again, leaving alone the field being edited.
     void refresh();
+    // The rate's place in the list, from 1, which names its controls while it has no name.
+    void setNumber(qsizetype number);
 
 private:
+    void showNames();
+
     TaxRate *const m_rate;
     Bindings *const m_bindings;
     QLineEdit *const m_name;
     FormattedField *const m_percent;
     QToolButton *const m_default;
     QToolButton *const m_delete;
+    qsizetype m_number = 0;
 };

@@ -119,20 +119,23 @@ TaxSettings::TaxSettings(Business *business, DialogPresenter *presenter, QWidget
                        "accountant: they change from time to time."));
     form->alignLabels();
 
-    m_rows = std::make_unique<RecordRows>(listLayout, 1, [this](Record *record) -> QWidget * {
-        auto *rate = static_cast<TaxRate *>(record);
-        const QPointer<TaxSettingsModel> model = m_model;
-        return new TaxRateRow(
-            rate,
-            [model, rate] {
-                if (model)
-                    model->makeDefault(rate);
-            },
-            [model, rate] {
-                if (model)
-                    model->deleteRate(rate);
-            });
-    });
+    m_rows = std::make_unique<RecordRows>(
+        listLayout, 1,
+        [this](Record *record) -> QWidget * {
+            auto *rate = static_cast<TaxRate *>(record);
+            const QPointer<TaxSettingsModel> model = m_model;
+            return new TaxRateRow(
+                rate,
+                [model, rate] {
+                    if (model)
+                        model->makeDefault(rate);
+                },
+                [model, rate] {
+                    if (model)
+                        model->deleteRate(rate);
+                });
+        },
+        [](QWidget *row, qsizetype number) { static_cast<TaxRateRow *>(row)->setNumber(number); });
     connect(m_model, &TaxSettingsModel::ratesChanged, this, &TaxSettings::showRates);
     if (Context *context = business->managedObjectContext())
         connect(context, &Context::objectsDidChange, this, &TaxSettings::contextChanged);

@@ -4,6 +4,7 @@
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/RowNames.h"
 
 #include "core/model/TextPreset.h"
 
@@ -16,22 +17,18 @@
 namespace {
 
 // The preset as a reader names it: every row has a name field, a text and a delete button,
-// which read out alike unless each names its preset.
-QString readAloud(const TextPreset &preset)
+// which read out alike unless each names its preset, an untitled one by its place.
+QString readAloud(const TextPreset &preset, qsizetype number)
 {
     const bool intro = preset.kind() == TextPresetKind::intro;
     const QString title = preset.title().trimmed();
-    if (title.isEmpty())
-        return intro ? TextPresetRow::tr("untitled intro preset")
-                     : TextPresetRow::tr("untitled closing preset");
+    if (title.isEmpty()) {
+        const QString untitled = intro ? TextPresetRow::tr("untitled intro preset")
+                                       : TextPresetRow::tr("untitled closing preset");
+        return number > 0 ? TextPresetRow::tr("%1 %2").arg(untitled).arg(number) : untitled;
+    }
     return (intro ? TextPresetRow::tr("intro preset %1") : TextPresetRow::tr("closing preset %1"))
         .arg(title);
-}
-
-void nameIfChanged(QWidget &widget, const QString &name)
-{
-    if (widget.accessibleName() != name)
-        widget.setAccessibleName(name);
 }
 
 } // namespace
@@ -95,10 +92,23 @@ void TextPresetRow::refresh()
         m_kind->setText(kind);
         m_kind->setAccessibleName(kind);
     }
-    const QString preset = readAloud(*m_preset);
-    nameIfChanged(*m_title, tr("Name of %1").arg(preset));
-    nameIfChanged(*m_text, tr("Text of %1").arg(preset));
-    nameIfChanged(*m_delete, tr("Delete %1").arg(preset));
+    showNames();
+}
+
+void TextPresetRow::setNumber(qsizetype number)
+{
+    if (m_number == number)
+        return;
+    m_number = number;
+    showNames();
+}
+
+void TextPresetRow::showNames()
+{
+    const QString preset = readAloud(*m_preset, m_number);
+    RowNames::setName(*m_title, tr("Name of %1").arg(preset));
+    RowNames::setName(*m_text, tr("Text of %1").arg(preset));
+    RowNames::setName(*m_delete, tr("Delete %1").arg(preset));
 }
 
 #include "moc_TextPresetRow.cpp"

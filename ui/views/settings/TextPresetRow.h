@@ -31,12 +31,17 @@ public:
 
     // Shows the preset's values again, leaving alone the field being edited.
     void refresh();
+    // The preset's place in the list, from 1, which names its controls while it has no name.
+    void setNumber(qsizetype number);
 
 private:
+    void showNames();
+
     TextPreset *const m_preset;
     Bindings *const m_bindings;
     QLabel *const m_kind;
     QLineEdit *const m_title;
     QToolButton *const m_delete;
     GrowingTextEdit *const m_text;
+    qsizetype m_number = 0;
 };

@@ -98,13 +98,19 @@ TextSettings::TextSettings(Business *business, DialogPresenter *presenter, QWidg
         tr("Presets appear in the Presets menu above a document's intro and closing text."));
     form->alignLabels();
 
-    m_rows = std::make_unique<RecordRows>(listLayout, 1, [this](Record *record) -> QWidget * {
-        auto *preset = static_cast<TextPreset *>(record);
-        return new TextPresetRow(preset, [model = QPointer<TextSettingsModel>(m_model), preset] {
-            if (model)
-                model->deletePreset(preset);
+    m_rows = std::make_unique<RecordRows>(
+        listLayout, 1,
+        [this](Record *record) -> QWidget * {
+            auto *preset = static_cast<TextPreset *>(record);
+            return new TextPresetRow(
+                preset, [model = QPointer<TextSettingsModel>(m_model), preset] {
+                    if (model)
+                        model->deletePreset(preset);
+                });
+        },
+        [](QWidget *row, qsizetype number) {
+            static_cast<TextPresetRow *>(row)->setNumber(number);
         });
-    });
     connect(m_model, &TextSettingsModel::presetsChanged, this, &TextSettings::showPresets);
     if (Context *context = business->managedObjectContext())
         connect(context, &Context::objectsDidChange, this, &TextSettings::contextChanged);

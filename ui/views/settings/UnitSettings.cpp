@@ -90,13 +90,18 @@ UnitSettings::UnitSettings(Business *business, DialogPresenter *presenter, QWidg
     form->addFooter(tr("Built-in units are translated into each document language. Turn off the "
                        "ones you never use to keep menus short."));
 
-    m_rows = std::make_unique<RecordRows>(listLayout, 0, [this](Record *record) -> QWidget * {
-        auto *unit = static_cast<CustomUnit *>(record);
-        return new CustomUnitRow(unit, [model = QPointer<UnitSettingsModel>(m_model), unit] {
-            if (model)
-                model->requestDelete(unit);
+    m_rows = std::make_unique<RecordRows>(
+        listLayout, 0,
+        [this](Record *record) -> QWidget * {
+            auto *unit = static_cast<CustomUnit *>(record);
+            return new CustomUnitRow(unit, [model = QPointer<UnitSettingsModel>(m_model), unit] {
+                if (model)
+                    model->requestDelete(unit);
+            });
+        },
+        [](QWidget *row, qsizetype number) {
+            static_cast<CustomUnitRow *>(row)->setNumber(number);
         });
-    });
     connect(m_model, &UnitSettingsModel::unitsChanged, this, &UnitSettings::showUnits);
     if (Context *context = business->managedObjectContext())
         connect(context, &Context::objectsDidChange, this, &UnitSettings::contextChanged);

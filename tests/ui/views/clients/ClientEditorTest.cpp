@@ -135,7 +135,12 @@ TEST_F(ClientEditorTest, contact_persons_are_added_after_the_last_and_removed_at
     EXPECT_EQ(sorted.last()->sortIndex(), 4);
     EXPECT_EQ(contactNames(*form), QStringList({"Ann", "Bob", ""}));
     const ContactPersonRow *first = form->contactRows().first();
-    EXPECT_EQ(first->removeButton()->accessibleName(), u"Remove contact person");
+    // Each row by its contact's name, a nameless one by its place; the name field by its place.
+    EXPECT_EQ(first->removeButton()->accessibleName(), u"Remove Ann");
+    EXPECT_EQ(first->nameField()->accessibleName(), u"Name, contact person 1");
+    EXPECT_EQ(form->contactRows().at(1)->emailField()->accessibleName(), u"Email, Bob");
+    EXPECT_EQ(
+        form->contactRows().at(2)->removeButton()->accessibleName(), u"Remove contact person 3");
     EXPECT_EQ(first->removeButton()->toolTip(), u"Remove this contact person");
     EXPECT_LE(first->roleField()->maximumWidth(), 110);
 

@@ -2,6 +2,7 @@
 
 #include "ui/models/clients/ClientImportRowsModel.h"
 #include "ui/models/clients/ClientImportSession.h"
+#include "ui/views/widgets/ComboBoxLabels.h"
 
 #include "tests/support/ScreenGrab.h"
 #include "tests/ui/views/clients/ClientViewTesting.h"
@@ -118,9 +119,15 @@ TEST_F(ClientImportSheetTest, header_switch_renames_columns_and_recounts)
     EXPECT_TRUE(shown.headerRowBox()->isChecked());
     EXPECT_TRUE(shown.fileLabel()->text().startsWith(u"clients.csv \u00B7 1 row"));
 
+    // Each column's field box is named by the heading it shows.
+    EXPECT_EQ(shown.fieldMenus().at(1)->accessibleName(), u"City");
+    EXPECT_EQ(ComboBoxLabels::hiddenLabel(shown.fieldMenus().at(1))->text(), u"City");
+
     shown.headerRowBox()->click();
 
     EXPECT_FALSE(session().hasHeaderRow());
+    EXPECT_EQ(shown.fieldMenus().at(1)->accessibleName(), session().plan().headings().at(1))
+        << "renamed with its heading";
     EXPECT_TRUE(shown.fileLabel()->text().startsWith(u"clients.csv \u00B7 2 rows"));
     EXPECT_EQ(shown.rows()->rowCount(), 2);
 }

@@ -124,6 +124,15 @@ TEST_F(AdjustmentsSectionTest, typed_values_update_rows_and_totals_in_place)
     EXPECT_EQ(discountRow(), row) << "the row is kept, not rebuilt";
     EXPECT_EQ(in<QLabel>(row, "effect")->text(), QStringLiteral("-€20.00"));
     EXPECT_EQ(panelTitles().mid(1, 2), QStringList({"Early payment 20%", "Shipping"}));
+    // Named by their titles once they have them; the title fields by their places.
+    EXPECT_EQ(
+        in<QToolButton>(row, "remove")->accessibleName(), QStringLiteral("Remove Early payment"));
+    EXPECT_EQ(
+        in<QLineEdit>(row, "percent")->accessibleName(), QStringLiteral("Percent, Early payment"));
+    EXPECT_EQ(
+        in<QLineEdit>(row, "title")->accessibleName(), QStringLiteral("Discount, discount 1"));
+    EXPECT_EQ(
+        in<QLineEdit>(feeRow(), "amount")->accessibleName(), QStringLiteral("Amount, Shipping"));
 }
 
 TEST_F(AdjustmentsSectionTest, switching_the_kind_and_back_shows_the_earlier_value)

@@ -230,7 +230,8 @@ TEST_F(PaymentsSectionTest, rows_show_only_what_the_records_have)
     EXPECT_EQ(first->amountLabel()->text(), Money(4000, QStringLiteral("CHF")).formatted());
     EXPECT_FALSE(shows(section->paymentRows()[1]->noteLabel()));
     EXPECT_EQ(section->paymentRows()[1]->deleteButton()->accessibleName(),
-        QStringLiteral("Delete payment"));
+        QStringLiteral("Delete payment of %1 on Mar 11, 2025")
+            .arg(Money(1000, QStringLiteral("CHF")).formatted()));
     EXPECT_TRUE(shows(section->remindersHeader()));
     ASSERT_EQ(section->reminderRows().size(), 1);
     const ReminderRow *reminder = section->reminderRows()[0];

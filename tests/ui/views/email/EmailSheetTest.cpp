@@ -235,6 +235,13 @@ TEST_F(EmailSheetTest, attachments_show_their_three_states_and_their_count)
     gate.open();
     EXPECT_EQ(shown->attachmentLabel()->text(), QStringLiteral("Attachments"));
     EXPECT_EQ(shown->attachmentList()->files().size(), 2);
+    // Each file's preview button is named by the file.
+    QStringList previews;
+    for (const QToolButton *button :
+        shown->attachmentList()->findChildren<QToolButton *>(QStringLiteral("preview")))
+        previews << button->accessibleName();
+    previews.sort();
+    EXPECT_EQ(previews, QStringList({"Preview INV-7.pdf", "Preview Reminder INV-7.pdf"}));
 
     gate.failure = QStringLiteral("Disk full.");
     composition().setReminderFee(500);

@@ -95,6 +95,9 @@ TEST_F(ProjectSettingsTest, added_projects_are_blank_rows_with_the_prompt)
 
     ASSERT_EQ(pane->rows().size(), 2);
     EXPECT_FALSE(pane->showsEmptyText());
+    // Nameless rows read out by their places.
+    EXPECT_EQ(pane->rows().at(1)->deleteButton()->accessibleName(), u"Delete project 2");
+    EXPECT_EQ(pane->rows().at(1)->nameField()->accessibleName(), u"Name, project 2");
     for (const ProjectRow *row : pane->rows()) {
         EXPECT_EQ(row->nameField()->placeholderText(), u"Project name");
         EXPECT_EQ(ProjectSettings::deletionTitle(*row->project()), u"Delete “Untitled Project”?");
@@ -119,6 +122,8 @@ TEST_F(ProjectSettingsTest, rows_follow_names_and_archiving_in_place)
     EXPECT_EQ(website->name(), u"Ads");
     EXPECT_EQ(names(), (QStringList {u"Ads"_qs, u"Brochure"_qs}));
     EXPECT_EQ(rowOf(website), row);
+    EXPECT_EQ(row->deleteButton()->accessibleName(), u"Delete Ads") << "named as renamed";
+    EXPECT_EQ(row->nameField()->accessibleName(), u"Name, project 1");
     EXPECT_TRUE(row->nameField()->hasFocus());
 
     row->archivedBox()->click();

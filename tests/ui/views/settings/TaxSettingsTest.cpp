@@ -118,15 +118,20 @@ TEST_F(TaxSettingsTest, rows_follow_the_list_in_place)
     TaxRateRow *standard = pane.rows().at(1);
     EXPECT_EQ(standard->nameField()->text(), u"Standard");
     EXPECT_EQ(standard->rateField()->text(), u"19%");
-    EXPECT_EQ(standard->defaultButton()->accessibleName(), u"Default");
+    EXPECT_EQ(standard->defaultButton()->accessibleName(), u"Standard is the default");
     EXPECT_EQ(standard->defaultButton()->toolTip(), u"The default rate for new items");
-    EXPECT_EQ(pane.rows().at(0)->defaultButton()->accessibleName(), u"Make default");
+    // The blank rate by its place; its name field always so.
+    EXPECT_EQ(pane.rows().at(0)->defaultButton()->accessibleName(), u"Make rate 1 the default");
+    EXPECT_EQ(pane.rows().at(0)->deleteButton()->accessibleName(), u"Delete rate 1");
+    EXPECT_EQ(standard->nameField()->accessibleName(), u"Name, rate 2");
+    EXPECT_EQ(standard->rateField()->accessibleName(), u"Rate, Standard");
+    EXPECT_EQ(standard->deleteButton()->accessibleName(), u"Delete Standard");
     EXPECT_EQ(pane.rows().at(0)->defaultButton()->toolTip(), u"Make this the default rate");
 
     pane.rows().at(2)->defaultButton()->click();
     settle();
-    EXPECT_EQ(standard->defaultButton()->accessibleName(), u"Make default");
-    EXPECT_EQ(pane.rows().at(2)->defaultButton()->accessibleName(), u"Default");
+    EXPECT_EQ(standard->defaultButton()->accessibleName(), u"Make Standard the default");
+    EXPECT_EQ(pane.rows().at(2)->defaultButton()->accessibleName(), u"Reduced is the default");
     EXPECT_EQ(pane.rows().at(1), standard) << "rows are kept, not made again";
 
     standard->deleteButton()->click();
@@ -155,6 +160,8 @@ TEST_F(TaxSettingsTest, rate_field_keeps_the_value_for_unreadable_text)
     EXPECT_EQ(row->rateField()->text(), u"7.5%");
     type(row->nameField(), u"Reduced"_qs);
     EXPECT_EQ(row->rate()->name(), u"Reduced");
+    settle();
+    EXPECT_EQ(row->deleteButton()->accessibleName(), u"Delete Reduced") << "named as renamed";
     EXPECT_EQ(pane->rows().first(), row) << "the row is kept, not made again";
 }
 

@@ -62,9 +62,14 @@ TEST_F(TextSettingsTest, each_row_is_read_out_with_its_preset)
     pane.addOutroButton()->click();
     settle();
     ASSERT_EQ(pane.rows().size(), 2);
+    // Untitled, each by its place.
     EXPECT_EQ(heard(*pane.rows().at(1)),
-        (QStringList {"Name of untitled closing preset", "Text of untitled closing preset",
-            "Delete untitled closing preset"}));
+        (QStringList {"Name of untitled closing preset 2", "Text of untitled closing preset 2",
+            "Delete untitled closing preset 2"}));
+    pane.addOutroButton()->click();
+    settle();
+    ASSERT_EQ(pane.rows().size(), 3);
+    EXPECT_EQ(heard(*pane.rows().at(2)).last(), QStringLiteral("Delete untitled closing preset 3"));
 
     // One title for both kinds, as a business may well choose, still tells them apart.
     for (TextPresetRow *row : pane.rows())

@@ -43,7 +43,15 @@ TEST_F(UnitSettingsTest, rows_edit_units_and_warn_about_codes)
     QTest::keyClick(row->codeField(), Qt::Key_Return);
     EXPECT_TRUE(row->codeWarning()->isHidden());
     EXPECT_EQ(row->unit()->code(), u"HUR");
-    EXPECT_EQ(row->deleteButton()->accessibleName(), u"Delete unit");
+    // Unnamed, the row is named by its place; then by its unit, the singular's field excepted.
+    EXPECT_EQ(row->deleteButton()->accessibleName(), u"Delete unit 1");
+    row->singularField()->setFocus();
+    QTest::keyClicks(row->singularField(), u"Session"_qs);
+    QTest::keyClick(row->singularField(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(row->deleteButton()->accessibleName(), u"Delete Session");
+    EXPECT_EQ(row->codeField()->accessibleName(), u"Code, Session");
+    EXPECT_EQ(row->singularField()->accessibleName(), u"Singular, unit 1");
 }
 
 TEST_F(UnitSettingsTest, a_used_unit_is_deleted_after_the_question)
