@@ -175,8 +175,8 @@ int main(int argc, char **argv)
     // meanwhile what the window's first frame needs from the icon theme and fonts is loaded.
     Sidebar::prepare();
     StartupTrace::mark("sidebar prepared");
-    // Launching installs the SIGTERM handler before the store opens, so the window is made
-    // after it and shows the store's error, if any.
+    // Launching installs the SIGTERM and SIGINT handler before the store opens, so the window is
+    // made after it and shows the store's error, if any.
     delegate.launch();
     StartupTrace::mark("launched (store, business, models)");
     // A restore relaunches the app: a new process waits for this one to quit.

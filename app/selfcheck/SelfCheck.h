@@ -171,7 +171,7 @@ struct TabFamily
 // Called once when the command line holds "--self-check": installs the recorders, brings the
 // window forward and starts the run, which settles for 1.5 s, runs, writes the report to
 // `reportPath` (standard output when empty) and ends the process. Any other end while it runs
-// (SIGTERM, closing the window, File › Quit) writes the report so far with a failed
+// (SIGTERM, SIGINT, closing the window, File › Quit) writes the report so far with a failed
 // unfinishedCheckName() and ends with 1. Returns at once.
 void start(const QString &reportPath, const Scene &scene);
 // The main-window family, the guards, then every family of the table. With a report file the

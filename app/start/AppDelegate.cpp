@@ -111,7 +111,7 @@ void AppDelegate::launch()
     Q_ASSERT(m_state == State::launching);
     Q_ASSERT(m_environment);
 
-    // SIGTERM runs the ordinary quit path, unsaved-changes question included.
+    // SIGTERM and SIGINT run the ordinary quit path, unsaved-changes question included.
     m_terminateSignal = new TerminationSignal(this);
     connect(m_terminateSignal, &TerminationSignal::received, this, &AppDelegate::requestQuit);
 
@@ -279,12 +279,16 @@ void AppDelegate::requestQuit()
         if (self)
             self->answerQuit(mayQuit);
     });
+    if (m_state == State::quitRequested && m_terminateSignal)
+        m_terminateSignal->setQuitWaiting(true);
 }
 
 void AppDelegate::answerQuit(bool mayQuit)
 {
     if (m_state != State::quitRequested)
         return;
+    if (m_terminateSignal)
+        m_terminateSignal->setQuitWaiting(false);
     if (mayQuit)
         terminate();
     else

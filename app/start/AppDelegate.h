@@ -10,9 +10,9 @@ class QSessionManager;
 class TerminationSignal;
 
 // Start-up and termination of the app. launch() prepares the run and starts the services in a
-// fixed order; every way of quitting (the Quit command, closing the last window, SIGTERM, the
-// end of the desktop session) goes through requestQuit(), which may ask about unsaved changes
-// and be cancelled, and then saves once more before the event loop ends.
+// fixed order; every way of quitting (the Quit command, closing the last window, SIGTERM or
+// SIGINT, the end of the desktop session) goes through requestQuit(), which may ask about
+// unsaved changes and be cancelled, and then saves once more before the event loop ends.
 class AppDelegate final : public QObject
 {
     Q_OBJECT
@@ -38,8 +38,9 @@ public:
     // Set by whoever holds the open document; without one a quit never asks.
     void setQuitQuestion(QuitQuestion question) { m_quitQuestion = std::move(question); }
 
-    // While set, every quit request (the Quit command, closing the last window, SIGTERM) calls
-    // it instead of quitting: an automated run ends itself and says it was stopped. Called once.
+    // While set, every quit request (the Quit command, closing the last window, SIGTERM, SIGINT)
+    // calls it instead of quitting: an automated run ends itself and says it was stopped. Called
+    // once.
     void setInterruption(std::function<void()> interrupted)
     {
         m_interruption = std::move(interrupted);

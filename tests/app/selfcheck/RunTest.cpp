@@ -20,6 +20,9 @@
 
 namespace {
 
+// Table rows print as their name.
+using ::PrintTo;
+
 // The real program with "--self-check", in a home of its own, limited to a few families so
 // that it ends quickly.
 class SelfCheckRun : public ::testing::Test
@@ -183,8 +186,19 @@ TEST_F(SelfCheckRun, passes_then_leaves_no_folder_socket_or_settings_behind)
 }
 
 // A run stopped from outside never passes: the report written after each family already says
-// the run hadn't ended, and SIGTERM ends it with the checks so far and a failed last check.
-TEST_F(SelfCheckRun, a_run_stopped_by_sigterm_fails_with_the_report_so_far)
+// the run hadn't ended, and SIGTERM or SIGINT (Ctrl+C in the terminal) ends it with the checks
+// so far and a failed last check.
+struct StopSignal
+{
+    const char *name;
+    int number;
+};
+
+class SelfCheckRunStopped : public SelfCheckRun, public ::testing::WithParamInterface<StopSignal>
+{
+};
+
+TEST_P(SelfCheckRunStopped, fails_with_the_report_so_far)
 {
     QProcess process;
     start(process, QStringLiteral("clients,catalog,documents"));
@@ -197,7 +211,7 @@ TEST_F(SelfCheckRun, a_run_stopped_by_sigterm_fails_with_the_report_so_far)
     EXPECT_EQ((*soFar)[QStringLiteral("passed")]->boolValue(), false);
     EXPECT_EQ(checkNames(*soFar).last(), SelfCheck::unfinishedCheckName());
 
-    ::kill(process.processId(), SIGTERM);
+    ::kill(process.processId(), GetParam().number);
     ASSERT_TRUE(process.waitForFinished(120000));
     const Outcome outcome = outcomeOf(process);
 
@@ -214,6 +228,11 @@ TEST_F(SelfCheckRun, a_run_stopped_by_sigterm_fails_with_the_report_so_far)
     EXPECT_TRUE(detail.startsWith(QStringLiteral("stopped during the "))) << detail.toStdString();
     EXPECT_EQ(checks.last()[QStringLiteral("passed")]->boolValue(), false);
 }
+
+const StopSignal stopSignals[] = {{"sigterm", SIGTERM}, {"sigint", SIGINT}};
+
+INSTANTIATE_TEST_SUITE_P(Table, SelfCheckRunStopped, ::testing::ValuesIn(stopSignals),
+    [](const ::testing::TestParamInfo<StopSignal> &info) { return std::string(info.param.name); });
 
 TEST_F(SelfCheckRun, the_catalog_family_runs_alone_and_passes)
 {

@@ -34,6 +34,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/socket.h>
@@ -41,6 +43,7 @@
 #include <unistd.h>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -186,12 +189,32 @@ TEST_F(AppDelegateTest, launch_removes_clients_left_blank_by_the_last_run)
     EXPECT_EQ(clients.first()->name(), u"Kept");
 }
 
-TEST_F(AppDelegateTest, sigterm_runs_the_quit_path_and_saves_pending_changes)
+// What a user or the system sends to stop the app: SIGTERM, and SIGINT from Ctrl+C in the
+// terminal the app was started from.
+struct StopSignalRow
+{
+    const char *name;
+    int number;
+};
+
+const StopSignalRow kStopSignals[] = {{"sigterm", SIGTERM}, {"sigint", SIGINT}};
+
+std::string stopSignalName(const ::testing::TestParamInfo<StopSignalRow> &info)
+{
+    return info.param.name;
+}
+
+class AppDelegateStopSignal : public AppDelegateTest,
+                              public ::testing::WithParamInterface<StopSignalRow>
+{
+};
+
+TEST_P(AppDelegateStopSignal, runs_the_quit_path_and_saves_pending_changes)
 {
     start();
     environment->business()->setName(QStringLiteral("Studio Nord"));
 
-    std::raise(SIGTERM);
+    std::raise(GetParam().number);
 
     ASSERT_TRUE(QTest::qWaitFor([this] { return exitCode.has_value(); }, kPatienceMs));
     EXPECT_EQ(*exitCode, 0);
@@ -204,6 +227,32 @@ TEST_F(AppDelegateTest, sigterm_runs_the_quit_path_and_saves_pending_changes)
     const QList<Business *> businesses = reopened.viewContext()->fetchAs<Business>(all);
     ASSERT_EQ(businesses.size(), 1);
     EXPECT_EQ(businesses.first()->name(), QStringLiteral("Studio Nord"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AppDelegateStopSignal, ::testing::ValuesIn(kStopSignals), stopSignalName);
+
+// Ctrl+C pressed again while the question waits ends the process; one after the question was
+// cancelled asks again. Run in a child process of its own, which the last SIGINT ends.
+TEST_F(AppDelegateTest, a_second_sigint_while_the_question_waits_ends_the_process_at_once)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            start();
+            installQuestion();
+            std::raise(SIGINT);
+            (void)QTest::qWaitFor([this] { return questions == 1; }, kPatienceMs);
+            pendingAnswer(false);
+            std::raise(SIGINT);
+            (void)QTest::qWaitFor([this] { return questions == 2; }, kPatienceMs);
+            if (questions == 2 && delegate->state() == AppDelegate::State::quitRequested)
+                std::fputs("asked twice\n", stderr);
+            std::raise(SIGINT);
+            QTest::qWait(1000);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "asked twice");
 }
 
 TEST_F(AppDelegateTest, cancelled_question_keeps_the_app_running_until_the_next_yes)
@@ -447,7 +496,8 @@ TEST_F(AppDelegateTest, a_mode_ends_without_the_last_save)
 }
 
 // The real program with a home of its own, stopped by SIGTERM once its store file shows.
-class ProgramTermination : public AppDelegateTest
+class ProgramTermination : public AppDelegateTest,
+                           public ::testing::WithParamInterface<StopSignalRow>
 {
 protected:
     // Starts the program and waits until `libraryIn()` finds its store file.
@@ -465,9 +515,9 @@ protected:
             kPatienceMs));
     }
 
-    void terminateProgram()
+    void stopProgram(int signal)
     {
-        process.terminate();
+        ASSERT_EQ(::kill(pid_t(process.processId()), signal), 0);
         ASSERT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0);
@@ -477,12 +527,12 @@ protected:
     QString library;
 };
 
-TEST_F(ProgramTermination, ends_cleanly_and_keeps_the_saved_data)
+TEST_P(ProgramTermination, ends_cleanly_and_keeps_the_saved_data)
 {
     ASSERT_NO_FATAL_FAILURE(startProgram(
         {}, [this] { return sandbox.defaultDataDirectory() + QStringLiteral("/Library.sqlite"); }));
 
-    ASSERT_NO_FATAL_FAILURE(terminateProgram());
+    ASSERT_NO_FATAL_FAILURE(stopProgram(GetParam().number));
 
     // An orderly close leaves no write-ahead log behind.
     EXPECT_FALSE(QFileInfo::exists(library + QStringLiteral("-wal")));
@@ -491,6 +541,9 @@ TEST_F(ProgramTermination, ends_cleanly_and_keeps_the_saved_data)
     all.entityName = QString::fromLatin1(Business::entityName);
     EXPECT_EQ(reopened.viewContext()->count(all), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramTermination, ::testing::ValuesIn(kStopSignals), stopSignalName);
 
 } // namespace
 
