@@ -97,21 +97,27 @@ const QString &baseRules()
         ".seller { text-align: right; font-size: 8.5pt; color: #555; margin-left: auto; }\n"
         "body.logo-right .seller, body.logo-center .seller { margin-left: 0; }\n"
         ".seller-name { font-weight: 600; color: #1d1d1f; font-size: 9.5pt; }\n"
-        ".parties { display: flex; justify-content: space-between; align-items: flex-start; "
-        "gap: 24pt; margin-bottom: 16pt; }\n"
-        ".buyer { min-width: 210pt; }\n"
+        "/* The title and the meta table float right, the buyer block takes the width beside\n"
+        "   them. The table keeps the width its values need and the buyer's lines wrap; a title\n"
+        "   too long to stand beside the buyer's narrowest block stands above the parties. */\n"
+        ".parties { display: flow-root; margin-bottom: 16pt; }\n"
+        ".buyer { display: flow-root; min-width: 210pt; }\n"
         ".sender { font-size: 6.5pt; color: #777; border-bottom: 0.5pt solid #bbb; "
         "padding-bottom: 2pt; margin-bottom: 7pt; display: inline-block; }\n"
         ".buyer-name { font-weight: 600; }\n"
         ".buyer-id { margin-top: 6pt; font-size: 8.5pt; color: #555; }\n"
-        ".meta { text-align: right; }\n"
+        ".meta { display: contents; text-align: right; }\n"
         "h1 { font-size: 22pt; line-height: 1.1; margin: 0 0 8pt; color: var(--accent); "
         "font-weight: 700; }\n"
-        ".meta table { margin-left: auto; border-collapse: collapse; }\n"
+        ".meta h1, .meta table { float: right; clear: right; margin-left: 24pt; }\n"
+        "/* Room for the buyer's narrowest block and the gap beside it. */\n"
+        ".meta table { max-width: calc(100% - 234pt); border-collapse: collapse; }\n"
         ".meta td { padding: 1pt 0 1pt 14pt; text-align: right; }\n"
         "/* Labels are the app's own few words, far narrower than the column: kept on one line,\n"
         "   so that long values wrap beside them. */\n"
         ".meta td.label { color: #777; white-space: nowrap; }\n"
+        "/* A value breaks only between the pieces it is made of (see appendMetaValue). */\n"
+        ".meta .whole { white-space: nowrap; }\n"
         ".subtitle { font-size: 13pt; font-weight: 600; margin: 0 0 8pt; }\n"
         ".reference { color: #555; margin: 0 0 10pt; }\n"
         ".text p { margin: 0 0 6pt; }\n"
@@ -284,9 +290,35 @@ void appendHead(Html &out, const PrintedDocument &doc)
     out << u"</div></header>";
 }
 
+// A meta value breaks only between its words, and a period ("start – end") only after its
+// dash: a break inside a word would print half a number or date, which a search of the PDF
+// no longer finds.
+void appendMetaValue(Html &out, QStringView value)
+{
+    static constexpr QStringView periodDash = u" \u2013 ";
+    const bool period = value.contains(periodDash);
+    const QList<QStringView> pieces = period ? value.split(periodDash) : value.split(u' ');
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            out << u' ';
+        out << u"<span class=\"whole\">" << esc(pieces[i]);
+        if (period && i + 1 < pieces.size())
+            out << u" \u2013";
+        out << u"</span>";
+    }
+}
+
 void appendParties(Html &out, const PrintedDocument &doc)
 {
-    out << u"<section class=\"parties\"><div class=\"buyer\">";
+    // The meta block comes first: floated beside the buyer block, it has to.
+    out << u"<section class=\"parties\"><div class=\"meta\"><h1>" << esc(doc.title)
+        << u"</h1><table>";
+    for (const PrintedDocument::Row &row : doc.meta) {
+        out << u"<tr><td class=\"label\">" << esc(row.label) << u"</td><td>";
+        appendMetaValue(out, row.value);
+        out << u"</td></tr>";
+    }
+    out << u"</table></div><div class=\"buyer\">";
     // The return-address line belongs to the window-envelope layout, which only the classic
     // design has.
     if (doc.settings.design == TemplateDesign::classic && !doc.senderLine.isEmpty())
@@ -296,10 +328,7 @@ void appendParties(Html &out, const PrintedDocument &doc)
             << u"</div>";
     for (const PrintedDocument::Row &id : doc.buyerIDs)
         out << u"<div class=\"buyer-id\">" << esc(id.label) << u": " << esc(id.value) << u"</div>";
-    out << u"</div><div class=\"meta\"><h1>" << esc(doc.title) << u"</h1><table>";
-    for (const PrintedDocument::Row &row : doc.meta)
-        appendRow(out, row, {}, {});
-    out << u"</table></div></section>";
+    out << u"</div></section>";
 }
 
 void appendLines(Html &out, const PrintedDocument &doc)

@@ -200,8 +200,8 @@ TEST(DocumentHTML, bare_page_has_exact_structure)
         QStringLiteral("</style></head>\n<body class=\"design-classic logo-right\">"
                        "<header class=\"head\"><div class=\"seller\"><div "
                        "class=\"seller-name\">Acme</div></div></header>"
-                       "<section class=\"parties\"><div class=\"buyer\"></div><div "
-                       "class=\"meta\"><h1>Quote</h1><table></table></div></section>"
+                       "<section class=\"parties\"><div class=\"meta\"><h1>Quote</h1><table>"
+                       "</table></div><div class=\"buyer\"></div></section>"
                        "<div class=\"totals-wrap\"><table class=\"totals\"><tr "
                        "class=\"total\"><td class=\"label\">Total</td><td "
                        "class=\"num\">€0.00</td></tr></table></div></body></html>"));
@@ -211,16 +211,17 @@ TEST(DocumentHTML, full_page_orders_its_blocks)
 {
     const QString page = markup(DocumentHTML::render(fullModel()));
 
-    const char16_t *order[] = {u"<header class=\"head\">", u"<div class=\"logo\">",
-        u"<div class=\"seller\">", u"<section class=\"parties\">", u"<div class=\"sender\">",
-        u"<div class=\"buyer-name\">", u"<div class=\"meta\"><h1>Invoice</h1>",
-        u"<h2 class=\"subtitle\">", u"<p class=\"reference\">", u"<div class=\"text intro\">",
-        u"<table class=\"lines\">", u"<tr class=\"item\">", u"<tr class=\"sub\">",
-        u"<div class=\"totals-wrap\">", u"<tr class=\"total\">", u"<tr class=\"paid\">",
-        u"<tr class=\"due\">", u"<p class=\"exempt\">", u"<div class=\"text outro\">",
-        u"<section class=\"payment\"><div class=\"pay-text\"><h3>Payment</h3><p>",
-        u"<table class=\"bank\">", u"<footer class=\"foot-inline\">", u"<div class=\"qr\">",
-        u"</section></body></html>"};
+    const char16_t *order[]
+        = {u"<header class=\"head\">", u"<div class=\"logo\">", u"<div class=\"seller\">",
+            u"<section class=\"parties\">", u"<div class=\"meta\"><h1>Invoice</h1>",
+            u"<div class=\"sender\">", u"<div class=\"buyer-name\">", u"<h2 class=\"subtitle\">",
+            u"<p class=\"reference\">", u"<div class=\"text intro\">", u"<table class=\"lines\">",
+            u"<tr class=\"item\">", u"<tr class=\"sub\">", u"<div class=\"totals-wrap\">",
+            u"<tr class=\"total\">", u"<tr class=\"paid\">", u"<tr class=\"due\">",
+            u"<p class=\"exempt\">", u"<div class=\"text outro\">",
+            u"<section class=\"payment\"><div class=\"pay-text\"><h3>Payment</h3><p>",
+            u"<table class=\"bank\">", u"<footer class=\"foot-inline\">", u"<div class=\"qr\">",
+            u"</section></body></html>"};
     qsizetype last = -1;
     for (const char16_t *fragment : order) {
         const qsizetype at = page.indexOf(QStringView(fragment));
@@ -243,7 +244,11 @@ TEST(DocumentHTML, lists_seller_buyer_meta_and_footer_ids)
                   u"<div class=\"buyer-name\">Beta GmbH</div><div class=\"\">Ann "
                   u"Smith</div><div class=\"\">2 Side Road</div>"),
         1);
-    EXPECT_EQ(count(page, u"<tr><td class=\"label\">Due date</td><td>21 March 2025</td></tr>"), 1);
+    EXPECT_EQ(
+        count(page,
+            u"<tr><td class=\"label\">Due date</td><td><span class=\"whole\">21</span> "
+            u"<span class=\"whole\">March</span> <span class=\"whole\">2025</span></td></tr>"),
+        1);
     const DocumentStrings strings(DocumentLanguage::english);
     EXPECT_EQ(count(page, cat({u"<th class=\"desc\">", strings[Key::description], u"</th>"})), 1);
     EXPECT_EQ(count(page,

@@ -7,15 +7,22 @@
 #include "core/model/Client.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
+#include "core/model/ReminderLevel.h"
 #include "core/print/PrintedDocument.h"
 #include "core/print/TemplateSettings.h"
 #include "tests/core/print/PrintTesting.h"
 #include "ui/pdf/PDFPreviewImage.h"
 
 #include <QImage>
+#include <QStringList>
+#include <QUuid>
 
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <utility>
 
 // Every document language and design prints at the same full scale: nothing on the page may be
 // wider than the printable area, or the engine shrinks the whole page to fit, with smaller text
@@ -26,11 +33,14 @@ namespace {
 constexpr auto kSellerWord = "Northwind";
 // The size of the page pictures the sample renders write.
 constexpr QSize kPictureBox {1190, 1684};
+// Taller than any glyph box of the meta block's one line, lower than two lines'.
+constexpr double kOneLine = 16.0;
 
-class PageScale : public ::testing::TestWithParam<TemplateDesign>
+// A business and a client in Berlin, and the documents the tests print for them.
+class ScaleFixture
 {
 protected:
-    PageScale()
+    ScaleFixture()
     {
         Business &business = store.business();
         business.setName(QStringLiteral("Northwind Studio"));
@@ -43,9 +53,6 @@ protected:
         business.setVatID(QStringLiteral("DE123456789"));
         business.setIban(QStringLiteral("DE89370400440532013000"));
         business.setBic(QStringLiteral("DEUTDEFF"));
-        TemplateSettings settings = TemplateSettings::read(business);
-        settings.design = GetParam();
-        TemplateSettings::write(business, settings);
 
         client = store.insert<Client>();
         client->setName(QStringLiteral("Müller Kommunikationsdesign GmbH"));
@@ -56,12 +63,19 @@ protected:
         client->setNumber(QStringLiteral("KD-2026-00417"));
     }
 
-    // An invoice with the longest dates of every language in its meta block: a service
-    // period from late September to late November.
-    Document *invoice(DocumentLanguage language, bool withPeriod)
+    void setDesign(TemplateDesign design)
+    {
+        TemplateSettings settings = TemplateSettings::read(store.business());
+        settings.design = design;
+        TemplateSettings::write(store.business(), settings);
+    }
+
+    // A document with the longest dates of every language in its meta block: for an invoice
+    // a service period from late September to late November.
+    Document *document(DocumentKind kind, DocumentLanguage language, bool withPeriod)
     {
         auto *document = store.insert<Document>();
-        document->setKind(DocumentKind::invoice);
+        document->setKind(kind);
         document->setLanguage(language);
         document->setNumber(QStringLiteral("RE-2026-00042"));
         document->setCurrencyCode(QStringLiteral("EUR"));
@@ -69,6 +83,8 @@ protected:
         document->setIssueDate(PrintStore::day(2026, 11, 28));
         document->setDueDate(PrintStore::day(2026, 12, 12));
         document->setPaymentTermsDays(14);
+        if (kind == DocumentKind::quote)
+            document->setValidUntil(PrintStore::day(2026, 12, 28));
         if (withPeriod) {
             document->setDeliveryKind(DeliveryKind::servicePeriod);
             document->setDeliveryStart(PrintStore::day(2026, 9, 28));
@@ -83,14 +99,29 @@ protected:
         return document;
     }
 
-    QByteArray render(const Document &document)
+    Document *invoice(DocumentLanguage language, bool withPeriod)
     {
-        const PrintedDocument printed(
-            document, store.business(), std::nullopt, PrintStore::berlin());
-        auto outcome = PdfTesting::await(
-            PDFExport::render(printed, store.business().name(), renderer()));
+        return document(DocumentKind::invoice, language, withPeriod);
+    }
+
+    QByteArray render(const PrintedDocument &printed)
+    {
+        auto outcome
+            = PdfTesting::await(PDFExport::render(printed, store.business().name(), renderer()));
         EXPECT_TRUE(outcome.value) << outcome.failure.toStdString();
         return outcome.value.value_or(QByteArray());
+    }
+
+    QByteArray render(const Document &document)
+    {
+        return render(
+            PrintedDocument(document, store.business(), std::nullopt, PrintStore::berlin()));
+    }
+
+    QByteArray renderReminder(const Document &invoice, ReminderLevel level)
+    {
+        return render(PrintedDocument::reminder(invoice, level, 500, PrintStore::day(2026, 12, 28),
+            PrintStore::day(2027, 1, 11), store.business(), std::nullopt, PrintStore::berlin()));
     }
 
     static double wordWidth(const QByteArray &pdf)
@@ -125,6 +156,17 @@ protected:
     Client *client = nullptr;
 };
 
+class PageScale : public ScaleFixture, public ::testing::TestWithParam<TemplateDesign>
+{
+protected:
+    PageScale() { setDesign(GetParam()); }
+};
+
+// Every design in one test: one renderer, one web engine process for all of them.
+class PageScaleAll : public ScaleFixture, public ::testing::Test
+{
+};
+
 } // namespace
 
 TEST_P(PageScale, every_language_prints_at_full_size_with_a_readable_payment_code)
@@ -149,3 +191,94 @@ TEST_P(PageScale, every_language_prints_at_full_size_with_a_readable_payment_cod
 
 INSTANTIATE_TEST_SUITE_P(Designs, PageScale, ::testing::ValuesIn(allTemplateDesigns),
     [](const auto &info) { return rawValue(info.param).toStdString(); });
+
+TEST_F(PageScaleAll, every_document_kind_and_reminder_level_prints_at_full_size)
+{
+    // The reminders' one-word titles are the longest ("Betalingsherinnering"): they must not
+    // make the page wider than the paper beside the buyer's block. At full size the word
+    // measures the same to the last digit; a page shrunk to 99 % has to show.
+    for (TemplateDesign design : allTemplateDesigns) {
+        SCOPED_TRACE(rawValue(design).toStdString());
+        setDesign(design);
+        const double fullWidth = wordWidth(render(*invoice(DocumentLanguage::english, false)));
+        ASSERT_GT(fullWidth, 0.0);
+
+        for (DocumentLanguage language : allDocumentLanguages) {
+            SCOPED_TRACE(rawValue(language).toStdString());
+            Document *source = invoice(language, true);
+            source->setUuid(QUuid::createUuid());
+            Document *creditNote = document(DocumentKind::creditNote, language, false);
+            creditNote->setSourceDocumentID(source->uuid());
+            const std::pair<const char *, QByteArray> pdfs[] = {
+                {"invoice", render(*source)},
+                {"quote", render(*document(DocumentKind::quote, language, true))},
+                {"credit note", render(*creditNote)},
+                {"first reminder", renderReminder(*source, ReminderLevel::first)},
+                {"second reminder", renderReminder(*source, ReminderLevel::second)},
+                {"final reminder", renderReminder(*source, ReminderLevel::final)},
+            };
+            for (const auto &[kind, pdf] : pdfs)
+                EXPECT_NEAR(wordWidth(pdf) / fullWidth, 1.0, 0.002) << kind;
+        }
+    }
+}
+
+TEST_F(PageScaleAll, long_client_names_leave_the_number_and_dates_whole)
+{
+    struct Name
+    {
+        const char *name;
+        QString text;
+    };
+    const Name names[] = {
+        {"one_word_of_40", QStringLiteral("Rechtsschutzversicherungsgesellschaften1")},
+        {"words_60",
+            QStringLiteral("Sociedad Cooperativa de Servicios Editoriales y Gráficos Sur")},
+        {"words_70",
+            QStringLiteral(
+                "Distribuciones y Representaciones Comerciales del Mediterráneo Sur, SL")},
+        {"words_80",
+            QStringLiteral("International Association of Independent Architecture and Interior "
+                           "Design Studio")},
+    };
+    const qsizetype lengths[] = {40, 60, 70, 80};
+    for (size_t index = 0; index < std::size(names); ++index)
+        ASSERT_EQ(names[index].text.size(), lengths[index]) << names[index].name;
+
+    for (TemplateDesign design : allTemplateDesigns) {
+        SCOPED_TRACE(rawValue(design).toStdString());
+        setDesign(design);
+        for (const Name &name : names) {
+            for (DocumentLanguage language :
+                {DocumentLanguage::spanish, DocumentLanguage::english}) {
+                SCOPED_TRACE(std::string(name.name) + " " + rawValue(language).toStdString());
+                client->setName(name.text);
+                const Document &document = *invoice(language, true);
+                const PrintedDocument printed(
+                    document, store.business(), std::nullopt, PrintStore::berlin());
+
+                const QByteArray pdf = render(printed);
+
+                EXPECT_TRUE(PdfInspection::pageText(pdf, 0).contains(document.number()));
+                for (const PrintedDocument::Row &row : printed.meta) {
+                    SCOPED_TRACE(row.value.toStdString());
+                    const QStringList words = row.value.split(u' ');
+                    const std::vector<QRectF> bounds = PdfInspection::wordBounds(pdf, 0, words);
+                    ASSERT_EQ(bounds.size(), static_cast<size_t>(words.size()))
+                        << PdfInspection::pageText(pdf, 0).toStdString();
+                    // No word spans two lines; a period's two dates each keep to one line.
+                    const qsizetype dash = words.indexOf(QStringLiteral("\u2013"));
+                    for (qsizetype word = 0; word < words.size(); ++word) {
+                        EXPECT_LT(bounds[word].height(), kOneLine) << words[word].toStdString();
+                        const qsizetype first = dash < 0 || word <= dash ? 0 : dash + 1;
+                        if (dash >= 0) {
+                            EXPECT_NEAR(
+                                bounds[word].center().y(), bounds[first].center().y(), kOneLine / 4)
+                                << words[word].toStdString();
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

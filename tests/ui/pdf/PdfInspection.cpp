@@ -2,6 +2,7 @@
 
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <qpdf/Pl_Discard.hh>
@@ -13,6 +14,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -37,6 +39,42 @@ struct IgnoreContent : QPDFObjectHandle::ParserCallbacks
     void handleObject(QPDFObjectHandle) override { }
     void handleEOF() override { }
 };
+
+bool hasFontFile(QPDFObjectHandle font)
+{
+    // A composite font keeps its face in its one descendant; a Type 3 font draws its glyphs.
+    if (font.getKey("/Subtype").isNameAndEquals("/Type3"))
+        return true;
+    if (font.getKey("/Subtype").isNameAndEquals("/Type0"))
+        font = font.getKey("/DescendantFonts").getArrayItem(0);
+    QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
+    return descriptor.isDictionary()
+        && (descriptor.getKey("/FontFile").isStream() || descriptor.getKey("/FontFile2").isStream()
+            || descriptor.getKey("/FontFile3").isStream());
+}
+
+void collectFontsWithoutFile(
+    QPDFObjectHandle resources, std::set<QPDFObjGen> &seen, QStringList &found)
+{
+    if (!resources.isDictionary())
+        return;
+    QPDFObjectHandle fonts = resources.getKey("/Font");
+    if (fonts.isDictionary()) {
+        for (auto &[name, font] : fonts.ditems()) {
+            if (!hasFontFile(font))
+                found << QString::fromStdString(font.getKey("/BaseFont").getName());
+        }
+    }
+    QPDFObjectHandle xobjects = resources.getKey("/XObject");
+    if (!xobjects.isDictionary())
+        return;
+    for (auto &[name, xobject] : xobjects.ditems()) {
+        if (!xobject.isStream() || !xobject.getDict().getKey("/Subtype").isNameAndEquals("/Form"))
+            continue;
+        if (seen.insert(xobject.getObjGen()).second)
+            collectFontsWithoutFile(xobject.getDict().getKey("/Resources"), seen, found);
+    }
+}
 
 } // namespace
 
@@ -69,6 +107,26 @@ std::optional<QRectF> textBounds(const QByteArray &pdf, int page, const QString 
     return selection.boundingRectangle();
 }
 
+std::vector<QRectF> wordBounds(const QByteArray &pdf, int page, const QStringList &words)
+{
+    QStringList patterns;
+    for (const QString &word : words)
+        patterns << u'(' + QRegularExpression::escape(word) + u')';
+    const QRegularExpression pattern(patterns.join(QStringLiteral("\\s+")));
+    OpenedPdf opened(pdf);
+    const QRegularExpressionMatch match = pattern.match(opened.document.getAllText(page).text());
+    std::vector<QRectF> bounds;
+    if (!match.hasMatch())
+        return bounds;
+    for (int word = 1; word <= match.lastCapturedIndex(); ++word) {
+        bounds.push_back(opened.document
+                             .getSelectionAtIndex(page, static_cast<int>(match.capturedStart(word)),
+                                 static_cast<int>(match.capturedLength(word)))
+                             .boundingRectangle());
+    }
+    return bounds;
+}
+
 QString infoEntry(const QByteArray &pdf, const char *key)
 {
     QPDF reader;
@@ -96,6 +154,18 @@ std::vector<QSize> imageSizes(const QByteArray &pdf)
         }
     }
     return sizes;
+}
+
+QStringList fontsWithoutFile(const QByteArray &pdf)
+{
+    QPDF reader;
+    reader.setSuppressWarnings(true);
+    reader.processMemoryFile("pdf", pdf.constData(), static_cast<size_t>(pdf.size()));
+    std::set<QPDFObjGen> seen;
+    QStringList found;
+    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(reader).getAllPages())
+        collectFontsWithoutFile(page.getAttribute("/Resources", false), seen, found);
+    return found;
 }
 
 QStringList problems(const QByteArray &pdf)

@@ -19,10 +19,17 @@ QString pageText(const QByteArray &pdf, int page);
 // Bounds of the first occurrence of text on the page, in points from the
 // page's top-left corner.
 std::optional<QRectF> textBounds(const QByteArray &pdf, int page, const QString &text);
+// Bounds of each of the words where the page's text first holds them in this order with
+// nothing but white space (a line break among it) between them; empty when it never does.
+std::vector<QRectF> wordBounds(const QByteArray &pdf, int page, const QStringList &words);
 
 QString infoEntry(const QByteArray &pdf, const char *key);
 // Pixel sizes of the images the file holds.
 std::vector<QSize> imageSizes(const QByteArray &pdf);
+
+// The names of the fonts the pages use (inside their forms too) that carry no font file, so
+// that a reader has to find the face elsewhere.
+QStringList fontsWithoutFile(const QByteArray &pdf);
 
 // What a full check of the file finds: reopened, every stream decoded, every
 // page's content parsed; empty when there is nothing to complain about.
