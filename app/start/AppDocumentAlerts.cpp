@@ -333,10 +333,13 @@ std::optional<PendingAlert> AppDocumentAlerts::saveFailure() const
     if (!m_documents || !m_documents->saveFailure())
         return std::nullopt;
     const QPointer<DocumentsModel> documents = m_documents;
-    return DocumentAlerts::saveFailure(*m_documents->saveFailure(), [documents] {
+    auto clear = [documents] {
         if (documents)
             documents->clearSaveFailure();
-    });
+    };
+    if (m_documents->saveFailureIsDamage())
+        return DocumentAlerts::damagedSave(std::move(clear));
+    return DocumentAlerts::saveFailure(*m_documents->saveFailure(), std::move(clear));
 }
 
 std::optional<PendingAlert> AppDocumentAlerts::recurringFailure() const

@@ -87,13 +87,17 @@ DocumentSession::DocumentSession(Context *parent)
     m_context->setName(QStringLiteral("document"));
     m_context->setAutomaticallyMergesChangesFromParent(false);
     // Whoever saves the parent (the autosaver, another save) saves what a failed save of
-    // ours left there.
+    // ours left there: a new document is in the file from then on.
     connect(parent, &Context::didSave, this, [this](const ChangeSet &) {
         m_pushed = {};
         if (!m_unsavedInParent)
             return;
         m_unsavedInParent = false;
-        increment();
+        Fields fields;
+        if (m_isNew)
+            fields |= Field::isNew;
+        m_isNew = false;
+        increment(fields);
     });
     // What each save moves into the parent, so that discarding can take it back out while
     // the parent has not written it.

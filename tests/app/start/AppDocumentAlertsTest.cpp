@@ -4,16 +4,24 @@
 #include "core/documents/Payments.h"
 #include "core/model/Client.h"
 #include "core/model/Document.h"
+#include "core/store/Autosaver.h"
 #include "core/store/Context.h"
-#include "tests/core/model/FailingStore.h"
 #include "tests/app/start/DocumentsTesting.h"
+#include "tests/core/backup/DamagedLibraries.h"
+#include "tests/core/model/FailingStore.h"
+#include "tests/core/store/StoreFiles.h"
+#include "tests/support/ManualTimer.h"
+#include "ui/models/backup/LibraryChecker.h"
 #include "ui/models/documents/DocumentExporting.h"
 #include "ui/models/documents/PaymentDraft.h"
+#include "ui/views/editor/DocumentEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -175,6 +183,56 @@ TEST(AppDocumentAlertsLibrary, quitting_with_changes_that_cannot_be_saved_asks_f
     ask();
     EXPECT_EQ(answers, QList<bool>({false, true, true}));
     EXPECT_FALSE(documents.context()->hasChanges());
+}
+
+// A save that meets a damaged index while the app runs is named as damage, with the way out;
+// once the check mended the index the autosaver saves the kept invoice, the editor says so
+// and the damage message goes.
+TEST(AppDocumentAlertsLibrary,
+    a_save_refused_for_damage_says_so_and_the_editor_follows_when_it_lands)
+{
+    QTemporaryDir directory;
+    const QString data = directory.filePath("data");
+    const QString file = DamagedLibraries::makeInvoiceLibrary(data);
+    Store store(DataModel::model(), Store::Location::directory(data), BackupTesting::quietStore());
+    Business *business = store.viewContext()->insertNew<Business>();
+    business->setCurrencyCode(QStringLiteral("EUR"));
+    store.save();
+    DocumentsModel model(
+        store.viewContext(), business, nullptr,
+        [] { return QDateTime(QDate(2025, 3, 15), QTime(12, 0), QTimeZone::utc()); }, DayCalendar(),
+        std::make_unique<ManualTimer>());
+    AppDocumentAlerts alerts(&model);
+    RecordingPresenter presenter(alerts);
+    Autosaver autosaver(&store, std::chrono::milliseconds(600), std::make_unique<ManualTimer>());
+    LibraryChecker checker(&store, directory.filePath("backups"));
+    // As the app does: edits kept while saves were refused go in once a repair mended it.
+    QObject::connect(&checker, &LibraryChecker::writesResumed, &autosaver, &Autosaver::saveNow);
+    DocumentSession *session = model.newDocument(DocumentKind::invoice);
+    ASSERT_NE(session, nullptr);
+    // The index of documents by uuid loses its root page behind the app's back; another
+    // writer's commit makes the store read its pages from the file again.
+    DamagedLibraries::zeroPage(file,
+        StoreFiles::integerBeside(
+            file, "SELECT rootpage FROM sqlite_master WHERE name = 'Document_uuid'"));
+    StoreFiles::executeBeside(file, "PRAGMA user_version = 7");
+
+    EXPECT_FALSE(model.save());
+
+    ASSERT_TRUE(presenter.current());
+    EXPECT_EQ(presenter.current()->title, QStringLiteral("The Library Is Damaged"));
+    EXPECT_TRUE(presenter.current()->message.endsWith(
+        QStringLiteral("Restore a backup in Settings › Backups.")))
+        << presenter.current()->message.toStdString();
+    EXPECT_EQ(DocumentEditor::subtitle(*session), QStringLiteral("Not saved yet"));
+    const QDeadlineTimer deadline(30000);
+    while (!checker.result() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(checker.result());
+    EXPECT_EQ(checker.result()->outcome, LibraryCheck::Outcome::repaired);
+    EXPECT_EQ(DocumentEditor::subtitle(*session), QStringLiteral("Saved"));
+    EXPECT_FALSE(presenter.current());
+    EXPECT_EQ(StoreFiles::integerBeside(file, "SELECT COUNT(*) FROM Document"), 31);
 }
 
 TEST_F(AppDocumentAlertsTest, the_unsaved_changes_question_comes_first_and_resolves_the_guard)

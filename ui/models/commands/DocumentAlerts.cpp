@@ -166,4 +166,13 @@ PendingAlert saveFailure(const QString &text, std::function<void()> clear)
     return notice(QStringLiteral("saveFailure"), tr("Couldn't save"), text, std::move(clear));
 }
 
+PendingAlert damagedSave(std::function<void()> clear)
+{
+    return notice(QStringLiteral("saveFailure"), tr("The Library Is Damaged"),
+        tr("%1 didn't save your changes into it; they stay in the window. Restore a backup in "
+           "Settings › Backups.")
+            .arg(Identity::productName()),
+        std::move(clear));
+}
+
 } // namespace DocumentAlerts

@@ -51,5 +51,7 @@ struct OpenDocument
 [[nodiscard]] PendingAlert remoteNotice(
     const QString &title, const QString &text, std::function<void()> clear);
 [[nodiscard]] PendingAlert saveFailure(const QString &text, std::function<void()> clear);
+// A save the damaged library refused: named as damage, with the way out.
+[[nodiscard]] PendingAlert damagedSave(std::function<void()> clear);
 
 } // namespace DocumentAlerts

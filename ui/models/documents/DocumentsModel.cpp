@@ -27,6 +27,7 @@
 #include "core/model/TextPreset.h"
 #include "core/store/Context.h"
 #include "core/store/DelayTimer.h"
+#include "core/store/Store.h"
 #include "core/store/StoreError.h"
 #include "core/values/LocalizedSort.h"
 #include "core/values/TextTrim.h"
@@ -114,6 +115,9 @@ void DocumentsModel::setSession(std::unique_ptr<DocumentSession> session)
 
 void DocumentsModel::sessionChangedItsState()
 {
+    // The save the damaged library refused went in after all, once a repair let it through.
+    if (m_saveFailureIsDamage && m_session && !m_session->hasChanges())
+        setSaveFailure(std::nullopt);
     updateUnsavedChanges();
 }
 
@@ -249,6 +253,9 @@ void DocumentsModel::change(Document &document, const std::function<void(Documen
 
 void DocumentsModel::setSaveFailure(std::optional<QString> failure)
 {
+    // A store that met damage refuses every save from then on: that is what the failure is.
+    m_saveFailureIsDamage
+        = failure && m_context && m_context->store() && m_context->store()->refusesWrites();
     m_saveFailure = std::move(failure);
     emit saveFailureChanged();
 }

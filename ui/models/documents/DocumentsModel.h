@@ -167,6 +167,8 @@ public:
 
     [[nodiscard]] const std::optional<QString> &saveFailure() const { return m_saveFailure; }
     [[nodiscard]] QString saveFailureText() const { return m_saveFailure.value_or(QString()); }
+    // Whether the save failed because the library is damaged (the store refuses saves).
+    [[nodiscard]] bool saveFailureIsDamage() const { return m_saveFailureIsDamage; }
     void clearSaveFailure();
     // Runs `edit`, a change of the open document that the user asked for. When the store
     // fails underneath it, saveFailure says why and the result is false; the session's edits
@@ -519,6 +521,7 @@ private:
     bool m_hadUnsavedChanges = false;
     Action m_pendingLeave;
     std::optional<QString> m_saveFailure;
+    bool m_saveFailureIsDamage = false;
     // By uuid, looked up in the open session, so nothing points into a session that
     // open() replaced.
     std::optional<QUuid> m_focusedLine;
