@@ -7,99 +7,23 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <array>
+#include <QBuffer>
+#include <QColor>
+#include <QCryptographicHash>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRect>
+
 #include <cmath>
 #include <exception>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Advance widths (1/1000 em) of Helvetica from its standard font metrics, for
-// the WinAnsi codes 32-126 and 160-255.
-constexpr std::array<short, 95> asciiWidths = {
-    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278, // space-/
-    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, // 0-?
-    1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778, // @-O
-    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556, // P-_
-    333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556, // `-o
-    556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584, // p-~
-};
-
-constexpr std::array<short, 96> latin1Widths = {
-    278, 333, 556, 556, 556, 556, 260, 556, 333, 737, 370, 556, 584, 333, 737, 333, // A0-AF
-    400, 584, 333, 333, 333, 556, 537, 278, 333, 333, 365, 556, 834, 834, 834, 611, // B0-BF
-    667, 667, 667, 667, 667, 667, 1000, 722, 667, 667, 667, 667, 278, 278, 278, 278, // C0-CF
-    722, 722, 778, 778, 778, 778, 778, 584, 778, 722, 722, 722, 722, 667, 667, 611, // D0-DF
-    556, 556, 556, 556, 556, 556, 889, 500, 556, 556, 556, 556, 278, 278, 278, 278, // E0-EF
-    556, 556, 556, 556, 556, 556, 556, 584, 611, 556, 556, 556, 556, 500, 556, 500, // F0-FF
-};
-
-struct Special
-{
-    char16_t unicode;
-    unsigned char code;
-    short width;
-};
-
-// WinAnsi's codes 128-159, which differ from Latin-1.
-constexpr std::array<Special, 27> specials = {{
-    {0x20AC, 0x80, 556},
-    {0x201A, 0x82, 222},
-    {0x0192, 0x83, 556},
-    {0x201E, 0x84, 333},
-    {0x2026, 0x85, 1000},
-    {0x2020, 0x86, 556},
-    {0x2021, 0x87, 556},
-    {0x02C6, 0x88, 333},
-    {0x2030, 0x89, 1000},
-    {0x0160, 0x8A, 667},
-    {0x2039, 0x8B, 333},
-    {0x0152, 0x8C, 1000},
-    {0x017D, 0x8E, 611},
-    {0x2018, 0x91, 222},
-    {0x2019, 0x92, 222},
-    {0x201C, 0x93, 333},
-    {0x201D, 0x94, 333},
-    {0x2022, 0x95, 350},
-    {0x2013, 0x96, 556},
-    {0x2014, 0x97, 1000},
-    {0x02DC, 0x98, 333},
-    {0x2122, 0x99, 1000},
-    {0x0161, 0x9A, 500},
-    {0x203A, 0x9B, 333},
-    {0x0153, 0x9C, 944},
-    {0x017E, 0x9E, 500},
-    {0x0178, 0x9F, 667},
-}};
-
-struct Glyph
-{
-    unsigned char code;
-    short width;
-};
-
-Glyph winAnsiGlyph(char16_t c)
-{
-    if (c >= 0x20 && c <= 0x7E)
-        return {static_cast<unsigned char>(c), asciiWidths[c - 0x20]};
-    if (c >= 0xA0 && c <= 0xFF)
-        return {static_cast<unsigned char>(c), latin1Widths[c - 0xA0]};
-    for (const Special &special : specials) {
-        if (special.unicode == c)
-            return {special.code, special.width};
-    }
-    return {'?', asciiWidths['?' - 0x20]};
-}
-
-std::vector<Glyph> glyphs(const QString &text)
-{
-    std::vector<Glyph> result;
-    result.reserve(text.size());
-    for (const QChar c : text)
-        result.push_back(winAnsiGlyph(c.unicode()));
-    return result;
-}
 
 std::string number(double value)
 {
@@ -111,17 +35,9 @@ std::string utf8(const QString &text)
     return text.toStdString();
 }
 
-// Label text as a PDF hex string in WinAnsi bytes.
-std::string hexString(const std::vector<Glyph> &text)
+QSizeF boxSize(const QPDFObjectHandle::Rectangle &box)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string hex = "<";
-    for (const Glyph &glyph : text) {
-        hex += digits[glyph.code >> 4];
-        hex += digits[glyph.code & 0xF];
-    }
-    hex += '>';
-    return hex;
+    return {box.urx - box.llx, box.ury - box.lly};
 }
 
 void setExactSize(QPDFPageObjectHelper &page, QSizeF pageSize)
@@ -141,47 +57,111 @@ void setExactSize(QPDFPageObjectHelper &page, QSizeF pageSize)
         pageObject.replaceKey("/CropBox", QPDFObjectHandle::newArray(exact));
 }
 
-// Adds the font under a name free on this page and returns that name.
-std::string addFont(QPDFPageObjectHelper &page, QPDFObjectHandle font)
+// The labels as a PDF of their own, one page for each page of the document and of its size,
+// drawn by Qt's PDF writer: it embeds the part of the face that holds the labels' glyphs,
+// whatever the language, so that the finished file needs no font from the reader's system.
+QByteArray labelsPDF(const std::vector<QSizeF> &sizes, const QString &pageFormat)
 {
-    QPDFObjectHandle pageObject = page.getObjectHandle();
+    // Device units of a tenth of a point: the writer sets text in whole units, and the
+    // label's 7.5 points would come out as 8.
+    constexpr double unitsPerPoint = 10.0;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(static_cast<int>(72 * unitsPerPoint));
+    // The system's sans-serif face, which the page's own system font stack comes to as well.
+    QFont font(QStringLiteral("sans-serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(PDFFinisher::labelFontSize);
+    const double grey = PDFFinisher::labelGrey;
+    const int count = static_cast<int>(sizes.size());
+    QPainter painter;
+    for (int index = 0; index < count; ++index) {
+        const QSizeF size = sizes[static_cast<size_t>(index)];
+        writer.setPageLayout(
+            QPageLayout(QPageSize(size, QPageSize::Point, {}, QPageSize::ExactMatch),
+                QPageLayout::Portrait, QMarginsF()));
+        if (index == 0)
+            painter.begin(&writer);
+        else
+            writer.newPage();
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgbF(grey, grey, grey));
+        const QString text = PDFFinisher::label(pageFormat, index + 1, count);
+        const double width = QFontMetricsF(font, &writer).horizontalAdvance(text);
+        // The writer's page may be a fraction of a point off the size asked for; drawLabel()
+        // sets the label page's lower right corner on the page's.
+        const QRect area = writer.pageLayout().fullRectPixels(writer.resolution());
+        painter.drawText(
+            QPointF(area.right() + 1 - PDFFinisher::labelRightInset * unitsPerPoint - width,
+                area.bottom() + 1 - PDFFinisher::labelBaseline * unitsPerPoint),
+            text);
+    }
+    painter.end();
+    return buffer.data();
+}
+
+// Qt's writer embeds a subset of the face but names it like the whole face, a name the format
+// keeps for complete faces. A subset's name begins with a tag of six capitals and "+"; this
+// one is taken from the subset's bytes.
+void tagSubsets(std::vector<QPDFPageObjectHelper> &labelPages)
+{
+    for (QPDFPageObjectHelper &page : labelPages) {
+        QPDFObjectHandle fonts = page.getAttribute("/Resources", false).getKey("/Font");
+        if (!fonts.isDictionary())
+            continue;
+        for (auto &[key, font] : fonts.ditems()) {
+            if (!font.getKey("/Subtype").isNameAndEquals("/Type0")
+                || !font.getKey("/BaseFont").isName())
+                continue;
+            const std::string name = font.getKey("/BaseFont").getName();
+            QPDFObjectHandle descendant = font.getKey("/DescendantFonts").getArrayItem(0);
+            QPDFObjectHandle descriptor = descendant.getKey("/FontDescriptor");
+            QPDFObjectHandle file = descriptor.getKey("/FontFile2");
+            // Pages share their font: tagged on the first.
+            if (!file.isStream() || (name.size() > 8 && name[7] == '+'))
+                continue;
+            const std::shared_ptr<Buffer> data = file.getStreamData(qpdf_dl_generalized);
+            const QByteArray hash = QCryptographicHash::hash(
+                QByteArrayView(data->getBuffer(), static_cast<qsizetype>(data->getSize())),
+                QCryptographicHash::Sha1);
+            std::string tagged = "/";
+            for (int index = 0; index < 6; ++index)
+                tagged += static_cast<char>('A' + static_cast<unsigned char>(hash[index]) % 26);
+            tagged += '+' + name.substr(1);
+            font.replaceKey("/BaseFont", QPDFObjectHandle::newName(tagged));
+            descendant.replaceKey("/BaseFont", QPDFObjectHandle::newName(tagged));
+            descriptor.replaceKey("/FontName", QPDFObjectHandle::newName(tagged));
+        }
+    }
+}
+
+// Draws the label page over the page, the label page's lower right corner on the page's.
+void drawLabel(QPDF &pdf, QPDFPageObjectHelper &page, QPDFPageObjectHelper &label)
+{
+    QPDFObjectHandle form = pdf.copyForeignObject(label.getFormXObjectForPage(false));
     QPDFObjectHandle resources = page.getAttribute("/Resources", true);
     if (!resources.isDictionary()) {
         resources = QPDFObjectHandle::newDictionary();
-        pageObject.replaceKey("/Resources", resources);
+        page.getObjectHandle().replaceKey("/Resources", resources);
     }
-    QPDFObjectHandle fonts = resources.getKey("/Font");
-    if (!fonts.isDictionary()) {
-        fonts = QPDFObjectHandle::newDictionary();
-        resources.replaceKey("/Font", fonts);
+    // Pages that share one resource dictionary get a name of their own each.
+    int suffix = 1;
+    const std::string name = resources.getUniqueResourceName("/PageLabel", suffix);
+    QPDFObjectHandle xobjects = resources.getKey("/XObject");
+    if (!xobjects.isDictionary()) {
+        xobjects = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/XObject", xobjects);
     }
-    std::string name = "/PageLabel";
-    for (int suffix = 1;; ++suffix) {
-        if (!fonts.hasKey(name))
-            break;
-        // Pages may share one resource dictionary: the font is already there.
-        if (fonts.getKey(name).getObjGen() == font.getObjGen())
-            return name;
-        name = "/PageLabel" + std::to_string(suffix);
-    }
-    fonts.replaceKey(name, font);
-    return name;
-}
+    xobjects.replaceKey(name, form);
 
-void drawLabel(QPDF &pdf, QPDFPageObjectHelper &page, QPDFObjectHandle font, const QString &text)
-{
-    const std::string fontName = addFont(page, font);
-    const double width = PDFFinisher::helveticaWidth(text, PDFFinisher::labelFontSize);
     const QPDFObjectHandle::Rectangle box = page.getMediaBox().getArrayAsRectangle();
-    const double x = box.urx - PDFFinisher::labelRightInset - width;
-    const double y = box.lly + PDFFinisher::labelBaseline;
-
-    // The printed content may leave the graphics state changed (a flipped
-    // matrix, a colour); fence it in so the label starts from the defaults.
+    const QPDFObjectHandle::Rectangle labelBox = label.getMediaBox().getArrayAsRectangle();
+    // The printed content may leave the graphics state changed (a flipped matrix, a colour);
+    // fence it in so the label starts from the defaults.
     page.addPageContents(QPDFObjectHandle::newStream(&pdf, "q\n"), true);
-    const std::string content = "\nQ\nq\nBT\n" + fontName + " " + number(PDFFinisher::labelFontSize)
-        + " Tf\n" + number(PDFFinisher::labelGrey) + " g\n" + number(x) + " " + number(y) + " Td\n"
-        + hexString(glyphs(text)) + " Tj\nET\nQ\n";
+    const std::string content = "\nQ\nq\n1 0 0 1 " + number(box.urx - labelBox.urx) + " "
+        + number(box.lly - labelBox.lly) + " cm\n" + name + " Do\nQ\n";
     page.addPageContents(QPDFObjectHandle::newStream(&pdf, content), false);
 }
 
@@ -202,17 +182,25 @@ std::optional<QByteArray> finishOrThrow(
     info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(utf8(metadata.creator)));
     pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
 
-    const int count = static_cast<int>(pages.size());
-    QPDFObjectHandle font;
-    if (count > 1) {
-        font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
-    }
-    for (int index = 0; index < count; ++index) {
-        QPDFPageObjectHelper &page = pages[static_cast<size_t>(index)];
+    std::vector<QSizeF> sizes;
+    for (QPDFPageObjectHelper &page : pages) {
         setExactSize(page, pageSize);
-        if (count > 1)
-            drawLabel(pdf, page, font, PDFFinisher::label(metadata.pageFormat, index + 1, count));
+        sizes.push_back(boxSize(page.getMediaBox().getArrayAsRectangle()));
+    }
+    // Read until the writer is done: the copied labels' streams are read from there.
+    QByteArray labelBytes;
+    QPDF labels;
+    if (pages.size() > 1) {
+        labelBytes = labelsPDF(sizes, metadata.pageFormat);
+        labels.setSuppressWarnings(true);
+        labels.processMemoryFile(
+            "labels", labelBytes.constData(), static_cast<size_t>(labelBytes.size()));
+        std::vector<QPDFPageObjectHelper> labelPages = QPDFPageDocumentHelper(labels).getAllPages();
+        if (labelPages.size() != pages.size())
+            return std::nullopt;
+        tagSubsets(labelPages);
+        for (size_t index = 0; index < pages.size(); ++index)
+            drawLabel(pdf, pages[index], labelPages[index]);
     }
 
     QPDFWriter writer(pdf);
@@ -244,12 +232,4 @@ QString PDFFinisher::label(const QString &pageFormat, int page, int pages)
     text.replace(QLatin1String("{page}"), QString::number(page));
     text.replace(QLatin1String("{pages}"), QString::number(pages));
     return text;
-}
-
-double PDFFinisher::helveticaWidth(const QString &text, double fontSize)
-{
-    double units = 0;
-    for (const Glyph &glyph : glyphs(text))
-        units += glyph.width;
-    return units / 1000.0 * fontSize;
 }

@@ -11,8 +11,8 @@
 // Turns the engine's printed PDF into the final document: the information
 // dictionary (title, author, creator), the exact page size, and a page label
 // in the lower right of every page when there are two pages or more. Pages
-// keep their vector content; the label is an extra content stream in the
-// standard Helvetica font.
+// keep their vector content; the label is drawn over them from a page of its own
+// that Qt's PDF writer made, so its font is embedded like the page's own.
 //
 // Built into the engine module (PageEngine::finish), never into the app: qpdf and
 // the libraries it brings (gnutls among them) would be mapped at every start.
@@ -32,8 +32,4 @@ public:
 
     // The label of page `page` (1-based) of `pages`.
     static QString label(const QString &pageFormat, int page, int pages);
-
-    // Advance width in points of text set in Helvetica at `fontSize`, from the
-    // font's standard metrics; characters Helvetica lacks count as "?".
-    static double helveticaWidth(const QString &text, double fontSize);
 };

@@ -5,14 +5,15 @@
 
 #include "core/model/Client.h"
 #include "core/model/Document.h"
+#include "core/model/LineItem.h"
 #include "tests/core/print/PrintTesting.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -173,4 +174,29 @@ TEST_F(PDFExportRender, reminder_letters_on_letter_paper)
     EXPECT_NEAR(sizes[0].height(), 792.0, 0.5);
     EXPECT_EQ(
         PdfInspection::infoEntry(*outcome.value, "/Title"), QStringLiteral("Final Notice INV-7"));
+}
+
+TEST_F(PDFExportRender, every_font_of_a_three_page_document_has_its_font_file)
+{
+    // Three pages in German: the page labels too ("Seite 2 von 3") come with their face.
+    document->setLanguageCode(QStringLiteral("de"));
+    for (int index = 0; index < 60; ++index) {
+        auto *line = store.insert<LineItem>();
+        line->setTitle(QStringLiteral("Arbeitspaket %1").arg(index + 1));
+        line->setQuantityThousandths(1000);
+        line->setUnitPriceMinorUnits(10000);
+        line->setDocument(document);
+    }
+
+    const auto outcome
+        = PdfTesting::await(PDFExport::render(*document, store.business(), renderer()));
+
+    ASSERT_TRUE(outcome.value) << outcome.failure.toStdString();
+    ASSERT_EQ(PdfInspection::pageSizes(*outcome.value).size(), 3u);
+    EXPECT_TRUE(PdfInspection::pageText(*outcome.value, 2).contains(u"Seite 3 von 3"));
+    EXPECT_EQ(PdfInspection::fontsWithoutFile(*outcome.value), QStringList());
+    // Each is a subset, named with its tag as checks of the file expect.
+    static const QRegularExpression subset(QStringLiteral("^[A-Z]{6}\\+"));
+    for (const QString &name : PdfInspection::fontNames(*outcome.value))
+        EXPECT_TRUE(subset.match(name).hasMatch()) << name.toStdString();
 }

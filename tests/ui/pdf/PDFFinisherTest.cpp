@@ -148,6 +148,9 @@ TEST_P(PDFFinisherLabels, labels_every_page_at_the_lower_right)
 
     EXPECT_TRUE(PdfInspection::problems(pdf).isEmpty())
         << PdfInspection::problems(pdf).join(u'\n').toStdString();
+    // The label brings no font that a reader would have to find on its own system.
+    EXPECT_EQ(PdfInspection::fontsWithoutFile(pdf),
+        PdfInspection::fontsWithoutFile(makePrinted(row.source)));
     const std::vector<QSizeF> sizes = PdfInspection::pageSizes(pdf);
     ASSERT_EQ(sizes.size(), static_cast<size_t>(row.source.pages));
     const int last = row.source.pages - 1;
@@ -184,10 +187,10 @@ Source unfencedState()
 
 Source nameClash()
 {
-    // A font already called like ours must stay and ours must still be Helvetica,
-    // or the right alignment (measured with Helvetica) would be off.
+    // Resources already called like ours must stay, and ours must still be drawn.
     Source source = pages(2);
-    source.fonts += " /PageLabel << /Type /Font /Subtype /Type1 /BaseFont /Courier >>";
+    source.fonts += " /PageLabel << /Type /Font /Subtype /Type1 /BaseFont /Courier >>"
+                    " /PageLabel1 << /Type /Font /Subtype /Type1 /BaseFont /Courier >>";
     return source;
 }
 

@@ -13,6 +13,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -53,17 +54,16 @@ bool hasFontFile(QPDFObjectHandle font)
             || descriptor.getKey("/FontFile3").isStream());
 }
 
-void collectFontsWithoutFile(
-    QPDFObjectHandle resources, std::set<QPDFObjGen> &seen, QStringList &found)
+// Calls `use` with every font of the resources and of the forms they hold.
+void forEachFont(QPDFObjectHandle resources, std::set<QPDFObjGen> &seen,
+    const std::function<void(QPDFObjectHandle)> &use)
 {
     if (!resources.isDictionary())
         return;
     QPDFObjectHandle fonts = resources.getKey("/Font");
     if (fonts.isDictionary()) {
-        for (auto &[name, font] : fonts.ditems()) {
-            if (!hasFontFile(font))
-                found << QString::fromStdString(font.getKey("/BaseFont").getName());
-        }
+        for (auto &[name, font] : fonts.ditems())
+            use(font);
     }
     QPDFObjectHandle xobjects = resources.getKey("/XObject");
     if (!xobjects.isDictionary())
@@ -72,8 +72,26 @@ void collectFontsWithoutFile(
         if (!xobject.isStream() || !xobject.getDict().getKey("/Subtype").isNameAndEquals("/Form"))
             continue;
         if (seen.insert(xobject.getObjGen()).second)
-            collectFontsWithoutFile(xobject.getDict().getKey("/Resources"), seen, found);
+            forEachFont(xobject.getDict().getKey("/Resources"), seen, use);
     }
+}
+
+// The base font names of the fonts the pages use for which `select` holds.
+QStringList selectedFontNames(
+    const QByteArray &pdf, const std::function<bool(QPDFObjectHandle)> &select)
+{
+    QPDF reader;
+    reader.setSuppressWarnings(true);
+    reader.processMemoryFile("pdf", pdf.constData(), static_cast<size_t>(pdf.size()));
+    std::set<QPDFObjGen> seen;
+    QStringList found;
+    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(reader).getAllPages()) {
+        forEachFont(page.getAttribute("/Resources", false), seen, [&](QPDFObjectHandle font) {
+            if (select(font))
+                found << QString::fromStdString(font.getKey("/BaseFont").getName()).mid(1);
+        });
+    }
+    return found;
 }
 
 } // namespace
@@ -156,16 +174,14 @@ std::vector<QSize> imageSizes(const QByteArray &pdf)
     return sizes;
 }
 
+QStringList fontNames(const QByteArray &pdf)
+{
+    return selectedFontNames(pdf, [](QPDFObjectHandle) { return true; });
+}
+
 QStringList fontsWithoutFile(const QByteArray &pdf)
 {
-    QPDF reader;
-    reader.setSuppressWarnings(true);
-    reader.processMemoryFile("pdf", pdf.constData(), static_cast<size_t>(pdf.size()));
-    std::set<QPDFObjGen> seen;
-    QStringList found;
-    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(reader).getAllPages())
-        collectFontsWithoutFile(page.getAttribute("/Resources", false), seen, found);
-    return found;
+    return selectedFontNames(pdf, [](QPDFObjectHandle font) { return !hasFontFile(font); });
 }
 
 QStringList problems(const QByteArray &pdf)

@@ -27,8 +27,9 @@ QString infoEntry(const QByteArray &pdf, const char *key);
 // Pixel sizes of the images the file holds.
 std::vector<QSize> imageSizes(const QByteArray &pdf);
 
-// The names of the fonts the pages use (inside their forms too) that carry no font file, so
-// that a reader has to find the face elsewhere.
+// The names of the fonts the pages use, inside their forms too; of those that carry no font
+// file, so that a reader has to find the face elsewhere.
+QStringList fontNames(const QByteArray &pdf);
 QStringList fontsWithoutFile(const QByteArray &pdf);
 
 // What a full check of the file finds: reopened, every stream decoded, every
