@@ -11,7 +11,13 @@ class QLabel;
 // read out as its value ("0%, combo box"). Installed on the application, this gives each combo
 // box that has an accessible name but no label of its own a hidden buddy label beside it with
 // that name, made or brought up to date whenever the box shows, so that a screen reader says
-// "Tax, combo box, 0%". Main thread only.
+// "Tax, combo box, 0%".
+// Qt 6.4 offers a screen reader the value in no other way (no selection, no value, no text):
+// Orca replaces the name by the label and then has no value to speak. So each shown box that
+// is not editable also carries its current text as its accessible description, which Orca speaks
+// after the label when the box takes the focus and speaks alone when it changes (with the arrow
+// keys, say). An editable box's value is its line edit's text, which readers find themselves.
+// Main thread only.
 class ComboBoxLabels : public QObject
 {
     Q_OBJECT
@@ -24,6 +30,8 @@ public:
     static void label(QComboBox *box);
     // The hidden label label() made for `box`; null when it has none.
     [[nodiscard]] static QLabel *hiddenLabel(const QComboBox *box);
+    // Gives `box` its current text as its description, now and whenever the text changes.
+    static void describe(QComboBox *box);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
