@@ -17,7 +17,7 @@ class QMenuBar;
 // The app's own menus over the menu commands: File (new items, Save, Quit), View, Document, Go
 // and Help. Items are never disabled or hidden by state: the commands decide whether to act. Only an
 // item whose model isn't built in yet is shown disabled (and the window's lock item while the
-// lock is off, see LockShortcut).
+// lock is off, see LockShortcut; and every item but Quit while the app is locked, see RootView).
 class CommandMenus : public QObject
 {
     Q_OBJECT

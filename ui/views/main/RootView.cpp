@@ -24,6 +24,7 @@
 #include "core/values/Identity.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -189,6 +190,17 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
         if (auto *screen = dynamic_cast<SelectionDeleting *>(currentScreen()))
             screen->deleteSelection();
     };
+    m_lockedOut = new QActionGroup(this);
+    // Grouped only to be disabled together: checkable items stay independent.
+    m_lockedOut->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    for (QAction *menu : menuBar()->actions()) {
+        if (!menu->menu())
+            continue;
+        for (QAction *item : menu->menu()->actions()) {
+            if (!item->isSeparator() && item != m_menus->quitAction())
+                m_lockedOut->addAction(item);
+        }
+    }
     connect(m_menus, &CommandMenus::quitRequested, this, &RootView::quitRequested);
     connect(m_commands, &MenuCommands::sidebarToggleRequested, this,
         [this] { setSidebarShown(!sidebarIsShown()); });
@@ -360,6 +372,9 @@ void RootView::showContent()
     // A library that couldn't be opened asks its questions too: restoring a backup is the way
     // out.
     m_presenter->setSuspended(locked);
+    // A disabled group keeps each item's own state for when it is enabled again.
+    if (m_lockedOut)
+        m_lockedOut->setEnabled(!locked);
     // After the presenter closed its own: those keep their values.
     if (locked)
         cancelOpenDialogs();

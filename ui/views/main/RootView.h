@@ -18,6 +18,7 @@ class EditCommands;
 class LockView;
 class MenuCommands;
 class Navigator;
+class QActionGroup;
 class QLabel;
 class ScreenHeader;
 class QSplitter;
@@ -146,6 +147,8 @@ private:
     MenuCommands *const m_commands;
     CommandMenus *m_menus = nullptr;
     EditCommands *m_editCommands = nullptr;
+    // Every menu item but Quit: none acts while the app is locked, so none is offered then.
+    QActionGroup *m_lockedOut = nullptr;
     // The title of the header the title row shows, which the window's title follows.
     QMetaObject::Connection m_followedTitle;
 };

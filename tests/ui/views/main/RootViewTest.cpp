@@ -332,6 +332,32 @@ TEST_F(RootViewTest, every_menu_command_does_nothing_while_locked)
     EXPECT_TRUE(lock->isLocked());
 }
 
+TEST_F(RootViewTest, while_locked_only_quit_is_offered_and_unlocking_offers_the_rest_again)
+{
+    installLock(true);
+    auto view = makeView();
+    QList<QAction *> items;
+    for (QAction *menu : view->menuBar()->actions()) {
+        for (QAction *item : menu->menu()->actions()) {
+            if (!item->isSeparator())
+                items << item;
+        }
+    }
+    ASSERT_GT(items.size(), 30);
+
+    for (QAction *item : std::as_const(items)) {
+        EXPECT_EQ(item->isEnabled(), item == view->menus()->quitAction())
+            << item->text().toStdString();
+    }
+
+    answer = AuthenticationResult::success();
+    lock->unlock();
+    ASSERT_FALSE(lock->isLocked());
+    EXPECT_TRUE(view->menus()->action(QStringLiteral("save"))->isEnabled());
+    EXPECT_TRUE(view->menus()->action(QStringLiteral("settings"))->isEnabled());
+    EXPECT_TRUE(view->menus()->action(QStringLiteral("lock"))->isEnabled()) << "its switch is on";
+}
+
 TEST_F(RootViewTest, menu_commands_reach_their_targets_when_unlocked)
 {
     installLock(false);
