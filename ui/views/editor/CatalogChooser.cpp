@@ -156,6 +156,9 @@ CatalogChooser::CatalogChooser(DocumentSession *session, Choose choose, QWidget 
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // No stop of its own between the search field and the items: the arrows scroll from the
+    // search field, and a reader would meet an unnamed filler.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(listed);

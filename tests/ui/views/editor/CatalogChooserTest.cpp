@@ -4,6 +4,7 @@
 
 #include "core/model/CatalogItem.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
@@ -127,6 +128,26 @@ TEST_F(CatalogChooserTest, the_keyboard_moves_picks_and_closes)
     QTest::keyClick(search, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull()) << "Escape closes the chooser";
+}
+
+TEST_F(CatalogChooserTest, tab_goes_from_the_search_field_straight_to_the_first_item)
+{
+    item(QStringLiteral("Audit"));
+    QWidget anchor;
+    anchor.show();
+    auto *chooser = new CatalogChooser(open.session(), [](CatalogItem &) { });
+    chooser->popUp(anchor);
+    QWidget *next = chooser->searchField();
+    // The next stop that Tab takes, as QWidget::focusNextChild finds it.
+    do
+        next = next->nextInFocusChain();
+    while (next != chooser->searchField()
+        && !(next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)));
+
+    auto *first = qobject_cast<QAbstractButton *>(next);
+    ASSERT_NE(first, nullptr) << next->metaObject()->className();
+    EXPECT_EQ(first->accessibleName(), u"Audit");
+    delete chooser;
 }
 
 } // namespace
