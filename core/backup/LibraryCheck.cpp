@@ -474,8 +474,10 @@ bool copyPages(Database &from, Database &to, Database *unchanged, qint64 version
 }
 
 // Mends the indexes on a copy of the library and writes the copy back in one transaction.
-// Throws StoreError; the library is then as it was.
-void repairIndexes(const QString &libraryFile, const IndexRepair &repair,
+// False when another connection committed since the copy was taken: nothing is written, and
+// the copy put aside, of a state that is gone, is removed again. Throws StoreError; the
+// library is then as it was.
+bool repairIndexes(const QString &libraryFile, const IndexRepair &repair,
     const QString &backupFolder, const QString &asideName, std::optional<QString> &aside,
     const std::atomic<bool> &cancel, const LibraryFiles::StepHook &step)
 {
@@ -557,11 +559,40 @@ void repairIndexes(const QString &libraryFile, const IndexRepair &repair,
     }
     Database copy(working, Database::OpenMode::readOnly);
     if (!copyPages(copy, live, &watch, version)) {
-        throw StoreError(QStringLiteral(
-            "The library changed while it was repaired; it is checked again at the next start."));
+        QDir(*aside).removeRecursively();
+        aside.reset();
+        return false;
     }
     reached(step, u"swapped");
+    return true;
 }
+
+// The repair the faults call for, or nothing when they aren't confined to index entries.
+std::optional<IndexRepair> plannedRepair(const QString &libraryFile, const QStringList &faults)
+{
+    Database db(libraryFile, Database::OpenMode::readOnly);
+    const QHash<qint64, LibraryIndex> indexes = indexesByRoot(db);
+    std::optional<IndexRepair> repair
+        = indexRepair(faults, indexes, indexPages(libraryFile, indexes.keys()));
+    if (!repair)
+        return std::nullopt;
+    try {
+        QSet<QString> broken;
+        for (const LibraryIndex &index : std::as_const(repair->remake))
+            broken.insert(index.name);
+        if (!RowWitness(db).entriesAlone(faults, broken))
+            return std::nullopt;
+    } catch (const StoreError &error) {
+        // Rows or entries that can't be read can't vouch for a rebuild.
+        if (!isCorruptionError(error))
+            throw;
+        return std::nullopt;
+    }
+    return repair;
+}
+
+// How often a repair that gave way to a save is tried again on the state the save left.
+constexpr int repairAttempts = 3;
 
 } // namespace
 
@@ -603,42 +634,34 @@ std::optional<QStringList> faults(const QString &libraryFile, const std::atomic<
 Result checkAndRepair(const QString &libraryFile, const QString &backupFolder, const QDateTime &now,
     const QTimeZone &zone, const std::atomic<bool> &cancel, const LibraryFiles::StepHook &step)
 {
-    Result result;
-    const std::optional<QStringList> found = faults(libraryFile, cancel);
-    if (!found) {
-        result.outcome = Outcome::cancelled;
-        return result;
-    }
-    result.faults = *found;
-    if (found->isEmpty())
-        return result;
-    result.outcome = Outcome::damaged;
-    std::optional<IndexRepair> repair;
-    {
-        Database db(libraryFile, Database::OpenMode::readOnly);
-        const QHash<qint64, LibraryIndex> indexes = indexesByRoot(db);
-        repair = indexRepair(*found, indexes, indexPages(libraryFile, indexes.keys()));
-        try {
-            QSet<QString> broken;
-            for (const LibraryIndex &index : repair ? repair->remake : QList<LibraryIndex>())
-                broken.insert(index.name);
-            if (repair && !RowWitness(db).entriesAlone(*found, broken))
-                repair.reset();
-        } catch (const StoreError &error) {
-            // Rows or entries that can't be read can't vouch for a rebuild.
-            if (!isCorruptionError(error))
-                throw;
-            repair.reset();
+    for (int attempt = 1;; ++attempt) {
+        Result result;
+        const std::optional<QStringList> found = faults(libraryFile, cancel);
+        if (!found) {
+            result.outcome = Outcome::cancelled;
+            return result;
         }
-    }
-    if (!repair || cancel.load())
+        result.faults = *found;
+        if (found->isEmpty())
+            return result;
+        result.outcome = Outcome::damaged;
+        const std::optional<IndexRepair> repair = plannedRepair(libraryFile, *found);
+        if (!repair || cancel.load())
+            return result;
+        if (!repairIndexes(libraryFile, *repair, backupFolder,
+                beforeRepairPrefix.toString() + Backups::stamp(now, zone), result.aside, cancel,
+                step)) {
+            // A save landed meanwhile: the damage it left is checked and mended anew.
+            if (attempt < repairAttempts)
+                continue;
+            throw StoreError(QStringLiteral("The library kept changing while it was repaired; "
+                                            "it is checked again at the next start."));
+        }
+        const std::optional<QStringList> after = faults(libraryFile, cancel);
+        if (after && after->isEmpty())
+            result.outcome = Outcome::repaired;
         return result;
-    repairIndexes(libraryFile, *repair, backupFolder,
-        beforeRepairPrefix.toString() + Backups::stamp(now, zone), result.aside, cancel, step);
-    const std::optional<QStringList> after = faults(libraryFile, cancel);
-    if (after && after->isEmpty())
-        result.outcome = Outcome::repaired;
-    return result;
+    }
 }
 
 std::function<bool(const QString &)> repairAtOpening(

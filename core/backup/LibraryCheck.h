@@ -52,8 +52,9 @@ inline constexpr QStringView stoppedPrefix = u"The check stopped: ";
 // row does; a row two indexes miss is damaged itself), copies its files into `backupFolder`
 // as "Quillmoor Before Repair <stamp>", rebuilds the damaged indexes on a working copy
 // (reclaiming the pages of a broken one), checks the copy and writes it into the library in
-// one transaction, unless another connection committed since the copy was taken. Nothing is
-// repaired once `cancel` is set. Throws StoreError when the file can't be read, or when the
+// one transaction, unless another connection committed since the copy was taken: then nothing
+// is written, the copy put aside is removed, and the check and repair run again on the state
+// that commit left (three attempts at most). Nothing is repaired once `cancel` is set. Throws StoreError when the file can't be read, or when the
 // copy or the repair fails; the library is then as it was. `step` is told "started", then
 // "copied <file>" for each file put aside, then "working", "schema changed", "vacuum" (once,
 // while it runs) and "swapped".

@@ -213,29 +213,64 @@ TEST_F(LibraryCheckTest, a_check_that_cannot_finish_is_damage_and_nothing_is_wri
 
     ASSERT_TRUE(found);
     ASSERT_FALSE(found->isEmpty());
-    EXPECT_TRUE(found->last().startsWith(LibraryCheck::stoppedPrefix)) << found->join(u'\n').toStdString();
+    EXPECT_TRUE(found->last().startsWith(LibraryCheck::stoppedPrefix))
+        << found->join(u'\n').toStdString();
     EXPECT_EQ(result.outcome, LibraryCheck::Outcome::damaged);
     EXPECT_EQ(result.aside, std::nullopt);
     EXPECT_EQ(bytesOf(library), damaged);
 }
 
+// Saves that land during every attempt: the repair never writes over one, and gives up.
 TEST_F(LibraryCheckTest, a_save_made_while_the_copy_is_repaired_is_never_overwritten)
 {
     const QString library = makeLibrary(data(), 1200, "Client");
     zeroIndexRoot(library);
 
-    const auto saveBeside = [&library](QStringView step) {
-        if (step == u"schema changed")
-            StoreFiles::executeBeside(library, "UPDATE Client SET name = 'Saved meanwhile' WHERE pk = 7");
+    int saves = 0;
+    const auto saveBeside = [&library, &saves](QStringView step) {
+        if (step == u"schema changed") {
+            const QByteArray save = "UPDATE Client SET name = 'Saved meanwhile "
+                + QByteArray::number(++saves) + "' WHERE pk = 7";
+            StoreFiles::executeBeside(library, save.constData());
+        }
     };
     EXPECT_THROW((void)LibraryCheck::checkAndRepair(
                      library, backups(), now, QTimeZone::utc(), cancel, saveBeside),
         StoreError);
 
-    EXPECT_EQ(StoreFiles::integerBeside(library,
-                  "SELECT COUNT(*) FROM Client NOT INDEXED WHERE name = 'Saved meanwhile'"),
-        1);
+    EXPECT_GT(saves, 1);
+    const QByteArray last = "SELECT COUNT(*) FROM Client NOT INDEXED WHERE name = 'Saved meanwhile "
+        + QByteArray::number(saves) + "'";
+    EXPECT_EQ(StoreFiles::integerBeside(library, last.constData()), 1);
     EXPECT_FALSE(QFile::exists(QDir(data()).filePath(LibraryCheck::repairingFileName.toString())));
+    EXPECT_EQ(QDir(backups()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A save that lands while the repair runs makes it give way; the repair then runs again on the
+// state the save left, keeps the save and mends the index, with one copy put aside.
+TEST_F(LibraryCheckTest, a_repair_that_gave_way_to_a_save_runs_again_on_the_new_state)
+{
+    const QString library = makeLibrary(data(), 1200, "Client");
+    zeroIndexRoot(library);
+    int saves = 0;
+    const auto saveBesideOnce = [&library, &saves](QStringView step) {
+        if (step == u"schema changed" && saves++ == 0)
+            StoreFiles::executeBeside(
+                library, "UPDATE Client SET name = 'Saved meanwhile' WHERE pk = 7");
+    };
+
+    const LibraryCheck::Result result = LibraryCheck::checkAndRepair(
+        library, backups(), now, QTimeZone::utc(), cancel, saveBesideOnce);
+
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(result.outcome, LibraryCheck::Outcome::repaired);
+    EXPECT_EQ(LibraryCheck::faults(library, cancel), QStringList());
+    EXPECT_EQ(StoreFiles::integerBeside(
+                  library, "SELECT COUNT(*) FROM Client WHERE name = 'Saved meanwhile'"),
+        1);
+    EXPECT_EQ(clientsIn(data()), 1200);
+    EXPECT_EQ(QDir(backups()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+        QStringList {"Quillmoor Before Repair 2026-05-04 07.05.09"});
 }
 
 // A repair killed at each of its stages: the next start opens the library whole, with every
