@@ -101,7 +101,10 @@ Store::~Store()
     m_viewContext.reset();
     Q_ASSERT_X(m_roots.isEmpty(), "Store", "contexts must go before their store");
     // Every commit is synced before the connection closes; as the last one open it folds the
-    // log into the file, with a sync of its own.
+    // log into the file, with a sync of its own. A file known to be damaged takes nothing
+    // more: the log stays beside it as it is.
+    if (refusesWrites())
+        sqlite3_db_config(m_database->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (m_logSync)
         m_logSync->close();
     m_database.reset();

@@ -334,6 +334,46 @@ TEST_F(StoreTest, a_session_that_met_a_damaged_file_saves_nothing_more)
     EXPECT_TRUE(store.viewContext()->hasChanges());
 }
 
+// Once damage was met, or the check refused saves, closing folds nothing into the file: the
+// commits its log holds stay there.
+TEST_F(StoreTest, a_store_that_met_damage_closes_without_writing_into_the_file)
+{
+    struct Way
+    {
+        const char *name;
+        bool statementMetDamage;
+    };
+    for (const Way &way :
+        {Way {"a statement met a damaged page", true}, Way {"the check refused saves", false}}) {
+        SCOPED_TRACE(way.name);
+        QDir(directory()).removeRecursively();
+        QByteArray before;
+        {
+            Store store(TestModel::model(), Store::Location::directory(directory()), quiet());
+            store.viewContext()->insertNewObject("Client");
+            store.save();
+            if (way.statementMetDamage) {
+                // Another program points the client table at a page of its index.
+                const QByteArray damage
+                    = "PRAGMA writable_schema = ON; UPDATE sqlite_master SET rootpage = (SELECT "
+                      "rootpage FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Client' "
+                      "ORDER BY name LIMIT 1) WHERE type = 'table' AND name = 'Client'; PRAGMA "
+                      "writable_schema = OFF; PRAGMA schema_version = "
+                    + QByteArray::number(integerBeside(file(), "PRAGMA schema_version") + 1);
+                executeBeside(file(), damage.constData());
+                EXPECT_THROW(store.newContext()->fetch({"Client"}), StoreError);
+            } else {
+                store.refuseWrites();
+            }
+            ASSERT_TRUE(store.refusesWrites());
+            before = readAll(file());
+        }
+
+        EXPECT_EQ(readAll(file()), before);
+        EXPECT_TRUE(QFile::exists(file() + "-wal")) << "the log is kept";
+    }
+}
+
 TEST_F(StoreTest, upgrade_runs_before_opening_an_existing_file)
 {
     {
