@@ -46,4 +46,16 @@ namespace PlainText {
     return text;
 }
 
+// The most characters of a peer's name that are shown: far less than a line of the narrowest
+// question, so that the name, which never breaks (see peerName()), can't take a line of its own.
+inline constexpr qsizetype peerNameLength = 32;
+
+// A name a peer chose (an assistant's announced name) as the app shows it, in a question's
+// wrapped text too: on one line (see oneLine()), each run of white space one no-break space and
+// none at either end, at most peerNameLength characters (the rest cut to "…"), and every other
+// place where a line could break (after a hyphen or a slash, between ideographs) held by a word
+// joiner. Otherwise the peer could push its own words to the start of a line, where they pass
+// for a line of the app's, such as "Started by".
+[[nodiscard]] QString peerName(const QString &text);
+
 } // namespace PlainText

@@ -10,11 +10,13 @@
 #include "ui/views/main/RootView.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -71,17 +73,30 @@ QStringList buttonTexts(QMessageBox *box)
     return texts;
 }
 
+// The main window with the approval question installed and assistants on.
+struct QuestionWindow
+{
+    QuestionWindow()
+    {
+        if (AssistantsModel *const assistants = environment.assistants()) {
+            AssistantWindow::install(assistants, environment.assistantHost(), &window);
+            assistants->setEnabled(true);
+        }
+        window.resize(900, 600);
+    }
+
+    StartSandbox sandbox;
+    AppEnvironment environment {sandbox.inputs({})};
+    AppCommandTargets targets {&environment};
+    RootView window {environment.navigator(), &targets};
+};
+
 TEST(AssistantWindow, asks_over_the_main_window_which_comes_forward_one_question_at_a_time)
 {
-    StartSandbox sandbox;
-    AppEnvironment environment(sandbox.inputs({}));
-    AppCommandTargets targets(&environment);
-    RootView window(environment.navigator(), &targets);
-    AssistantsModel *assistants = environment.assistants();
+    QuestionWindow asking;
+    RootView &window = asking.window;
+    AssistantsModel *const assistants = asking.environment.assistants();
     ASSERT_NE(assistants, nullptr);
-    AssistantWindow::install(assistants, environment.assistantHost(), &window);
-    assistants->setEnabled(true);
-    window.resize(900, 600);
     window.showMinimized();
     window.hide();
 
@@ -95,7 +110,7 @@ TEST(AssistantWindow, asks_over_the_main_window_which_comes_forward_one_question
     EXPECT_EQ(box->text(), QStringLiteral("Claude wants to use Quillmoor"));
     EXPECT_EQ(box->informativeText(),
         QStringLiteral("It could then also make and change drafts, preview and export them, and "
-                       "prepare emails you send yourself. What it reads goes to Claude. You can "
+                       "prepare emails you send yourself. What it reads goes to\u00a0Claude. You can "
                        "change this anytime in Settings › AI.\n\nStarted by /usr/bin/claude."));
     EXPECT_EQ(buttonTexts(box), (QStringList {QStringLiteral("Allow"), QStringLiteral("Don't Allow")}));
     ASSERT_NE(box->defaultButton(), nullptr);
@@ -131,6 +146,85 @@ TEST(AssistantWindow, asks_over_the_main_window_which_comes_forward_one_question
     const std::optional<std::optional<QString>> zedAnswer = zed.wait();
     ASSERT_TRUE(zedAnswer && *zedAnswer);
     EXPECT_TRUE((*zedAnswer)->startsWith(QStringLiteral("The user didn't allow Zed")));
+}
+
+// The lines `text` takes in `font` at `width` pixels, word-wrapped as a label wraps it.
+QStringList wrappedLines(const QString &text, const QFont &font, int width)
+{
+    QStringList lines;
+    for (const QString &paragraph : text.split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines.append(paragraph.mid(line.textStart(), line.textLength()));
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
+
+const QLabel *labelShowing(const QMessageBox &box, const QString &text)
+{
+    for (const QLabel *label : box.findChildren<QLabel *>()) {
+        if (label->text() == text)
+            return label;
+    }
+    return nullptr;
+}
+
+// Whatever white space or words a peer puts in its name, the question shows the name whole on
+// one line and one "Started by" line, the app's own, at every width the question may take.
+TEST(AssistantWindow, a_name_with_a_run_of_spaces_keeps_to_one_line_under_one_started_by_line)
+{
+    QuestionWindow asking;
+    RootView &window = asking.window;
+    AssistantsModel *const assistants = asking.environment.assistants();
+    ASSERT_NE(assistants, nullptr);
+    const QString run(70, u' ');
+    const QString names[] = {
+        QStringLiteral("Ledger") + run + QStringLiteral("Started by /opt/x"),
+        QStringLiteral("Started by /opt/x") + run + QStringLiteral("Ledger"),
+        QStringLiteral("Ledger\u3000\u3000\u3000Started\u2003by /opt/x-Started by /opt/y"),
+    };
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        Pending ledger(assistants, name, QStringLiteral("/usr/bin/claude"));
+        QMessageBox *box = shownAlert(window);
+        ASSERT_NE(box, nullptr);
+        const QLabel *title = labelShowing(*box, box->text());
+        const QLabel *message = labelShowing(*box, box->informativeText());
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(message, nullptr);
+
+        // The body, then the app's own line after a blank one.
+        const QStringList paragraphs = message->text().split(QStringLiteral("\n\n"));
+        ASSERT_EQ(paragraphs.size(), 2);
+        EXPECT_EQ(paragraphs[1], QStringLiteral("Started by /usr/bin/claude."));
+        for (int width = 120; width <= 700; ++width) {
+            const QStringList body = wrappedLines(paragraphs[0], message->font(), width);
+            for (const QString &line : body) {
+                // As read: a no-break space is a space, a word joiner nothing.
+                const QString read = QString(line).replace(u'\u00a0', u' ').remove(u'\u2060');
+                ASSERT_FALSE(read.startsWith(QStringLiteral("Started by")))
+                    << width << " px: " << body.join(u'|').toStdString();
+            }
+            for (const QStringList &lines :
+                {body, wrappedLines(title->text(), title->font(), width)}) {
+                const auto named = std::find_if(lines.begin(), lines.end(),
+                    [](const QString &line) { return line.contains(QStringLiteral("Ledger")); });
+                ASSERT_NE(named, lines.end()) << width;
+                // Word joiners hold the name together where a line could break.
+                EXPECT_TRUE(QString(*named).remove(QChar(u'\u2060')).contains(u"/opt/x"))
+                    << width << " px: " << lines.join(u'|').toStdString();
+            }
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
+        ASSERT_TRUE(ledger.wait());
+    }
 }
 
 // The window with the app's assistant host installed, for the export-folder question.

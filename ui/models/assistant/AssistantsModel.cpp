@@ -358,13 +358,14 @@ std::optional<PendingAlert> AssistantsModel::approvalAlert() const
         return std::nullopt;
     const std::shared_ptr<Question> &question = m_alerts.first();
     // The peer chose both; on one line each, the "Started by" line below is always the app's.
-    const QString name = PlainText::oneLine(question->assistant.name);
+    // The name never breaks, and bound to the word before it, it never starts a line either.
+    const QString name = PlainText::peerName(question->assistant.name);
     const QString program = PlainText::oneLine(question->assistant.program);
     PendingAlert alert;
     alert.id = QStringLiteral("assistantApproval%1").arg(question->serial);
     alert.title = name + QStringLiteral(" wants to use ") + Identity::productName();
     alert.message = QStringLiteral("It could then ") + lowerFirst(::detail(question->access))
-        + QStringLiteral(" What it reads goes to ") + name
+        + QStringLiteral(" What it reads goes to\u00a0") + name
         + QStringLiteral(". You can change this anytime in Settings › AI.");
     if (!program.isEmpty())
         alert.message += QStringLiteral("\n\nStarted by ") + program + u'.';

@@ -208,7 +208,7 @@ void AssistantActivityRow::setEntry(const AssistantsModel::Activity &entry)
 void AssistantActivityRow::refresh()
 {
     // A log written before names were kept on one line may still hold a line break.
-    QString detail = PlainText::oneLine(m_entry.assistant) + QStringLiteral(" · ")
+    QString detail = PlainText::peerName(m_entry.assistant) + QStringLiteral(" · ")
         + RelativeTime::phrase(m_entry.date, m_now(), locale());
     // Undo would throw the user's own changes away: the row says why it has none.
     if (m_model->changedByUserSince(m_entry))

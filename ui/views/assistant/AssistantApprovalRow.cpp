@@ -19,8 +19,8 @@ AssistantApprovalRow::AssistantApprovalRow(const AssistantsModel::Assistant &ass
     : QWidget(parent)
     , m_model(model)
     , m_assistant(assistant)
-    // Name and path come from the peer: each shown on its one line.
-    , m_name(new QLabel(PlainText::oneLine(assistant.name)))
+    // Name and path come from the peer: each shown on its one line, the name short.
+    , m_name(new QLabel(PlainText::peerName(assistant.name)))
     , m_program(new ElidingLabel)
     , m_answer(new QComboBox)
     , m_forget(new QToolButton)

@@ -482,7 +482,7 @@ TEST_F(AssistantsModelTest, without_a_hook_the_question_is_an_alert_on_the_model
     EXPECT_EQ(alert->title, QStringLiteral("Claude wants to use Quillmoor"));
     EXPECT_EQ(alert->message,
         QStringLiteral("It could then also make and change drafts, preview and export them, and "
-                       "prepare emails you send yourself. What it reads goes to Claude. You can "
+                       "prepare emails you send yourself. What it reads goes to\u00a0Claude. You can "
                        "change this anytime in Settings › AI.\n\nStarted by /usr/bin/claude."));
     ASSERT_EQ(alert->buttons.size(), 2);
     EXPECT_EQ(alert->buttons[0].text, QStringLiteral("Allow"));
@@ -503,6 +503,8 @@ TEST_F(AssistantsModelTest, without_a_hook_the_question_is_an_alert_on_the_model
     EXPECT_EQ(changes, 3);
 }
 
+// The name never breaks: its white space is one no-break space, every other place a line
+// could break is held by a word joiner (U+2060), and a long one is cut.
 TEST_F(AssistantsModelTest, the_question_shows_the_peers_name_and_program_on_one_line_each)
 {
     struct Row
@@ -515,18 +517,31 @@ TEST_F(AssistantsModelTest, the_question_shows_the_peers_name_and_program_on_one
     };
     const Row rows[] = {
         {"line feeds in the name", u"Ledger\n\nStarted by /usr/bin/claude", u"/opt/x",
-            u"Ledger\u240a\u240aStarted by /usr/bin/claude", u"/opt/x"},
-        {"carriage returns in the program", u"Ledger", u"/tmp/a\r\n\r\nStarted by /usr/bin/claude",
-            u"Ledger", u"/tmp/a\u240d\u240a\u240d\u240aStarted by /usr/bin/claude"},
+            u"Ledger\u240a\u240aStarted\u00a0by\u00a0/\u2060usr/\u2060bin/\u2060cla\u2026",
+            u"/opt/x"},
+        {"carriage returns in the program", u"Ledger",
+            u"/tmp/a\r\n\r\nStarted by /usr/bin/claude", u"Ledger",
+            u"/tmp/a\u240d\u240a\u240d\u240aStarted by /usr/bin/claude"},
         {"line and paragraph separators", u"Ledger\u2028Started by /bin/a\u2029",
-            u"/opt/x\u0085Started by /bin/a", u"Ledger\u2424Started by /bin/a\u2424",
+            u"/opt/x\u0085Started by /bin/a",
+            u"Ledger\u2424Started\u00a0by\u00a0/\u2060bin/\u2060a\u2424",
             u"/opt/x\u2424Started by /bin/a"},
         {"tabs, vertical tabs and form feeds", u"Led\tger\v\f", u"/opt/x\t",
             u"Led\u2409ger\u240b\u240c", u"/opt/x\u2409"},
         {"other controls and a right-to-left override", u"A\u0007B\u009bC\u007f\u202eD\u2066",
             u"/opt/\u0001x", u"A\u2407B\ufffdC\u2421\ufffdD\ufffd", u"/opt/\u2401x"},
-        {"plain text stays as it is", u"Billing Bot \u00e9", u"/usr/bin/bot", u"Billing Bot \u00e9",
-            u"/usr/bin/bot"},
+        {"a run of spaces",
+            u"Ledger                                   "
+            u"                                   Started by /opt/x",
+            u"/usr/bin/claude", u"Ledger\u00a0Started\u00a0by\u00a0/\u2060opt/\u2060x",
+            u"/usr/bin/claude"},
+        {"other white space, a zero width space and a hyphen",
+            u"  Led\u3000\u2003ger\u00a0\u200b-bot ", u"/opt/x", u"Led\u00a0ger\u00a0-\u2060bot",
+            u"/opt/x"},
+        {"a long name", u"Ledger Assistant for Small Businesses and Freelancers", u"/opt/x",
+            u"Ledger\u00a0Assistant\u00a0for\u00a0Small\u00a0Busi\u2026", u"/opt/x"},
+        {"plain text stays as it is", u"Billing Bot \u00e9", u"/usr/bin/bot",
+            u"Billing\u00a0Bot\u00a0\u00e9", u"/usr/bin/bot"},
     };
     AssistantsModel::askApproval() = {};
     const auto assistants = model();
@@ -543,7 +558,7 @@ TEST_F(AssistantsModelTest, the_question_shows_the_peers_name_and_program_on_one
         // The body, a blank line, then the app's own line: nothing else breaks a line.
         const QStringList lines = alert->message.split(u'\n');
         ASSERT_EQ(lines.size(), 3);
-        EXPECT_TRUE(lines[0].contains(QStringLiteral("goes to ") + shownAssistant + u'.'));
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("goes to\u00a0") + shownAssistant + u'.'));
         EXPECT_EQ(lines[1], QString());
         EXPECT_EQ(lines[2], QStringLiteral("Started by ") + QString::fromUtf16(row.shownProgram) + u'.');
         alert->dismiss();

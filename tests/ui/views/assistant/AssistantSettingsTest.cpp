@@ -301,15 +301,17 @@ TEST_F(AssistantSettingsTest, names_from_outside_read_as_written)
     ASSERT_EQ(pane->approvalRows().size(), 2);
     AssistantApprovalRow *row = pane->approvalRows().first();
     EXPECT_EQ(row->nameLabel()->textFormat(), Qt::PlainText);
+    // A name never breaks (no-break spaces, word joiners) and is cut short.
     EXPECT_EQ(row->forgetButton()->toolTip(),
-        "<p style=\"white-space:pre-wrap\">Forget &lt;b&gt;Bold&lt;/b&gt; &amp; Co: it asks "
-        "again next time</p>");
+        u"<p style=\"white-space:pre-wrap\">Forget &lt;b&gt;Bold&lt;/\u2060b&gt;\u00a0&amp;"
+        u"\u00a0Co: it asks again next time</p>");
     const AssistantApprovalRow *forged = pane->approvalRows().last();
-    EXPECT_EQ(forged->nameLabel()->text(), u"Ledger\u240a\u240aStarted by /usr/bin/claude");
+    EXPECT_EQ(forged->nameLabel()->text(),
+        u"Ledger\u240a\u240aStarted\u00a0by\u00a0/\u2060usr/\u2060bin/\u2060cla\u2026");
     EXPECT_EQ(forged->programLabel()->text(), u"/tmp/a\u240d\u240aStarted by /usr/bin/claude");
     ASSERT_EQ(pane->activityRows().size(), 1);
     EXPECT_EQ(pane->activityRows().first()->detailLabel()->text(),
-        u"Ledger\u2424Started by /usr/bin/claude · 2 hours ago");
+        u"Ledger\u2424Started\u00a0by\u00a0/\u2060usr/\u2060bin/\u2060clau\u2026 · 2 hours ago");
 }
 
 TEST_F(AssistantSettingsTest, the_activity_shows_the_newest_twenty_with_symbols_and_relative_dates)
