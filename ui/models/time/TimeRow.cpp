@@ -9,8 +9,10 @@
 #include "core/store/FetchRequest.h"
 #include "core/store/RowReader.h"
 #include "core/store/Store.h"
+#include "core/store/StoreError.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -143,4 +145,44 @@ QList<TimeRow> TimeRow::fetch(Context *context, const Business &business)
         order[to].second = to;
     }
     return rows;
+}
+
+QList<TimeRow> TimeRow::withPending(QList<TimeRow> read, Context *context, const Business &business)
+{
+    QHash<QUuid, qsizetype> at;
+    for (qsizetype i = 0; i < read.size(); ++i)
+        at.insert(read[i].uuid, i);
+    QSet<QUuid> deleted;
+    for (const Record *record : context->deletedObjects()) {
+        if (const auto *entry = dynamic_cast<const TimeEntry *>(record))
+            deleted.insert(entry->uuid());
+    }
+    for (const QList<Record *> &changed : {context->insertedObjects(), context->updatedObjects()}) {
+        for (const Record *record : changed) {
+            const auto *entry = dynamic_cast<const TimeEntry *>(record);
+            if (!entry)
+                continue;
+            TimeRow row;
+            try {
+                row = of(*entry, business);
+            } catch (const StoreError &) {
+                continue;
+            }
+            if (const auto found = at.constFind(row.uuid); found != at.cend()) {
+                read[*found] = std::move(row);
+            } else {
+                at.insert(row.uuid, read.size());
+                read.append(std::move(row));
+            }
+        }
+    }
+    read.removeIf([&deleted](const TimeRow &row) { return deleted.contains(row.uuid); });
+    // Newest start first, none last, ties as they were.
+    std::stable_sort(read.begin(), read.end(), [](const TimeRow &a, const TimeRow &b) {
+        const auto key = [](const TimeRow &row) {
+            return row.start ? row.start->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+        };
+        return key(a) > key(b);
+    });
+    return read;
 }

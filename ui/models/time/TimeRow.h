@@ -64,6 +64,11 @@ struct TimeRow
     // included), newest start first, those without a start last, ties in store order: the
     // order of a fetch sorted by start, descending. Throws StoreError.
     [[nodiscard]] static QList<TimeRow> fetch(Context *context, const Business &business);
+    // `read` (rows fetch() gave) with the context's pending changes to entries applied, in
+    // fetch()'s order: what the window keeps while the library can't be read. An entry whose
+    // row can't be made keeps the row it had.
+    [[nodiscard]] static QList<TimeRow> withPending(
+        QList<TimeRow> read, Context *context, const Business &business);
 };
 
 // Every member moves by its bytes, so lists of rows grow and shift without touching each row.

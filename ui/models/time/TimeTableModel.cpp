@@ -180,11 +180,13 @@ void TimeTableModel::reload()
 {
     m_stale = false;
     try {
-        m_all = TimeRow::fetch(m_tracker->context(), *m_tracker->business());
+        m_read = TimeRow::fetch(m_tracker->context(), *m_tracker->business());
+        m_all = m_read;
     } catch (const StoreError &) {
-        // A library that can't be read (damaged, locked) keeps what is listed: an empty list
-        // would read as lost work. The next change reads again.
-        return;
+        // A library that can't be read (damaged, locked) keeps what was read, with the
+        // window's own changes since: an empty list would read as lost work, and entries the
+        // window keeps for the quit question must show. The next change reads again.
+        m_all = TimeRow::withPending(m_read, m_tracker->context(), *m_tracker->business());
     }
     fetchInvoiceNumbers();
     list();

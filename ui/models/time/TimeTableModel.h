@@ -100,6 +100,8 @@ private:
     QString m_identity;
     // Every entry, as read at the last revision.
     QList<TimeRow> m_all;
+    // Every entry, as the last read that succeeded gave them.
+    QList<TimeRow> m_read;
     QList<TimeRow> m_rows;
     // Made when first asked for after each listing.
     mutable std::optional<QHash<QUuid, int>> m_rowOf;

@@ -39,4 +39,38 @@ TEST(TimeTableModel, a_read_that_fails_keeps_the_listed_entries)
     EXPECT_EQ(model.rowCount(), 2);
 }
 
+// Entries the window keeps while the library can't be read (saves refused) are listed with
+// what was read: a new one in its place by start, a deleted one gone.
+TEST(TimeTableModel, changes_kept_in_the_window_show_while_the_library_cant_be_read)
+{
+    FailingStore failing;
+    const QTimeZone berlin("Europe/Berlin");
+    const QDateTime now(QDate(2026, 3, 4), QTime(12, 0), berlin);
+    auto *business = failing.context()->insertNew<Business>();
+    QList<TimeEntry *> saved;
+    for (int hour : {8, 10}) {
+        auto *entry = failing.context()->insertNew<TimeEntry>();
+        entry->setStart(now.addSecs(-3600 * (12 - hour)).toUTC());
+        entry->setEnd(now.addSecs(-3600 * (11 - hour)).toUTC());
+        saved.append(entry);
+    }
+    failing.context()->save();
+    TimeTracker tracker(
+        failing.context(), business, [now] { return now.toUTC(); },
+        DayCalendar(QCalendar(), berlin), std::make_unique<ManualTimer>());
+    TimeTableModel model(&tracker, [now] { return now.toUTC(); });
+    failing.breakTable("TimeEntry");
+
+    auto *kept = failing.context()->insertNew<TimeEntry>();
+    kept->setStart(now.addSecs(-3600 * 3).toUTC());
+    kept->setEnd(now.addSecs(-3600 * 2).toUTC());
+    failing.context()->deleteObject(saved.first());
+    failing.context()->processPendingChanges();
+    model.reload();
+
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.uuid(0), saved.last()->uuid());
+    EXPECT_EQ(model.uuid(1), kept->uuid());
+}
+
 } // namespace
