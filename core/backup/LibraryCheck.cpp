@@ -299,13 +299,26 @@ public:
             if (indexes > 1)
                 return false;
         }
+        // The check counts rows in the table's order: "row 3" is the third row, not rowid 3.
+        QHash<QString, QSet<qint64>> positionsByTable;
+        for (auto row = reported.cbegin(); row != reported.cend(); ++row)
+            positionsByTable[row.key().first].insert(row.key().second);
+        QHash<std::pair<QString, qint64>, qint64> rowids;
+        for (auto table = positionsByTable.cbegin(); table != positionsByTable.cend(); ++table) {
+            Statement scan = m_db.prepare(
+                QStringLiteral("SELECT rowid FROM %1 NOT INDEXED").arg(quotedName(table.key())));
+            for (qint64 position = 1; scan.step(); ++position) {
+                if (table.value().contains(position))
+                    rowids.insert({table.key(), position}, scan.int64(0));
+            }
+        }
         QHash<QString, QSet<qint64>> rowsByIndex;
         for (auto row = reported.cbegin(); row != reported.cend(); ++row) {
             // A row that two indexes miss is the row itself changed.
-            if (row.value().size() > 1)
+            if (row.value().size() > 1 || !rowids.contains(row.key()))
                 return false;
             if (!broken.contains(row.value().first()))
-                rowsByIndex[row.value().first()].insert(row.key().second);
+                rowsByIndex[row.value().first()].insert(rowids.value(row.key()));
         }
         for (auto index = rowsByIndex.cbegin(); index != rowsByIndex.cend(); ++index) {
             if (!entriesDamaged(m_tableOf.value(index.key()), index.key(), index.value(), broken))
@@ -338,11 +351,12 @@ private:
         return quoted.join(u", ");
     }
 
-    // Whether, for each of `rows` of `table`, the entries of `index` are what is wrong rather
-    // than the row: none points at the row any more, or each one that does is out of its
-    // place in the index's order, or differs from the row only in columns another index
-    // vouches for. An entry in its place that alone disagrees with its row can't be told from
-    // the row having changed, and is taken as the row having changed.
+    // Whether, for each of `rows` (rowids) of `table`, the entries of `index` are what is wrong
+    // rather than the row: none points at the row any more (unless the row's own key may have
+    // changed, below), or each one that does is out of its place in the index's order, or
+    // differs from the row only in columns another index vouches for. An entry in its place
+    // that alone disagrees with its row can't be told from the row having changed, and is
+    // taken as the row having changed.
     bool entriesDamaged(const QString &table, const QString &index, const QSet<qint64> &rows,
         const QSet<QString> &broken)
     {
@@ -376,6 +390,13 @@ private:
             if (!scanned.step())
                 return false;
             const StoredRow values = storedRow(scanned, columns->size());
+            // No entry points at the row: its entry went or points elsewhere. Or the row's own
+            // key changed, which leaves its entry, with the row's values, pointing at a row
+            // that isn't there; where the key is the record's (other tables refer to it) and
+            // no other index vouches for it, the two can't be told apart.
+            if (!entries.contains(row) && !hasOtherIndex(table, index, broken) && rowidIsKey(table)
+                && pointsAtNoRow(tableName, indexName, conditions, values, row))
+                return false;
             for (const StoredRow &entry : entries.value(row)) {
                 bool othersVouch = true;
                 for (qsizetype i = 0; i < columns->size(); ++i) {
@@ -398,6 +419,53 @@ private:
             }
         }
         return true;
+    }
+
+    bool hasOtherIndex(const QString &table, const QString &index, const QSet<QString> &broken)
+    {
+        for (auto other = m_tableOf.cbegin(); other != m_tableOf.cend(); ++other) {
+            if (other.value() == table && other.key() != index && !broken.contains(other.key()))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether the table's rowid is its INTEGER PRIMARY KEY, which other rows refer to.
+    bool rowidIsKey(const QString &table)
+    {
+        Statement info
+            = m_db.prepare(QStringLiteral("SELECT COUNT(*), MAX(upper(type) = 'INTEGER') FROM "
+                                          "pragma_table_info(?1) WHERE pk > 0"));
+        info.bindText(1, table);
+        return info.step() && info.int64(0) == 1 && info.int64(1) == 1;
+    }
+
+    // Whether an entry of the index with `values` points at a rowid other than `row` that no
+    // row of the table has.
+    bool pointsAtNoRow(const QString &tableName, const QString &indexName,
+        const QStringList &conditions, const StoredRow &values, qint64 row)
+    {
+        QList<qint64> pointed;
+        {
+            Statement seek
+                = m_db.prepare(QStringLiteral("SELECT rowid FROM %1 INDEXED BY %2 WHERE %3")
+                                   .arg(tableName, indexName, conditions.join(u" AND ")));
+            for (qsizetype i = 0; i < values.size(); ++i)
+                bindStored(seek, int(i + 1), values.at(i));
+            while (seek.step())
+                pointed.append(seek.int64(0));
+        }
+        for (const qint64 rowid : std::as_const(pointed)) {
+            if (rowid == row)
+                continue;
+            Statement exists = m_db.prepare(
+                QStringLiteral("SELECT COUNT(*) FROM %1 NOT INDEXED WHERE rowid = ?1")
+                    .arg(tableName));
+            exists.bindInteger(1, rowid);
+            if (exists.step() && exists.int64(0) == 0)
+                return true;
+        }
+        return false;
     }
 
     // The columns of `table`'s indexes other than `index` whose trees are whole: a row that

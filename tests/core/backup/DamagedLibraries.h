@@ -177,14 +177,22 @@ inline const Damage kDamages[] = {
 inline constexpr int kClients = 1200;
 
 // A small library of clients, their invoices and the invoices' lines, closed again, so that
-// every page is in the main file; returns its file. Invoice n (from 1) is "INV-<n>" of client
-// n % 6 in EUR, with lines 2n - 1 and 2n.
+// every page is in the main file; returns its file. Client n (from 0) has key n + 2; invoice n
+// (from 1), key n + 1, is "INV-<200 + n>" of client n % 6 in EUR, with lines of keys 2n + 1 and
+// 2n + 2. The first client, invoice and lines were deleted: a row's key isn't its place.
 inline QString makeInvoiceLibrary(const QString &folder)
 {
     {
         Store store(
             DataModel::model(), Store::Location::directory(folder), BackupTesting::quietStore());
         Context *const context = store.viewContext();
+        const QList<Record *> gone {context->insertNewObject("Client"),
+            context->insertNewObject("Document"), context->insertNewObject("LineItem"),
+            context->insertNewObject("LineItem")};
+        store.save();
+        for (Record *record : gone)
+            context->deleteObject(record);
+        store.save();
         QList<Record *> clients;
         for (int i = 0; i < 6; ++i) {
             Record *client = context->insertNewObject("Client");
@@ -244,8 +252,9 @@ inline qint64 serialInteger(const QByteArray &bytes, qsizetype at, quint64 type)
 }
 
 // Where the value in `column` of `rowid`'s record starts in the file: in a page of the table
-// `tree`, or, when `tree` is an index, of the entry pointing at `rowid` (`column` counts its
-// key columns, then the rowid). -1 when there is none or the value has no bytes of its own.
+// `tree` (-1 for the cell's rowid), or, when `tree` is an index, of the entry pointing at
+// `rowid` (`column` counts its key columns, then the rowid). -1 when there is none or the
+// value has no bytes of its own.
 inline qsizetype valueOffset(const QString &library, const QString &tree, qint64 rowid, int column)
 {
     const qint64 pageSize = StoreFiles::integerBeside(library, "PRAGMA page_size");
@@ -265,6 +274,7 @@ inline qsizetype valueOffset(const QString &library, const QString &tree, qint64
             if (type == 0x02)
                 at += 4;
             (void)readVarint(bytes, at);
+            const qsizetype rowidAt = at;
             const qint64 cellRowid = type == 0x0d ? qint64(readVarint(bytes, at)) : -1;
             const qsizetype record = at;
             const qsizetype headerSize = qsizetype(readVarint(bytes, at));
@@ -280,17 +290,24 @@ inline qsizetype valueOffset(const QString &library, const QString &tree, qint64
             const bool matches = type == 0x0d
                 ? cellRowid == rowid
                 : !types.isEmpty() && serialInteger(bytes, offsets.last(), types.last()) == rowid;
-            if (matches && column < types.size() && serialSize(types.at(column)) > 0)
+            if (matches && column < 0 && type == 0x0d)
+                return rowidAt;
+            if (matches && column >= 0 && column < types.size() && serialSize(types.at(column)) > 0)
                 return offsets.at(column);
         }
     }
     return -1;
 }
 
-// The position of `name` in the records of `tree`: a table's column, or an index's key column
-// ("rowid" after them).
+// The position of `name` in the records of `tree`: a table's column ("rowid" -1, the cell's
+// own key), or an index's key column ("rowid" after them).
 inline int columnPosition(const QString &library, const QString &tree, const QString &name)
 {
+    const QByteArray isTable
+        = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '" + tree.toUtf8()
+        + "'";
+    if (name == u"rowid" && StoreFiles::integerBeside(library, isTable.constData()) == 1)
+        return -1;
     const QByteArray query = "SELECT cid FROM pragma_table_info('" + tree.toUtf8()
         + "') WHERE name = '" + name.toUtf8() + "' UNION ALL SELECT seqno FROM pragma_index_info('"
         + tree.toUtf8() + "') WHERE name = '" + name.toUtf8()
@@ -329,19 +346,20 @@ inline void flip(const QString &library, const Flip &flip)
 inline const Flip kFlips[] = {
     {"the rowid of the store identifier's entry", "sqlite_autoindex_Meta_1", 3, "rowid", 0, 0x04,
         true},
-    {"the rowid of a client's uuid entry", "Client_uuid", 4, "rowid", 0, 0x01, true},
-    {"an invoice number's first letter in its index", "Document_reads_3", 9, "number", 0, 0x20,
+    {"the rowid of a client's uuid entry", "Client_uuid", 5, "rowid", 0, 0x01, true},
+    {"an invoice number's first letter in its index", "Document_reads_3", 10, "number", 0, 0x20,
         true},
-    {"a line's invoice in its index, out of order", "LineItem_document_pk", 13, "document_pk", 0,
+    {"a line's invoice in its index, out of order", "LineItem_document_pk", 15, "document_pk", 0,
         0x40, true},
-    {"an invoice's client in the index of amounts by status", "Document_reads_1", 4, "client_pk", 0,
-        0x01, true},
-    {"an invoice's client, to another client", "Document", 4, "client_pk", 0, 0x01, false},
-    {"an invoice's currency, EUR to EUB", "Document", 8, "currencyCode", 2, 0x10, false},
-    {"an invoice's number, to another invoice's", "Document", 9, "number", 6, 0x08, false},
-    {"a line's invoice", "LineItem", 13, "document_pk", 0, 0x01, false},
+    {"an invoice's client in the index of amounts by status", "Document_reads_1", 5,
+        "client_pk", 0, 0x01, true},
+    {"an invoice's client, to another client", "Document", 5, "client_pk", 0, 0x01, false},
+    {"an invoice's currency, EUR to EUB", "Document", 9, "currencyCode", 2, 0x10, false},
+    {"an invoice's number, to another invoice's", "Document", 10, "number", 6, 0x08, false},
+    {"a line's invoice", "LineItem", 15, "document_pk", 0, 0x01, false},
     {"a line's uuid", "LineItem", 20, "uuid", 3, 0x02, false},
     {"a client's uuid", "Client", 3, "uuid", 7, 0x10, false},
+    {"the key of the last client, past the others", "Client", 7, "rowid", 0, 0x08, false},
 };
 
 } // namespace DamagedLibraries
