@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -17,12 +18,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 namespace {
 
 StoreError notWritten(int code)
 {
     return StoreError(QStringLiteral("The library could not be written to the disk (%1).")
                           .arg(QString::fromLocal8Bit(std::strerror(code))));
+}
+
+constexpr quint64 everyCommit = std::numeric_limits<quint64>::max();
+
+// The failures of a checkpoint that may have cost the log pages it had not synced yet.
+bool isWriteFailure(const StoreError &error)
+{
+    const int code = error.sqliteCode() & 0xff;
+    return code == SQLITE_IOERR || code == SQLITE_FULL;
 }
 
 QFuture<void> finished(const std::exception_ptr &error)
@@ -71,6 +83,8 @@ LogSync::LogSync(QString databaseFile, SyncFile sync, int checkpointPages)
     , m_logFile(m_databaseFile + QStringLiteral("-wal"))
     , m_sync(sync ? std::move(sync) : dataSync())
     , m_checkpointPages(std::max(checkpointPages, 1))
+    , m_leftOver(QFileInfo(m_logFile).size() > 0)
+    , m_repairWanted(m_leftOver)
     , m_thread([this] { run(); })
 { }
 
@@ -102,7 +116,7 @@ quint64 LogSync::lastCommit() const
 QFuture<void> LogSync::durable(quint64 commit)
 {
     std::lock_guard lock(m_mutex);
-    if (commit <= m_synced || m_closed)
+    if (commit <= m_synced || m_closed || m_brokenBy)
         return finished(failureOf(commit));
     Waiter waiter {commit, QPromise<void>()};
     waiter.promise.start();
@@ -111,20 +125,44 @@ QFuture<void> LogSync::durable(quint64 commit)
     return future;
 }
 
-void LogSync::close()
+void LogSync::requireWhole()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_brokenBy)
+        return;
+    m_repairWanted = true;
+    m_wake.notify_one();
+    throw StoreError(QStringLiteral("The disk failed a write of the library, so changes are not "
+                                    "saved until the library is on the disk in full again."),
+        SQLITE_IOERR);
+}
+
+bool LogSync::close()
 {
     std::unique_lock lock(m_mutex);
     if (m_closed)
-        return;
+        return isWhole();
     m_stopping = true;
     m_closed = true;
     m_wake.notify_one();
     // Synced here rather than after the thread's work in hand: that may be a long checkpoint,
     // and the sync covers every commit either way.
-    if (m_committed > m_synced || !m_waiters.empty())
+    if (isWhole() && (m_committed > m_synced || !m_waiters.empty()))
         syncThrough(m_committed, lock);
     lock.unlock();
     m_thread.join();
+    lock.lock();
+    if (!isWhole()) {
+        std::unique_ptr<Database> connection;
+        makeWhole(connection, lock);
+        lock.unlock();
+        connection.reset();
+        lock.lock();
+    }
+    if (isWhole() && (m_committed > m_synced || !m_waiters.empty()))
+        syncThrough(m_committed, lock);
+    // What is left was answered as failed when the log broke.
+    return isWhole();
 }
 
 void LogSync::run()
@@ -132,12 +170,18 @@ void LogSync::run()
     std::unique_ptr<Database> connection;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || m_committed > m_synced; });
+        m_wake.wait(lock,
+            [this] { return m_stopping || (isWhole() ? m_committed > m_synced : m_repairWanted); });
         if (m_stopping)
             break;
-        const bool due = m_logPages >= m_checkpointPages;
-        if (due) {
+        if (!isWhole()) {
+            m_repairWanted = false;
+            makeWhole(connection, lock);
+            continue;
+        }
+        if (m_logPages >= m_checkpointPages) {
             lock.unlock();
+            std::exception_ptr failed;
             try {
                 if (!connection)
                     connection
@@ -146,11 +190,19 @@ void LogSync::run()
                 Statement checkpoint
                     = connection->prepare(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
                 checkpoint.run();
-            } catch (const StoreError &) {
-                // The log stays longer; the next commit past the mark tries again.
+            } catch (const StoreError &error) {
                 connection.reset();
+                // A failed write or sync of the checkpoint (its sync of the log comes first)
+                // counts as a failed sync of the log; otherwise the log stays longer and the
+                // next commit past the mark tries again.
+                if (isWriteFailure(error))
+                    failed = std::current_exception();
             }
             lock.lock();
+            if (failed) {
+                fail(failed, lock);
+                continue;
+            }
         }
         syncThrough(m_committed, lock);
     }
@@ -169,14 +221,24 @@ void LogSync::syncThrough(quint64 through, std::unique_lock<std::mutex> &lock)
         error = std::current_exception();
     }
     lock.lock();
-    if (error)
-        m_failures.append({m_synced + 1, through, error});
+    if (error) {
+        fail(error, lock);
+        return;
+    }
+    // A checkpoint that failed meanwhile answered every commit not synced before it.
+    if (m_brokenBy)
+        return;
     m_synced = std::max(m_synced, through);
     // Every waiter left once closed: nothing is committed any more.
-    const quint64 covered = m_closed ? std::numeric_limits<quint64>::max() : through;
+    answer(m_closed ? everyCommit : through, nullptr, lock);
+}
+
+void LogSync::answer(
+    quint64 through, const std::exception_ptr &error, std::unique_lock<std::mutex> &lock)
+{
     std::vector<Waiter> answered;
     for (auto it = m_waiters.begin(); it != m_waiters.end();) {
-        if (it->commit <= covered) {
+        if (it->commit <= through) {
             answered.push_back(std::move(*it));
             it = m_waiters.erase(it);
         } else {
@@ -191,6 +253,87 @@ void LogSync::syncThrough(quint64 through, std::unique_lock<std::mutex> &lock)
         waiter.promise.finish();
     }
     lock.lock();
+}
+
+void LogSync::fail(const std::exception_ptr &error, std::unique_lock<std::mutex> &lock)
+{
+    if (!m_brokenBy) {
+        // Open-ended until the log is whole again: commits meanwhile land behind the hole.
+        m_failures.append({m_synced + 1, everyCommit, error});
+        m_brokenBy = error;
+    }
+    m_leftOver = false;
+    m_synced = std::max(m_synced, m_committed);
+    // Tried at once: a disk that failed one write may well take the next.
+    m_repairWanted = true;
+    answer(everyCommit, error, lock);
+}
+
+bool LogSync::makeWhole(std::unique_ptr<Database> &connection, std::unique_lock<std::mutex> &lock)
+{
+    // Commits before the rewrite are in the log it writes; those after it append to a log
+    // that is whole.
+    const quint64 before = m_committed;
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+        if (!connection)
+            connection = std::make_unique<Database>(m_databaseFile, Database::OpenMode::readWrite);
+        rewriteLog(*connection);
+    } catch (const StoreError &) {
+        error = std::current_exception();
+        connection.reset();
+    }
+    lock.lock();
+    if (error) {
+        // A refused save asks again.
+        const bool wanted = m_repairWanted;
+        fail(m_brokenBy ? m_brokenBy : error, lock);
+        m_repairWanted = wanted;
+        return false;
+    }
+    if (m_brokenBy) {
+        // The commits up to now stay failed, though the rewrite may have saved them: an answer
+        // once given never changes.
+        m_failures.last().last = m_committed;
+        m_synced = std::max(m_synced, m_committed);
+        m_brokenBy = nullptr;
+        return true;
+    }
+    m_leftOver = false;
+    m_synced = std::max(m_synced, before);
+    answer(before, nullptr, lock);
+    return true;
+}
+
+void LogSync::rewriteLog(Database &connection) const
+{
+    // The write lock: no commit appends to the log while it is written again.
+    connection.execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    const WriteTransaction locked(connection);
+    sqlite3_file *log = nullptr;
+    if (sqlite3_file_control(
+            connection.handle(), "main", SQLITE_FCNTL_JOURNAL_POINTER, static_cast<void *>(&log))
+            != SQLITE_OK
+        || !log || !log->pMethods)
+        throw StoreError(QStringLiteral("The library's log could not be opened."), SQLITE_IOERR);
+    const auto check = [](int code) {
+        if (code != SQLITE_OK)
+            throw notWritten(EIO);
+    };
+    sqlite3_int64 size = 0;
+    check(log->pMethods->xFileSize(log, &size));
+    // What the system holds of each page, its own write-back failed or not, is written anew,
+    // so that the sync takes every page to the disk. SQLite's own file system writes at most
+    // 128 KiB at a time.
+    constexpr int blockSize = 64 * 1024;
+    QByteArray block(blockSize, Qt::Uninitialized);
+    for (sqlite3_int64 offset = 0; offset < size; offset += blockSize) {
+        const int length = int(std::min<sqlite3_int64>(blockSize, size - offset));
+        check(log->pMethods->xRead(log, block.data(), length, offset));
+        check(log->pMethods->xWrite(log, block.constData(), length, offset));
+    }
+    m_sync(m_logFile);
 }
 
 std::exception_ptr LogSync::failureOf(quint64 commit) const

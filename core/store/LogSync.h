@@ -8,9 +8,12 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+class Database;
 
 // Makes a store's commits durable on a thread of its own, so that the thread that commits never
 // waits for the disk: its connection commits with synchronous = NORMAL (in WAL mode a crash of
@@ -24,6 +27,16 @@
 // checkpoints: the copy and the sync of the database file would stall it. The checkpoint runs
 // before the commits it follows are reported durable, so that a client waiting for its reply
 // commits again only once the log could start over.
+//
+// A failed sync, of the log or of a checkpoint, leaves a hole in the log on the disk: the
+// system takes a failed write-back as done, so the next sync succeeds without those pages, and
+// after power loss recovery stops at the hole and drops every commit behind it; a checkpoint
+// made past the hole would even be undone in part by that recovery, which damages the file.
+// So from a failed sync on, the log is not whole: no commit is answered durable, no checkpoint
+// is made, and the store refuses writes (requireWhole()) until the log was rewritten in full
+// from what the system holds of it, with the write lock held, and synced. A log left by an
+// earlier session may hold such a hole too: it is rewritten the same way before any commit
+// behind it is answered durable.
 class LogSync
 {
 public:
@@ -48,14 +61,20 @@ public:
     // The number of the last commit; 0 before the first.
     [[nodiscard]] quint64 lastCommit() const;
     // Finishes once the log is synced through commit `commit`, with the StoreError of the
-    // sync that covered it when that one failed. Any thread.
+    // sync that covered it when that one failed, or of the failed sync before it that left
+    // the log not whole. Any thread.
     [[nodiscard]] QFuture<void> durable(quint64 commit);
+    // Throws the StoreError that refuses writes while a failed sync left the log not whole on
+    // the disk, and has the thread try again to make it whole. Any thread.
+    void requireWhole();
 
     // Syncs the log once more on the calling thread when a commit is not synced yet, which
-    // answers everything asked for, and stops the thread after the work in hand. The checkpoint
-    // connection is closed before it returns, so that the store's own connection closes last
-    // and folds the log into the file. Idempotent.
-    void close();
+    // answers everything asked for, and stops the thread after the work in hand; a log that
+    // is not whole gets one more rewrite. The checkpoint connection is closed before it
+    // returns, so that the store's own connection closes last and folds the log into the file.
+    // Answers whether the log is whole on the disk: folding in one that is not would put what
+    // recovery takes from the log over newer pages after power loss. Idempotent.
+    bool close();
 
 private:
     struct Waiter
@@ -71,10 +90,21 @@ private:
     };
 
     void run();
+    [[nodiscard]] bool isWhole() const { return !m_brokenBy && !m_leftOver; }
     // Syncs through `through` and answers the waiters it covers. Called with the lock held;
     // unlocks it while the sync runs.
     void syncThrough(quint64 through, std::unique_lock<std::mutex> &lock);
-    void checkpoint();
+    // Answers the waiters through `through` (every one once closed) with `error`, if any.
+    // Called with the lock held; unlocks it while the promises are kept.
+    void answer(
+        quint64 through, const std::exception_ptr &error, std::unique_lock<std::mutex> &lock);
+    // A sync failed: every commit not yet synced, and every later one until the log is whole
+    // again, fails with `error`. Called with the lock held.
+    void fail(const std::exception_ptr &error, std::unique_lock<std::mutex> &lock);
+    // Rewrites the log through `connection` (opened when there is none) and syncs it; true when
+    // the log is whole from now on. Called with the lock held; unlocks it meanwhile.
+    bool makeWhole(std::unique_ptr<Database> &connection, std::unique_lock<std::mutex> &lock);
+    void rewriteLog(Database &connection) const;
     // The error of the failed sync that covered `commit`, if one did.
     [[nodiscard]] std::exception_ptr failureOf(quint64 commit) const;
 
@@ -91,6 +121,12 @@ private:
     int m_logPages = 0;
     bool m_stopping = false;
     bool m_closed = false;
+    // The failed sync since which the log is not whole on the disk; none while it is.
+    std::exception_ptr m_brokenBy;
+    // A log with content was there at the start: its commits are not known whole on the disk.
+    bool m_leftOver = false;
+    // The thread is to try to make the log whole.
+    bool m_repairWanted = false;
     std::vector<Waiter> m_waiters;
     // Kept until the store closes: a sync fails seldom, and a caller may ask late.
     QList<Failure> m_failures;

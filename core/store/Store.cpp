@@ -102,11 +102,11 @@ Store::~Store()
     Q_ASSERT_X(m_roots.isEmpty(), "Store", "contexts must go before their store");
     // Every commit is synced before the connection closes; as the last one open it folds the
     // log into the file, with a sync of its own. A file known to be damaged takes nothing
-    // more: the log stays beside it as it is.
-    if (refusesWrites())
+    // more: the log stays beside it as it is. Nor is a log folded in that a failed sync left
+    // not whole: after power loss recovery would put its older pages over the newer ones.
+    const bool logWhole = !m_logSync || m_logSync->close();
+    if (refusesWrites() || !logWhole)
         sqlite3_db_config(m_database->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if (m_logSync)
-        m_logSync->close();
     m_database.reset();
 }
 
@@ -431,6 +431,8 @@ void Store::refuseWritesIfDamaged() const
 {
     if (refusesWrites())
         throw StoreError::damaged(filePath());
+    if (m_logSync)
+        m_logSync->requireWhole();
 }
 
 bool Store::refusesWrites() const

@@ -80,6 +80,8 @@ struct StoreOptions
 //
 // A commit returns before it is on the disk: the store's sync thread (LogSync) syncs the log
 // right after it, and what tells the outside that a change is saved awaits durable() first.
+// After a failed sync no commit is durable and every save fails, with its own error, until the
+// log was written to the disk in full again.
 // Closing the store waits for that thread and syncs the log itself.
 //
 // Everything runs on the thread that made the store. Failures throw StoreError.
@@ -154,7 +156,8 @@ public:
     // always for a store in memory or a reader).
     [[nodiscard]] quint64 lastCommit() const;
     // Finishes once commit `commit` is on the disk, with the StoreError of the sync that
-    // covered it when that one failed; at once in memory. The main thread goes on meanwhile.
+    // covered it when that one failed, or of the failed sync before it that left the log not
+    // whole; at once in memory. The main thread goes on meanwhile.
     [[nodiscard]] QFuture<void> durable(quint64 commit) const;
 
     // How many statements the store was asked to run so far: what tests count to see that
@@ -216,7 +219,8 @@ private:
     void checkOpened(const QString &file, bool wholeFile);
     void readIdentity(const QString &file);
     void validateSchema();
-    // For contexts: throws before a write when the file showed damage.
+    // For contexts: throws before a write when the file showed damage, or while a failed sync
+    // left the log not whole on the disk (LogSync::requireWhole()).
     void refuseWritesIfDamaged() const;
     void checkForRemoteChange();
     void notifyPeers();

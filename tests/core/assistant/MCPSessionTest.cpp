@@ -464,10 +464,14 @@ protected:
     }
 
     // Asks for a new client; the reply's result, once it comes, lands in `out`.
-    static QCoro::Task<> createClient(MCPSession &session, std::optional<JSON> &out)
+    static QCoro::Task<> createClient(
+        MCPSession &session, std::optional<JSON> &out, QString name = QStringLiteral("Ada Lovelace"))
     {
         const std::optional<JSON> reply = co_await session.handle(sessionJSON(
-            R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_client","arguments":{"name":"Ada Lovelace"}}})"));
+            QStringLiteral(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_client","arguments":{"name":"%1"}}})")
+                .arg(name)
+                .toUtf8()
+                .constData()));
         out = reply ? (*reply)[QStringLiteral("result")] : std::nullopt;
     }
 
@@ -510,4 +514,23 @@ TEST_F(MCPSessionSyncTest, a_failed_sync_is_answered_and_logged_as_a_failed_save
     EXPECT_EQ(reply->encoded(),
         R"({"content":[{"text":"That didn't work: The disk is gone.","type":"text"}],"isError":true})");
     EXPECT_EQ(told, QList<ToolResult>({failed}));
+}
+
+TEST_F(MCPSessionSyncTest, a_saving_call_after_a_failed_sync_is_told_it_did_not_work)
+{
+    gate.failWith(QStringLiteral("The disk is gone."));
+    std::optional<JSON> first;
+    QCoro::waitFor(createClient(session, first));
+    // The rewrite of the log tried at once fails as well; then the disk takes writes again.
+    ASSERT_TRUE(gate.waitForSyncs(2));
+    gate.failWith(std::nullopt);
+    std::optional<JSON> second;
+
+    QCoro::waitFor(createClient(session, second, QStringLiteral("Grace Hopper")));
+
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->encoded(),
+        R"({"content":[{"text":"That didn't work: The disk failed a write of the library, so changes are not saved until the library is on the disk in full again.","type":"text"}],"isError":true})");
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[1].isError);
 }

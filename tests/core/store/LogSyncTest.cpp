@@ -21,11 +21,11 @@ namespace {
 class LogSyncTest : public ::testing::Test
 {
 protected:
-    [[nodiscard]] Store::Options options(int checkpointPages = 1000)
+    [[nodiscard]] Store::Options options(int checkpointPages = 1000, SyncGate *through = nullptr)
     {
         Store::Options options;
         options.remoteChangePollIntervalMs = 0;
-        options.syncLog = gate.seam();
+        options.syncLog = (through ? through : &gate)->seam();
         options.checkpointPages = checkpointPages;
         return options;
     }
@@ -72,7 +72,8 @@ TEST_F(LogSyncTest, a_commit_is_on_the_disk_only_once_a_sync_after_it_finished)
     EXPECT_TRUE(store.durable(commit).isFinished());
 }
 
-TEST_F(LogSyncTest, a_failed_sync_fails_the_commits_it_covered_and_no_later_one)
+TEST_F(LogSyncTest,
+    after_a_failed_sync_saves_are_refused_and_nothing_is_durable_until_the_log_is_rewritten)
 {
     Store store(TestModel::model(), Store::Location::directory(temporary.path()), options());
     gate.failWith(QStringLiteral("The disk is gone."));
@@ -80,11 +81,42 @@ TEST_F(LogSyncTest, a_failed_sync_fails_the_commits_it_covered_and_no_later_one)
     const quint64 lost = saveClient(store, "Ada");
 
     EXPECT_EQ(failure(store.durable(lost)), u"The disk is gone.");
+    // The rewrite tried at once fails as well.
+    ASSERT_TRUE(gate.waitForSyncs(2));
     gate.failWith(std::nullopt);
-    const quint64 kept = saveClient(store, "Grace");
+    try {
+        saveClient(store, "Grace");
+        ADD_FAILURE() << "a save went into a log that is not whole";
+    } catch (const StoreError &error) {
+        EXPECT_EQ(error.message(),
+            u"The disk failed a write of the library, so changes are not saved until the "
+            u"library is on the disk in full again.");
+    }
+    // The refused save had the log rewritten; a later one goes through.
+    ASSERT_TRUE(SyncGate::saveOnceWhole(store));
+    const quint64 kept = store.lastCommit();
+    ASSERT_GT(kept, lost);
     EXPECT_EQ(failure(store.durable(kept)), std::nullopt);
-    // Asked again, the lost commit is still not reported as saved.
     EXPECT_EQ(failure(store.durable(lost)), u"The disk is gone.");
+}
+
+TEST_F(LogSyncTest, a_log_that_is_not_whole_is_not_folded_in_and_is_rewritten_at_the_next_opening)
+{
+    gate.failWith(QStringLiteral("The disk is gone."));
+    {
+        Store store(TestModel::model(), Store::Location::directory(temporary.path()), options());
+        EXPECT_EQ(failure(store.durable(saveClient(store, "Ada"))), u"The disk is gone.");
+    }
+    // Not folded into the file: the log on the disk may lack pages the file would then hold.
+    EXPECT_GT(QFileInfo(log()).size(), 0);
+
+    SyncGate reopened;
+    Store store(
+        TestModel::model(), Store::Location::directory(temporary.path()), options(1000, &reopened));
+    // Before any commit, the log left over is rewritten and synced.
+    EXPECT_TRUE(reopened.waitForSyncs(1));
+    EXPECT_EQ(failure(store.durable(saveClient(store, "Grace"))), std::nullopt);
+    EXPECT_EQ(StoreFiles::integerBeside(file(), "SELECT COUNT(*) FROM Sample"), 2);
 }
 
 TEST_F(LogSyncTest, closing_syncs_every_commit_while_another_connection_keeps_the_log)

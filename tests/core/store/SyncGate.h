@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/Store.h"
 #include "core/store/StoreError.h"
 
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 // Stands in for the sync of a store's log (StoreOptions::syncLog): it notes the log's size as
 // it begins, waits while the gate is held (until released, or until a further sync begins
@@ -43,6 +45,23 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_failure = std::move(message);
+    }
+
+    // Saves the store's main context once a failed sync's log is whole on the disk again: saves
+    // are refused until then, and each refused one has the log rewritten. Whether one went
+    // through within the bound.
+    [[nodiscard]] static bool saveOnceWhole(Store &store)
+    {
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             std::chrono::steady_clock::now() < end;) {
+            try {
+                store.save();
+                return true;
+            } catch (const StoreError &) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return false;
     }
 
     // Whether `count` syncs had begun within the bound.

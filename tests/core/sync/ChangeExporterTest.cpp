@@ -309,10 +309,11 @@ TEST_F(ChangeExporterTest, writes_no_file_before_its_records_are_on_the_disk)
     }
     EXPECT_EQ(written, QStringList()) << "a file went out for records the disk refused";
 
-    // The failed commit stays failed; the next one, once on the disk, takes the file out.
+    // The failed commit stays failed; the next one, once on the disk after the log was made
+    // whole again, takes the file out.
     gate.failWith(std::nullopt);
     store->viewContext()->insertNewObject(u"Client");
-    store->save();
+    ASSERT_TRUE(SyncGate::saveOnceWhole(*store));
     const ChangeExporter::Result again = exportFrom(*store);
     expectEachRecordOnce(again.device, 2);
 }

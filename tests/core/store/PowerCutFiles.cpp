@@ -1,0 +1,388 @@
+#include "tests/core/store/PowerCutFiles.h"
+
+#include "core/store/StoreError.h"
+
+#include <QFile>
+
+#include <cstring>
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr qint64 pageSize = 4096;
+
+} // namespace
+
+struct PowerCutFiles::File
+{
+    QByteArray live;
+    bool exists = false;
+    // Pages written since the last sync.
+    QSet<qint64> dirty;
+    // What syncs took of the file under the name now.
+    QByteArray synced;
+    // The name of the file now is on the disk.
+    bool named = false;
+    // What the name held on the disk before the file now was made, while its own name isn't.
+    std::optional<QByteArray> before;
+
+    [[nodiscard]] std::optional<QByteArray> onDisk() const
+    {
+        return named ? std::optional(synced) : before;
+    }
+};
+
+// An open file: the model's part, then the wrapped file system's.
+struct PowerCutHandle
+{
+    sqlite3_file base;
+    PowerCutFiles *files;
+    PowerCutFiles::File *file;
+    // A log this opening made: its first sync syncs the folder too.
+    bool made;
+
+    sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
+};
+
+struct PowerCutFiles::Methods
+{
+    static PowerCutHandle *handle(sqlite3_file *file)
+    {
+        return reinterpret_cast<PowerCutHandle *>(file);
+    }
+    static sqlite3_file *real(sqlite3_file *file) { return handle(file)->real(); }
+    static PowerCutFiles &model(sqlite3_vfs *vfs)
+    {
+        return *static_cast<PowerCutFiles *>(vfs->pAppData);
+    }
+
+    static int close(sqlite3_file *file)
+    {
+        sqlite3_file *wrapped = real(file);
+        return wrapped->pMethods ? wrapped->pMethods->xClose(wrapped) : SQLITE_OK;
+    }
+    static int read(sqlite3_file *file, void *data, int amount, sqlite3_int64 offset)
+    {
+        return real(file)->pMethods->xRead(real(file), data, amount, offset);
+    }
+    static int write(sqlite3_file *file, const void *data, int amount, sqlite3_int64 offset)
+    {
+        if (PowerCutFiles::File *modelled = handle(file)->file) {
+            PowerCutFiles &files = *handle(file)->files;
+            const std::lock_guard lock(files.m_mutex);
+            files.operate();
+            if (modelled->live.size() < offset + amount)
+                modelled->live.resize(offset + amount, '\0');
+            std::memcpy(modelled->live.data() + offset, data, size_t(amount));
+            for (qint64 page = offset / pageSize; page <= (offset + amount - 1) / pageSize; ++page)
+                modelled->dirty.insert(page);
+        }
+        return real(file)->pMethods->xWrite(real(file), data, amount, offset);
+    }
+    static int truncate(sqlite3_file *file, sqlite3_int64 size)
+    {
+        if (PowerCutFiles::File *modelled = handle(file)->file) {
+            PowerCutFiles &files = *handle(file)->files;
+            const std::lock_guard lock(files.m_mutex);
+            files.operate();
+            modelled->live.resize(size, '\0');
+        }
+        return real(file)->pMethods->xTruncate(real(file), size);
+    }
+    static int sync(sqlite3_file *file, int)
+    {
+        PowerCutHandle *open = handle(file);
+        if (!open->file)
+            return SQLITE_OK;
+        PowerCutFiles &files = *open->files;
+        const std::lock_guard lock(files.m_mutex);
+        files.operate();
+        if (!files.sync(*open->file, open->made, files.m_fileSyncs, files.m_failingFileSync))
+            return SQLITE_IOERR_FSYNC;
+        open->made = false;
+        return SQLITE_OK;
+    }
+    static int fileSize(sqlite3_file *file, sqlite3_int64 *size)
+    {
+        return real(file)->pMethods->xFileSize(real(file), size);
+    }
+    static int lock(sqlite3_file *file, int level)
+    {
+        return real(file)->pMethods->xLock(real(file), level);
+    }
+    static int unlock(sqlite3_file *file, int level)
+    {
+        return real(file)->pMethods->xUnlock(real(file), level);
+    }
+    static int checkReservedLock(sqlite3_file *file, int *out)
+    {
+        return real(file)->pMethods->xCheckReservedLock(real(file), out);
+    }
+    static int fileControl(sqlite3_file *file, int operation, void *argument)
+    {
+        return real(file)->pMethods->xFileControl(real(file), operation, argument);
+    }
+    static int sectorSize(sqlite3_file *file)
+    {
+        return real(file)->pMethods->xSectorSize(real(file));
+    }
+    static int deviceCharacteristics(sqlite3_file *file)
+    {
+        return real(file)->pMethods->xDeviceCharacteristics(real(file));
+    }
+    static int shmMap(sqlite3_file *file, int region, int size, int extend, void volatile **out)
+    {
+        return real(file)->pMethods->xShmMap(real(file), region, size, extend, out);
+    }
+    static int shmLock(sqlite3_file *file, int offset, int count, int flags)
+    {
+        return real(file)->pMethods->xShmLock(real(file), offset, count, flags);
+    }
+    static void shmBarrier(sqlite3_file *file) { real(file)->pMethods->xShmBarrier(real(file)); }
+    static int shmUnmap(sqlite3_file *file, int remove)
+    {
+        return real(file)->pMethods->xShmUnmap(real(file), remove);
+    }
+    static int fetch(sqlite3_file *file, sqlite3_int64 offset, int amount, void **out)
+    {
+        return real(file)->pMethods->xFetch(real(file), offset, amount, out);
+    }
+    static int unfetch(sqlite3_file *file, sqlite3_int64 offset, void *page)
+    {
+        return real(file)->pMethods->xUnfetch(real(file), offset, page);
+    }
+
+    static constexpr sqlite3_io_methods io {3, close, read, write, truncate, sync, fileSize, lock,
+        unlock, checkReservedLock, fileControl, sectorSize, deviceCharacteristics, shmMap, shmLock,
+        shmBarrier, shmUnmap, fetch, unfetch};
+
+    static int open(
+        sqlite3_vfs *vfs, const char *name, sqlite3_file *file, int flags, int *outFlags)
+    {
+        PowerCutFiles &files = model(vfs);
+        PowerCutHandle *opened = handle(file);
+        opened->base.pMethods = nullptr;
+        opened->files = &files;
+        opened->file = nullptr;
+        opened->made = false;
+        const bool modelled = name && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL));
+        PowerCutFiles::File *state = nullptr;
+        if (modelled) {
+            // Met before SQLite makes it, so that a new file is told from one the model found.
+            const std::lock_guard lock(files.m_mutex);
+            state = &files.fileAt(QString::fromUtf8(name));
+        }
+        const int code
+            = files.m_wrapped->xOpen(files.m_wrapped, name, opened->real(), flags, outFlags);
+        if (code != SQLITE_OK)
+            return code;
+        if (state) {
+            const std::lock_guard lock(files.m_mutex);
+            if (!state->exists) {
+                state->exists = true;
+                state->live.clear();
+                state->synced.clear();
+                state->dirty.clear();
+                state->named = false;
+                opened->made = (flags & SQLITE_OPEN_WAL) != 0;
+            }
+            opened->file = state;
+        }
+        opened->base.pMethods = &io;
+        return SQLITE_OK;
+    }
+    static int remove(sqlite3_vfs *vfs, const char *name, int syncFolder)
+    {
+        PowerCutFiles &files = model(vfs);
+        {
+            const std::lock_guard lock(files.m_mutex);
+            if (const auto found = files.m_files.constFind(QString::fromUtf8(name));
+                found != files.m_files.constEnd() && (*found)->exists) {
+                files.operate();
+                PowerCutFiles::File &gone = **found;
+                gone.before = syncFolder ? std::nullopt : gone.onDisk();
+                gone = PowerCutFiles::File {
+                    QByteArray(), false, {}, QByteArray(), false, gone.before};
+            }
+        }
+        return files.m_wrapped->xDelete(files.m_wrapped, name, syncFolder);
+    }
+    static int access(sqlite3_vfs *vfs, const char *name, int flags, int *out)
+    {
+        return model(vfs).m_wrapped->xAccess(model(vfs).m_wrapped, name, flags, out);
+    }
+    static int fullPathname(sqlite3_vfs *vfs, const char *name, int size, char *out)
+    {
+        return model(vfs).m_wrapped->xFullPathname(model(vfs).m_wrapped, name, size, out);
+    }
+    static void *dlOpen(sqlite3_vfs *vfs, const char *name)
+    {
+        return model(vfs).m_wrapped->xDlOpen(model(vfs).m_wrapped, name);
+    }
+    static void dlError(sqlite3_vfs *vfs, int size, char *out)
+    {
+        model(vfs).m_wrapped->xDlError(model(vfs).m_wrapped, size, out);
+    }
+    static void (*dlSym(sqlite3_vfs *vfs, void *library, const char *symbol))(void)
+    {
+        return model(vfs).m_wrapped->xDlSym(model(vfs).m_wrapped, library, symbol);
+    }
+    static void dlClose(sqlite3_vfs *vfs, void *library)
+    {
+        model(vfs).m_wrapped->xDlClose(model(vfs).m_wrapped, library);
+    }
+    static int randomness(sqlite3_vfs *vfs, int size, char *out)
+    {
+        return model(vfs).m_wrapped->xRandomness(model(vfs).m_wrapped, size, out);
+    }
+    static int sleep(sqlite3_vfs *vfs, int microseconds)
+    {
+        return model(vfs).m_wrapped->xSleep(model(vfs).m_wrapped, microseconds);
+    }
+    static int currentTime(sqlite3_vfs *vfs, double *out)
+    {
+        return model(vfs).m_wrapped->xCurrentTime(model(vfs).m_wrapped, out);
+    }
+    static int lastError(sqlite3_vfs *vfs, int size, char *out)
+    {
+        return model(vfs).m_wrapped->xGetLastError(model(vfs).m_wrapped, size, out);
+    }
+    static int currentTimeInt64(sqlite3_vfs *vfs, sqlite3_int64 *out)
+    {
+        return model(vfs).m_wrapped->xCurrentTimeInt64(model(vfs).m_wrapped, out);
+    }
+};
+
+PowerCutFiles::PowerCutFiles()
+    : m_vfs(std::make_unique<sqlite3_vfs>())
+    , m_wrapped(sqlite3_vfs_find(nullptr))
+{
+    *m_vfs = sqlite3_vfs {2, int(sizeof(PowerCutHandle)) + m_wrapped->szOsFile,
+        m_wrapped->mxPathname, nullptr, "powercut", this, Methods::open, Methods::remove,
+        Methods::access, Methods::fullPathname, Methods::dlOpen, Methods::dlError, Methods::dlSym,
+        Methods::dlClose, Methods::randomness, Methods::sleep, Methods::currentTime,
+        Methods::lastError, Methods::currentTimeInt64, nullptr, nullptr, nullptr};
+    sqlite3_vfs_register(m_vfs.get(), 1);
+}
+
+PowerCutFiles::~PowerCutFiles()
+{
+    sqlite3_vfs_unregister(m_vfs.get());
+    sqlite3_vfs_register(m_wrapped, 1);
+}
+
+std::function<void(const QString &)> PowerCutFiles::logSync()
+{
+    return [this](const QString &logFile) {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_files.constFind(logFile);
+        // Like the real one: a log the last connection removed needs nothing.
+        if (found == m_files.constEnd() || !(*found)->exists)
+            return;
+        operate();
+        if (!sync(**found, true, m_logSyncs, m_failingLogSync))
+            throw StoreError(QStringLiteral(
+                "The library could not be written to the disk (Input/output error)."));
+    };
+}
+
+void PowerCutFiles::cutBefore(int operation)
+{
+    const std::lock_guard lock(m_mutex);
+    m_cutBefore = operation;
+}
+
+void PowerCutFiles::cutAfterFault(int operations)
+{
+    const std::lock_guard lock(m_mutex);
+    m_cutAfterFault = operations;
+}
+
+void PowerCutFiles::failLogSync(int count)
+{
+    const std::lock_guard lock(m_mutex);
+    m_failingLogSync = count;
+}
+
+void PowerCutFiles::failFileSync(int count)
+{
+    const std::lock_guard lock(m_mutex);
+    m_failingFileSync = count;
+}
+
+bool PowerCutFiles::isCut() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_cut.has_value();
+}
+
+int PowerCutFiles::operations() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_operations;
+}
+
+QHash<QString, QByteArray> PowerCutFiles::survivors() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_cut ? *m_cut : onDisk();
+}
+
+PowerCutFiles::File &PowerCutFiles::fileAt(const QString &path)
+{
+    std::shared_ptr<File> &file = m_files[path];
+    if (!file) {
+        file = std::make_shared<File>();
+        QFile found(path);
+        if (found.open(QIODevice::ReadOnly)) {
+            file->live = found.readAll();
+            file->synced = file->live;
+            file->exists = true;
+            file->named = true;
+        }
+    }
+    return *file;
+}
+
+bool PowerCutFiles::operate()
+{
+    ++m_operations;
+    if (!m_cut && m_cutBefore > 0 && m_operations >= m_cutBefore)
+        m_cut = onDisk();
+    return !m_cut;
+}
+
+bool PowerCutFiles::sync(File &file, bool folder, int &syncs, int failing)
+{
+    if (++syncs == failing) {
+        file.dirty.clear();
+        if (m_cutAfterFault > 0)
+            m_cutBefore = m_operations + m_cutAfterFault;
+        return false;
+    }
+    file.synced.resize(file.live.size(), '\0');
+    for (const qint64 page : std::as_const(file.dirty)) {
+        const qint64 start = page * pageSize;
+        if (start < file.live.size()) {
+            const qint64 length = std::min(pageSize, file.live.size() - start);
+            std::memcpy(file.synced.data() + start, file.live.constData() + start, size_t(length));
+        }
+    }
+    file.dirty.clear();
+    if (folder) {
+        file.named = true;
+        file.before.reset();
+    }
+    return true;
+}
+
+QHash<QString, QByteArray> PowerCutFiles::onDisk() const
+{
+    QHash<QString, QByteArray> files;
+    for (auto it = m_files.constBegin(); it != m_files.constEnd(); ++it) {
+        if (const std::optional<QByteArray> content = (*it)->onDisk())
+            files.insert(it.key(), *content);
+    }
+    return files;
+}
