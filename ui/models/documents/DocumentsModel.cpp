@@ -74,6 +74,11 @@ DocumentsModel::DocumentsModel(Context *context, Business *business, Navigator *
     connect(m_context, &Context::objectsDidChange, this, &DocumentsModel::dropVanishedDeletion);
     connect(m_context, &Context::objectsDidChange, this, &DocumentsModel::followDeletions);
     connect(m_context, &Context::objectsDidChange, this, &DocumentsModel::followClient);
+    // What the damaged library refused went in after all, once a repair let saves through.
+    connect(m_context, &Context::didSave, this, [this] {
+        if (m_saveFailureIsDamage)
+            setSaveFailure(std::nullopt);
+    });
 }
 
 Business *DocumentsModel::business() const
@@ -115,9 +120,6 @@ void DocumentsModel::setSession(std::unique_ptr<DocumentSession> session)
 
 void DocumentsModel::sessionChangedItsState()
 {
-    // The save the damaged library refused went in after all, once a repair let it through.
-    if (m_saveFailureIsDamage && m_session && !m_session->hasChanges())
-        setSaveFailure(std::nullopt);
     updateUnsavedChanges();
 }
 
