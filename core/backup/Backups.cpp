@@ -5,6 +5,7 @@
 #include "core/store/DataMigration.h"
 #include "core/store/Database.h"
 #include "core/store/FolderLock.h"
+#include "core/store/ValueCoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -207,6 +208,27 @@ QString claim(const QString &zipPath, const QString &into, const QString &base)
     }
 }
 
+// Records per entity of the app's schema in the library file at `path`; a count that fails is 0.
+QMap<QString, qint64> recordsIn(const QString &path)
+{
+    Database library(path, Database::OpenMode::readOnly);
+    QMap<QString, qint64> result;
+    for (const EntityDescription &entity : DataModel::model().entities()) {
+        if (entity.name.isEmpty())
+            continue;
+        qint64 count = 0;
+        try {
+            Statement statement = library.prepare(
+                "SELECT COUNT(*) FROM " + ValueCoding::quoteIdentifier(entity.name));
+            count = statement.step() ? statement.int64(0) : 0;
+        } catch (const StoreError &) {
+            count = 0;
+        }
+        result.insert(entity.name, count);
+    }
+    return result;
+}
+
 } // namespace
 
 namespace Backups {
@@ -292,16 +314,11 @@ QList<BackupFile> list(const QString &folder, const QTimeZone &zone)
     return backups;
 }
 
-QString create(const QString &from, const QString &into, bool automatic, const QString &appVersion,
-    const QMap<QString, qint64> &counts, const QDateTime &now, const QTimeZone &zone,
-    const LibraryFiles::StepHook &step)
-{
-    return create(automatic ? automaticPrefix : manualPrefix, from, into, automatic, appVersion,
-        counts, now, zone, step);
-}
+namespace {
 
-QString create(QStringView prefix, const QString &from, const QString &into, bool automatic,
-    const QString &appVersion, const QMap<QString, qint64> &counts, const QDateTime &now,
+// `counts`: what the description says; null counts the copy.
+QString make(QStringView prefix, const QString &from, const QString &into, bool automatic,
+    const QString &appVersion, const QMap<QString, qint64> *counts, const QDateTime &now,
     const QTimeZone &zone, const LibraryFiles::StepHook &step)
 {
     if (!QDir().mkpath(into)) {
@@ -324,7 +341,7 @@ QString create(QStringView prefix, const QString &from, const QString &into, boo
     info.modelVersion = DataModel::currentVersion;
     info.appVersion = appVersion;
     info.isAutomatic = automatic;
-    info.counts = counts;
+    info.counts = counts ? *counts : recordsIn(copyPath);
     const QString zipPath = scratch.path(u".zip");
     writeArchive(zipPath, copyPath, info.encoded(), now);
     notify(step, u"zipped");
@@ -335,6 +352,31 @@ QString create(QStringView prefix, const QString &from, const QString &into, boo
     LibraryFiles::syncFolder(into);
     notify(step, u"claimed");
     return target;
+}
+
+} // namespace
+
+QString create(const QString &from, const QString &into, bool automatic, const QString &appVersion,
+    const QMap<QString, qint64> &counts, const QDateTime &now, const QTimeZone &zone,
+    const LibraryFiles::StepHook &step)
+{
+    return create(automatic ? automaticPrefix : manualPrefix, from, into, automatic, appVersion,
+        counts, now, zone, step);
+}
+
+QString create(QStringView prefix, const QString &from, const QString &into, bool automatic,
+    const QString &appVersion, const QMap<QString, qint64> &counts, const QDateTime &now,
+    const QTimeZone &zone, const LibraryFiles::StepHook &step)
+{
+    return make(prefix, from, into, automatic, appVersion, &counts, now, zone, step);
+}
+
+QString createCounted(const QString &from, const QString &into, bool automatic,
+    const QString &appVersion, const QDateTime &now, const QTimeZone &zone,
+    const LibraryFiles::StepHook &step)
+{
+    return make(automatic ? automaticPrefix : manualPrefix, from, into, automatic, appVersion,
+        nullptr, now, zone, step);
 }
 
 QMap<QString, qint64> counts(Context &context)

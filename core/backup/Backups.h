@@ -98,6 +98,12 @@ QString create(const QString &from, const QString &into, bool automatic, const Q
     const QMap<QString, qint64> &counts, const QDateTime &now,
     const QTimeZone &zone = SystemZone::current(), const LibraryFiles::StepHook &step = {});
 
+// As create(), the description counting the records of the copy it holds: a library written
+// between a count of its own and the copy would be described other than it is kept.
+QString createCounted(const QString &from, const QString &into, bool automatic,
+    const QString &appVersion, const QDateTime &now, const QTimeZone &zone = SystemZone::current(),
+    const LibraryFiles::StepHook &step = {});
+
 // As create(), named with `prefix` (one of the three above) whatever `automatic` says.
 QString create(QStringView prefix, const QString &from, const QString &into, bool automatic,
     const QString &appVersion, const QMap<QString, qint64> &counts, const QDateTime &now,

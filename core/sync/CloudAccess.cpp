@@ -1,9 +1,10 @@
 #include "core/sync/CloudAccess.h"
 
-#include <QFile>
-#include <QtConcurrent/QtConcurrentRun>
+#include "core/sync/FolderThreads.h"
 
-#include <qcoro/qcorofuture.h>
+#include <QFile>
+#include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 
@@ -21,12 +22,15 @@ bool isEntitled()
 #endif
 }
 
-SyncAvailability check(const std::optional<QString> &folder, bool entitled)
+SyncAvailability check(
+    const std::optional<QString> &folder, bool entitled, const SyncFolder::Access &access)
 {
     if (!entitled)
         return SyncAvailability::notInThisBuild;
     if (!folder || folder->isEmpty())
         return SyncAvailability::noAccount;
+    if (access)
+        access(u"look", *folder);
     const QByteArray path = QFile::encodeName(*folder);
     struct stat status
     {
@@ -47,12 +51,25 @@ SyncAvailability check(const std::optional<QString> &folder, bool entitled)
     return SyncAvailability::available;
 }
 
-QCoro::Task<SyncAvailability> availability(std::optional<QString> folder)
+QCoro::Task<SyncAvailability> availability(
+    std::optional<QString> folder, SyncFolder::Access access, std::chrono::milliseconds timeout)
 {
     const bool entitled = isEntitled();
-    QFuture<SyncAvailability> looked
-        = QtConcurrent::run([folder, entitled] { return check(folder, entitled); });
-    co_return co_await looked;
+    if (!entitled || !folder || folder->isEmpty())
+        co_return check(folder, entitled);
+    // The checks still running, by folder.
+    static QHash<QString, QFuture<SyncAvailability>> running;
+    QFuture<SyncAvailability> looking = running.value(*folder);
+    if (!looking.isValid() || looking.isFinished()) {
+        looking = QtConcurrent::run(&FolderThreads::pool(),
+            [folder, entitled, access] { return check(folder, entitled, access); });
+        running.insert(*folder, looking);
+    }
+    QCoro::Task<std::optional<SyncAvailability>> waiting
+        = FolderThreads::awaitFor(looking, timeout);
+    const std::optional<SyncAvailability> answer = co_await std::move(waiting);
+    running.removeIf([](const auto &check) { return check.value().isFinished(); });
+    co_return answer.value_or(SyncAvailability::temporarilyUnavailable);
 }
 
 } // namespace CloudAccess

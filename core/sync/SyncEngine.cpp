@@ -6,6 +6,7 @@
 #include "core/store/StoreError.h"
 #include "core/store/SyncTables.h"
 #include "core/sync/ChangeExporter.h"
+#include "core/sync/FolderThreads.h"
 #include "core/sync/FolderWatcher.h"
 #include "core/sync/SyncFolder.h"
 #include "core/sync/SyncKeys.h"
@@ -14,15 +15,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QMutex>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorosignal.h>
 
 #include <cerrno>
 
@@ -31,18 +28,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-
-// Workers of their own: a hung mount may hold one for good without starving anything else.
-QThreadPool &folderThreads()
-{
-    static QThreadPool *pool = [] {
-        auto *made = new QThreadPool();
-        made->setMaxThreadCount(4);
-        return made;
-    }();
-    return *pool;
-}
 
 // `work` on a folder thread; nothing when it takes longer than `timeout` (it is left to end
 // by itself). `running` counts it until it ends.
@@ -55,20 +40,9 @@ QCoro::Task<std::optional<T>> offMainThread(std::function<T()> work,
         const auto done = qScopeGuard([&running] { --*running; });
         return work();
     };
-    auto *watcher = new QFutureWatcher<T>();
-    // Ends the wait at the time-out, or at once when the work is done.
-    auto *wait = new QTimer();
-    wait->setSingleShot(true);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, wait, [wait] { wait->start(0); });
-    watcher->setFuture(QtConcurrent::run(&folderThreads(), std::move(counted)));
-    wait->start(timeout);
-    co_await qCoro(wait, &QTimer::timeout);
-    std::optional<T> result;
-    if (watcher->isFinished())
-        result = watcher->result();
-    wait->deleteLater();
-    watcher->deleteLater();
-    co_return result;
+    QCoro::Task<std::optional<T>> waiting = FolderThreads::awaitFor(
+        QtConcurrent::run(&FolderThreads::pool(), std::move(counted)), timeout);
+    co_return co_await std::move(waiting);
 }
 
 SyncError timedOut()

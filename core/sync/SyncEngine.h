@@ -2,6 +2,7 @@
 
 #include "core/store/DelayTimer.h"
 #include "core/sync/ChangeImporter.h"
+#include "core/sync/FolderThreads.h"
 #include "core/sync/SyncFolder.h"
 #include "core/sync/SyncStatusTracker.h"
 
@@ -47,7 +48,7 @@ public:
     static constexpr std::chrono::milliseconds saveDelay {2000};
     static constexpr std::chrono::milliseconds folderDelay {1000};
     static constexpr std::chrono::milliseconds pollInterval {60000};
-    static constexpr std::chrono::milliseconds folderTimeout {10000};
+    static constexpr std::chrono::milliseconds folderTimeout = FolderThreads::timeout;
 
     // The file-system calls of the folder check, replaceable in tests: `status` answers 0 and
     // the path's file-system device for a folder, else an errno (ENOTDIR for something else).

@@ -7,8 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <unistd.h>
 
@@ -65,6 +69,41 @@ TEST(SyncAvailabilityTest, a_look_from_a_worker_follows_the_build)
     QTemporaryDir folder;
     EXPECT_EQ(QCoro::waitFor(CloudAccess::availability(folder.path())),
         CloudAccess::isEntitled() ? SyncAvailability::available : SyncAvailability::notInThisBuild);
+}
+
+// A share that hangs: every look past the time-out finds it unavailable, and while the first
+// look hangs the others wait for it instead of each holding a thread of their own, none of Qt's
+// shared pool. Once it answers, the next look starts afresh.
+TEST(SyncAvailabilityTest, a_hung_folder_is_unavailable_and_held_by_one_look)
+{
+    if (!CloudAccess::isEntitled())
+        GTEST_SKIP() << "This build has no sync.";
+    using namespace std::chrono_literals;
+    QTemporaryDir folder;
+    std::atomic<int> looks = 0;
+    std::atomic<bool> release = false;
+    const SyncFolder::Access hung = [&](QStringView, const QString &) {
+        ++looks;
+        while (!release)
+            QThread::msleep(5);
+    };
+
+    for (int asked = 0; asked < 5; ++asked) {
+        EXPECT_EQ(QCoro::waitFor(CloudAccess::availability(folder.path(), hung, 50ms)),
+            SyncAvailability::temporarilyUnavailable);
+    }
+    EXPECT_EQ(looks, 1);
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+
+    release = true;
+    SyncAvailability answer = SyncAvailability::unknown;
+    for (int asked = 0; asked < 100 && answer != SyncAvailability::available; ++asked)
+        answer = QCoro::waitFor(CloudAccess::availability(folder.path(), hung, 1000ms));
+    EXPECT_EQ(answer, SyncAvailability::available);
+    const int before = looks;
+    EXPECT_EQ(QCoro::waitFor(CloudAccess::availability(folder.path(), hung, 1000ms)),
+        SyncAvailability::available);
+    EXPECT_EQ(looks, before + 1);
 }
 
 TEST(SyncAvailabilityTest, each_problem_has_its_sentence)

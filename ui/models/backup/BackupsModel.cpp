@@ -7,6 +7,7 @@
 #include "core/values/DateText.h"
 #include "core/values/FileWrites.h"
 #include "core/values/Identity.h"
+#include "core/values/OwnPool.h"
 #include "core/values/UserFile.h"
 #include "ui/models/backup/FileManager.h"
 #include "ui/models/reports/FilePanels.h"
@@ -36,6 +37,14 @@ constexpr int importStepRecords = 400;
 // window's context merges its records as it does others', and no sync ("sync"), so that sync
 // sends them on.
 constexpr QStringView importAuthor = u"import";
+
+// Backups and the reads of imports: a folder on a share that hangs holds one of these, and the
+// sync folder's calls none.
+QThreadPool &backupThreads()
+{
+    static QThreadPool *const threads = OwnPool::made(QStringLiteral("Backups"), 4);
+    return *threads;
+}
 
 QString key(QStringView name)
 {
@@ -230,7 +239,6 @@ QCoro::Task<std::optional<QString>> BackupsModel::backUpNow(bool automatic, QDat
 {
     QString from;
     QString into;
-    QMap<QString, qint64> counts;
     try {
         requireStore();
         m_store->save();
@@ -238,7 +246,6 @@ QCoro::Task<std::optional<QString>> BackupsModel::backUpNow(bool automatic, QDat
             co_return std::nullopt;
         from = m_store->filePath();
         into = folder();
-        counts = Backups::counts(*m_store->viewContext());
     } catch (const StoreError &error) {
         fail(tr("Couldn't back up"), error.message());
         co_return std::nullopt;
@@ -249,14 +256,16 @@ QCoro::Task<std::optional<QString>> BackupsModel::backUpNow(bool automatic, QDat
         QString path;
         QString failure;
     };
-    // The copy and the zip take a while for a large library; the window stays live.
-    QFuture<Made> making = QtConcurrent::run([from, into, automatic, version, counts, now]() {
-        try {
-            return Made {Backups::create(from, into, automatic, version, counts, now), {}};
-        } catch (const StoreError &error) {
-            return Made {{}, error.message()};
-        }
-    });
+    // The copy and the zip take a while for a large library; the window stays live. Its
+    // description counts the copy: the library may be written before the copy is made.
+    QFuture<Made> making
+        = QtConcurrent::run(&backupThreads(), [from, into, automatic, version, now]() {
+              try {
+                  return Made {Backups::createCounted(from, into, automatic, version, now), {}};
+              } catch (const StoreError &error) {
+                  return Made {{}, error.message()};
+              }
+          });
     const QPointer<BackupsModel> self(this);
     const Made made = co_await making;
     if (!self)
@@ -401,7 +410,7 @@ QCoro::Task<std::optional<DataArchive::Summary>> BackupsModel::importData(QByteA
     // Parsing an export of a large library takes seconds, and so does reading what the
     // library holds to compare it with: both happen beside the window, the latter through a
     // reader of the file just saved, so that no record of it is made in the window's context.
-    QFuture<Read> reading = QtConcurrent::run([bytes = std::move(bytes)]() {
+    QFuture<Read> reading = QtConcurrent::run(&backupThreads(), [bytes = std::move(bytes)]() {
         try {
             return Read {DataArchive::readArchive(bytes), {}};
         } catch (const StoreError &error) {
@@ -594,7 +603,7 @@ QCoro::Task<> BackupsModel::importFile()
         std::optional<UserFile::Error::Kind> failure;
     };
     // A file on a slow or gone disk mustn't hold the window.
-    QFuture<Read> reading = QtConcurrent::run([path = *path]() {
+    QFuture<Read> reading = QtConcurrent::run(&backupThreads(), [path = *path]() {
         try {
             return Read {UserFile::read(path, DataArchive::maximumImportBytes), std::nullopt};
         } catch (const UserFile::Error &error) {

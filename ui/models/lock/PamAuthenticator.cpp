@@ -1,5 +1,7 @@
 #include "ui/models/lock/PamAuthenticator.h"
 
+#include "core/values/OwnPool.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -19,6 +21,13 @@
 #include <vector>
 
 namespace {
+
+// The password check waits behind nothing else the app runs.
+QThreadPool &passwordThreads()
+{
+    static QThreadPool *const threads = OwnPool::made(QStringLiteral("Password checks"), 2);
+    return *threads;
+}
 
 struct Conversation
 {
@@ -181,7 +190,7 @@ QCoro::Task<AuthenticationResult> PamAuthenticator::authenticate(QByteArray pass
     // of the bytes.
     auto secret = std::make_shared<QByteArray>(std::move(password));
     const PamAuthenticator self = *this;
-    QFuture<AuthenticationResult> check
-        = QtConcurrent::run([self, secret]() { return self.authenticateBlocking(*secret); });
+    QFuture<AuthenticationResult> check = QtConcurrent::run(
+        &passwordThreads(), [self, secret]() { return self.authenticateBlocking(*secret); });
     co_return co_await check;
 }

@@ -4,6 +4,7 @@
 #include "core/model/DataModel.h"
 #include "core/store/Context.h"
 #include "core/store/FetchRequest.h"
+#include "core/store/FolderLock.h"
 #include "core/store/Record.h"
 #include "core/store/Store.h"
 #include "core/sync/RemoteChanges.h"
@@ -11,6 +12,7 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/ui/models/backup/BackupsTesting.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +43,12 @@ QDateTime at(int day, int hour = 9, int minute = 0, int second = 0)
 std::optional<QString> backUp(BackupsModel &model, bool automatic, const QDateTime &now)
 {
     return QCoro::waitFor(model.backUpNow(automatic, now));
+}
+
+QCoro::Task<> backUpInto(BackupsModel &model, std::optional<QString> &made, bool &done)
+{
+    made = co_await model.backUpNow(false, at(1));
+    done = true;
 }
 
 qint64 clients(Library &library)
@@ -198,6 +206,33 @@ TEST(BackupsModel, the_window_stays_live_while_a_large_backup_is_made)
     timer.start(1);
     EXPECT_TRUE(backUp(*library.model, false, at(1)));
     EXPECT_GE(ticks, 3);
+}
+
+// A backup that starts late (another backup into the folder still runs): the library gained a
+// client since Back Up Now, and the description counts what the backup holds.
+TEST(BackupsModel, a_backups_description_counts_the_library_it_holds)
+{
+    Library library;
+    library.store->viewContext()->insertNewObject(u"Client");
+    library.store->save();
+    const QString folder = library.model->folder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto otherBackup = std::make_unique<FolderLock>(folder);
+
+    std::optional<QString> made;
+    bool done = false;
+    (void)backUpInto(*library.model, made, done);
+    library.store->viewContext()->insertNewObject(u"Client");
+    library.store->save();
+    otherBackup.reset();
+    const QDeadlineTimer until(20000);
+    while (!done && !until.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    ASSERT_TRUE(made);
+    const std::optional<BackupInfo> info = Backups::describedInfo(*made);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->counts.value(QStringLiteral("Client")), 2);
 }
 
 TEST(BackupsModel, a_restore_stages_turns_sync_off_and_relaunches_or_says_why_not)

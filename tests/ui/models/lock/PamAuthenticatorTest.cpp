@@ -1,7 +1,6 @@
 #include "ui/models/lock/PamAuthenticator.h"
 
-#include <QFile>
-#include <QTemporaryDir>
+#include "tests/ui/models/lock/PamTesting.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -9,38 +8,13 @@
 
 namespace {
 
+using PamTesting::kChecker;
+using PamTesting::PamConfig;
+
 // Table rows print as their name.
 using ::PrintTo;
 
 using Code = AuthenticationResult::Error::Code;
-
-// A private PAM configuration folder with one service, so that no real password is needed.
-class PamConfig
-{
-public:
-    explicit PamConfig(const QByteArray &authLine)
-    {
-        QFile checker(m_dir.filePath(QStringLiteral("check-password")));
-        checker.open(QIODevice::WriteOnly);
-        // pam_exec hands the password over on standard input, ended by a NUL byte.
-        checker.write("IFS= read -r -d '' password\n[ \"$password\" = secret ]\n");
-        checker.close();
-
-        QByteArray line = authLine;
-        line.replace("CHECKER", QFile::encodeName(checker.fileName()));
-        QFile service(m_dir.filePath(QStringLiteral("quillmoor-test")));
-        service.open(QIODevice::WriteOnly);
-        service.write(line + '\n');
-    }
-
-    [[nodiscard]] PamAuthenticator authenticator() const
-    {
-        return PamAuthenticator(QStringLiteral("quillmoor-test"), m_dir.path());
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 struct Row
 {
@@ -50,10 +24,6 @@ struct Row
     bool succeeds;
     std::optional<Code> code; // of a failure
 };
-
-// pam_exec reports any refusal of its command as a system error; that is a refused password
-// too, whatever the module calls it.
-const QByteArray kChecker = "auth required pam_exec.so expose_authtok quiet /bin/bash CHECKER";
 
 const Row kRows[] = {
     {"permit_accepts_anything", "auth required pam_permit.so", "anything", true, {}},
