@@ -143,8 +143,26 @@ void Store::open(const Options &options)
     const FolderLock lock(directory);
     DataMigration::removeStoreFiles(QDir(directory).filePath(creatingFileName.toString()));
     LibraryFiles::requireRegularFile(file);
-    if (options.upgrade && QFileInfo::exists(file))
-        m_upgradeBackup = options.upgrade(file);
+    // What the owner's repair can mend opens; the rest is refused as it was found.
+    const auto mended = [&options, &file](const StoreError &error) {
+        if (!options.repair || !isCode(error, SQLITE_CORRUPT))
+            return false;
+        try {
+            return options.repair(file);
+        } catch (const StoreError &) {
+            return false;
+        }
+    };
+    if (options.upgrade && QFileInfo::exists(file)) {
+        try {
+            m_upgradeBackup = options.upgrade(file);
+        } catch (const StoreError &error) {
+            // The upgrade reads the library first: damage met there goes to the repair too.
+            if (!mended(error))
+                throw;
+            m_upgradeBackup = options.upgrade(file);
+        }
+    }
     const QFileInfo info(file);
     if (!info.exists() || info.size() == 0)
         createLibrary(file, options.creationStep);
@@ -160,17 +178,8 @@ void Store::open(const Options &options)
     try {
         openChecked(!(options.checkedAhead && options.checkedAhead(file)));
     } catch (const StoreError &error) {
-        if (!options.repair || !isCode(error, SQLITE_CORRUPT))
+        if (!mended(error))
             throw;
-        // What the owner's repair can mend opens; the rest is refused as it was found.
-        bool mended = false;
-        try {
-            mended = options.repair(file);
-        } catch (const StoreError &) {
-            mended = false;
-        }
-        if (!mended)
-            throw error;
         openChecked(true);
     }
     sqlite3_db_config(m_database->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);

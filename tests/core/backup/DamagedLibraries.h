@@ -346,6 +346,8 @@ inline void flip(const QString &library, const Flip &flip)
 inline const Flip kFlips[] = {
     {"the rowid of the store identifier's entry", "sqlite_autoindex_Meta_1", 3, "rowid", 0, 0x04,
         true},
+    {"the rowid of the model version's entry", "sqlite_autoindex_Meta_1", 2, "rowid", 0, 0x04,
+        true},
     {"the rowid of a client's uuid entry", "Client_uuid", 5, "rowid", 0, 0x01, true},
     {"an invoice number's first letter in its index", "Document_reads_3", 10, "number", 0, 0x20,
         true},
