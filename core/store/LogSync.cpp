@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
 #include <limits>
@@ -35,6 +36,57 @@ bool isWriteFailure(const StoreError &error)
 {
     const int code = error.sqliteCode() & 0xff;
     return code == SQLITE_IOERR || code == SQLITE_FULL;
+}
+
+// The frames through the last commit of the log's unbroken chain: a frame counts while it
+// carries the header's salts and the checksum that runs on from the one before.
+int committedFrames(const QByteArray &log)
+{
+    constexpr qsizetype headerSize = 32;
+    constexpr qsizetype frameHeaderSize = 24;
+    const auto *bytes = reinterpret_cast<const uchar *>(log.constData());
+    if (log.size() < headerSize || (qFromBigEndian<quint32>(bytes) & ~1U) != 0x377f0682)
+        return 0;
+    // The magic number's last bit tells the byte order of the checksums' words.
+    const bool bigEndian = (qFromBigEndian<quint32>(bytes) & 1U) != 0;
+    const qsizetype pageSize = qFromBigEndian<quint32>(bytes + 8);
+    if (pageSize < 512 || pageSize > 65536)
+        return 0;
+    quint32 sums[2] = {0, 0};
+    const auto add = [&](const uchar *data, qsizetype length) {
+        for (qsizetype i = 0; i < length; i += 8) {
+            sums[0] += (bigEndian ? qFromBigEndian<quint32>(data + i)
+                                  : qFromLittleEndian<quint32>(data + i))
+                + sums[1];
+            sums[1] += (bigEndian ? qFromBigEndian<quint32>(data + i + 4)
+                                  : qFromLittleEndian<quint32>(data + i + 4))
+                + sums[0];
+        }
+    };
+    const auto sumsAt = [&](const uchar *stored) {
+        return sums[0] == qFromBigEndian<quint32>(stored)
+            && sums[1] == qFromBigEndian<quint32>(stored + 4);
+    };
+    add(bytes, 24);
+    if (!sumsAt(bytes + 24))
+        return 0;
+    int frames = 0;
+    int committed = 0;
+    for (qsizetype offset = headerSize; offset + frameHeaderSize + pageSize <= log.size();
+         offset += frameHeaderSize + pageSize) {
+        const uchar *frame = bytes + offset;
+        if (qFromBigEndian<quint32>(frame) == 0 || std::memcmp(frame + 8, bytes + 16, 8) != 0)
+            break;
+        add(frame, 8);
+        add(frame + frameHeaderSize, pageSize);
+        if (!sumsAt(frame + 16))
+            break;
+        ++frames;
+        // A commit's last frame holds the file's size in pages after it.
+        if (qFromBigEndian<quint32>(frame + 4) != 0)
+            committed = frames;
+    }
+    return committed;
 }
 
 QFuture<void> finished(const std::exception_ptr &error)
@@ -274,12 +326,14 @@ bool LogSync::makeWhole(std::unique_ptr<Database> &connection, std::unique_lock<
     // Commits before the rewrite are in the log it writes; those after it append to a log
     // that is whole.
     const quint64 before = m_committed;
+    // A log left by an earlier session was cut back to its unbroken frames when it was read.
+    const int frames = m_brokenBy ? m_logPages : 0;
     lock.unlock();
     std::exception_ptr error;
     try {
         if (!connection)
             connection = std::make_unique<Database>(m_databaseFile, Database::OpenMode::readWrite);
-        rewriteLog(*connection);
+        rewriteLog(*connection, frames);
     } catch (const StoreError &) {
         error = std::current_exception();
         connection.reset();
@@ -306,7 +360,7 @@ bool LogSync::makeWhole(std::unique_ptr<Database> &connection, std::unique_lock<
     return true;
 }
 
-void LogSync::rewriteLog(Database &connection) const
+void LogSync::rewriteLog(Database &connection, int frames) const
 {
     // The write lock: no commit appends to the log while it is written again.
     connection.execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
@@ -327,13 +381,18 @@ void LogSync::rewriteLog(Database &connection) const
     // so that the sync takes every page to the disk. SQLite's own file system writes at most
     // 128 KiB at a time.
     constexpr int blockSize = 64 * 1024;
-    QByteArray block(blockSize, Qt::Uninitialized);
+    QByteArray content(size, Qt::Uninitialized);
     for (sqlite3_int64 offset = 0; offset < size; offset += blockSize) {
         const int length = int(std::min<sqlite3_int64>(blockSize, size - offset));
-        check(log->pMethods->xRead(log, block.data(), length, offset));
-        check(log->pMethods->xWrite(log, block.constData(), length, offset));
+        char *block = content.data() + offset;
+        check(log->pMethods->xRead(log, block, length, offset));
+        check(log->pMethods->xWrite(log, block, length, offset));
     }
     m_sync(m_logFile);
+    if (committedFrames(content) < frames) {
+        throw StoreError(
+            QStringLiteral("Part of the library's log was lost in a failed write."), SQLITE_IOERR);
+    }
 }
 
 std::exception_ptr LogSync::failureOf(quint64 commit) const

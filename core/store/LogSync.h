@@ -34,7 +34,8 @@ class Database;
 // made past the hole would even be undone in part by that recovery, which damages the file.
 // So from a failed sync on, the log is not whole: no commit is answered durable, no checkpoint
 // is made, and the store refuses writes (requireWhole()) until the log was rewritten in full
-// from what the system holds of it, with the write lock held, and synced. A log left by an
+// from what the system holds of it, with the write lock held, and synced, and what it holds was
+// found whole: the frames' checksums run unbroken through the last commit. A log left by an
 // earlier session may hold such a hole too: it is rewritten the same way before any commit
 // behind it is answered durable.
 class LogSync
@@ -104,7 +105,9 @@ private:
     // Rewrites the log through `connection` (opened when there is none) and syncs it; true when
     // the log is whole from now on. Called with the lock held; unlocks it meanwhile.
     bool makeWhole(std::unique_ptr<Database> &connection, std::unique_lock<std::mutex> &lock);
-    void rewriteLog(Database &connection) const;
+    // Throws StoreError when the log as read back has no unbroken chain of frames through
+    // frame `frames`: pages the system lost with its failed write-back can't be written again.
+    void rewriteLog(Database &connection, int frames) const;
     // The error of the failed sync that covered `commit`, if one did.
     [[nodiscard]] std::exception_ptr failureOf(quint64 commit) const;
 

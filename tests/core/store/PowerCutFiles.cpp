@@ -16,6 +16,7 @@ constexpr qint64 pageSize = 4096;
 
 struct PowerCutFiles::File
 {
+    QString path;
     QByteArray live;
     bool exists = false;
     // Pages written since the last sync.
@@ -203,7 +204,7 @@ struct PowerCutFiles::Methods
                 PowerCutFiles::File &gone = **found;
                 gone.before = syncFolder ? std::nullopt : gone.onDisk();
                 gone = PowerCutFiles::File {
-                    QByteArray(), false, {}, QByteArray(), false, gone.before};
+                    gone.path, QByteArray(), false, {}, QByteArray(), false, gone.before};
             }
         }
         return files.m_wrapped->xDelete(files.m_wrapped, name, syncFolder);
@@ -311,6 +312,12 @@ void PowerCutFiles::failFileSync(int count)
     m_failingFileSync = count;
 }
 
+void PowerCutFiles::forgetDroppedPages()
+{
+    const std::lock_guard lock(m_mutex);
+    m_forgetDropped = true;
+}
+
 bool PowerCutFiles::isCut() const
 {
     const std::lock_guard lock(m_mutex);
@@ -334,6 +341,7 @@ PowerCutFiles::File &PowerCutFiles::fileAt(const QString &path)
     std::shared_ptr<File> &file = m_files[path];
     if (!file) {
         file = std::make_shared<File>();
+        file->path = path;
         QFile found(path);
         if (found.open(QIODevice::ReadOnly)) {
             file->live = found.readAll();
@@ -356,6 +364,22 @@ bool PowerCutFiles::operate()
 bool PowerCutFiles::sync(File &file, bool folder, int &syncs, int failing)
 {
     if (++syncs == failing) {
+        if (m_forgetDropped) {
+            QFile real(file.path);
+            if (!real.open(QIODevice::ReadWrite))
+                return false;
+            for (const qint64 page : std::as_const(file.dirty)) {
+                const qint64 start = page * pageSize;
+                const qint64 length = std::min(pageSize, file.live.size() - start);
+                if (length <= 0)
+                    continue;
+                QByteArray onDisk = file.synced.mid(start, length);
+                onDisk.resize(length, '\0');
+                std::memcpy(file.live.data() + start, onDisk.constData(), size_t(length));
+                real.seek(start);
+                real.write(onDisk);
+            }
+        }
         file.dirty.clear();
         if (m_cutAfterFault > 0)
             m_cutBefore = m_operations + m_cutAfterFault;

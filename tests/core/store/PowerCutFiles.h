@@ -42,6 +42,9 @@ public:
     // The `count`th sync of the store's log sync, or of SQLite's own syncs, fails.
     void failLogSync(int count);
     void failFileSync(int count);
+    // The pages a failed sync drops are gone from the system's cache too, as under memory
+    // pressure: the file reads as the disk holds it there.
+    void forgetDroppedPages();
 
     // Whether the power is gone; a sync answered before is on the disk for good.
     [[nodiscard]] bool isCut() const;
@@ -74,4 +77,5 @@ private:
     int m_failingLogSync = 0;
     int m_fileSyncs = 0;
     int m_failingFileSync = 0;
+    bool m_forgetDropped = false;
 };

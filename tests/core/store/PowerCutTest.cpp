@@ -18,7 +18,7 @@
 
 namespace {
 
-enum class DiskFault { none, logSync, checkpointSync };
+enum class DiskFault { none, logSync, logSyncForgotten, checkpointSync };
 
 Store::Options plainOptions()
 {
@@ -75,6 +75,8 @@ TEST(PowerCutTest, every_save_answered_durable_survives_a_power_cut_in_a_library
     } scenarios[] = {
         {"cuts while saving", DiskFault::none},
         {"a failed log sync, then a cut", DiskFault::logSync},
+        {"a failed log sync whose pages the system forgot, then a cut",
+            DiskFault::logSyncForgotten},
         {"a failed checkpoint sync, then a cut", DiskFault::checkpointSync},
     };
     constexpr int trials = 40;
@@ -98,8 +100,11 @@ TEST(PowerCutTest, every_save_answered_durable_survives_a_power_cut_in_a_library
                     files.cutBefore(std::uniform_int_distribution(1, 620)(random));
                 else
                     files.cutAfterFault(std::uniform_int_distribution(1, 300)(random));
-                if (scenario.fault == DiskFault::logSync)
+                if (scenario.fault == DiskFault::logSync
+                    || scenario.fault == DiskFault::logSyncForgotten)
                     files.failLogSync(std::uniform_int_distribution(1, 20)(random));
+                if (scenario.fault == DiskFault::logSyncForgotten)
+                    files.forgetDroppedPages();
                 // SQLite's own syncs: the log's and the file's in a checkpoint, and the log's
                 // header when a commit starts it over.
                 if (scenario.fault == DiskFault::checkpointSync)
