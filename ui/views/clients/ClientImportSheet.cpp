@@ -1,7 +1,6 @@
 #include "ui/views/clients/ClientImportSheet.h"
 
 #include "ui/views/widgets/Appearance.h"
-#include "ui/views/widgets/ComboBoxLabels.h"
 #include "ui/views/widgets/RowNames.h"
 
 #include "ui/models/clients/ClientImportRowsModel.h"
@@ -549,7 +548,6 @@ void ClientImportSheet::showPlan()
         RowNames::setName(*entry.field,
             heading.isEmpty() ? RowNames::of(tr("Field"), tr("column %1").arg(column + 1))
                               : heading);
-        ComboBoxLabels::label(entry.field);
         const QString sample = samples.value(column);
         entry.sample->setText(sample.isEmpty() ? tr("Empty") : sample);
         const ClientField field = plan.mapping().value(column, ClientField::ignore);

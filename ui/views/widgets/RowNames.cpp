@@ -1,5 +1,8 @@
 #include "ui/views/widgets/RowNames.h"
 
+#include "ui/views/widgets/ComboBoxLabels.h"
+
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -18,8 +21,12 @@ QString of(const QString &control, const QString &row)
 
 void setName(QWidget &widget, const QString &name)
 {
-    if (widget.accessibleName() != name)
-        widget.setAccessibleName(name);
+    if (widget.accessibleName() == name)
+        return;
+    widget.setAccessibleName(name);
+    // A shown combo box is read out by its hidden label, which follows only at its next show.
+    if (auto *box = qobject_cast<QComboBox *>(&widget))
+        ComboBoxLabels::label(box);
 }
 
 } // namespace RowNames

@@ -14,7 +14,8 @@ namespace RowNames {
 [[nodiscard]] QString row(const QString &text, const QString &place);
 // "Name, rate 2": a control named after the row it belongs to.
 [[nodiscard]] QString of(const QString &control, const QString &row);
-// Sets the accessible name only when it differs: a reader hears a renamed control again.
+// Sets the accessible name only when it differs: a reader hears a renamed control again. A
+// combo box's hidden label (ComboBoxLabels) follows.
 void setName(QWidget &widget, const QString &name);
 
 } // namespace RowNames

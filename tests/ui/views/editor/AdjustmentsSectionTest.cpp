@@ -6,6 +6,7 @@
 #include "ui/views/editor/FeeRow.h"
 #include "ui/views/editor/TotalsPanel.h"
 #include "ui/views/widgets/Card.h"
+#include "ui/views/widgets/ComboBoxLabels.h"
 #include "ui/views/widgets/FormattedField.h"
 #include "ui/views/widgets/TaxRatePicker.h"
 
@@ -133,6 +134,10 @@ TEST_F(AdjustmentsSectionTest, typed_values_update_rows_and_totals_in_place)
         in<QLineEdit>(row, "title")->accessibleName(), QStringLiteral("Discount, discount 1"));
     EXPECT_EQ(
         in<QLineEdit>(feeRow(), "amount")->accessibleName(), QStringLiteral("Amount, Shipping"));
+    // A combo box is read out by its hidden label, which follows the rename.
+    const QLabel *taxLabel = ComboBoxLabels::hiddenLabel(in<TaxRatePicker>(feeRow(), "rate"));
+    ASSERT_NE(taxLabel, nullptr);
+    EXPECT_EQ(taxLabel->text(), QStringLiteral("Tax, Shipping"));
 }
 
 TEST_F(AdjustmentsSectionTest, switching_the_kind_and_back_shows_the_earlier_value)
