@@ -89,4 +89,19 @@ void syncFolder(const QString &folder)
     }
 }
 
+FolderSteps folderSteps(FolderSteps chosen)
+{
+    if (!chosen.rename) {
+        chosen.rename = [](const QString &from, const QString &to, bool replacing) {
+            if (!replacing)
+                return renameWithoutReplacing(from, to);
+            return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData())
+                == 0;
+        };
+    }
+    if (!chosen.syncFolder)
+        chosen.syncFolder = syncFolder;
+    return chosen;
+}
+
 } // namespace LibraryFiles

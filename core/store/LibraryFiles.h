@@ -30,4 +30,16 @@ void createPrivateFile(const QString &path);
 // Makes the folder's entries (a rename in it) durable; ignores failures.
 void syncFolder(const QString &folder);
 
+// The folder steps that give a made library its final name: the rename (without replacing,
+// or with `replacing` over the empty file older releases began with; false when it didn't go
+// through) and the sync of the folder that makes the name durable.
+struct FolderSteps
+{
+    std::function<bool(const QString &from, const QString &to, bool replacing)> rename;
+    std::function<void(const QString &folder)> syncFolder;
+};
+
+// The real steps, each one set in `chosen` in its place (tests model a power cut there).
+[[nodiscard]] FolderSteps folderSteps(FolderSteps chosen = {});
+
 } // namespace LibraryFiles

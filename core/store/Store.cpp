@@ -11,7 +11,6 @@
 #include "core/store/ValueCoding.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMultiHash>
 #include <QMutex>
@@ -19,7 +18,6 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <cstdio>
 
 #include <sqlite3.h>
 
@@ -165,7 +163,7 @@ void Store::open(const Options &options)
     }
     const QFileInfo info(file);
     if (!info.exists() || info.size() == 0)
-        createLibrary(file, options.creationStep);
+        createLibrary(file, options);
 
     CompanionGuard guard(file);
     const auto openChecked = [this, &file](bool wholeFile) {
@@ -271,12 +269,13 @@ void Store::openReader(const QString &file)
     checkOpened(file, false);
 }
 
-void Store::createLibrary(const QString &file, const LibraryFiles::StepHook &step)
+void Store::createLibrary(const QString &file, const Options &options)
 {
-    const auto reached = [&step](QStringView name) {
-        if (step)
-            step(name);
+    const auto reached = [&options](QStringView name) {
+        if (options.creationStep)
+            options.creationStep(name);
     };
+    const LibraryFiles::FolderSteps steps = LibraryFiles::folderSteps(options.creationSteps);
     const QString temporary = QFileInfo(file).dir().filePath(creatingFileName.toString());
     try {
         LibraryFiles::createPrivateFile(temporary);
@@ -298,17 +297,15 @@ void Store::createLibrary(const QString &file, const LibraryFiles::StepHook &ste
         reached(u"closed");
         // An empty file is what older releases began a library with.
         const bool replaced = QFileInfo::exists(file) && QFileInfo(file).size() == 0
-            && ::rename(
-                   QFile::encodeName(temporary).constData(), QFile::encodeName(file).constData())
-                == 0;
-        if (!replaced && !LibraryFiles::renameWithoutReplacing(temporary, file)) {
+            && steps.rename(temporary, file, true);
+        if (!replaced && !steps.rename(temporary, file, false)) {
             // Someone else made the library meanwhile: that one is opened.
             DataMigration::removeStoreFiles(temporary);
             return;
         }
         reached(u"renamed");
         DataMigration::removeStoreFiles(temporary);
-        LibraryFiles::syncFolder(QFileInfo(file).absolutePath());
+        steps.syncFolder(QFileInfo(file).absolutePath());
     } catch (const StoreError &) {
         DataMigration::removeStoreFiles(temporary);
         throw;

@@ -56,6 +56,9 @@ struct StoreOptions
     std::function<bool(const QString &storeFile)> checkedAhead;
     // Told each step of making a new library (tests only).
     LibraryFiles::StepHook creationStep;
+    // The rename that gives a new library its name and the folder's sync after it; the real
+    // ones unless set (a test's power-cut model).
+    LibraryFiles::FolderSteps creationSteps;
     // A reader beside the app's own store (a build on another thread): opens only an existing
     // library, through a read-only connection with a small page cache, and never writes.
     bool readOnly = false;
@@ -208,7 +211,7 @@ private:
     friend class SyncTables;
 
     void open(const Options &options);
-    void createLibrary(const QString &file, const LibraryFiles::StepHook &step);
+    void createLibrary(const QString &file, const Options &options);
     // Opens an existing library for reading alone (StoreOptions::readOnly).
     void openReader(const QString &file);
     void createSchema(Database &db);

@@ -3,6 +3,8 @@
 #include "core/store/StoreError.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 #include <cstring>
 
@@ -12,26 +14,23 @@ namespace {
 
 constexpr qint64 pageSize = 4096;
 
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
 } // namespace
 
+// A file's data, under whichever names it has.
 struct PowerCutFiles::File
 {
+    // Where the real file is now.
     QString path;
     QByteArray live;
-    bool exists = false;
     // Pages written since the last sync.
     QSet<qint64> dirty;
-    // What syncs took of the file under the name now.
+    // What syncs took of the file.
     QByteArray synced;
-    // The name of the file now is on the disk.
-    bool named = false;
-    // What the name held on the disk before the file now was made, while its own name isn't.
-    std::optional<QByteArray> before;
-
-    [[nodiscard]] std::optional<QByteArray> onDisk() const
-    {
-        return named ? std::optional(synced) : before;
-    }
 };
 
 // An open file: the model's part, then the wrapped file system's.
@@ -99,7 +98,8 @@ struct PowerCutFiles::Methods
         PowerCutFiles &files = *open->files;
         const std::lock_guard lock(files.m_mutex);
         files.operate();
-        if (!files.sync(*open->file, open->made, files.m_fileSyncs, files.m_failingFileSync))
+        const QString folder = open->made ? folderOf(open->file->path) : QString();
+        if (!files.sync(*open->file, folder, files.m_fileSyncs, files.m_failingFileSync))
             return SQLITE_IOERR_FSYNC;
         open->made = false;
         return SQLITE_OK;
@@ -168,27 +168,26 @@ struct PowerCutFiles::Methods
         opened->file = nullptr;
         opened->made = false;
         const bool modelled = name && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL));
-        PowerCutFiles::File *state = nullptr;
+        const QString path = modelled ? QString::fromUtf8(name) : QString();
         if (modelled) {
             // Met before SQLite makes it, so that a new file is told from one the model found.
             const std::lock_guard lock(files.m_mutex);
-            state = &files.fileAt(QString::fromUtf8(name));
+            files.meet(path);
         }
         const int code
             = files.m_wrapped->xOpen(files.m_wrapped, name, opened->real(), flags, outFlags);
         if (code != SQLITE_OK)
             return code;
-        if (state) {
+        if (modelled) {
             const std::lock_guard lock(files.m_mutex);
-            if (!state->exists) {
-                state->exists = true;
-                state->live.clear();
-                state->synced.clear();
-                state->dirty.clear();
-                state->named = false;
+            std::shared_ptr<PowerCutFiles::File> &state = files.m_names[path];
+            if (!state) {
+                state = std::make_shared<PowerCutFiles::File>();
+                state->path = path;
+                files.m_met.append(state);
                 opened->made = (flags & SQLITE_OPEN_WAL) != 0;
             }
-            opened->file = state;
+            opened->file = state.get();
         }
         opened->base.pMethods = &io;
         return SQLITE_OK;
@@ -198,13 +197,11 @@ struct PowerCutFiles::Methods
         PowerCutFiles &files = model(vfs);
         {
             const std::lock_guard lock(files.m_mutex);
-            if (const auto found = files.m_files.constFind(QString::fromUtf8(name));
-                found != files.m_files.constEnd() && (*found)->exists) {
+            const QString path = QString::fromUtf8(name);
+            if (files.m_names.remove(path) > 0) {
                 files.operate();
-                PowerCutFiles::File &gone = **found;
-                gone.before = syncFolder ? std::nullopt : gone.onDisk();
-                gone = PowerCutFiles::File {
-                    gone.path, QByteArray(), false, {}, QByteArray(), false, gone.before};
+                if (syncFolder)
+                    files.syncFolder(folderOf(path));
             }
         }
         return files.m_wrapped->xDelete(files.m_wrapped, name, syncFolder);
@@ -277,15 +274,41 @@ std::function<void(const QString &)> PowerCutFiles::logSync()
 {
     return [this](const QString &logFile) {
         const std::lock_guard lock(m_mutex);
-        const auto found = m_files.constFind(logFile);
+        const auto found = m_names.constFind(logFile);
         // Like the real one: a log the last connection removed needs nothing.
-        if (found == m_files.constEnd() || !(*found)->exists)
+        if (found == m_names.constEnd())
             return;
         operate();
-        if (!sync(**found, true, m_logSyncs, m_failingLogSync))
+        if (!sync(**found, folderOf(logFile), m_logSyncs, m_failingLogSync))
             throw StoreError(QStringLiteral(
                 "The library could not be written to the disk (Input/output error)."));
     };
+}
+
+LibraryFiles::FolderSteps PowerCutFiles::creationSteps()
+{
+    const LibraryFiles::FolderSteps real = LibraryFiles::folderSteps();
+    const auto rename = [this, real](const QString &from, const QString &to, bool replacing) {
+        const std::lock_guard lock(m_mutex);
+        operate();
+        if (m_cutAfterRename > 0)
+            m_cutBefore = m_operations + m_cutAfterRename;
+        if (!real.rename(from, to, replacing))
+            return false;
+        const std::shared_ptr<File> moved = m_names.take(from);
+        m_names.remove(to);
+        if (moved) {
+            moved->path = to;
+            m_names.insert(to, moved);
+        }
+        return true;
+    };
+    const auto syncFolder = [this](const QString &folder) {
+        const std::lock_guard lock(m_mutex);
+        operate();
+        this->syncFolder(folder);
+    };
+    return {rename, syncFolder};
 }
 
 void PowerCutFiles::cutBefore(int operation)
@@ -298,6 +321,12 @@ void PowerCutFiles::cutAfterFault(int operations)
 {
     const std::lock_guard lock(m_mutex);
     m_cutAfterFault = operations;
+}
+
+void PowerCutFiles::cutAfterRename(int operations)
+{
+    const std::lock_guard lock(m_mutex);
+    m_cutAfterRename = operations;
 }
 
 void PowerCutFiles::failLogSync(int count)
@@ -336,21 +365,21 @@ QHash<QString, QByteArray> PowerCutFiles::survivors() const
     return m_cut ? *m_cut : onDisk();
 }
 
-PowerCutFiles::File &PowerCutFiles::fileAt(const QString &path)
+void PowerCutFiles::meet(const QString &path)
 {
-    std::shared_ptr<File> &file = m_files[path];
-    if (!file) {
-        file = std::make_shared<File>();
-        file->path = path;
-        QFile found(path);
-        if (found.open(QIODevice::ReadOnly)) {
-            file->live = found.readAll();
-            file->synced = file->live;
-            file->exists = true;
-            file->named = true;
-        }
+    QFile found(path);
+    if (m_names.contains(path)) {
+        if (!found.exists())
+            m_names.remove(path);
+        return;
     }
-    return *file;
+    if (!found.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray content = found.readAll();
+    const auto file = std::make_shared<File>(File {path, content, {}, content});
+    m_met.append(file);
+    m_names.insert(path, file);
+    m_namesOnDisk.insert(path, file);
 }
 
 bool PowerCutFiles::operate()
@@ -361,7 +390,7 @@ bool PowerCutFiles::operate()
     return !m_cut;
 }
 
-bool PowerCutFiles::sync(File &file, bool folder, int &syncs, int failing)
+bool PowerCutFiles::sync(File &file, const QString &folder, int &syncs, int failing)
 {
     if (++syncs == failing) {
         if (m_forgetDropped) {
@@ -394,19 +423,29 @@ bool PowerCutFiles::sync(File &file, bool folder, int &syncs, int failing)
         }
     }
     file.dirty.clear();
-    if (folder) {
-        file.named = true;
-        file.before.reset();
-    }
+    if (!folder.isEmpty())
+        syncFolder(folder);
     return true;
+}
+
+void PowerCutFiles::syncFolder(const QString &folder)
+{
+    for (auto it = m_namesOnDisk.begin(); it != m_namesOnDisk.end();) {
+        if (folderOf(it.key()) == folder && !m_names.contains(it.key()))
+            it = m_namesOnDisk.erase(it);
+        else
+            ++it;
+    }
+    for (auto it = m_names.constBegin(); it != m_names.constEnd(); ++it) {
+        if (folderOf(it.key()) == folder)
+            m_namesOnDisk.insert(it.key(), *it);
+    }
 }
 
 QHash<QString, QByteArray> PowerCutFiles::onDisk() const
 {
     QHash<QString, QByteArray> files;
-    for (auto it = m_files.constBegin(); it != m_files.constEnd(); ++it) {
-        if (const std::optional<QByteArray> content = (*it)->onDisk())
-            files.insert(it.key(), *content);
-    }
+    for (auto it = m_namesOnDisk.constBegin(); it != m_namesOnDisk.constEnd(); ++it)
+        files.insert(it.key(), (*it)->synced);
     return files;
 }

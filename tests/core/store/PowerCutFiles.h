@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/store/LibraryFiles.h"
+
 #include <QByteArray>
 #include <QHash>
-#include <QSet>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -15,14 +17,16 @@ struct sqlite3_vfs;
 // What a power cut leaves of the files SQLite writes, modelled in the process: SQLite's default
 // file system is wrapped while the object lives, every file it opens writes through to the disk
 // as before, and beside it the model keeps what is on the disk for good: a file's data once a
-// sync took it, its name once its folder was synced (a new log's first sync through SQLite, or
-// the store's own log sync, as the real ones do). Syncs only update the model, which keeps a
-// trial fast. A sync that fails gives EIO and drops the pages it would have written, as the
-// system does after a failed write-back: a later sync no longer writes them.
+// sync took it, and the folder's names (made, removed or renamed) as they stood at its last sync
+// (a new log's first sync through SQLite, the store's own log sync, or the sync after a new
+// library's rename, as the real ones do). Syncs only update the model, which keeps a trial fast.
+// A sync that fails gives EIO and drops the pages it would have written, as the system does
+// after a failed write-back: a later sync no longer writes them.
 //
-// The cut comes before a given operation (a write, truncation, sync or removal); what was on the
-// disk for good then is what survivors() gives. Files opened before the model are read as they
-// were when first met. The lock and index files are no part of it: SQLite makes the index anew.
+// The cut comes before a given operation (a write, truncation, sync, removal or rename); what
+// was on the disk for good then is what survivors() gives. A file met first when SQLite opens it
+// (made before the model, or behind it) is taken as on the disk for good as it is. The lock and
+// index files are no part of it: SQLite makes the index anew.
 class PowerCutFiles
 {
 public:
@@ -34,11 +38,14 @@ public:
 
     // The store's log sync (StoreOptions::syncLog) through the model.
     [[nodiscard]] std::function<void(const QString &logFile)> logSync();
+    // A new library's rename and folder sync (StoreOptions::creationSteps) through the model.
+    [[nodiscard]] LibraryFiles::FolderSteps creationSteps();
 
     // The power goes before operation `operation` (1, 2, …), or that many operations after
-    // the failing sync.
+    // the failing sync, or after the rename that gives a new library its name.
     void cutBefore(int operation);
     void cutAfterFault(int operations);
+    void cutAfterRename(int operations);
     // The `count`th sync of the store's log sync, or of SQLite's own syncs, fails.
     void failLogSync(int count);
     void failFileSync(int count);
@@ -58,20 +65,29 @@ public:
 private:
     struct Methods;
 
-    File &fileAt(const QString &path);
+    // Before SQLite opens `path`: a file there the model doesn't know is taken as on the disk
+    // for good, and a name removed behind the model's back is forgotten.
+    void meet(const QString &path);
     // Counts an operation; false once the power is gone.
     bool operate();
-    // Syncs the file's data (and with `folder` its name); false when the fault failed it.
-    bool sync(File &file, bool folder, int &syncs, int failing);
+    // Syncs the file's data (and the names of `folder` unless empty); false when the fault
+    // failed it.
+    bool sync(File &file, const QString &folder, int &syncs, int failing);
+    void syncFolder(const QString &folder);
     [[nodiscard]] QHash<QString, QByteArray> onDisk() const;
 
     mutable std::mutex m_mutex;
     std::unique_ptr<sqlite3_vfs> m_vfs;
     sqlite3_vfs *m_wrapped = nullptr;
-    QHash<QString, std::shared_ptr<File>> m_files;
+    // Every file met; open ones are used by address.
+    QList<std::shared_ptr<File>> m_met;
+    // The folders' entries now, and as their last syncs left them on the disk.
+    QHash<QString, std::shared_ptr<File>> m_names;
+    QHash<QString, std::shared_ptr<File>> m_namesOnDisk;
     int m_operations = 0;
     int m_cutBefore = 0;
     int m_cutAfterFault = 0;
+    int m_cutAfterRename = 0;
     std::optional<QHash<QString, QByteArray>> m_cut;
     int m_logSyncs = 0;
     int m_failingLogSync = 0;
