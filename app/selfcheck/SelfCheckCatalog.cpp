@@ -329,7 +329,7 @@ QCoro::Task<> checkUnitsTab(QWidget *settingsWindow, Business *business, Catalog
     snapshot(window, QStringLiteral("settings-units-yours"));
 
     check(QStringLiteral("its delete button can be pressed"),
-        Accessibility::press(QStringLiteral("Delete unit"), window),
+        Accessibility::press(QStringLiteral("Delete Session"), window),
         QStringLiteral("no delete button"));
     co_await sleep(milliseconds(700));
     if (!window)

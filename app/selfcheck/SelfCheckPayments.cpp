@@ -503,7 +503,7 @@ QCoro::Task<> checkPayments(Subjects subjects)
             QString());
     }
     co_await sleep(milliseconds(400));
-    (void)Accessibility::press(QStringLiteral("Delete payment"), window);
+    (void)Accessibility::pressContaining(QStringLiteral("Delete payment of"), window);
     const bool paymentGone = co_await waitUntil([documents, &id] {
         const Document *invoice = documents->document(id);
         return invoice && invoice->cachedPaidMinorUnits() == 0;
