@@ -15,8 +15,9 @@ class QLabel;
 // Qt 6.4 offers a screen reader the value in no other way (no selection, no value, no text):
 // Orca replaces the name by the label and then has no value to speak. So each shown box that
 // is not editable also carries its current text as its accessible description, which Orca speaks
-// after the label when the box takes the focus and speaks alone when it changes (with the arrow
-// keys, say). An editable box's value is its line edit's text, which readers find themselves.
+// after the label when the box takes the focus. (A change made with the arrow keys is not spoken
+// yet: Qt 6.4 sends the description's change with the box in place of the text, which Orca
+// refuses.) An editable box's value is its line edit's text, which readers find themselves.
 // Main thread only.
 class ComboBoxLabels : public QObject
 {
