@@ -67,6 +67,7 @@
 #include "ui/views/time/TimeView.h"
 #include "ui/views/time/TrackedTimeSheet.h"
 #include "ui/views/time/TrayTimerScene.h"
+#include "ui/views/widgets/ComboBoxAccessible.h"
 #include "ui/views/widgets/ComboBoxLabels.h"
 #include "ui/views/widgets/FocusedEdit.h"
 
@@ -126,6 +127,8 @@ int main(int argc, char **argv)
     DesktopInstallation::identifyApplication();
     // Before any window exists, so that every combo box is labelled when it first shows.
     new ComboBoxLabels(&app);
+    // Before any combo box is read, so that each tells a reader its value and its changes.
+    ComboBoxAccessible::install();
     // Before any button shows, so that every button acts on the text its window shows.
     new FocusedEdit(&app);
     StartupTrace::mark("application");

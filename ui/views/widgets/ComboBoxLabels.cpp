@@ -9,15 +9,6 @@
 namespace {
 
 const char *const hiddenLabelProperty = "quillmoorHiddenLabel";
-const char *const describedProperty = "quillmoorValueDescribed";
-
-void describeValue(QComboBox &box, const QString &value)
-{
-    // An editable box's line edit holds the value; a description would repeat every keystroke.
-    const QString description = box.isEditable() ? QString() : value;
-    if (box.accessibleDescription() != description)
-        box.setAccessibleDescription(description);
-}
 
 // A label beside the box, other than `own`, that has the box as its buddy: only a sibling
 // makes Qt report the label relation.
@@ -75,25 +66,11 @@ void ComboBoxLabels::label(QComboBox *box)
     }
 }
 
-void ComboBoxLabels::describe(QComboBox *box)
-{
-    if (!box)
-        return;
-    if (!box->property(describedProperty).toBool()) {
-        box->setProperty(describedProperty, true);
-        connect(box, &QComboBox::currentTextChanged, box,
-            [box](const QString &text) { describeValue(*box, text); });
-    }
-    describeValue(*box, box->currentText());
-}
-
 bool ComboBoxLabels::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Show) {
-        if (auto *box = qobject_cast<QComboBox *>(watched)) {
+        if (auto *box = qobject_cast<QComboBox *>(watched))
             label(box);
-            describe(box);
-        }
     }
     return false;
 }

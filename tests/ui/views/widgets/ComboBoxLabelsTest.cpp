@@ -88,28 +88,4 @@ TEST_F(ComboBoxLabelsTest, a_box_that_loses_its_name_loses_its_label)
     EXPECT_TRUE(labelNames(*box).isEmpty());
 }
 
-TEST_F(ComboBoxLabelsTest, a_shown_box_describes_its_value_as_it_changes_unless_editable)
-{
-    auto *box = new QComboBox(&window);
-    box->addItems({QStringLiteral("7 days"), QStringLiteral("14 days")});
-    box->setAccessibleName(QStringLiteral("Terms"));
-    auto *editable = new QComboBox(&window);
-    editable->setEditable(true);
-    editable->addItems({QStringLiteral("Hours")});
-    editable->setAccessibleName(QStringLiteral("Unit"));
-    const auto described = [](QComboBox *shown) {
-        return QAccessible::queryAccessibleInterface(shown)->text(QAccessible::Description);
-    };
-
-    window.show();
-    EXPECT_EQ(described(box), u"7 days");
-    // What the arrow keys do: the description follows, and a reader hears it change.
-    box->setCurrentIndex(1);
-    EXPECT_EQ(described(box), u"14 days");
-
-    EXPECT_EQ(described(editable), QString());
-    editable->setEditText(QStringLiteral("Hou"));
-    EXPECT_EQ(described(editable), QString());
-}
-
 } // namespace
