@@ -417,7 +417,9 @@ QCoro::Task<> checkRecurring(const Subjects &subjects)
     check(QStringLiteral("and a paused one makes nothing"),
         documents->runRecurring(month(5)).isEmpty(), QString());
     showSection(*documents, SidebarSection::recurring);
-    co_await sleep(milliseconds(400));
+    co_await waitUntil([window] {
+        return window && Accessibility::tableTexts(window).contains(QStringLiteral("Paused"));
+    });
     if (!window)
         co_return;
 
@@ -433,7 +435,9 @@ QCoro::Task<> checkRecurring(const Subjects &subjects)
                     == RecurringState::ended,
             QStringLiteral("%1 more").arg(more));
     }
-    co_await sleep(milliseconds(400));
+    co_await waitUntil([window] {
+        return window && Accessibility::tableTexts(window).contains(QStringLiteral("Ended"));
+    });
     if (!window)
         co_return;
 
