@@ -322,7 +322,8 @@ void convert(const QString &file, const QString &upgrading, const ObjectModel &o
 }
 
 // Puts the converted file in the old one's place with one rename.
-void replace(const QString &file, const QString &upgrading, const LibraryFiles::StepHook &step)
+void replace(const QString &file, const QString &upgrading, const LibraryFiles::FolderSteps &steps,
+    const LibraryFiles::StepHook &step)
 {
     {
         // Fold the old write-ahead log into its file first: a log left beside
@@ -334,15 +335,13 @@ void replace(const QString &file, const QString &upgrading, const LibraryFiles::
             throw StoreError(QStringLiteral("The library is in use by another program."));
     }
     notify(step, u"checkpointed");
-    if (::rename(QFile::encodeName(upgrading).constData(), QFile::encodeName(file).constData())
-        != 0) {
+    if (!steps.rename(upgrading, file, true)) {
         throw StoreError(QStringLiteral("“%1” could not be replaced (%2).")
                              .arg(nativePath(file), QString::fromLocal8Bit(std::strerror(errno))));
     }
     notify(step, u"renamed");
     QFile::remove(file + QStringLiteral("-wal"));
     QFile::remove(file + QStringLiteral("-shm"));
-    LibraryFiles::syncFolder(QFileInfo(file).absolutePath());
 }
 
 } // namespace
@@ -396,8 +395,10 @@ std::optional<int> DataMigration::version(
 
 std::optional<QString> DataMigration::upgradeIfNeeded(const QString &storeFile,
     const QDateTime &now, const ObjectModel &current, const QList<ObjectModel> &older,
-    const QTimeZone &zone, const LibraryFiles::StepHook &step)
+    const QTimeZone &zone, const LibraryFiles::StepHook &step,
+    const LibraryFiles::FolderSteps &chosenSteps)
 {
+    const LibraryFiles::FolderSteps steps = LibraryFiles::folderSteps(chosenSteps);
     const QString upgrading
         = QFileInfo(storeFile).absoluteDir().filePath(upgradingFileName.toString());
     removeStoreFiles(upgrading);
@@ -425,7 +426,7 @@ std::optional<QString> DataMigration::upgradeIfNeeded(const QString &storeFile,
     try {
         convert(storeFile, upgrading, *old, current, step);
         notify(step, u"closed");
-        replace(storeFile, upgrading, step);
+        replace(storeFile, upgrading, steps, step);
     } catch (const Failure &) {
         removeStoreFiles(upgrading);
         throw;
@@ -434,6 +435,10 @@ std::optional<QString> DataMigration::upgradeIfNeeded(const QString &storeFile,
         throw Failure::failed(error.message());
     }
     removeStoreFiles(upgrading);
+    // The library has changed by now, so its failure is the disk's own, not the upgrade's:
+    // until the folder is synced a power cut may bring the old file back, and nothing may be
+    // saved into the new one.
+    steps.syncFolder(QFileInfo(storeFile).absolutePath());
     return backup;
 }
 

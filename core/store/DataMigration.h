@@ -63,12 +63,15 @@ public:
     // fails PRAGMA quick_check is refused as damaged. On failure the file is as it
     // was and no upgrading file is left; a copy that was made stays. The
     // converted file, private to its owner and in WAL mode, replaces the library
-    // with one rename. Leftovers of an upgrade that a crash cut short (the
-    // upgrading file, unfinished copies in "Backups") are removed first.
+    // with one rename; when the folder's sync after it fails, the StoreError of
+    // the sync is thrown with the library already replaced. Leftovers of an
+    // upgrade that a crash cut short (the upgrading file, unfinished copies in
+    // "Backups") are removed first. `steps` are the real rename and folder sync
+    // unless set (a test's power-cut model).
     static std::optional<QString> upgradeIfNeeded(const QString &storeFile, const QDateTime &now,
         const ObjectModel &current, const QList<ObjectModel> &older,
-        const QTimeZone &zone = SystemZone::current(),
-        const LibraryFiles::StepHook &step = {});
+        const QTimeZone &zone = SystemZone::current(), const LibraryFiles::StepHook &step = {},
+        const LibraryFiles::FolderSteps &steps = {});
 
     // Deletes a database file with its "-wal", "-shm" and "-journal" files and
     // its ".<name>_SUPPORT" folder; ignores every failure.

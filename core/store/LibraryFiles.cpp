@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 namespace {
 
 QString shown(const QString &path)
@@ -83,9 +85,14 @@ void syncFolder(const QString &folder)
 {
     const int fd
         = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int code = errno;
+    if (fd >= 0)
         ::close(fd);
+    if (!synced) {
+        throw StoreError(QStringLiteral("The folder “%1” could not be written to the disk (%2).")
+                             .arg(shown(folder), systemError(code)),
+            SQLITE_IOERR);
     }
 }
 

@@ -27,12 +27,14 @@ void createPrivateFile(const QString &path);
 // false when `to` exists. Throws StoreError on any other failure.
 [[nodiscard]] bool renameWithoutReplacing(const QString &from, const QString &to);
 
-// Makes the folder's entries (a rename in it) durable; ignores failures.
+// Makes the folder's entries (a rename in it, a file made in it) durable. Throws StoreError
+// when the disk refused: until a later sync succeeds, a power cut may take those entries.
 void syncFolder(const QString &folder);
 
 // The folder steps that give a made library its final name: the rename (without replacing,
 // or with `replacing` over the empty file older releases began with; false when it didn't go
-// through) and the sync of the folder that makes the name durable.
+// through) and the sync of the folder that makes the name durable (which throws StoreError
+// like syncFolder()).
 struct FolderSteps
 {
     std::function<bool(const QString &from, const QString &to, bool replacing)> rename;

@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -94,46 +95,16 @@ QFuture<void> finished(const std::exception_ptr &error)
     return error ? QtFuture::makeExceptionalFuture<void>(error) : QtFuture::makeReadyFuture();
 }
 
-// The default sync: the file's data, and its folder's entry once per file made.
-LogSync::SyncFile dataSync()
-{
-    // Closing syncs on its own thread while the sync thread may be syncing too.
-    struct Known
-    {
-        std::mutex mutex;
-        dev_t device = 0;
-        ino_t inode = 0;
-    };
-    return [known = std::make_shared<Known>()](const QString &logFile) {
-        const int fd = ::open(QFile::encodeName(logFile).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT)
-                return;
-            throw notWritten(errno);
-        }
-        struct stat status
-        {
-        };
-        const bool synced = ::fstat(fd, &status) == 0 && ::fdatasync(fd) == 0;
-        const int code = errno;
-        ::close(fd);
-        if (!synced)
-            throw notWritten(code);
-        const std::lock_guard lock(known->mutex);
-        if (status.st_dev != known->device || status.st_ino != known->inode) {
-            LibraryFiles::syncFolder(QFileInfo(logFile).absolutePath());
-            known->device = status.st_dev;
-            known->inode = status.st_ino;
-        }
-    };
-}
+constexpr std::chrono::milliseconds firstMend {500};
+constexpr std::chrono::milliseconds longestMend {30000};
 
 } // namespace
 
-LogSync::LogSync(QString databaseFile, SyncFile sync, int checkpointPages)
+LogSync::LogSync(QString databaseFile, SyncFile sync, SyncFile syncFolder, int checkpointPages)
     : m_databaseFile(std::move(databaseFile))
     , m_logFile(m_databaseFile + QStringLiteral("-wal"))
-    , m_sync(sync ? std::move(sync) : dataSync())
+    , m_sync(sync ? std::move(sync) : syncFile)
+    , m_syncFolder(syncFolder ? std::move(syncFolder) : LibraryFiles::syncFolder)
     , m_checkpointPages(std::max(checkpointPages, 1))
     , m_leftOver(QFileInfo(m_logFile).size() > 0)
     , m_repairWanted(m_leftOver)
@@ -147,7 +118,40 @@ LogSync::~LogSync()
 
 void LogSync::syncFile(const QString &logFile)
 {
-    dataSync()(logFile);
+    const int fd = ::open(QFile::encodeName(logFile).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return;
+        throw notWritten(errno);
+    }
+    const bool synced = ::fdatasync(fd) == 0;
+    const int code = errno;
+    ::close(fd);
+    if (!synced)
+        throw notWritten(code);
+}
+
+void LogSync::syncLog() const
+{
+    m_sync(m_logFile);
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(m_logFile).constData(), &status) != 0) {
+        // Gone: the last connection folded it into the database and removed it.
+        if (errno == ENOENT)
+            return;
+        throw notWritten(errno);
+    }
+    // Closing syncs on its own thread while the sync thread may be syncing too.
+    const std::lock_guard lock(m_knownMutex);
+    if (status.st_dev == m_knownDevice && status.st_ino == m_knownInode)
+        return;
+    // Noted only once it went through: a new log's name must reach the disk before any commit
+    // in it counts as durable.
+    m_syncFolder(QFileInfo(m_logFile).absolutePath());
+    m_knownDevice = status.st_dev;
+    m_knownInode = status.st_ino;
 }
 
 quint64 LogSync::committed(int logPages)
@@ -182,11 +186,24 @@ void LogSync::requireWhole()
     std::lock_guard lock(m_mutex);
     if (!m_brokenBy)
         return;
+    if (m_lost) {
+        throw StoreError(
+            QStringLiteral("The disk failed a write of the library and lost part of it, so no "
+                           "change can be saved while Quillmoor stays open. Quit Quillmoor and "
+                           "open it again: the library is checked as it opens."),
+            SQLITE_IOERR);
+    }
     m_repairWanted = true;
     m_wake.notify_one();
     throw StoreError(QStringLiteral("The disk failed a write of the library, so changes are not "
                                     "saved until the library is on the disk in full again."),
         SQLITE_IOERR);
+}
+
+LogSync::State LogSync::state() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lost ? State::lost : m_brokenBy ? State::mending : State::whole;
 }
 
 bool LogSync::close()
@@ -204,7 +221,7 @@ bool LogSync::close()
     lock.unlock();
     m_thread.join();
     lock.lock();
-    if (!isWhole()) {
+    if (!isWhole() && !m_lost) {
         std::unique_ptr<Database> connection;
         makeWhole(connection, lock);
         lock.unlock();
@@ -221,14 +238,23 @@ void LogSync::run()
 {
     std::unique_ptr<Database> connection;
     std::unique_lock lock(m_mutex);
+    std::chrono::milliseconds nextMend = firstMend;
     for (;;) {
-        m_wake.wait(lock,
-            [this] { return m_stopping || (isWhole() ? m_committed > m_synced : m_repairWanted); });
+        const auto ready = [this] {
+            return m_stopping || (isWhole() ? m_committed > m_synced : mendWanted());
+        };
+        // A log that is not whole is rewritten again now and then, less often the longer the
+        // disk fails, so that the first save after it recovered goes through.
+        if (!m_brokenBy || m_lost)
+            m_wake.wait(lock, ready);
+        else if (!m_wake.wait_for(lock, nextMend, ready))
+            m_repairWanted = true;
         if (m_stopping)
             break;
         if (!isWhole()) {
             m_repairWanted = false;
-            makeWhole(connection, lock);
+            const bool mended = makeWhole(connection, lock);
+            nextMend = mended ? firstMend : std::min(nextMend * 2, longestMend);
             continue;
         }
         if (m_logPages >= m_checkpointPages) {
@@ -268,7 +294,7 @@ void LogSync::syncThrough(quint64 through, std::unique_lock<std::mutex> &lock)
     lock.unlock();
     std::exception_ptr error;
     try {
-        m_sync(m_logFile);
+        syncLog();
     } catch (...) {
         error = std::current_exception();
     }
@@ -330,15 +356,23 @@ bool LogSync::makeWhole(std::unique_ptr<Database> &connection, std::unique_lock<
     const int frames = m_brokenBy ? m_logPages : 0;
     lock.unlock();
     std::exception_ptr error;
+    bool lost = false;
     try {
         if (!connection)
             connection = std::make_unique<Database>(m_databaseFile, Database::OpenMode::readWrite);
-        rewriteLog(*connection, frames);
+        lost = !rewriteLog(*connection, frames);
     } catch (const StoreError &) {
         error = std::current_exception();
         connection.reset();
     }
     lock.lock();
+    if (lost) {
+        // Written again, the log read back still has its hole: nothing written in this session
+        // can mend it. The next opening cuts the log back to its unbroken frames.
+        m_lost = true;
+        error = std::make_exception_ptr(StoreError(
+            QStringLiteral("Part of the library's log was lost in a failed write."), SQLITE_IOERR));
+    }
     if (error) {
         // A refused save asks again.
         const bool wanted = m_repairWanted;
@@ -360,7 +394,7 @@ bool LogSync::makeWhole(std::unique_ptr<Database> &connection, std::unique_lock<
     return true;
 }
 
-void LogSync::rewriteLog(Database &connection, int frames) const
+bool LogSync::rewriteLog(Database &connection, int frames) const
 {
     // The write lock: no commit appends to the log while it is written again.
     connection.execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
@@ -388,11 +422,8 @@ void LogSync::rewriteLog(Database &connection, int frames) const
         check(log->pMethods->xRead(log, block, length, offset));
         check(log->pMethods->xWrite(log, block, length, offset));
     }
-    m_sync(m_logFile);
-    if (committedFrames(content) < frames) {
-        throw StoreError(
-            QStringLiteral("Part of the library's log was lost in a failed write."), SQLITE_IOERR);
-    }
+    syncLog();
+    return committedFrames(content) >= frames;
 }
 
 std::exception_ptr LogSync::failureOf(quint64 commit) const

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/types.h>
+
 class Database;
 
 // Makes a store's commits durable on a thread of its own, so that the thread that commits never
@@ -35,25 +37,41 @@ class Database;
 // So from a failed sync on, the log is not whole: no commit is answered durable, no checkpoint
 // is made, and the store refuses writes (requireWhole()) until the log was rewritten in full
 // from what the system holds of it, with the write lock held, and synced, and what it holds was
-// found whole: the frames' checksums run unbroken through the last commit. A log left by an
-// earlier session may hold such a hole too: it is rewritten the same way before any commit
-// behind it is answered durable.
+// found whole: the frames' checksums run unbroken through the last commit. The rewrite is tried
+// at once, whenever a refused save asks, and in between after a pause that grows while the disk
+// keeps failing. When the pages the system failed to write are gone from its cache as well,
+// the log read back keeps its hole and no rewrite can mend it: writes are refused until the
+// app opens the library again. A log left by an earlier session may hold such a hole too: it is
+// rewritten the same way before any commit behind it is answered durable.
+//
+// A new log's name is on the disk only once its folder was synced: until then a power cut takes
+// the whole log. The folder's sync is part of the log's sync until it went through once for
+// the log file met, and fails the sync when it fails.
 class LogSync
 {
 public:
-    // Makes the file at the path durable; throws StoreError when the disk refused.
-    using SyncFile = std::function<void(const QString &logFile)>;
+    // Makes the file (or folder) at the path durable; throws StoreError when the disk refused.
+    using SyncFile = std::function<void(const QString &path)>;
 
-    // `databaseFile` is the library in WAL mode; `sync` is syncFile() unless a test replaces it.
-    LogSync(QString databaseFile, SyncFile sync, int checkpointPages);
+    enum class State {
+        whole,
+        // A failed sync left the log not whole on the disk; a rewrite may still mend it.
+        mending,
+        // The rewrite found part of the log lost: nothing is saved until the library is opened
+        // again.
+        lost,
+    };
+
+    // `databaseFile` is the library in WAL mode; `sync` is syncFile() and `syncFolder`
+    // LibraryFiles::syncFolder unless a test replaces them.
+    LogSync(QString databaseFile, SyncFile sync, SyncFile syncFolder, int checkpointPages);
     // close().
     ~LogSync();
     LogSync(const LogSync &) = delete;
     LogSync &operator=(const LogSync &) = delete;
 
-    // fdatasync of the file, and of its folder the first time a file of that name is met
-    // (the log is made anew after the last connection removed it). A missing file is fine:
-    // the last connection folded it into the database, with its own sync, and removed it.
+    // fdatasync of the file. A missing file is fine: the last connection folded it into the
+    // database, with its own sync, and removed it.
     static void syncFile(const QString &logFile);
 
     // Called on the committing thread right after each commit, with the pages the log holds
@@ -68,6 +86,7 @@ public:
     // Throws the StoreError that refuses writes while a failed sync left the log not whole on
     // the disk, and has the thread try again to make it whole. Any thread.
     void requireWhole();
+    [[nodiscard]] State state() const;
 
     // Syncs the log once more on the calling thread when a commit is not synced yet, which
     // answers everything asked for, and stops the thread after the work in hand; a log that
@@ -92,6 +111,10 @@ private:
 
     void run();
     [[nodiscard]] bool isWhole() const { return !m_brokenBy && !m_leftOver; }
+    [[nodiscard]] bool mendWanted() const { return m_repairWanted && !m_lost; }
+    // Syncs the log's data, and its folder while the log file is one not met before (the log
+    // is made anew after the last connection removed it). Throws StoreError. Any thread.
+    void syncLog() const;
     // Syncs through `through` and answers the waiters it covers. Called with the lock held;
     // unlocks it while the sync runs.
     void syncThrough(quint64 through, std::unique_lock<std::mutex> &lock);
@@ -105,16 +128,23 @@ private:
     // Rewrites the log through `connection` (opened when there is none) and syncs it; true when
     // the log is whole from now on. Called with the lock held; unlocks it meanwhile.
     bool makeWhole(std::unique_ptr<Database> &connection, std::unique_lock<std::mutex> &lock);
-    // Throws StoreError when the log as read back has no unbroken chain of frames through
-    // frame `frames`: pages the system lost with its failed write-back can't be written again.
-    void rewriteLog(Database &connection, int frames) const;
+    // False when the log as read back has no unbroken chain of frames through frame `frames`:
+    // pages the system lost with its failed write-back can't be written again. Throws
+    // StoreError when the disk refused.
+    [[nodiscard]] bool rewriteLog(Database &connection, int frames) const;
     // The error of the failed sync that covered `commit`, if one did.
     [[nodiscard]] std::exception_ptr failureOf(quint64 commit) const;
 
     const QString m_databaseFile;
     const QString m_logFile;
     const SyncFile m_sync;
+    const SyncFile m_syncFolder;
     const int m_checkpointPages;
+
+    // The log file whose folder was synced last.
+    mutable std::mutex m_knownMutex;
+    mutable dev_t m_knownDevice = 0;
+    mutable ino_t m_knownInode = 0;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -130,6 +160,8 @@ private:
     bool m_leftOver = false;
     // The thread is to try to make the log whole.
     bool m_repairWanted = false;
+    // The rewrite found the log's hole still there: no rewrite mends it.
+    bool m_lost = false;
     std::vector<Waiter> m_waiters;
     // Kept until the store closes: a sync fails seldom, and a caller may ask late.
     QList<Failure> m_failures;

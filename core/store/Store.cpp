@@ -190,7 +190,8 @@ void Store::open(const Options &options)
         // SQLite's automatic checkpoint, which the pragma turns off in case the hook goes.
         m_database->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
         m_database->execute(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
-        m_logSync = std::make_unique<LogSync>(file, options.syncLog, options.checkpointPages);
+        m_logSync = std::make_unique<LogSync>(file, options.syncLog,
+            LibraryFiles::folderSteps(options.folderSteps).syncFolder, options.checkpointPages);
         sqlite3_wal_hook(
             m_database->handle(),
             [](void *sync, sqlite3 *, const char *, int logPages) {
@@ -275,7 +276,7 @@ void Store::createLibrary(const QString &file, const Options &options)
         if (options.creationStep)
             options.creationStep(name);
     };
-    const LibraryFiles::FolderSteps steps = LibraryFiles::folderSteps(options.creationSteps);
+    const LibraryFiles::FolderSteps steps = LibraryFiles::folderSteps(options.folderSteps);
     const QString temporary = QFileInfo(file).dir().filePath(creatingFileName.toString());
     try {
         LibraryFiles::createPrivateFile(temporary);
@@ -431,6 +432,11 @@ quint64 Store::lastCommit() const
 QFuture<void> Store::durable(quint64 commit) const
 {
     return m_logSync ? m_logSync->durable(commit) : QtFuture::makeReadyFuture();
+}
+
+LogSync::State Store::logState() const
+{
+    return m_logSync ? m_logSync->state() : LogSync::State::whole;
 }
 
 void Store::refuseWritesIfDamaged() const

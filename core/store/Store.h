@@ -2,6 +2,7 @@
 
 #include "core/store/History.h"
 #include "core/store/LibraryFiles.h"
+#include "core/store/LogSync.h"
 #include "core/store/ObjectID.h"
 #include "core/store/ObjectModel.h"
 
@@ -17,7 +18,6 @@
 
 class Context;
 class Database;
-class LogSync;
 struct ChangeSet;
 class QTimer;
 class Record;
@@ -56,15 +56,16 @@ struct StoreOptions
     std::function<bool(const QString &storeFile)> checkedAhead;
     // Told each step of making a new library (tests only).
     LibraryFiles::StepHook creationStep;
-    // The rename that gives a new library its name and the folder's sync after it; the real
-    // ones unless set (a test's power-cut model).
-    LibraryFiles::FolderSteps creationSteps;
+    // The rename that gives a new library its name, and the folder syncs that make a new
+    // library's or a new log's name durable; the real ones unless set (a test's power-cut model).
+    LibraryFiles::FolderSteps folderSteps;
     // A reader beside the app's own store (a build on another thread): opens only an existing
     // library, through a read-only connection with a small page cache, and never writes.
     bool readOnly = false;
-    // Makes the write-ahead log at the path durable after commits, on the store's own sync
-    // thread, and once more at closing; throws StoreError when the disk refused (tests slow it
-    // down or make it fail). LogSync::syncFile unless set.
+    // Makes the write-ahead log's data at the path durable after commits, on the store's own
+    // sync thread, and once more at closing; throws StoreError when the disk refused (tests slow
+    // it down or make it fail). LogSync::syncFile unless set; a new log's folder is synced
+    // through `folderSteps`.
     std::function<void(const QString &logFile)> syncLog;
     // Pages the write-ahead log may hold before the store's sync thread copies it into the file.
     int checkpointPages = 1000;
@@ -162,6 +163,9 @@ public:
     // covered it when that one failed, or of the failed sync before it that left the log not
     // whole; at once in memory. The main thread goes on meanwhile.
     [[nodiscard]] QFuture<void> durable(quint64 commit) const;
+    // Whether a failed sync left the log not whole on the disk, so that saves are refused, and
+    // whether that can still mend before the library is opened again. Whole in memory.
+    [[nodiscard]] LogSync::State logState() const;
 
     // How many statements the store was asked to run so far: what tests count to see that
     // a change reads nothing it needn't.

@@ -80,7 +80,15 @@ bool writeNewFile(const SyncFolder::Access &access, const QString &folder, const
     if (!claimed)
         return false;
     removeScratch.dismiss();
-    LibraryFiles::syncFolder(folder);
+    // The file counts as written only once its name is on the disk; one that doesn't goes again,
+    // so that writing it once more finds its name free.
+    try {
+        LibraryFiles::syncFolder(folder);
+    } catch (const StoreError &) {
+        const int code = errno ? errno : EIO;
+        ::unlink(QFile::encodeName(target).constData());
+        throw SyncError::fromSystem(code, folder);
+    }
     if (step)
         step(u"claimed");
     return true;

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
+#include <utility>
 
 namespace FileWrites {
 
@@ -86,19 +88,34 @@ int claimName(const QByteArray &scratch, const QByteArray &target)
     return 0;
 }
 
-// So that the new name survives a power cut as well as the content; a failure changes nothing
-// the user could act on.
-void syncFolder(const QString &folder)
+std::mutex replacedMutex;
+FolderSync replaced;
+
+// So that the new name survives a power cut as well as the content: a file whose name may not
+// be on the disk is not written. Answers 0 or the error.
+int syncFolder(const QString &folder)
 {
+    {
+        const std::lock_guard lock(replacedMutex);
+        if (replaced)
+            return replaced(folder);
+    }
     const int descriptor
         = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
-        return;
-    ::fsync(descriptor);
+        return errno;
+    const int error = ::fsync(descriptor) == 0 ? 0 : errno;
     ::close(descriptor);
+    return error;
 }
 
 } // namespace
+
+FolderSync replaceFolderSync(FolderSync sync)
+{
+    const std::lock_guard lock(replacedMutex);
+    return std::exchange(replaced, std::move(sync));
+}
 
 Error::Error(int error, const QString &fileName, const QString &folder)
     : m_error(error)
@@ -166,7 +183,11 @@ QString writeNew(
         // entry: whatever appeared under this name since anyone looked stays untouched.
         if (claimName(scratch, QFile::encodeName(path)) == 0) {
             removeScratch.dismiss();
-            syncFolder(folder);
+            // Not written: the name goes again, free for the next try.
+            if (const int error = syncFolder(folder); error != 0) {
+                ::unlink(QFile::encodeName(path).constData());
+                throw Error(error, name, folder);
+            }
             return path;
         }
         if (errno != EEXIST)
@@ -189,7 +210,8 @@ void replaceFile(const QByteArray &bytes, const QString &path, unsigned mode)
     if (std::rename(scratch.constData(), QFile::encodeName(path).constData()) != 0)
         throw Error(errno, target.fileName(), folder);
     removeScratch.dismiss();
-    syncFolder(folder);
+    if (const int error = syncFolder(folder); error != 0)
+        throw Error(error, target.fileName(), folder);
 }
 
 } // namespace FileWrites

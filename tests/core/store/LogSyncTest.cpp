@@ -100,6 +100,43 @@ TEST_F(LogSyncTest,
     EXPECT_EQ(failure(store.durable(lost)), u"The disk is gone.");
 }
 
+TEST_F(LogSyncTest, once_the_disk_takes_writes_again_the_log_is_mended_before_the_next_save_asks)
+{
+    Store store(TestModel::model(), Store::Location::directory(temporary.path()), options());
+    gate.failWith(QStringLiteral("The disk is gone."));
+    const quint64 lost = saveClient(store, "Ada");
+    EXPECT_EQ(failure(store.durable(lost)), u"The disk is gone.");
+    // The rewrite tried at once failed too.
+    ASSERT_TRUE(gate.waitForEnded(2));
+
+    gate.failWith(std::nullopt);
+
+    ASSERT_TRUE(SyncGate::waitForState(store, LogSync::State::whole));
+    const quint64 kept = saveClient(store, "Grace");
+    EXPECT_EQ(failure(store.durable(kept)), std::nullopt);
+}
+
+TEST_F(
+    LogSyncTest, a_log_whose_failed_pages_are_gone_refuses_saves_until_the_library_is_opened_again)
+{
+    Store::Options forgetting = options();
+    forgetting.syncLog = SyncGate::forgettingOnce();
+    Store store(TestModel::model(), Store::Location::directory(temporary.path()), forgetting);
+
+    EXPECT_EQ(failure(store.durable(saveClient(store, "Ada"))), u"The disk is gone.");
+
+    ASSERT_TRUE(SyncGate::waitForState(store, LogSync::State::lost));
+    try {
+        saveClient(store, "Grace");
+        ADD_FAILURE() << "a save went into a log that is not whole";
+    } catch (const StoreError &error) {
+        EXPECT_EQ(error.message(),
+            u"The disk failed a write of the library and lost part of it, so no change can be "
+            u"saved while Quillmoor stays open. Quit Quillmoor and open it again: the library "
+            u"is checked as it opens.");
+    }
+}
+
 TEST_F(LogSyncTest, a_log_that_is_not_whole_is_not_folded_in_and_is_rewritten_at_the_next_opening)
 {
     gate.failWith(QStringLiteral("The disk is gone."));

@@ -201,7 +201,7 @@ struct PowerCutFiles::Methods
             if (files.m_names.remove(path) > 0) {
                 files.operate();
                 if (syncFolder)
-                    files.syncFolder(folderOf(path));
+                    (void)files.syncFolder(folderOf(path));
             }
         }
         return files.m_wrapped->xDelete(files.m_wrapped, name, syncFolder);
@@ -279,13 +279,13 @@ std::function<void(const QString &)> PowerCutFiles::logSync()
         if (found == m_names.constEnd())
             return;
         operate();
-        if (!sync(**found, folderOf(logFile), m_logSyncs, m_failingLogSync))
+        if (!sync(**found, QString(), m_logSyncs, m_failingLogSync))
             throw StoreError(QStringLiteral(
                 "The library could not be written to the disk (Input/output error)."));
     };
 }
 
-LibraryFiles::FolderSteps PowerCutFiles::creationSteps()
+LibraryFiles::FolderSteps PowerCutFiles::folderSteps()
 {
     const LibraryFiles::FolderSteps real = LibraryFiles::folderSteps();
     const auto rename = [this, real](const QString &from, const QString &to, bool replacing) {
@@ -306,7 +306,11 @@ LibraryFiles::FolderSteps PowerCutFiles::creationSteps()
     const auto syncFolder = [this](const QString &folder) {
         const std::lock_guard lock(m_mutex);
         operate();
-        this->syncFolder(folder);
+        if (!this->syncFolder(folder)) {
+            if (!m_cut)
+                ++m_failedFolderSteps;
+            throw StoreError(QStringLiteral("The folder could not be written to the disk."));
+        }
     };
     return {rename, syncFolder};
 }
@@ -339,6 +343,19 @@ void PowerCutFiles::failFileSync(int count)
 {
     const std::lock_guard lock(m_mutex);
     m_failingFileSync = count;
+}
+
+void PowerCutFiles::failFolderSyncs(int first, int count)
+{
+    const std::lock_guard lock(m_mutex);
+    m_firstFailingFolderSync = first;
+    m_failingFolderSyncs = count;
+}
+
+int PowerCutFiles::failedFolderSteps() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_failedFolderSteps;
 }
 
 void PowerCutFiles::forgetDroppedPages()
@@ -424,12 +441,19 @@ bool PowerCutFiles::sync(File &file, const QString &folder, int &syncs, int fail
     }
     file.dirty.clear();
     if (!folder.isEmpty())
-        syncFolder(folder);
+        (void)syncFolder(folder);
     return true;
 }
 
-void PowerCutFiles::syncFolder(const QString &folder)
+bool PowerCutFiles::syncFolder(const QString &folder)
 {
+    const int number = ++m_folderSyncs;
+    if (m_firstFailingFolderSync > 0 && number >= m_firstFailingFolderSync
+        && number < m_firstFailingFolderSync + m_failingFolderSyncs) {
+        if (m_cutAfterFault > 0 && number == m_firstFailingFolderSync)
+            m_cutBefore = m_operations + m_cutAfterFault;
+        return false;
+    }
     for (auto it = m_namesOnDisk.begin(); it != m_namesOnDisk.end();) {
         if (folderOf(it.key()) == folder && !m_names.contains(it.key()))
             it = m_namesOnDisk.erase(it);
@@ -440,6 +464,7 @@ void PowerCutFiles::syncFolder(const QString &folder)
         if (folderOf(it.key()) == folder)
             m_namesOnDisk.insert(it.key(), *it);
     }
+    return true;
 }
 
 QHash<QString, QByteArray> PowerCutFiles::onDisk() const

@@ -18,10 +18,11 @@ struct sqlite3_vfs;
 // file system is wrapped while the object lives, every file it opens writes through to the disk
 // as before, and beside it the model keeps what is on the disk for good: a file's data once a
 // sync took it, and the folder's names (made, removed or renamed) as they stood at its last sync
-// (a new log's first sync through SQLite, the store's own log sync, or the sync after a new
-// library's rename, as the real ones do). Syncs only update the model, which keeps a trial fast.
-// A sync that fails gives EIO and drops the pages it would have written, as the system does
-// after a failed write-back: a later sync no longer writes them.
+// (a new log's first sync through SQLite, which ignores its failure as SQLite does, or a folder
+// sync through folderSteps(): a new log's, or the one after a library's rename). Syncs only
+// update the model, which keeps a trial fast. A sync of a file that fails gives EIO and drops
+// the pages it would have written, as the system does after a failed write-back: a later sync
+// no longer writes them. A folder sync that fails leaves the names on the disk as they were.
 //
 // The cut comes before a given operation (a write, truncation, sync, removal or rename); what
 // was on the disk for good then is what survivors() gives. A file met first when SQLite opens it
@@ -36,10 +37,11 @@ public:
     PowerCutFiles(const PowerCutFiles &) = delete;
     PowerCutFiles &operator=(const PowerCutFiles &) = delete;
 
-    // The store's log sync (StoreOptions::syncLog) through the model.
+    // The store's sync of its log's data (StoreOptions::syncLog) through the model.
     [[nodiscard]] std::function<void(const QString &logFile)> logSync();
-    // A new library's rename and folder sync (StoreOptions::creationSteps) through the model.
-    [[nodiscard]] LibraryFiles::FolderSteps creationSteps();
+    // The renames that name a library, made or upgraded, and the folder syncs after them or a
+    // new log (StoreOptions::folderSteps) through the model; a failed sync throws StoreError.
+    [[nodiscard]] LibraryFiles::FolderSteps folderSteps();
 
     // The power goes before operation `operation` (1, 2, …), or that many operations after
     // the failing sync, or after the rename that gives a new library its name.
@@ -49,6 +51,10 @@ public:
     // The `count`th sync of the store's log sync, or of SQLite's own syncs, fails.
     void failLogSync(int count);
     void failFileSync(int count);
+    // The `count` folder syncs from the `first`th on (SQLite's own and folderSteps()') fail.
+    void failFolderSyncs(int first, int count);
+    // Folder syncs through folderSteps() that failed: each must reach the app as a failed write.
+    [[nodiscard]] int failedFolderSteps() const;
     // The pages a failed sync drops are gone from the system's cache too, as under memory
     // pressure: the file reads as the disk holds it there.
     void forgetDroppedPages();
@@ -70,10 +76,11 @@ private:
     void meet(const QString &path);
     // Counts an operation; false once the power is gone.
     bool operate();
-    // Syncs the file's data (and the names of `folder` unless empty); false when the fault
-    // failed it.
+    // Syncs the file's data (and the names of `folder` unless empty, whether or not that goes
+    // through); false when the fault failed the data's sync.
     bool sync(File &file, const QString &folder, int &syncs, int failing);
-    void syncFolder(const QString &folder);
+    // False when the fault failed it.
+    bool syncFolder(const QString &folder);
     [[nodiscard]] QHash<QString, QByteArray> onDisk() const;
 
     mutable std::mutex m_mutex;
@@ -93,5 +100,9 @@ private:
     int m_failingLogSync = 0;
     int m_fileSyncs = 0;
     int m_failingFileSync = 0;
+    int m_folderSyncs = 0;
+    int m_firstFailingFolderSync = 0;
+    int m_failingFolderSyncs = 0;
+    int m_failedFolderSteps = 0;
     bool m_forgetDropped = false;
 };

@@ -3,13 +3,16 @@
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -64,11 +67,29 @@ public:
         return false;
     }
 
+    // Whether the store's log reached `state` within the bound.
+    [[nodiscard]] static bool waitForState(const Store &store, LogSync::State state)
+    {
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+            if (store.logState() == state)
+                return true;
+        }
+        return false;
+    }
+
     // Whether `count` syncs had begun within the bound.
     [[nodiscard]] bool waitForSyncs(int count)
     {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_begun >= count; });
+    }
+    // Whether `count` syncs had ended, well or not, within the bound.
+    [[nodiscard]] bool waitForEnded(int count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_ended >= count; });
     }
     [[nodiscard]] int begun() const
     {
@@ -80,6 +101,22 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_sizes;
+    }
+
+    // A log sync whose first call fails as a disk does that lost the failed write-back's pages
+    // from the system's cache as well: the log then reads as the disk holds it, its first frame
+    // spoilt, so that no rewrite can make it whole.
+    [[nodiscard]] static std::function<void(const QString &)> forgettingOnce()
+    {
+        return [failed = std::make_shared<std::atomic<bool>>()](const QString &logFile) {
+            if (failed->exchange(true))
+                return;
+            QFile log(logFile);
+            constexpr qint64 firstPage = 32 + 24;
+            if (log.open(QIODevice::ReadWrite) && log.seek(firstPage))
+                log.write(QByteArray(512, '\0'));
+            throw StoreError(QStringLiteral("The disk is gone."));
+        };
     }
 
 private:
@@ -94,6 +131,8 @@ private:
         ++m_waiting;
         m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return !m_held; });
         --m_waiting;
+        ++m_ended;
+        m_changed.notify_all();
         if (m_failure)
             throw StoreError(*m_failure);
     }
@@ -103,6 +142,7 @@ private:
     bool m_held = false;
     std::optional<QString> m_failure;
     int m_begun = 0;
+    int m_ended = 0;
     int m_waiting = 0;
     QList<qint64> m_sizes;
 };

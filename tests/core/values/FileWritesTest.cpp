@@ -3,12 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -61,6 +64,46 @@ TEST_F(FileWritesNew, a_dangling_link_is_taken_too)
 
     EXPECT_EQ(written, path(QStringLiteral("A 2.pdf")));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("elsewhere.pdf"))));
+}
+
+// Both ways of writing, their folder's sync failing after the rename: the write fails, and a
+// new file's name is free again for the next try.
+TEST_F(FileWritesNew, a_write_whose_folder_sync_failed_is_not_written)
+{
+    put(path(QStringLiteral("Settings.json")), "old");
+    QStringList synced;
+    const FileWrites::FolderSync real = FileWrites::replaceFolderSync([&](const QString &folder) {
+        synced.append(folder);
+        return EIO;
+    });
+    const auto restore = qScopeGuard([&] { FileWrites::replaceFolderSync(real); });
+    const struct
+    {
+        const char *name;
+        std::function<void()> write;
+    } writes[] = {
+        {"new",
+            [&] {
+                (void)FileWrites::writeNew("new", folder.path(), "A.pdf");
+            }},
+        {"replacing",
+            [&] {
+                FileWrites::replaceFile("new", path("Settings.json"));
+            }},
+    };
+    for (const auto &write : writes) {
+        SCOPED_TRACE(write.name);
+        synced.clear();
+        try {
+            write.write();
+            ADD_FAILURE() << "answered written";
+        } catch (const FileWrites::Error &error) {
+            EXPECT_EQ(error.error(), EIO);
+        }
+        EXPECT_EQ(synced, QStringList {folder.path()});
+    }
+    EXPECT_EQ(
+        QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"Settings.json"});
 }
 
 TEST_F(FileWritesNew, a_missing_folder_fails_with_its_reason)
