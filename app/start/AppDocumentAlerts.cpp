@@ -3,6 +3,7 @@
 #include "core/documents/DocumentSession.h"
 #include "core/model/Document.h"
 #include "core/store/Context.h"
+#include "core/store/Store.h"
 #include "core/store/StoreError.h"
 #include "ui/models/commands/DocumentAlerts.h"
 #include "ui/models/documents/DocumentMenu.h"
@@ -26,6 +27,13 @@ AppDocumentAlerts::EmailSheet &installedEmailSheet()
 {
     static AppDocumentAlerts::EmailSheet make;
     return make;
+}
+
+// Whether the disk lost part of the library, so that nothing is saved until it is opened again.
+bool savesLost(const DocumentsModel &documents)
+{
+    const Store *store = documents.context()->store();
+    return store && store->logState() == LogSync::State::lost;
 }
 
 std::optional<DocumentAlerts::OpenDocument> openDocument(const DocumentsModel &documents)
@@ -245,7 +253,9 @@ void AppDocumentAlerts::askToQuit(QuitAnswer answer)
 {
     if (m_documents)
         m_documents->commitPendingEdit();
-    if (!m_documents || (!m_documents->hasUnsavedChanges() && saveLibrary())) {
+    // Changes made since the disk lost part of the library are lost even when none is pending.
+    if (!m_documents
+        || (!savesLost(*m_documents) && !m_documents->hasUnsavedChanges() && saveLibrary())) {
         answer(true);
         return;
     }
@@ -284,18 +294,22 @@ std::optional<PendingAlert> AppDocumentAlerts::quitQuestion()
     if (!m_quitAnswer || !m_documents)
         return std::nullopt;
     const QPointer<AppDocumentAlerts> self(this);
-    if (!m_documents->hasUnsavedChanges()) {
-        return DocumentAlerts::quitWithUnsavedLibrary(
-            m_libraryFailure.value_or(QString()),
-            [self] {
-                if (self)
-                    self->answerQuit(true);
-            },
-            [self] {
-                if (self)
-                    self->answerQuit(false);
-            });
+    const auto quit = [self] {
+        if (self)
+            self->answerQuit(true);
+    };
+    const auto stay = [self] {
+        if (self)
+            self->answerQuit(false);
+    };
+    if (savesLost(*m_documents)) {
+        return DocumentAlerts::quitWithUnsavableChanges(
+            m_documents->hasUnsavedChanges() ? openDocument(*m_documents) : std::nullopt, quit,
+            stay);
     }
+    if (!m_documents->hasUnsavedChanges())
+        return DocumentAlerts::quitWithUnsavedLibrary(
+            m_libraryFailure.value_or(QString()), quit, stay);
     return DocumentAlerts::quitWithUnsavedChanges(
         openDocument(*m_documents),
         [self] {
@@ -322,10 +336,7 @@ std::optional<PendingAlert> AppDocumentAlerts::quitQuestion()
             }
             self->answerQuit(true);
         },
-        [self] {
-            if (self)
-                self->answerQuit(false);
-        });
+        stay);
 }
 
 std::optional<PendingAlert> AppDocumentAlerts::saveFailure() const

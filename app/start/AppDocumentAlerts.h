@@ -59,7 +59,8 @@ public:
     // Answers true at once when nothing is unsaved; otherwise asks Save, Cancel or Don't
     // Save, and answers true only after a successful save or Don't Save. Changes of the
     // library outside the open document are saved first; when that fails it asks Quit Anyway
-    // or Cancel.
+    // or Cancel. Once the disk lost part of the library it asks Quit or Cancel, naming what
+    // can't be saved, whatever is unsaved.
     void askToQuit(QuitAnswer answer);
     [[nodiscard]] bool isAskingToQuit() const { return bool(m_quitAnswer); }
 

@@ -10,6 +10,7 @@
 #include "tests/core/backup/DamagedLibraries.h"
 #include "tests/core/model/FailingStore.h"
 #include "tests/core/store/StoreFiles.h"
+#include "tests/core/store/SyncGate.h"
 #include "tests/support/ManualTimer.h"
 #include "ui/models/backup/LibraryChecker.h"
 #include "ui/models/documents/DocumentExporting.h"
@@ -233,6 +234,47 @@ TEST(AppDocumentAlertsLibrary,
     EXPECT_EQ(DocumentEditor::subtitle(*session), QStringLiteral("Saved"));
     EXPECT_FALSE(presenter.current());
     EXPECT_EQ(StoreFiles::integerBeside(file, "SELECT COUNT(*) FROM Document"), 31);
+}
+
+// Once the disk lost part of the library nothing is saved before the app opens it again: the
+// quit question names what is lost, the open document's changes among them, and offers no Save.
+TEST(AppDocumentAlertsLibrary, quitting_after_the_disk_lost_part_of_the_library_offers_no_save)
+{
+    QTemporaryDir directory;
+    Store::Options options = BackupTesting::quietStore();
+    options.syncLog = SyncGate::forgettingOnce();
+    Store store(DataModel::model(), Store::Location::directory(directory.path()), options);
+    Business *business = store.viewContext()->insertNew<Business>();
+    business->setCurrencyCode(QStringLiteral("EUR"));
+    store.save();
+    ASSERT_TRUE(SyncGate::waitForState(store, LogSync::State::lost));
+    DocumentsModel model(
+        store.viewContext(), business, nullptr,
+        [] { return QDateTime(QDate(2025, 3, 15), QTime(12, 0), QTimeZone::utc()); }, DayCalendar(),
+        std::make_unique<ManualTimer>());
+    AppDocumentAlerts alerts(&model);
+    RecordingPresenter presenter(alerts);
+    QList<bool> answers;
+    const auto ask = [&] {
+        alerts.askToQuit([&answers](bool mayQuit) { answers.append(mayQuit); });
+    };
+    model.newDocument(DocumentKind::invoice)->document()->setNumber(QStringLiteral("2025-007"));
+
+    ask();
+
+    ASSERT_TRUE(presenter.current());
+    EXPECT_EQ(presenter.current()->id, QStringLiteral("quitWithUnsavableChanges"));
+    EXPECT_TRUE(presenter.current()->message.startsWith(
+        QStringLiteral("Quillmoor can't save the changes to Invoice 2025-007, nor any other")))
+        << presenter.current()->message.toStdString();
+    EXPECT_EQ(presenter.buttons(), QStringList({"Cancel", "Quit"}));
+    presenter.press(QStringLiteral("Cancel"));
+    model.close();
+    // Nothing pending any more, yet what was saved since the disk failed is lost.
+    ask();
+    ASSERT_TRUE(presenter.current());
+    presenter.press(QStringLiteral("Quit"));
+    EXPECT_EQ(answers, QList<bool>({false, true}));
 }
 
 TEST_F(AppDocumentAlertsTest, the_unsaved_changes_question_comes_first_and_resolves_the_guard)

@@ -112,6 +112,30 @@ PendingAlert quitWithUnsavedLibrary(
     };
 }
 
+PendingAlert quitWithUnsavableChanges(const std::optional<OpenDocument> &changed,
+    std::function<void()> quit, std::function<void()> clear)
+{
+    using Role = PendingAlert::Button::Role;
+    const QString what = changed
+        ? QStringLiteral("%1 can't save the changes to %2 %3, nor any other change made since the "
+                         "disk failed")
+              .arg(Identity::productName(), ::title(changed->kind), changed->number)
+        : tr("%1 can't save the changes made since the disk failed").arg(Identity::productName());
+    return {
+        QStringLiteral("quitWithUnsavableChanges"),
+        tr("Quit without saving your latest changes?"),
+        what
+            + tr(": the disk lost part of the library. They are lost when you quit. Open %1 again "
+                 "afterwards: the library is checked as it opens, and changes are saved again.")
+                  .arg(Identity::productName()),
+        {
+            {tr("Cancel"), Role::cancel, clear},
+            {tr("Quit"), Role::destructive, std::move(quit)},
+        },
+        clear,
+    };
+}
+
 PendingAlert markUnpaid(std::optional<int> documents, std::optional<int> payments,
     std::function<void()> confirm, std::function<void()> clear)
 {

@@ -40,6 +40,11 @@ struct OpenDocument
     const QString &reason, std::function<void()> quit, std::function<void()> clear);
 [[nodiscard]] PendingAlert quitWithUnsavedChanges(const std::optional<OpenDocument> &document,
     std::function<void()> save, std::function<void()> dontSave, std::function<void()> clear);
+// Quit or Cancel once the disk lost part of the library, so that no change is saved until the
+// app opens it again: names the open document when `changed` (its changes among those lost),
+// and offers no Save. `clear` forgets the question.
+[[nodiscard]] PendingAlert quitWithUnsavableChanges(const std::optional<OpenDocument> &changed,
+    std::function<void()> quit, std::function<void()> clear);
 [[nodiscard]] PendingAlert markUnpaid(std::optional<int> documents, std::optional<int> payments,
     std::function<void()> confirm, std::function<void()> clear);
 // Delete or Cancel before deleting recurring templates, titled by the caller; the invoices
