@@ -166,6 +166,16 @@ QStringList recurringChecks()
     };
 }
 
+// Waits until the Recurring list shows the text. Made apart from the co_await, since GCC 12
+// destroys a lambda temporary with a non-trivial capture twice when it stands in the awaited
+// expression.
+QCoro::Task<bool> listShows(const QPointer<QMainWindow> &window, const QString &text)
+{
+    return waitUntil([window, text] {
+        return window && Accessibility::tableTexts(window).contains(text);
+    });
+}
+
 } // namespace
 
 QCoro::Task<> checkRecurring(const Subjects &subjects)
@@ -417,9 +427,8 @@ QCoro::Task<> checkRecurring(const Subjects &subjects)
     check(QStringLiteral("and a paused one makes nothing"),
         documents->runRecurring(month(5)).isEmpty(), QString());
     showSection(*documents, SidebarSection::recurring);
-    co_await waitUntil([window] {
-        return window && Accessibility::tableTexts(window).contains(QStringLiteral("Paused"));
-    });
+    QCoro::Task<bool> paintedPaused = listShows(window, QStringLiteral("Paused"));
+    co_await std::move(paintedPaused);
     if (!window)
         co_return;
 
@@ -435,9 +444,8 @@ QCoro::Task<> checkRecurring(const Subjects &subjects)
                     == RecurringState::ended,
             QStringLiteral("%1 more").arg(more));
     }
-    co_await waitUntil([window] {
-        return window && Accessibility::tableTexts(window).contains(QStringLiteral("Ended"));
-    });
+    QCoro::Task<bool> paintedEnded = listShows(window, QStringLiteral("Ended"));
+    co_await std::move(paintedEnded);
     if (!window)
         co_return;
 
