@@ -47,7 +47,8 @@ public:
     void setNote(const QString &note);
 
     // Something was received.
-    [[nodiscard]] bool isValid() const { return m_amount > 0; }
+    [[nodiscard]] bool isValid() const { return isValidAmount(m_amount); }
+    [[nodiscard]] static bool isValidAmount(int64_t amount) { return amount > 0; }
 
 signals:
     void amountChanged();

@@ -101,9 +101,16 @@ RecordPaymentSheet::RecordPaymentSheet(PaymentDraft *draft, DocumentsModel *mode
     showDraft();
 
     connect(m_amount, &FormattedField::valueChanged, draft, &PaymentDraft::setAmount);
-    // The draft takes the amount when editing ends; the hint answers each keystroke.
-    connect(m_amount, &QLineEdit::textEdited, this,
-        [this] { showHint(m_amount->typedValue().value_or(0)); });
+    // The draft takes the amount when editing ends; the hint and the button answer each
+    // keystroke: a button still disabled for the amount before would swallow a click on it.
+    connect(m_amount, &QLineEdit::textEdited, this, [this] {
+        if (!m_draft)
+            return;
+        showHint(m_amount->typedValue().value_or(0));
+        // Text that is no amount keeps the draft's when editing ends.
+        m_confirm->setEnabled(
+            PaymentDraft::isValidAmount(m_amount->typedValue().value_or(m_draft->amount())));
+    });
     connect(m_date, &QDateEdit::dateChanged, draft, [this](QDate day) {
         if (m_draft && m_model && day.isValid())
             m_draft->setDate(m_model->calendar().startOfDay(day));

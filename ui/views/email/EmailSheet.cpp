@@ -35,6 +35,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <utility>
+
 namespace {
 
 constexpr int labelWidth = 80;
@@ -240,6 +242,8 @@ EmailSheet::EmailSheet(std::shared_ptr<EmailComposition> composition, DocumentsM
     m_create->setObjectName(QStringLiteral("create"));
     m_create->setAccessibleName(tr("Create Email in %1").arg(appName));
     m_create->setDefault(true);
+    // Enabled once the first attachments are ready (showCanSend()).
+    m_create->setEnabled(false);
     connect(m_create, &QPushButton::clicked, this, &EmailSheet::send);
     buttons->addWidget(m_create);
     layout->addLayout(buttons);
@@ -265,8 +269,12 @@ EmailSheet::EmailSheet(std::shared_ptr<EmailComposition> composition, DocumentsM
              &EmailComposition::isPreparingChanged, &EmailComposition::failureChanged}) {
         connect(observed, signal, this, &EmailSheet::showAttachments);
     }
+    connect(observed, &EmailComposition::isPreparingChanged, this, &EmailSheet::sendIfPressed);
     connect(observed, &EmailComposition::failureChanged, this, &EmailSheet::showFailure);
-    connect(observed, &EmailComposition::canSendChanged, this, &EmailSheet::showCanSend);
+    for (const auto signal : {&EmailComposition::canSendChanged, &EmailComposition::toChanged,
+             &EmailComposition::isPreparingChanged}) {
+        connect(observed, signal, this, &EmailSheet::showCanSend);
+    }
     showTo();
     showTexts();
     showReminder();
@@ -417,7 +425,13 @@ void EmailSheet::editTemplates()
 
 void EmailSheet::send()
 {
-    if (!m_model || m_noEmailApp || !m_composition->canSend())
+    if (!m_model || m_noEmailApp || m_model->composition() != m_composition.get())
+        return;
+    if (m_composition->isPreparing() && m_create->isEnabled()) {
+        m_sendWhenPrepared = true;
+        return;
+    }
+    if (!m_composition->canSend())
         return;
     // Runs on by itself; success clears the composition, which closes the sheet.
     QCoro::Task<bool> sending = m_model->sendEmail();
@@ -491,9 +505,23 @@ void EmailSheet::showFailure()
         m_failure->setText(failure);
 }
 
+void EmailSheet::sendIfPressed()
+{
+    if (m_composition->isPreparing() || !std::exchange(m_sendWhenPrepared, false))
+        return;
+    // Failed attachments leave nothing to send; send() asks canSend() again.
+    send();
+}
+
 void EmailSheet::showCanSend()
 {
-    m_create->setEnabled(!m_noEmailApp && m_composition->canSend());
+    // Attachments made again after an edit (a new fee, the invoice attached) leave the button
+    // as it was: the press that ended the edit (a click takes the focus first, Return ends it
+    // in the field) would otherwise meet a disabled button and be lost. Such a press waits for
+    // the attachments (send()). A recipient made invalid meanwhile still disables it.
+    const bool preparingAgain
+        = m_composition->isPreparing() && m_create->isEnabled() && !warning(*m_composition);
+    m_create->setEnabled(!m_noEmailApp && (m_composition->canSend() || preparingAgain));
 }
 
 #include "moc_EmailSheet.cpp"

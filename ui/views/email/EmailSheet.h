@@ -98,7 +98,9 @@ private:
     // Adds a row with the label in the right-aligned first column; returns the label.
     QLabel *addRow(QGridLayout *grid, const QString &label, QWidget *content);
     void editTemplates();
+    // Sends now, or once the attachments being made again are ready.
     void send();
+    void sendIfPressed();
 
     void showTo();
     void showTexts();
@@ -131,4 +133,6 @@ private:
     QLabel *m_failure = nullptr;
     QPushButton *m_create = nullptr;
     QLabel *m_note = nullptr;
+    // Create was pressed while the attachments were being made again.
+    bool m_sendWhenPrepared = false;
 };

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -443,12 +444,84 @@ TEST_F(EmailSheetTest, a_reminder_sent_through_the_accessibility_action_keeps_th
     QAccessible::queryAccessibleInterface(shown->createButton())
         ->actionInterface()
         ->doAction(QAccessibleActionInterface::pressAction());
-    QTRY_COMPARE_WITH_TIMEOUT(handoffs.count, 1, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&handoffs] { return handoffs.count > 0; }, 2000));
+    EXPECT_EQ(handoffs.count, 1);
 
     const QList<Reminder *> reminders = invoice->sortedReminders();
     ASSERT_EQ(reminders.size(), 1);
     EXPECT_EQ(reminders[0]->feeMinorUnits(), 1250);
 }
+
+// How the user presses Create right after typing the fee, the focus still in the field.
+enum class Press { click, accessibilityAction, returnInField };
+
+struct PressRow
+{
+    const char *name;
+    Press press;
+};
+
+void PrintTo(const PressRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const PressRow kPresses[] = {
+    {"click", Press::click},
+    {"accessibility_action", Press::accessibilityAction},
+    {"return_in_the_fee", Press::returnInField},
+};
+
+class EmailSheetPress : public EmailSheetTest, public ::testing::WithParamInterface<PressRow>
+{
+};
+
+TEST_P(EmailSheetPress, the_first_press_after_typing_the_fee_sends_the_reminder_with_it)
+{
+    FocusedEdit focusedEdit;
+    Handoffs handoffs;
+    model.remind(invoice->uuid(), kToday);
+    const auto shown = sheet();
+    shown->show();
+    QApplication::setActiveWindow(shown.get());
+    auto *fee = shown->findChild<QLineEdit *>(QStringLiteral("lateFee"));
+    fee->setFocus();
+    fee->selectAll();
+    QTest::keyClicks(fee, QStringLiteral("12.50"));
+    // The letter with the new fee takes a while to make, as a real PDF does.
+    gate.isOpen = false;
+    QSignalSpy clicked(shown->createButton(), &QPushButton::clicked);
+
+    switch (GetParam().press) {
+    case Press::click:
+        QTest::mouseClick(shown->createButton(), Qt::LeftButton);
+        break;
+    case Press::accessibilityAction:
+        QAccessible::queryAccessibleInterface(shown->createButton())
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        break;
+    case Press::returnInField:
+        QTest::keyClick(fee, Qt::Key_Return);
+        break;
+    }
+    // The press ends (the accessibility action clicks a moment later) while the letter with the
+    // new fee is still being made.
+    ASSERT_TRUE(clicked.count() > 0 || clicked.wait(2000)) << "the button took the press";
+    ASSERT_TRUE(composition().isPreparing());
+    gate.open();
+
+    // QTRY_* would end the test quietly: their failures never reach GoogleTest.
+    ASSERT_TRUE(QTest::qWaitFor([&handoffs] { return handoffs.count > 0; }, 2000));
+    EXPECT_EQ(handoffs.count, 1);
+    EXPECT_EQ(model.composition(), nullptr);
+    const QList<Reminder *> reminders = invoice->sortedReminders();
+    ASSERT_EQ(reminders.size(), 1);
+    EXPECT_EQ(reminders[0]->feeMinorUnits(), 1250);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, EmailSheetPress, ::testing::ValuesIn(kPresses),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EmailSheetTest, grabs_of_a_document_and_a_reminder)
 {
