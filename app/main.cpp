@@ -69,7 +69,9 @@
 #include "ui/views/time/TrayTimerScene.h"
 #include "ui/views/widgets/ComboBoxAccessible.h"
 #include "ui/views/widgets/ComboBoxLabels.h"
+#include "ui/views/widgets/FieldInput.h"
 #include "ui/views/widgets/FocusedEdit.h"
+#include "ui/views/widgets/LineEditAccessible.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -129,8 +131,12 @@ int main(int argc, char **argv)
     new ComboBoxLabels(&app);
     // Before any combo box is read, so that each tells a reader its value and its changes.
     ComboBoxAccessible::install();
+    // Before any line edit is read, so that an assistive tool's text is an edit like typing.
+    LineEditAccessible::install();
     // Before any button shows, so that every button acts on the text its window shows.
     new FocusedEdit(&app);
+    // Pasted, dropped and dictated text reaches one-line fields as they can hold it.
+    new FieldInput(&app);
     StartupTrace::mark("application");
 
     // Made first so that it outlives the models that open it.

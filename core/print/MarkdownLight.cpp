@@ -1,5 +1,6 @@
 #include "core/print/MarkdownLight.h"
 
+#include "core/values/PlainText.h"
 #include "core/values/TextTrim.h"
 
 #include <QStringList>
@@ -30,8 +31,14 @@ QString escape(QStringView text)
         case u'\'':
             out += u"&#39;";
             break;
+        // A line break HTML doesn't know: the page's own.
+        case u'\u0085':
+            out += u'\n';
+            break;
         default:
-            out += ch;
+            // Never printed, and a NUL would end the page for whatever reads it.
+            if (!PlainText::isDroppedControl(ch.unicode()))
+                out += ch;
         }
     }
     return out;

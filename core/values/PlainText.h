@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // Outside text (a client's name, an item's details, a CSV field) shown where Qt would read it
 // as markup or mnemonics.
@@ -44,6 +45,58 @@ namespace PlainText {
             character = QChar(QChar::ReplacementCharacter);
     }
     return text;
+}
+
+// Whether `character` is a line break of entered text: LF, CR, NEL, or the line or paragraph
+// separator.
+[[nodiscard]] constexpr bool isLineBreak(char16_t character)
+{
+    return character == u'\n' || character == u'\r' || character == 0x85 || character == 0x2028
+        || character == 0x2029;
+}
+
+// Whether a field drops `character`: a control character (C0, DEL, C1) other than tab and the
+// line breaks, which no field shows and which cut the text short for programs that read it
+// (a NUL ends a C string, an ESC starts a terminal's command).
+[[nodiscard]] constexpr bool isDroppedControl(char16_t character)
+{
+    const bool control = character < 0x20 || (character >= 0x7f && character <= 0x9f);
+    return control && character != u'\t' && !isLineBreak(character);
+}
+
+// How a field takes line breaks.
+enum class Lines { kept, asSpaces };
+
+// Text entered into a field (typed, pasted, dropped, dictated) as the field keeps it: control
+// characters dropped but tab; each line break (CR LF counting as one) an LF where `lines` keeps
+// them, else one space. Also for text leaving the app (an e-mail's subject and body).
+[[nodiscard]] inline QString entered(const QString &text, Lines lines)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t character = text[at].unicode();
+        if (isLineBreak(character)) {
+            if (character == u'\r' && at + 1 < text.size() && text[at + 1] == QLatin1Char('\n'))
+                ++at;
+            kept += lines == Lines::kept ? QLatin1Char('\n') : QLatin1Char(' ');
+        } else if (!isDroppedControl(character)) {
+            kept += text[at];
+        }
+    }
+    return kept;
+}
+
+// Whether entered(text, lines) would change `text` beyond its kind of line breaks: true for a
+// dropped control character, or any line break where lines become spaces.
+[[nodiscard]] inline bool needsCleaning(QStringView text, Lines lines)
+{
+    for (const QChar character : text) {
+        if (isDroppedControl(character.unicode())
+            || (lines == Lines::asSpaces && isLineBreak(character.unicode())))
+            return true;
+    }
+    return false;
 }
 
 // The most characters of a peer's name that are shown: far less than a line of the narrowest

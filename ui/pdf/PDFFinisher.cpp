@@ -1,5 +1,7 @@
 #include "ui/pdf/PDFFinisher.h"
 
+#include "core/values/PlainText.h"
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -30,9 +32,10 @@ std::string number(double value)
     return QByteArray::number(value, 'f', 3).toStdString();
 }
 
-std::string utf8(const QString &text)
+// On one line and without control characters, as the names a document's fields hold.
+std::string infoText(const QString &text)
 {
-    return text.toStdString();
+    return PlainText::entered(text, PlainText::Lines::asSpaces).toStdString();
 }
 
 QSizeF boxSize(const QPDFObjectHandle::Rectangle &box)
@@ -177,9 +180,9 @@ std::optional<QByteArray> finishOrThrow(
         return std::nullopt;
 
     QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
-    info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(utf8(metadata.title)));
-    info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(utf8(metadata.author)));
-    info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(utf8(metadata.creator)));
+    info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(infoText(metadata.title)));
+    info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(infoText(metadata.author)));
+    info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(infoText(metadata.creator)));
     pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
 
     std::vector<QSizeF> sizes;

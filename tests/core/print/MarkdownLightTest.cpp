@@ -68,6 +68,13 @@ TEST(MarkdownLight, escape_replaces_the_five_characters_and_keeps_line_breaks)
     EXPECT_EQ(MarkdownLight::escape(u"**x** \u00e9"), u"**x** \u00e9");
 }
 
+TEST(MarkdownLight, escape_leaves_out_control_characters_but_tab_and_line_breaks)
+{
+    EXPECT_EQ(MarkdownLight::escape(
+                  QStringLiteral("A\u0000B\u0007\tC\u001b[1m\r\nD\u007f\u0085E\u009b")),
+        QStringLiteral("AB\tC[1m\r\nD\nE"));
+}
+
 TEST(MarkdownLight, escape_also_replaces_characters_a_combining_mark_follows)
 {
     // A raw quote before a combining mark would still end an HTML attribute.

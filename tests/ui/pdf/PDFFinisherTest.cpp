@@ -83,6 +83,19 @@ TEST(PDFFinisher, writes_title_author_and_creator_only)
         << PdfInspection::problems(pdf).join(u'\n').toStdString();
 }
 
+TEST(PDFFinisher, writes_the_title_and_author_on_one_line_without_control_characters)
+{
+    PDFRenderer::Metadata info = metadata();
+    info.title = QStringLiteral("Invoice\u0000 7\r\nfor\u0007 Acme");
+    info.author = QStringLiteral("Ada\u001b[2J\nStudio");
+
+    const QByteArray pdf
+        = PDFFinisher::finish(makePrinted({}), PDFRenderer::a4Size, info).value_or(QByteArray());
+
+    EXPECT_EQ(PdfInspection::infoEntry(pdf, "/Title"), QStringLiteral("Invoice 7 for Acme"));
+    EXPECT_EQ(PdfInspection::infoEntry(pdf, "/Author"), QStringLiteral("Ada[2J Studio"));
+}
+
 TEST(PDFFinisher, one_page_gets_no_label)
 {
     const QByteArray pdf = PDFFinisher::finish(makePrinted({}), PDFRenderer::a4Size, metadata())

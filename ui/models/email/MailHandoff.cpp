@@ -6,6 +6,8 @@
 #include "ui/models/email/XdgEmail.h"
 #include "ui/pdf/TemporaryPDFs.h"
 
+#include "core/values/PlainText.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -149,6 +151,10 @@ QCoro::Task<> MailHandoff::composeInEmailApp(
 QCoro::Task<> MailHandoff::composeInEmailApp(
     EmailMessage message, QStringList attachments, QDBusConnection bus, TemporaryPDFs &folders)
 {
+    // Nothing the mail app gets carries a control character: a line break would end the
+    // subject's header, a NUL the text for a program reading it as a C string.
+    message.subject = PlainText::entered(message.subject, PlainText::Lines::asSpaces);
+    message.body = PlainText::entered(message.body, PlainText::Lines::kept);
     const bool portal = co_await PortalEmail::available(bus);
     const QString program = portal ? QString() : XdgEmail::program();
     if (!portal) {

@@ -80,9 +80,10 @@ public:
     // without a handler or a name.
     [[nodiscard]] static std::optional<QString> emailAppName();
 
-    // The default hook. Files whose names some mail clients misread are handed over as hard
-    // links with safe names (attachmentPaths); every handed-over folder is released from the
-    // removal at quit.
+    // The default hook. The subject goes on one line and neither it nor the body carries a
+    // control character (PlainText::entered). Files whose names some mail clients misread are
+    // handed over as hard links with safe names (attachmentPaths); every handed-over folder is
+    // released from the removal at quit.
     [[nodiscard]] static QCoro::Task<> composeInEmailApp(EmailMessage message,
         QStringList attachments, QDBusConnection bus = QDBusConnection::sessionBus());
     [[nodiscard]] static QCoro::Task<> composeInEmailApp(EmailMessage message,

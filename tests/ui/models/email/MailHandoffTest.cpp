@@ -184,6 +184,30 @@ TEST_F(MailHandoffTest, hands_outside_text_over_as_inert_arguments)
     EXPECT_TRUE(QFileInfo::exists(invoice)) << "released for the mail app";
 }
 
+TEST_F(MailHandoffTest, hands_over_no_control_character_and_the_subject_on_one_line)
+{
+    installFakeXdgEmail();
+    setDefault("thunderbird.desktop");
+    write(QStringLiteral("data/applications/thunderbird.desktop"), kThunderbird);
+    TemporaryPDFs folders(path(QStringLiteral("pdfs/root")));
+    const QString invoice = QDir(folders.makeFolder()).filePath(QStringLiteral("INV-7.pdf"));
+    write(invoice.mid(m_home.path().size() + 1), "%PDF-1.7");
+    const EmailMessage message {{QStringLiteral("ada@example.com")},
+        QStringLiteral("Invoice\r\nBcc: eve@example.com\u0007"),
+        QStringLiteral("Hi\u0000 there\r\nBye\u001b[2J\u007f")};
+
+    const QString failure
+        = failureOf(MailHandoff::composeInEmailApp(message, {invoice}, noBus(), folders));
+
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    const QStringList expected {QStringLiteral("--utf8"), QStringLiteral("--subject"),
+        QStringLiteral("Invoice Bcc: eve@example.com"), QStringLiteral("--body"),
+        QStringLiteral("Hi there"), QStringLiteral("Bye[2J"), QStringLiteral("--attach"), invoice,
+        QStringLiteral("mailto:ada@example.com")};
+    EXPECT_EQ(recorded(), expected);
+    folders.removeOwn();
+}
+
 TEST_F(MailHandoffTest, reports_a_failing_or_lingering_xdg_email)
 {
     installFakeXdgEmail();

@@ -5,10 +5,13 @@
 #include "ui/views/widgets/CountryPicker.h"
 #include "ui/views/widgets/FormSection.h"
 #include "ui/views/widgets/FormattedField.h"
+#include "ui/views/widgets/GrowingTextEdit.h"
 #include "ui/views/widgets/Hint.h"
 
 #include "core/model/ContactPerson.h"
 #include "core/store/Context.h"
+#include "core/store/UndoManager.h"
+#include "tests/support/AccessibleText.h"
 #include "tests/ui/views/clients/ClientViewTesting.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +25,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -208,3 +213,75 @@ TEST_F(ClientEditorTest, actions_call_the_model)
     EXPECT_EQ(started, QList<DocumentKind>({DocumentKind::invoice, DocumentKind::quote}));
     EXPECT_EQ(clients.model->pendingDeletion(), QList<Client *>({client}));
 }
+
+namespace {
+
+// A field of the client editor, found in the form, and the value it writes.
+struct ClientDictationRow
+{
+    const char *name;
+    std::function<QWidget *(const ClientEditor &)> field;
+    std::function<QString(Client &)> stored;
+};
+
+void PrintTo(const ClientDictationRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+template<class Field>
+std::function<QWidget *(const ClientEditor &)> named(const char *objectName)
+{
+    return [objectName](const ClientEditor &form) {
+        return form.findChild<Field *>(QLatin1String(objectName));
+    };
+}
+
+const ClientDictationRow kClientDictations[] = {
+    {"name", [](const ClientEditor &form) { return form.nameField(); },
+        [](Client &c) { return c.name(); }},
+    {"city", named<QLineEdit>("city"), [](Client &c) { return c.city(); }},
+    {"phone", named<QLineEdit>("phone"), [](Client &c) { return c.phone(); }},
+    {"street", named<GrowingTextEdit>("street"), [](Client &c) { return c.addressLine(); }},
+    {"contact_email",
+        [](const ClientEditor &form) { return form.contactRows().constFirst()->emailField(); },
+        [](Client &c) { return c.sortedContacts().constFirst()->email(); }},
+};
+
+class ClientEditorDictation : public ClientEditorTest,
+                              public ::testing::WithParamInterface<ClientDictationRow>
+{
+};
+
+} // namespace
+
+// Dictated text, set through the accessibility interface, is kept once the focus moves on and
+// is one step for Undo.
+TEST_P(ClientEditorDictation, text_set_through_the_accessibility_interface_is_kept_and_undoes)
+{
+    const ClientDictationRow &row = GetParam();
+    Client *client = clients.client(QStringLiteral("Acme"));
+    client->addContact()->setName(QStringLiteral("Jane"));
+    UndoManager undo;
+    undo.setGroupsByEvent(false);
+    clients.store.context()->setUndoManager(&undo);
+    const auto form = editor(client);
+    QApplication::setActiveWindow(form.get());
+    QWidget *const field = row.field(*form);
+    ASSERT_TRUE(field);
+    const QString before = row.stored(*client);
+
+    field->setFocus();
+    AccessibleText::setTextContents(*field, QStringLiteral("Spoken words"));
+    form->numberField()->setFocus();
+    clients.store.context()->processPendingChanges();
+
+    EXPECT_EQ(row.stored(*client), u"Spoken words");
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    EXPECT_EQ(row.stored(*client), before);
+    clients.store.context()->setUndoManager(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClientEditorDictation, ::testing::ValuesIn(kClientDictations),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -1,6 +1,7 @@
 #include "ui/views/editor/Bindings.h"
 
 #include "core/store/UndoManager.h"
+#include "tests/support/AccessibleText.h"
 #include "tests/ui/views/editor/EditorTesting.h"
 #include "ui/views/widgets/FormattedField.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
@@ -282,5 +283,85 @@ TEST_F(BindingsTest, a_focused_field_holding_nothing_typed_shows_a_change_at_onc
     EXPECT_EQ(open.line()->quantityThousandths(), 2000) << "the value before Undo, typed again";
     EXPECT_EQ(title->text(), QStringLiteral("Renamed again"));
 }
+
+// The editor's kinds of field, each with text an assistive tool writes into it and what the
+// record then holds.
+enum class FieldKind { lineEdit, lineEditAsTyped, formatted, multiLine };
+
+struct DictationRow
+{
+    const char *name;
+    FieldKind kind;
+    const char *text;
+    std::function<QString(OpenInvoice &)> stored;
+    const char *expected;
+};
+
+void PrintTo(const DictationRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const DictationRow kDictations[] = {
+    {"line_edit", FieldKind::lineEdit, "Logo redesign",
+        [](OpenInvoice &open) { return open.line()->title(); }, "Logo redesign"},
+    {"line_edit_as_typed", FieldKind::lineEditAsTyped, "Rebrand",
+        [](OpenInvoice &open) { return open.document()->title(); }, "Rebrand"},
+    {"formatted", FieldKind::formatted, "2.5",
+        [](OpenInvoice &open) { return QString::number(open.line()->quantityThousandths()); },
+        "2500"},
+    {"multi_line", FieldKind::multiLine, "Two drafts\nand a final",
+        [](OpenInvoice &open) { return open.line()->details(); }, "Two drafts\nand a final"},
+};
+
+class BindingsDictation : public BindingsTest, public ::testing::WithParamInterface<DictationRow>
+{
+protected:
+    QWidget *field(FieldKind kind)
+    {
+        switch (kind) {
+        case FieldKind::lineEdit:
+            return title;
+        case FieldKind::lineEditAsTyped:
+            return typed;
+        case FieldKind::formatted:
+            return quantity;
+        case FieldKind::multiLine:
+            return details;
+        }
+        return nullptr;
+    }
+
+    QLineEdit *const typed = new QLineEdit(&window);
+};
+
+// Text set through the accessibility interface, as dictation sets it, is the user's edit: kept
+// when the focus moves on, and one step for Undo.
+TEST_P(BindingsDictation, text_set_through_the_accessibility_interface_is_kept_and_undoes)
+{
+    const DictationRow &row = GetParam();
+    UndoManager undo;
+    undo.setGroupsByEvent(false);
+    open.session->attachUndoManager(&undo);
+    window.layout()->addWidget(typed);
+    typed->show();
+    bindings.bindAsTyped(typed, changes(open.document(), &Document::title, &Document::setTitle),
+        open.session->context());
+    const QString before = row.stored(open);
+    QWidget *const target = field(row.kind);
+
+    target->setFocus();
+    AccessibleText::setTextContents(*target, QString::fromUtf8(row.text));
+    elsewhere->setFocus();
+
+    EXPECT_EQ(row.stored(open), QString::fromUtf8(row.expected));
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    EXPECT_EQ(row.stored(open), before);
+    open.session->attachUndoManager(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BindingsDictation, ::testing::ValuesIn(kDictations),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/views/editor/RecordPaymentSheet.h"
 
 #include "tests/support/ScreenGrab.h"
+#include "tests/support/AccessibleText.h"
 #include "tests/ui/views/editor/PaymentsTesting.h"
 #include "tests/ui/views/settings/SettingsTesting.h"
 #include "ui/models/documents/PaymentDraft.h"
@@ -245,6 +246,61 @@ TEST_F(RecordPaymentSheetTest, pressed_through_its_accessibility_action_records_
     ASSERT_EQ(payments.size(), 1);
     EXPECT_EQ(payments[0]->amountMinorUnits(), 4000);
 }
+
+// The amount and the note dictated, set through the accessibility interface, are the
+// payment's.
+TEST_F(RecordPaymentSheetTest, fields_set_through_the_accessibility_interface_are_recorded)
+{
+    RecordPaymentSheet *sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    sheet->amountField()->setFocus();
+    AccessibleText::setTextContents(*sheet->amountField(), QStringLiteral("40"));
+    sheet->noteField()->setFocus();
+    AccessibleText::setTextContents(*sheet->noteField(), QStringLiteral("Ref 42"));
+
+    sheet->recordButton()->click();
+    settle();
+
+    const QList<Payment *> payments = open.document()->sortedPayments();
+    ASSERT_EQ(payments.size(), 1);
+    EXPECT_EQ(payments[0]->amountMinorUnits(), 4000);
+    EXPECT_EQ(payments[0]->note(), QStringLiteral("Ref 42"));
+}
+
+// The amount typed into a sheet that opened at nothing, then the button pressed at once, the
+// focus still in the field: by the mouse, or through the button's accessibility action.
+class RecordPaymentFirstPress : public RecordPaymentSheetTest,
+                                public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(RecordPaymentFirstPress, records_an_amount_typed_where_there_was_none)
+{
+    FocusedEdit focusedEdit;
+    open.pay(12000);
+    RecordPaymentSheet *sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_FALSE(sheet->recordButton()->isEnabled());
+    type(sheet->amountField(), QStringLiteral("40"));
+    QSignalSpy accepted(sheet, &QDialog::accepted);
+
+    if (GetParam()) {
+        QAccessible::queryAccessibleInterface(sheet->recordButton())
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+    } else {
+        QTest::mouseClick(sheet->recordButton(), Qt::LeftButton);
+    }
+    ASSERT_TRUE(accepted.count() == 1 || accepted.wait(2000));
+    settle();
+
+    const QList<Payment *> payments = open.document()->sortedPayments();
+    ASSERT_EQ(payments.size(), 2);
+    EXPECT_EQ(payments[1]->amountMinorUnits(), 4000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, RecordPaymentFirstPress, ::testing::Bool(),
+    [](const auto &info) { return std::string(info.param ? "accessibility_action" : "click"); });
 
 TEST_F(RecordPaymentSheetTest, escape_records_nothing_and_drops_the_draft)
 {

@@ -1,16 +1,21 @@
 #include "ui/views/settings/BusinessSettings.h"
 
+#include "core/store/UndoManager.h"
+#include "tests/support/AccessibleText.h"
 #include "tests/ui/models/settings/LogoTesting.h"
 #include "tests/ui/views/settings/SettingsTesting.h"
 #include "ui/views/settings/PaymentSettings.h"
 #include "ui/views/widgets/CheckedField.h"
 #include "ui/views/widgets/CountryPicker.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -124,5 +129,64 @@ TEST_F(BusinessSettingsTest, grab)
 
     SettingsTesting::grab(pane, u"business-settings"_qs);
 }
+
+// A field of the pane, found by its label, and the value it writes.
+struct BusinessDictationRow
+{
+    const char *name;
+    const char *label;
+    std::function<QString(const Business &)> stored;
+};
+
+void PrintTo(const BusinessDictationRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const BusinessDictationRow kBusinessDictations[] = {
+    {"name", "Name", [](const Business &b) { return b.name(); }},
+    {"city", "City", [](const Business &b) { return b.city(); }},
+    {"email", "Email", [](const Business &b) { return b.email(); }},
+};
+
+class BusinessSettingsDictation : public BusinessSettingsTest,
+                                  public ::testing::WithParamInterface<BusinessDictationRow>
+{
+};
+
+// Dictated text, set through the accessibility interface, is kept once the focus moves on and
+// is one step for Undo.
+TEST_P(BusinessSettingsDictation, text_set_through_the_accessibility_interface_is_kept_and_undoes)
+{
+    const BusinessDictationRow &row = GetParam();
+    UndoManager undo;
+    undo.setGroupsByEvent(false);
+    store.context()->setUndoManager(&undo);
+    BusinessSettings pane(business, nullptr);
+    pane.show();
+    QApplication::setActiveWindow(&pane);
+    QLineEdit *field = nullptr;
+    for (QLineEdit *each : pane.findChildren<QLineEdit *>()) {
+        if (each->accessibleName() == QLatin1String(row.label))
+            field = each;
+    }
+    ASSERT_TRUE(field);
+    const QString before = row.stored(*business);
+
+    field->setFocus();
+    AccessibleText::setTextContents(*field, u"ada@lovelace.example"_qs);
+    pane.stateField()->setFocus();
+    settle();
+
+    EXPECT_EQ(row.stored(*business), u"ada@lovelace.example");
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    EXPECT_EQ(row.stored(*business), before);
+    store.context()->setUndoManager(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BusinessSettingsDictation,
+    ::testing::ValuesIn(kBusinessDictations),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ui/models/time/TimeEntryDraft.h"
 #include "ui/views/widgets/Appearance.h"
 
+#include "tests/support/AccessibleText.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/ui/views/time/TimeTesting.h"
 
@@ -116,6 +117,24 @@ TEST_F(TimeEntrySheetTest, the_summary_and_the_saved_times_are_the_stored_ones_a
     EXPECT_EQ(entry->note(), "Review");
     EXPECT_EQ(entry->start(), start);
     EXPECT_EQ(entry->end(), end);
+}
+
+// The note dictated, set through the accessibility interface, is the entry's once saved.
+TEST_F(TimeEntrySheetTest, a_note_set_through_the_accessibility_interface_is_saved)
+{
+    TimeEntry *entry = time.entry(timeAt(4, 9), timeAt(4, 11));
+    time.nextTurn();
+    time.tracker->edit(entry->id());
+    TimeEntrySheet &shown = sheet();
+    QApplication::setActiveWindow(&shown);
+    shown.noteField()->setFocus();
+
+    AccessibleText::setTextContents(*shown.noteField(), QStringLiteral("Spoken review"));
+    shown.saveButton()->click();
+    time.nextTurn();
+
+    EXPECT_EQ(time.tracker->editing(), nullptr);
+    EXPECT_EQ(entry->note(), "Spoken review");
 }
 
 TEST_F(TimeEntrySheetTest, add_in_the_repeated_hour_proposes_an_hour_that_saves)

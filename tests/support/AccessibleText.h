@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/views/widgets/LineEditAccessible.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QLineEdit>
+#include <QString>
+#include <QWidget>
+
+// What dictation, voice control and a screen reader's editing commands do to a field through
+// the accessibility bus's editable-text interface, as Qt's AT-SPI bridge passes each call on.
+// The app's interface for line edits is installed first, as main() does.
+namespace AccessibleText {
+
+inline QAccessibleInterface *of(QWidget &field)
+{
+    LineEditAccessible::install();
+    QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(&field);
+    // Qt made one of its own before the install, when the field took the focus: made again.
+    if (qobject_cast<QLineEdit *>(&field) && !dynamic_cast<LineEditAccessible *>(shown)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(shown));
+        shown = QAccessible::queryAccessibleInterface(&field);
+    }
+    return shown;
+}
+
+// SetTextContents: the whole text replaced.
+inline void setTextContents(QWidget &field, const QString &text)
+{
+    QAccessibleInterface *const shown = of(field);
+    shown->editableTextInterface()->replaceText(
+        0, shown->textInterface()->characterCount(), text);
+}
+
+// InsertText at the caret.
+inline void insertText(QWidget &field, const QString &text)
+{
+    QAccessibleInterface *const shown = of(field);
+    shown->editableTextInterface()->insertText(shown->textInterface()->cursorPosition(), text);
+}
+
+} // namespace AccessibleText

@@ -1,0 +1,196 @@
+#include "ui/views/widgets/FieldInput.h"
+
+#include "tests/support/AccessibleText.h"
+#include "ui/views/widgets/GrowingTextEdit.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Text from outside, and what a one-line and a multi-line field keep of it.
+struct PasteRow
+{
+    const char *name;
+    QString pasted;
+    QString oneLine;
+    QString multiLine;
+};
+
+void PrintTo(const PasteRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const PasteRow kPastes[] = {
+    {"c0_controls_and_del", QStringLiteral("A\u0000B\u0001C\u0007D\u001b[1mE\u007f"),
+        QStringLiteral("ABCD[1mE"), QStringLiteral("ABCD[1mE")},
+    {"c1_controls", QStringLiteral("x\u009by\u0080z"), QStringLiteral("xyz"),
+        QStringLiteral("xyz")},
+    {"line_breaks_of_each_kind", QStringLiteral("one\r\ntwo\rthree\nfour\u0085five"),
+        QStringLiteral("one two three four five"),
+        QStringLiteral("one\ntwo\nthree\nfour\nfive")},
+    {"unicode_separators", QStringLiteral("p\u2028q\u2029r"), QStringLiteral("p q r"),
+        QStringLiteral("p\nq\nr")},
+    {"tab_kept", QStringLiteral("a\tb"), QStringLiteral("a\tb"), QStringLiteral("a\tb")},
+    {"plain_text_as_it_is", QStringLiteral("Café & Co ✓"), QStringLiteral("Café & Co ✓"),
+        QStringLiteral("Café & Co ✓")},
+};
+
+class FieldInputTest : public ::testing::Test
+{
+protected:
+    FieldInputTest()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(line);
+        layout->addWidget(lines);
+        line->setText(QStringLiteral("Start "));
+        lines->setPlainText(QStringLiteral("Start "));
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+
+    static void pasteInto(QWidget *field, const QString &text)
+    {
+        QGuiApplication::clipboard()->setText(text);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    }
+
+    FieldInput input;
+    QWidget window;
+    QLineEdit *const line = new QLineEdit;
+    GrowingTextEdit *const lines = new GrowingTextEdit(1, 5);
+};
+
+class FieldInputPaste : public FieldInputTest, public ::testing::WithParamInterface<PasteRow>
+{
+};
+
+} // namespace
+
+// A paste keeps what the field can hold; Undo takes the whole paste back.
+TEST_P(FieldInputPaste, a_pasted_text_is_kept_as_the_field_can_hold_it)
+{
+    const PasteRow &row = GetParam();
+    QSignalSpy edited(line, &QLineEdit::textEdited);
+
+    pasteInto(line, row.pasted);
+    pasteInto(lines, row.pasted);
+
+    EXPECT_EQ(line->text(), QStringLiteral("Start ") + row.oneLine);
+    EXPECT_EQ(edited.last().at(0).toString(), line->text()) << "the user's own edit";
+    EXPECT_EQ(lines->toPlainText(), QStringLiteral("Start ") + row.multiLine);
+    line->undo();
+    lines->undo();
+    EXPECT_EQ(line->text(), QStringLiteral("Start "));
+    EXPECT_EQ(lines->toPlainText(), QStringLiteral("Start "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FieldInputPaste, ::testing::ValuesIn(kPastes),
+    [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// Each other way text reaches a field than a key or Ctrl+V.
+struct WayRow
+{
+    const char *name;
+    std::function<void(QWidget &field, const QString &text)> enter;
+    bool multiLine;
+};
+
+void PrintTo(const WayRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+void pasteFromMenu(QWidget &field, const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(4, 4), field.mapToGlobal(QPoint(4, 4)));
+    QCoreApplication::sendEvent(&field, &request);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction *paste = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text().startsWith(QStringLiteral("&Paste")))
+            paste = action;
+    }
+    ASSERT_TRUE(paste);
+    paste->trigger();
+    menu->close();
+}
+
+// A drag from another program let go over the end of the field's first line.
+void drop(QWidget &field, const QString &text)
+{
+    // A multi-line field takes drops in its viewport.
+    auto *area = qobject_cast<QAbstractScrollArea *>(&field);
+    QWidget *const target = area ? area->viewport() : &field;
+    QMimeData data;
+    data.setText(text);
+    const QPointF at(target->width() - 2, 4);
+    QDragEnterEvent entered(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &entered);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dropped);
+}
+
+void commitFromInputMethod(QWidget &field, const QString &text)
+{
+    QInputMethodEvent committed;
+    committed.setCommitString(text);
+    QCoreApplication::sendEvent(&field, &committed);
+}
+
+const WayRow kWays[] = {
+    {"accessibility_insert_one_line", &AccessibleText::insertText, false},
+    {"accessibility_insert_multi_line", &AccessibleText::insertText, true},
+    {"context_menu_paste_one_line", &pasteFromMenu, false},
+    {"drop_one_line", &drop, false},
+    {"drop_multi_line", &drop, true},
+    {"input_method_one_line", &commitFromInputMethod, false},
+    {"input_method_multi_line", &commitFromInputMethod, true},
+};
+
+class FieldInputWay : public FieldInputTest, public ::testing::WithParamInterface<WayRow>
+{
+};
+
+} // namespace
+
+TEST_P(FieldInputWay, text_from_outside_is_kept_without_control_characters)
+{
+    const WayRow &row = GetParam();
+    QWidget *const field = row.multiLine ? static_cast<QWidget *>(lines) : line;
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End);
+
+    row.enter(*field, QStringLiteral("A\u0000B\r\nC\u0007"));
+
+    if (row.multiLine)
+        EXPECT_EQ(lines->toPlainText(), QStringLiteral("Start AB\nC"));
+    else
+        EXPECT_EQ(line->text(), QStringLiteral("Start AB C"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FieldInputWay, ::testing::ValuesIn(kWays),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -1,0 +1,156 @@
+#include "ui/views/widgets/FieldInput.h"
+
+#include "core/values/PlainText.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr PlainText::Lines oneLine = PlainText::Lines::asSpaces;
+
+bool needsCleaning(const QString &text)
+{
+    return PlainText::needsCleaning(text, oneLine);
+}
+
+// Sends `cleaned` in place of `original`, which counts as handled as the copy was.
+void forward(QLineEdit &field, QEvent &original, QEvent &cleaned)
+{
+    QCoreApplication::sendEvent(&field, &cleaned);
+    original.setAccepted(cleaned.isAccepted());
+}
+
+} // namespace
+
+FieldInput::FieldInput(QObject *parent)
+    : QObject(parent)
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+void FieldInput::replace(QLineEdit &field, int start, int end, const QString &text)
+{
+    if (field.isReadOnly() || !field.isEnabled())
+        return;
+    const int length = int(field.text().size());
+    start = std::clamp(start, 0, length);
+    end = end < 0 ? length : std::clamp(end, start, length);
+    if (end > start)
+        field.setSelection(start, end - start);
+    else
+        field.setCursorPosition(start);
+    // insert() is the edit a paste makes: it replaces the selection, validates, takes an undo
+    // step and reports textEdited().
+    field.insert(PlainText::entered(text, oneLine));
+}
+
+bool FieldInput::pasteCleaned(QLineEdit &field, QClipboard::Mode mode)
+{
+    const QString text = QGuiApplication::clipboard()->text(mode);
+    if (!needsCleaning(text))
+        return false;
+    // A middle click pastes where it points, not over the selection.
+    if (mode == QClipboard::Selection)
+        field.deselect();
+    field.insert(PlainText::entered(text, oneLine));
+    return true;
+}
+
+bool FieldInput::showMenu(QLineEdit &field, const QPoint &at)
+{
+    QMenu *menu = field.createStandardContextMenu();
+    if (!menu)
+        return false;
+    // Qt 6.4 names none of the menu's actions: Paste is known by its text, shortcut after a tab.
+    const QString paste = QLineEdit::tr("&Paste");
+    for (QAction *action : menu->actions()) {
+        if (action->text().section(QLatin1Char('\t'), 0, 0) != paste)
+            continue;
+        disconnect(action, &QAction::triggered, &field, nullptr);
+        connect(action, &QAction::triggered, &field, [target = QPointer<QLineEdit>(&field)] {
+            if (target && !pasteCleaned(*target, QClipboard::Clipboard))
+                target->paste();
+        });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(at);
+    return true;
+}
+
+bool FieldInput::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ContextMenu
+        && type != QEvent::MouseButtonRelease && type != QEvent::Drop
+        && type != QEvent::InputMethod)
+        return false;
+    auto *field = qobject_cast<QLineEdit *>(watched);
+    if (!field || field->isReadOnly())
+        return false;
+    switch (type) {
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Paste))
+            return pasteCleaned(*field, QClipboard::Clipboard);
+        // Qt checks only the first character of a key's text; a single control character is a
+        // command key's (Return, Backspace).
+        if (key->text().size() < 2 || !needsCleaning(key->text()))
+            return false;
+        QKeyEvent cleaned(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+            key->nativeVirtualKey(), key->nativeModifiers(),
+            PlainText::entered(key->text(), oneLine), key->isAutoRepeat(), key->count());
+        forward(*field, *event, cleaned);
+        return true;
+    }
+    case QEvent::ContextMenu:
+        if (field->contextMenuPolicy() != Qt::DefaultContextMenu)
+            return false;
+        return showMenu(*field, static_cast<QContextMenuEvent *>(event)->globalPos());
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::MiddleButton
+            || !QGuiApplication::clipboard()->supportsSelection())
+            return false;
+        return pasteCleaned(*field, QClipboard::Selection);
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QMimeData *data = drop->mimeData();
+        if (!data || !data->hasText() || !needsCleaning(data->text()))
+            return false;
+        QMimeData text;
+        text.setText(PlainText::entered(data->text(), oneLine));
+        QDropEvent cleaned(drop->position(), drop->possibleActions(), &text, drop->buttons(),
+            drop->modifiers());
+        cleaned.setDropAction(drop->proposedAction());
+        forward(*field, *event, cleaned);
+        drop->setDropAction(cleaned.dropAction());
+        return true;
+    }
+    case QEvent::InputMethod: {
+        auto *input = static_cast<QInputMethodEvent *>(event);
+        if (!needsCleaning(input->commitString()))
+            return false;
+        QInputMethodEvent cleaned(input->preeditString(), input->attributes());
+        cleaned.setCommitString(PlainText::entered(input->commitString(), oneLine),
+            input->replacementStart(), input->replacementLength());
+        forward(*field, *event, cleaned);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+#include "moc_FieldInput.cpp"

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QClipboard>
+#include <QObject>
+
+class QLineEdit;
+class QString;
+
+// Text that reaches a one-line field other than by single keys, kept as a one-line field can
+// hold it (PlainText::entered): a paste (Ctrl+V, the context menu's Paste, a middle click), a
+// drop, an input method's text, a key press carrying several characters, and an assistive
+// tool's (LineEditAccessible). Control characters would be stored as they came (a NUL ends the
+// text for tools reading the library) and a line break would split an e-mail's subject. Qt
+// pastes clean text itself; only text that needs cleaning is taken over. Multi-line fields
+// clean their own text (PlainTextEdit). Installed on the application; main thread only.
+class FieldInput : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Watches every line edit of the application; `parent` owns it.
+    explicit FieldInput(QObject *parent = nullptr);
+
+    // Puts `text` in place of `field`'s characters from `start` to `end` (-1: the end) as a
+    // paste does: an undoable edit of the user's (textEdited(), isModified()), checked by the
+    // field's validator and length, with control characters dropped and line breaks as spaces.
+    // Does nothing to a read-only or disabled field.
+    static void replace(QLineEdit &field, int start, int end, const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Pastes the clipboard's text cleaned, when it needs cleaning; false leaves it to Qt.
+    static bool pasteCleaned(QLineEdit &field, QClipboard::Mode mode);
+    static bool showMenu(QLineEdit &field, const QPoint &at);
+};
