@@ -682,13 +682,21 @@ ChangeImporter::Reading ChangeImporter::read(
                 return reading;
             const qint64 sequence = device->at(index);
             next.insert(name, index + 1);
+            std::optional<QByteArray> bytes;
             try {
-                reading.files[name].append(SyncChangeSet::decoded(
-                    folder.read(QUuid(name), sequence), name, SyncChangeSet::fileName(sequence)));
+                bytes = folder.read(QUuid(name), sequence);
+                // Decoded before the device has a list: one that couldn't be read adds none.
+                SyncChangeSet file
+                    = SyncChangeSet::decoded(*bytes, name, SyncChangeSet::fileName(sequence));
+                reading.files[name].append(std::move(file));
             } catch (const SyncError &error) {
-                reading.problems.append(
-                    error.kind() == SyncError::Kind::other ? damaged(name, sequence) : error);
                 reading.ended.insert(name);
+                if (error.kind() != SyncError::Kind::other)
+                    reading.problems.append(error);
+                else if (bytes && SyncChangeSet::isCutShort(*bytes))
+                    reading.arriving.insert(name);
+                else
+                    reading.problems.append(damaged(name, sequence));
                 continue;
             }
             more = true;

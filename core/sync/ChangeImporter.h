@@ -34,9 +34,10 @@ class Store;
 // unknown or deleted record is left empty, an owned record whose owner is missing is left out,
 // and a number sequence never counts down.
 //
-// A file that can't be read whole, is damaged or breaks the model (values of the wrong type or
-// range, links to the wrong entity, a cycle of parents) applies nothing, stops its device for
-// this run and is tried again next time; a file of a newer version stops its device too.
+// A file that is damaged or breaks the model (values of the wrong type or range, links to the
+// wrong entity, a cycle of parents) applies nothing, stops its device for this run and is tried
+// again next time; a file of a newer version stops its device too. A file cut short (another
+// computer's file still being copied in) stops its device without a problem, until it is whole.
 //
 // Main thread, except read(). apply() throws StoreError when the library can't be written (the
 // library is left as it was).
@@ -55,6 +56,9 @@ public:
         QSet<QString> devices;
         // The devices whose list ended at a file that couldn't be read.
         QSet<QString> ended;
+        // Those of `ended` whose file is still being copied in (cut short): no problem, it is
+        // read again on a later run.
+        QSet<QString> arriving;
     };
 
     // The change files waiting in the folder: per device but this computer, its files after

@@ -3,6 +3,7 @@
 #include "core/model/DataModel.h"
 #include "core/sync/HybridClock.h"
 #include "core/sync/SyncError.h"
+#include "core/values/JSONError.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -167,4 +168,20 @@ SyncChangeSet SyncChangeSet::decoded(
     for (const JSON &record : records)
         changes.records.append(read.record(record));
     return changes;
+}
+
+bool SyncChangeSet::isCutShort(const QByteArray &bytes)
+{
+    const QByteArray text = bytes.trimmed();
+    if (text.isEmpty())
+        return true;
+    if (!text.startsWith('{'))
+        return false;
+    try {
+        (void)JSON::parsing(bytes);
+        return false;
+    } catch (const JSONError &error) {
+        // Data that ends early stops the reader within a word's length of its end ("fals").
+        return error.offset() >= bytes.size() - 4;
+    }
 }

@@ -58,4 +58,7 @@ struct SyncChangeSet
     // its count, device or sequence disagree with it and its name. Unknown keys are ignored.
     [[nodiscard]] static SyncChangeSet decoded(
         const QByteArray &bytes, const QString &device, const QString &fileName);
+    // Whether `bytes` end inside their JSON, as a file does while a file-sync tool still copies
+    // it in place: nothing yet, or the start of an object that stops before it closes.
+    [[nodiscard]] static bool isCutShort(const QByteArray &bytes);
 };

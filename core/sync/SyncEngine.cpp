@@ -260,22 +260,23 @@ QCoro::Task<bool> SyncEngine::setUp()
         const QString chosenBefore = tables.value(SyncKeys::folderPath).value_or(QString());
         if (!chosenBefore.isEmpty() && chosenBefore != chosen) {
             // Another folder was chosen: this computer is set up there as a new device. Its
-            // disk tells nothing about the old one's, nor an empty folder about a wipe.
+            // disk tells nothing about the old one's, nor an empty folder about a wipe. The
+            // safety backup comes first: a run that ends before it (the app quits) leaves the
+            // enrolment that asks for it at the next run.
+            if (!enrolled.isEmpty()) {
+                QCoro::Task<bool> changing = changeAccount();
+                if (!co_await std::move(changing))
+                    co_return false;
+            }
             tables.write([&] {
                 tables.setValue(SyncKeys::folder, QString());
                 tables.setValue(SyncKeys::device, QString());
                 tables.setValue(SyncKeys::folderDevice, QString());
                 tables.clearLastSequences();
             });
-            const bool wasEnrolled = !enrolled.isEmpty();
             enrolled.clear();
             hasWritten = false;
             m_wipeReported = false;
-            if (wasEnrolled) {
-                QCoro::Task<bool> changing = changeAccount();
-                if (!co_await std::move(changing))
-                    co_return false;
-            }
         }
         const QString identity = checked->identity
             ? checked->identity->toString(QUuid::WithoutBraces).toUpper()
@@ -408,6 +409,8 @@ void takeReading(ChangeImporter::Reading &carried, ChangeImporter::Pending &pend
     const ChangeImporter::Reading &more)
 {
     for (auto device = more.files.cbegin(); device != more.files.cend(); ++device) {
+        if (device->isEmpty())
+            continue;
         QList<SyncChangeSet> &files = carried.files[device.key()];
         const qint64 last = files.isEmpty() ? 0 : files.back().sequence;
         for (const SyncChangeSet &file : *device) {
@@ -420,6 +423,29 @@ void takeReading(ChangeImporter::Reading &carried, ChangeImporter::Pending &pend
         pending.drop(device);
     carried.problems += more.problems;
     carried.ended += more.ended;
+    carried.arriving += more.arriving;
+}
+
+// Applies what `carried` holds and adds the outcome to `total`; `carried` keeps the files that
+// wait for other devices' files, and a device with a refused file leaves `pending`.
+void applyCarried(ChangeImporter &importer, ChangeImporter::Reading &carried,
+    ChangeImporter::Pending &pending, ChangeImporter::Result &total, bool endOfRun)
+{
+    const ChangeImporter::Result result = importer.apply(carried, endOfRun);
+    total.files += result.files;
+    total.problems += result.problems;
+    // Each problem is told once: the step's reading problems are in the result.
+    carried.problems.clear();
+    for (const QString &device : result.refusedDevices) {
+        carried.files.remove(device);
+        pending.drop(device);
+    }
+    const QMap<QString, qint64> applied = importer.position().applied;
+    for (auto device = carried.files.begin(); device != carried.files.end();) {
+        const qint64 last = applied.value(device.key(), 0);
+        device->removeIf([last](const SyncChangeSet &file) { return file.sequence <= last; });
+        device = device->isEmpty() ? carried.files.erase(device) : std::next(device);
+    }
 }
 
 } // namespace
@@ -430,6 +456,9 @@ QCoro::Task<> SyncEngine::importPhase()
     SyncEvent event = begin(SyncEvent::Kind::importChanges);
     using Reading = ChangeImporter::Reading;
     ChangeImporter::Result total;
+    // Files in the folder that this run leaves waiting, known once it has listed them.
+    bool waiting = false;
+    bool outOfTime = false;
     try {
         const ChangeImporter::Position at = m_importer->position();
         using Listed = std::pair<ChangeImporter::Pending, std::optional<SyncError>>;
@@ -449,60 +478,65 @@ QCoro::Task<> SyncEngine::importPhase()
         if (listed->second)
             throw *listed->second;
         ChangeImporter::Pending pending = listed->first;
+        // Until every file read is applied, a failure leaves them waiting.
+        waiting = !pending.isEmpty() || m_lateReading;
         // Files read and not applied yet: they wait for other devices' files.
         Reading carried;
         carried.devices = pending.devices;
-        if (const std::shared_ptr<LateReading> late = std::exchange(m_lateReading, nullptr)) {
-            // The read that timed out in an earlier run counts; its files aren't read again.
-            const QMutexLocker lock(&late->mutex);
-            if (late->reading)
-                takeReading(carried, pending, *late->reading);
+        bool endedRun = false;
+        if (const std::shared_ptr<LateReading> late = m_lateReading) {
+            // What the read that outlived an earlier run's time-out brought is applied before
+            // anything is read; kept until then, none of it is read again.
+            {
+                const QMutexLocker lock(&late->mutex);
+                if (late->reading)
+                    takeReading(carried, pending, *late->reading);
+            }
+            endedRun = pending.isEmpty();
+            applyCarried(*m_importer, carried, pending, total, endedRun);
+            m_lateReading.reset();
         }
         // Each step reads what a quarter of the time-out allows and applies it; the run goes on
-        // for about one time-out, and the next run takes the rest.
+        // for about one time-out, and the next run takes the rest. Declared outside the loop:
+        // the compiler mishandles locals of a loop's body that live across a co_await.
         const QDeadlineTimer spent(timeout);
         const std::chrono::milliseconds step = std::max(timeout / 4, std::chrono::milliseconds(1));
-        bool first = true;
-        while (first || (!pending.isEmpty() && !spent.hasExpired())) {
-            first = false;
-            if (!pending.isEmpty()) {
-                auto late = std::make_shared<LateReading>();
-                std::function<bool()> read = [folder = m_importer->folder(), pending, step, late] {
-                    Reading found = ChangeImporter::read(folder, pending, step);
-                    const QMutexLocker lock(&late->mutex);
-                    late->reading = std::move(found);
-                    return true;
-                };
-                QCoro::Task<std::optional<bool>> reading = onFolderThread(std::move(read));
-                const std::optional<bool> done = co_await std::move(reading);
-                if (!self)
-                    co_return;
-                if (!done) {
-                    m_lateReading = late;
-                    throw timedOut();
-                }
-                const QMutexLocker lock(&late->mutex);
-                takeReading(carried, pending, *late->reading);
+        bool timedOutRead = false;
+        std::shared_ptr<LateReading> reading;
+        std::function<bool()> read;
+        std::optional<QCoro::Task<std::optional<bool>>> running;
+        std::optional<bool> done;
+        while (!pending.isEmpty() && !spent.hasExpired()) {
+            reading = std::make_shared<LateReading>();
+            read = [folder = m_importer->folder(), pending, step, found = reading] {
+                Reading files = ChangeImporter::read(folder, pending, step);
+                const QMutexLocker lock(&found->mutex);
+                found->reading = std::move(files);
+                return true;
+            };
+            running.emplace(onFolderThread(std::move(read)));
+            done = co_await std::move(*running);
+            if (!self)
+                co_return;
+            if (!done) {
+                // It goes on by itself; the next run applies what it brings.
+                m_lateReading = reading;
+                timedOutRead = true;
+                break;
             }
-            const bool lastStep = pending.isEmpty() || spent.hasExpired();
-            const ChangeImporter::Result result = m_importer->apply(carried, lastStep);
-            total.files += result.files;
-            total.problems += result.problems;
-            // Each problem is told once: the step's reading problems are in the result.
-            carried.problems.clear();
-            for (const QString &device : result.refusedDevices) {
-                carried.files.remove(device);
-                pending.drop(device);
+            {
+                const QMutexLocker lock(&reading->mutex);
+                takeReading(carried, pending, *reading->reading);
             }
-            const QMap<QString, qint64> applied = m_importer->position().applied;
-            for (auto device = carried.files.begin(); device != carried.files.end();) {
-                const qint64 last = applied.value(device.key(), 0);
-                device->removeIf(
-                    [last](const SyncChangeSet &file) { return file.sequence <= last; });
-                device = device->isEmpty() ? carried.files.erase(device) : std::next(device);
-            }
+            endedRun = pending.isEmpty() || spent.hasExpired();
+            applyCarried(*m_importer, carried, pending, total, endedRun);
         }
-        event.more = !pending.isEmpty();
+        if (!endedRun)
+            applyCarried(*m_importer, carried, pending, total, true);
+        if (timedOutRead)
+            total.problems.append(timedOut());
+        outOfTime = !timedOutRead && !pending.isEmpty();
+        waiting = timedOutRead || !pending.isEmpty() || !carried.arriving.isEmpty();
     } catch (const SyncError &error) {
         total.problems.append(error);
     } catch (const StoreError &error) {
@@ -510,8 +544,10 @@ QCoro::Task<> SyncEngine::importPhase()
     }
     if (!self)
         co_return;
-    // The rest of the backlog follows at once.
-    if (event.more)
+    event.more = waiting;
+    // The rest of the backlog follows at once; a file still being copied in waits for the
+    // folder to change.
+    if (outOfTime)
         m_again = true;
     end(event, total.error());
 }

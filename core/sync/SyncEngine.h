@@ -125,7 +125,8 @@ private:
     QMetaObject::Connection m_saves;
     // Folder calls still running, timed-out ones included (counted on the folder threads).
     std::shared_ptr<std::atomic<int>> m_folderCalls = std::make_shared<std::atomic<int>>(0);
-    // The import's read that outlived its time-out; the next run takes what it read.
+    // The import's read that outlived its time-out: the next run applies what it read before it
+    // reads anything, and it is kept until then.
     std::shared_ptr<LateReading> m_lateReading;
     bool m_started = false;
     bool m_setUp = false;

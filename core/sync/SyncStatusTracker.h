@@ -23,7 +23,8 @@ struct SyncEvent
     // Meaningful once the event ended.
     bool succeeded = false;
     std::optional<SyncError> error;
-    // An import that took only part of what waits in the folder; the next run goes on with it.
+    // An import that left files waiting in the folder: more than its time allowed, a read that
+    // outlived its time-out, or a file still being copied in. Later runs go on with them.
     bool more = false;
 };
 

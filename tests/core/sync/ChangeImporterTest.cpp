@@ -454,7 +454,7 @@ TEST_F(ChangeImporterTest, a_file_waits_for_the_files_it_saw_and_a_damaged_one_h
     EXPECT_EQ(held.waiting, 1);
     EXPECT_TRUE(c.all(QStringLiteral("Document")).isEmpty());
 
-    // A's first file comes back cut short, its second whole.
+    // A's first file comes back damaged, its second whole.
     ASSERT_TRUE(QDir().rename(away, aFolder));
     const QString first = aFolder + u'/' + SyncChangeSet::fileName(1);
     QFile file(first);
@@ -462,7 +462,7 @@ TEST_F(ChangeImporterTest, a_file_waits_for_the_files_it_saw_and_a_damaged_one_h
     const QByteArray whole = file.readAll();
     file.close();
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(whole.left(whole.size() / 2));
+    file.write("Not a change file.");
     file.close();
 
     const ChangeImporter::Result damaged = c.importChanges();

@@ -7,6 +7,7 @@
 #include "core/store/Store.h"
 #include "core/store/SyncTables.h"
 #include "core/sync/ChangeExporter.h"
+#include "core/sync/SyncChangeSet.h"
 #include "core/sync/SyncFolder.h"
 #include "core/sync/SyncStatusTracker.h"
 #include "tests/support/ManualTimer.h"
@@ -16,6 +17,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -272,6 +276,22 @@ TEST_F(SyncEngineTest, another_chosen_folder_is_set_up_at_the_next_run_even_on_a
     EXPECT_EQ(computer->device(), second);
 }
 
+// A run of the library in `data` on `moved`, another folder than the one it synced with last
+// and holding one client: the safety backup is asked for once and made before the client came.
+void expectBackupFirst(const QString &data, const QString &moved)
+{
+    Computer computer(data, moved);
+    qsizetype clientsAtBackup = -1;
+    Store &store = computer.store;
+    computer.engine->safetyBackup = [&] { return slowBackup(store, clientsAtBackup); };
+
+    ASSERT_TRUE(computer.run());
+
+    EXPECT_EQ(computer.accountChanges, 1);
+    EXPECT_EQ(clientsAtBackup, 0);
+    EXPECT_EQ(storedClients(computer.store), 1);
+}
+
 TEST_F(SyncEngineTest, another_account_waits_for_the_safety_backup_before_anything_comes_in)
 {
     const QString moved = path("moved");
@@ -285,16 +305,9 @@ TEST_F(SyncEngineTest, another_account_waits_for_the_safety_backup_before_anythi
     }
     auto computer = std::make_unique<Computer>(path("data"), shared());
     ASSERT_TRUE(computer->run());
-    computer = std::make_unique<Computer>(path("data"), moved);
-    qsizetype clientsAtBackup = -1;
-    Store &store = computer->store;
-    computer->engine->safetyBackup = [&] { return slowBackup(store, clientsAtBackup); };
+    computer.reset();
 
-    ASSERT_TRUE(computer->run());
-
-    EXPECT_EQ(computer->accountChanges, 1);
-    EXPECT_EQ(clientsAtBackup, 0);
-    EXPECT_EQ(storedClients(computer->store), 1);
+    expectBackupFirst(path("data"), moved);
 }
 
 TEST_F(SyncEngineTest, a_wiped_folder_is_reported_then_filled_again_with_a_snapshot)
@@ -541,6 +554,36 @@ qint64 appliedOf(Store &store, const QString &device)
     return SyncTables(store).lastSequences().value(device, 0);
 }
 
+// A safety backup that ends after a while, without the library.
+QCoro::Task<> backupEnding(bool &ended)
+{
+    QTimer wait;
+    wait.setSingleShot(true);
+    wait.start(300);
+    co_await qCoro(&wait, &QTimer::timeout);
+    ended = true;
+}
+
+// The app quits while the safety backup for another chosen folder is made: the next start asks
+// for it again, and nothing of that folder comes in before it.
+TEST_F(SyncEngineTest, a_safety_backup_cut_off_by_quitting_is_asked_for_at_the_next_start)
+{
+    const QString moved = path("moved");
+    QDir().mkpath(moved);
+    (void)writeBacklog(path("other"), moved, 1);
+    auto computer = std::make_unique<Computer>(path("data"), shared());
+    ASSERT_TRUE(computer->run());
+    computer = std::make_unique<Computer>(path("data"), moved);
+    bool cutOffEnded = false;
+    computer->engine->safetyBackup = [&cutOffEnded] { return backupEnding(cutOffEnded); };
+    computer->engine->start();
+    ASSERT_TRUE(waitUntil([&] { return computer->accountChanges == 1; }));
+    computer.reset();
+    ASSERT_TRUE(waitUntil([&] { return cutOffEnded; }));
+
+    expectBackupFirst(path("data"), moved);
+}
+
 // A share where every call takes a twentieth of the time-out, and 40 files of another computer
 // wait there: reading them all takes twice the time-out, yet every run applies some and records
 // how far it got, says "Syncing…" while files are left, and the runs follow one another.
@@ -617,6 +660,165 @@ TEST_F(SyncEngineTest, a_pipe_for_the_identity_file_is_refused_without_waiting)
     ASSERT_TRUE(computer.run());
 
     EXPECT_TRUE(computer.lastError(SyncEvent::Kind::setup));
+}
+
+// How a change file of another computer can look when the import meets it.
+enum class Unreadable { cutShort, newer, notJSON };
+
+struct UnreadableRow
+{
+    const char *name;
+    Unreadable kind;
+    // Which of the device's four files.
+    qint64 sequence;
+};
+
+class UnreadableFile : public SyncEngineTest, public ::testing::WithParamInterface<UnreadableRow>
+{
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void replace(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The files before it come in, it stops its device with the status telling why (a file still
+// being copied in is waited for), and once whole it comes in with the files after it.
+TEST_P(UnreadableFile, stops_its_device_after_the_files_before_it_until_it_is_whole)
+{
+    const UnreadableRow row = GetParam();
+    const QString peer = writeBacklog(path("peer"), shared(), 4);
+    const QString file = SyncFolder(shared()).deviceFolder(QUuid(peer)) + u'/'
+        + SyncChangeSet::fileName(row.sequence);
+    const QByteArray whole = readAll(file);
+    ASSERT_FALSE(whole.isEmpty());
+    switch (row.kind) {
+    case Unreadable::cutShort:
+        replace(file, whole.left(whole.size() / 2));
+        break;
+    case Unreadable::newer:
+        ASSERT_TRUE(whole.endsWith("\"version\":1}"));
+        replace(file, whole.chopped(2) + "2}");
+        break;
+    case Unreadable::notJSON:
+        replace(file, "Not a change file.\n");
+        break;
+    }
+    Computer computer(path("data"), shared());
+    SyncStatusTracker tracker;
+    QObject::connect(computer.engine.get(), &SyncEngine::syncEvent,
+        [&](const SyncEvent &event) { tracker.apply(event); });
+
+    ASSERT_TRUE(computer.run());
+
+    EXPECT_EQ(appliedOf(computer.store, peer), row.sequence - 1);
+    EXPECT_EQ(storedClients(computer.store), row.sequence - 1);
+    const std::optional<SyncError> error = computer.lastError(SyncEvent::Kind::importChanges);
+    switch (row.kind) {
+    case Unreadable::cutShort:
+        EXPECT_FALSE(error) << error->description().toStdString();
+        EXPECT_EQ(tracker.state().title(), QStringLiteral("Syncing\u2026"));
+        break;
+    case Unreadable::newer:
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), SyncError::Kind::newerFormat);
+        EXPECT_TRUE(tracker.state().text().contains(QStringLiteral("newer version")))
+            << tracker.state().text().toStdString();
+        break;
+    case Unreadable::notJSON:
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->description(),
+            QStringLiteral("A change file from another computer is damaged: %1/%2.")
+                .arg(peer, SyncChangeSet::fileName(row.sequence)));
+        EXPECT_TRUE(tracker.state().needsAttention());
+        break;
+    }
+
+    replace(file, whole);
+    ASSERT_TRUE(computer.run());
+
+    EXPECT_EQ(appliedOf(computer.store, peer), 4);
+    EXPECT_EQ(storedClients(computer.store), 4);
+    EXPECT_FALSE(computer.lastError(SyncEvent::Kind::importChanges));
+    EXPECT_EQ(tracker.state().title(), QStringLiteral("Up to date"));
+}
+
+const UnreadableRow kUnreadableRows[] = {
+    {"cut_short_first", Unreadable::cutShort, 1},
+    {"cut_short_middle", Unreadable::cutShort, 3},
+    {"cut_short_last", Unreadable::cutShort, 4},
+    {"newer_first", Unreadable::newer, 1},
+    {"newer_middle", Unreadable::newer, 3},
+    {"newer_last", Unreadable::newer, 4},
+    {"not_json_first", Unreadable::notJSON, 1},
+    {"not_json_middle", Unreadable::notJSON, 3},
+    {"not_json_last", Unreadable::notJSON, 4},
+};
+INSTANTIATE_TEST_SUITE_P(Table, UnreadableFile, ::testing::ValuesIn(kUnreadableRows),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Every read of the other computer's files outlives the time-out: each run applies what the
+// last one's read brought before it reads on, so the files come in one a run, in order, each
+// read once, and the status never says "Up to date" while any waits.
+TEST_F(SyncEngineTest, reads_past_the_time_out_bring_every_file_in_order_each_read_once)
+{
+    const QString peer = writeBacklog(path("peer"), shared(), 4);
+    Computer computer(path("data"), shared());
+    computer.engine->timeout = std::chrono::milliseconds(300);
+    QMutex mutex;
+    QMap<QString, int> reads;
+    computer.engine->fileSystem.access = [&](QStringView call, const QString &path) {
+        if (call != u"read" || !path.contains(peer))
+            return;
+        {
+            const QMutexLocker lock(&mutex);
+            ++reads[QFileInfo(path).fileName()];
+        }
+        QThread::msleep(450);
+    };
+    SyncStatusTracker tracker;
+    int upToDateWhileWaiting = 0;
+    const auto noteState = [&] {
+        if (tracker.state().kind() == SyncState::Kind::upToDate
+            && appliedOf(computer.store, peer) < 4)
+            ++upToDateWhileWaiting;
+    };
+    // The position at the end of each import.
+    QList<qint64> afterImports;
+    QObject::connect(computer.engine.get(), &SyncEngine::syncEvent, [&](const SyncEvent &event) {
+        tracker.apply(event);
+        if (event.kind == SyncEvent::Kind::importChanges && event.endDate) {
+            afterImports.append(appliedOf(computer.store, peer));
+            noteState();
+        }
+    });
+    QObject::connect(computer.engine.get(), &SyncEngine::runFinished, noteState);
+
+    for (int imports = 0; imports < 8 && appliedOf(computer.store, peer) < 4; ++imports) {
+        // A run while a read goes on stops at its setup; one after it ends imports.
+        const qsizetype before = afterImports.size();
+        ASSERT_TRUE(waitUntil(
+            [&] { return computer.run() && afterImports.size() > before; }, 10000));
+    }
+
+    EXPECT_EQ(appliedOf(computer.store, peer), 4);
+    EXPECT_EQ(storedClients(computer.store), 4);
+    // The first import's read timed out; every later one applied what the one before read.
+    EXPECT_EQ(afterImports.size(), 5);
+    for (qsizetype import = 1; import < afterImports.size(); ++import)
+        EXPECT_GT(afterImports[import], afterImports[import - 1]) << import;
+    EXPECT_EQ(upToDateWhileWaiting, 0);
+    const QMutexLocker lock(&mutex);
+    for (qint64 sequence = 1; sequence <= 4; ++sequence)
+        EXPECT_EQ(reads.value(SyncChangeSet::fileName(sequence)), 1) << sequence;
 }
 
 } // namespace

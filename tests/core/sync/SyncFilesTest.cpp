@@ -159,11 +159,17 @@ TEST(SyncChangeSetTest, reads_back_what_it_wrote)
         EXPECT_FALSE(SyncChangeSet::sequenceOf(other));
 }
 
-TEST(SyncChangeSetTest, a_cut_file_is_refused_at_every_byte)
+TEST(SyncChangeSetTest, a_cut_file_is_refused_and_known_as_cut_short_at_every_byte)
 {
     const QByteArray whole = sample().encoded();
-    for (qsizetype length = 0; length < whole.size(); ++length)
+    for (qsizetype length = 0; length < whole.size(); ++length) {
         ASSERT_EQ(refusal(whole.left(length)), SyncError::Kind::other) << length;
+        ASSERT_TRUE(SyncChangeSet::isCutShort(whole.left(length))) << length;
+    }
+    EXPECT_FALSE(SyncChangeSet::isCutShort(whole));
+    for (const char *damaged :
+        {"Not a change file.", "[]", "{\"format\":1}", "{\"format\": #, \"version\": 1}"})
+        EXPECT_FALSE(SyncChangeSet::isCutShort(damaged)) << damaged;
 }
 
 TEST(SyncChangeSetTest, refuses_what_disagrees_with_itself_or_its_name)
