@@ -398,8 +398,8 @@ TEST_F(TwoComputersTest, kept_in_step_by_rsync_with_a_half_copied_file_on_the_wa
 {
     auto *rsync = new RsyncTransport(path("sync-a"), path("sync-b"));
     transport.reset(rsync);
-    // A file copied in place and caught half way carries its final name: B holds it back, and
-    // takes it once the copy is whole.
+    // A file copied in place and caught half way carries its final name: B holds it back
+    // without a problem, and takes it once the copy is whole.
     Record *client = insert(*a, "Client", {{"name", "Initech"}});
     a->store().save();
     ASSERT_TRUE(a->exportChanges());
@@ -421,7 +421,7 @@ TEST_F(TwoComputersTest, kept_in_step_by_rsync_with_a_half_copied_file_on_the_wa
     }
     const ChangeImporter::Result held = b->importChanges();
     EXPECT_EQ(held.files, 0);
-    EXPECT_FALSE(held.problems.isEmpty());
+    EXPECT_TRUE(held.problems.isEmpty());
     EXPECT_EQ(b->one(QStringLiteral("Client"), client->uuidValue(u"uuid")), nullptr);
     ASSERT_TRUE(rsync->carry()) << rsync->log().toStdString();
     EXPECT_EQ(read(copied), whole);
