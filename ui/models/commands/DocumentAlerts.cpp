@@ -31,7 +31,10 @@ QString unsavedTitle(const std::optional<OpenDocument> &document)
 {
     if (!document)
         return tr("Save changes?");
-    // Built from the document's own number, so it is shown as it stands.
+    // Built from the document's own number, so it is shown as it stands; a document without
+    // one is named by its kind alone, with no gap before the question mark.
+    if (document->number.trimmed().isEmpty())
+        return QStringLiteral("Save changes to %1?").arg(::title(document->kind));
     return QStringLiteral("Save changes to %1 %2?").arg(::title(document->kind), document->number);
 }
 

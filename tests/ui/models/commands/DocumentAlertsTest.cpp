@@ -25,8 +25,11 @@ const TitleRow kTitleRows[] = {
         "Save changes to Credit Note CN-1?"},
     {"recurring_template", DocumentAlerts::OpenDocument {Kind::recurring, "R-2"},
         "Save changes to Recurring Invoice R-2?"},
-    {"unnumbered_draft_keeps_the_space", DocumentAlerts::OpenDocument {Kind::invoice, ""},
-        "Save changes to Invoice ?"},
+    {"unnumbered_draft", DocumentAlerts::OpenDocument {Kind::invoice, ""},
+        "Save changes to Invoice?"},
+    {"untitled_recurring_template", DocumentAlerts::OpenDocument {Kind::recurring, ""},
+        "Save changes to Recurring Invoice?"},
+    {"blank_number", DocumentAlerts::OpenDocument {Kind::quote, " "}, "Save changes to Quote?"},
     {"no_open_document", std::nullopt, "Save changes?"},
 };
 
