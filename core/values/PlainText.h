@@ -104,11 +104,13 @@ enum class Lines { kept, asSpaces };
 inline constexpr qsizetype peerNameLength = 32;
 
 // A name a peer chose (an assistant's announced name) as the app shows it, in a question's
-// wrapped text too: on one line (see oneLine()), each run of white space one no-break space and
-// none at either end, at most peerNameLength characters (the rest cut to "…"), and every other
-// place where a line could break (after a hyphen or a slash, between ideographs) held by a word
-// joiner. Otherwise the peer could push its own words to the start of a line, where they pass
-// for a line of the app's, such as "Started by".
+// wrapped text too: on one line (see oneLine()); each run of characters that show nothing (white
+// space, the braille blank, fillers and other default-ignorable characters) one no-break space
+// and none at either end, so empty when nothing of the name shows; at most peerNameLength
+// characters (the rest cut to "…"); and every other place where a line could break (after a
+// hyphen or a slash, between ideographs) held by a word joiner. Otherwise the peer could push
+// its own words to the start of a line, where they pass for a line of the app's, such as
+// "Started by".
 [[nodiscard]] QString peerName(const QString &text);
 
 } // namespace PlainText

@@ -107,10 +107,10 @@ TEST(AssistantWindow, asks_over_the_main_window_which_comes_forward_one_question
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isMinimized());
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(box->text(), QStringLiteral("Claude wants to use Quillmoor"));
+    EXPECT_EQ(box->text(), QStringLiteral("“Claude” wants to use Quillmoor"));
     EXPECT_EQ(box->informativeText(),
         QStringLiteral("It could then also make and change drafts, preview and export them, and "
-                       "prepare emails you send yourself. What it reads goes to\u00a0Claude. You can "
+                       "prepare emails you send yourself. What it reads goes to\u00a0“Claude”. You can "
                        "change this anytime in Settings › AI.\n\nStarted by /usr/bin/claude."));
     EXPECT_EQ(buttonTexts(box), (QStringList {QStringLiteral("Allow"), QStringLiteral("Don't Allow")}));
     ASSERT_NE(box->defaultButton(), nullptr);
@@ -126,7 +126,7 @@ TEST(AssistantWindow, asks_over_the_main_window_which_comes_forward_one_question
     // The next question waited its turn; Escape is no.
     box = shownAlert(window);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), QStringLiteral("Cursor wants to use Quillmoor"));
+    EXPECT_EQ(box->text(), QStringLiteral("“Cursor” wants to use Quillmoor"));
     QTest::keyClick(box, Qt::Key_Escape);
     const std::optional<std::optional<QString>> refused = cursor.wait();
     ASSERT_TRUE(refused && *refused);

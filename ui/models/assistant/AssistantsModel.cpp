@@ -66,6 +66,14 @@ QList<std::pair<AssistantsModel::Assistant, bool>> approvalsFrom(const QVariant 
     return approvals;
 }
 
+// The name, or when nothing of it shows, the file name of the program that started it.
+QString nameOrProgram(const QString &name, const QString &program)
+{
+    if (!PlainText::peerName(name).isEmpty() || program.isEmpty())
+        return name;
+    return QFileInfo(program).fileName();
+}
+
 QString lowerFirst(QString text)
 {
     if (!text.isEmpty())
@@ -131,6 +139,27 @@ std::optional<bool> AssistantsModel::approval(const QString &name, const QString
             return allowed;
     }
     return std::nullopt;
+}
+
+QStringList AssistantsModel::approvalNames() const
+{
+    const auto shownWith = [](const Assistant &assistant) {
+        return shownName(assistant.name, assistant.program) + u'\n'
+            + PlainText::oneLine(assistant.program);
+    };
+    QHash<QString, int> alike;
+    for (const auto &[assistant, allowed] : m_approvals)
+        ++alike[shownWith(assistant)];
+    QHash<QString, int> counted;
+    QStringList names;
+    for (const auto &[assistant, allowed] : m_approvals) {
+        const QString shown = shownWith(assistant);
+        QString name = shownName(assistant.name, assistant.program);
+        if (alike.value(shown) > 1)
+            name += QStringLiteral(" (%1)").arg(++counted[shown]);
+        names.append(name);
+    }
+    return names;
 }
 
 void AssistantsModel::setEnabledValue(bool enabled)
@@ -232,7 +261,7 @@ std::unique_ptr<MCPSession> AssistantsModel::makeSession()
     session->setDidCall([model = QPointer<AssistantsModel>(this)](const MCPSession::ClientInfo &client,
                             const AssistantTool &tool, const ToolResult &result) {
         if (model)
-            model->record(client.displayName, tool, result);
+            model->record(client.displayName, tool, result, client.program);
     });
     session->setAuthorize([model = QPointer<AssistantsModel>(this),
                               answers = std::make_shared<QHash<QString, bool>>()](
@@ -358,8 +387,9 @@ std::optional<PendingAlert> AssistantsModel::approvalAlert() const
         return std::nullopt;
     const std::shared_ptr<Question> &question = m_alerts.first();
     // The peer chose both; on one line each, the "Started by" line below is always the app's.
-    // The name never breaks, and bound to the word before it, it never starts a line either.
-    const QString name = PlainText::peerName(question->assistant.name);
+    // The name never breaks, and bound to the word before it, it never starts a line either;
+    // in quotation marks, it can't pass for the app's words at the start of the title.
+    const QString name = shownName(question->assistant.name, question->assistant.program);
     const QString program = PlainText::oneLine(question->assistant.program);
     PendingAlert alert;
     alert.id = QStringLiteral("assistantApproval%1").arg(question->serial);
@@ -557,7 +587,8 @@ void AssistantsModel::addActivity(Activity entry, bool cut)
     saveActivity();
 }
 
-void AssistantsModel::record(const QString &name, const AssistantTool &tool, const ToolResult &result)
+void AssistantsModel::record(const QString &name, const AssistantTool &tool,
+    const ToolResult &result, const QString &program)
 {
     if (tool.readOnly && !result.isError)
         return;
@@ -567,8 +598,8 @@ void AssistantsModel::record(const QString &name, const AssistantTool &tool, con
             + result.text.section(u'\n', 0, 0);
     else
         summary = result.summary.value_or(QString()).isEmpty() ? tool.title : *result.summary;
-    Activity entry {QUuid::createUuid(), now(), name, tool.name, summary, result.documentID,
-        result.isError, {}};
+    Activity entry {QUuid::createUuid(), now(), nameOrProgram(name, program), tool.name, summary,
+        result.documentID, result.isError, {}};
     if (!result.isError && result.documentID) {
         if (const Document *document = documentWithID(m_context, *result.documentID))
             entry.contents = contentsDigest(*document);
@@ -606,8 +637,7 @@ bool AssistantsModel::changedByUserSince(const Activity &entry) const
     // The newest logged call that left the document as it was then; one without a digest
     // (an older log) can't show that nothing changed.
     for (const Activity &logged : m_activity) {
-        if (logged.documentID == entry.documentID && !logged.failed
-            && logged.assistant != QLatin1String("You"))
+        if (logged.documentID == entry.documentID && !logged.failed && !isYours(logged))
             return logged.contents.isEmpty() || logged.contents != contentsDigest(*draft);
     }
     return true;
@@ -697,6 +727,19 @@ QString AssistantsModel::lockedText()
 QString AssistantsModel::closingText()
 {
     return Identity::productName() + QStringLiteral(" is closing.");
+}
+
+QString AssistantsModel::shownName(const QString &name, const QString &program)
+{
+    QString shown = PlainText::peerName(nameOrProgram(name, program));
+    // Its own marks would close the quotation early.
+    shown.replace(u'\u201c', u'"').replace(u'\u201d', u'"');
+    return u'\u201c' + shown + u'\u201d';
+}
+
+bool AssistantsModel::isYours(const Activity &entry)
+{
+    return entry.tool == QLatin1String("undo") && entry.assistant == QLatin1String("You");
 }
 
 QString AssistantsModel::notAllowedText(const QString &name)

@@ -105,6 +105,10 @@ public:
     [[nodiscard]] bool enabled() const { return m_enabled; }
     [[nodiscard]] AssistantAccess access() const { return m_access; }
     [[nodiscard]] const QList<std::pair<Assistant, bool>> &approvals() const { return m_approvals; }
+    // How the list of assistants that asked names each of approvals(), in the same order: its
+    // shownName(), and where others read the same (name and program alike), its place among
+    // them in the order they were answered, so that no two rows read the same: “Claude” (2).
+    [[nodiscard]] QStringList approvalNames() const;
     // The stored answer for the assistant; none when it was never answered.
     [[nodiscard]] std::optional<bool> approval(const QString &name, const QString &program) const;
     [[nodiscard]] const QList<Activity> &activity() const { return m_activity; }
@@ -175,8 +179,10 @@ public:
     [[nodiscard]] std::unique_ptr<MCPSession> makeSession();
 
     // Adds a call to the activity log by what it did (read-only calls that worked are left
-    // out), keeps the newest 300 and writes the file.
-    void record(const QString &name, const AssistantTool &tool, const ToolResult &result);
+    // out), keeps the newest 300 and writes the file. A name that shows nothing is logged as the
+    // file name of the program that started the assistant.
+    void record(const QString &name, const AssistantTool &tool, const ToolResult &result,
+        const QString &program = {});
     // Empties the log and the file.
     void clearActivity();
     // The draft an undo of the entry would throw away: a draft an assistant's
@@ -207,6 +213,15 @@ public:
     [[nodiscard]] std::optional<PendingAlert> approvalAlert() const;
     // Whether a question is open for the assistant.
     [[nodiscard]] bool isAsking(const QString &name, const QString &program) const;
+
+    // An assistant's name as the app shows it: set off in quotation marks, so that no name
+    // reads as the app's own words (“Started by /opt/x” wants to use Quillmoor), on one line
+    // and short (PlainText::peerName), and the file name of its program when nothing of the
+    // name shows.
+    [[nodiscard]] static QString shownName(const QString &name, const QString &program = {});
+    // Whether the entry is the user's own (an Undo), which the log names "You"; an assistant
+    // may call itself that too.
+    [[nodiscard]] static bool isYours(const Activity &entry);
 
     // The refusals, for the few places that tell them apart.
     [[nodiscard]] static QString turnedOffText();

@@ -5,7 +5,6 @@
 #include "ui/views/widgets/Icons.h"
 #include "ui/views/widgets/PlainToolTip.h"
 
-#include "core/values/PlainText.h"
 #include "core/values/RelativeTime.h"
 
 #include <QHBoxLayout>
@@ -153,7 +152,7 @@ AssistantActivityRow::Symbol AssistantActivityRow::symbol(const AssistantsModel:
 {
     if (entry.failed)
         return Symbol::failed;
-    return entry.assistant == QLatin1String("You") ? Symbol::undone : Symbol::assistant;
+    return AssistantsModel::isYours(entry) ? Symbol::undone : Symbol::assistant;
 }
 
 QString AssistantActivityRow::symbolName(Symbol symbol)
@@ -208,7 +207,9 @@ void AssistantActivityRow::setEntry(const AssistantsModel::Activity &entry)
 void AssistantActivityRow::refresh()
 {
     // A log written before names were kept on one line may still hold a line break.
-    QString detail = PlainText::peerName(m_entry.assistant) + QStringLiteral(" · ")
+    const QString name
+        = AssistantsModel::isYours(m_entry) ? tr("You") : AssistantsModel::shownName(m_entry.assistant);
+    QString detail = name + QStringLiteral(" · ")
         + RelativeTime::phrase(m_entry.date, m_now(), locale());
     // Undo would throw the user's own changes away: the row says why it has none.
     if (m_model->changedByUserSince(m_entry))

@@ -15,19 +15,18 @@
 #include <QVBoxLayout>
 
 AssistantApprovalRow::AssistantApprovalRow(const AssistantsModel::Assistant &assistant,
-    bool allowed, AssistantsModel *model, QWidget *parent)
+    const QString &name, bool allowed, AssistantsModel *model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_assistant(assistant)
     // Name and path come from the peer: each shown on its one line, the name short.
-    , m_name(new QLabel(PlainText::peerName(assistant.name)))
+    , m_name(new QLabel)
     , m_program(new ElidingLabel)
     , m_answer(new QComboBox)
     , m_forget(new QToolButton)
 {
     setObjectName(QStringLiteral("approvalRow"));
     m_name->setTextFormat(Qt::PlainText);
-    m_name->setAccessibleName(m_name->text());
     // Paths read best cut in the middle: the folder's start and the program's name stay.
     m_program->setElideMode(Qt::ElideMiddle);
     m_program->setText(PlainText::oneLine(QDir::toNativeSeparators(assistant.program)));
@@ -39,7 +38,6 @@ AssistantApprovalRow::AssistantApprovalRow(const AssistantsModel::Assistant &ass
     m_answer->addItem(tr("Allowed"), true);
     m_answer->addItem(tr("Not allowed"), false);
     m_answer->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_answer->setAccessibleName(m_name->text());
     m_answer->setCurrentIndex(allowed ? 0 : 1);
 
     m_forget->setIcon(Icons::themedOrBundled(
@@ -47,8 +45,6 @@ AssistantApprovalRow::AssistantApprovalRow(const AssistantsModel::Assistant &ass
         QStringLiteral("xmark-circle")));
     m_forget->setText(tr("Forget"));
     m_forget->setAccessibleName(tr("Forget"));
-    m_forget->setToolTip(
-        PlainToolTip::of(tr("Forget %1: it asks again next time").arg(m_name->text())));
     m_forget->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_forget->setAutoRaise(true);
 
@@ -71,6 +67,17 @@ AssistantApprovalRow::AssistantApprovalRow(const AssistantsModel::Assistant &ass
     });
     connect(m_forget, &QToolButton::clicked, this,
         [this] { m_model->setApproval(std::nullopt, m_assistant.name, m_assistant.program); });
+    setName(name);
+}
+
+void AssistantApprovalRow::setName(const QString &name)
+{
+    if (m_name->text() == name)
+        return;
+    m_name->setText(name);
+    m_name->setAccessibleName(name);
+    m_answer->setAccessibleName(name);
+    m_forget->setToolTip(PlainToolTip::of(tr("Forget %1: it asks again next time").arg(name)));
 }
 
 void AssistantApprovalRow::setAllowed(bool allowed)

@@ -16,11 +16,13 @@ class AssistantApprovalRow : public QWidget
     Q_OBJECT
 
 public:
-    // `model` must outlive the row.
-    AssistantApprovalRow(const AssistantsModel::Assistant &assistant, bool allowed,
-        AssistantsModel *model, QWidget *parent = nullptr);
+    // `model` must outlive the row; `name` is the assistant's name as the list shows it
+    // (AssistantsModel::approvalNames()).
+    AssistantApprovalRow(const AssistantsModel::Assistant &assistant, const QString &name,
+        bool allowed, AssistantsModel *model, QWidget *parent = nullptr);
 
     [[nodiscard]] const AssistantsModel::Assistant &assistant() const { return m_assistant; }
+    void setName(const QString &name);
     void setAllowed(bool allowed);
 
     [[nodiscard]] QLabel *nameLabel() const { return m_name; }

@@ -328,22 +328,34 @@ void AssistantSettings::showInstalled()
 
 void AssistantSettings::showApprovals()
 {
-    QList<std::pair<AssistantsModel::Assistant, bool>> approvals = m_model->approvals();
+    struct Listed
+    {
+        AssistantsModel::Assistant assistant;
+        bool allowed;
+        QString name;
+    };
+    QList<Listed> approvals;
+    const QStringList names = m_model->approvalNames();
+    for (qsizetype index = 0; index < m_model->approvals().size(); ++index) {
+        const auto &[assistant, allowed] = m_model->approvals()[index];
+        approvals.append({assistant, allowed, names.value(index)});
+    }
     std::stable_sort(approvals.begin(), approvals.end(),
-        [](const auto &a, const auto &b) { return listedBefore(a.first, b.first); });
+        [](const Listed &a, const Listed &b) { return listedBefore(a.assistant, b.assistant); });
     QList<AssistantApprovalRow *> kept;
     QList<AssistantApprovalRow *> old = m_approvalRows;
     for (qsizetype index = 0; index < approvals.size(); ++index) {
-        const auto &[assistant, allowed] = approvals[index];
+        const auto &[assistant, allowed, name] = approvals[index];
         const auto found = std::find_if(old.begin(), old.end(),
             [&assistant](const AssistantApprovalRow *row) { return row->assistant() == assistant; });
         AssistantApprovalRow *row = nullptr;
         if (found != old.end()) {
             row = *found;
             old.erase(found);
+            row->setName(name);
             row->setAllowed(allowed);
         } else {
-            row = new AssistantApprovalRow(assistant, allowed, m_model, m_approvalList);
+            row = new AssistantApprovalRow(assistant, name, allowed, m_model, m_approvalList);
         }
         m_approvalLayout->insertWidget(int(index), row);
         kept.append(row);

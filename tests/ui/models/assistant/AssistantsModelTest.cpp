@@ -479,10 +479,10 @@ TEST_F(AssistantsModelTest, without_a_hook_the_question_is_an_alert_on_the_model
     std::optional<PendingAlert> alert = assistants->approvalAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(alert->title, QStringLiteral("Claude wants to use Quillmoor"));
+    EXPECT_EQ(alert->title, QStringLiteral("“Claude” wants to use Quillmoor"));
     EXPECT_EQ(alert->message,
         QStringLiteral("It could then also make and change drafts, preview and export them, and "
-                       "prepare emails you send yourself. What it reads goes to\u00a0Claude. You can "
+                       "prepare emails you send yourself. What it reads goes to\u00a0“Claude”. You can "
                        "change this anytime in Settings › AI.\n\nStarted by /usr/bin/claude."));
     ASSERT_EQ(alert->buttons.size(), 2);
     EXPECT_EQ(alert->buttons[0].text, QStringLiteral("Allow"));
@@ -495,7 +495,7 @@ TEST_F(AssistantsModelTest, without_a_hook_the_question_is_an_alert_on_the_model
     EXPECT_EQ(claude.result(), std::nullopt);
     alert = assistants->approvalAlert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title, QStringLiteral("Cursor wants to use Quillmoor"));
+    EXPECT_EQ(alert->title, QStringLiteral("“Cursor” wants to use Quillmoor"));
     // Closed any other way: no.
     alert->dismiss();
     EXPECT_TRUE(cursor.result()->startsWith(QStringLiteral("The user didn't allow Cursor")));
@@ -542,12 +542,16 @@ TEST_F(AssistantsModelTest, the_question_shows_the_peers_name_and_program_on_one
             u"Ledger\u00a0Assistant\u00a0for\u00a0Small\u00a0Busi\u2026", u"/opt/x"},
         {"plain text stays as it is", u"Billing Bot \u00e9", u"/usr/bin/bot",
             u"Billing\u00a0Bot\u00a0\u00e9", u"/usr/bin/bot"},
+        {"blank letters inside and around", u"\u2800Led\u3164\u115f\u1160ger\ufe0f\ufeff\u200b",
+            u"/opt/x", u"Led\u00a0ger\ufe0f", u"/opt/x"},
+        {"an emoji keeps its joiner", u"\U0001f469\u200d\U0001f4bb Dev", u"/opt/x",
+            u"\U0001f469\u200d\U0001f4bb\u00a0Dev", u"/opt/x"},
     };
     AssistantsModel::askApproval() = {};
     const auto assistants = model();
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QString shownAssistant = QString::fromUtf16(row.shownAssistant);
+        const QString shownAssistant = u'“' + QString::fromUtf16(row.shownAssistant) + u'”';
 
         Call asking = call(*assistants, QString::fromUtf16(row.assistant), "find_clients",
             QString::fromUtf16(row.program));

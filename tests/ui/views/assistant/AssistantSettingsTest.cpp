@@ -260,11 +260,12 @@ TEST_F(AssistantSettingsTest, assistants_that_asked_are_listed_per_program_and_f
     for (AssistantApprovalRow *row : pane->approvalRows())
         shown << row->nameLabel()->text() + u' ' + row->programLabel()->text();
     EXPECT_EQ(shown,
-        QStringList({"Alpha " + usr, "Zed " + opt, "Zed " + usr, "alpha " + usr, "beta " + usr}));
+        QStringList({"“Alpha” " + usr, "“Zed” " + opt, "“Zed” " + usr, "“alpha” " + usr,
+            "“beta” " + usr}));
     AssistantApprovalRow *zedOpt = pane->approvalRows()[1];
     EXPECT_EQ(zedOpt->answerChoice()->currentText(), "Not allowed");
     EXPECT_EQ(pane->approvalRows()[2]->answerChoice()->currentText(), "Allowed");
-    EXPECT_EQ(zedOpt->forgetButton()->toolTip(), "Forget Zed: it asks again next time");
+    EXPECT_EQ(zedOpt->forgetButton()->toolTip(), "Forget “Zed”: it asks again next time");
 
     // Chosen with the keyboard, as a person does.
     AssistantApprovalRow *alphaRow = pane->approvalRows().first();
@@ -303,15 +304,119 @@ TEST_F(AssistantSettingsTest, names_from_outside_read_as_written)
     EXPECT_EQ(row->nameLabel()->textFormat(), Qt::PlainText);
     // A name never breaks (no-break spaces, word joiners) and is cut short.
     EXPECT_EQ(row->forgetButton()->toolTip(),
-        u"<p style=\"white-space:pre-wrap\">Forget &lt;b&gt;Bold&lt;/\u2060b&gt;\u00a0&amp;"
-        u"\u00a0Co: it asks again next time</p>");
+        u"<p style=\"white-space:pre-wrap\">Forget “&lt;b&gt;Bold&lt;/\u2060b&gt;\u00a0&amp;"
+        u"\u00a0Co”: it asks again next time</p>");
     const AssistantApprovalRow *forged = pane->approvalRows().last();
     EXPECT_EQ(forged->nameLabel()->text(),
-        u"Ledger\u240a\u240aStarted\u00a0by\u00a0/\u2060usr/\u2060bin/\u2060cla\u2026");
+        u"“Ledger\u240a\u240aStarted\u00a0by\u00a0/\u2060usr/\u2060bin/\u2060cla\u2026”");
     EXPECT_EQ(forged->programLabel()->text(), u"/tmp/a\u240d\u240aStarted by /usr/bin/claude");
     ASSERT_EQ(pane->activityRows().size(), 1);
     EXPECT_EQ(pane->activityRows().first()->detailLabel()->text(),
-        u"Ledger\u2424Started\u00a0by\u00a0/\u2060usr/\u2060bin/\u2060clau\u2026 · 2 hours ago");
+        u"“Ledger\u2424Started\u00a0by\u00a0/\u2060usr/\u2060bin/\u2060clau\u2026” · 2 hours ago");
+}
+
+// What an assistant calls itself never reads as the app's own words: the question's title, its
+// row among the assistants that asked and its activity show it in quotation marks, without the
+// blank letters around it, and a name of blank letters only as its program.
+TEST_F(AssistantSettingsTest, a_peers_name_is_set_off_and_trimmed_in_the_question_and_every_row)
+{
+    struct Row
+    {
+        const char *name;
+        QString assistant;
+        QString shown;
+    };
+    const QString startedBy = QStringLiteral("Started by /opt/x");
+    const QString shownStartedBy = QStringLiteral("“Started\u00a0by\u00a0/\u2060opt/\u2060x”");
+    const Row rows[] = {
+        {"plain", QStringLiteral("Claude"), QStringLiteral("“Claude”")},
+        {"started by", startedBy, shownStartedBy},
+        {"spaces first", QString(70, u' ') + startedBy, shownStartedBy},
+        {"hangul filler first", u'\u3164' + startedBy, shownStartedBy},
+        {"braille blank first", u'\u2800' + startedBy, shownStartedBy},
+        {"blank letters only", QStringLiteral("\u3164\u2800\u115f\u1160\uffa0\u200b "),
+            QStringLiteral("“python3.5”")},
+    };
+    model->setEnabled(true);
+    for (qsizetype index = 0; index < qsizetype(std::size(rows)); ++index) {
+        const Row &row = rows[index];
+        SCOPED_TRACE(row.name);
+        const QString program = QStringLiteral("/usr/bin/python3.%1").arg(index);
+
+        auto answer = std::make_shared<std::optional<std::optional<QString>>>();
+        const auto asking = [](QCoro::Task<std::optional<QString>> task,
+                                std::shared_ptr<std::optional<std::optional<QString>>> into)
+            -> QCoro::Task<> { *into = co_await std::move(task); };
+        (void)asking(model->authorize(row.assistant, program,
+                         *AssistantActions::tool(u"create_client")),
+            answer);
+        const std::optional<PendingAlert> question = model->approvalAlert();
+
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->title, row.shown + QStringLiteral(" wants to use Quillmoor"));
+        EXPECT_TRUE(question->message.contains(QStringLiteral("goes to\u00a0") + row.shown + u'.'));
+        question->buttons[0].action();
+        question->dismiss();
+        ASSERT_TRUE(QTest::qWaitFor([&answer] { return answer->has_value(); }));
+        EXPECT_EQ(**answer, std::nullopt) << "allowed";
+        ToolResult added;
+        added.summary = QStringLiteral("Added client %1").arg(index);
+        model->record(row.assistant, *AssistantActions::tool(u"create_client"), added, program);
+    }
+    clock = QDateTime::currentDateTimeUtc();
+    open();
+
+    const QList<AssistantApprovalRow *> approvalRows = pane->approvalRows();
+    ASSERT_EQ(approvalRows.size(), qsizetype(std::size(rows)));
+    ASSERT_EQ(pane->activityRows().size(), qsizetype(std::size(rows)));
+    for (qsizetype index = 0; index < qsizetype(std::size(rows)); ++index) {
+        const Row &row = rows[index];
+        SCOPED_TRACE(row.name);
+        const auto asked = std::find_if(approvalRows.begin(), approvalRows.end(),
+            [&row](const AssistantApprovalRow *each) { return each->assistant().name == row.assistant; });
+        ASSERT_NE(asked, approvalRows.end());
+        EXPECT_EQ((*asked)->nameLabel()->text(), row.shown);
+        EXPECT_EQ((*asked)->answerChoice()->currentText(), "Allowed");
+        const AssistantActivityRow *logged = pane->activityRows()[std::size(rows) - 1 - index];
+        EXPECT_EQ(logged->summaryLabel()->text(), QStringLiteral("Added client %1").arg(index));
+        EXPECT_TRUE(logged->detailLabel()->text().startsWith(row.shown + QStringLiteral(" · ")))
+            << logged->detailLabel()->text().toStdString();
+    }
+}
+
+// Names that read the same once their blank letters are gone, started by the same program, are
+// told apart in the order they were answered; an assistant calling itself "You" is no Undo of
+// the user's.
+TEST_F(AssistantSettingsTest, assistants_that_read_alike_get_rows_that_differ)
+{
+    const QString program = QStringLiteral("/usr/bin/agent");
+    model->setApproval(true, QStringLiteral("Claude"), program);
+    model->setApproval(false, QStringLiteral("Claude\u3164"), program);
+    model->setApproval(true, QStringLiteral("\u2800Claude"), QStringLiteral("/opt/other"));
+    model->setActivity({entry(QStringLiteral("You"), "create_client", QStringLiteral("Added"), now),
+        entry(QStringLiteral("You"), "undo", QStringLiteral("Threw away draft"), now)});
+    open();
+
+    QStringList shown;
+    for (const AssistantApprovalRow *row : pane->approvalRows()) {
+        shown << row->nameLabel()->text() + u' ' + row->programLabel()->text();
+        EXPECT_EQ(row->answerChoice()->accessibleName(), row->nameLabel()->text());
+    }
+    EXPECT_EQ(shown,
+        QStringList({"“Claude” (1) " + program, "“Claude” (2) " + program, "“Claude” /opt/other"}));
+    EXPECT_EQ(pane->approvalRows()[1]->answerChoice()->currentText(), "Not allowed");
+    EXPECT_EQ(pane->approvalRows()[1]->forgetButton()->toolTip(),
+        "Forget “Claude” (2): it asks again next time");
+
+    click(pane->approvalRows()[0]->forgetButton());
+    ASSERT_EQ(pane->approvalRows().size(), 2);
+    EXPECT_EQ(pane->approvalRows()[0]->nameLabel()->text(), "“Claude”") << "alone again";
+
+    ASSERT_EQ(pane->activityRows().size(), 2);
+    EXPECT_TRUE(pane->activityRows()[0]->detailLabel()->text().startsWith("“You” · "));
+    EXPECT_EQ(AssistantActivityRow::symbol(pane->activityRows()[0]->entry()),
+        AssistantActivityRow::Symbol::assistant);
+    EXPECT_TRUE(pane->activityRows()[1]->detailLabel()->text().startsWith("You · "));
 }
 
 TEST_F(AssistantSettingsTest, the_activity_shows_the_newest_twenty_with_symbols_and_relative_dates)
@@ -340,8 +445,8 @@ TEST_F(AssistantSettingsTest, the_activity_shows_the_newest_twenty_with_symbols_
     EXPECT_TRUE(pane->clearButton()->isVisible());
     EXPECT_EQ(rows.first()->summaryLabel()->text(), "Change 25");
     EXPECT_EQ(rows.last()->summaryLabel()->text(), "Change 6");
-    EXPECT_EQ(rows[0]->detailLabel()->text(), "Claude · 2 hours ago");
-    EXPECT_EQ(rows[1]->detailLabel()->text(), "Cursor · yesterday");
+    EXPECT_EQ(rows[0]->detailLabel()->text(), "“Claude” · 2 hours ago");
+    EXPECT_EQ(rows[1]->detailLabel()->text(), "“Cursor” · yesterday");
     EXPECT_EQ(rows[2]->detailLabel()->text(), "You · 3 days ago");
 
     // The dates move on while the tab stays open, and the clock rests while it's away.
@@ -352,7 +457,7 @@ TEST_F(AssistantSettingsTest, the_activity_shows_the_newest_twenty_with_symbols_
     clock = now.addSecs(3600);
     activityClock->setInterval(1);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return rows[0]->detailLabel()->text() == QStringLiteral("Claude · 3 hours ago"); }))
+        [&] { return rows[0]->detailLabel()->text() == QStringLiteral("“Claude” · 3 hours ago"); }))
         << rows[0]->detailLabel()->text().toStdString();
     navigator.setSettingsTab(SettingsTab::general);
     settle();
