@@ -1,5 +1,7 @@
 #include "ui/pdf/PDFExport.h"
 
+#include "ui/pdf/FontCoverage.h"
+
 #include "core/model/Business.h"
 #include "core/model/Client.h"
 #include "core/model/Document.h"
@@ -41,6 +43,17 @@ FileNameFormat::Values valuesOf(const Document &document, const Business &busine
     return values;
 }
 
+// The page's letters are checked first: the web engine would print those no installed font
+// has as blank space.
+QCoro::Task<QByteArray> renderDrawable(
+    QString html, QSizeF pageSize, PDFRenderer::Metadata metadata, PDFRenderer &renderer)
+{
+    if (const std::optional<FontCoverage::Missing> missing = FontCoverage::missing(html))
+        throw PDFRenderer::Failure::unprintable(FontCoverage::message(*missing));
+    QByteArray pdf = co_await renderer.render(std::move(html), pageSize, std::move(metadata));
+    co_return pdf;
+}
+
 QCoro::Task<QString> writeWhenRendered(
     QCoro::Task<QByteArray> rendering, QString folder, QString fileName)
 {
@@ -73,7 +86,7 @@ QCoro::Task<QByteArray> PDFExport::render(
     metadata.author = author;
     metadata.creator = Identity::productName();
     metadata.pageFormat = printed.pageFormat;
-    return renderer.render(DocumentHTML::render(printed), points(printed.paper), metadata);
+    return renderDrawable(DocumentHTML::render(printed), points(printed.paper), metadata, renderer);
 }
 
 QCoro::Task<QString> PDFExport::write(const Document &document, const Business &business,

@@ -95,8 +95,15 @@ PDFRenderer::Failure PDFRenderer::Failure::printing()
     return Failure(Kind::printing, QString());
 }
 
+PDFRenderer::Failure PDFRenderer::Failure::unprintable(const QString &message)
+{
+    return Failure(Kind::unprintable, message);
+}
+
 QString PDFRenderer::Failure::message() const
 {
+    if (m_kind == Kind::unprintable)
+        return m_reason;
     if (m_kind == Kind::loading)
         return QCoreApplication::translate("PDFRenderer", "The document couldn't be laid out: ")
             + m_reason;

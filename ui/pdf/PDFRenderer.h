@@ -37,10 +37,12 @@ public:
     class Failure : public std::exception
     {
     public:
-        enum class Kind { loading, printing };
+        enum class Kind { loading, printing, unprintable };
 
         static Failure loading(const QString &reason);
         static Failure printing();
+        // The page holds letters no installed font can draw; `message` names them.
+        static Failure unprintable(const QString &message);
 
         Kind kind() const { return m_kind; }
         QString message() const;

@@ -1,5 +1,8 @@
 #include "ui/pdf/PDFExport.h"
 
+#include "ui/pdf/FontCoverage.h"
+#include "ui/pdf/PDFPreviewImage.h"
+
 #include "PdfInspection.h"
 #include "PdfTesting.h"
 
@@ -10,7 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -199,4 +204,52 @@ TEST_F(PDFExportRender, every_font_of_a_three_page_document_has_its_font_file)
     static const QRegularExpression subset(QStringLiteral("^[A-Z]{6}\\+"));
     for (const QString &name : PdfInspection::fontNames(*outcome.value))
         EXPECT_TRUE(subset.match(name).hasMatch()) << name.toStdString();
+}
+
+namespace {
+
+// The dark pixels inside `bounds` (points) of the first page drawn at two pixels a point.
+int inkWithin(const QByteArray &pdf, const QRectF &bounds)
+{
+    const std::optional<QByteArray> png = PDFPreviewImage::png(pdf, 1191);
+    const QImage page = png ? QImage::fromData(*png) : QImage();
+    const QRect area = QRectF(bounds.topLeft() * 2, bounds.size() * 2).toAlignedRect();
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            dark += page.valid(x, y) && qGray(page.pixel(x, y)) < 128;
+    }
+    return dark;
+}
+
+} // namespace
+
+// The web engine prints a letter no installed font has as blank space: without a Korean font the
+// export names the client's name instead of writing a file; with the packaged fonts it is drawn.
+TEST_F(PDFExportRender, a_name_no_installed_font_can_draw_is_named_and_with_the_fonts_drawn)
+{
+    const QString name = QStringLiteral("주식회사 한빛디자인");
+    document->client()->setName(name);
+    FontCoverage::has() = [](char32_t character) {
+        return !(character >= 0xac00 && character <= 0xd7a3);
+    };
+    auto restore = qScopeGuard([] { FontCoverage::has() = {}; });
+
+    const auto refused = PdfTesting::await(
+        PDFExport::write(*document, store.business(), folder.path(), renderer()));
+
+    EXPECT_FALSE(refused.value);
+    EXPECT_TRUE(refused.failure.startsWith(u"Hangul letters in “주식회사 한빛디자인” can't be printed"))
+        << refused.failure.toStdString();
+    EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::Files));
+
+    restore.dismiss();
+    FontCoverage::has() = {};
+    const auto drawn
+        = PdfTesting::await(PDFExport::render(*document, store.business(), renderer()));
+
+    ASSERT_TRUE(drawn.value) << drawn.failure.toStdString();
+    const std::optional<QRectF> bounds = PdfInspection::textBounds(*drawn.value, 0, name);
+    ASSERT_TRUE(bounds);
+    EXPECT_GT(inkWithin(*drawn.value, *bounds), 40) << "blank where the name is";
 }

@@ -1,0 +1,97 @@
+#include "ui/pdf/FontCoverage.h"
+
+#include <QScopeGuard>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Table rows print as their name.
+using ::PrintTo;
+
+using Missing = FontCoverage::Missing;
+
+struct CoverageRow
+{
+    const char *name;
+    QString html;
+    std::optional<Missing> missing;
+};
+
+const QString kLongNote = QStringLiteral(
+    "<body><p>Thanks for the work on the spring catalogue for 한빛 and its print run of 2,000 "
+    "copies on recycled paper</p>");
+
+const CoverageRow kCoverageRows[] = {
+    {"head_styles_and_attributes_are_not_printed",
+        QStringLiteral("<!doctype html><html><head><title>한</title><style>p::before { content: "
+                       "\"한\" }</style></head><body class=\"한\"><p title=\"한\">Acme &amp; Co</p>"
+                       "<style>i { content: \"한\" }</style></body></html>"),
+        std::nullopt},
+    {"a_korean_client_name",
+        QStringLiteral("<body><div class=\"buyer-name\">주식회사 한빛디자인</div><p>Acme</p></body>"),
+        Missing {{QStringLiteral("주식회사 한빛디자인")}, {QStringLiteral("Hangul")}}},
+    {"escapes_are_read_back",
+        QStringLiteral("<body><p>&lt;&#xD55C;&#54620;&gt;&quot;&#39;</p></body>"),
+        Missing {{QStringLiteral("<한한>\"'")}, {QStringLiteral("Hangul")}}},
+    {"a_long_text_is_quoted_from_the_word_on",
+        kLongNote,
+        Missing {{QStringLiteral("…한빛 and its print run of 2,000 copies on…")}, {QStringLiteral("Hangul")}}},
+    {"each_text_once_and_each_script_once",
+        QStringLiteral("<body><p>한</p><p>\n  한 </p><p>ไทย 한</p><p>\U0010FFFD</p></body>"),
+        Missing {{QStringLiteral("한"), QStringLiteral("ไทย 한"), QStringLiteral("\U0010FFFD")},
+            {QStringLiteral("Hangul"), QStringLiteral("Thai")}}},
+    {"white_space_joiners_and_fillers_need_no_font",
+        QStringLiteral("<body><p>a\u200d\u00ad\u3164\u2003\u00a0b\u200b</p></body>"), std::nullopt},
+};
+
+class FontCoverageMissing : public ::testing::TestWithParam<CoverageRow>
+{
+};
+
+// Fonts with Latin letters only.
+TEST_P(FontCoverageMissing, names_the_texts_with_letters_no_font_has)
+{
+    FontCoverage::has() = [](char32_t character) { return character < 0x250; };
+    const auto restore = qScopeGuard([] { FontCoverage::has() = {}; });
+
+    EXPECT_EQ(FontCoverage::missing(GetParam().html), GetParam().missing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FontCoverageMissing, ::testing::ValuesIn(kCoverageRows),
+    [](const auto &info) { return info.param.name; });
+
+TEST(FontCoverage, the_message_names_the_scripts_and_at_most_three_texts)
+{
+    EXPECT_EQ(FontCoverage::message(Missing {{QStringLiteral("주식회사 한빛디자인")},
+                  {QStringLiteral("Hangul")}}),
+        QStringLiteral("Hangul letters in “주식회사 한빛디자인” can't be printed: no installed "
+                       "font has them. Install fonts for them (Debian's fonts-noto-core and "
+                       "fonts-noto-cjk cover most scripts), then try again."));
+    EXPECT_TRUE(FontCoverage::message(Missing {{QStringLiteral("a"), QStringLiteral("b"),
+                                                   QStringLiteral("c"), QStringLiteral("d"),
+                                                   QStringLiteral("e")},
+                                          {}})
+                    .startsWith(QStringLiteral("Some characters in “a”, “b”, “c” and 2 more "
+                                               "places can't be printed:")));
+    EXPECT_TRUE(FontCoverage::message(Missing {{QStringLiteral("x")},
+                                          {QStringLiteral("Hangul"), QStringLiteral("Thai"),
+                                              QStringLiteral("Tamil")}})
+                    .startsWith(QStringLiteral("Hangul, Thai and Tamil letters in “x” can't")));
+}
+
+// The installed fonts as the web engine finds them: the packaged ones draw Korean, Chinese,
+// Japanese, Thai and Devanagari; nothing draws a private-use character.
+TEST(FontCoverage, the_installed_fonts_draw_the_scripts_people_type)
+{
+    EXPECT_EQ(FontCoverage::missing(QStringLiteral(
+                  "<body><p>Acme GmbH Zoë Łódź Ωμέγα שלום مرحبا 주식회사 한빛디자인 北京 東京 "
+                  "ひらがな สวัสดี नमस्ते</p></body>")),
+        std::nullopt);
+    const std::optional<Missing> unknown
+        = FontCoverage::missing(QStringLiteral("<body><p>Acme \U0010FFFD</p></body>"));
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->texts, QStringList({QStringLiteral("…\U0010FFFD")}));
+}
+
+} // namespace
