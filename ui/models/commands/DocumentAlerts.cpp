@@ -19,6 +19,15 @@ PendingAlert::Button okButton()
     return {tr("OK"), PendingAlert::Button::Role::normal, {}};
 }
 
+// The document's kind and number, as they stand; a document without a number by its kind
+// alone, with no gap after it.
+QString documentName(const OpenDocument &document)
+{
+    if (document.number.trimmed().isEmpty())
+        return ::title(document.kind);
+    return ::title(document.kind) + u' ' + document.number;
+}
+
 PendingAlert notice(
     const QString &id, const QString &title, const QString &text, std::function<void()> clear)
 {
@@ -31,11 +40,7 @@ QString unsavedTitle(const std::optional<OpenDocument> &document)
 {
     if (!document)
         return tr("Save changes?");
-    // Built from the document's own number, so it is shown as it stands; a document without
-    // one is named by its kind alone, with no gap before the question mark.
-    if (document->number.trimmed().isEmpty())
-        return QStringLiteral("Save changes to %1?").arg(::title(document->kind));
-    return QStringLiteral("Save changes to %1 %2?").arg(::title(document->kind), document->number);
+    return QStringLiteral("Save changes to %1?").arg(documentName(*document));
 }
 
 QString unpaidTitle(std::optional<int> documents)
@@ -120,9 +125,9 @@ PendingAlert quitWithUnsavableChanges(const std::optional<OpenDocument> &changed
 {
     using Role = PendingAlert::Button::Role;
     const QString what = changed
-        ? QStringLiteral("%1 can't save the changes to %2 %3, nor any other change made since the "
+        ? QStringLiteral("%1 can't save the changes to %2, nor any other change made since the "
                          "disk failed")
-              .arg(Identity::productName(), ::title(changed->kind), changed->number)
+              .arg(Identity::productName(), documentName(*changed))
         : tr("%1 can't save the changes made since the disk failed").arg(Identity::productName());
     return {
         QStringLiteral("quitWithUnsavableChanges"),

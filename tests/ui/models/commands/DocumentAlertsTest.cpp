@@ -45,6 +45,14 @@ TEST_P(UnsavedTitle, names_the_kind_and_number)
 INSTANTIATE_TEST_SUITE_P(Table, UnsavedTitle, ::testing::ValuesIn(kTitleRows),
     [](const auto &info) { return info.param.name; });
 
+TEST(DocumentAlerts, the_unsavable_changes_of_an_untitled_document_name_it_without_a_gap)
+{
+    EXPECT_TRUE(DocumentAlerts::quitWithUnsavableChanges(
+        DocumentAlerts::OpenDocument {Kind::recurring, ""}, [] {}, [] {})
+                    .message.startsWith(QStringLiteral(
+                        "Quillmoor can't save the changes to Recurring Invoice, nor any other")));
+}
+
 TEST(DocumentAlerts, unpaid_texts_count_documents_and_payments)
 {
     EXPECT_EQ(DocumentAlerts::unpaidTitle(std::nullopt), "Mark as unpaid?");
