@@ -368,7 +368,7 @@ int main(int argc, char **argv)
     // is joined once the first frame is out.
     std::optional<InstanceActivation> activation;
     // The full check of the library waits for the first frame too; quitting cancels it.
-    std::unique_ptr<LibraryChecker> libraryChecker;
+    LibraryChecker *libraryChecker = nullptr;
     window.presenter()->addAlert([&libraryChecker, &environment]() -> std::optional<PendingAlert> {
         if (!libraryChecker || !libraryChecker->message())
             return std::nullopt;
@@ -391,17 +391,16 @@ int main(int argc, char **argv)
         const std::optional<QString> folder = environment.dataDirectory();
         if (folder)
             activation.emplace(*folder, &window);
-        if (Store *store = environment.store(); store && folder) {
-            libraryChecker = std::make_unique<LibraryChecker>(
-                store, BackupsModel::folder(*folder, *environment.settings()));
-            QObject::connect(&*libraryChecker, &LibraryChecker::messageChanged, window.presenter(),
+        if (LibraryChecker *const checker = environment.libraryChecker()) {
+            libraryChecker = checker;
+            QObject::connect(checker, &LibraryChecker::messageChanged, window.presenter(),
                 &DialogPresenter::refresh);
             // Edits kept while the library refused saves go in once a repair mended it.
             if (Autosaver *const autosaver = environment.autosaver()) {
-                QObject::connect(&*libraryChecker, &LibraryChecker::writesResumed, autosaver,
-                    &Autosaver::saveNow);
+                QObject::connect(
+                    checker, &LibraryChecker::writesResumed, autosaver, &Autosaver::saveNow);
             }
-            libraryChecker->start(QDateTime::currentDateTimeUtc());
+            checker->start(QDateTime::currentDateTimeUtc());
         }
     });
     StartupTrace::mark("shown");

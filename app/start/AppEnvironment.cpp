@@ -31,6 +31,7 @@
 #include "ui/models/assistant/AppAssistantHost.h"
 #include "ui/models/assistant/AssistantServer.h"
 #include "ui/models/assistant/AssistantsModel.h"
+#include "ui/models/backup/LibraryChecker.h"
 #include "ui/models/catalog/CatalogModel.h"
 #include "ui/models/clients/ClientsModel.h"
 #include "ui/models/commands/CommandTargets.h"
@@ -151,6 +152,8 @@ AppEnvironment::~AppEnvironment()
     // autosaver and the records go before the store they point into.
     // No assistant call may reach the models from here on.
     m_assistantServer.reset();
+    // Cancels a check under way and waits for it, before the store goes.
+    m_libraryChecker.reset();
     // The welcome points at the assistants.
     m_onboarding.reset();
     m_assistants.reset();
@@ -818,13 +821,60 @@ RecurringScheduler *AppEnvironment::recurringScheduler()
         m_recurringScheduler = std::make_unique<RecurringScheduler>(documentsModel(),
             notifications(),
             [self](const QDateTime &now) {
-                if (BackupsModel *const made = self ? self->backups() : nullptr)
-                    (void)made->backUpIfDue(now);
+                if (self)
+                    self->backUpOnceChecked(now);
             },
             [] { return QDateTime::currentDateTimeUtc(); },
             std::make_unique<RecurringScheduler::SystemTriggers>());
     }
     return m_recurringScheduler.get();
+}
+
+LibraryChecker *AppEnvironment::libraryChecker()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_libraryChecker && store() && m_dataDirectory && !store()->location().isInMemory()) {
+        m_libraryChecker = std::make_unique<LibraryChecker>(
+            store(), BackupsModel::folder(*m_dataDirectory, *settings()));
+    }
+    return m_libraryChecker.get();
+}
+
+// A copy of a damaged library would push the good copies out of the automatic ones kept.
+void AppEnvironment::backUpOnceChecked(const QDateTime &now)
+{
+    BackupsModel *const model = backups();
+    if (!model)
+        return;
+    LibraryChecker *const checker = libraryChecker();
+    if (checker && (checker->isRunning() || !checker->result())) {
+        if (!m_backupWaitsForCheck) {
+            m_backupWaitsForCheck = true;
+            connect(
+                checker, &LibraryChecker::finished, this,
+                [this] {
+                    m_backupWaitsForCheck = false;
+                    backUpOnceChecked(QDateTime::currentDateTimeUtc());
+                },
+                Qt::SingleShotConnection);
+        }
+        return;
+    }
+    using Outcome = LibraryCheck::Outcome;
+    const Outcome outcome = checker ? checker->result()->outcome : Outcome::sound;
+    // The app is quitting.
+    if (outcome == Outcome::cancelled)
+        return;
+    if (outcome == Outcome::damaged || (m_store && m_store->refusesWrites())) {
+        log(QStringLiteral("Quillmoor: the automatic backup was skipped: the library is damaged."));
+        return;
+    }
+    if (outcome == Outcome::unfinished) {
+        log(QStringLiteral("Quillmoor: the automatic backup was skipped: the library's check "
+                           "could not finish."));
+        return;
+    }
+    (void)model->backUpIfDue(now);
 }
 
 void AppEnvironment::openFromNotification(const std::optional<QUuid> &recordID,

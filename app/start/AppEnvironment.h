@@ -34,6 +34,7 @@ class DocumentsModel;
 class FileManager;
 class FilePanels;
 class LauncherBadge;
+class LibraryChecker;
 class Navigator;
 class NotificationService;
 class Onboarding;
@@ -222,8 +223,13 @@ public:
     [[nodiscard]] LauncherBadge *launcherBadge();
     // Makes due recurring invoices, announces them, checks notifications and gives the
     // automatic backup its chance, on its own triggers once started; null without the
-    // documents model.
+    // documents model. The backup waits for the library's check under way or not yet begun,
+    // and is skipped (the system log says why) while the library is damaged or the check
+    // could not finish.
     [[nodiscard]] RecurringScheduler *recurringScheduler();
+    // The full check of the store's library, which main starts once the window is up; null
+    // without a store in a data directory.
+    [[nodiscard]] LibraryChecker *libraryChecker();
     // Shows what a clicked notification stands for: a document that still exists in its
     // kind's section, else the section of the kind (the overdue invoices for "overdue").
     void openFromNotification(const std::optional<QUuid> &recordID, DocumentsModel *documents,
@@ -291,6 +297,7 @@ private:
     void makeStore();
     void applyPendingRestore(const QString &directory);
     void makeBusiness();
+    void backUpOnceChecked(const QDateTime &now);
     [[nodiscard]] QString makeThrowAwayDirectory() const;
 
     const Inputs m_inputs;
@@ -332,6 +339,9 @@ private:
     std::unique_ptr<DockBadge> m_dockBadge;
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<RecurringScheduler> m_recurringScheduler;
+    std::unique_ptr<LibraryChecker> m_libraryChecker;
+    // An automatic backup waits for the check to end.
+    bool m_backupWaitsForCheck = false;
     std::unique_ptr<DesktopNotifications> m_desktopNotifications;
     std::unique_ptr<LauncherBadge> m_launcherBadge;
     std::unique_ptr<AppAssistantHost> m_assistantHost;

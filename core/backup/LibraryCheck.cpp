@@ -15,6 +15,8 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 namespace {
 
 int isCheckCancelled(void *flag)
@@ -541,51 +543,10 @@ bool copyPages(Database &from, Database &to, Database *unchanged, qint64 version
     return true;
 }
 
-// Mends the indexes on a copy of the library and writes the copy back in one transaction.
-// False when another connection committed since the copy was taken: nothing is written, and
-// the copy put aside, of a state that is gone, is removed again. Throws StoreError; the
-// library is then as it was.
-bool repairIndexes(const QString &libraryFile, const IndexRepair &repair,
-    const QString &backupFolder, const QString &asideName, std::optional<QString> &aside,
-    const std::atomic<bool> &cancel, const LibraryFiles::StepHook &step)
+// Mends the indexes of the working copy and checks it whole. Throws StoreError.
+void mendCopy(const QString &working, const IndexRepair &repair, const std::atomic<bool> &cancel,
+    const LibraryFiles::StepHook &step)
 {
-    const QString folder = QFileInfo(libraryFile).absolutePath();
-    const QString working = QDir(folder).filePath(LibraryCheck::repairingFileName.toString());
-    LibraryCheck::removeLeftovers(libraryFile);
-    struct Cleanup
-    {
-        QString libraryFile;
-        ~Cleanup() { LibraryCheck::removeLeftovers(libraryFile); }
-    } cleanup {libraryFile};
-
-    Database live(libraryFile, Database::OpenMode::readWrite);
-    // The library is written only by the copy below; its log is folded in by its own store.
-    sqlite3_db_config(live.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    live.execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
-    // Sees every commit of another connection after the copy was taken.
-    Database watch(libraryFile, Database::OpenMode::readOnly);
-    watch.execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
-    qint64 version = 0;
-    {
-        // The write lock keeps the app's saves out while the files are copied.
-        live.execute(QStringLiteral("BEGIN IMMEDIATE"));
-        try {
-            reached(step, u"started");
-            aside = Backups::copyLibraryAside(folder, backupFolder, asideName, step);
-            LibraryFiles::createPrivateFile(working);
-            Database copy(working, Database::OpenMode::readWrite);
-            // The copy reads through a connection of its own (SQLite copies from none that is
-            // writing); the write lock above keeps what it reads still.
-            Database source(libraryFile, Database::OpenMode::readOnly);
-            (void)copyPages(source, copy, nullptr, 0);
-            version = watch.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
-            live.execute(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-            sqlite3_exec(live.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
-    }
-    reached(step, u"working");
     {
         Database copy(working, Database::OpenMode::readWrite);
         WriteTransaction transaction(copy);
@@ -625,8 +586,63 @@ bool repairIndexes(const QString &libraryFile, const IndexRepair &repair,
         throw StoreError(
             QStringLiteral("The repaired copy is still damaged: %1").arg(faults->join(u"; ")));
     }
-    Database copy(working, Database::OpenMode::readOnly);
-    if (!copyPages(copy, live, &watch, version)) {
+}
+
+// Mends the indexes on a copy of the library and writes the copy back in one transaction.
+// False when another connection committed since the copy was taken: nothing is written, and
+// the copy put aside, of a state that is gone, is removed again. Throws StoreError; the
+// library is then as it was.
+bool repairIndexes(const QString &libraryFile, const IndexRepair &repair,
+    const QString &backupFolder, const QString &asideName, std::optional<QString> &aside,
+    const std::atomic<bool> &cancel, const LibraryFiles::StepHook &step)
+{
+    const QString folder = QFileInfo(libraryFile).absolutePath();
+    const QString working = QDir(folder).filePath(LibraryCheck::repairingFileName.toString());
+    LibraryCheck::removeLeftovers(libraryFile);
+    struct Cleanup
+    {
+        QString libraryFile;
+        ~Cleanup() { LibraryCheck::removeLeftovers(libraryFile); }
+    } cleanup {libraryFile};
+
+    Database live(libraryFile, Database::OpenMode::readWrite);
+    // The library is written only by the copy below; its log is folded in by its own store.
+    sqlite3_db_config(live.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    live.execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    // Sees every commit of another connection after the copy was taken.
+    Database watch(libraryFile, Database::OpenMode::readOnly);
+    watch.execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    qint64 version = 0;
+    std::unique_ptr<Database> mended;
+    // The write lock keeps the app's saves out from the copy until the mended copy is ready
+    // to go in: a save landing between the two would make the repair give way, and a library
+    // saved into every moment would never be mended. The saves wait the few seconds and land
+    // on the repaired library.
+    live.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        reached(step, u"started");
+        aside = Backups::copyLibraryAside(folder, backupFolder, asideName, step);
+        LibraryFiles::createPrivateFile(working);
+        {
+            Database copy(working, Database::OpenMode::readWrite);
+            // The copy reads through a connection of its own (SQLite copies from none that is
+            // writing); the write lock above keeps what it reads still.
+            Database source(libraryFile, Database::OpenMode::readOnly);
+            (void)copyPages(source, copy, nullptr, 0);
+        }
+        version = watch.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+        reached(step, u"working");
+        mendCopy(working, repair, cancel, step);
+        // Opened before the lock is let go, so that the swap follows at once.
+        mended = std::make_unique<Database>(working, Database::OpenMode::readOnly);
+        live.execute(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+        sqlite3_exec(live.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    // A save may still slip in before the copy below takes the lock again: it gives way then.
+    reached(step, u"unlocked");
+    if (!copyPages(*mended, live, &watch, version)) {
         QDir(*aside).removeRecursively();
         aside.reset();
         return false;
@@ -722,8 +738,9 @@ Result checkAndRepair(const QString &libraryFile, const QString &backupFolder, c
             // A save landed meanwhile: the damage it left is checked and mended anew.
             if (attempt < repairAttempts)
                 continue;
-            throw StoreError(QStringLiteral("The library kept changing while it was repaired; "
-                                            "it is checked again at the next start."));
+            // Busy, not damaged: the library is checked again at the next start.
+            result.outcome = Outcome::unfinished;
+            return result;
         }
         const std::optional<QStringList> after = faults(libraryFile, cancel);
         if (after && after->isEmpty())

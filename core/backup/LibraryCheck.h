@@ -19,7 +19,9 @@
 // the repaired one. Works through connections of its own, on any thread.
 namespace LibraryCheck {
 
-enum class Outcome { sound, repaired, damaged, cancelled };
+// `unfinished`: the library kept being saved into while it was repaired, or stayed locked;
+// it is only busy, and is checked again at the next start.
+enum class Outcome { sound, repaired, damaged, cancelled, unfinished };
 
 struct Result
 {
@@ -52,12 +54,14 @@ inline constexpr QStringView stoppedPrefix = u"The check stopped: ";
 // row does; a row two indexes miss is damaged itself), copies its files into `backupFolder`
 // as "Quillmoor Before Repair <stamp>", rebuilds the damaged indexes on a working copy
 // (reclaiming the pages of a broken one), checks the copy and writes it into the library in
-// one transaction, unless another connection committed since the copy was taken: then nothing
-// is written, the copy put aside is removed, and the check and repair run again on the state
-// that commit left (three attempts at most). Nothing is repaired once `cancel` is set. Throws StoreError when the file can't be read, or when the
-// copy or the repair fails; the library is then as it was. `step` is told "started", then
+// one transaction. The library's write lock is held from the copy until the mended copy is
+// ready, so saves wait meanwhile. Should another connection commit in the moment between that
+// lock and the write, nothing is written, the copy put aside is removed, and the check and
+// repair run again on the state that commit left (three attempts, then `unfinished`). Nothing
+// is repaired once `cancel` is set. Throws StoreError when the file can't be read, or when
+// the copy or the repair fails; the library is then as it was. `step` is told "started", then
 // "copied <file>" for each file put aside, then "working", "schema changed", "vacuum" (once,
-// while it runs) and "swapped".
+// while it runs), "unlocked" and "swapped".
 [[nodiscard]] Result checkAndRepair(const QString &libraryFile, const QString &backupFolder,
     const QDateTime &now, const QTimeZone &zone, const std::atomic<bool> &cancel,
     const LibraryFiles::StepHook &step = {});

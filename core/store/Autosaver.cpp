@@ -30,6 +30,12 @@ Autosaver::Autosaver(Store *store, std::chrono::milliseconds delay,
 {
     // Only the main context counts; changes of other contexts schedule nothing.
     connect(store->viewContext(), &Context::objectsDidChange, this, &Autosaver::scheduleSave);
+    // What waited for the check's repair goes in now, edits another save left in the main
+    // context included.
+    connect(store, &Store::checkEnded, this, [this] {
+        if (m_pending || (m_store && m_store->viewContext()->hasChanges()))
+            saveNow();
+    });
 }
 
 Autosaver::~Autosaver()
@@ -57,6 +63,11 @@ void Autosaver::saveNow()
     try {
         m_store->save();
     } catch (const StoreError &error) {
+        // A repair holds the file for a moment: no failure, the save follows its end.
+        if (m_store->heldBack(error)) {
+            m_pending = true;
+            return;
+        }
         const bool news = !m_lastError || m_lastError->message() != error.message();
         m_lastError = error;
         logLine(QStringLiteral("Quillmoor: saving failed: %1").arg(error.message()));

@@ -17,7 +17,8 @@ class Store;
 // save is kept in lastError() and logged, and tried again on its own after
 // firstRetry, then after twice as long each time up to longestRetry (a change
 // or saveNow() tries at once); a successful save clears the error. Each change
-// of lastError() is signalled.
+// of lastError() is signalled. A save the store holds back while the library is
+// checked (Store::heldBack) is no failure: it is made when the check ends.
 class Autosaver : public QObject
 {
     Q_OBJECT

@@ -102,8 +102,10 @@ std::optional<int> detectVersion(
     const SchemaObject *expectedMeta = find(currentSchema, metaTable);
     bool isLibrary = meta && expectedMeta && *meta == *expectedMeta;
     if (isLibrary) {
+        // Past Meta's index, which may be what is damaged: that goes to the repair.
         const QString application
-            = db.scalar(QStringLiteral("SELECT value FROM main.Meta WHERE key = 'application'"))
+            = db.scalar(QStringLiteral(
+                            "SELECT value FROM main.Meta NOT INDEXED WHERE key = 'application'"))
                   .toString();
         isLibrary = application == storeApplicationName;
     }
@@ -123,7 +125,8 @@ std::optional<int> detectVersion(
     }
     bool ok = false;
     const int recorded
-        = db.scalar(QStringLiteral("SELECT value FROM main.Meta WHERE key = 'modelVersion'"))
+        = db.scalar(
+                QStringLiteral("SELECT value FROM main.Meta NOT INDEXED WHERE key = 'modelVersion'"))
               .toString()
               .toInt(&ok);
     if (matched && ok && recorded == *matched)

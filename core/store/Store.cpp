@@ -324,13 +324,18 @@ void Store::checkLibrary(bool wholeFile)
         > 0;
     if (!hasMeta)
         throw StoreError::notALibrary(file);
+    // Read past Meta's index: a damaged entry there is damage for the repair, not a
+    // foreign file.
     const QString application
-        = m_database->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'application'"))
+        = m_database
+              ->scalar(QStringLiteral("SELECT value FROM Meta NOT INDEXED WHERE key = 'application'"))
               .toString();
     if (application != applicationName)
         throw StoreError::notALibrary(file);
     const qint64 version
-        = m_database->scalar(QStringLiteral("SELECT value FROM Meta WHERE key = 'modelVersion'"))
+        = m_database
+              ->scalar(
+                  QStringLiteral("SELECT value FROM Meta NOT INDEXED WHERE key = 'modelVersion'"))
               .toLongLong();
     if (version > m_model->version())
         throw StoreError(QStringLiteral("The library was saved by a newer version of Quillmoor."));
@@ -456,6 +461,20 @@ void Store::refuseWrites()
 {
     m_refusesWrites = true;
     noteRefusal();
+}
+
+void Store::setChecking(bool checking)
+{
+    if (m_checking == checking)
+        return;
+    m_checking = checking;
+    if (!checking)
+        emit checkEnded();
+}
+
+bool Store::heldBack(const StoreError &error) const
+{
+    return m_checking && error.isBusy();
 }
 
 void Store::resumeWrites()

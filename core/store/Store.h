@@ -5,6 +5,7 @@
 #include "core/store/LogSync.h"
 #include "core/store/ObjectID.h"
 #include "core/store/ObjectModel.h"
+#include "core/store/StoreError.h"
 
 #include <QFuture>
 #include <QHash>
@@ -151,6 +152,12 @@ public:
     void resumeWrites();
     // Whether saves are refused for damage.
     [[nodiscard]] bool refusesWrites() const;
+    // Set while the library's full check runs beside the store: a repair it makes holds the
+    // file's write lock for a few seconds, and a save that finds the file locked meanwhile
+    // (heldBack()) is to be made again once the check ends, not reported.
+    void setChecking(bool checking);
+    [[nodiscard]] bool isChecking() const { return m_checking; }
+    [[nodiscard]] bool heldBack(const StoreError &error) const;
 
     // Saves viewContext() when it has changes; otherwise does nothing at all.
     // Throws the "damaged" StoreError once any statement met a damaged file.
@@ -209,6 +216,8 @@ signals:
     // Saves are refused for damage from now on: a statement met a damaged page (told from the
     // event loop) or refuseWrites() was called (told at once). Once per refusal.
     void writesRefused();
+    // setChecking(false): saves held back meanwhile can be made.
+    void checkEnded();
 
 private:
     friend class Context;
@@ -265,6 +274,7 @@ private:
     QString m_canonicalPath;
     SaveParticipant m_saveParticipant;
     bool m_refusesWrites = false;
+    bool m_checking = false;
     bool m_refusalNoted = false;
     mutable QHash<const EntityDescription *, QList<QVariant>> m_defaults;
     mutable QHash<const EntityDescription *, QList<const EntityDescription *>> m_destinations;

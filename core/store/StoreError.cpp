@@ -23,3 +23,8 @@ bool StoreError::isDamage() const
     const int code = m_sqliteCode & 0xff;
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
+
+bool StoreError::isBusy() const
+{
+    return (m_sqliteCode & 0xff) == SQLITE_BUSY;
+}

@@ -25,6 +25,8 @@ public:
     [[nodiscard]] int sqliteCode() const { return m_sqliteCode; }
     // Whether the failure comes from a damaged (or foreign) file rather than a passing cause.
     [[nodiscard]] bool isDamage() const;
+    // Whether another connection held the file's lock past the wait allowed.
+    [[nodiscard]] bool isBusy() const;
     [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
 
 private:

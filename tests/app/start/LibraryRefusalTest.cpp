@@ -5,12 +5,18 @@
 #include "app/start/LibraryRefusal.h"
 #include "core/backup/Backups.h"
 #include "core/backup/LibraryCheck.h"
+#include "core/documents/DocumentSession.h"
+#include "core/model/LineItem.h"
+#include "core/store/Autosaver.h"
+#include "core/store/Context.h"
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
 #include "tests/core/backup/DamagedLibraries.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/ui/models/backup/BackupsTesting.h"
 #include "ui/models/backup/LibraryChecker.h"
+#include "ui/models/documents/DocumentsModel.h"
+#include "ui/models/notify/RecurringScheduler.h"
 #include "ui/views/backup/BackupRow.h"
 #include "ui/views/backup/LibraryRescue.h"
 #include "ui/views/main/DialogPresenter.h"
@@ -23,6 +29,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -58,11 +65,18 @@ void checkAsTheWindowDoes(LibraryChecker &checker)
     ASSERT_TRUE(checker.result());
 }
 
+AppEnvironment::Inputs loggingTo(AppEnvironment::Inputs inputs, QStringList *log)
+{
+    if (log)
+        inputs.log = [log](const QString &line) { log->append(line); };
+    return inputs;
+}
+
 // One start of the app in the sandbox, with the window it shows.
 struct Start
 {
-    explicit Start(const StartSandbox &sandbox)
-        : environment(sandbox.inputs({}))
+    explicit Start(const StartSandbox &sandbox, QStringList *log = nullptr)
+        : environment(loggingTo(sandbox.inputs({}), log))
     {
         environment.setFilePanels(&panels);
         environment.setFileManager(&fileManager);
@@ -185,6 +199,151 @@ TEST_F(LibraryRefusalTest, a_flipped_bit_is_rebuilt_at_start_only_where_it_chang
             EXPECT_THROW(start.environment.store()->save(), StoreError);
             EXPECT_EQ(StoreFiles::readAll(library()), damaged);
             EXPECT_EQ(aside, QStringList());
+        }
+    }
+}
+
+// Starts of the app on a damaged library with the automatic backup due, as the window starts the
+// check and the scheduler its first run.
+struct CheckedStart
+{
+    const char *name;
+    // Damages the library of the data folder.
+    std::function<void(const QString &library)> damage;
+    // The open invoice gets a line and is saved every quarter second until the check ends.
+    bool saving;
+    bool repaired;
+};
+
+// Clients enough that checking the library takes a good part of a second.
+void padWithClients(const QString &library)
+{
+    StoreFiles::executeBeside(library,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150000) "
+        "INSERT INTO Client (pk, uuid, name) SELECT 1000 + i, randomblob(16), "
+        "'Client padding ' || i FROM n; "
+        "UPDATE PrimaryKey SET maximum = 151000 WHERE entity = 'Client'; "
+        "PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+const DamagedLibraries::Flip kNumberFlip {"an invoice's number, to another invoice's", "Document",
+    10, "number", 6, 0x08, false};
+const DamagedLibraries::Flip kIndexedNumberFlip {
+    "an invoice number's first letter in its index", "Document_reads_3", 10, "number", 0, 0x20,
+    true};
+// The entry of "application", out of the index's order: a lookup through the index finds none.
+const DamagedLibraries::Flip kApplicationKeyFlip {
+    "the key of the application's entry", "sqlite_autoindex_Meta_1", 1, "key", 0, 0x10, true};
+
+const CheckedStart kCheckedStarts[] = {
+    {"a changed invoice number",
+        [](const QString &library) { DamagedLibraries::flip(library, kNumberFlip); }, false,
+        false},
+    {"index damage in a large library saved into meanwhile",
+        [](const QString &library) {
+            padWithClients(library);
+            DamagedLibraries::flip(library, kIndexedNumberFlip);
+        },
+        true, true},
+    {"a flipped entry of Meta's key index",
+        [](const QString &library) { DamagedLibraries::flip(library, kApplicationKeyFlip); },
+        false, true},
+};
+
+template<typename Condition>
+void waitUntil(Condition &&condition)
+{
+    const QDeadlineTimer deadline(60000);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(condition());
+}
+
+TEST_F(LibraryRefusalTest, a_damaged_library_is_never_backed_up_and_a_busy_one_is_repaired)
+{
+    for (const CheckedStart &row : kCheckedStarts) {
+        SCOPED_TRACE(row.name);
+        QDir(data()).removeRecursively();
+        DamagedLibraries::makeInvoiceLibrary(data());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QStringList good;
+        for (const int daysAgo : {3, 2})
+            good << Backups::create(library(), backups(), true, QStringLiteral("1.4"), {},
+                now.addDays(-daysAgo));
+        row.damage(library());
+        QStringList log;
+        Start start(sandbox, &log);
+        ASSERT_NE(start.environment.store(), nullptr)
+            << start.environment.storeError()->toStdString();
+        BackupsModel *const backupsModel = start.environment.backups();
+        backupsModel->setAutomatic(true);
+        backupsModel->setKeep(2);
+        DocumentsModel *const documents = start.environment.documentsModel();
+        Autosaver *const autosaver = start.environment.autosaver();
+        QStringList failures;
+        QObject::connect(documents, &DocumentsModel::saveFailureChanged, [&] {
+            if (documents->saveFailure())
+                failures << *documents->saveFailure();
+        });
+        QObject::connect(autosaver, &Autosaver::lastErrorChanged, [&] {
+            if (autosaver->lastError())
+                failures << autosaver->lastError()->message();
+        });
+        DocumentSession *const session
+            = row.saving ? documents->newDocument(DocumentKind::invoice) : nullptr;
+        int saves = 0;
+        QTimer saving;
+        saving.setInterval(250);
+        QObject::connect(&saving, &QTimer::timeout, [&] {
+            session->addLine(nullptr, nullptr)->setTitle(QStringLiteral("Save %1").arg(++saves));
+            (void)documents->save();
+        });
+        if (session)
+            saving.start();
+
+        start.environment.recurringScheduler()->start();
+        LibraryChecker *const checker = start.environment.libraryChecker();
+        checker->start(QDateTime::currentDateTimeUtc());
+        waitUntil([&] {
+            return checker->result()
+                && (backupsModel->lastAutomatic() || backupsModel->message()
+                    || log.filter("automatic backup was skipped").size() > 0);
+        });
+        if (session) {
+            saving.stop();
+            (void)documents->save();
+            waitUntil([&] {
+                return !autosaver->isPending()
+                    && !start.environment.store()->viewContext()->hasChanges();
+            });
+        }
+
+        EXPECT_EQ(backupsModel->message(), std::nullopt);
+        for (const BackupFile &backup : Backups::list(backups())) {
+            const Backups::Unpacked unpacked = Backups::unpack(backup.path, data());
+            EXPECT_EQ(LibraryCheck::faults(QDir(unpacked.folder).filePath("Library.sqlite"), false),
+                QStringList())
+                << "a backup of a damaged library: " << backup.path.toStdString();
+            QDir(unpacked.scratch).removeRecursively();
+        }
+        if (row.repaired) {
+            EXPECT_EQ(checker->result()->outcome, LibraryCheck::Outcome::repaired);
+            EXPECT_EQ(checker->message(), std::nullopt);
+            EXPECT_EQ(failures, QStringList());
+            EXPECT_EQ(LibraryCheck::faults(library(), false), QStringList());
+            EXPECT_TRUE(backupsModel->lastAutomatic()) << "made once the library was mended";
+            const QByteArray kept = "SELECT COUNT(*) FROM LineItem NOT INDEXED WHERE title LIKE "
+                                    "'Save %'";
+            EXPECT_EQ(StoreFiles::integerBeside(library(), kept.constData()), saves);
+            if (row.saving)
+                EXPECT_GE(saves, 2) << "saves while the library was checked";
+        } else {
+            ASSERT_TRUE(checker->message());
+            EXPECT_EQ(checker->message()->title, "The Library Is Damaged");
+            EXPECT_EQ(Backups::list(backups()).size(), good.size());
+            for (const QString &each : std::as_const(good))
+                EXPECT_TRUE(QFile::exists(each)) << each.toStdString();
+            EXPECT_EQ(log.filter("automatic backup was skipped").size(), 1);
         }
     }
 }

@@ -220,7 +220,8 @@ TEST_F(LibraryCheckTest, a_check_that_cannot_finish_is_damage_and_nothing_is_wri
     EXPECT_EQ(bytesOf(library), damaged);
 }
 
-// Saves that land during every attempt: the repair never writes over one, and gives up.
+// Saves that slip in before every swap: the repair never writes over one, and ends
+// unfinished, which is not damage.
 TEST_F(LibraryCheckTest, a_save_made_while_the_copy_is_repaired_is_never_overwritten)
 {
     const QString library = makeLibrary(data(), 1200, "Client");
@@ -228,16 +229,16 @@ TEST_F(LibraryCheckTest, a_save_made_while_the_copy_is_repaired_is_never_overwri
 
     int saves = 0;
     const auto saveBeside = [&library, &saves](QStringView step) {
-        if (step == u"schema changed") {
+        if (step == u"unlocked") {
             const QByteArray save = "UPDATE Client SET name = 'Saved meanwhile "
                 + QByteArray::number(++saves) + "' WHERE pk = 7";
             StoreFiles::executeBeside(library, save.constData());
         }
     };
-    EXPECT_THROW((void)LibraryCheck::checkAndRepair(
-                     library, backups(), now, QTimeZone::utc(), cancel, saveBeside),
-        StoreError);
+    const LibraryCheck::Result result = LibraryCheck::checkAndRepair(
+        library, backups(), now, QTimeZone::utc(), cancel, saveBeside);
 
+    EXPECT_EQ(result.outcome, LibraryCheck::Outcome::unfinished);
     EXPECT_GT(saves, 1);
     const QByteArray last = "SELECT COUNT(*) FROM Client NOT INDEXED WHERE name = 'Saved meanwhile "
         + QByteArray::number(saves) + "'";
@@ -254,7 +255,7 @@ TEST_F(LibraryCheckTest, a_repair_that_gave_way_to_a_save_runs_again_on_the_new_
     zeroIndexRoot(library);
     int saves = 0;
     const auto saveBesideOnce = [&library, &saves](QStringView step) {
-        if (step == u"schema changed" && saves++ == 0)
+        if (step == u"unlocked" && saves++ == 0)
             StoreFiles::executeBeside(
                 library, "UPDATE Client SET name = 'Saved meanwhile' WHERE pk = 7");
     };
@@ -271,6 +272,35 @@ TEST_F(LibraryCheckTest, a_repair_that_gave_way_to_a_save_runs_again_on_the_new_
     EXPECT_EQ(clientsIn(data()), 1200);
     EXPECT_EQ(QDir(backups()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
         QStringList {"Quillmoor Before Repair 2026-05-04 07.05.09"});
+}
+
+// A save tried while the repair mends its copy finds the library locked, so that the repair
+// never has to give way to it; it lands on the repaired library.
+TEST_F(LibraryCheckTest, saves_wait_while_the_repair_mends_its_copy)
+{
+    const QString library = makeLibrary(data(), 1200, "Client");
+    zeroIndexRoot(library);
+    int tried = SQLITE_OK;
+    const auto saveBeside = [&library, &tried](QStringView step) {
+        if (step != u"schema changed")
+            return;
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(library.toUtf8().constData(), &db), SQLITE_OK);
+        tried = sqlite3_exec(
+            db, "UPDATE Client SET name = 'Saved meanwhile' WHERE pk = 7", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    };
+
+    const LibraryCheck::Result result = LibraryCheck::checkAndRepair(
+        library, backups(), now, QTimeZone::utc(), cancel, saveBeside);
+    StoreFiles::executeBeside(library, "UPDATE Client SET name = 'Saved meanwhile' WHERE pk = 7");
+
+    EXPECT_EQ(tried, SQLITE_BUSY);
+    EXPECT_EQ(result.outcome, LibraryCheck::Outcome::repaired);
+    EXPECT_EQ(LibraryCheck::faults(library, cancel), QStringList());
+    EXPECT_EQ(StoreFiles::integerBeside(
+                  library, "SELECT COUNT(*) FROM Client WHERE name = 'Saved meanwhile'"),
+        1);
 }
 
 // A repair killed at each of its stages: the next start opens the library whole, with every

@@ -27,6 +27,8 @@ LibraryChecker::~LibraryChecker()
 {
     m_cancel->store(true);
     m_watcher.waitForFinished();
+    if (m_store)
+        m_store->setChecking(false);
 }
 
 void LibraryChecker::start(const QDateTime &now, const QTimeZone &zone)
@@ -34,16 +36,23 @@ void LibraryChecker::start(const QDateTime &now, const QTimeZone &zone)
     if (m_watcher.isRunning() || !m_store || m_store->location().isInMemory())
         return;
     m_zone = zone;
+    // Saves that meet a repair's lock wait for the check's end.
+    m_store->setChecking(true);
     const QString file = m_store->filePath();
     m_watcher.setFuture(QtConcurrent::run(
         [file, folder = m_backupFolder, now, zone, cancel = m_cancel]() -> LibraryCheck::Result {
             try {
                 return LibraryCheck::checkAndRepair(file, folder, now, zone, *cancel);
             } catch (const StoreError &error) {
-                // A check or repair that fails leaves the library in doubt.
+                // A check or repair that fails leaves the library in doubt, unless it only
+                // found the library locked.
                 LibraryCheck::Result failed;
-                failed.outcome = cancel->load() ? LibraryCheck::Outcome::cancelled
-                                                : LibraryCheck::Outcome::damaged;
+                if (cancel->load())
+                    failed.outcome = LibraryCheck::Outcome::cancelled;
+                else if (error.isBusy())
+                    failed.outcome = LibraryCheck::Outcome::unfinished;
+                else
+                    failed.outcome = LibraryCheck::Outcome::damaged;
                 failed.faults = QStringList {error.message()};
                 return failed;
             }
@@ -53,8 +62,15 @@ void LibraryChecker::start(const QDateTime &now, const QTimeZone &zone)
 void LibraryChecker::conclude()
 {
     m_result = m_watcher.result();
+    if (m_store)
+        m_store->setChecking(false);
     switch (m_result->outcome) {
     case LibraryCheck::Outcome::cancelled:
+        break;
+    case LibraryCheck::Outcome::unfinished:
+        // Only busy: saves go on, and the next start checks again.
+        qCWarning(libraryCheckLog).noquote()
+            << "The library's check could not finish:" << m_result->faults.join(u"; ");
         break;
     case LibraryCheck::Outcome::sound:
         // Damage a statement met that the check can't find is damage all the same.

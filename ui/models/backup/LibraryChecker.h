@@ -18,8 +18,10 @@ class Store;
 // a statement of the store meets damage. Index-only damage is repaired there (the files copied
 // aside first), after which the store takes saves again; any other damage, or damage the store
 // met that the check can't place, keeps the store refusing every save and leaves one message
-// for the window. Going away (the app quits) cancels a check under way and waits for it. Main
-// thread only.
+// for the window. A check that could not finish (the library stayed busy) changes nothing. While
+// a check runs the store knows it (Store::setChecking), so that a save meeting the repair's
+// lock waits for its end instead of failing. Going away (the app quits) cancels a check under
+// way and waits for it. Main thread only.
 class LibraryChecker final : public QObject
 {
     Q_OBJECT

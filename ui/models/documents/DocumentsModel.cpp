@@ -78,6 +78,8 @@ DocumentsModel::DocumentsModel(Context *context, Business *business, Navigator *
     connect(m_context, &Context::didSave, this, [this] {
         if (m_saveFailureIsDamage)
             setSaveFailure(std::nullopt);
+        // Edits a held-back save left in the main context are saved now.
+        updateUnsavedChanges();
     });
 }
 
@@ -170,8 +172,22 @@ bool DocumentsModel::save()
     if (!m_session)
         return true;
     commitPendingEdit();
-    if (std::optional<QString> failure = failureOf([this] { m_session->save(); })) {
-        setSaveFailure(std::move(failure));
+    bool heldBack = false;
+    std::optional<QString> failure = failureOf([this, &heldBack] {
+        try {
+            m_session->save();
+        } catch (const StoreError &error) {
+            // The edits wait in the main context for the autosaver, which makes the save once
+            // the library's check lets go of the file: nothing failed.
+            const Store *const store = m_context->store();
+            if (!store || !store->heldBack(error))
+                throw;
+            heldBack = true;
+        }
+    });
+    if (failure || heldBack) {
+        if (failure)
+            setSaveFailure(std::move(failure));
         updateUnsavedChanges();
         return false;
     }
