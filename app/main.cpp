@@ -70,6 +70,7 @@
 #include "ui/views/widgets/ComboBoxAccessible.h"
 #include "ui/views/widgets/ComboBoxLabels.h"
 #include "ui/views/widgets/FieldInput.h"
+#include "ui/views/widgets/FocusReturn.h"
 #include "ui/views/widgets/FocusedEdit.h"
 #include "ui/views/widgets/LineEditAccessible.h"
 
@@ -137,6 +138,8 @@ int main(int argc, char **argv)
     new FocusedEdit(&app);
     // Pasted, dropped and dictated text reaches one-line fields as they can hold it.
     new FieldInput(&app);
+    // Before any dialog shows, so that every one gives the focus back when it ends.
+    new FocusReturn(&app);
     StartupTrace::mark("application");
 
     // Made first so that it outlives the models that open it.

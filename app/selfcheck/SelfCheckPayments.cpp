@@ -509,7 +509,7 @@ QCoro::Task<> checkPayments(Subjects subjects)
         return invoice && invoice->cachedPaidMinorUnits() == 0;
     });
     check(QStringLiteral("its delete button takes it back"), paymentGone, QString());
-    (void)Accessibility::press(QStringLiteral("Delete reminder"), window);
+    (void)Accessibility::pressContaining(QStringLiteral("Delete Payment Reminder of"), window);
     const bool reminderGone = co_await waitUntil([documents, &id] {
         const Document *invoice = documents->document(id);
         return invoice && invoice->sortedReminders().size() == 1;

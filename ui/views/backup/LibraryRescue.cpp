@@ -48,6 +48,8 @@ LibraryRescue::LibraryRescue(BackupsModel *model, DialogPresenter *presenter, QW
     m_listLayout->addStretch(1);
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("rescueBackups"));
+    // Scrolls to the focused control; a focus stop of its own would be an unnamed filler.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(m_list);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::StyledPanel);

@@ -16,6 +16,7 @@
 #include "ui/views/widgets/PaymentTermsPicker.h"
 #include "ui/views/widgets/PickerEntries.h"
 #include "ui/views/widgets/RecordEditor.h"
+#include "ui/views/widgets/TabOrder.h"
 
 #include "ui/models/clients/ClientEditing.h"
 #include "ui/models/clients/ClientsModel.h"
@@ -457,6 +458,8 @@ void ClientEditor::refreshContacts()
         for (qsizetype i = 0; i < ordered.size(); ++i)
             m_contactList->insertWidget(int(i), ordered[i]);
     }
+    if (QWidget *list = m_contactList->parentWidget())
+        TabOrder::follow(*list);
 }
 
 void ClientEditor::refreshDocuments()

@@ -366,6 +366,8 @@ QWidget *ClientImportSheet::makeColumns()
     entries->addStretch(1);
 
     auto *scroll = new QScrollArea(pane);
+    // Scrolls to the focused control; a focus stop of its own would be an unnamed filler.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -543,11 +545,17 @@ void ClientImportSheet::showPlan()
     for (int column = 0; column < m_columns.size(); ++column) {
         const ColumnEntry &entry = m_columns[column];
         entry.heading->setText(headings.value(column));
-        // Every column has a field box: its heading tells them apart.
+        // Every column has a field box: its heading tells them apart, and its place two
+        // columns headed alike.
         const QString heading = headings.value(column).trimmed();
+        const QString place = tr("column %1").arg(column + 1);
+        const auto alike = [&heading](const QString &other) {
+            return other.trimmed().compare(heading, Qt::CaseInsensitive) == 0;
+        };
+        const bool repeated = std::count_if(headings.begin(), headings.end(), alike) > 1;
         RowNames::setName(*entry.field,
-            heading.isEmpty() ? RowNames::of(tr("Field"), tr("column %1").arg(column + 1))
-                              : heading);
+            heading.isEmpty() ? RowNames::of(tr("Field"), place)
+                              : (repeated ? RowNames::of(heading, place) : heading));
         const QString sample = samples.value(column);
         entry.sample->setText(sample.isEmpty() ? tr("Empty") : sample);
         const ClientField field = plan.mapping().value(column, ClientField::ignore);

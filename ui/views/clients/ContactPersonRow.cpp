@@ -43,6 +43,7 @@ ContactPersonRow::ContactPersonRow(
     , m_phone(field(tr("Phone"), "contactPhone", this))
     , m_remove(new QToolButton(this))
 {
+    RowNames::watch(*this, [this] { showNames(); });
     setObjectName(QStringLiteral("contactPersonRow"));
     m_role->setMaximumWidth(narrowWidth);
     m_phone->setMaximumWidth(narrowWidth);
@@ -107,7 +108,7 @@ void ContactPersonRow::showNames()
 {
     const QString place
         = m_number > 0 ? tr("contact person %1").arg(m_number) : tr("contact person");
-    const QString row = RowNames::row(m_contact->name(), place);
+    const QString row = RowNames::row(*this, m_contact->name(), place);
     RowNames::setName(*m_name, RowNames::of(tr("Name"), place));
     RowNames::setName(*m_role, RowNames::of(tr("Role"), row));
     RowNames::setName(*m_email, RowNames::of(tr("Email"), row));

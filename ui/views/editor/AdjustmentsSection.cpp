@@ -6,6 +6,7 @@
 #include "ui/views/editor/TotalsPanel.h"
 #include "ui/views/widgets/Card.h"
 #include "ui/views/widgets/EditorHeading.h"
+#include "ui/views/widgets/TabOrder.h"
 
 #include "core/documents/DocumentSession.h"
 #include "core/model/Business.h"
@@ -102,6 +103,7 @@ void AdjustmentsSection::refresh()
     refreshFees(currencyCode, document->taxExempt());
     const Business *business = m_session->business();
     m_totals->setFigures(*document, totals, business ? business->taxLabelText() : QString());
+    TabOrder::follow(*this);
 }
 
 void AdjustmentsSection::refreshDiscounts(

@@ -48,6 +48,7 @@ DiscountRow::DiscountRow(Discount *discount, const QString &currencyCode, QWidge
     , m_effect(new QLabel(this))
     , m_remove(RowControls::removeButton(tr("Remove discount"), this))
 {
+    RowNames::watch(*this, [this] { showNames(); });
     auto *kind = new QWidget(this);
     kind->setObjectName(QStringLiteral("kind"));
     auto *kindLayout = new QHBoxLayout(kind);
@@ -137,7 +138,7 @@ void DiscountRow::setNumber(qsizetype number)
 void DiscountRow::showNames()
 {
     const QString place = m_number > 0 ? tr("discount %1").arg(m_number) : tr("discount");
-    const QString row = RowNames::row(m_discount->title(), place);
+    const QString row = RowNames::row(*this, m_discount->title(), place);
     RowNames::setName(*m_title, RowNames::of(tr("Discount"), place));
     RowNames::setName(*m_fixedSegment->parentWidget(), RowNames::of(tr("Kind"), row));
     for (QAbstractButton *segment : m_kind->buttons())

@@ -15,6 +15,7 @@
 #include "ui/views/main/ScreenHeader.h"
 #include "ui/views/pdf/DocumentPreviewView.h"
 #include "ui/views/widgets/FocusedEdit.h"
+#include "ui/views/widgets/TabOrder.h"
 
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/pdf/DocumentPreview.h"
@@ -120,6 +121,8 @@ DocumentEditor::DocumentEditor(DocumentSession *session, DocumentsModel *model,
     m_rows->addStretch(1);
 
     m_scroll->setObjectName(QStringLiteral("editorScroll"));
+    // Scrolls to the focused control; a focus stop of its own would be an unnamed filler.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidget(page);
@@ -249,6 +252,7 @@ void DocumentEditor::refreshPayments()
             return;
         // Last, before the stretch that keeps the rows at the top.
         m_rows->insertWidget(m_rows->count() - 1, m_payments);
+        TabOrder::follow(*m_column);
     }
     if (m_payments->isHidden() == shown)
         m_payments->setHidden(!shown);

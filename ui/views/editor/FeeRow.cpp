@@ -23,6 +23,7 @@ FeeRow::FeeRow(Fee *fee, const QString &currencyCode, bool exempt, const QList<i
     , m_rate(new TaxRatePicker(fee->vatBasisPoints(), rates, this))
     , m_remove(RowControls::removeButton(tr("Remove fee"), this))
 {
+    RowNames::watch(*this, [this] { showNames(); });
     m_rate->setObjectName(QStringLiteral("rate"));
     m_rate->setFixedWidth(rateWidth);
     m_rate->setVisible(!exempt);
@@ -80,7 +81,7 @@ void FeeRow::setNumber(qsizetype number)
 void FeeRow::showNames()
 {
     const QString place = m_number > 0 ? tr("fee %1").arg(m_number) : tr("fee");
-    const QString row = RowNames::row(m_fee->title(), place);
+    const QString row = RowNames::row(*this, m_fee->title(), place);
     RowNames::setName(*m_title, RowNames::of(tr("Fee"), place));
     RowNames::setName(*m_amount, RowNames::of(tr("Amount"), row));
     RowNames::setName(*m_rate, RowNames::of(TaxRatePicker::title(), row));

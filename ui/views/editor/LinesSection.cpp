@@ -9,6 +9,7 @@
 #include "ui/views/editor/TimeSheet.h"
 #include "ui/views/widgets/Card.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/TabOrder.h"
 #include "ui/models/documents/DocumentsModel.h"
 
 #include "core/documents/DocumentSession.h"
@@ -248,6 +249,7 @@ void LinesSection::sync()
         row->refresh(rates, units, i == lines.size() - 1);
     }
     m_columns->setExempt(document->taxExempt());
+    TabOrder::follow(*this);
 }
 
 #include "moc_LinesSection.cpp"

@@ -28,6 +28,7 @@ PaymentRow::PaymentRow(const QUuid &payment, QTimeZone zone, QLocale locale, QWi
     , m_amount(RowControls::textLabel(QStringLiteral("amount"), this))
     , m_delete(RowControls::removeButton(tr("Delete payment"), this))
 {
+    RowNames::watch(*this, [this] { showNames(); });
     setObjectName(QStringLiteral("payment"));
     m_date->setFixedWidth(dateWidth);
     m_note->setObjectName(QStringLiteral("note"));
@@ -54,7 +55,7 @@ PaymentRow::PaymentRow(const QUuid &payment, QTimeZone zone, QLocale locale, QWi
     connect(m_delete, &QToolButton::clicked, this, &PaymentRow::deleteClicked);
 }
 
-void PaymentRow::setPayment(const Payment &payment, const QString &currencyCode)
+void PaymentRow::setPayment(const Payment &payment, const QString &currencyCode, qsizetype number)
 {
     const QString date = DateText::abbreviatedDate(payment.date(), m_locale, m_zone);
     const QString amount = Money(payment.amountMinorUnits(), currencyCode).formatted(m_locale);
@@ -67,8 +68,16 @@ void PaymentRow::setPayment(const Payment &payment, const QString &currencyCode)
     }
     m_note->setVisible(!note.isEmpty());
     RowControls::setText(*m_amount, amount);
-    // Every row has one: the payment it deletes tells them apart.
-    RowNames::setName(*m_delete, tr("Delete payment of %1 on %2").arg(amount, date));
+    m_text = tr("payment of %1 on %2").arg(amount, date);
+    m_number = number;
+    showNames();
+}
+
+void PaymentRow::showNames()
+{
+    // Every row has one: the payment it deletes tells them apart, and its place two alike.
+    const QString place = m_number > 0 ? tr("payment %1").arg(m_number) : tr("payment");
+    RowNames::setName(*m_delete, tr("Delete %1").arg(RowNames::row(*this, m_text, place)));
 }
 
 #include "moc_PaymentRow.cpp"

@@ -32,13 +32,16 @@ public:
     [[nodiscard]] QLabel *amountLabel() const { return m_amount; }
     [[nodiscard]] QToolButton *deleteButton() const { return m_delete; }
 
-    // Shows the payment's values; `currencyCode` is the document's, in any case.
-    void setPayment(const Payment &payment, const QString &currencyCode);
+    // Shows the payment's values; `currencyCode` is the document's, in any case. `number` is
+    // its place in the list, from 1, which tells it from a payment of the same amount and day.
+    void setPayment(const Payment &payment, const QString &currencyCode, qsizetype number = 0);
 
 signals:
     void deleteClicked();
 
 private:
+    void showNames();
+
     const QUuid m_payment;
     const QTimeZone m_zone;
     const QLocale m_locale;
@@ -47,4 +50,7 @@ private:
     ElidingLabel *const m_note;
     QLabel *const m_amount;
     QToolButton *const m_delete;
+    // "payment of $100.00 on Mar 3, 2025": what the row's names say of it.
+    QString m_text;
+    qsizetype m_number = 0;
 };

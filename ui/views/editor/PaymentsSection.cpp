@@ -7,6 +7,7 @@
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Card.h"
 #include "ui/views/widgets/EditorHeading.h"
+#include "ui/views/widgets/TabOrder.h"
 
 #include "core/documents/DayCalendar.h"
 #include "core/documents/DocumentSession.h"
@@ -206,6 +207,7 @@ void PaymentsSection::refresh()
     const QString currencyCode = document.currencyCode();
     refreshPayments(currencyCode);
     refreshReminders(currencyCode);
+    TabOrder::follow(*this);
 }
 
 void PaymentsSection::refreshPayments(const QString &currencyCode)
@@ -219,7 +221,7 @@ void PaymentsSection::refreshPayments(const QString &currencyCode)
             return row;
         });
     for (qsizetype i = 0; i < payments.size(); ++i)
-        m_paymentRows[i]->setPayment(*payments[i], currencyCode);
+        m_paymentRows[i]->setPayment(*payments[i], currencyCode, i + 1);
 }
 
 void PaymentsSection::refreshReminders(const QString &currencyCode)
@@ -233,7 +235,7 @@ void PaymentsSection::refreshReminders(const QString &currencyCode)
             return row;
         });
     for (qsizetype i = 0; i < reminders.size(); ++i)
-        m_reminderRows[i]->setReminder(*reminders[i], currencyCode);
+        m_reminderRows[i]->setReminder(*reminders[i], currencyCode, i + 1);
     m_remindersHeader->setVisible(!reminders.isEmpty());
 }
 

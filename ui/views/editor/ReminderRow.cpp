@@ -4,6 +4,7 @@
 #include "ui/views/editor/RowControls.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/RowNames.h"
 
 #include "core/model/Reminder.h"
 #include "core/model/ReminderLevel.h"
@@ -27,6 +28,7 @@ ReminderRow::ReminderRow(const QUuid &reminder, QTimeZone zone, QLocale locale, 
     , m_fee(RowControls::textLabel(QStringLiteral("fee"), this))
     , m_delete(RowControls::removeButton(tr("Delete reminder"), this))
 {
+    RowNames::watch(*this, [this] { showNames(); });
     setObjectName(QStringLiteral("reminder"));
     m_date->setFixedWidth(PaymentRow::dateWidth);
     Appearance::setTextColor(*m_payBy, Appearance::secondaryTextColor(*this));
@@ -49,10 +51,13 @@ ReminderRow::ReminderRow(const QUuid &reminder, QTimeZone zone, QLocale locale, 
     connect(m_delete, &QToolButton::clicked, this, &ReminderRow::deleteClicked);
 }
 
-void ReminderRow::setReminder(const Reminder &reminder, const QString &currencyCode)
+void ReminderRow::setReminder(
+    const Reminder &reminder, const QString &currencyCode, qsizetype number)
 {
-    RowControls::setText(*m_date, DateText::abbreviatedDate(reminder.date(), m_locale, m_zone));
-    RowControls::setText(*m_level, title(reminder.reminderLevel()));
+    const QString date = DateText::abbreviatedDate(reminder.date(), m_locale, m_zone);
+    const QString level = title(reminder.reminderLevel());
+    RowControls::setText(*m_date, date);
+    RowControls::setText(*m_level, level);
     const std::optional<QDateTime> payBy = reminder.payBy();
     RowControls::setText(*m_payBy,
         payBy ? tr("pay by %1").arg(DateText::abbreviatedDate(payBy, m_locale, m_zone))
@@ -62,6 +67,15 @@ void ReminderRow::setReminder(const Reminder &reminder, const QString &currencyC
     RowControls::setText(*m_fee,
         fee != 0 ? tr("Late fee %1").arg(Money(fee, currencyCode).formatted(m_locale)) : QString());
     m_fee->setVisible(fee != 0);
+    m_text = tr("%1 of %2").arg(level, date);
+    m_number = number;
+    showNames();
+}
+
+void ReminderRow::showNames()
+{
+    const QString place = m_number > 0 ? tr("reminder %1").arg(m_number) : tr("reminder");
+    RowNames::setName(*m_delete, tr("Delete %1").arg(RowNames::row(*this, m_text, place)));
 }
 
 #include "moc_ReminderRow.cpp"

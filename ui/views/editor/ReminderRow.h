@@ -29,13 +29,16 @@ public:
     [[nodiscard]] QLabel *feeLabel() const { return m_fee; }
     [[nodiscard]] QToolButton *deleteButton() const { return m_delete; }
 
-    // Shows the reminder's values; `currencyCode` is the document's, in any case.
-    void setReminder(const Reminder &reminder, const QString &currencyCode);
+    // Shows the reminder's values; `currencyCode` is the document's, in any case. `number` is
+    // its place in the list, from 1, which tells it from a reminder of the same level and day.
+    void setReminder(const Reminder &reminder, const QString &currencyCode, qsizetype number = 0);
 
 signals:
     void deleteClicked();
 
 private:
+    void showNames();
+
     const QUuid m_reminder;
     const QTimeZone m_zone;
     const QLocale m_locale;
@@ -44,4 +47,7 @@ private:
     QLabel *const m_payBy;
     QLabel *const m_fee;
     QToolButton *const m_delete;
+    // "Payment Reminder of Mar 3, 2025": what the row's names say of it.
+    QString m_text;
+    qsizetype m_number = 0;
 };

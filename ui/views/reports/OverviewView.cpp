@@ -290,6 +290,8 @@ OverviewView::OverviewView(ReportsModel *reports, DocumentsModel *documents,
 
     auto *scroll = new QScrollArea(m_stack);
     scroll->setObjectName(QStringLiteral("overviewScroll"));
+    // Scrolls to the focused control; a focus stop of its own would be an unnamed filler.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

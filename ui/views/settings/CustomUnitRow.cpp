@@ -38,6 +38,7 @@ CustomUnitRow::CustomUnitRow(CustomUnit *unit, std::function<void()> remove, QWi
     , m_delete(new QToolButton(this))
     , m_warning(new QLabel(tr("A UN/ECE code has 2 or 3 letters or digits, e.g. HUR."), this))
 {
+    RowNames::watch(*this, [this] { showNames(); });
     setObjectName(QStringLiteral("customUnitRow"));
     m_code->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_code->setFixedWidth(codeFieldWidth);
@@ -96,7 +97,7 @@ void CustomUnitRow::showNames()
 {
     const QString place = m_number > 0 ? tr("unit %1").arg(m_number) : tr("unit");
     const QString singular = m_unit->singular().trimmed();
-    const QString row = RowNames::row(singular.isEmpty() ? m_unit->plural() : singular, place);
+    const QString row = RowNames::row(*this, singular.isEmpty() ? m_unit->plural() : singular, place);
     RowNames::setName(*m_singular, RowNames::of(tr("Singular"), place));
     RowNames::setName(*m_plural, RowNames::of(tr("Plural"), row));
     RowNames::setName(*m_code, RowNames::of(tr("Code"), row));

@@ -31,6 +31,7 @@ ProjectRow::ProjectRow(Project *project, std::function<void()> remove, QWidget *
     , m_archived(new QCheckBox(tr("Archived"), this))
     , m_delete(new QToolButton(this))
 {
+    RowNames::watch(*this, [this] { showNames(); });
     setObjectName(QStringLiteral("projectRow"));
     m_name->setObjectName(QStringLiteral("projectName"));
     m_name->setPlaceholderText(tr("Project name"));
@@ -110,7 +111,7 @@ void ProjectRow::setNumber(qsizetype number)
 void ProjectRow::showNames()
 {
     const QString place = m_number > 0 ? tr("project %1").arg(m_number) : tr("project");
-    const QString row = RowNames::row(m_project->name(), place);
+    const QString row = RowNames::row(*this, m_project->name(), place);
     RowNames::setName(*m_name, RowNames::of(tr("Name"), place));
     RowNames::setName(*m_archived, RowNames::of(tr("Archived"), row));
     RowNames::setName(*m_delete, tr("Delete %1").arg(row));

@@ -5,6 +5,7 @@
 #include "ui/views/settings/SettingsForm.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/TabOrder.h"
 
 #include "ui/models/commands/PendingAlert.h"
 #include "ui/models/settings/PaneFailure.h"
@@ -234,6 +235,7 @@ void ProjectSettings::reload()
         gone->deleteLater();
     }
     m_rows = std::move(kept);
+    TabOrder::follow(*m_list);
 
     if (m_projectToDelete && !m_rows.contains(m_projectToDelete))
         setProjectToDelete(nullptr);

@@ -1,4 +1,5 @@
 #include "ui/views/settings/RecordRows.h"
+#include "ui/views/widgets/TabOrder.h"
 
 #include <QBoxLayout>
 #include <QWidget>
@@ -45,6 +46,8 @@ void RecordRows::show(const QList<Record *> &records)
             m_place(row, i + 1);
     }
     m_order = records;
+    if (QWidget *list = m_layout->parentWidget())
+        TabOrder::follow(*list);
 }
 
 QList<QWidget *> RecordRows::rows() const

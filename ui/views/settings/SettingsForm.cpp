@@ -11,6 +11,8 @@ SettingsForm::SettingsForm(QWidget *parent)
     , m_body(new QWidget)
     , m_layout(new QVBoxLayout(m_body))
 {
+    // Scrolls to the focused control; a focus stop of its own would be an unnamed filler.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -22,6 +22,7 @@ TaxRateRow::TaxRateRow(TaxRate *rate, std::function<void()> makeDefault,
     , m_default(new QToolButton(this))
     , m_delete(new QToolButton(this))
 {
+    RowNames::watch(*this, [this] { showNames(); });
     setObjectName(QStringLiteral("taxRateRow"));
     m_name->setObjectName(QStringLiteral("rateName"));
     m_name->setPlaceholderText(tr("Name"));
@@ -87,7 +88,7 @@ void TaxRateRow::setNumber(qsizetype number)
 void TaxRateRow::showNames()
 {
     const QString place = m_number > 0 ? tr("rate %1").arg(m_number) : tr("rate");
-    const QString row = RowNames::row(m_rate->name(), place);
+    const QString row = RowNames::row(*this, m_rate->name(), place);
     RowNames::setName(*m_name, RowNames::of(tr("Name"), place));
     RowNames::setName(*m_percent, RowNames::of(tr("Rate"), row));
     RowNames::setName(*m_default,

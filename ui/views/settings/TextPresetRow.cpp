@@ -18,17 +18,25 @@ namespace {
 
 // The preset as a reader names it: every row has a name field, a text and a delete button,
 // which read out alike unless each names its preset, an untitled one by its place.
-QString readAloud(const TextPreset &preset, qsizetype number)
+// The preset as its row's names read it: by kind and title, else by kind and place; where two
+// presets read the same, with the place too.
+QString readAloud(QWidget &row, const TextPreset &preset, qsizetype number)
 {
     const bool intro = preset.kind() == TextPresetKind::intro;
     const QString title = preset.title().trimmed();
+    const QString titled = title.isEmpty()
+        ? QString()
+        : (intro ? TextPresetRow::tr("intro preset %1") : TextPresetRow::tr("closing preset %1"))
+              .arg(title);
+    QString place;
     if (title.isEmpty()) {
         const QString untitled = intro ? TextPresetRow::tr("untitled intro preset")
                                        : TextPresetRow::tr("untitled closing preset");
-        return number > 0 ? TextPresetRow::tr("%1 %2").arg(untitled).arg(number) : untitled;
+        place = number > 0 ? TextPresetRow::tr("%1 %2").arg(untitled).arg(number) : untitled;
+    } else {
+        place = number > 0 ? TextPresetRow::tr("preset %1").arg(number) : TextPresetRow::tr("preset");
     }
-    return (intro ? TextPresetRow::tr("intro preset %1") : TextPresetRow::tr("closing preset %1"))
-        .arg(title);
+    return RowNames::row(row, titled, place);
 }
 
 } // namespace
@@ -42,6 +50,7 @@ TextPresetRow::TextPresetRow(TextPreset *preset, std::function<void()> remove, Q
     , m_delete(new QToolButton(this))
     , m_text(new GrowingTextEdit(2, 6, this))
 {
+    RowNames::watch(*this, [this] { showNames(); });
     setObjectName(QStringLiteral("textPresetRow"));
     m_kind->setObjectName(QStringLiteral("presetKind"));
     m_kind->setTextFormat(Qt::PlainText);
@@ -105,7 +114,7 @@ void TextPresetRow::setNumber(qsizetype number)
 
 void TextPresetRow::showNames()
 {
-    const QString preset = readAloud(*m_preset, m_number);
+    const QString preset = readAloud(*this, *m_preset, m_number);
     RowNames::setName(*m_title, tr("Name of %1").arg(preset));
     RowNames::setName(*m_text, tr("Text of %1").arg(preset));
     RowNames::setName(*m_delete, tr("Delete %1").arg(preset));

@@ -236,6 +236,8 @@ void TimeInvoiceSheet::buildControls()
     rowsLayout->setContentsMargins(8, padding, 8, padding);
     m_list->setObjectName(QStringLiteral("candidateList"));
     m_list->setAccessibleName(tr("Entries"));
+    // Scrolls to the focused control; a focus stop of its own would be an unnamed filler.
+    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setWidget(rows);
     m_list->setWidgetResizable(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -22,6 +22,8 @@ RecordInspector::RecordInspector(RecordListModel *model, const Pages &pages, QWi
     , m_several(new ContentUnavailable(pages.severalIcon, QString(), QString(), m_pages))
     , m_editorPage(new QScrollArea(m_pages))
 {
+    // Scrolls to the focused control; a focus stop of its own would be an unnamed filler.
+    m_editorPage->setFocusPolicy(Qt::NoFocus);
     m_editorPage->setWidgetResizable(true);
     m_editorPage->setFrameShape(QFrame::NoFrame);
     m_editorPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -132,6 +132,17 @@ TEST_F(ClientImportSheetTest, header_switch_renames_columns_and_recounts)
     EXPECT_EQ(shown.rows()->rowCount(), 2);
 }
 
+TEST_F(ClientImportSheetTest, columns_headed_alike_are_told_apart_by_their_place)
+{
+    ClientImportSheet &shown = open("Name,Phone,phone\nAcme,1,2\n");
+
+    QStringList names;
+    for (const QComboBox *box : shown.fieldMenus())
+        names << box->accessibleName();
+
+    EXPECT_EQ(names, QStringList({u"Name"_qs, u"Phone, column 2"_qs, u"phone, column 3"_qs}));
+}
+
 TEST_F(ClientImportSheetTest, escape_cancels_and_return_imports)
 {
     ClientImportSheet &first = open("Name\nAcme\n");

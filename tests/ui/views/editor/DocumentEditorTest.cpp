@@ -29,6 +29,8 @@
 #include "tests/support/ManualTimer.h"
 #include "tests/support/ScreenGrab.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -546,4 +548,56 @@ TEST_F(DocumentEditorTest, the_banner_leads_from_a_credit_note_to_its_invoice_an
     auto *back = editor()->relatedDocumentsBanner()->findChild<QPushButton *>();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->accessibleName(), u"Open "_qs + model->document(creditNote)->number());
+}
+
+TEST_F(DocumentEditorTest, tab_follows_the_page_and_stops_only_on_named_controls)
+{
+    DocumentEditor *shown = open(DocumentKind::invoice, true);
+    ASSERT_NE(shown, nullptr);
+    LinesSection *lines = shown->linesSection();
+    // The second line comes after the first was made and after everything below it.
+    lines->button(LinesSection::Button::addItem)->click();
+    settle();
+    ASSERT_EQ(lines->rows().size(), 2);
+    const QList<LineRow *> rows = lines->rows();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    rows[0]->titleField()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), rows[0]->titleField());
+
+    // Once round the window, from the first line's title back to it.
+    QList<QWidget *> stops {rows[0]->titleField()};
+    QStringList faults;
+    for (int step = 0; step < 400; ++step) {
+        QTest::keyClick(stops.last(), Qt::Key_Tab);
+        QWidget *stop = QApplication::focusWidget();
+        if (!stop || stops.contains(stop))
+            break;
+        stops.append(stop);
+        QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(stop);
+        const QString name = readOut ? readOut->text(QAccessible::Name) : QString();
+        if (!stop->isVisible() || name.trimmed().isEmpty())
+            faults << QStringLiteral("%1 \"%2\" after %3 stops")
+                          .arg(QString::fromLatin1(stop->metaObject()->className()), name)
+                          .arg(stops.size() - 1);
+    }
+
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    const auto rowOf = [&rows](QWidget *stop) -> qsizetype {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows[i]->isAncestorOf(stop))
+                return i;
+        }
+        return -1;
+    };
+    qsizetype lastOfFirst = -1;
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        if (rowOf(stops[i]) == 0)
+            lastOfFirst = i;
+    }
+    ASSERT_GE(lastOfFirst, 0) << "Tab never reaches the first line";
+    ASSERT_LT(lastOfFirst + 1, stops.size());
+    EXPECT_EQ(rowOf(stops[lastOfFirst + 1]), 1)
+        << "after the first line Tab goes to "
+        << stops[lastOfFirst + 1]->accessibleName().toStdString();
 }

@@ -238,7 +238,38 @@ TEST_F(PaymentsSectionTest, rows_show_only_what_the_records_have)
     EXPECT_EQ(reminder->levelLabel()->text(), QStringLiteral("Payment Reminder"));
     EXPECT_FALSE(shows(reminder->feeLabel()));
     EXPECT_FALSE(shows(reminder->payByLabel()));
-    EXPECT_EQ(reminder->deleteButton()->accessibleName(), QStringLiteral("Delete reminder"));
+    EXPECT_EQ(reminder->deleteButton()->accessibleName(),
+        QStringLiteral("Delete Payment Reminder of Mar 12, 2025"));
+}
+
+TEST_F(PaymentsSectionTest, rows_that_read_alike_are_told_apart_by_their_place)
+{
+    open.send(DocumentTesting::at(2025, 3, 20));
+    open.pay(1000);
+    open.pay(1000);
+    open.remind(ReminderLevel::first, 0);
+    open.remind(ReminderLevel::first, 0);
+    settle();
+
+    QStringList names;
+    for (const PaymentRow *row : section->paymentRows())
+        names << row->deleteButton()->accessibleName();
+    for (const ReminderRow *row : section->reminderRows())
+        names << row->deleteButton()->accessibleName();
+    const QString paid = QStringLiteral("Delete payment of %1 on Mar 10, 2025, payment %2")
+                             .arg(euros(1000));
+    EXPECT_EQ(names,
+        QStringList({paid.arg(1), paid.arg(2),
+            QStringLiteral("Delete Payment Reminder of Mar 12, 2025, reminder 1"),
+            QStringLiteral("Delete Payment Reminder of Mar 12, 2025, reminder 2")}));
+
+    section->paymentRows()[1]->deleteButton()->click();
+    settle();
+
+    ASSERT_EQ(section->paymentRows().size(), 1);
+    EXPECT_EQ(section->paymentRows()[0]->deleteButton()->accessibleName(),
+        QStringLiteral("Delete payment of %1 on Mar 10, 2025")
+            .arg(euros(1000)));
 }
 
 TEST_F(PaymentsSectionTest, rows_stay_with_their_records_and_delete_without_asking)

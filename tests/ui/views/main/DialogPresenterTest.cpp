@@ -1,15 +1,23 @@
 #include "ui/views/main/DialogPresenter.h"
 
+#include "ui/views/widgets/FocusReturn.h"
+
 #include "tests/support/ScreenGrab.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -210,3 +218,65 @@ TEST_F(DialogPresenterTest, sheets_open_for_their_value_and_clear_it_when_closed
 }
 
 } // namespace
+
+TEST_F(DialogPresenterTest, the_focus_comes_back_to_the_opener_however_a_dialog_ends)
+{
+    FocusReturn returner;
+    auto *layout = new QVBoxLayout(&window);
+    auto *opener = new QPushButton(QStringLiteral("Delete"), &window);
+    layout->addWidget(new QLineEdit(&window));
+    layout->addWidget(opener);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    presenter->addAlert(first.trigger(QStringLiteral("First")));
+    presenter->addSheet([this]() -> std::optional<DialogPresenter::PendingSheet> {
+        if (!second.text)
+            return std::nullopt;
+        return DialogPresenter::PendingSheet {QStringLiteral("sheet"),
+            [](QWidget *parent) {
+                auto *sheet = new QDialog(parent);
+                new QLineEdit(sheet);
+                return sheet;
+            },
+            [this] { second.text.reset(); }};
+    });
+    struct Ending
+    {
+        const char *name;
+        Pending &value;
+        std::function<void()> end;
+    };
+    const Ending endings[] = {
+        {"an alert answered", first, [this] { click(QStringLiteral("Go")); }},
+        {"an alert escaped", first, [this] { QTest::keyClick(box(), Qt::Key_Escape); }},
+        {"an alert its model cleared", first,
+            [this] {
+                first.text.reset();
+                presenter->refresh();
+            }},
+        {"a sheet escaped", second,
+            [this] { QTest::keyClick(presenter->current(), Qt::Key_Escape); }},
+        {"a sheet closed", second, [this] { presenter->current()->close(); }},
+        {"a sheet its model cleared", second,
+            [this] {
+                second.text.reset();
+                presenter->refresh();
+            }},
+    };
+
+    for (const Ending &ending : endings) {
+        opener->setFocus();
+        ending.value.text = QStringLiteral("Sure?");
+        presenter->refresh();
+        ASSERT_NE(presenter->current(), nullptr) << ending.name;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(presenter->current())) << ending.name;
+
+        ending.end();
+
+        // Once what the end set off is handled: under no window manager no window is active.
+        QApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([opener] { return QApplication::focusWidget() == opener; }))
+            << ending.name;
+    }
+}

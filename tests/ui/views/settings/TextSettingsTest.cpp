@@ -71,14 +71,18 @@ TEST_F(TextSettingsTest, each_row_is_read_out_with_its_preset)
     ASSERT_EQ(pane.rows().size(), 3);
     EXPECT_EQ(heard(*pane.rows().at(2)).last(), QStringLiteral("Delete untitled closing preset 3"));
 
-    // One title for both kinds, as a business may well choose, still tells them apart.
+    // One title for both kinds, as a business may well choose, still tells them apart; two
+    // presets of one kind add their place.
     for (TextPresetRow *row : pane.rows())
         row->preset()->setTitle(u" Standard "_qs);
     settle();
     EXPECT_EQ(heard(*pane.rows().at(0)),
         (QStringList {"Name of intro preset Standard", "Text of intro preset Standard",
             "Delete intro preset Standard"}));
-    EXPECT_EQ(heard(*pane.rows().at(1)).last(), QStringLiteral("Delete closing preset Standard"));
+    EXPECT_EQ(heard(*pane.rows().at(1)).last(),
+        QStringLiteral("Delete closing preset Standard, preset 2"));
+    EXPECT_EQ(heard(*pane.rows().at(2)).last(),
+        QStringLiteral("Delete closing preset Standard, preset 3"));
 }
 
 TEST_F(TextSettingsTest, fields_write_the_business_and_follow_it)

@@ -1,0 +1,143 @@
+#include "ui/views/widgets/FocusReturn.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+// Enough to get past a deleted row's controls without walking a whole busy window.
+constexpr int followingStops = 200;
+
+bool takesTab(const QWidget &widget)
+{
+    return (widget.focusPolicy() & Qt::TabFocus) != 0;
+}
+
+bool usable(const QWidget *widget, const QWidget *window)
+{
+    return widget && widget->window() == window && widget->isVisible() && widget->isEnabled()
+        && widget->focusPolicy() != Qt::NoFocus;
+}
+
+// Lives in a shown dialog: where its window's focus was when it showed.
+class Opener : public QObject
+{
+public:
+    Opener(QDialog &dialog, QWidget *window, QWidget *opener)
+        : QObject(&dialog)
+        , window(window)
+        , opener(opener)
+    {
+        if (!opener)
+            return;
+        for (QWidget *next = opener->nextInFocusChain();
+             next && next != opener && following.size() < followingStops;
+             next = next->nextInFocusChain()) {
+            if (takesTab(*next) && next != window && !opener->isAncestorOf(next))
+                following.append(next);
+        }
+    }
+
+    static Opener *of(const QDialog &dialog)
+    {
+        // Not findChild: without a meta-object of its own, any child would pass for one.
+        for (QObject *child : dialog.children()) {
+            if (auto *opener = dynamic_cast<Opener *>(child))
+                return opener;
+        }
+        return nullptr;
+    }
+
+    const QPointer<QWidget> window;
+    const QPointer<QWidget> opener;
+    QList<QPointer<QWidget>> following;
+};
+
+void noteOpener(QDialog &dialog)
+{
+    delete Opener::of(dialog);
+    QWidget *parent = dialog.parentWidget();
+    if (!parent)
+        return;
+    QWidget *window = parent->window();
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window)
+        focus = window->focusWidget();
+    // A dialog that opens over a dialog, once the first shows, is the first's.
+    new Opener(dialog, window, focus);
+}
+
+void giveBack(const QDialog &dialog)
+{
+    const Opener *noted = Opener::of(dialog);
+    if (!noted || !noted->window)
+        return;
+    const bool wasActive = QApplication::activeWindow() == &dialog
+        || QApplication::activeWindow() == noted->window;
+    const QPointer<QWidget> window = noted->window;
+    const QPointer<QWidget> opener = noted->opener;
+    const QList<QPointer<QWidget>> following = noted->following;
+    // After the dialog's answer has run: it may delete the opener or move the focus itself.
+    QTimer::singleShot(0, window, [window, opener, following, wasActive] {
+        // Another dialog that showed meanwhile gives the focus back when it ends.
+        if (!window || !window->isVisible() || QApplication::activeModalWidget())
+            return;
+        // No window manager may hand the window the keyboard back, and the window system may
+        // still be about to say that no window is active.
+        if (wasActive)
+            window->activateWindow();
+        // The window keeps its focus on the opener while a dialog shows; focus elsewhere was put
+        // there by the dialog's answer.
+        QWidget *now = window->focusWidget();
+        if (now && now != opener && usable(now, window))
+            return;
+        QWidget *target = usable(opener, window) ? opener.data() : nullptr;
+        for (const QPointer<QWidget> &next : following) {
+            if (target)
+                break;
+            if (usable(next, window))
+                target = next;
+        }
+        if (!target)
+            return;
+        if (window->focusWidget() != target || QApplication::focusWidget() != target)
+            target->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+} // namespace
+
+FocusReturn::FocusReturn(QObject *parent)
+    : QObject(parent)
+{
+    qApp->installEventFilter(this);
+}
+
+QWidget *FocusReturn::opener(const QDialog &dialog)
+{
+    const Opener *noted = Opener::of(dialog);
+    return noted ? noted->opener.data() : nullptr;
+}
+
+bool FocusReturn::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Show && type != QEvent::Hide) || event->spontaneous()
+        || !watched->isWidgetType())
+        return false;
+    auto *dialog = qobject_cast<QDialog *>(watched);
+    if (!dialog || !dialog->isWindow())
+        return false;
+    if (type == QEvent::Show)
+        noteOpener(*dialog);
+    else
+        giveBack(*dialog);
+    return false;
+}
+
+#include "moc_FocusReturn.cpp"
