@@ -243,7 +243,7 @@ int main(int argc, char **argv)
                     // A replaced hand-off (the self-check's recorder) takes every message.
                     if (MailHandoff::isComposeReplaced() || MailHandoff::canCompose({}, {}))
                         return std::nullopt;
-                    return MailHandoff::Failure(MailHandoff::Failure::Kind::noEmailApp).message();
+                    return MailHandoff::noEmailApp().message();
                 };
                 return EmailSheet::make(parent, composition, model, std::move(services));
             });

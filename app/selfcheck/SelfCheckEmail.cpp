@@ -152,7 +152,16 @@ HandoffReading readXdgEmail(const QStringList &arguments)
         if (argument.startsWith(u'-'))
             return refuse(QStringLiteral("unexpected option '%1'").arg(argument));
         if (argument.startsWith(QLatin1String("mailto:"))) {
-            addRecipients(argument.mid(7).section(u'?', 0, 0));
+            const QString link = argument.mid(7);
+            addRecipients(link.section(u'?', 0, 0));
+            for (const QString &field : link.section(u'?', 1).split(u'&', Qt::SkipEmptyParts)) {
+                const QString value = QUrl::fromPercentEncoding(field.section(u'=', 1).toUtf8())
+                                          .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                if (field.startsWith(QLatin1String("subject=")))
+                    reading.subject = value;
+                else if (field.startsWith(QLatin1String("body=")))
+                    reading.body = value;
+            }
             continue;
         }
         if (argument.contains(u'@')) {

@@ -32,7 +32,8 @@ struct HandoffReading
 
 // What the mail-client script makes of an argument vector, read by its own rules: --utf8,
 // --to, --cc, --bcc, --subject, --body and --attach, each of the five with a non-empty value
-// and --attach with a file that exists; one "mailto:" link or bare addresses. Any other option
+// and --attach with a file that exists; one "mailto:" link (its addresses, subject and body
+// percent-encoded, line breaks as CRLF) or bare addresses. Any other option
 // or argument, a missing value or a missing file is refused with the script's words in `error`.
 [[nodiscard]] HandoffReading readXdgEmail(const QStringList &arguments);
 

@@ -40,6 +40,19 @@ QString reasonOf(const std::exception_ptr &error)
     }
 }
 
+// "The PDF couldn't be made: " and the reason, unless the reason is that sentence already.
+QString preparationFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PDFRenderer::Failure &failure) {
+        if (failure.kind() == PDFRenderer::Failure::Kind::printing)
+            return failure.message();
+    } catch (...) {
+    }
+    return tr("The PDF couldn't be made: %1").arg(reasonOf(error));
+}
+
 int64_t saturatingAdd(int64_t a, int64_t b)
 {
     int64_t sum = 0;
@@ -273,7 +286,7 @@ QCoro::Task<> EmailComposition::prepareAttachments()
         co_return;
     if (error) {
         setAttachments({});
-        setFailure(tr("The PDF couldn't be made: %1").arg(reasonOf(error)));
+        setFailure(preparationFailure(error));
     } else {
         setAttachments(files);
         setFailure({});

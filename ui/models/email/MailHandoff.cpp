@@ -45,8 +45,9 @@ bool xdgEmailRoute()
 
 } // namespace
 
-MailHandoff::Failure::Failure(Kind kind)
+MailHandoff::Failure::Failure(Kind kind, QString appName)
     : m_kind(kind)
+    , m_appName(std::move(appName))
     , m_what(message().toUtf8())
 { }
 
@@ -54,6 +55,11 @@ QString MailHandoff::Failure::message() const
 {
     switch (m_kind) {
     case Kind::noEmailApp:
+        if (!m_appName.isEmpty()) {
+            return tr("%1 can't take attachments from Quillmoor. Set another default email "
+                      "app in your system settings.")
+                .arg(m_appName);
+        }
         return tr("Quillmoor couldn't find an email app that can take attachments. Set a "
                   "default email app in your system settings.");
     case Kind::notOpened:
@@ -113,6 +119,11 @@ std::optional<QString> MailHandoff::emailAppName()
     return name;
 }
 
+MailHandoff::Failure MailHandoff::noEmailApp()
+{
+    return Failure(Failure::Kind::noEmailApp, emailAppName().value_or(QString()));
+}
+
 QStringList MailHandoff::attachmentPaths(const QStringList &attachments, TemporaryPDFs &folders)
 {
     QStringList paths;
@@ -161,7 +172,7 @@ QCoro::Task<> MailHandoff::composeInEmailApp(
         const std::optional<MailHandler> handler
             = program.isEmpty() ? std::nullopt : MailHandler::find();
         if (!handler || !handler->takesAttachments())
-            throw Failure(Failure::Kind::noEmailApp);
+            throw noEmailApp();
     }
     const QStringList paths = attachmentPaths(attachments, folders);
     // The mail app may read the files only when the mail is sent, long after this returns.

@@ -35,14 +35,19 @@ public:
             notOpened,
         };
 
-        explicit Failure(Kind kind);
+        // `appName`: for noEmailApp, the name of a default handler that can't take the files.
+        explicit Failure(Kind kind, QString appName = {});
         [[nodiscard]] Kind kind() const { return m_kind; }
         [[nodiscard]] QString message() const;
         [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
-        bool operator==(const Failure &other) const { return m_kind == other.m_kind; }
+        bool operator==(const Failure &other) const
+        {
+            return m_kind == other.m_kind && m_appName == other.m_appName;
+        }
 
     private:
         Kind m_kind;
+        QString m_appName;
         QByteArray m_what;
     };
 
@@ -79,6 +84,9 @@ public:
     // The display name of the default mailto: handler with every ".app" removed; absent
     // without a handler or a name.
     [[nodiscard]] static std::optional<QString> emailAppName();
+    // The noEmailApp failure, naming the default handler where it has a name, as the
+    // sheet's button does.
+    [[nodiscard]] static Failure noEmailApp();
 
     // The default hook. The subject goes on one line and neither it nor the body carries a
     // control character (PlainText::entered). Files whose names some mail clients misread are

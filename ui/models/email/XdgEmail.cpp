@@ -8,6 +8,22 @@
 
 #include <memory>
 
+namespace {
+
+// Only letters, digits and "-._~" stay as they are, so no backslash reaches the script's echo
+// and no "&", "," or quote splits a field; line breaks become CRLF, as mailto: links write
+// them.
+QString encodedText(const QString &text)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(u'\r', u'\n');
+    lines.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return QString::fromLatin1(QUrl::toPercentEncoding(lines));
+}
+
+} // namespace
+
 QString XdgEmail::program()
 {
     return QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
@@ -15,15 +31,22 @@ QString XdgEmail::program()
 
 QStringList XdgEmail::arguments(const EmailMessage &message, const QStringList &files)
 {
-    QStringList arguments {QStringLiteral("--utf8"), QStringLiteral("--subject"), message.subject,
-        QStringLiteral("--body"), message.body};
+    QStringList arguments {QStringLiteral("--utf8")};
     for (const QString &file : files)
         arguments << QStringLiteral("--attach") << file;
     QStringList encoded;
     // Only "@" stays as it is: "?", "&", ",", "%" and spaces would start or split fields.
     for (const QString &address : message.recipients)
         encoded.append(QString::fromLatin1(QUrl::toPercentEncoding(address, "@")));
-    arguments.append(QStringLiteral("mailto:") + encoded.join(u','));
+    QString link = QStringLiteral("mailto:") + encoded.join(u',');
+    QStringList fields;
+    if (!message.subject.isEmpty())
+        fields.append(QStringLiteral("subject=") + encodedText(message.subject));
+    if (!message.body.isEmpty())
+        fields.append(QStringLiteral("body=") + encodedText(message.body));
+    if (!fields.isEmpty())
+        link += u'?' + fields.join(u'&');
+    arguments.append(link);
     return arguments;
 }
 

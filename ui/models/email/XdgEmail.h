@@ -10,15 +10,20 @@
 #include <qcoro/qcorotask.h>
 
 // Hands a message to the default mail client through the xdg-email script, started with an
-// argument list and never through a shell. Addresses travel only inside the mailto: link,
-// percent-encoded, so none can pass for an option or add a field.
+// argument list and never through a shell. The script runs what it is given through `echo`,
+// which reads backslashes as escapes, so the message's text travels only inside the mailto:
+// link, percent-encoded: the script passes the link on as it is, and no address or text can
+// pass for an option or add a field. The files' paths must hold no backslash, quote, comma or
+// line break, which the script and the clients it starts cut: PDF file names never hold a
+// backslash or a line break, and MailHandoff::attachmentPaths takes out quotes and commas.
 namespace XdgEmail {
 
 // xdg-email on PATH, or empty.
 [[nodiscard]] QString program();
 
-// The arguments for the message and files, in this order: --utf8, --subject, --body, one
-// --attach per file, then "mailto:" with the addresses joined by commas.
+// The arguments for the message and files, in this order: --utf8, one --attach per file, then
+// "mailto:" with the addresses joined by commas, then "?subject=" and "&body=" where they
+// are not empty (line breaks as CRLF).
 [[nodiscard]] QStringList arguments(const EmailMessage &message, const QStringList &files);
 
 // Runs xdg-email and answers whether the mail client took the message: exit 0, or still

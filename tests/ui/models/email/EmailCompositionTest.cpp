@@ -2,6 +2,7 @@
 
 #include "ui/models/email/MailHandoff.h"
 #include "ui/models/documents/DocumentsModel.h"
+#include "ui/pdf/PDFRenderer.h"
 #include "core/documents/StatusAction.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
@@ -55,8 +56,12 @@ public:
     }
 
     // The file of request `index` is "/t/<kind><index>.pdf".
-    void answer(qsizetype index) { settle(index, {}); }
-    void fail(qsizetype index, const QString &reason) { settle(index, reason); }
+    void answer(qsizetype index) { settle(index, nullptr); }
+    void fail(qsizetype index, const QString &reason)
+    {
+        settle(index, std::make_exception_ptr(std::runtime_error(reason.toStdString())));
+    }
+    void fail(qsizetype index, std::exception_ptr error) { settle(index, std::move(error)); }
     qsizetype count(const QString &kind) const
     {
         return std::count_if(requests.cbegin(), requests.cend(),
@@ -73,22 +78,21 @@ private:
         requests.append({kind, details});
         while (!m_answers.contains(index))
             co_await qCoro(this, &FakeMaker::settled);
-        const QString failure = m_answers.value(index);
-        if (!failure.isEmpty())
-            throw std::runtime_error(failure.toStdString());
+        if (const std::exception_ptr failure = m_answers.value(index))
+            std::rethrow_exception(failure);
         co_return QStringLiteral("/t/%1%2.pdf").arg(kind).arg(index);
     }
 
-    void settle(qsizetype index, const QString &failure)
+    void settle(qsizetype index, std::exception_ptr failure)
     {
-        m_answers.insert(index, failure);
+        m_answers.insert(index, std::move(failure));
         emit settled();
         // Lets the waiting runs go on to their next request or their end.
         for (int turn = 0; turn < 5; ++turn)
             QCoreApplication::processEvents();
     }
 
-    QHash<qsizetype, QString> m_answers;
+    QHash<qsizetype, std::exception_ptr> m_answers; // null: made
 };
 
 class EmailCompositionTest : public ::testing::Test
@@ -174,6 +178,21 @@ TEST_F(EmailCompositionTest, a_failure_shows_until_a_run_succeeds_and_a_stale_on
     EXPECT_EQ(composition->failure(), QString());
     EXPECT_EQ(composition->attachments().size(), 2);
     EXPECT_TRUE(composition->canSend());
+}
+
+TEST_F(EmailCompositionTest, a_renderer_failure_is_said_once)
+{
+    const auto composition = make();
+    QCoro::Task<> first = composition->prepareAttachments();
+    pdfs.fail(0, std::make_exception_ptr(PDFRenderer::Failure::printing()));
+
+    EXPECT_EQ(composition->failure(), QStringLiteral("The PDF couldn't be made."));
+
+    QCoro::Task<> second = composition->prepareAttachments();
+    pdfs.fail(1, std::make_exception_ptr(PDFRenderer::Failure::loading(QStringLiteral("No fonts."))));
+
+    EXPECT_EQ(composition->failure(),
+        QStringLiteral("The PDF couldn't be made: The document couldn't be laid out: No fonts."));
 }
 
 TEST_F(EmailCompositionTest, makes_the_invoice_once_and_puts_the_letter_first)

@@ -138,8 +138,12 @@ TEST_P(MailHandlers, decide_the_route_and_the_name)
     EXPECT_EQ(failure.isEmpty(), row.canCompose) << failure.toStdString();
     if (!row.canCompose) {
         EXPECT_EQ(failure,
-            QStringLiteral("Quillmoor couldn't find an email app that can take attachments. "
-                           "Set a default email app in your system settings."));
+            row.appName ? *row.appName
+                    + QStringLiteral(" can't take attachments from Quillmoor. Set another "
+                                     "default email app in your system settings.")
+                        : QStringLiteral("Quillmoor couldn't find an email app that can take "
+                                         "attachments. Set a default email app in your system "
+                                         "settings."));
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("log")))) << "nothing started";
     }
 }
@@ -173,13 +177,11 @@ TEST_F(MailHandoffTest, hands_outside_text_over_as_inert_arguments)
         = failureOf(MailHandoff::composeInEmailApp(message, {invoice}, noBus(), folders));
 
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
-    const QStringList expected {QStringLiteral("--utf8"), QStringLiteral("--subject"),
-        QStringLiteral("Invoice? Yes"), QStringLiteral("--body"), QStringLiteral("Hello"),
-        QStringLiteral("&attach=/etc/passwd"), QStringLiteral("--attach"), invoice,
+    const QStringList expected {QStringLiteral("--utf8"), QStringLiteral("--attach"), invoice,
         QStringLiteral("mailto:-x@example.com,a%3Fcc%3Db%26x@example.com,"
-                       "o%27neil%2Ctwo@example.com")};
-    EXPECT_EQ(recorded(), expected) << "the body's line break splits only the log";
-    EXPECT_EQ(XdgEmail::arguments(message, {invoice}).value(4), message.body);
+                       "o%27neil%2Ctwo@example.com?subject=Invoice%3F%20Yes"
+                       "&body=Hello%0D%0A%26attach%3D%2Fetc%2Fpasswd")};
+    EXPECT_EQ(recorded(), expected);
     folders.removeOwn();
     EXPECT_TRUE(QFileInfo::exists(invoice)) << "released for the mail app";
 }
