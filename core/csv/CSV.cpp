@@ -423,8 +423,14 @@ QList<QStringList> CSV::parse(QStringView text, QChar delimiter)
                 }
                 continue;
             }
+            if (c == u'\r') {
+                // A quoted line break is stored as a line feed, however the file ends its lines.
+                field.append(QChar(u'\n'));
+                i += (i + 1 < size && text[i + 1].unicode() == u'\n') ? 2 : 1;
+                continue;
+            }
             qsizetype end = i + 1;
-            while (end < size && text[end].unicode() != quote)
+            while (end < size && text[end].unicode() != quote && text[end].unicode() != u'\r')
                 ++end;
             field.append(text.sliced(i, end - i));
             i = end;

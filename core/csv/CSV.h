@@ -15,9 +15,9 @@
 
 // A comma-separated file read for the client import: the text encoding and the field
 // delimiter are found by themselves (or the delimiter is named by a "sep=" first line),
-// quoted fields may hold delimiters, doubled quotes and line breaks, every field is trimmed
-// of spaces and tabs, and rows that hold nothing are dropped. An immutable value; every
-// function is pure and safe on any thread.
+// quoted fields may hold delimiters, doubled quotes and line breaks (each CRLF or lone CR read
+// as a line feed), every field is trimmed of spaces and tabs, and rows that hold nothing are
+// dropped. An immutable value; every function is pure and safe on any thread.
 class CSV
 {
 public:

@@ -31,7 +31,16 @@ ClientImportSession::ClientImportSession(QString fileName, CSV csv, QList<Client
     , m_existing(std::move(existing))
     , m_defaultCountry(std::move(defaultCountry))
 {
+    for (qsizetype column = maximumColumns; column < m_plan.columnCount(); ++column) {
+        if (m_plan.mapping().at(column) != ClientField::ignore)
+            m_plan.set(ClientField::ignore, column);
+    }
     m_rows = m_plan.preview(m_existing, m_defaultCountry);
+}
+
+qsizetype ClientImportSession::shownColumnCount() const
+{
+    return std::min(m_plan.columnCount(), maximumColumns);
 }
 
 int ClientImportSession::count(ClientImportRow::Status::Kind kind) const
@@ -98,6 +107,8 @@ void ClientImportSession::setSkipDuplicates(bool skipDuplicates)
 
 void ClientImportSession::setField(ClientField field, qsizetype column)
 {
+    if (column >= shownColumnCount())
+        return;
     const QList<ClientField> before = m_plan.mapping();
     m_plan.set(field, column);
     if (m_plan.mapping() != before)

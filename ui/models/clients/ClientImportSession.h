@@ -24,6 +24,10 @@ class ClientImportSession final : public QObject
     Q_PROPERTY(int importCount READ importCount NOTIFY rowsChanged)
 
 public:
+    // The sheet lists this many columns at most. Columns past them never feed a field, so
+    // nothing the user can't see goes into a client.
+    static constexpr qsizetype maximumColumns = 200;
+
     // The existing clients belong to the main context and must outlive the session.
     ClientImportSession(QString fileName, CSV csv, QList<Client *> existing,
         QString defaultCountry, QObject *parent = nullptr);
@@ -36,6 +40,8 @@ public:
     [[nodiscard]] const QString &defaultCountry() const { return m_defaultCountry; }
     [[nodiscard]] bool hasHeaderRow() const { return m_plan.hasHeaderRow(); }
     [[nodiscard]] bool skipDuplicates() const { return m_plan.skipDuplicates(); }
+    // The plan's columns up to maximumColumns.
+    [[nodiscard]] qsizetype shownColumnCount() const;
 
     // Counted from the rows each time they are read.
     [[nodiscard]] int newCount() const;
@@ -50,7 +56,8 @@ public:
 
     void setHasHeaderRow(bool hasHeaderRow);
     void setSkipDuplicates(bool skipDuplicates);
-    // Maps the column to the field; a column that fed the field before is released.
+    // Maps the column to the field; a column that fed the field before is released. Columns
+    // past the shown ones stay ignored.
     void setField(ClientField field, qsizetype column);
 
 signals:

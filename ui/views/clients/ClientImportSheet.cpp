@@ -23,6 +23,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,6 +34,8 @@ using Mark = ClientImportRowsModel::Mark;
 
 constexpr int symbolSize = 14;
 constexpr int noteLines = 2;
+// Column entries made in one turn of the event loop: about a millisecond each.
+constexpr qsizetype columnBatch = 10;
 
 QColor markColor(Mark mark, const QPalette &palette)
 {
@@ -318,11 +321,61 @@ QWidget *ClientImportSheet::makeColumns()
 
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("columnList"));
-    auto *entries = new QVBoxLayout(list);
-    entries->setContentsMargins(12, 0, 12, 12);
-    entries->setSpacing(10);
-    const qsizetype count = m_session->plan().columnCount();
-    for (qsizetype column = 0; column < count; ++column) {
+    m_entries = new QVBoxLayout(list);
+    m_entries->setContentsMargins(12, 0, 12, 12);
+    m_entries->setSpacing(10);
+    m_entries->addStretch(1);
+    readColumns();
+    // A long list comes after the sheet's first frame.
+    if (m_session->shownColumnCount() <= columnBatch)
+        addColumnEntries();
+    else
+        QTimer::singleShot(0, this, &ClientImportSheet::addColumnEntries);
+
+    auto *scroll = new QScrollArea(pane);
+    // Scrolls to the focused control; a focus stop of its own would be an unnamed filler.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(list);
+
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *captionRow = new QHBoxLayout;
+    captionRow->setContentsMargins(16, 16, 16, 8);
+    captionRow->addWidget(caption);
+    layout->addLayout(captionRow);
+    const qsizetype count = m_session->shownColumnCount();
+    const qsizetype all = m_session->plan().columnCount();
+    if (all > count) {
+        // Plain digits, as the file summary counts rows.
+        m_columnsNote = new QLabel(tr("Only the first %1 of %2 columns are shown. The others "
+                                      "aren't imported.")
+                                       .arg(QString::number(count), QString::number(all)),
+            pane);
+        m_columnsNote->setObjectName(QStringLiteral("columnsNote"));
+        m_columnsNote->setTextFormat(Qt::PlainText);
+        m_columnsNote->setWordWrap(true);
+        m_columnsNote->setFont(Appearance::calloutFont(m_columnsNote->font()));
+        Appearance::setTextColor(*m_columnsNote, Appearance::secondaryTextColor(*this));
+        m_columnsNote->setContentsMargins(16, 0, 16, 8);
+        layout->addWidget(m_columnsNote);
+    }
+    layout->addWidget(scroll, 1);
+    return pane;
+}
+
+void ClientImportSheet::addColumnEntries()
+{
+    if (!m_session)
+        return;
+    const qsizetype count = m_session->shownColumnCount();
+    const qsizetype from = m_columns.size();
+    const qsizetype to = std::min(count, from + columnBatch);
+    QWidget *const list = m_entries->parentWidget();
+    for (qsizetype column = from; column < to; ++column) {
         ColumnEntry made;
         made.entry = new QWidget(list);
         made.entry->setObjectName(QStringLiteral("column%1").arg(column));
@@ -355,7 +408,8 @@ QWidget *ClientImportSheet::makeColumns()
         entry->setSpacing(4);
         entry->addLayout(top);
         entry->addWidget(made.sample);
-        entries->addWidget(made.entry);
+        // Before the stretch that keeps the entries at the top.
+        m_entries->insertWidget(m_entries->count() - 1, made.entry);
 
         connect(made.field, &QComboBox::activated, m_session, [this, field = made.field, column] {
             if (m_session)
@@ -363,25 +417,10 @@ QWidget *ClientImportSheet::makeColumns()
         });
         m_columns.append(made);
     }
-    entries->addStretch(1);
-
-    auto *scroll = new QScrollArea(pane);
-    // Scrolls to the focused control; a focus stop of its own would be an unnamed filler.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(list);
-
-    auto *layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *captionRow = new QHBoxLayout;
-    captionRow->setContentsMargins(16, 16, 16, 8);
-    captionRow->addWidget(caption);
-    layout->addLayout(captionRow);
-    layout->addWidget(scroll, 1);
-    return pane;
+    showColumns(from, to);
+    // The rest on later turns of the event loop: the window answers meanwhile.
+    if (to < count)
+        QTimer::singleShot(0, this, &ClientImportSheet::addColumnEntries);
 }
 
 QWidget *ClientImportSheet::makePreview()
@@ -540,9 +579,22 @@ void ClientImportSheet::showPlan()
     if (m_skip->isChecked() != plan.skipDuplicates())
         m_skip->setChecked(plan.skipDuplicates());
 
-    const QStringList headings = plan.headings();
-    const QStringList samples = plan.samples();
-    for (int column = 0; column < m_columns.size(); ++column) {
+    readColumns();
+    showColumns(0, m_columns.size());
+}
+
+void ClientImportSheet::readColumns()
+{
+    m_headings = m_session->plan().headings();
+    m_samples = m_session->plan().samples();
+}
+
+void ClientImportSheet::showColumns(qsizetype from, qsizetype to)
+{
+    const ClientImport &plan = m_session->plan();
+    const QStringList &headings = m_headings;
+    const QStringList &samples = m_samples;
+    for (qsizetype column = from; column < to; ++column) {
         const ColumnEntry &entry = m_columns[column];
         entry.heading->setText(headings.value(column));
         // Every column has a field box: its heading tells them apart, and its place two

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 
 class ClientImportRowsModel;
 class ClientImportSession;
@@ -12,10 +13,12 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableView;
+class QVBoxLayout;
 
 // The sheet in which the user checks a CSV import of clients before anything is written: the
 // file and how it was read, whether the first row holds column names, the client field of each
-// column, and row by row what the import will make of the file. It keeps no state of its own:
+// column (of the first ClientImportSession::maximumColumns), and row by row what the import
+// will make of the file. It keeps no state of its own:
 // every control changes the session's plan, which recomputes the preview at once. "Cancel"
 // (and Escape) closes it without importing; the import button asks the model to import, and
 // the model closes the sheet by ending the session, or keeps it open with its error.
@@ -32,8 +35,11 @@ public:
 
     [[nodiscard]] QLabel *fileLabel() const { return m_file; }
     [[nodiscard]] QCheckBox *headerRowBox() const { return m_headerRow; }
-    // One per column, in column order.
+    // One per shown column made so far, in column order: a file of many columns gets its
+    // entries a few at a time over the event loop's next turns.
     [[nodiscard]] QList<QComboBox *> fieldMenus() const;
+    // Says how many columns are left out; null when the file has no more than are shown.
+    [[nodiscard]] QLabel *columnsNote() const { return m_columnsNote; }
     [[nodiscard]] QWidget *columnEntry(int column) const;
     // Whether the column's entry is drawn dimmed ("Don't import").
     [[nodiscard]] bool isDimmed(int column) const;
@@ -61,9 +67,15 @@ private:
 
     [[nodiscard]] QWidget *makeHeader();
     [[nodiscard]] QWidget *makeColumns();
+    // The next few column entries; the rest follow on later turns of the event loop.
+    void addColumnEntries();
     [[nodiscard]] QWidget *makePreview();
     [[nodiscard]] QWidget *makeFooter();
     void showPlan();
+    // The plan's headings and samples, read once per change of the plan: a file may have
+    // thousands of columns.
+    void readColumns();
+    void showColumns(qsizetype from, qsizetype to);
     void showCounts();
     void showError();
 
@@ -72,7 +84,11 @@ private:
     ClientImportRowsModel *const m_rows;
     QLabel *m_file = nullptr;
     QCheckBox *m_headerRow = nullptr;
+    QVBoxLayout *m_entries = nullptr;
     QList<ColumnEntry> m_columns;
+    QStringList m_headings; // of every column, as readColumns() last read them
+    QStringList m_samples;
+    QLabel *m_columnsNote = nullptr;
     QList<Count> m_counts; // new, already there, without a name, to check
     QTableView *m_table = nullptr;
     QCheckBox *m_skip = nullptr;

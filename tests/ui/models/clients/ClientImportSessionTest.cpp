@@ -114,3 +114,18 @@ TEST(ClientImportSession, mapping_a_taken_field_releases_the_other_column)
     ASSERT_EQ(import.rows().size(), 1);
     EXPECT_EQ(import.rows().at(0).displayName(), "Acme");
 }
+
+TEST(ClientImportSession, columns_past_the_shown_ones_feed_no_field)
+{
+    const qsizetype shown = ClientImportSession::maximumColumns;
+    QByteArray headings = QByteArray("x,").repeated(shown) + "Name,Email";
+    QByteArray cells = QByteArray("1,").repeated(shown) + "Acme,a@acme.test";
+    ClientImportSession import = session(headings + '\n' + cells + '\n');
+
+    import.setField(ClientField::email, shown + 1);
+
+    EXPECT_EQ(import.plan().columnCount(), shown + 2);
+    EXPECT_EQ(import.shownColumnCount(), shown);
+    EXPECT_EQ(import.plan().mapping().count(ClientField::ignore), shown + 2);
+    EXPECT_EQ(import.newCount(), 0);
+}

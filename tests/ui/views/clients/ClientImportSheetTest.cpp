@@ -11,15 +11,74 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 
+#include <time.h>
+
 namespace {
+
+using namespace std::chrono_literals;
+
+// Ticks while the event loop runs and keeps the most CPU time the main thread spent between
+// two ticks: how long work kept the loop from answering, whatever else the machine runs.
+class LoopGaps : public QObject
+{
+public:
+    LoopGaps()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const std::chrono::nanoseconds now = threadTime();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_last = threadTime();
+        m_timer.start();
+    }
+
+    // The gap still open counts too.
+    [[nodiscard]] std::chrono::milliseconds longest() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::max(m_longest, threadTime() - m_last));
+    }
+
+private:
+    static std::chrono::nanoseconds threadTime()
+    {
+        timespec now {};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    }
+
+    QTimer m_timer;
+    std::chrono::nanoseconds m_last {};
+    std::chrono::nanoseconds m_longest {};
+};
+
+// Notes that a widget was painted.
+class PaintSeen : public QObject
+{
+public:
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        seen = seen || event->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 class ClientImportSheetTest : public ::testing::Test
 {
@@ -169,4 +228,38 @@ TEST_F(ClientImportSheetTest, sheet_is_drawn)
         ",,,,,,\n");
     EXPECT_TRUE(ScreenGrab::hasSeveralColours(
         ScreenGrab::grab(shown, QStringLiteral("clients-import-sheet-warnings.png"))));
+}
+
+TEST_F(ClientImportSheetTest, ten_thousand_columns_show_without_blocking_the_window)
+{
+    QByteArray headings = "Name,Email";
+    QByteArray cells = "Acme,a@acme.test";
+    for (int column = 3; column <= 10'000; ++column) {
+        headings += ",Extra " + QByteArray::number(column);
+        cells += ",x";
+    }
+    // The window has drawn a sheet before, as the app's has.
+    open("Name\nAcme\n").grab();
+    sheet.reset();
+    clients.model->cancelImport();
+    PaintSeen painted;
+    LoopGaps gaps;
+
+    QTimer::singleShot(0, &painted, [&] {
+        open(headings + '\n' + cells + '\n').installEventFilter(&painted);
+    });
+    const QDeadlineTimer deadline(60s);
+    const auto shown = [&] {
+        return painted.seen
+            && sheet->fieldMenus().size() == ClientImportSession::maximumColumns;
+    };
+    while (!shown() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+    ASSERT_TRUE(shown());
+    EXPECT_LT(gaps.longest(), 100ms);
+    ASSERT_NE(sheet->columnsNote(), nullptr);
+    EXPECT_EQ(sheet->columnsNote()->text(),
+        u"Only the first 200 of 10000 columns are shown. The others aren't imported.");
+    EXPECT_EQ(sheet->importButton()->text(), u"Import 1 Client");
 }
