@@ -4,6 +4,8 @@
 // Target (not asserted): under 200 ms. The preview pane is off, as it is for a new user; the
 // preview fills in after the editor anyway.
 
+#include "bench/support/AppInputs.h"
+
 #include "app/start/AppCommandTargets.h"
 #include "app/start/AppEnvironment.h"
 #include "app/start/DocumentScreens.h"
@@ -37,17 +39,7 @@ struct App
 
     App()
     {
-        for (const char *folder : {"config", "tmp", "data"})
-            QDir(root.path()).mkpath(QLatin1String(folder));
-        AppEnvironment::Inputs inputs;
-        inputs.arguments = {QStringLiteral("quillmoor")};
-        inputs.configDirectory = root.filePath(QStringLiteral("config"));
-        inputs.temporaryDirectory = root.filePath(QStringLiteral("tmp"));
-        const QString data = root.filePath(QStringLiteral("data/com.brell.brindle"));
-        inputs.defaultDataDirectory = [data] { return data; };
-        inputs.locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        inputs.log = [](const QString &) { };
-        environment = std::make_unique<AppEnvironment>(std::move(inputs));
+        environment = std::make_unique<AppEnvironment>(benchAppInputs(root));
         targets = std::make_unique<AppCommandTargets>(environment.get());
         window = std::make_unique<RootView>(environment->navigator(), targets.get());
         window->resize(RootView::defaultSize);

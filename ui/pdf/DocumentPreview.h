@@ -35,9 +35,10 @@ class DocumentPreview : public QObject
     Q_PROPERTY(bool showsProgress READ showsProgress NOTIFY showsProgressChanged)
 
 public:
-    // Makes the PDF of the session's current document: refreshes the business from its parent
-    // context, then starts PDFExport::render. It must read every record before its first
-    // suspension. Its exception's message becomes the failure.
+    // Makes the PDF of the session's current document with the business as saved, through
+    // PDFExport::render; it must change no record, or the change would ask for the next render.
+    // It must read every record before its first suspension. Its exception's message becomes
+    // the failure.
     using Render = std::function<QCoro::Task<QByteArray>()>;
 
     static constexpr std::chrono::milliseconds delay {250};

@@ -304,11 +304,13 @@ void DocumentEditor::previewPaneMoved()
 QCoro::Task<QByteArray> DocumentEditor::renderPreview()
 {
     DocumentSession *session = m_session;
-    // Settings saved meanwhile reach the session's copy of the business.
-    session->context()->refresh(session->business(), true);
+    // The app's own business, where settings are saved: refreshing the session's copy instead
+    // counted as a change of the document, whose new revision asked for the next render, so
+    // the preview rendered on and on and every other PDF waited behind it.
+    const Business &business = *m_model->business();
     if (m_setup.render)
-        return m_setup.render(*session->document(), *session->business());
-    return PDFExport::render(*session->document(), *session->business());
+        return m_setup.render(*session->document(), business);
+    return PDFExport::render(*session->document(), business);
 }
 
 #include "moc_DocumentEditor.cpp"

@@ -455,6 +455,23 @@ TEST_F(DocumentEditorTest, tooltips_follow_changes_and_the_preview)
     EXPECT_EQ(toolbar()->previewButton()->toolTip(), u"Show the PDF preview (Ctrl+Alt+P)");
 }
 
+// A render changes nothing of the document, so it never asks for the next one.
+TEST_F(DocumentEditorTest, a_preview_render_leaves_the_document_as_it_was)
+{
+    open(DocumentKind::invoice, true);
+    toolbar()->previewButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return renders == 1; }));
+    // Read, as a real render reads it.
+    (void)model->session()->business()->name();
+    model->session()->setPaymentTerms(21);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return renders == 2; }));
+    const qint64 revision = model->session()->revision();
+
+    settle();
+
+    EXPECT_EQ(model->session()->revision(), revision);
+}
+
 TEST_F(DocumentEditorTest, recurring_buttons_pause_a_new_template_in_the_session_and_stop_when_ended)
 {
     open(DocumentKind::recurring, false);
