@@ -202,10 +202,9 @@ TEST_F(MailHandoffTest, hands_over_no_control_character_and_the_subject_on_one_l
         = failureOf(MailHandoff::composeInEmailApp(message, {invoice}, noBus(), folders));
 
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
-    const QStringList expected {QStringLiteral("--utf8"), QStringLiteral("--subject"),
-        QStringLiteral("Invoice Bcc: eve@example.com"), QStringLiteral("--body"),
-        QStringLiteral("Hi there"), QStringLiteral("Bye[2J"), QStringLiteral("--attach"), invoice,
-        QStringLiteral("mailto:ada@example.com")};
+    const QStringList expected {QStringLiteral("--utf8"), QStringLiteral("--attach"), invoice,
+        QStringLiteral("mailto:ada@example.com?subject=Invoice%20Bcc%3A%20eve%40example.com"
+                       "&body=Hi%20there%0D%0ABye%5B2J")};
     EXPECT_EQ(recorded(), expected);
     folders.removeOwn();
 }
