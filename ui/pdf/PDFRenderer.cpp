@@ -172,7 +172,7 @@ QCoro::Task<QByteArray> PDFRenderer::render(QByteArray html, QSizeF pageSize, Me
     // Started from the event loop, so that no answer comes before this render listens.
     QTimer::singleShot(0, this, [this, url] {
         if (m_engine)
-            m_engine->open(url, m_loadTimeout, [this](const QString &failure) {
+            m_engine->open(url, m_loadStallLimit, [this](const QString &failure) {
                 emit pageLoaded(failure);
             });
     });
@@ -188,7 +188,7 @@ QCoro::Task<QByteArray> PDFRenderer::render(QByteArray html, QSizeF pageSize, Me
         QPageLayout::Portrait, margins, QPageLayout::Point);
     QTimer::singleShot(0, this, [this, layout] {
         if (m_engine)
-            m_engine->print(layout, m_printTimeout, [this](const QByteArray &pdf) {
+            m_engine->print(layout, m_printStallLimit, [this](const QByteArray &pdf) {
                 emit pagePrinted(pdf);
             });
     });

@@ -24,7 +24,10 @@ class PageEngine;
 // for their turn and run one after another. The page (and with it the web
 // engine's renderer process, which holds hundreds of megabytes) is created on
 // first use and deleted after a quiet period. The app uses shared(); tests may
-// make their own renderers with short time-outs.
+// make their own renderers with short limits.
+//
+// A render fails when its loading or printing stops making progress for a while, never for
+// taking long: a document of hundreds of pages prints for minutes.
 //
 // The web engine itself sits behind PageEngine, in a module loaded on the first
 // render, with the OpenGL context it shares made just before: the application object needs
@@ -65,8 +68,9 @@ public:
     static constexpr QMarginsF margins {44.0, 36.0, 44.0, 48.0};
 
     static constexpr std::chrono::milliseconds defaultIdleTimeout {std::chrono::minutes(2)};
-    static constexpr std::chrono::milliseconds defaultLoadTimeout {std::chrono::seconds(30)};
-    static constexpr std::chrono::milliseconds defaultPrintTimeout {std::chrono::seconds(30)};
+    // How long loading or printing may go without progress.
+    static constexpr std::chrono::milliseconds defaultLoadStallLimit {std::chrono::seconds(30)};
+    static constexpr std::chrono::milliseconds defaultPrintStallLimit {std::chrono::seconds(30)};
 
     // The engine module to load instead of the one beside the executable: for
     // programs that run from elsewhere in the build (tests, benchmarks).
@@ -83,8 +87,8 @@ public:
     bool isWarm() const;
 
     void setIdleTimeout(std::chrono::milliseconds timeout);
-    void setLoadTimeout(std::chrono::milliseconds timeout) { m_loadTimeout = timeout; }
-    void setPrintTimeout(std::chrono::milliseconds timeout) { m_printTimeout = timeout; }
+    void setLoadStallLimit(std::chrono::milliseconds limit) { m_loadStallLimit = limit; }
+    void setPrintStallLimit(std::chrono::milliseconds limit) { m_printStallLimit = limit; }
 
     // Throws Failure. Arguments are taken by value: they must outlive the
     // caller's frame while the render waits.
@@ -108,6 +112,6 @@ private:
     std::unique_ptr<PageEngine> m_engine;
     QTimer m_idleTimer;
     bool m_busy = false;
-    std::chrono::milliseconds m_loadTimeout = defaultLoadTimeout;
-    std::chrono::milliseconds m_printTimeout = defaultPrintTimeout;
+    std::chrono::milliseconds m_loadStallLimit = defaultLoadStallLimit;
+    std::chrono::milliseconds m_printStallLimit = defaultPrintStallLimit;
 };

@@ -41,14 +41,15 @@ public:
     // Whether a page is alive, kept warm for the next render.
     virtual bool hasPage() const = 0;
     // Loads url into the page, made first if none is alive. Calls loaded once, from the event
-    // loop, with a null text on success or with the reason it failed; never if the page goes
-    // away first.
-    virtual void open(const QUrl &url, std::chrono::milliseconds timeout,
+    // loop, with a null text on success or with the reason it failed (also once `stallLimit`
+    // passes without progress); never if the page goes away first.
+    virtual void open(const QUrl &url, std::chrono::milliseconds stallLimit,
         std::function<void(const QString &failure)> loaded)
         = 0;
     // Prints the page that open() loaded. Calls printed once, from the event loop, with the
-    // PDF or with empty bytes on failure.
-    virtual void print(const QPageLayout &layout, std::chrono::milliseconds timeout,
+    // PDF or with empty bytes on failure (also once `stallLimit` passes without progress: a
+    // long document takes as long as it needs).
+    virtual void print(const QPageLayout &layout, std::chrono::milliseconds stallLimit,
         std::function<void(const QByteArray &pdf)> printed)
         = 0;
     // Lets the page go as soon as the engine no longer works for it; the next open() makes a

@@ -63,22 +63,22 @@ bool WebPageEngine::hasPage() const
     return m_page != nullptr;
 }
 
-void WebPageEngine::open(const QUrl &url, std::chrono::milliseconds timeout,
+void WebPageEngine::open(const QUrl &url, std::chrono::milliseconds stallLimit,
     std::function<void(const QString &failure)> loaded)
 {
     if (!m_page)
         m_page = new RenderPage(m_profile, &m_pages);
     // The page answers every open() exactly once, so a single-shot connection meets its own.
     QObject::connect(m_page, &RenderPage::loaded, m_page, std::move(loaded), Qt::SingleShotConnection);
-    m_page->open(url, timeout);
+    m_page->open(url, stallLimit);
 }
 
-void WebPageEngine::print(const QPageLayout &layout, std::chrono::milliseconds timeout,
+void WebPageEngine::print(const QPageLayout &layout, std::chrono::milliseconds stallLimit,
     std::function<void(const QByteArray &pdf)> printed)
 {
     Q_ASSERT(m_page);
     QObject::connect(m_page, &RenderPage::printed, m_page, std::move(printed), Qt::SingleShotConnection);
-    m_page->print(layout, timeout);
+    m_page->print(layout, stallLimit);
 }
 
 void WebPageEngine::retirePage()

@@ -22,9 +22,9 @@ public:
     QUrl publish(QByteArray html) override;
     void withdraw(const QUrl &url) override;
     bool hasPage() const override;
-    void open(const QUrl &url, std::chrono::milliseconds timeout,
+    void open(const QUrl &url, std::chrono::milliseconds stallLimit,
         std::function<void(const QString &failure)> loaded) override;
-    void print(const QPageLayout &layout, std::chrono::milliseconds timeout,
+    void print(const QPageLayout &layout, std::chrono::milliseconds stallLimit,
         std::function<void(const QByteArray &pdf)> printed) override;
     void retirePage() override;
     std::optional<QByteArray> finish(

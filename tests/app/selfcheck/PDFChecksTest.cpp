@@ -137,7 +137,7 @@ TEST_F(SelfCheckPDFRenders, a_failed_render_or_bytes_that_are_no_pdf_record_one_
     Document *document = invoice(3);
     ASSERT_TRUE(document);
     PDFRenderer stalling;
-    stalling.setLoadTimeout(std::chrono::milliseconds(0));
+    stalling.setLoadStallLimit(std::chrono::milliseconds(0));
     const QString label = QStringLiteral("credit note");
 
     const std::optional<SelfCheckPdfReader> thrown

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QImage>
@@ -68,8 +69,8 @@ protected:
     static void SetUpTestSuite()
     {
         renderer = new PDFRenderer();
-        renderer->setLoadTimeout(std::chrono::minutes(3));
-        renderer->setPrintTimeout(std::chrono::minutes(3));
+        renderer->setLoadStallLimit(std::chrono::minutes(3));
+        renderer->setPrintStallLimit(std::chrono::minutes(3));
     }
     static void TearDownTestSuite()
     {
@@ -250,7 +251,7 @@ TEST_F(PDFRendererTest, overlapping_renders_each_get_their_own_document)
     EXPECT_NEAR(PdfInspection::pageSizes(*second.value).at(0).width(), 612, 0.01);
 }
 
-TEST(PDFRendererFailures, time_outs_fail_with_their_message_and_the_next_render_works)
+TEST(PDFRendererFailures, stalls_fail_with_their_message_and_the_next_render_works)
 {
     struct Row
     {
@@ -260,29 +261,58 @@ TEST(PDFRendererFailures, time_outs_fail_with_their_message_and_the_next_render_
     };
     const Row rows[] = {
         {"load", true,
-            QStringLiteral("The document couldn't be laid out: The page took too long to load.")},
+            QStringLiteral(
+                "The document couldn't be laid out: Loading the page stopped making progress.")},
         {"print", false, QStringLiteral("The PDF couldn't be made.")},
     };
     PDFRenderer renderer;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        // No wait at all: the engine cannot answer before the time-out fires.
-        renderer.setLoadTimeout(
-            row.loadTimesOut ? std::chrono::milliseconds(0) : PDFRenderer::defaultLoadTimeout);
-        renderer.setPrintTimeout(
-            row.loadTimesOut ? PDFRenderer::defaultPrintTimeout : std::chrono::milliseconds(0));
+        // No wait at all: the engine cannot answer before the limit is reached.
+        renderer.setLoadStallLimit(
+            row.loadTimesOut ? std::chrono::milliseconds(0) : PDFRenderer::defaultLoadStallLimit);
+        renderer.setPrintStallLimit(
+            row.loadTimesOut ? PDFRenderer::defaultPrintStallLimit : std::chrono::milliseconds(0));
 
         const Outcome failed = renderNow(renderer, page(QStringLiteral("<p>Late</p>")));
 
         ASSERT_FALSE(failed.value);
         EXPECT_EQ(failed.failure, row.message);
 
-        renderer.setLoadTimeout(PDFRenderer::defaultLoadTimeout);
-        renderer.setPrintTimeout(PDFRenderer::defaultPrintTimeout);
+        renderer.setLoadStallLimit(PDFRenderer::defaultLoadStallLimit);
+        renderer.setPrintStallLimit(PDFRenderer::defaultPrintStallLimit);
         const Outcome next = renderNow(renderer, page(QStringLiteral("<p>On time</p>")));
         ASSERT_TRUE(next.value) << next.failure.toStdString();
         EXPECT_TRUE(PdfInspection::pageText(*next.value, 0).contains(QStringLiteral("On time")));
     }
+}
+
+TEST(PDFRendererFailures, a_print_that_keeps_making_progress_is_never_cut_short)
+{
+    // Limits far below the time the document takes: only a stall may end a render.
+    const auto limit = std::chrono::milliseconds(1000);
+    PDFRenderer renderer;
+    renderer.setLoadStallLimit(limit);
+    renderer.setPrintStallLimit(limit);
+    QString body;
+    const QString detail = QStringLiteral("Consulting work on the quarterly plan, line %1. ")
+                               .repeated(12);
+    constexpr int pages = 400;
+    for (int index = 1; index <= pages; ++index)
+        body += QStringLiteral("<div class=page><p>Page body %1</p><p>%2</p><p>%2</p></div>")
+                    .arg(index)
+                    .arg(detail.arg(index));
+    QElapsedTimer clock;
+    clock.start();
+
+    const Outcome outcome = renderNow(renderer, page(body));
+
+    ASSERT_TRUE(outcome.value) << outcome.failure.toStdString();
+    EXPECT_EQ(PdfInspection::pageSizes(*outcome.value).size(), size_t(pages));
+    EXPECT_TRUE(PdfInspection::pageText(*outcome.value, pages - 1)
+                    .contains(QStringLiteral("Page body %1").arg(pages)));
+    // Otherwise the document is too short to show anything on this machine.
+    EXPECT_GT(clock.elapsed(), 2 * limit.count());
 }
 
 TEST(PDFRendererIdle, page_is_released_when_idle_and_made_again_on_demand)
