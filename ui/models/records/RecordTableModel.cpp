@@ -39,11 +39,12 @@ QUuid RecordTableModel::uuid(int row) const
 
 int RecordTableModel::row(const QUuid &uuid) const
 {
-    for (int i = 0; i < m_rowCount; ++i) {
-        if (m_uuidOf(i) == uuid)
-            return i;
+    if (m_rowOf.isEmpty() && m_rowCount > 0) {
+        m_rowOf.reserve(m_rowCount);
+        for (int i = 0; i < m_rowCount; ++i)
+            m_rowOf.insert(m_uuidOf(i), i);
     }
-    return -1;
+    return m_rowOf.value(uuid, -1);
 }
 
 std::pair<int, Qt::SortOrder> RecordTableModel::sortIndicator() const
@@ -108,6 +109,7 @@ void RecordTableModel::reload()
     beginResetModel();
     m_clearRows();
     m_rowCount = 0;
+    m_rowOf.clear();
     endResetModel();
     rebuild();
 }

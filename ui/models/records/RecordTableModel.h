@@ -3,6 +3,7 @@
 #include "ui/models/records/RecordSorting.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -70,7 +71,8 @@ public:
     [[nodiscard]] QString subtitle() const;
     // The uuid of the row's record, null outside the rows.
     [[nodiscard]] QUuid uuid(int row) const;
-    // The row of the record, or -1 when it isn't shown.
+    // The row of the record, or -1 when it isn't shown. Looked up, not searched: a selection
+    // of thousands of records finds its rows in one pass over the table.
     [[nodiscard]] int row(const QUuid &uuid) const;
     // The column whose key leads the sort order and its direction; -1 for no order.
     [[nodiscard]] std::pair<int, Qt::SortOrder> sortIndicator() const;
@@ -151,6 +153,7 @@ protected:
             beginResetModel();
             shown = std::move(rows);
             m_rowCount = int(shown.size());
+            m_rowOf.clear();
             endResetModel();
         }
         if (m_totalCount != total || !sameRecords) {
@@ -175,6 +178,8 @@ private:
     std::function<QString(int row, int column)> m_textOf;
     std::function<void()> m_clearRows;
     int m_rowCount = 0;
+    // The row of each shown record's uuid; made on the first lookup after the rows change.
+    mutable QHash<QUuid, int> m_rowOf;
     int m_totalCount = 0;
     QString m_errorMessage;
 };

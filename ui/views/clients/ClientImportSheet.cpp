@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextLayout>
@@ -34,6 +36,19 @@ using Mark = ClientImportRowsModel::Mark;
 
 constexpr int symbolSize = 14;
 constexpr int noteLines = 2;
+// A column entry's heading and sample show at most this many characters: a label lays out
+// all of its text, and a cell may hold a megabyte.
+constexpr qsizetype shownCharacters = 200;
+
+QString shownPart(const QString &text)
+{
+    if (text.size() <= shownCharacters)
+        return text;
+    qsizetype end = shownCharacters;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end) + QChar(0x2026);
+}
 // Column entries made in one turn of the event loop: about a millisecond each.
 constexpr qsizetype columnBatch = 10;
 
@@ -463,7 +478,23 @@ QWidget *ClientImportSheet::makePreview()
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Rows are fitted to their lines as they come into view (fitShownRows): measuring every
+    // row of a file of hundreds of thousands froze the window for seconds.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_table->verticalHeader()->setDefaultSectionSize(
+        QFontMetrics(m_table->font()).height() + 7);
+    auto *fitting = new QTimer(m_table);
+    fitting->setSingleShot(true);
+    fitting->setInterval(0);
+    connect(fitting, &QTimer::timeout, this, &ClientImportSheet::fitShownRows);
+    const auto fitSoon = [fitting] { fitting->start(); };
+    connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, fitting, fitSoon);
+    connect(m_rows, &QAbstractItemModel::modelReset, fitting, fitSoon);
+    connect(m_rows, &QAbstractItemModel::rowsInserted, fitting, fitSoon);
+    connect(m_rows, &QAbstractItemModel::dataChanged, fitting, fitSoon);
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, fitting, fitSoon);
+    m_table->viewport()->installEventFilter(this);
+    m_fitting = fitting;
     QHeaderView *columns = m_table->horizontalHeader();
     columns->setHighlightSections(false);
     columns->setMinimumSectionSize(22);
@@ -583,6 +614,28 @@ void ClientImportSheet::showPlan()
     showColumns(0, m_columns.size());
 }
 
+void ClientImportSheet::fitShownRows()
+{
+    const int count = m_rows->rowCount();
+    if (count == 0)
+        return;
+    // Twice: rows that shrink bring more into view.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int first = std::max(m_table->rowAt(0), 0);
+        const int below = m_table->rowAt(m_table->viewport()->height());
+        const int last = below < 0 ? count - 1 : std::min(below + 1, count - 1);
+        for (int row = first; row <= last; ++row)
+            m_table->resizeRowToContents(row);
+    }
+}
+
+bool ClientImportSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize)
+        m_fitting->start();
+    return QDialog::eventFilter(watched, event);
+}
+
 void ClientImportSheet::readColumns()
 {
     m_headings = m_session->plan().headings();
@@ -596,7 +649,7 @@ void ClientImportSheet::showColumns(qsizetype from, qsizetype to)
     const QStringList &samples = m_samples;
     for (qsizetype column = from; column < to; ++column) {
         const ColumnEntry &entry = m_columns[column];
-        entry.heading->setText(headings.value(column));
+        entry.heading->setText(shownPart(headings.value(column)));
         // Every column has a field box: its heading tells them apart, and its place two
         // columns headed alike.
         const QString heading = headings.value(column).trimmed();
@@ -609,7 +662,7 @@ void ClientImportSheet::showColumns(qsizetype from, qsizetype to)
             heading.isEmpty() ? RowNames::of(tr("Field"), place)
                               : (repeated ? RowNames::of(heading, place) : heading));
         const QString sample = samples.value(column);
-        entry.sample->setText(sample.isEmpty() ? tr("Empty") : sample);
+        entry.sample->setText(sample.isEmpty() ? tr("Empty") : shownPart(sample));
         const ClientField field = plan.mapping().value(column, ClientField::ignore);
         const int index = entry.field->findData(int(field));
         if (entry.field->currentIndex() != index)

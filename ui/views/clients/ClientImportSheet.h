@@ -13,6 +13,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableView;
+class QTimer;
 class QVBoxLayout;
 
 // The sheet in which the user checks a CSV import of clients before anything is written: the
@@ -51,6 +52,9 @@ public:
     [[nodiscard]] QPushButton *importButton() const { return m_import; }
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct ColumnEntry
     {
@@ -78,6 +82,8 @@ private:
     void showColumns(qsizetype from, qsizetype to);
     void showCounts();
     void showError();
+    // Gives the rows in view the height their lines need.
+    void fitShownRows();
 
     const QPointer<ClientsModel> m_model;
     const QPointer<ClientImportSession> m_session;
@@ -91,6 +97,7 @@ private:
     QLabel *m_columnsNote = nullptr;
     QList<Count> m_counts; // new, already there, without a name, to check
     QTableView *m_table = nullptr;
+    QTimer *m_fitting = nullptr; // fits the rows in view on the next turn
     QCheckBox *m_skip = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_import = nullptr;

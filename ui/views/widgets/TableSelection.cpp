@@ -7,6 +7,42 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <vector>
+
+namespace {
+
+// The rows of a selection of whole rows, read from its ranges: the selection model's
+// selectedRows() checks every row against every range, which thousands of rows apart make
+// slow.
+QSet<int> rowsOf(const QItemSelection &selection)
+{
+    QSet<int> rows;
+    for (const QItemSelectionRange &range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.insert(row);
+    }
+    return rows;
+}
+
+// One range per run of neighbouring rows.
+QItemSelection selectionOf(const QAbstractItemModel *model, const QSet<int> &rows)
+{
+    std::vector<int> sorted(rows.cbegin(), rows.cend());
+    std::sort(sorted.begin(), sorted.end());
+    const int lastColumn = model->columnCount() - 1;
+    QItemSelection selection;
+    for (size_t first = 0; first < sorted.size();) {
+        size_t last = first;
+        while (last + 1 < sorted.size() && sorted[last + 1] == sorted[last] + 1)
+            ++last;
+        selection.append(QItemSelectionRange(
+            model->index(sorted[first], 0), model->index(sorted[last], lastColumn)));
+        first = last + 1;
+    }
+    return selection;
+}
+
+} // namespace
 
 TableSelection::TableSelection(QTableView *table, Access access)
     : QObject(table)
@@ -85,19 +121,12 @@ void TableSelection::show(bool scroll)
         if (const int row = m_access.row(uuid); row >= 0)
             rows.insert(row);
     }
-    QSet<int> shown;
-    for (const QModelIndex &index : selected->selectedRows())
-        shown.insert(index.row());
     // The user's own click comes back here; leave the current row and anchor alone then.
-    if (rows == shown)
+    if (rows == rowsOf(selected->selection()))
         return;
 
-    const int lastColumn = rowsModel->columnCount() - 1;
-    QItemSelection selection;
-    for (const int row : rows)
-        selection.select(rowsModel->index(row, 0), rowsModel->index(row, lastColumn));
     m_syncing = true;
-    selected->select(selection, QItemSelectionModel::ClearAndSelect);
+    selected->select(selectionOf(rowsModel, rows), QItemSelectionModel::ClearAndSelect);
     if (!rows.isEmpty()) {
         const QModelIndex first = rowsModel->index(*std::min_element(rows.cbegin(), rows.cend()), 0);
         if (scroll) {
@@ -120,8 +149,8 @@ void TableSelection::takeFromTable()
     if (m_syncing)
         return;
     QSet<QUuid> selection;
-    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
-        selection.insert(m_access.uuid(index.row()));
+    for (const int row : rowsOf(m_table->selectionModel()->selection()))
+        selection.insert(m_access.uuid(row));
     m_access.setSelection(selection);
 }
 

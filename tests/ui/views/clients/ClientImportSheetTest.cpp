@@ -4,6 +4,7 @@
 #include "ui/models/clients/ClientImportSession.h"
 #include "ui/views/widgets/ComboBoxLabels.h"
 
+#include "tests/support/LoopGaps.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/ui/views/clients/ClientViewTesting.h"
 
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,49 +24,9 @@
 #include <chrono>
 #include <memory>
 
-#include <time.h>
-
 namespace {
 
 using namespace std::chrono_literals;
-
-// Ticks while the event loop runs and keeps the most CPU time the main thread spent between
-// two ticks: how long work kept the loop from answering, whatever else the machine runs.
-class LoopGaps : public QObject
-{
-public:
-    LoopGaps()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const std::chrono::nanoseconds now = threadTime();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_last = threadTime();
-        m_timer.start();
-    }
-
-    // The gap still open counts too.
-    [[nodiscard]] std::chrono::milliseconds longest() const
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::max(m_longest, threadTime() - m_last));
-    }
-
-private:
-    static std::chrono::nanoseconds threadTime()
-    {
-        timespec now {};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-    }
-
-    QTimer m_timer;
-    std::chrono::nanoseconds m_last {};
-    std::chrono::nanoseconds m_longest {};
-};
 
 // Notes that a widget was painted.
 class PaintSeen : public QObject
@@ -262,4 +224,34 @@ TEST_F(ClientImportSheetTest, ten_thousand_columns_show_without_blocking_the_win
     EXPECT_EQ(sheet->columnsNote()->text(),
         u"Only the first 200 of 10000 columns are shown. The others aren't imported.");
     EXPECT_EQ(sheet->importButton()->text(), u"Import 1 Client");
+}
+
+TEST_F(ClientImportSheetTest, rows_in_view_take_the_height_of_their_lines_and_long_cells_show_their_start)
+{
+    // Three thousand rows, the first with a contact person under its name, the second without.
+    QByteArray bytes = "Company,Name,Email,Notes\n"
+                       "Acme,Jana Becker,jana@acme.test," + QByteArray(1 << 20, 'n') + "\n"
+                       "Brell,,hello@brell.test,\n";
+    for (int row = 0; row < 3'000; ++row)
+        bytes += "Firm " + QByteArray::number(row) + ",,,\n";
+    ClientImportSheet &shown = open(bytes);
+    QTableView *table = shown.table();
+    const QDeadlineTimer deadline(10s);
+    while (table->rowHeight(0) == table->rowHeight(1) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    const QAbstractItemView *view = table;
+    EXPECT_EQ(table->rowHeight(0), view->sizeHintForRow(0)) << "the contact line is cut";
+    EXPECT_EQ(table->rowHeight(1), view->sizeHintForRow(1));
+    EXPECT_LT(table->rowHeight(1), table->rowHeight(0));
+    // Scrolled to the end, the last rows are fitted too.
+    table->scrollToBottom();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->rowHeight(3'001), view->sizeHintForRow(3'001));
+    QStringList texts;
+    for (const QLabel *label : shown.columnEntry(3)->findChildren<QLabel *>())
+        texts.append(label->text());
+    ASSERT_EQ(texts.filter(QStringLiteral("nnnn")).size(), 1) << texts.join(u'|').left(80).toStdString();
+    EXPECT_LE(texts.filter(QStringLiteral("nnnn")).first().size(), 201);
 }

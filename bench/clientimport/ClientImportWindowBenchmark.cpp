@@ -1,0 +1,199 @@
+// A client import through the clients screen (offscreen), as a user makes it: the file opened,
+// "First row has column names" turned off and on, Import pressed until the new clients are
+// shown selected. Files of 20,000 rows and of 457,070 rows (about 52 MB, a real address-book
+// export's size). Each row reports the longest stretch the main thread worked without going back
+// to its event loop (its own processor time between 1 ms timer ticks, so that a busy machine
+// doesn't count), and the time until the step was done. Also New Client in a library of 20,000.
+// Target (not asserted): no stretch over 100 ms.
+
+#include "ui/models/clients/ClientImportSession.h"
+#include "ui/models/clients/ClientsModel.h"
+#include "ui/views/clients/ClientImportSheet.h"
+#include "ui/views/clients/ClientsView.h"
+#include "ui/views/main/DialogPresenter.h"
+
+#include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/DataModel.h"
+#include "core/store/Context.h"
+#include "core/store/Store.h"
+#include "tests/support/LoopGaps.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Company, person, e-mail, street, postal code, city, country, phone: about 115 bytes a row.
+QString writeFile(const QString &folder, int rows)
+{
+    const QString path = folder + QStringLiteral("/clients-%1.csv").arg(rows);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("Company,Contact,Email,Street,Postal Code,City,Country,Phone\n");
+    QByteArray chunk;
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        chunk += "Werkstatt Nummer " + n + ",Jana Becker " + n + ",jana" + n
+            + "@werkstatt.example,Hauptstraße " + n + ",10115,Berlin,Germany,+49 30 555 " + n
+            + '\n';
+        if (chunk.size() > (1 << 20)) {
+            file.write(chunk);
+            chunk.clear();
+        }
+    }
+    file.write(chunk);
+    return path;
+}
+
+Store::Options quiet()
+{
+    Store::Options options;
+    options.remoteChangePollIntervalMs = 0;
+    return options;
+}
+
+struct Screen
+{
+    Store store {DataModel::model(), Store::Location::inMemory(), quiet()};
+    Business *business = store.viewContext()->insertNew<Business>();
+    ClientsModel model {store.viewContext(), business, QLocale(QLocale::English, QLocale::UnitedStates)};
+    QWidget host;
+    DialogPresenter presenter {&host};
+    ClientsView *view = nullptr;
+
+    Screen()
+    {
+        business->setCountryCode(QStringLiteral("DE"));
+        business->setCurrencyCode(QStringLiteral("EUR"));
+        host.resize(1100, 640);
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new ClientsView(&model, &presenter);
+        layout->addWidget(view);
+        host.show();
+    }
+
+    [[nodiscard]] ClientImportSheet *sheet() const
+    {
+        return qobject_cast<ClientImportSheet *>(presenter.current());
+    }
+};
+
+// Runs `act` from the event loop and turns the loop until `done`; the step's figures, or
+// nothing when it never finished.
+struct Step
+{
+    double longestMs = 0;
+    double wallMs = 0;
+    bool finished = false;
+};
+
+Step measure(const std::function<void()> &act, const std::function<bool()> &done)
+{
+    LoopGaps gaps;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(0, act);
+    const QDeadlineTimer deadline(30min);
+    QCoreApplication::processEvents();
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return {std::chrono::duration<double, std::milli>(gaps.longest()).count(),
+        double(clock.elapsed()), done()};
+}
+
+void BM_ImportThroughTheScreen(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    QTemporaryDir folder;
+    const QString path = writeFile(folder.path(), rows);
+    for (auto _ : state) {
+        Screen screen;
+        const Step open = measure([&] { screen.model.beginImport(path); },
+            [&] { return screen.sheet() && screen.sheet()->isVisible(); });
+        if (!open.finished) {
+            state.SkipWithError("the import sheet never opened");
+            return;
+        }
+        QCheckBox *headerRow = screen.sheet()->headerRowBox();
+        const Step toggle = measure(
+            [&] {
+                headerRow->click();
+                headerRow->click();
+            },
+            [&] { return headerRow->isChecked(); });
+        QPushButton *import = screen.sheet()->importButton();
+        const Step imported = measure([&] { import->click(); },
+            [&] {
+                return !screen.model.importSession()
+                    && screen.view->findChild<QTableView *>()->selectionModel()->selectedRows().size()
+                    == rows;
+            });
+        if (!imported.finished) {
+            state.SkipWithError("the imported clients were never shown selected");
+            return;
+        }
+        state.counters["open_longest_ms"] = open.longestMs;
+        state.counters["open_ms"] = open.wallMs;
+        state.counters["header_toggle_longest_ms"] = toggle.longestMs;
+        state.counters["import_longest_ms"] = imported.longestMs;
+        state.counters["import_ms"] = imported.wallMs;
+    }
+    state.SetLabel(QByteArray::number(rows) + " rows; target: no stretch over 100 ms");
+}
+BENCHMARK(BM_ImportThroughTheScreen)
+    ->Arg(20'000)
+    ->Arg(457'070)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// New Client with 20,000 clients in the library: the new row is found and selected.
+void BM_NewClientInABigLibrary(benchmark::State &state)
+{
+    constexpr int stored = 20'000;
+    Screen screen;
+    for (int i = 0; i < stored; ++i) {
+        auto *client = screen.store.viewContext()->insertNew<Client>();
+        client->setName(QStringLiteral("Werkstatt Nummer %1").arg(i));
+    }
+    screen.store.viewContext()->save();
+    screen.store.viewContext()->processPendingChanges();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        const Step made = measure([&] { screen.model.newClient(); },
+            [&] {
+                return screen.model.selection().size() == 1
+                    && screen.view->findChild<QTableView *>()->selectionModel()->selectedRows().size()
+                    == 1;
+            });
+        if (!made.finished) {
+            state.SkipWithError("the new client was never shown selected");
+            return;
+        }
+        state.counters["longest_ms"] = made.longestMs;
+        state.counters["shown_ms"] = made.wallMs;
+    }
+    state.SetLabel("20,000 clients stored; target: no stretch over 100 ms");
+}
+BENCHMARK(BM_NewClientInABigLibrary)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
