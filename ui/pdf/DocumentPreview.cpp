@@ -80,14 +80,15 @@ void DocumentPreview::store(
             m_failure.reset();
             emit failureChanged();
         }
-    } else if (m_options.clearsOnFailure) {
-        if (m_data) {
+    } else {
+        if (m_options.clearsOnFailure && m_data) {
             m_data.reset();
             emit dataChanged();
         }
-    } else if (m_failure != failure) {
-        m_failure = std::move(failure);
-        emit failureChanged();
+        if (m_failure != failure) {
+            m_failure = std::move(failure);
+            emit failureChanged();
+        }
     }
     if (showedProgress != showsProgress())
         emit showsProgressChanged();

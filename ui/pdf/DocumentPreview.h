@@ -19,7 +19,8 @@ struct TemplateSettings;
 struct DocumentPreviewOptions
 {
     std::chrono::milliseconds delay {250};
-    // A failed render clears the PDF and keeps no message, so the progress shows again.
+    // A failed render clears the PDF too, so only its message shows; otherwise the last good
+    // PDF stays beside the message.
     bool clearsOnFailure = false;
 };
 

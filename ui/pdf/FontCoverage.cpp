@@ -41,12 +41,28 @@ FcCharSet *installedCharacters()
     return all;
 }
 
+// The installed fonts' characters, read on first use and again after a refusal.
+FcCharSet *&installedSet()
+{
+    static FcCharSet *characters = nullptr;
+    return characters;
+}
+
 bool installedFontsHave(char32_t character)
 {
-    // Kept for the process: fonts installed meanwhile count from the next start, as the web
-    // engine's own font list does.
-    static FcCharSet *const characters = installedCharacters();
-    return FcCharSetHasChar(characters, character);
+    if (!installedSet())
+        installedSet() = installedCharacters();
+    return FcCharSetHasChar(installedSet(), character);
+}
+
+// A refusal tells the user to install a font and try again: the next check must see it
+// without a restart. Fontconfig reads its folders again when they changed.
+void readInstalledFontsAgain()
+{
+    FcInitBringUptoDate();
+    if (installedSet())
+        FcCharSetDestroy(installedSet());
+    installedSet() = installedCharacters();
 }
 
 bool needsNoFont(char32_t character)
@@ -56,8 +72,11 @@ bool needsNoFont(char32_t character)
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
     case QChar::Other_Control:
-    case QChar::Other_Format:
         return true;
+    case QChar::Other_Format:
+        // Marks written before numbers (the Arabic end of ayah, the Syriac abbreviation mark)
+        // are drawn, not merely read.
+        return !u_hasBinaryProperty(UChar32(character), UCHAR_PREPENDED_CONCATENATION_MARK);
     default:
         return u_hasBinaryProperty(UChar32(character), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
     }
@@ -163,7 +182,16 @@ FontCoverage::Has &FontCoverage::has()
 
 std::optional<FontCoverage::Missing> FontCoverage::missing(QStringView html)
 {
-    const Has fonts = has() ? has() : Has(installedFontsHave);
+    std::optional<Missing> found = missingFrom(html, has() ? has() : Has(installedFontsHave));
+    if (found && !has()) {
+        readInstalledFontsAgain();
+        found = missingFrom(html, installedFontsHave);
+    }
+    return found;
+}
+
+std::optional<FontCoverage::Missing> FontCoverage::missingFrom(QStringView html, const Has &fonts)
+{
     Missing found;
     for (const QString &raw : bodyTexts(html)) {
         const QString text = raw.simplified();
@@ -204,6 +232,6 @@ QString FontCoverage::message(const Missing &missing)
         : listed(missing.scripts) + QStringLiteral(" letters");
     return letters + QStringLiteral(" in ") + listed(quoted)
         + QStringLiteral(" can't be printed: no installed font has them. Install fonts for them "
-                         "(Debian's fonts-noto-core and fonts-noto-cjk cover most scripts), then "
-                         "try again.");
+                         "(Debian's fonts-noto-core, fonts-noto-cjk and fonts-noto-color-emoji "
+                         "cover most scripts and emoji), then try again.");
 }

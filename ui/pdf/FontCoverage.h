@@ -32,7 +32,8 @@ public:
     FontCoverage() = delete;
 
     // Replaceable; empty (the default) asks fontconfig about the installed scalable fonts,
-    // read once per process.
+    // read on first use and read again whenever a letter seems missing (the user may just
+    // have installed a font for it).
     [[nodiscard]] static Has &has();
 
     // What of the text of the HTML page's body (not its styles or attributes) no installed
@@ -43,4 +44,7 @@ public:
     // The user's sentence: "Hangul letters in “…” can't be printed: no installed font has
     // them. …"
     [[nodiscard]] static QString message(const Missing &missing);
+
+private:
+    [[nodiscard]] static std::optional<Missing> missingFrom(QStringView html, const Has &fonts);
 };

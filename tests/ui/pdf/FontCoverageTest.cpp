@@ -41,6 +41,10 @@ const CoverageRow kCoverageRows[] = {
         QStringLiteral("<body><p>한</p><p>\n  한 </p><p>ไทย 한</p><p>\U0010FFFD</p></body>"),
         Missing {{QStringLiteral("한"), QStringLiteral("ไทย 한"), QStringLiteral("\U0010FFFD")},
             {QStringLiteral("Hangul"), QStringLiteral("Thai")}}},
+    {"marks_written_before_numbers_are_drawn_and_need_a_font",
+        QStringLiteral("<body><p>Ayah \u06DD12</p><p>\u0600 5</p><p>Syriac \u070F</p></body>"),
+        Missing {{QStringLiteral("…\u06DD12"), QStringLiteral("\u0600 5"), QStringLiteral("…\u070F")},
+            {QStringLiteral("Arabic"), QStringLiteral("Syriac")}}},
     {"white_space_joiners_and_fillers_need_no_font",
         QStringLiteral("<body><p>a\u200d\u00ad\u3164\u2003\u00a0b\u200b</p></body>"), std::nullopt},
 };
@@ -66,8 +70,9 @@ TEST(FontCoverage, the_message_names_the_scripts_and_at_most_three_texts)
     EXPECT_EQ(FontCoverage::message(Missing {{QStringLiteral("주식회사 한빛디자인")},
                   {QStringLiteral("Hangul")}}),
         QStringLiteral("Hangul letters in “주식회사 한빛디자인” can't be printed: no installed "
-                       "font has them. Install fonts for them (Debian's fonts-noto-core and "
-                       "fonts-noto-cjk cover most scripts), then try again."));
+                       "font has them. Install fonts for them (Debian's fonts-noto-core, "
+                       "fonts-noto-cjk and fonts-noto-color-emoji cover most scripts and emoji), "
+                       "then try again."));
     EXPECT_TRUE(FontCoverage::message(Missing {{QStringLiteral("a"), QStringLiteral("b"),
                                                    QStringLiteral("c"), QStringLiteral("d"),
                                                    QStringLiteral("e")},
@@ -86,7 +91,7 @@ TEST(FontCoverage, the_installed_fonts_draw_the_scripts_people_type)
 {
     EXPECT_EQ(FontCoverage::missing(QStringLiteral(
                   "<body><p>Acme GmbH Zoë Łódź Ωμέγα שלום مرحبا 주식회사 한빛디자인 北京 東京 "
-                  "ひらがな สวัสดี नमस्ते</p></body>")),
+                  "ひらがな สวัสดี नमस्ते 🎉 👩‍💻 🇩🇪</p></body>")),
         std::nullopt);
     const std::optional<Missing> unknown
         = FontCoverage::missing(QStringLiteral("<body><p>Acme \U0010FFFD</p></body>"));

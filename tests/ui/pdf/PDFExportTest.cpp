@@ -208,19 +208,33 @@ TEST_F(PDFExportRender, every_font_of_a_three_page_document_has_its_font_file)
 
 namespace {
 
-// The dark pixels inside `bounds` (points) of the first page drawn at two pixels a point.
-int inkWithin(const QByteArray &pdf, const QRectF &bounds)
+// The pixels inside `bounds` (points) of the first page drawn at two pixels a point that
+// `counts`.
+int pixelsWithin(const QByteArray &pdf, const QRectF &bounds,
+    const std::function<bool(const QColor &)> &counts)
 {
     const std::optional<QByteArray> png = PDFPreviewImage::png(pdf, 1191);
     const QImage page = png ? QImage::fromData(*png) : QImage();
     const QRect area = QRectF(bounds.topLeft() * 2, bounds.size() * 2).toAlignedRect();
-    int dark = 0;
+    int counted = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x)
-            dark += page.valid(x, y) && qGray(page.pixel(x, y)) < 128;
+            counted += page.valid(x, y) && counts(page.pixelColor(x, y));
     }
-    return dark;
+    return counted;
 }
+
+int inkWithin(const QByteArray &pdf, const QRectF &bounds)
+{
+    return pixelsWithin(pdf, bounds, [](const QColor &pixel) { return qGray(pixel.rgb()) < 128; });
+}
+
+int colourWithin(const QByteArray &pdf, const QRectF &bounds)
+{
+    return pixelsWithin(pdf, bounds,
+        [](const QColor &pixel) { return pixel.hsvSaturation() > 80 && pixel.value() > 60; });
+}
+
 
 } // namespace
 
@@ -253,3 +267,24 @@ TEST_F(PDFExportRender, a_name_no_installed_font_can_draw_is_named_and_with_the_
     ASSERT_TRUE(bounds);
     EXPECT_GT(inkWithin(*drawn.value, *bounds), 40) << "blank where the name is";
 }
+
+// Emoji come in colour from the emoji font the app brings; without it each was refused.
+TEST_F(PDFExportRender, emoji_print_in_colour_with_the_packaged_fonts)
+{
+    for (const QString emoji : {QStringLiteral("🎉"), QStringLiteral("👩‍💻"), QStringLiteral("🇩🇪")}) {
+        SCOPED_TRACE(emoji.toStdString());
+        document->client()->setName(QStringLiteral("Ann ") + emoji + QStringLiteral(" Pay"));
+
+        const auto drawn
+            = PdfTesting::await(PDFExport::render(*document, store.business(), renderer()));
+
+        ASSERT_TRUE(drawn.value) << drawn.failure.toStdString();
+        const std::optional<QRectF> before = PdfInspection::textBounds(*drawn.value, 0, u"Ann"_qs);
+        const std::optional<QRectF> after = PdfInspection::textBounds(*drawn.value, 0, u"Pay"_qs);
+        ASSERT_TRUE(before && after);
+        const QRectF between(QPointF(before->right(), before->top()),
+            QPointF(after->left(), std::max(before->bottom(), after->bottom())));
+        EXPECT_GT(colourWithin(*drawn.value, between), 20) << "no emoji between the words";
+    }
+}
+

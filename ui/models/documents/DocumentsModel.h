@@ -425,6 +425,9 @@ public:
     [[nodiscard]] const std::optional<QString> &exportFailure() const { return m_exportFailure; }
     [[nodiscard]] QString exportFailureText() const { return m_exportFailure.value_or(QString()); }
     void clearExportFailure();
+    // A PDF made outside an export (for a row dragged out of a list) couldn't be made: the
+    // user learns why as from a failed export.
+    void reportExportFailure(const QString &message) { setExportFailure(message); }
     [[nodiscard]] const std::optional<Notice> &remoteNotice() const { return m_remoteNotice; }
     [[nodiscard]] QString remoteNoticeTitle() const
     {

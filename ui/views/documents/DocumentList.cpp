@@ -394,7 +394,10 @@ std::unique_ptr<PDFDragItem> DocumentList::dragItem(int row) const
     const Document *document = m_model->document(m_rows->uuid(row));
     if (!document || !m_model->business())
         return nullptr;
-    return PDFSaving::itemProvider(*document, *m_model->business());
+    std::unique_ptr<PDFDragItem> item = PDFSaving::itemProvider(*document, *m_model->business());
+    // A drop gets no file then: without this the user would be left with an empty drop.
+    connect(item.get(), &PDFDragItem::failed, m_model, &DocumentsModel::reportExportFailure);
+    return item;
 }
 
 bool DocumentList::previewSelection()

@@ -208,7 +208,7 @@ TEST_F(TemplateSettingsModelTest, an_older_render_never_replaces_a_newer_one)
     EXPECT_EQ(model->preview()->data(), QByteArray("newer"));
 }
 
-TEST_F(TemplateSettingsModelTest, a_failed_render_clears_the_pdf_and_shows_progress)
+TEST_F(TemplateSettingsModelTest, a_failed_render_clears_the_pdf_and_says_why)
 {
     model->start();
     timer->fire();
@@ -220,8 +220,8 @@ TEST_F(TemplateSettingsModelTest, a_failed_render_clears_the_pdf_and_shows_progr
     renders[1]->finish({}, true);
 
     EXPECT_FALSE(model->preview()->data().has_value());
-    EXPECT_FALSE(model->preview()->failure().has_value()) << "no message";
-    EXPECT_TRUE(model->preview()->showsProgress());
+    EXPECT_EQ(model->preview()->failure(), std::optional<QString>(QStringLiteral("render failed")));
+    EXPECT_FALSE(model->preview()->showsProgress()) << "a busy bar for good";
 }
 
 TEST_F(TemplateSettingsModelTest, the_sample_goes_with_the_model)

@@ -321,6 +321,25 @@ TEST_F(DocumentListTest, a_dragged_row_carries_its_pdf_by_the_file_name_pattern)
     EXPECT_EQ(invoices->dragItem(5), nullptr);
 }
 
+TEST_F(DocumentListTest, a_dragged_row_that_cant_be_printed_says_why)
+{
+    // A private-use letter: no font has it.
+    invoice(QStringLiteral("INV-8"), DocumentStatus::sent, 10000,
+        QStringLiteral("Acme ") + QString::fromUcs4(U"\U0010FFFD"));
+    store.context()->save();
+    const auto invoices = list();
+    const std::unique_ptr<PDFDragItem> item = invoices->dragItem(0);
+    ASSERT_NE(item, nullptr);
+
+    // What a drop target does at the drop.
+    const QByteArray dropped = item->data(QStringLiteral("text/uri-list"));
+
+    EXPECT_TRUE(dropped.isEmpty());
+    ASSERT_TRUE(model->exportFailure().has_value()) << "the drop failed without a word";
+    EXPECT_TRUE(model->exportFailure()->contains(QStringLiteral("can't be printed")))
+        << model->exportFailure()->toStdString();
+}
+
 // ---------------------------------------------------------------- in its section
 
 TEST_F(DocumentListTest, fills_its_section_and_gives_way_to_the_editor_of_a_document_it_opens)
