@@ -41,7 +41,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Company, person, e-mail, street, postal code, city, country, phone: about 115 bytes a row.
+// Company, person, e-mail, street, postal code, city, country, phone: about 107 bytes a row,
+// so that the larger file stays under the import's limit of 50 MiB.
 QString writeFile(const QString &folder, int rows)
 {
     const QString path = folder + QStringLiteral("/clients-%1.csv").arg(rows);
@@ -52,9 +53,8 @@ QString writeFile(const QString &folder, int rows)
     QByteArray chunk;
     for (int i = 0; i < rows; ++i) {
         const QByteArray n = QByteArray::number(i);
-        chunk += "Werkstatt Nummer " + n + ",Jana Becker " + n + ",jana" + n
-            + "@werkstatt.example,Hauptstraße " + n + ",10115,Berlin,Germany,+49 30 555 " + n
-            + '\n';
+        chunk += "Werkstatt " + n + ",Jana Becker " + n + ",jana" + n + "@example.com,Hauptstr. "
+            + n + ",10115,Berlin,Germany,030 " + n + '\n';
         if (chunk.size() > (1 << 20)) {
             file.write(chunk);
             chunk.clear();
@@ -129,8 +129,11 @@ void BM_ImportThroughTheScreen(benchmark::State &state)
     for (auto _ : state) {
         Screen screen;
         const Step open = measure([&] { screen.model.beginImport(path); },
-            [&] { return screen.sheet() && screen.sheet()->isVisible(); });
-        if (!open.finished) {
+            [&] {
+                return (screen.sheet() && screen.sheet()->isVisible())
+                    || screen.model.importFailure().has_value();
+            });
+        if (!open.finished || !screen.sheet()) {
             state.SkipWithError("the import sheet never opened");
             return;
         }

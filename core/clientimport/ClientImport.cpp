@@ -389,27 +389,43 @@ QList<ClientImportRow> ClientImport::preview(
 ClientImport::Applied ClientImport::apply(const QList<ClientImportRow> &rows,
     const Business &business, Context *context, const QDateTime &date) const
 {
+    Applying applying(*this, rows, business, context, date);
+    while (!applying.step(rows.size() + 1)) { }
+    return applying.applied();
+}
+
+ClientImport::Applying::Applying(const ClientImport &plan, QList<ClientImportRow> rows,
+    const Business &business, Context *context, const QDateTime &date)
+    : m_skipDuplicates(plan.m_skipDuplicates)
+    , m_rows(std::move(rows))
+    , m_context(context)
+{
     FetchRequest request;
     request.entityName = QString::fromLatin1(Client::entityName);
-    QSet<QString> numbersInUse;
     for (const QVariant &number : context->fetchValues(request, QStringLiteral("number"))) {
         if (QString text = number.toString(); !text.isEmpty())
-            numbersInUse.insert(std::move(text));
+            m_numbersInUse.insert(std::move(text));
     }
-
     // One sequence for the whole file: numbering each row through the store would look at
     // every client inserted so far, again for every row.
-    Numbering::Batch numbering(NumberedKind::client, date, business, Numbering::calendar());
-    const auto taken = [&numbersInUse](const QString &number) { return numbersInUse.contains(number); };
-    Applied applied;
-    for (const ClientImportRow &row : rows) {
+    m_numbering = std::make_unique<Numbering::Batch>(
+        NumberedKind::client, date, business, Numbering::calendar());
+}
+
+ClientImport::Applying::~Applying() = default;
+
+bool ClientImport::Applying::step(qsizetype count)
+{
+    const auto taken = [this](const QString &number) { return m_numbersInUse.contains(number); };
+    for (const qsizetype end = std::min(m_rows.size(), m_next + count); m_next < end; ++m_next) {
+        const ClientImportRow &row = m_rows.at(m_next);
         const ClientImportRow::Status::Kind status = row.status.kind;
         if (status == ClientImportRow::Status::Kind::empty
             || (status == ClientImportRow::Status::Kind::duplicate && m_skipDuplicates))
             continue;
 
         // The plain insert: a new client takes nothing from the business, not even its country.
-        auto *client = context->insertNew<Client>();
+        auto *client = m_context->insertNew<Client>();
         client->setKind(row.kind);
         client->setName(row.name);
         client->setFirstName(row.firstName);
@@ -430,19 +446,20 @@ ClientImport::Applied ClientImport::apply(const QList<ClientImportRow> &rows,
         if (!row.contactName.isEmpty())
             client->addContact()->setName(row.contactName);
 
-        if (!row.number.isEmpty() && !numbersInUse.contains(row.number)) {
+        if (!row.number.isEmpty() && !m_numbersInUse.contains(row.number)) {
             client->setNumber(row.number);
         } else {
             try {
-                client->setNumber(numbering.next(taken));
+                client->setNumber(m_numbering->next(taken));
             } catch (const NumberingError &) {
-                ++applied.unnumbered;
+                ++m_applied.unnumbered;
             }
         }
         if (!client->number().isEmpty())
-            numbersInUse.insert(client->number());
-        applied.clients.append(client);
+            m_numbersInUse.insert(client->number());
+        m_applied.clients.append(client);
     }
-    numbering.finish();
-    return applied;
+    // After every step: what was inserted so far is whole, numbers and sequence alike.
+    m_numbering->finish();
+    return m_next >= m_rows.size();
 }

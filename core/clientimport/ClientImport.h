@@ -6,12 +6,18 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class Business;
 class Client;
 class Context;
+namespace Numbering {
+class Batch;
+}
 
 // The plan of one client import from a CSV file: the parsed file, whether its first row
 // holds headings, the field each column fills and whether duplicates are skipped. The
@@ -73,6 +79,36 @@ public:
     // can't be read, since numbers that might be taken must not be handed out.
     Applied apply(const QList<ClientImportRow> &rows, const Business &business, Context *context,
         const QDateTime &date = QDateTime::currentDateTimeUtc()) const;
+
+    // apply() a few rows at a time, so that a window can answer between them: each step
+    // leaves whole clients behind, numbered, with their sequence's last number recorded.
+    class Applying
+    {
+    public:
+        // Reads the numbers in use; throws StoreError as apply() does, inserting nothing.
+        Applying(const ClientImport &plan, QList<ClientImportRow> rows, const Business &business,
+            Context *context, const QDateTime &date = QDateTime::currentDateTimeUtc());
+        Applying(const Applying &) = delete;
+        Applying &operator=(const Applying &) = delete;
+        ~Applying();
+
+        // Inserts the clients of up to `count` further rows; true once every row is done.
+        bool step(qsizetype count);
+        // Rows looked at so far, out of total().
+        [[nodiscard]] qsizetype done() const { return m_next; }
+        [[nodiscard]] qsizetype total() const { return m_rows.size(); }
+        // What was made so far.
+        [[nodiscard]] const Applied &applied() const { return m_applied; }
+
+    private:
+        const bool m_skipDuplicates;
+        const QList<ClientImportRow> m_rows;
+        Context *const m_context;
+        QSet<QString> m_numbersInUse;
+        std::unique_ptr<Numbering::Batch> m_numbering;
+        qsizetype m_next = 0;
+        Applied m_applied;
+    };
 
     // The e-mail key of duplicate detection; empty for no address.
     [[nodiscard]] static QString emailKey(const QString &email);

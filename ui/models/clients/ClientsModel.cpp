@@ -11,6 +11,7 @@
 #include "core/model/Client.h"
 #include "core/model/ContactPerson.h"
 #include "core/model/Document.h"
+#include "core/model/NumberSequence.h"
 #include "core/model/QuietFetch.h"
 #include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
@@ -20,7 +21,11 @@
 
 #include <QCollator>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -53,11 +58,27 @@ QString unnumberedNotice(int unnumbered)
 
 } // namespace
 
+struct ClientsModel::Running
+{
+    std::unique_ptr<ClientImport::Applying> applying;
+    // Each client sequence's last number before the import, and the sequences there were.
+    QHash<NumberSequence *, int64_t> lastValues;
+};
+
 ClientsModel::ClientsModel(Context *context, Business *business, QLocale locale, QObject *parent)
     : RecordListModel(context, business, std::move(locale), parent)
 { }
 
+// Quitting in the middle keeps the clients made so far: each is whole and numbered.
 ClientsModel::~ClientsModel() = default;
+
+std::optional<double> ClientsModel::importProgress() const
+{
+    if (!m_running)
+        return std::nullopt;
+    const qsizetype total = m_running->applying->total();
+    return total == 0 ? 1.0 : double(m_running->applying->done()) / double(total);
+}
 
 bool ClientsModel::concernsClients(const ObjectChanges &changes)
 {
@@ -235,37 +256,102 @@ void ClientsModel::beginImport(const QString &path)
 
 void ClientsModel::finishImport()
 {
-    if (!m_importSession)
+    if (!m_importSession || m_running)
         return;
 
     Context *const context = this->context();
-    const QList<Record *> pendingBefore = context->insertedObjects();
-    const QSet<Record *> insertedBefore(pendingBefore.cbegin(), pendingBefore.cend());
-    ClientImport::Applied applied;
+    auto running = std::make_unique<Running>();
+    FetchRequest sequences;
+    sequences.entityName = QString::fromLatin1(NumberSequence::entityName);
     try {
-        applied = m_importSession->plan().apply(m_importSession->rows(), *business(), context);
+        for (NumberSequence *sequence : context->fetchAs<NumberSequence>(sequences))
+            running->lastValues.insert(sequence, sequence->lastValue());
+        running->applying = std::make_unique<ClientImport::Applying>(
+            m_importSession->plan(), m_importSession->rows(), *business(), context);
     } catch (const StoreError &error) {
-        // Half an import would leave clients the user can't tell from the others.
-        for (Record *record : context->insertedObjects()) {
-            if (!insertedBefore.contains(record))
-                context->deleteObject(record);
-        }
         setImportError(error.message());
         return;
     }
+    m_running = std::move(running);
+    setImportError(std::nullopt);
+    if (m_running->applying->total() <= rowsAtOnce) {
+        continueImport(true);
+        return;
+    }
+    setHoldsRows(true);
+    emit importProgressChanged();
+    QTimer::singleShot(0, this, [this] { continueImport(false); });
+}
 
+void ClientsModel::continueImport(bool whole)
+{
+    if (!m_running)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    try {
+        // Rows take a few microseconds each; the clock is read every hundred.
+        while (!done && (whole || clock.elapsed() < stepTime.count()))
+            done = m_running->applying->step(100);
+    } catch (const StoreError &error) {
+        // Half an import would leave clients the user can't tell from the others.
+        undoImport();
+        setImportError(error.message());
+        return;
+    }
+    emit importProgressChanged();
+    if (done)
+        endImport();
+    else
+        QTimer::singleShot(0, this, [this] { continueImport(false); });
+}
+
+void ClientsModel::endImport()
+{
+    const ClientImport::Applied applied = m_running->applying->applied();
+    m_running.reset();
+    emit importProgressChanged();
     QSet<QUuid> created;
     for (const Client *client : std::as_const(applied.clients))
         created.insert(client->uuid());
     setSearchText(QString());
+    // The tables read their rows once, before the selection looks for them.
+    setHoldsRows(false);
     setSelection(created);
     setImportSession(nullptr);
     if (applied.unnumbered > 0)
         setImportNotice(unnumberedNotice(applied.unnumbered));
 }
 
+void ClientsModel::undoImport()
+{
+    if (!m_running)
+        return;
+    Context *const context = this->context();
+    for (Client *client : m_running->applying->applied().clients)
+        context->deleteObject(client);
+    FetchRequest sequences;
+    sequences.entityName = QString::fromLatin1(NumberSequence::entityName);
+    try {
+        for (NumberSequence *sequence : context->fetchAs<NumberSequence>(sequences)) {
+            const auto before = m_running->lastValues.constFind(sequence);
+            if (before == m_running->lastValues.cend())
+                context->deleteObject(sequence);
+            else
+                sequence->setLastValue(*before);
+        }
+    } catch (const StoreError &) {
+        // The numbers stay taken; the next client's number follows them, as after a gap.
+    }
+    m_running.reset();
+    emit importProgressChanged();
+    setHoldsRows(false);
+}
+
 void ClientsModel::cancelImport()
 {
+    undoImport();
     setImportSession(nullptr);
 }
 

@@ -14,7 +14,9 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Business;
@@ -42,6 +44,7 @@ class ClientsModel final : public RecordListModel
     Q_PROPERTY(std::optional<QString> importError READ importError NOTIFY importErrorChanged)
     Q_PROPERTY(std::optional<QString> importNotice READ importNotice WRITE setImportNotice NOTIFY
             importNoticeChanged)
+    Q_PROPERTY(std::optional<double> importProgress READ importProgress NOTIFY importProgressChanged)
     Q_PROPERTY(QList<Client *> pendingDeletion READ pendingDeletion WRITE setPendingDeletion
             NOTIFY pendingDeletionChanged)
     Q_PROPERTY(std::optional<QString> failure READ failure WRITE setFailure NOTIFY failureChanged)
@@ -63,6 +66,8 @@ public:
     [[nodiscard]] const std::optional<QString> &importFailure() const { return m_importFailure; }
     // Why applying the open import failed (for its sheet, which stays open).
     [[nodiscard]] const std::optional<QString> &importError() const { return m_importError; }
+    // How far the import under way is, from 0 to 1; nothing while none runs.
+    [[nodiscard]] std::optional<double> importProgress() const;
     // What the user should know after an import that did finish.
     [[nodiscard]] const std::optional<QString> &importNotice() const { return m_importNotice; }
     [[nodiscard]] const QList<Client *> &pendingDeletion() const { return m_pendingDeletion; }
@@ -113,10 +118,19 @@ public:
     void beginImport(const QString &path);
     // Inserts the clients of the open import, clears the search, selects exactly them and
     // closes the session. When inserting fails nothing stays inserted, the session stays
-    // open and importError says why. Does nothing without a session.
+    // open and importError says why. Does nothing without a session, or while an import runs.
+    //
+    // A file of more than `rowsAtOnce` rows is imported in steps of about `stepTime` each, one
+    // per turn of the event loop, with importProgress telling how far it is; the tables hold
+    // their rows meanwhile (holdsRows). Every step leaves whole, numbered clients: the app
+    // quitting in between keeps those. Canceling removes them again.
     void finishImport();
-    // Closes the import without importing (the sheet's cancel).
+    // Closes the import without importing (the sheet's cancel); an import under way is
+    // undone: its clients are deleted and the numbers it took are given back.
     void cancelImport();
+
+    static constexpr qsizetype rowsAtOnce = 2'000;
+    static constexpr std::chrono::milliseconds stepTime {25};
 
 signals:
     void sortOrderChanged();
@@ -125,6 +139,7 @@ signals:
     void importFailureChanged();
     void importErrorChanged();
     void importNoticeChanged();
+    void importProgressChanged();
     void pendingDeletionChanged();
     void failureChanged();
 
@@ -133,6 +148,12 @@ private:
     [[nodiscard]] bool isInUse(const Client &client) const;
     void setImportSession(ClientImportSession *session);
     void setImportError(const std::optional<QString> &error);
+    // One step of the import under way (or all of it), then the next on a later turn, or its
+    // end.
+    void continueImport(bool whole);
+    void endImport();
+    // Deletes what the import under way made and puts the numbering back as it was.
+    void undoImport();
 
     ClientSortOrder m_sortOrder {ClientSort {}};
     bool m_choosingImportFile = false;
@@ -143,6 +164,9 @@ private:
     std::optional<QString> m_failure;
     QList<Client *> m_pendingDeletion; // records live as long as their context
     StartDocument m_startDocument;
+    // The import under way: the clients it makes, and the numbering as it found it.
+    struct Running;
+    std::unique_ptr<Running> m_running;
 };
 
 Q_DECLARE_METATYPE(Client *)

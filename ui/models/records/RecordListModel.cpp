@@ -64,4 +64,12 @@ void RecordListModel::discardBlankNewRecord()
         m_context->deleteObject(made);
 }
 
+void RecordListModel::setHoldsRows(bool holdsRows)
+{
+    if (m_holdsRows == holdsRows)
+        return;
+    m_holdsRows = holdsRows;
+    emit holdsRowsChanged();
+}
+
 #include "moc_RecordListModel.cpp"

@@ -33,6 +33,7 @@ class RecordListModel : public QObject
     Q_PROPERTY(bool showsInspector READ showsInspector WRITE setShowsInspector NOTIFY
             showsInspectorChanged)
     Q_PROPERTY(qint64 focusNameRequest READ focusNameRequest NOTIFY focusNameRequestChanged)
+    Q_PROPERTY(bool holdsRows READ holdsRows NOTIFY holdsRowsChanged)
 
 public:
     [[nodiscard]] Context *context() const { return m_context; }
@@ -44,6 +45,10 @@ public:
     [[nodiscard]] bool showsInspector() const { return m_showsInspector; }
     // Raised by makeNew(); the record's editor focuses its name field on every change.
     [[nodiscard]] qint64 focusNameRequest() const { return m_focusNameRequest; }
+    // While true, the tables of this list leave their rows as they are and read them again
+    // once it ends: a long run of changes (an import in steps) would make them read every
+    // record after each step.
+    [[nodiscard]] bool holdsRows() const { return m_holdsRows; }
     // The record with this uuid, or null (none, or the store failed).
     [[nodiscard]] virtual Record *record(const QUuid &uuid) const = 0;
     // Whether the record holds nothing the user typed.
@@ -60,6 +65,7 @@ signals:
     void searchTextChanged();
     void showsInspectorChanged();
     void focusNameRequestChanged();
+    void holdsRowsChanged();
 
 protected:
     // Neither is owned; both must outlive the model. `locale` orders names.
@@ -81,6 +87,7 @@ protected:
     }
     // Takes the record out of the selection (which may delete it as the blank new record).
     void deselect(const QUuid &uuid);
+    void setHoldsRows(bool holdsRows);
 
     // Clears the search, makes a record with `make`, selects only it, shows the inspector and
     // asks for its name to be focused.
@@ -109,6 +116,7 @@ private:
     QString m_searchText;
     bool m_showsInspector = true;
     qint64 m_focusNameRequest = 0;
+    bool m_holdsRows = false;
     // The record made by the last makeNew() while the selection still holds it.
     std::optional<QUuid> m_newRecordID;
 };

@@ -15,6 +15,10 @@ RecordTableModel::RecordTableModel(RecordListModel *model, QStringList titles, S
     Q_ASSERT(m_list);
     connect(m_list, &RecordListModel::searchTextChanged, this, &RecordTableModel::reload);
     connect(m_list->context(), &Context::objectsDidChange, this, &RecordTableModel::follow);
+    connect(m_list, &RecordListModel::holdsRowsChanged, this, [this] {
+        if (m_list && !m_list->holdsRows())
+            rebuild();
+    });
 }
 
 QString RecordTableModel::subtitle(
@@ -116,7 +120,7 @@ void RecordTableModel::reload()
 
 void RecordTableModel::follow(const ObjectChanges &changes)
 {
-    if (m_concerns(changes))
+    if (m_concerns(changes) && !(m_list && m_list->holdsRows()))
         rebuild();
 }
 

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -292,9 +293,11 @@ ClientImportSheet::ClientImportSheet(
     connect(m_session, &ClientImportSession::planChanged, this, &ClientImportSheet::showPlan);
     connect(m_session, &ClientImportSession::rowsChanged, this, &ClientImportSheet::showCounts);
     connect(m_model, &ClientsModel::importErrorChanged, this, &ClientImportSheet::showError);
+    connect(m_model, &ClientsModel::importProgressChanged, this, &ClientImportSheet::showProgress);
     showPlan();
     showCounts();
     showError();
+    showProgress();
 }
 
 QWidget *ClientImportSheet::makeHeader()
@@ -336,6 +339,7 @@ QWidget *ClientImportSheet::makeColumns()
 
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("columnList"));
+    m_columnList = list;
     m_entries = new QVBoxLayout(list);
     m_entries->setContentsMargins(12, 0, 12, 12);
     m_entries->setSpacing(10);
@@ -535,6 +539,12 @@ QWidget *ClientImportSheet::makeFooter()
     m_cancel = new QPushButton(tr("Cancel"), footer);
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setAutoDefault(false);
+    m_progress = new QProgressBar(footer);
+    m_progress->setObjectName(QStringLiteral("importProgress"));
+    m_progress->setAccessibleName(tr("Import progress"));
+    m_progress->setRange(0, 1000);
+    m_progress->setFormat(tr("Importing… %p%"));
+    m_progress->setVisible(false);
     m_import = new QPushButton(footer);
     m_import->setObjectName(QStringLiteral("importClients"));
     m_import->setDefault(true);
@@ -554,6 +564,7 @@ QWidget *ClientImportSheet::makeFooter()
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addWidget(m_skip);
+    buttons->addWidget(m_progress, 1);
     buttons->addStretch(1);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_import);
@@ -693,6 +704,25 @@ void ClientImportSheet::showCounts()
     m_import->setText(importing == 1 ? tr("Import 1 Client")
                                      : tr("Import %1 Clients").arg(QString::number(importing)));
     m_import->setEnabled(importing > 0);
+}
+
+void ClientImportSheet::showProgress()
+{
+    const std::optional<double> progress = m_model ? m_model->importProgress() : std::nullopt;
+    const bool importing = progress.has_value();
+    if (importing)
+        m_progress->setValue(int(*progress * 1000));
+    if (m_progress->isVisible() == importing)
+        return;
+    m_progress->setVisible(importing);
+    // While the clients are made only Cancel works: it takes them out again.
+    for (QWidget *control : {static_cast<QWidget *>(m_headerRow), static_cast<QWidget *>(m_skip),
+             static_cast<QWidget *>(m_import), m_columnList})
+        control->setEnabled(!importing);
+    if (importing)
+        m_cancel->setFocus();
+    else
+        showCounts();
 }
 
 void ClientImportSheet::showError()

@@ -11,6 +11,7 @@ class ClientsModel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -50,6 +51,7 @@ public:
     [[nodiscard]] QCheckBox *skipBox() const { return m_skip; }
     [[nodiscard]] QPushButton *cancelButton() const { return m_cancel; }
     [[nodiscard]] QPushButton *importButton() const { return m_import; }
+    [[nodiscard]] QProgressBar *progressBar() const { return m_progress; }
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
 
 protected:
@@ -84,6 +86,8 @@ private:
     void showError();
     // Gives the rows in view the height their lines need.
     void fitShownRows();
+    // The import's progress while the clients are made, the controls off meanwhile.
+    void showProgress();
 
     const QPointer<ClientsModel> m_model;
     const QPointer<ClientImportSession> m_session;
@@ -101,5 +105,7 @@ private:
     QCheckBox *m_skip = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_import = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QWidget *m_columnList = nullptr; // the column entries' scrolling list
     QLabel *m_error = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "core/model/Client.h"
 #include "core/model/ContactPerson.h"
 #include "core/model/Document.h"
+#include "core/model/NumberSequence.h"
 #include "core/store/Context.h"
 #include "core/store/Store.h"
 #include "core/store/SyncTables.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -476,3 +479,118 @@ TEST(ClientsModelFailingStore, a_new_client_that_cannot_be_numbered_is_not_made)
         [](const Record *record) { return dynamic_cast<const Client *>(record) != nullptr; }));
     EXPECT_TRUE(failing.model.selection().isEmpty());
 }
+
+namespace {
+
+// A file of more rows than are imported at once, each with a contact person.
+QByteArray manyRows(int count)
+{
+    QByteArray bytes = "Company,Name,Email\n";
+    for (int row = 0; row < count; ++row) {
+        const QByteArray n = QByteArray::number(row);
+        bytes += "Firm " + n + ",Jana " + n + ",jana" + n + "@firm.test\n";
+    }
+    return bytes;
+}
+
+int clientSequenceValue(Context *context)
+{
+    FetchRequest request;
+    request.entityName = QString::fromLatin1(NumberSequence::entityName);
+    const QList<NumberSequence *> sequences = context->fetchAs<NumberSequence>(request);
+    return sequences.isEmpty() ? 0 : int(sequences.first()->lastValue());
+}
+
+// Every client whole: numbered, its contact person with it.
+void expectWhole(const QList<Client *> &clients)
+{
+    for (const Client *client : clients) {
+        EXPECT_FALSE(client->number().isEmpty()) << client->name().toStdString();
+        EXPECT_EQ(client->contacts().size(), 1) << client->name().toStdString();
+    }
+}
+
+} // namespace
+
+TEST_F(ClientsModelTest, a_large_import_goes_in_steps_with_its_progress_and_tables_held)
+{
+    constexpr int rows = int(ClientsModel::rowsAtOnce) * 3;
+    m_model.beginImport(file(manyRows(rows)));
+    QList<double> progress;
+    QObject::connect(&m_model, &ClientsModel::importProgressChanged, &m_model,
+        [&] { progress.append(m_model.importProgress().value_or(-1)); });
+
+    m_model.finishImport();
+
+    ASSERT_TRUE(m_model.importProgress().has_value()) << "the whole file went at once";
+    EXPECT_TRUE(m_model.holdsRows());
+    EXPECT_NE(m_model.importSession(), nullptr);
+    const QDeadlineTimer deadline(60'000);
+    while (m_model.importProgress() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(m_model.importProgress().has_value());
+    EXPECT_GT(progress.size(), 2);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end() - 1)) << "progress went back";
+    EXPECT_EQ(progress.last(), -1);
+    EXPECT_FALSE(m_model.holdsRows());
+    EXPECT_EQ(m_model.importSession(), nullptr);
+    EXPECT_EQ(m_model.allClients().size(), rows);
+    EXPECT_EQ(m_model.selection().size(), rows);
+    expectWhole(m_model.allClients());
+}
+
+struct StopRow
+{
+    const char *name;
+    bool quits; // else the sheet's Cancel
+};
+
+class StoppedImport : public ClientsModelTest, public ::testing::WithParamInterface<StopRow>
+{
+};
+
+TEST_P(StoppedImport, keeps_whole_clients_when_quitting_and_nothing_when_cancelled)
+{
+    Client *before = client(QStringLiteral("Before"));
+    before->setNumber(QStringLiteral("C-0001"));
+    const int sequenceBefore = clientSequenceValue(m_store.context());
+    auto model = std::make_unique<ClientsModel>(m_store.context(), m_business);
+    model->beginImport(file(manyRows(int(ClientsModel::rowsAtOnce) * 20)));
+    model->finishImport();
+    // A few steps in.
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(model->importProgress().has_value());
+    ASSERT_GT(*model->importProgress(), 0.0);
+    ASSERT_LT(*model->importProgress(), 1.0);
+
+    if (GetParam().quits)
+        model.reset();
+    else
+        model->cancelImport();
+    m_store.context()->processPendingChanges();
+    QCoreApplication::processEvents();
+
+    FetchRequest request;
+    request.entityName = QString::fromLatin1(Client::entityName);
+    const QList<Client *> left = m_store.context()->fetchAs<Client>(request);
+    if (GetParam().quits) {
+        EXPECT_GT(left.size(), 1);
+        expectWhole(left.mid(1));
+        EXPECT_GT(clientSequenceValue(m_store.context()), sequenceBefore);
+    } else {
+        EXPECT_EQ(left, QList<Client *>({before}));
+        EXPECT_EQ(clientSequenceValue(m_store.context()), sequenceBefore);
+        EXPECT_EQ(model->importSession(), nullptr);
+        EXPECT_FALSE(model->holdsRows());
+    }
+    // Nothing runs on after the model is gone or the import cancelled.
+    const qsizetype count = left.size();
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(m_store.context()->fetchAs<Client>(request).size(), count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoppedImport,
+    ::testing::Values(StopRow {"quitting", true}, StopRow {"cancelling", false}),
+    [](const auto &info) { return std::string(info.param.name); });

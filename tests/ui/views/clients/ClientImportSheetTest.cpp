@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -254,4 +255,30 @@ TEST_F(ClientImportSheetTest, rows_in_view_take_the_height_of_their_lines_and_lo
         texts.append(label->text());
     ASSERT_EQ(texts.filter(QStringLiteral("nnnn")).size(), 1) << texts.join(u'|').left(80).toStdString();
     EXPECT_LE(texts.filter(QStringLiteral("nnnn")).first().size(), 201);
+}
+
+TEST_F(ClientImportSheetTest, a_long_import_shows_its_progress_and_only_cancel_works_meanwhile)
+{
+    QByteArray bytes = "Company,Email\n";
+    for (int row = 0; row < int(ClientsModel::rowsAtOnce) * 4; ++row)
+        bytes += "Firm " + QByteArray::number(row) + ",f" + QByteArray::number(row) + "@firm.test\n";
+    ClientImportSheet &shown = open(bytes);
+
+    shown.importButton()->click();
+
+    ASSERT_TRUE(clients.model->importProgress().has_value());
+    EXPECT_TRUE(shown.progressBar()->isVisible());
+    EXPECT_FALSE(shown.importButton()->isEnabled());
+    EXPECT_FALSE(shown.headerRowBox()->isEnabled());
+    EXPECT_TRUE(shown.cancelButton()->isEnabled());
+    EXPECT_EQ(shown.focusWidget(), shown.cancelButton());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_GT(shown.progressBar()->value(), 0);
+    ScreenGrab::grab(shown, QStringLiteral("clients-import-sheet-importing.png"));
+    const QDeadlineTimer deadline(60s);
+    while (clients.model->importProgress() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(clients.model->importSession(), nullptr);
+    EXPECT_EQ(clients.model->allClients().size(), int(ClientsModel::rowsAtOnce) * 4);
 }
