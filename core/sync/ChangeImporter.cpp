@@ -10,6 +10,8 @@
 #include "core/store/SyncTables.h"
 #include "core/sync/HybridClock.h"
 #include "core/sync/SyncKeys.h"
+#include "core/values/DateText.h"
+#include "core/values/SystemZone.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -645,18 +647,23 @@ ChangeImporter::Pending ChangeImporter::list(
         pending.devices.insert(name);
         if (name == ownDevice)
             continue;
-        const qint64 last = applied.value(name, 0);
         QList<qint64> files;
+        QList<Gap> gaps;
+        qint64 next = applied.value(name, 0) + 1;
         for (const qint64 sequence : folder.sequences(device)) {
-            if (sequence <= last)
+            if (sequence < next)
                 continue;
-            // A gap waits for the missing file.
-            if (sequence != last + files.size() + 1)
-                break;
-            files.append(sequence);
+            // The files after a gap wait for the missing ones.
+            if (sequence != next)
+                gaps.append({next, sequence - 1});
+            else if (gaps.isEmpty())
+                files.append(sequence);
+            next = sequence + 1;
         }
         if (!files.isEmpty())
             pending.sequences.insert(name, std::move(files));
+        if (!gaps.isEmpty())
+            pending.missing.insert(name, std::move(gaps));
     }
     return pending;
 }
@@ -669,6 +676,7 @@ ChangeImporter::Reading ChangeImporter::read(
             : QDeadlineTimer(budget));
     Reading reading;
     reading.devices = pending.devices;
+    reading.missing = pending.missing;
     QMap<QString, qsizetype> next;
     for (bool more = true; more;) {
         more = false;
@@ -691,10 +699,13 @@ ChangeImporter::Reading ChangeImporter::read(
                 reading.files[name].append(std::move(file));
             } catch (const SyncError &error) {
                 reading.ended.insert(name);
-                if (error.kind() != SyncError::Kind::other)
+                // A file that couldn't be read says why; one that doesn't decode is newer,
+                // still being copied in, or damaged.
+                if (!bytes || error.kind() != SyncError::Kind::other)
                     reading.problems.append(error);
-                else if (bytes && SyncChangeSet::isCutShort(*bytes))
-                    reading.arriving.insert(name);
+                else if (SyncChangeSet::isCutShort(*bytes))
+                    reading.arriving.insert(
+                        name, {sequence, qHashBits(bytes->constData(), size_t(bytes->size()))});
                 else
                     reading.problems.append(damaged(name, sequence));
                 continue;
@@ -751,7 +762,7 @@ ChangeImporter::Result ChangeImporter::apply(const Reading &reading, bool endOfR
         for (const qsizetype file : std::as_const(refused))
             result.refusedDevices.insert(run.file(file).device);
         if (endOfRun)
-            noteWaiting(result);
+            noteWaiting(result, reading);
         if (!run.hasWork()) {
             result.applyMilliseconds = timer.elapsed();
             return result;
@@ -775,18 +786,69 @@ ChangeImporter::Result ChangeImporter::apply(const Reading &reading, bool endOfR
     }
 }
 
-void ChangeImporter::noteWaiting(Result &result)
+namespace {
+
+// "<device>/000000000003.json", "<device>/000000000003.json to 000000000009.json", joined.
+QString missingFiles(const QString &device, const QList<ChangeImporter::Gap> &gaps)
 {
-    QHash<QString, int> runs;
+    QStringList names;
+    for (const ChangeImporter::Gap &gap : gaps) {
+        QString name = device + u'/' + SyncChangeSet::fileName(gap.first);
+        if (gap.last != gap.first)
+            name += QStringLiteral(" to ") + SyncChangeSet::fileName(gap.last);
+        names.append(name);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+QString momentText(qint64 msecsSinceEpoch)
+{
+    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, SystemZone::current());
+    const QLocale locale = QLocale::system();
+    return DateText::abbreviatedDate(moment, locale) + QStringLiteral(", ")
+        + locale.toString(moment.time(), QLocale::ShortFormat);
+}
+
+} // namespace
+
+void ChangeImporter::noteWaiting(Result &result, const Reading &reading)
+{
+    const qint64 now = m_clock();
+    QHash<QString, Waiting> waiting;
+    // One more run for `key`; whether it has waited long enough to be reported.
+    const auto waited = [&](const QString &key, std::optional<size_t> digest = std::nullopt) {
+        Waiting entry = m_waiting.value(key, Waiting {0, now, 0});
+        // A copy that changed since the last run is under way: its count starts again.
+        if (digest && entry.runs > 0 && entry.digest != *digest)
+            entry.runs = 0;
+        ++entry.runs;
+        entry.digest = digest.value_or(0);
+        waiting.insert(key, entry);
+        return entry.runs >= reportWaitingAfterRuns ? std::optional(entry.since) : std::nullopt;
+    };
+    const auto waitsFor = [&](const QString &device, const QString &files) {
+        result.problems.append(SyncError(SyncError::Kind::other,
+            QStringLiteral("A change file from another computer waits for changes from %1 "
+                           "that haven't arrived: %2.")
+                .arg(device, files)));
+    };
     for (const auto &[file, device] : std::as_const(result.waitingFor)) {
-        const int waited = m_waitingRuns.value(file) + 1;
-        runs.insert(file, waited);
-        if (waited >= reportWaitingAfterRuns) {
+        if (waited(file))
+            waitsFor(device, file);
+    }
+    for (auto device = reading.missing.cbegin(); device != reading.missing.cend(); ++device) {
+        const QString files = missingFiles(device.key(), *device);
+        if (waited(QStringLiteral("missing ") + files))
+            waitsFor(device.key(), files);
+    }
+    for (auto device = reading.arriving.cbegin(); device != reading.arriving.cend(); ++device) {
+        const QString file = device.key() + u'/' + SyncChangeSet::fileName(device->sequence);
+        if (const std::optional<qint64> since = waited(file, device->digest)) {
             result.problems.append(SyncError(SyncError::Kind::other,
-                QStringLiteral("A change file from another computer waits for changes from %1 "
-                               "that haven't arrived: %2.")
-                    .arg(device, file)));
+                QStringLiteral("A change file from another computer has been incomplete since "
+                               "%1: %2.")
+                    .arg(momentText(*since), file)));
         }
     }
-    m_waitingRuns = std::move(runs);
+    m_waiting = std::move(waiting);
 }

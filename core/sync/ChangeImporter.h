@@ -36,14 +36,31 @@ class Store;
 //
 // A file that is damaged or breaks the model (values of the wrong type or range, links to the
 // wrong entity, a cycle of parents) applies nothing, stops its device for this run and is tried
-// again next time; a file of a newer version stops its device too. A file cut short (another
-// computer's file still being copied in) stops its device without a problem, until it is whole.
+// again next time; a file of a newer version stops its device too. A file cut short or not
+// filled in yet (another computer's file still being copied in) stops its device without a
+// problem until it is whole, and so does a gap before a device's later files; either is
+// reported once it has stayed so for some runs (a copy: runs without progress).
 //
 // Main thread, except read(). apply() throws StoreError when the library can't be written (the
 // library is left as it was).
 class ChangeImporter
 {
 public:
+    // Files of a device that are missing before a later one of it: `first` to `last`.
+    struct Gap
+    {
+        qint64 first = 0;
+        qint64 last = 0;
+        bool operator==(const Gap &) const = default;
+    };
+    // A file whose copy into the folder hasn't completed (cut short, or not filled in yet).
+    struct Incomplete
+    {
+        qint64 sequence = 0;
+        // Its bytes as read: a copy that changes is under way.
+        size_t digest = 0;
+    };
+
     // What reading the folder found.
     struct Reading
     {
@@ -56,9 +73,11 @@ public:
         QSet<QString> devices;
         // The devices whose list ended at a file that couldn't be read.
         QSet<QString> ended;
-        // Those of `ended` whose file is still being copied in (cut short): no problem, it is
-        // read again on a later run.
-        QSet<QString> arriving;
+        // Those of `ended` whose file is still being copied in (cut short, or zeros where its
+        // bytes are still to come), with the file: no problem, it is read again on a later run.
+        QMap<QString, Incomplete> arriving;
+        // Per device, the files missing before its later files there (as Pending's).
+        QMap<QString, QList<Gap>> missing;
     };
 
     // The change files waiting in the folder: per device but this computer, its files after
@@ -68,13 +87,17 @@ public:
         QMap<QString, QList<qint64>> sequences;
         // Every device with a folder there, this computer's too.
         QSet<QString> devices;
+        // Per device, the files missing before its later files there (a file-sync tool copying
+        // out of order, or a file lost): its files wait behind the first gap.
+        QMap<QString, QList<Gap>> missing;
 
         [[nodiscard]] bool isEmpty() const { return sequences.isEmpty(); }
         // Forgets `device`'s files up to `sequence`, or all of them.
         void drop(const QString &device, qint64 sequence = std::numeric_limits<qint64>::max());
     };
 
-    // After how many runs in a row a file that waits for another device's files is reported.
+    // After how many runs in a row files that wait are reported: for another device's files,
+    // behind a gap, or behind a copy that made no progress since the run before.
     static constexpr int reportWaitingAfterRuns = 3;
 
     struct Result
@@ -140,8 +163,9 @@ public:
 
 private:
     Result applyRead(const Reading &reading, qint64 readTime);
-    // Counts the runs each file has waited; reports those waiting too long among the problems.
-    void noteWaiting(Result &result);
+    // Counts the runs each file has waited, each gap has stayed and each copy has made no
+    // progress; reports those waiting too long among the problems.
+    void noteWaiting(Result &result, const Reading &reading);
 
     std::unique_ptr<Store> m_store;
     SyncFolder m_folder;
@@ -149,6 +173,14 @@ private:
     LibraryFiles::StepHook m_step;
     // The bookkeeping of the save under way, written by the store's save participant.
     std::function<void(const QList<ObjectID> &deleted)> m_bookkeeping;
-    // Runs in a row that a file ("device/name") has waited for another device's files.
-    QHash<QString, int> m_waitingRuns;
+    // What waits at the end of a run: a held-back file, a gap or an incomplete copy.
+    struct Waiting
+    {
+        // Runs in a row it has waited (for an incomplete copy: without progress).
+        int runs = 0;
+        // When it was first seen waiting (ms since the epoch).
+        qint64 since = 0;
+        size_t digest = 0;
+    };
+    QHash<QString, Waiting> m_waiting;
 };

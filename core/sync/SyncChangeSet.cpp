@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 bool isDeviceText(const QString &text)
@@ -175,13 +177,19 @@ bool SyncChangeSet::isCutShort(const QByteArray &bytes)
     const QByteArray text = bytes.trimmed();
     if (text.isEmpty())
         return true;
-    if (!text.startsWith('{'))
+    if (!text.startsWith('{') && !text.startsWith('\0'))
         return false;
     try {
         (void)JSON::parsing(bytes);
         return false;
     } catch (const JSONError &error) {
         // Data that ends early stops the reader within a word's length of its end ("fals").
-        return error.offset() >= bytes.size() - 4;
+        if (error.offset() >= bytes.size() - 4)
+            return true;
+        // A change file holds no NUL byte: zeros where the reader stops (within an escape's
+        // length) are space a copy set aside at full size and hasn't filled in yet.
+        const qsizetype from = std::max<qsizetype>(error.offset(), 0);
+        const qsizetype zero = bytes.indexOf('\0', from);
+        return zero >= 0 && zero < from + 6;
     }
 }

@@ -59,6 +59,7 @@ struct SyncChangeSet
     [[nodiscard]] static SyncChangeSet decoded(
         const QByteArray &bytes, const QString &device, const QString &fileName);
     // Whether `bytes` end inside their JSON, as a file does while a file-sync tool still copies
-    // it in place: nothing yet, or the start of an object that stops before it closes.
+    // it in place: nothing yet, the start of an object that stops before it closes, or zeros
+    // where the rest is still to be filled in (a copy made at full size first).
     [[nodiscard]] static bool isCutShort(const QByteArray &bytes);
 };

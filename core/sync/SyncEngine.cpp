@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMutex>
 #include <QPointer>
 #include <QScopeGuard>
@@ -30,19 +31,32 @@
 namespace {
 
 // `work` on a folder thread; nothing when it takes longer than `timeout` (it is left to end
-// by itself). `running` counts it until it ends.
+// by itself, and then `lateEnd` runs on `context`'s thread unless `context` is gone).
+// `running` counts it until it ends.
 template<class T>
 QCoro::Task<std::optional<T>> offMainThread(std::function<T()> work,
-    std::chrono::milliseconds timeout, std::shared_ptr<std::atomic<int>> running)
+    std::chrono::milliseconds timeout, std::shared_ptr<std::atomic<int>> running,
+    QPointer<QObject> context, std::function<void()> lateEnd)
 {
     ++*running;
     std::function<T()> counted = [work = std::move(work), running] {
         const auto done = qScopeGuard([&running] { --*running; });
         return work();
     };
-    QCoro::Task<std::optional<T>> waiting = FolderThreads::awaitFor(
-        QtConcurrent::run(&FolderThreads::pool(), std::move(counted)), timeout);
-    co_return co_await std::move(waiting);
+    QFuture<T> future = QtConcurrent::run(&FolderThreads::pool(), std::move(counted));
+    QCoro::Task<std::optional<T>> waiting = FolderThreads::awaitFor(future, timeout);
+    std::optional<T> done = co_await std::move(waiting);
+    if (!done && context) {
+        // Finished only once `running` no longer counts it; gone with `context`.
+        auto *late = new QFutureWatcher<T>(context.data());
+        QObject::connect(late, &QFutureWatcherBase::finished, context.data(),
+            [late, lateEnd = std::move(lateEnd)] {
+                late->deleteLater();
+                lateEnd();
+            });
+        late->setFuture(future);
+    }
+    co_return done;
 }
 
 SyncError timedOut()
@@ -87,8 +101,10 @@ SyncEngine::FileSystem SyncEngine::systemFileSystem()
 template<class T>
 QCoro::Task<std::optional<T>> SyncEngine::onFolderThread(std::function<T()> work)
 {
-    QCoro::Task<std::optional<T>> running
-        = offMainThread(std::move(work), timeout, m_folderCalls);
+    // A call that outlived its time-out held the runs back: its end starts the next one, so a
+    // slow folder is read as fast as it answers, not at the next poll.
+    QCoro::Task<std::optional<T>> running = offMainThread(std::move(work), timeout,
+        m_folderCalls, QPointer<QObject>(this), [this] { syncNow(); });
     co_return co_await std::move(running);
 }
 
@@ -423,7 +439,7 @@ void takeReading(ChangeImporter::Reading &carried, ChangeImporter::Pending &pend
         pending.drop(device);
     carried.problems += more.problems;
     carried.ended += more.ended;
-    carried.arriving += more.arriving;
+    carried.arriving.insert(more.arriving);
 }
 
 // Applies what `carried` holds and adds the outcome to `total`; `carried` keeps the files that
@@ -431,6 +447,12 @@ void takeReading(ChangeImporter::Reading &carried, ChangeImporter::Pending &pend
 void applyCarried(ChangeImporter &importer, ChangeImporter::Reading &carried,
     ChangeImporter::Pending &pending, ChangeImporter::Result &total, bool endOfRun)
 {
+    // A gap counts its runs once its device waits there: files before it still to be read
+    // (a backlog taking runs at once) are no sign that the missing ones are lost.
+    if (endOfRun) {
+        for (auto device = pending.sequences.cbegin(); device != pending.sequences.cend(); ++device)
+            carried.missing.remove(device.key());
+    }
     const ChangeImporter::Result result = importer.apply(carried, endOfRun);
     total.files += result.files;
     total.problems += result.problems;
@@ -479,10 +501,11 @@ QCoro::Task<> SyncEngine::importPhase()
             throw *listed->second;
         ChangeImporter::Pending pending = listed->first;
         // Until every file read is applied, a failure leaves them waiting.
-        waiting = !pending.isEmpty() || m_lateReading;
+        waiting = !pending.isEmpty() || !pending.missing.isEmpty() || m_lateReading;
         // Files read and not applied yet: they wait for other devices' files.
         Reading carried;
         carried.devices = pending.devices;
+        carried.missing = pending.missing;
         bool endedRun = false;
         if (const std::shared_ptr<LateReading> late = m_lateReading) {
             // What the read that outlived an earlier run's time-out brought is applied before
@@ -536,7 +559,10 @@ QCoro::Task<> SyncEngine::importPhase()
         if (timedOutRead)
             total.problems.append(timedOut());
         outOfTime = !timedOutRead && !pending.isEmpty();
-        waiting = timedOutRead || !pending.isEmpty() || !carried.arriving.isEmpty();
+        // Nothing another computer wrote is left: no file unread, held back for other devices'
+        // files, still being copied in, or behind a gap.
+        waiting = timedOutRead || !pending.isEmpty() || !carried.files.isEmpty()
+            || !carried.arriving.isEmpty() || !pending.missing.isEmpty();
     } catch (const SyncError &error) {
         total.problems.append(error);
     } catch (const StoreError &error) {

@@ -30,7 +30,8 @@ class Store;
 // Every look into the folder, and every read, write, listing and rename there, runs on a folder
 // thread with the time-out, and watches are added on a thread of their own (FolderWatcher); this
 // thread prepares what to write from the library and applies what was read. A call that outlives its time-out leaves the folder unavailable until it
-// ends: nothing else is written beside a write that may still land.
+// ends, and its end starts the next run: nothing else is written beside a write that may still
+// land, and a slow folder is read as fast as it answers.
 //
 // Every phase is reported as a SyncEvent when it starts and when it ends, with one id; a
 // failed phase carries a SyncError. A folder whose identity changed (another folder chosen
@@ -107,7 +108,8 @@ private:
     QCoro::Task<> watchFolder();
     // The folder with the file-access hook.
     [[nodiscard]] SyncFolder syncFolder() const;
-    // `work` on a folder thread; nothing when it took longer than the time-out.
+    // `work` on a folder thread; nothing when it took longer than the time-out (its end then
+    // starts the next run).
     template<class T>
     QCoro::Task<std::optional<T>> onFolderThread(std::function<T()> work);
     void folderChanged();

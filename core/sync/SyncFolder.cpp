@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -97,16 +98,41 @@ bool writeNewFile(const SyncFolder::Access &access, const QString &folder, const
 QByteArray readFile(const SyncFolder::Access &access, const QString &path, qint64 limit)
 {
     tellAccess(access, u"read", path);
-    QFile file(path);
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw SyncError::fromSystem(ENOENT, path);
-    if (!info.isFile())
+    // Opened without a look first: the open's own error says why (a folder gone since the
+    // listing is unavailable, not refused). Never blocking, so a pipe in a file's place is
+    // refused instead of waited on.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+        O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        throw SyncError::fromSystem(errno, path);
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        throw SyncError::fromSystem(errno, path);
+    if (!S_ISREG(info.st_mode))
         throw SyncError(SyncError::Kind::other,
-            QStringLiteral("%1 in the sync folder isn't a file.").arg(info.fileName()));
-    if (!file.open(QIODevice::ReadOnly))
-        throw SyncError::fromSystem(EACCES, path);
-    return file.read(limit);
+            QStringLiteral("%1 in the sync folder isn't a file.").arg(QFileInfo(path).fileName()));
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::clamp<qint64>(info.st_size, 0, limit)));
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            // The file grew since its size was taken: read on, up to the limit.
+            if (filled >= limit)
+                break;
+            bytes.resize(qsizetype(std::min<qint64>(limit, qint64(filled) + 65536)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw SyncError::fromSystem(errno, path);
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    bytes.truncate(filled);
+    return bytes;
 }
 
 } // namespace

@@ -811,14 +811,290 @@ TEST_F(SyncEngineTest, reads_past_the_time_out_bring_every_file_in_order_each_re
 
     EXPECT_EQ(appliedOf(computer.store, peer), 4);
     EXPECT_EQ(storedClients(computer.store), 4);
-    // The first import's read timed out; every later one applied what the one before read.
-    EXPECT_EQ(afterImports.size(), 5);
-    for (qsizetype import = 1; import < afterImports.size(); ++import)
+    // The first import's read timed out; every later one applied what the one before read, up
+    // to the one that brought the last file (a run asked for after it finds nothing new).
+    const qsizetype last = afterImports.indexOf(4);
+    EXPECT_EQ(last, 4);
+    for (qsizetype import = 1; import <= last; ++import)
         EXPECT_GT(afterImports[import], afterImports[import - 1]) << import;
     EXPECT_EQ(upToDateWhileWaiting, 0);
     const QMutexLocker lock(&mutex);
     for (qint64 sequence = 1; sequence <= 4; ++sequence)
         EXPECT_EQ(reads.value(SyncChangeSet::fileName(sequence)), 1) << sequence;
 }
+
+// How another computer's files can wait in the folder: not there (a file-sync tool copying out
+// of order, or a file lost), cut short, made at full size with zeros still to be filled in, or
+// a copy that goes on growing.
+enum class Waits { missing, cutShort, zeros, halfZeros, growing };
+
+struct WaitingRow
+{
+    const char *name;
+    Waits kind;
+    // Which of the device's five files.
+    QList<qint64> files;
+    // The files the report names, `%1` standing for the device.
+    const char *named;
+};
+
+void PrintTo(const WaitingRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class WaitingFiles : public SyncEngineTest, public ::testing::WithParamInterface<WaitingRow>
+{
+};
+
+// A file of the folder's "<device>/<name>" form.
+QString fileOf(const QString &shared, const QString &device, qint64 sequence)
+{
+    return SyncFolder(shared).deviceFolder(QUuid(device)) + u'/' + SyncChangeSet::fileName(sequence);
+}
+
+// While files wait the status says "Syncing…", never "Up to date"; after the set number of runs
+// the status names them (a copy: only once it made no progress for those runs); once they are
+// whole everything comes in.
+TEST_P(WaitingFiles, say_syncing_then_name_what_waits_and_come_in_once_whole)
+{
+    const WaitingRow row = GetParam();
+    const QString peer = writeBacklog(path("peer"), shared(), 5);
+    QMap<qint64, QByteArray> whole;
+    for (const qint64 sequence : row.files) {
+        const QString file = fileOf(shared(), peer, sequence);
+        whole.insert(sequence, readAll(file));
+        ASSERT_FALSE(whole[sequence].isEmpty());
+        const QByteArray &bytes = whole[sequence];
+        switch (row.kind) {
+        case Waits::missing:
+            ASSERT_TRUE(QFile::remove(file));
+            break;
+        case Waits::cutShort:
+        case Waits::growing:
+            replace(file, bytes.left(bytes.size() / 4));
+            break;
+        case Waits::zeros:
+            replace(file, QByteArray(bytes.size(), '\0'));
+            break;
+        case Waits::halfZeros:
+            replace(file, bytes.left(bytes.size() / 2) + QByteArray(bytes.size() - bytes.size() / 2, '\0'));
+            break;
+        }
+    }
+    Computer computer(path("data"), shared());
+    // An hour passes between imports: the report tells when the copy was first seen.
+    const QDateTime firstImport(QDate(2030, 1, 15), QTime(9, 30), QTimeZone::utc());
+    qint64 now = firstImport.toMSecsSinceEpoch();
+    computer.engine->clock = [&now] { return now; };
+    // A copy that grows at each read is under way.
+    const QString growing = fileOf(shared(), peer, row.files.front());
+    qsizetype grown = whole.first().size() / 4;
+    std::atomic<bool> copying = row.kind == Waits::growing;
+    computer.engine->fileSystem.access = [&](QStringView call, const QString &path) {
+        if (!copying || call != u"read" || path != growing)
+            return;
+        grown = std::min(grown + whole.first().size() / 8, whole.first().size() - 1);
+        replace(path, whole.first().left(grown));
+    };
+    SyncStatusTracker tracker;
+    int imports = 0;
+    int upToDateWhileWaiting = 0;
+    QList<std::optional<SyncError>> importErrors;
+    QObject::connect(computer.engine.get(), &SyncEngine::syncEvent, [&](const SyncEvent &event) {
+        tracker.apply(event);
+        if (event.kind != SyncEvent::Kind::importChanges || !event.endDate)
+            return;
+        ++imports;
+        importErrors.append(event.error);
+        now += 3600 * 1000;
+        if (tracker.state().kind() == SyncState::Kind::upToDate)
+            ++upToDateWhileWaiting;
+    });
+    const qint64 firstWaiting = row.files.front();
+    const int runs = ChangeImporter::reportWaitingAfterRuns + (row.kind == Waits::growing ? 2 : 0);
+
+    while (imports < runs)
+        ASSERT_TRUE(computer.run());
+
+    EXPECT_EQ(appliedOf(computer.store, peer), firstWaiting - 1);
+    EXPECT_EQ(upToDateWhileWaiting, 0);
+    const QString named = QString::fromLatin1(row.named).replace(QStringLiteral("%1"), peer);
+    const QString sentence = row.kind == Waits::missing
+        ? QStringLiteral("A change file from another computer waits for changes from %1 that "
+                         "haven't arrived: %2.")
+              .arg(peer, named)
+        : QStringLiteral("A change file from another computer has been incomplete since Jan 15, "
+                         "2030, 10:30 AM: %1.")
+              .arg(named);
+    for (int import = 1; import <= imports; ++import) {
+        SCOPED_TRACE(import);
+        const std::optional<SyncError> &error = importErrors[import - 1];
+        const bool reported
+            = row.kind != Waits::growing && import >= ChangeImporter::reportWaitingAfterRuns;
+        ASSERT_EQ(error.has_value(), reported)
+            << (error ? error->description().toStdString() : std::string());
+        if (reported)
+            EXPECT_EQ(error->description(), sentence);
+    }
+    if (row.kind == Waits::growing) {
+        EXPECT_EQ(tracker.state().title(), QStringLiteral("Syncing\u2026"));
+    } else {
+        EXPECT_EQ(tracker.state().title(), QStringLiteral("Not syncing"));
+        EXPECT_EQ(tracker.state().text(), QStringLiteral("Syncing stopped: ") + sentence);
+    }
+
+    copying = false;
+    for (auto file = whole.cbegin(); file != whole.cend(); ++file)
+        replace(fileOf(shared(), peer, file.key()), file.value());
+    ASSERT_TRUE(computer.run());
+
+    EXPECT_EQ(appliedOf(computer.store, peer), 5);
+    EXPECT_EQ(storedClients(computer.store), 5);
+    EXPECT_FALSE(computer.lastError(SyncEvent::Kind::importChanges));
+    EXPECT_EQ(tracker.state().title(), QStringLiteral("Up to date"));
+}
+
+const WaitingRow kWaitingRows[] = {
+    {"one_missing", Waits::missing, {3}, "%1/000000000003.json"},
+    {"several_missing", Waits::missing, {2, 3, 4}, "%1/000000000002.json to 000000000004.json"},
+    {"the_first_missing", Waits::missing, {1}, "%1/000000000001.json"},
+    {"two_gaps", Waits::missing, {2, 4}, "%1/000000000002.json, %1/000000000004.json"},
+    {"never_completes", Waits::cutShort, {3}, "%1/000000000003.json"},
+    {"zero_filled", Waits::zeros, {3}, "%1/000000000003.json"},
+    {"zero_filled_first", Waits::zeros, {1}, "%1/000000000001.json"},
+    {"half_filled", Waits::halfZeros, {5}, "%1/000000000005.json"},
+    {"growing", Waits::growing, {3}, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Table, WaitingFiles, ::testing::ValuesIn(kWaitingRows),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Every read of the other computer's files outlives the time-out, and nothing else asks for a
+// run (the poll is a minute away): the end of each late read starts the next run, which applies
+// what it read and reads on, so the files come in at the pace of the reads.
+TEST_F(SyncEngineTest, the_end_of_a_read_past_the_time_out_starts_the_next_run)
+{
+    const QString peer = writeBacklog(path("peer"), shared(), 4);
+    Computer computer(path("data"), shared());
+    computer.engine->timeout = std::chrono::milliseconds(300);
+    computer.engine->fileSystem.access = [&](QStringView call, const QString &path) {
+        if (call == u"read" && path.contains(peer))
+            QThread::msleep(450);
+    };
+    QElapsedTimer timer;
+    timer.start();
+
+    computer.engine->start();
+
+    EXPECT_TRUE(waitUntil([&] { return appliedOf(computer.store, peer) == 4; }, 15000))
+        << appliedOf(computer.store, peer) << " of 4 after " << computer.engine->runs() << " runs";
+    // One run per late read, and the last that applies what it brought.
+    EXPECT_TRUE(waitUntil([&] { return !computer.engine->isRunning(); }));
+    EXPECT_LE(computer.engine->runs(), 6);
+    EXPECT_LT(timer.elapsed(), 15000);
+}
+
+// A failed open says its own cause: a folder gone since the listing waits for the folder, and
+// only a refusal reads as one.
+struct OpenRow
+{
+    const char *name;
+    // Done to the file (or its folder) as its read begins.
+    std::function<void(const QString &file)> fault;
+    // Needs permissions to hold (they don't for root).
+    bool permissions;
+    SyncState state;
+};
+
+void PrintTo(const OpenRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class FailedOpen : public SyncEngineTest, public ::testing::WithParamInterface<OpenRow>
+{
+};
+
+TEST_P(FailedOpen, says_what_the_error_means)
+{
+    const OpenRow &row = GetParam();
+    if (row.permissions && ::geteuid() == 0)
+        GTEST_SKIP() << "permissions don't hold for root";
+    const QString peer = writeBacklog(path("peer"), shared(), 1);
+    const QString file = fileOf(shared(), peer, 1);
+    const QByteArray whole = readAll(file);
+    const QString folder = QFileInfo(file).path();
+    Computer computer(path("data"), shared());
+    bool faulted = false;
+    computer.engine->fileSystem.access = [&](QStringView call, const QString &path) {
+        if (call == u"read" && path == file && !faulted) {
+            faulted = true;
+            row.fault(file);
+        }
+    };
+    SyncStatusTracker tracker;
+    QObject::connect(computer.engine.get(), &SyncEngine::syncEvent,
+        [&](const SyncEvent &event) { tracker.apply(event); });
+
+    ASSERT_TRUE(computer.run());
+
+    ASSERT_TRUE(faulted);
+    EXPECT_EQ(tracker.state().kind(), row.state.kind());
+    EXPECT_EQ(tracker.state().text(), row.state.text());
+
+    // Put back as it was: the file comes in.
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    if (!QFileInfo(folder).isDir()) {
+        (void)QFile::remove(folder);
+        ASSERT_TRUE(QDir().rename(path("aside"), folder));
+    }
+    (void)QFile::remove(file);
+    replace(file, whole);
+    ASSERT_TRUE(computer.run());
+    EXPECT_EQ(appliedOf(computer.store, peer), 1);
+    EXPECT_EQ(tracker.state().title(), QStringLiteral("Up to date"));
+}
+
+// The device folder moved aside (its name then left free, or taken by a file).
+void moveFolderAside(const QString &file, bool fileInItsPlace)
+{
+    // Beside the shared folder: the test's "aside".
+    const QString folder = QFileInfo(file).path();
+    ASSERT_TRUE(QDir().rename(folder, QDir::cleanPath(folder + QStringLiteral("/../../../aside"))));
+    if (fileInItsPlace)
+        replace(folder, "not a folder");
+}
+
+const SyncState kWaitsForTheFolder
+    = SyncState::waiting(QStringLiteral("Waiting for the sync folder. Changes sync once it's back."));
+const SyncState kCantReachSyncData
+    = SyncState::failed(QStringLiteral("This copy of Quillmoor can't reach its sync data."));
+
+const OpenRow kOpenRows[] = {
+    {"folder_gone", [](const QString &file) { moveFolderAside(file, false); }, false,
+        kWaitsForTheFolder},
+    {"file_in_the_folders_place", [](const QString &file) { moveFolderAside(file, true); }, false,
+        kWaitsForTheFolder},
+    {"a_loop_of_links",
+        [](const QString &file) {
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_EQ(::symlink(QFile::encodeName(QFileInfo(file).fileName()).constData(),
+                          QFile::encodeName(file).constData()),
+                0);
+        },
+        false,
+        SyncState::failed(
+            QStringLiteral("Syncing stopped: Too many levels of symbolic links (000000000001.json)"))},
+    {"file_not_readable",
+        [](const QString &file) { ::chmod(QFile::encodeName(file).constData(), 0); }, true,
+        kCantReachSyncData},
+    {"folder_not_searchable",
+        [](const QString &file) {
+            ::chmod(QFile::encodeName(QFileInfo(file).path()).constData(), 0);
+        },
+        true, kCantReachSyncData},
+};
+INSTANTIATE_TEST_SUITE_P(Table, FailedOpen, ::testing::ValuesIn(kOpenRows),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

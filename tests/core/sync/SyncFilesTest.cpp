@@ -165,6 +165,12 @@ TEST(SyncChangeSetTest, a_cut_file_is_refused_and_known_as_cut_short_at_every_by
     for (qsizetype length = 0; length < whole.size(); ++length) {
         ASSERT_EQ(refusal(whole.left(length)), SyncError::Kind::other) << length;
         ASSERT_TRUE(SyncChangeSet::isCutShort(whole.left(length))) << length;
+        // Made at full size first, filled in up to here, or with a block not filled in yet.
+        const QByteArray zeros(whole.size() - length, '\0');
+        ASSERT_TRUE(SyncChangeSet::isCutShort(whole.left(length) + zeros)) << length;
+        const QByteArray block = QByteArray(whole).replace(length, 16, QByteArray(16, '\0'));
+        ASSERT_EQ(refusal(block), SyncError::Kind::other) << length;
+        ASSERT_TRUE(SyncChangeSet::isCutShort(block.left(whole.size()))) << length;
     }
     EXPECT_FALSE(SyncChangeSet::isCutShort(whole));
     for (const char *damaged :
