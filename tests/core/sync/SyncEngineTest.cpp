@@ -969,6 +969,41 @@ const WaitingRow kWaitingRows[] = {
 INSTANTIATE_TEST_SUITE_P(Table, WaitingFiles, ::testing::ValuesIn(kWaitingRows),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A slow folder holds ten files before a gap: the runs that take them in one after another
+// (a backlog, not a lost file) never report the gap; once the device waits there it is reported
+// after the set number of runs.
+TEST_F(SyncEngineTest, a_gap_behind_a_backlog_counts_its_runs_once_its_device_waits_there)
+{
+    const QString peer = writeBacklog(path("peer"), shared(), 12);
+    ASSERT_TRUE(QFile::remove(fileOf(shared(), peer, 11)));
+    Computer computer(path("data"), shared());
+    // About four files a run: the backlog takes three runs at once.
+    computer.engine->timeout = std::chrono::milliseconds(240);
+    computer.engine->fileSystem.access = [](QStringView call, const QString &) {
+        if (call == u"read")
+            QThread::msleep(60);
+    };
+    // The position and whether the gap was reported, at each import's end.
+    QList<std::pair<qint64, bool>> imports;
+    QObject::connect(computer.engine.get(), &SyncEngine::syncEvent, [&](const SyncEvent &event) {
+        if (event.kind == SyncEvent::Kind::importChanges && event.endDate)
+            imports.append({appliedOf(computer.store, peer), event.error.has_value()});
+    });
+
+    while (imports.isEmpty() || !imports.back().second) {
+        ASSERT_LT(imports.size(), 12);
+        ASSERT_TRUE(computer.run(20000));
+    }
+
+    const auto waitsThere
+        = std::find_if(imports.cbegin(), imports.cend(), [](const auto &at) { return at.first == 10; });
+    ASSERT_NE(waitsThere, imports.cend());
+    EXPECT_GE(waitsThere - imports.cbegin(), 2) << "the backlog took a few runs";
+    EXPECT_EQ(imports.cend() - waitsThere, ChangeImporter::reportWaitingAfterRuns);
+    for (auto at = imports.cbegin(); at != imports.cend() - 1; ++at)
+        EXPECT_FALSE(at->second) << at - imports.cbegin();
+}
+
 // Every read of the other computer's files outlives the time-out, and nothing else asks for a
 // run (the poll is a minute away): the end of each late read starts the next run, which applies
 // what it read and reads on, so the files come in at the pace of the reads.
