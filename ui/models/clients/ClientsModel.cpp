@@ -67,7 +67,9 @@ struct ClientsModel::Running
 
 ClientsModel::ClientsModel(Context *context, Business *business, QLocale locale, QObject *parent)
     : RecordListModel(context, business, std::move(locale), parent)
-{ }
+{
+    m_readers.setMaxThreadCount(1);
+}
 
 // Quitting in the middle keeps the clients made so far: each is whole and numbered.
 ClientsModel::~ClientsModel() = default;
@@ -227,28 +229,66 @@ void ClientsModel::confirmDelete()
     setPendingDeletion({});
 }
 
-void ClientsModel::beginImport(const QString &path)
+struct ClientsModel::Reading
 {
+    std::optional<CSV> csv;
+    QString failure;
+};
+
+ClientsModel::Reading ClientsModel::readImport(const QString &path)
+{
+    ClientsModel::Reading reading;
     QByteArray data;
     try {
         data = UserFile::read(path, CSV::maximumSize);
     } catch (const UserFile::Error &error) {
-        setImportFailure(error.message(CSV::Failure(CSV::Failure::Kind::unreadable).message(),
-            CSV::Failure(CSV::Failure::Kind::tooLarge).message()));
+        reading.failure = error.message(CSV::Failure(CSV::Failure::Kind::unreadable).message(),
+            CSV::Failure(CSV::Failure::Kind::tooLarge).message());
+        return reading;
+    }
+    try {
+        reading.csv.emplace(data);
+    } catch (const CSV::Failure &failure) {
+        reading.failure = failure.message();
+    }
+    return reading;
+}
+
+void ClientsModel::beginImport(const QString &path)
+{
+    const QFileInfo info(path);
+    const quint64 reading = ++m_readings;
+    // Beyond the limit the read refuses at once.
+    if (info.size() <= readInPlace || info.size() > CSV::maximumSize) {
+        openImport(info.fileName(), readImport(path));
         return;
     }
-    const QFileInfo info(path);
+    // Tens of megabytes take seconds to read and parse; the window answers meanwhile.
+    m_readers.start([this, path, name = info.fileName(), reading] {
+        Reading read = readImport(path);
+        QMetaObject::invokeMethod(
+            this,
+            [this, name, reading, read = std::move(read)]() mutable {
+                if (reading == m_readings)
+                    openImport(name, std::move(read));
+            },
+            Qt::QueuedConnection);
+    });
+}
 
+void ClientsModel::openImport(const QString &fileName, Reading reading)
+{
+    if (!reading.csv) {
+        setImportFailure(reading.failure);
+        return;
+    }
     try {
-        CSV csv(data);
         FetchRequest request;
         request.entityName = QString::fromLatin1(Client::entityName);
         QList<Client *> existing = context()->fetchAs<Client>(request);
-        auto *session = new ClientImportSession(
-            info.fileName(), std::move(csv), std::move(existing), business()->countryCode(), this);
+        auto *session = new ClientImportSession(fileName, std::move(*reading.csv),
+            std::move(existing), business()->countryCode(), this);
         setImportSession(session);
-    } catch (const CSV::Failure &failure) {
-        setImportFailure(failure.message());
     } catch (const StoreError &error) {
         setImportFailure(error.message());
     }

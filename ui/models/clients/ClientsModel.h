@@ -12,6 +12,7 @@
 #include <QMetaType>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <chrono>
@@ -114,8 +115,11 @@ public:
     void confirmDelete();
 
     // Reads and parses the file (a regular file only) and opens an import session for it, or
-    // sets importFailure.
+    // sets importFailure. A file of more than `readInPlace` bytes is read and parsed on a
+    // thread of the model's own, the session opening once it is done; a later beginImport
+    // or the model going first drops that reading's result.
     void beginImport(const QString &path);
+    static constexpr qint64 readInPlace = 1 << 20;
     // Inserts the clients of the open import, clears the search, selects exactly them and
     // closes the session. When inserting fails nothing stays inserted, the session stays
     // open and importError says why. Does nothing without a session, or while an import runs.
@@ -148,6 +152,12 @@ private:
     [[nodiscard]] bool isInUse(const Client &client) const;
     void setImportSession(ClientImportSession *session);
     void setImportError(const std::optional<QString> &error);
+    // A file read and parsed, or why it couldn't be.
+    struct Reading;
+    // Any thread: touches no record.
+    [[nodiscard]] static Reading readImport(const QString &path);
+    // Opens the session of a file read, or sets importFailure.
+    void openImport(const QString &fileName, Reading reading);
     // One step of the import under way (or all of it), then the next on a later turn, or its
     // end.
     void continueImport(bool whole);
@@ -167,6 +177,9 @@ private:
     // The import under way: the clients it makes, and the numbering as it found it.
     struct Running;
     std::unique_ptr<Running> m_running;
+    // Reads large files; waits for the reading under way as the model goes.
+    QThreadPool m_readers;
+    quint64 m_readings = 0; // numbers the readings: only the last one opens its session
 };
 
 Q_DECLARE_METATYPE(Client *)

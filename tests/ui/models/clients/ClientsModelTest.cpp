@@ -18,8 +18,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -556,6 +558,9 @@ TEST_P(StoppedImport, keeps_whole_clients_when_quitting_and_nothing_when_cancell
     const int sequenceBefore = clientSequenceValue(m_store.context());
     auto model = std::make_unique<ClientsModel>(m_store.context(), m_business);
     model->beginImport(file(manyRows(int(ClientsModel::rowsAtOnce) * 20)));
+    const QDeadlineTimer deadline(60'000);
+    while (!model->importSession() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     model->finishImport();
     // A few steps in.
     for (int turn = 0; turn < 3; ++turn)
@@ -594,3 +599,32 @@ TEST_P(StoppedImport, keeps_whole_clients_when_quitting_and_nothing_when_cancell
 INSTANTIATE_TEST_SUITE_P(Table, StoppedImport,
     ::testing::Values(StopRow {"quitting", true}, StopRow {"cancelling", false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ClientsModelTest, a_large_file_is_read_away_from_the_window_and_only_the_last_one_opens)
+{
+    const QString large = file(manyRows(40'000), QStringLiteral("large.csv"));
+    ASSERT_GT(QFileInfo(large).size(), ClientsModel::readInPlace);
+
+    m_model.beginImport(large);
+
+    EXPECT_EQ(m_model.importSession(), nullptr) << "read on the window's thread";
+    const QDeadlineTimer deadline(60'000);
+    while (!m_model.importSession() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_NE(m_model.importSession(), nullptr);
+    EXPECT_EQ(m_model.importSession()->fileName(), u"large.csv");
+    EXPECT_EQ(m_model.importSession()->rows().size(), 40'000);
+    m_model.cancelImport();
+
+    // A small file chosen while the large one is read wins.
+    m_model.beginImport(large);
+    m_model.beginImport(file("Name\nAcme\n", QStringLiteral("small.csv")));
+    ASSERT_NE(m_model.importSession(), nullptr);
+    ClientImportSession *small = m_model.importSession();
+    // Long enough for the large file's reading to end (under a second here).
+    for (int turn = 0; turn < 250 && m_model.importSession() == small; ++turn) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(m_model.importSession(), small) << "the large file replaced the small one";
+}

@@ -55,6 +55,11 @@ protected:
         file.write(bytes);
         file.close();
         clients.model->beginImport(path);
+        // A large file is read on a thread of the model's own.
+        const QDeadlineTimer deadline(60s);
+        while (!clients.model->importSession() && !clients.model->importFailure()
+            && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_NE(clients.model->importSession(), nullptr);
         sheet = std::make_unique<ClientImportSheet>(
             clients.model.get(), clients.model->importSession());
