@@ -1,5 +1,6 @@
 #include "bench/support/AppHome.h"
 #include "bench/support/AssistantLink.h"
+#include "tests/support/PrivateBus.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +36,10 @@
 // get_money_overview over the same library through the real quillmoor-mcp, called by the
 // protocol SDK's own client as an assistant app calls it.
 //   bench_e2e [--runs N] [--only start|window|transfer|assistant] [--shots FOLDER] [--verbose]
-// The binary's path comes from QUILLMOOR_BINARY, else the build's.
+// The binary's path comes from QUILLMOOR_BINARY, else the build's. The export and import run in
+// an app started again on a session bus of its own with its accessibility bridge on, and press
+// their controls by name (press-by-name, as a screen reader's action does); a step that can't
+// run fails the bench.
 
 namespace {
 
@@ -565,6 +569,8 @@ struct Run
     std::optional<double> imported;
     std::optional<double> importGap;
     std::optional<double> memoryAfterImport;
+    // The steps that couldn't run, each a sentence.
+    QStringList failures;
 };
 
 // A figure of the trace the app printed on the first line naming `step`: its milliseconds
@@ -594,7 +600,10 @@ QString traceLine(const QByteArray &trace, const QByteArray &step)
 class Session
 {
 public:
-    Session(const AppHome::Home &home, const QString &display, const QString &shots, bool verbose)
+    // With `bus`, the app runs on that session bus with its accessibility bridge on, so that
+    // its controls can be pressed by name.
+    Session(const AppHome::Home &home, const QString &display, const QString &shots, bool verbose,
+        const QString &bus = {})
         : m_screen(display)
         , m_home(home.directory.path())
         , m_backups(QDir(home.dataFolder()).filePath(QStringLiteral("Backups")))
@@ -604,6 +613,13 @@ public:
         m_verbose = verbose;
         QProcessEnvironment environment = home.environment(QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), display);
+        if (!bus.isEmpty()) {
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
+            environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        }
+        m_pressEnvironment = QProcessEnvironment::systemEnvironment();
+        m_pressEnvironment.insert(QStringLiteral("DISPLAY"), display);
+        m_pressEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
         m_trace = QDir(home.directory.path()).filePath(QStringLiteral("trace.txt"));
         m_app.setProcessEnvironment(environment);
         m_app.setStandardOutputFile(QProcess::nullDevice());
@@ -745,7 +761,7 @@ private:
         const std::optional<Screen::TopWindow> settings = m_screen.awaitWindow(
             pid, [&](const Screen::TopWindow &window) { return window.id != main; }, 10'000);
         if (!settings) {
-            std::fputs("bench_e2e: Settings didn't open\n", stderr);
+            run.failures.append(QStringLiteral("Settings didn't open"));
             return;
         }
         m_screen.settled(Clock::now(), 300, 3000);
@@ -758,8 +774,8 @@ private:
         while (backupFolder.entryList({QStringLiteral("*.zip")}, QDir::Files).size() != 1
             && millisecondsBetween(opened, Clock::now()) < 30'000)
             m_screen.pump(20);
-        // The Backups tab, in the row of tabs along the window's top.
-        m_screen.clickIn(settings->id, 738, 30);
+        if (!pressByName(QStringLiteral("tab"), QStringLiteral("Backups"), run))
+            return;
         const std::optional<Screen::TopWindow> backups = m_screen.awaitWindow(
             pid,
             [&](const Screen::TopWindow &window) {
@@ -768,7 +784,7 @@ private:
             },
             10'000);
         if (!backups) {
-            std::fputs("bench_e2e: the Backups tab didn't show\n", stderr);
+            run.failures.append(QStringLiteral("the Backups tab didn't show"));
             return;
         }
         m_screen.settled(Clock::now(), 300, 3000);
@@ -784,16 +800,19 @@ private:
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         const QString file = QDir(folder).filePath(QStringLiteral("export.json"));
-        // The buttons of "Export and import", below the list of that one backup.
-        const Transfer exported
-            = throughDialog(settings->id, 92, 380, file, QStringLiteral("7-export"));
+        const Transfer exported = throughDialog(settings->id, QStringLiteral("Export All Data…"),
+            file, QStringLiteral("7-export"), run);
         run.exported = exported.took;
         run.exportGap = exported.longestUnanswered;
         run.memoryAfterExport = exported.memoryAfter;
-        if (!exported.took || !QFile::exists(file))
+        if (!exported.took)
             return;
-        const Transfer imported
-            = throughDialog(settings->id, 230, 380, file, QStringLiteral("8-import"));
+        if (!QFile::exists(file)) {
+            run.failures.append(QStringLiteral("the export wrote no file"));
+            return;
+        }
+        const Transfer imported = throughDialog(settings->id,
+            QStringLiteral("Import from an Export…"), file, QStringLiteral("8-import"), run);
         run.imported = imported.took;
         run.importGap = imported.longestUnanswered;
         run.memoryAfterImport = imported.memoryAfter;
@@ -806,14 +825,35 @@ private:
         std::optional<double> memoryAfter;
     };
 
-    // Clicks the button at (x, y) of the settings window, types `path` into the file dialog it
-    // opens and accepts it with Return; then pings the window until the box that says it's done
-    // shows, and reads the memory a while after the box is closed.
-    Transfer throughDialog(Window settings, int x, int y, const QString &path, const QString &name)
+    // Presses the control of that role and name in the app's windows; false, with the step's
+    // failure noted, when it isn't there.
+    bool pressByName(const QString &role, const QString &name, Run &run)
+    {
+        QProcess press;
+        press.setProcessEnvironment(m_pressEnvironment);
+        press.setProcessChannelMode(QProcess::MergedChannels);
+        press.start(QStringLiteral(QUILLMOOR_PYTHON3),
+            {QStringLiteral(QUILLMOOR_PRESS_BY_NAME), role, name});
+        // Pumped meanwhile: the window's pings are answered from here.
+        while (!press.waitForFinished(20))
+            m_screen.pump(5);
+        if (press.exitStatus() == QProcess::NormalExit && press.exitCode() == 0)
+            return true;
+        run.failures.append(QStringLiteral("couldn't press %1 “%2”: %3")
+                .arg(role, name, QString::fromUtf8(press.readAll().trimmed())));
+        return false;
+    }
+
+    // Presses the button named `button` of the settings window, types `path` into the file
+    // dialog it opens and accepts it with Return; then pings the window until the box that says
+    // it's done shows, and reads the memory a while after the box is closed.
+    Transfer throughDialog(
+        Window settings, const QString &button, const QString &path, const QString &name, Run &run)
     {
         const qint64 pid = m_app.processId();
         const Window main = m_screen.window();
-        m_screen.clickIn(settings, x, y);
+        if (!pressByName(QStringLiteral("button"), button, run))
+            return {};
         const std::optional<Screen::TopWindow> dialog = m_screen.awaitWindow(
             pid,
             [&](const Screen::TopWindow &window) {
@@ -821,7 +861,7 @@ private:
             },
             10'000);
         if (!dialog) {
-            std::fprintf(stderr, "bench_e2e: no file dialog for %s\n", name.toUtf8().constData());
+            run.failures.append(QStringLiteral("no file dialog for ") + name);
             return {};
         }
         m_screen.settled(Clock::now(), 300, 3000);
@@ -870,7 +910,7 @@ private:
                 || millisecondsBetween(accepted, Clock::now()) > 120'000;
         });
         if (!box) {
-            std::fprintf(stderr, "bench_e2e: no box after %s\n", name.toUtf8().constData());
+            run.failures.append(QStringLiteral("no box after ") + name);
             return {};
         }
         Transfer transfer;
@@ -917,6 +957,7 @@ private:
     QString m_home;
     QString m_backups;
     QString m_shots;
+    QProcessEnvironment m_pressEnvironment;
     bool m_verbose = false;
     bool m_windowSteps = true;
     bool m_transferSteps = true;
@@ -1112,30 +1153,68 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     const AppHome::Home home([](Context *context) { BenchLibrary::fillDocuments(context); });
     const QString settings = QDir(home.directory.path()).filePath(QStringLiteral("config"));
-    std::vector<Run> results;
-    for (int i = 0; i < runs && only != QLatin1String("assistant"); ++i) {
-        // Each run as the first: the app remembers no section or window from the last, and
-        // has no backups but the one it makes as it starts.
+    // Each session as the first: the app remembers no section or window from the last, and
+    // has no backups but the one it makes as it starts.
+    const auto freshStart = [&] {
         QDir(settings).removeRecursively();
         QDir(QDir(home.dataFolder()).filePath(QStringLiteral("Backups"))).removeRecursively();
+    };
+    // "start" times only the start, up to the read-ahead: no steps in the window.
+    const bool windowSteps = only.isEmpty() || only == QLatin1String("window");
+    const bool transferSteps = only.isEmpty() || only == QLatin1String("transfer");
+    std::vector<Run> results;
+    for (int i = 0; i < runs && only != QLatin1String("assistant"); ++i) {
         const PrivateServer server;
         if (server.name().isEmpty()) {
             std::fputs("bench_e2e: Xvfb didn't start\n", stderr);
             return 1;
         }
-        Session session(home, server.name(), shots, verbose);
-        // "start" times only the start, up to the read-ahead: no steps in the window.
-        session.setSteps(only.isEmpty() || only == QLatin1String("window"),
-            only.isEmpty() || only == QLatin1String("transfer"));
-        results.push_back(session.run());
-        if (!results.back().firstPaint) {
-            std::fputs("bench_e2e: the app never painted its window\n", stderr);
-            return 1;
+        Run run;
+        if (windowSteps || !transferSteps) {
+            freshStart();
+            Session session(home, server.name(), shots, verbose);
+            session.setSteps(windowSteps, false);
+            run = session.run();
+            if (!run.firstPaint) {
+                std::fputs("bench_e2e: the app never painted its window\n", stderr);
+                return 1;
+            }
         }
+        // In an app of its own: its accessibility bridge, which the window steps would pay
+        // for, finds the buttons by name.
+        if (transferSteps) {
+            freshStart();
+            PrivateBus bus;
+            if (!bus.start()) {
+                std::fputs("bench_e2e: no session bus for the export and import\n", stderr);
+                return 1;
+            }
+            Session session(home, server.name(), shots, verbose, bus.address());
+            session.setSteps(false, true);
+            Run transfer = session.run();
+            if (!transfer.firstPaint) {
+                std::fputs("bench_e2e: the app never painted its window\n", stderr);
+                return 1;
+            }
+            if (!windowSteps) {
+                run = std::move(transfer);
+            } else {
+                run.memoryBeforeExport = transfer.memoryBeforeExport;
+                run.exported = transfer.exported;
+                run.exportGap = transfer.exportGap;
+                run.memoryAfterExport = transfer.memoryAfterExport;
+                run.imported = transfer.imported;
+                run.importGap = transfer.importGap;
+                run.memoryAfterImport = transfer.memoryAfterImport;
+                run.failures += transfer.failures;
+            }
+        }
+        results.push_back(std::move(run));
     }
     // The money overview as an assistant app waits for it, over the same library with no window
     // open on it.
     Overview overview;
+    int failed = 0;
     if (only.isEmpty() || only == QLatin1String("assistant")) {
         AssistantLink::Host host(home.dataFolder());
         for (int i = 0; i < moneyOverviewRuns; ++i) {
@@ -1146,12 +1225,21 @@ int main(int argc, char **argv)
         for (const auto &[client, runs] :
             {std::pair {"the SDK's client", &overview.sdk}, {"a line client", &overview.line}}) {
             for (const AssistantLink::MoneyOverviewRun &run : *runs) {
-                if (!run.failure.isEmpty())
-                    std::fprintf(stderr, "bench_e2e: the money overview by %s failed: %s\n",
-                        client, run.failure.constData());
+                if (run.failure.isEmpty())
+                    continue;
+                std::fprintf(stderr, "bench_e2e: the money overview by %s failed: %s\n", client,
+                    run.failure.constData());
+                ++failed;
             }
         }
     }
     printTable(results, overview);
-    return 0;
+    // A step that couldn't run leaves "–" in its row; the bench fails with it.
+    for (const Run &run : results) {
+        for (const QString &failure : run.failures) {
+            std::fprintf(stderr, "bench_e2e: %s\n", failure.toUtf8().constData());
+            ++failed;
+        }
+    }
+    return failed == 0 ? 0 : 1;
 }
