@@ -97,6 +97,10 @@ QFuture<void> finished(const std::exception_ptr &error)
 
 constexpr std::chrono::milliseconds firstMend {500};
 constexpr std::chrono::milliseconds longestMend {30000};
+// How long a save waits for the rewrite it asked for: the log holds at most a few megabytes
+// while it is not whole (saves are refused and nothing is checkpointed), which a working disk
+// takes in far less; a disk that hangs refuses the save rather than the window.
+constexpr std::chrono::milliseconds longestSaveWait {2000};
 
 } // namespace
 
@@ -183,9 +187,21 @@ QFuture<void> LogSync::durable(quint64 commit)
 
 void LogSync::requireWhole()
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (!m_brokenBy)
         return;
+    if (!m_lost && !m_stopping) {
+        // The disk may have come back since the last rewrite: the save waits for one begun after
+        // it asked and is refused only when that one fails too.
+        const quint64 asked = ++m_mendsAsked;
+        m_repairWanted = true;
+        m_wake.notify_one();
+        m_mended.wait_for(lock, longestSaveWait, [this, asked] {
+            return !m_brokenBy || m_lost || m_stopping || m_mendsServed >= asked;
+        });
+        if (!m_brokenBy)
+            return;
+    }
     if (m_lost) {
         throw StoreError(
             QStringLiteral("The disk failed a write of the library and lost part of it, so no "
@@ -193,8 +209,6 @@ void LogSync::requireWhole()
                            "open it again: the library is checked as it opens."),
             SQLITE_IOERR);
     }
-    m_repairWanted = true;
-    m_wake.notify_one();
     throw StoreError(QStringLiteral("The disk failed a write of the library, so changes are not "
                                     "saved until the library is on the disk in full again."),
         SQLITE_IOERR);
@@ -214,6 +228,7 @@ bool LogSync::close()
     m_stopping = true;
     m_closed = true;
     m_wake.notify_one();
+    m_mended.notify_all();
     // Synced here rather than after the thread's work in hand: that may be a long checkpoint,
     // and the sync covers every commit either way.
     if (isWhole() && (m_committed > m_synced || !m_waiters.empty()))
@@ -253,7 +268,11 @@ void LogSync::run()
             break;
         if (!isWhole()) {
             m_repairWanted = false;
+            // Saves that asked before the rewrite begins wait for it; later ones for the next.
+            const quint64 serving = m_mendsAsked;
             const bool mended = makeWhole(connection, lock);
+            m_mendsServed = std::max(m_mendsServed, serving);
+            m_mended.notify_all();
             nextMend = mended ? firstMend : std::min(nextMend * 2, longestMend);
             continue;
         }

@@ -38,11 +38,12 @@ class Database;
 // is made, and the store refuses writes (requireWhole()) until the log was rewritten in full
 // from what the system holds of it, with the write lock held, and synced, and what it holds was
 // found whole: the frames' checksums run unbroken through the last commit. The rewrite is tried
-// at once, whenever a refused save asks, and in between after a pause that grows while the disk
-// keeps failing. When the pages the system failed to write are gone from its cache as well,
-// the log read back keeps its hole and no rewrite can mend it: writes are refused until the
-// app opens the library again. A log left by an earlier session may hold such a hole too: it is
-// rewritten the same way before any commit behind it is answered durable.
+// at once, whenever a save asks (it waits for that rewrite and is refused only when it fails),
+// and in between after a pause that grows while the disk keeps failing. When the pages the
+// system failed to write are gone from its cache as well, the log read back keeps its hole and
+// no rewrite can mend it: writes are refused until the app opens the library again. A log left
+// by an earlier session may hold such a hole too: it is rewritten the same way before any
+// commit behind it is answered durable.
 //
 // A new log's name is on the disk only once its folder was synced: until then a power cut takes
 // the whole log. The folder's sync is part of the log's sync until it went through once for
@@ -84,7 +85,8 @@ public:
     // the log not whole. Any thread.
     [[nodiscard]] QFuture<void> durable(quint64 commit);
     // Throws the StoreError that refuses writes while a failed sync left the log not whole on
-    // the disk, and has the thread try again to make it whole. Any thread.
+    // the disk. While a rewrite may still mend it, the thread tries one at once and the caller
+    // waits for it (a moment at most): a disk that came back takes the first save. Any thread.
     void requireWhole();
     [[nodiscard]] State state() const;
 
@@ -162,6 +164,10 @@ private:
     bool m_repairWanted = false;
     // The rewrite found the log's hole still there: no rewrite mends it.
     bool m_lost = false;
+    // Rewrites asked for by refused saves, and how many of them the last rewrite ended answered.
+    quint64 m_mendsAsked = 0;
+    quint64 m_mendsServed = 0;
+    std::condition_variable m_mended;
     std::vector<Waiter> m_waiters;
     // Kept until the store closes: a sync fails seldom, and a caller may ask late.
     QList<Failure> m_failures;

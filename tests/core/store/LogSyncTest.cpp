@@ -82,8 +82,7 @@ TEST_F(LogSyncTest,
 
     EXPECT_EQ(failure(store.durable(lost)), u"The disk is gone.");
     // The rewrite tried at once fails as well.
-    ASSERT_TRUE(gate.waitForSyncs(2));
-    gate.failWith(std::nullopt);
+    ASSERT_TRUE(gate.waitForEnded(2));
     try {
         saveClient(store, "Grace");
         ADD_FAILURE() << "a save went into a log that is not whole";
@@ -92,9 +91,13 @@ TEST_F(LogSyncTest,
             u"The disk failed a write of the library, so changes are not saved until the "
             u"library is on the disk in full again.");
     }
-    // The refused save had the log rewritten; a later one goes through.
-    ASSERT_TRUE(SyncGate::saveOnceWhole(store));
-    const quint64 kept = store.lastCommit();
+    // The refused save had the log rewritten, which failed too.
+    EXPECT_GE(gate.begun(), 3);
+
+    // The first save once the disk takes writes again rewrites the log and goes through, long
+    // before the next rewrite of the thread's own would come.
+    gate.failWith(std::nullopt);
+    const quint64 kept = saveClient(store, "Hedy");
     ASSERT_GT(kept, lost);
     EXPECT_EQ(failure(store.durable(kept)), std::nullopt);
     EXPECT_EQ(failure(store.durable(lost)), u"The disk is gone.");
