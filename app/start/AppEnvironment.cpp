@@ -27,6 +27,7 @@
 #include "core/sync/CloudAccess.h"
 #include "core/sync/SyncCoordinator.h"
 #include "core/sync/SyncEngine.h"
+#include "core/values/Folders.h"
 #include "core/values/Identity.h"
 #include "ui/models/assistant/AppAssistantHost.h"
 #include "ui/models/assistant/AssistantServer.h"
@@ -319,10 +320,15 @@ void AppEnvironment::makeDataDirectory()
 void AppEnvironment::makePrivateFolder(const QString &path) const
 {
     // The library holds clients' and bank details: other local users get no way in.
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    try {
+        if (Folders::make(path))
+            return;
+    } catch (const Folders::Error &) {
+        // A folder that can't be made, or whose name didn't reach the disk (it is removed
+        // again), is the store's error to report as it makes the folder once more.
+        return;
+    }
     const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) == 0 || errno != EEXIST)
-        return; // a folder that can't be made is the store's error to report
     // The user may have opened an existing folder on purpose (a shared machine account, a
     // group-owned share): it is only reported.
     struct stat info = {};

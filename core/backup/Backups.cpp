@@ -321,10 +321,7 @@ QString make(QStringView prefix, const QString &from, const QString &into, bool 
     const QString &appVersion, const QMap<QString, qint64> *counts, const QDateTime &now,
     const QTimeZone &zone, const LibraryFiles::StepHook &step)
 {
-    if (!QDir().mkpath(into)) {
-        throw StoreError(
-            QStringLiteral("The folder “%1” could not be created.").arg(shownPath(into)));
-    }
+    LibraryFiles::makeFolder(into);
     // Held until the archive has its name: another backup in this or another
     // process waits, so what is found here under a scratch name is a leftover.
     const FolderLock lock(into);
@@ -349,7 +346,13 @@ QString make(QStringView prefix, const QString &from, const QString &into, bool 
     notify(step, u"synced");
 
     const QString target = claim(zipPath, into, prefix.toString() + stamp(now, zone));
-    LibraryFiles::syncFolder(into);
+    // A backup whose name may not be on the disk is not made: none is listed under its name.
+    try {
+        LibraryFiles::syncFolder(into);
+    } catch (const StoreError &) {
+        QFile::remove(target);
+        throw;
+    }
     notify(step, u"claimed");
     return target;
 }

@@ -137,6 +137,10 @@ struct Restored
     // The replaced library could be neither upgraded nor backed up: `previous` is then a
     // folder "Quillmoor Before Restore <stamp> (damaged)" holding its files as they were.
     bool previousIsDamaged = false;
+    // The disk failed the sync after the rename that made the restore final: its message. The
+    // restore is done; a power cut before a later sync may bring the replaced files back, and
+    // the next start then restores the backup again.
+    std::optional<QString> diskWarning;
 
     bool operator==(const Restored &) const = default;
 };
@@ -170,9 +174,12 @@ BackupInfo stageRestore(
 // `backupFolder` (when either fails, as for a damaged or newer library, its files are
 // copied aside intact instead), the sync position removed, the live files moved into
 // "Restore Holding", the staged ones moved in and the holding and staging folders
-// removed. Any failure moves the live files back and throws; the staging stays for the
-// next start unless its description can't be read. Steps: "described", "upgraded",
-// "saved", "out <name>" and "in <name>" after each move, "held", "committed", "cleaned".
+// removed. Any failure before the rename that makes it final moves the live files back and
+// throws; the staging stays for the next start unless its description can't be read. After that
+// rename the restore is done: a failed sync of the data folder is its `diskWarning`, and the
+// replaced files and the staging's description stay until a later start's sync goes through.
+// Steps: "described", "upgraded", "saved", "out <name>" and "in <name>" after each move,
+// "held", "renamed", "committed", "cleaned".
 std::optional<Restored> applyPendingRestore(const QString &dataDirectory,
     const QString &backupFolder, const QString &appVersion, const QDateTime &now,
     const QTimeZone &zone = SystemZone::current(), const LibraryFiles::StepHook &step = {});

@@ -333,14 +333,28 @@ bool isSameFolder(const QString &one, const QString &other)
 }
 
 // Removes what crashes may have left beside the data: scratch folders, a staging never
-// completed and the old live files of a restore that was already committed.
+// completed, and the old live files and the emptied staging of a restore that was committed.
 void removeLeftovers(const QString &dataDirectory)
 {
     removeScratch(dataDirectory);
     removeTree(
         inFolder(dataDirectory, Backups::pendingFolderName.toString() + kPartialSuffix.toString()));
-    removeTree(
-        inFolder(dataDirectory, Backups::holdingFolderName.toString() + kDoneSuffix.toString()));
+    const QString done
+        = inFolder(dataDirectory, Backups::holdingFolderName.toString() + kDoneSuffix.toString());
+    if (present(done)) {
+        // Until the committing rename is on the disk, a power cut may bring back "Restore
+        // Holding", which the next start puts back and restores from the staging again: both
+        // stay until a sync of the folder went through.
+        try {
+            LibraryFiles::syncFolder(dataDirectory);
+        } catch (const StoreError &) {
+            return;
+        }
+        removeTree(done);
+    }
+    // What a committed restore left of its staging: the description alone.
+    if (!Backups::isRestoreStaged(dataDirectory))
+        removeTree(inFolder(dataDirectory, Backups::pendingFolderName));
 }
 
 // Puts the live files back where a swap cut short left them. The holding folder is
@@ -358,12 +372,14 @@ void rollBack(const QString &dataDirectory)
             if (!present(moved))
                 continue;
             if (!present(pending))
-                makePrivateFolder(pending);
+                LibraryFiles::makeFolder(pending);
             if (present(inFolder(pending, name)))
                 removeTree(moved);
             else
                 move(moved, inFolder(pending, name));
         }
+        if (present(pending))
+            LibraryFiles::syncFolder(pending);
         move(holding, holdingPartial);
     }
     if (!present(holdingPartial))
@@ -464,14 +480,19 @@ Backups::Restored swapIn(const QString &dataDirectory, const QString &pending,
 
     const QString holding = inFolder(dataDirectory, Backups::holdingFolderName);
     const QString holdingPartial = holding + kPartialSuffix.toString();
+    const QString done = holding + kDoneSuffix.toString();
     try {
-        makePrivateFolder(holdingPartial);
+        if (!LibraryFiles::makeFolder(holdingPartial))
+            makePrivateFolder(holdingPartial); // taken: says so
         for (const QString &name : libraryItems()) {
             if (!present(inFolder(dataDirectory, name)))
                 continue;
             move(inFolder(dataDirectory, name), inFolder(holdingPartial, name));
             step(hook, QStringLiteral("out ") + name);
         }
+        // The live files are on the disk in the holding folder before they are gone from the
+        // data folder there.
+        LibraryFiles::syncFolder(holdingPartial);
         move(holdingPartial, holding);
         LibraryFiles::syncFolder(dataDirectory);
         step(hook, QStringLiteral("held"));
@@ -485,14 +506,23 @@ Backups::Restored swapIn(const QString &dataDirectory, const QString &pending,
             step(hook, QStringLiteral("in ") + name);
         }
         // The one step that makes the restore final.
-        move(holding, holding + kDoneSuffix.toString());
-        LibraryFiles::syncFolder(dataDirectory);
-        step(hook, QStringLiteral("committed"));
+        move(holding, done);
     } catch (...) {
         rollBack(dataDirectory);
         throw;
     }
-    removeTree(holding + kDoneSuffix.toString());
+    step(hook, QStringLiteral("renamed"));
+    // From here on the restore is done, and says so. Should the rename not reach the disk, a
+    // power cut brings back "Restore Holding": the next start puts those files back and restores
+    // from the staging again. So both stay until the folder's sync went through.
+    try {
+        LibraryFiles::syncFolder(dataDirectory);
+    } catch (const StoreError &error) {
+        restored.diskWarning = error.message();
+        return restored;
+    }
+    step(hook, QStringLiteral("committed"));
+    removeTree(done);
     removeTree(pending);
     step(hook, QStringLiteral("cleaned"));
     return restored;
@@ -533,10 +563,7 @@ std::optional<BackupInfo> describedInfo(const QString &zip)
 
 Unpacked unpack(const QString &zip, const QString &dataDirectory)
 {
-    if (!QDir().mkpath(dataDirectory)) {
-        throw StoreError(QStringLiteral("The folder “%1” could not be created.")
-                             .arg(QDir::toNativeSeparators(dataDirectory)));
-    }
+    LibraryFiles::makeFolder(dataDirectory);
     const QString scratch = newScratchPath(dataDirectory);
     makePrivateFolder(scratch);
     try {
@@ -602,10 +629,7 @@ std::optional<Restored> applyPendingRestore(const QString &dataDirectory,
 QString copyLibraryAside(const QString &dataDirectory, const QString &backupFolder,
     const QString &name, const LibraryFiles::StepHook &hook)
 {
-    if (!QDir().mkpath(backupFolder)) {
-        throw StoreError(QStringLiteral("The folder “%1” could not be created.")
-                             .arg(QDir::toNativeSeparators(backupFolder)));
-    }
+    LibraryFiles::makeFolder(backupFolder);
     // The sweep at start takes the same lock: it never removes a copy still being made.
     std::optional<FolderLock> lock;
     if (!isSameFolder(backupFolder, dataDirectory))

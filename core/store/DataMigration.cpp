@@ -186,10 +186,7 @@ QString makeBackup(const QString &file, const ObjectModel &model, const QDateTim
 {
     const QString folder
         = QFileInfo(file).absoluteDir().filePath(DataMigration::backupFolderName.toString());
-    if (!QDir().mkpath(folder)) {
-        throw StoreError(
-            QStringLiteral("The folder “%1” could not be created.").arg(nativePath(folder)));
-    }
+    LibraryFiles::makeFolder(folder);
     const QString base = "Library-v" + QString::number(model.version()) + u'-'
         + QLocale::c().toString(now.toTimeZone(zone), QStringLiteral("yyyy-MM-dd HHmmss"));
 
@@ -228,8 +225,16 @@ QString makeBackup(const QString &file, const ObjectModel &model, const QDateTim
             const QString name = base + (number == 1 ? QString() : u' ' + QString::number(number))
                 + QStringLiteral(".sqlite");
             const QString target = QDir(folder).filePath(name);
-            if (QFile::rename(partial, target))
+            if (QFile::rename(partial, target)) {
+                // The copy is there to go back to only once its name is on the disk.
+                try {
+                    LibraryFiles::syncFolder(folder);
+                } catch (const StoreError &error) {
+                    QFile::remove(target);
+                    throw DataMigration::Failure::failed(error.message());
+                }
                 return target;
+            }
             if (!QFile::exists(target)) {
                 throw StoreError(
                     QStringLiteral("The copy “%1” could not be named.").arg(nativePath(target)));

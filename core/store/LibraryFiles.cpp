@@ -1,6 +1,7 @@
 #include "core/store/LibraryFiles.h"
 
 #include "core/store/StoreError.h"
+#include "core/values/Folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,16 +84,20 @@ bool renameWithoutReplacing(const QString &from, const QString &to)
 
 void syncFolder(const QString &folder)
 {
-    const int fd
-        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    const int code = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced) {
-        throw StoreError(QStringLiteral("The folder “%1” could not be written to the disk (%2).")
-                             .arg(shown(folder), systemError(code)),
-            SQLITE_IOERR);
+    try {
+        Folders::sync(folder);
+    } catch (const Folders::Error &error) {
+        throw StoreError(error.message(), SQLITE_IOERR);
+    }
+}
+
+bool makeFolder(const QString &path)
+{
+    try {
+        return Folders::make(path);
+    } catch (const Folders::Error &error) {
+        throw StoreError(error.message(),
+            error.kind() == Folders::Error::Kind::notSynced ? SQLITE_IOERR : SQLITE_CANTOPEN);
     }
 }
 

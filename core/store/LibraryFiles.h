@@ -31,6 +31,11 @@ void createPrivateFile(const QString &path);
 // when the disk refused: until a later sync succeeds, a power cut may take those entries.
 void syncFolder(const QString &folder);
 
+// Folders::make() with its failure as a StoreError (SQLITE_IOERR when a sync failed): makes the
+// folder and every missing one above it (0700), each synced into the folder holding it.
+// Answers whether it made any.
+bool makeFolder(const QString &path);
+
 // The folder steps that give a made library its final name: the rename (without replacing,
 // or with `replacing` over the empty file older releases began with; false when it didn't go
 // through) and the sync of the folder that makes the name durable (which throws StoreError

@@ -129,10 +129,8 @@ void Store::open(const Options &options)
     }
 
     const QString directory = m_location.directoryPath();
-    if (!QDir().mkpath(directory)) {
-        throw StoreError(QStringLiteral("The data folder “%1” could not be created.")
-                             .arg(QDir::toNativeSeparators(directory)));
-    }
+    // A library in a folder whose name a power cut may take is lost with it.
+    LibraryFiles::makeFolder(directory);
     const QString file = filePath();
     if (options.readOnly) {
         openReader(file);

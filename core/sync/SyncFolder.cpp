@@ -3,6 +3,7 @@
 #include "core/store/StoreError.h"
 #include "core/sync/SyncChangeSet.h"
 #include "core/sync/SyncError.h"
+#include "core/values/Folders.h"
 #include "core/values/JSON.h"
 
 #include <QDir>
@@ -32,11 +33,16 @@ void tellAccess(const SyncFolder::Access &access, QStringView call, const QStrin
         access(call, path);
 }
 
+// Made only inside the folder the user chose, and synced into the folder holding it: a change
+// file in a folder whose name a power cut took is lost with it.
 void makeFolder(const SyncFolder::Access &access, const QString &path)
 {
     tellAccess(access, u"make", path);
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
-        throw SyncError::fromSystem(errno, path);
+    try {
+        Folders::make(path, Folders::Parents::required);
+    } catch (const Folders::Error &error) {
+        throw SyncError::fromSystem(error.error(), error.path());
+    }
 }
 
 // Writes `bytes` to a new file `name` in `folder` through a hidden scratch file; false when

@@ -1,5 +1,7 @@
 #include "core/values/Identity.h"
 
+#include "core/values/Folders.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -12,9 +14,10 @@ QString Identity::defaultDataDirectory()
         throw Error(
             QCoreApplication::translate("Identity", "The folder for application data is unknown."));
     }
-    if (!QDir().mkpath(dataFolder)) {
-        throw Error(QCoreApplication::translate("Identity", "The folder “%1” could not be created.")
-                        .arg(QDir::toNativeSeparators(dataFolder)));
+    try {
+        Folders::make(dataFolder);
+    } catch (const Folders::Error &error) {
+        throw Error(error.message());
     }
     return QDir(dataFolder).absoluteFilePath(bundleIdentifier());
 }

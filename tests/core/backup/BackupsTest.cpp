@@ -6,6 +6,7 @@
 #include "core/store/Context.h"
 #include "core/store/Store.h"
 #include "tests/core/backup/BackupTesting.h"
+#include "tests/support/FailingFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -254,6 +255,37 @@ TEST_F(BackupsCreate, a_failed_backup_leaves_nothing_behind)
         EXPECT_EQ(zipFailed, row.removeCopy) << message.toStdString();
         EXPECT_EQ(entriesStartingWith(backupFolder(), QStringLiteral(".")), QStringList());
         EXPECT_TRUE(Backups::list(backupFolder(), kBerlin).isEmpty());
+    }
+}
+
+// A backup counts as made only once its name is on the disk: the folder holding Backups/ when
+// the first backup makes it, and Backups/ once the zip took its name.
+TEST_F(BackupsCreate, a_backup_whose_folder_sync_fails_leaves_no_file_under_a_backups_name)
+{
+    const struct
+    {
+        const char *name;
+        QString failing;
+    } rows[] = {
+        {"the data folder, as Backups/ is made", data.path()},
+        {"Backups/, as the backup takes its name", backupFolder()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(backupFolder()).removeRecursively();
+        FailingFolders folders(
+            [&row](int, const QString &folder) { return folder == row.failing; });
+
+        EXPECT_THROW(backUp(true), StoreError);
+
+        EXPECT_TRUE(Backups::list(backupFolder(), kBerlin).isEmpty());
+        EXPECT_EQ(entriesStartingWith(backupFolder(), QStringLiteral(".")), QStringList());
+        EXPECT_TRUE(folders.synced().contains(row.failing));
+        folders.setFails({});
+        const QString made = backUp(true);
+        EXPECT_EQ(Backups::list(backupFolder(), kBerlin).size(), 1);
+        EXPECT_TRUE(folders.synced().endsWith(backupFolder()));
+        EXPECT_TRUE(QFileInfo(made).isFile());
     }
 }
 

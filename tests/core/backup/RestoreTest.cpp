@@ -4,9 +4,11 @@
 #include "tests/core/backup/BackupTesting.h"
 #include "tests/core/backup/RestoreTesting.h"
 #include "tests/core/store/StoreFiles.h"
+#include "tests/support/FailingFolders.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -285,7 +287,7 @@ TEST_F(RestoreTest, a_failure_at_any_move_puts_the_old_library_back)
         << steps.join(", ").toStdString();
 
     for (const QString &failing : steps) {
-        if (failing == "committed" || failing == "cleaned")
+        if (failing == "renamed" || failing == "committed" || failing == "cleaned")
             continue;
         SCOPED_TRACE(failing.toStdString());
         makeLibrary(data(), 3, "Old");
@@ -306,6 +308,93 @@ TEST_F(RestoreTest, a_failure_at_any_move_puts_the_old_library_back)
         EXPECT_FALSE(QFile::exists(pending()));
         QDir(data()).removeRecursively();
     }
+}
+
+// Each folder sync of a restore fails in turn. One before the rename that makes the restore final
+// fails it with the old library back in place; one after it leaves the restore done, with the
+// disk's warning, and the replaced files kept until a later start's sync goes through. What the
+// restore answers is what the library is, and a start deletes nothing before the disk took it.
+TEST_F(RestoreTest, a_failed_folder_sync_before_or_after_the_commit_is_told_as_it_happened)
+{
+    const auto restoreOldByNew = [this] {
+        makeLibrary(data(), 3, "Old");
+        (void)Backups::stageRestore(zipOf(backupEntries(5)), data());
+    };
+    qsizetype syncs = 0;
+    {
+        restoreOldByNew();
+        const FailingFolders counted;
+        ASSERT_TRUE(apply());
+        syncs = counted.synced().size();
+        QDir(data()).removeRecursively();
+    }
+    ASSERT_GE(syncs, 4);
+    const QString done = inData(Backups::holdingFolderName.toString() + ".done");
+
+    int failedBefore = 0;
+    int failedAfter = 0;
+    for (int failing = 1; failing <= syncs; ++failing) {
+        SCOPED_TRACE(failing);
+        restoreOldByNew();
+        bool renamed = false;
+        std::optional<bool> failedAfterRename;
+        std::optional<Backups::Restored> restored;
+        {
+            const FailingFolders folders([&](int number, const QString &) {
+                if (number != failing)
+                    return false;
+                failedAfterRename = renamed;
+                return true;
+            });
+            try {
+                restored
+                    = apply([&](QStringView step) { renamed = renamed || step == u"renamed"; });
+            } catch (const StoreError &error) {
+                EXPECT_FALSE(error.message().isEmpty());
+            }
+        }
+        ASSERT_TRUE(failedAfterRename);
+
+        if (*failedAfterRename) {
+            ++failedAfter;
+            ASSERT_TRUE(restored) << "a restore past its commit said to have failed";
+            ASSERT_TRUE(restored->diskWarning);
+            EXPECT_TRUE(restored->diskWarning->contains("could not be written to the disk"));
+            EXPECT_EQ(clientsIn(data()), 5);
+            EXPECT_TRUE(QFileInfo::exists(done));
+            ASSERT_TRUE(restored->previous);
+            const std::optional<QMap<QString, QByteArray>> saved
+                = BackupTesting::unzipped(*restored->previous);
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(BackupTesting::recordsIn(saved->value("Library.sqlite"), "Client"), 3);
+
+            // A start whose sync fails too keeps the replaced files.
+            {
+                const FailingFolders failing([](int, const QString &) { return true; });
+                EXPECT_EQ(apply(), std::nullopt);
+            }
+            EXPECT_TRUE(QFileInfo::exists(done));
+            EXPECT_EQ(apply(), std::nullopt);
+        } else if (restored) {
+            // A failed sync of the safety backup: the old files are kept aside instead.
+            EXPECT_EQ(restored->diskWarning, std::nullopt);
+            EXPECT_EQ(clientsIn(data()), 5);
+            EXPECT_EQ(apply(), std::nullopt);
+        } else {
+            ++failedBefore;
+            EXPECT_EQ(clientsIn(data()), 3);
+            EXPECT_FALSE(QFileInfo::exists(inData(Backups::holdingFolderName)));
+            EXPECT_TRUE(Backups::isRestoreStaged(data()));
+            const std::optional<Backups::Restored> again = apply();
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->diskWarning, std::nullopt);
+        }
+        EXPECT_EQ(clientsIn(data()), 5);
+        EXPECT_EQ(entriesOf(data()), QStringList({"Backups", "Library.sqlite"}));
+        QDir(data()).removeRecursively();
+    }
+    EXPECT_GE(failedBefore, 2);
+    EXPECT_GE(failedAfter, 1);
 }
 
 TEST_F(RestoreTest, a_damaged_or_newer_library_is_kept_aside_intact_and_the_backup_restored)

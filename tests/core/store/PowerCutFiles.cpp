@@ -2,13 +2,16 @@
 
 #include "core/store/StoreError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
 #include <cstring>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -17,6 +20,23 @@ constexpr qint64 pageSize = 4096;
 QString folderOf(const QString &path)
 {
     return QFileInfo(path).absolutePath();
+}
+
+// The inode of what is at `path` (not followed), 0 when nothing is; whether it is a folder.
+quint64 inodeOf(const QString &path, bool *folder = nullptr)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    if (folder)
+        *folder = S_ISDIR(status.st_mode);
+    return quint64(status.st_ino);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -169,25 +189,26 @@ struct PowerCutFiles::Methods
         opened->made = false;
         const bool modelled = name && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL));
         const QString path = modelled ? QString::fromUtf8(name) : QString();
-        if (modelled) {
-            // Met before SQLite makes it, so that a new file is told from one the model found.
-            const std::lock_guard lock(files.m_mutex);
-            files.meet(path);
-        }
+        // Looked at before SQLite makes it, so that a new file is told from one there already.
+        const bool existed = modelled && inodeOf(path) != 0;
         const int code
             = files.m_wrapped->xOpen(files.m_wrapped, name, opened->real(), flags, outFlags);
         if (code != SQLITE_OK)
             return code;
         if (modelled) {
             const std::lock_guard lock(files.m_mutex);
-            std::shared_ptr<PowerCutFiles::File> &state = files.m_names[path];
-            if (!state) {
-                state = std::make_shared<PowerCutFiles::File>();
-                state->path = path;
-                files.m_met.append(state);
+            const quint64 inode = inodeOf(path);
+            if (existed) {
+                opened->file = files.fileAt(path, inode).get();
+            } else {
+                // A new file, though its inode may have been a removed one's.
+                const auto made = std::make_shared<PowerCutFiles::File>();
+                made->path = path;
+                files.m_met.append(made);
+                files.m_files.insert(inode, made);
+                opened->file = made.get();
                 opened->made = (flags & SQLITE_OPEN_WAL) != 0;
             }
-            opened->file = state.get();
         }
         opened->base.pMethods = &io;
         return SQLITE_OK;
@@ -195,16 +216,15 @@ struct PowerCutFiles::Methods
     static int remove(sqlite3_vfs *vfs, const char *name, int syncFolder)
     {
         PowerCutFiles &files = model(vfs);
-        {
-            const std::lock_guard lock(files.m_mutex);
-            const QString path = QString::fromUtf8(name);
-            if (files.m_names.remove(path) > 0) {
-                files.operate();
-                if (syncFolder)
-                    (void)files.syncFolder(folderOf(path));
-            }
-        }
-        return files.m_wrapped->xDelete(files.m_wrapped, name, syncFolder);
+        const QString path = QString::fromUtf8(name);
+        const std::lock_guard lock(files.m_mutex);
+        const bool known = files.m_files.contains(inodeOf(path));
+        if (known)
+            files.operate();
+        const int code = files.m_wrapped->xDelete(files.m_wrapped, name, syncFolder);
+        if (known && syncFolder)
+            (void)files.syncFolder(folderOf(path));
+        return code;
     }
     static int access(sqlite3_vfs *vfs, const char *name, int flags, int *out)
     {
@@ -252,10 +272,38 @@ struct PowerCutFiles::Methods
     }
 };
 
-PowerCutFiles::PowerCutFiles()
+PowerCutFiles::PowerCutFiles(const QString &root)
     : m_vfs(std::make_unique<sqlite3_vfs>())
     , m_wrapped(sqlite3_vfs_find(nullptr))
+    , m_root(QDir(root).absolutePath())
 {
+    // What is there now is on the disk for good.
+    m_rootInode = inodeOf(m_root);
+    QStringList folders {m_root};
+    while (!folders.isEmpty()) {
+        const QString folder = folders.takeFirst();
+        noteNames(folder);
+        for (const QString &name : QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::System
+                 | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+            folders.append(QDir(folder).filePath(name));
+    }
+    Folders::Steps steps;
+    steps.make = [this](const QString &path, unsigned mode) {
+        const std::lock_guard lock(m_mutex);
+        operate();
+        return ::mkdir(QFile::encodeName(path).constData(), mode_t(mode)) == 0 ? 0 : errno;
+    };
+    steps.sync = [this](const QString &folder) {
+        const std::lock_guard lock(m_mutex);
+        operate();
+        if (syncFolder(folder))
+            return 0;
+        if (!m_cut)
+            ++m_failedFolderSteps;
+        return EIO;
+    };
+    m_previousSteps = Folders::replaceSteps(steps);
+
     *m_vfs = sqlite3_vfs {2, int(sizeof(PowerCutHandle)) + m_wrapped->szOsFile,
         m_wrapped->mxPathname, nullptr, "powercut", this, Methods::open, Methods::remove,
         Methods::access, Methods::fullPathname, Methods::dlOpen, Methods::dlError, Methods::dlSym,
@@ -266,6 +314,7 @@ PowerCutFiles::PowerCutFiles()
 
 PowerCutFiles::~PowerCutFiles()
 {
+    Folders::replaceSteps(m_previousSteps);
     sqlite3_vfs_unregister(m_vfs.get());
     sqlite3_vfs_register(m_wrapped, 1);
 }
@@ -274,9 +323,9 @@ std::function<void(const QString &)> PowerCutFiles::logSync()
 {
     return [this](const QString &logFile) {
         const std::lock_guard lock(m_mutex);
-        const auto found = m_names.constFind(logFile);
+        const auto found = m_files.constFind(inodeOf(logFile));
         // Like the real one: a log the last connection removed needs nothing.
-        if (found == m_names.constEnd())
+        if (found == m_files.constEnd())
             return;
         operate();
         if (!sync(**found, QString(), m_logSyncs, m_failingLogSync))
@@ -295,12 +344,8 @@ LibraryFiles::FolderSteps PowerCutFiles::folderSteps()
             m_cutBefore = m_operations + m_cutAfterRename;
         if (!real.rename(from, to, replacing))
             return false;
-        const std::shared_ptr<File> moved = m_names.take(from);
-        m_names.remove(to);
-        if (moved) {
+        if (const std::shared_ptr<File> moved = m_files.value(inodeOf(to)))
             moved->path = to;
-            m_names.insert(to, moved);
-        }
         return true;
     };
     const auto syncFolder = [this](const QString &folder) {
@@ -382,21 +427,38 @@ QHash<QString, QByteArray> PowerCutFiles::survivors() const
     return m_cut ? *m_cut : onDisk();
 }
 
-void PowerCutFiles::meet(const QString &path)
+std::shared_ptr<PowerCutFiles::File> PowerCutFiles::fileAt(const QString &path, quint64 inode)
 {
-    QFile found(path);
-    if (m_names.contains(path)) {
-        if (!found.exists())
-            m_names.remove(path);
-        return;
+    std::shared_ptr<File> &file = m_files[inode];
+    const QByteArray content = contentOf(path);
+    // The model writes through to each file it keeps: one that reads otherwise is a new file
+    // made outside it, which took a removed file's inode.
+    if (!file || file->live != content) {
+        file = std::make_shared<File>(File {path, content, {}, content});
+        m_met.append(file);
     }
-    if (!found.open(QIODevice::ReadOnly))
+    return file;
+}
+
+void PowerCutFiles::noteNames(const QString &folder)
+{
+    const quint64 inode = inodeOf(folder);
+    if (inode == 0 || (folder != m_root && !folder.startsWith(m_root + u'/')))
         return;
-    const QByteArray content = found.readAll();
-    const auto file = std::make_shared<File>(File {path, content, {}, content});
-    m_met.append(file);
-    m_names.insert(path, file);
-    m_namesOnDisk.insert(path, file);
+    Listing names;
+    const QDir dir(folder);
+    for (const QString &name :
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = dir.filePath(name);
+        Entry entry;
+        entry.inode = inodeOf(path, &entry.folder);
+        if (entry.inode == 0)
+            continue;
+        if (!entry.folder)
+            entry.file = fileAt(path, entry.inode);
+        names.insert(name, entry);
+    }
+    m_namesOnDisk.insert(inode, names);
 }
 
 bool PowerCutFiles::operate()
@@ -454,23 +516,29 @@ bool PowerCutFiles::syncFolder(const QString &folder)
             m_cutBefore = m_operations + m_cutAfterFault;
         return false;
     }
-    for (auto it = m_namesOnDisk.begin(); it != m_namesOnDisk.end();) {
-        if (folderOf(it.key()) == folder && !m_names.contains(it.key()))
-            it = m_namesOnDisk.erase(it);
-        else
-            ++it;
-    }
-    for (auto it = m_names.constBegin(); it != m_names.constEnd(); ++it) {
-        if (folderOf(it.key()) == folder)
-            m_namesOnDisk.insert(it.key(), *it);
-    }
+    noteNames(QDir(folder).absolutePath());
     return true;
 }
 
 QHash<QString, QByteArray> PowerCutFiles::onDisk() const
 {
     QHash<QString, QByteArray> files;
-    for (auto it = m_namesOnDisk.constBegin(); it != m_namesOnDisk.constEnd(); ++it)
-        files.insert(it.key(), (*it)->synced);
+    QList<std::pair<QString, quint64>> folders {{m_root, m_rootInode}};
+    QSet<quint64> seen;
+    while (!folders.isEmpty()) {
+        const auto [folder, inode] = folders.takeFirst();
+        // A folder renamed with its old name still on the disk is walked once.
+        if (seen.contains(inode))
+            continue;
+        seen.insert(inode);
+        const Listing names = m_namesOnDisk.value(inode);
+        for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
+            const QString path = folder + u'/' + it.key();
+            if (it->folder)
+                folders.append({path, it->inode});
+            else
+                files.insert(path, it->file->synced);
+        }
+    }
     return files;
 }

@@ -25,9 +25,10 @@ namespace {
 
 enum class DiskFault { none, logSync, logSyncForgotten, checkpointSync, folderSync };
 
-// How a trial begins: with a library of the current version, none, or one of an older version
-// that the opening upgrades.
-enum class Start { library, creating, upgrading };
+// How a trial begins: with a library of the current version, none, none and no folder for it
+// (the first start: the opening makes the folder and the one holding it), or one of an older
+// version that the opening upgrades.
+enum class Start { library, creating, firstStart, upgrading };
 
 Store::Options plainOptions()
 {
@@ -137,12 +138,12 @@ void makeOlderLibrary(const QString &folder)
 }
 
 // Power cuts at seeded random moments while a store saves, also after a sync of its log, of a
-// checkpoint or of its folder failed (a file's pages dropped), and while the library is made or
-// upgraded and first saved into: what the cut left must open as a whole library that holds every
-// save answered durable before it. A library whose name the cut took is made anew then; a name
-// it left must be the library, never a file the next start takes for empty or damaged. A failed
-// folder sync must reach the app: as a failed opening, a refused save or a commit answered as
-// not durable.
+// checkpoint or of its folder failed (a file's pages dropped), and while the library is made (at a
+// first start in a folder made with it) or upgraded and first saved into: what the cut left must
+// open as a whole library that holds every save answered durable before it. A library whose name
+// the cut took is made anew then; a name it left must be the library, never a file the next start
+// takes for empty or damaged. A failed folder sync must reach the app: as a failed opening, a
+// refused save or a commit answered as not durable.
 TEST(PowerCutTest, every_save_answered_durable_survives_a_power_cut_in_a_library_that_opens_whole)
 {
     const struct
@@ -157,9 +158,12 @@ TEST(PowerCutTest, every_save_answered_durable_survives_a_power_cut_in_a_library
             DiskFault::logSyncForgotten},
         {"a failed checkpoint sync, then a cut", DiskFault::checkpointSync},
         {"cuts while the library is made", DiskFault::none, Start::creating},
+        {"cuts after a first start", DiskFault::none, Start::firstStart},
         {"failed folder syncs as a new log is met, then a cut", DiskFault::folderSync},
         {"failed folder syncs as the library is made, then a cut", DiskFault::folderSync,
             Start::creating},
+        {"failed folder syncs at a first start, then a cut", DiskFault::folderSync,
+            Start::firstStart},
         {"failed folder syncs as the library is upgraded, then a cut", DiskFault::folderSync,
             Start::upgrading},
     };
@@ -173,18 +177,20 @@ TEST(PowerCutTest, every_save_answered_durable_survives_a_power_cut_in_a_library
         int replaced = 0;
         int untold = 0;
         for (int trial = 0; trial < trials; ++trial) {
-            QTemporaryDir folder;
+            QTemporaryDir root;
+            const QString folder = scenario.start == Start::firstStart
+                ? root.filePath(QStringLiteral("share/com.brell.brindle"))
+                : root.path();
             if (scenario.start == Start::library) {
-                Store made(
-                    TestModel::model(), Store::Location::directory(folder.path()), plainOptions());
+                Store made(TestModel::model(), Store::Location::directory(folder), plainOptions());
             } else if (scenario.start == Start::upgrading) {
-                makeOlderLibrary(folder.path());
+                makeOlderLibrary(folder);
             }
             Written written;
             QHash<QString, QByteArray> survivors;
             int failedFolderSteps = 0;
             {
-                PowerCutFiles files;
+                PowerCutFiles files(root.path());
                 // A cut too late for a trial leaves the files as the store closed them. Making a
                 // library takes some 110 operations; every other cut there comes right after the
                 // rename that names it, before or after the folder's sync makes the name durable.
@@ -192,7 +198,7 @@ TEST(PowerCutTest, every_save_answered_durable_survives_a_power_cut_in_a_library
                     files.cutAfterFault(std::uniform_int_distribution(1, 300)(random));
                 else if (scenario.start == Start::creating && trial % 2 == 1)
                     files.cutAfterRename(std::uniform_int_distribution(1, 4)(random));
-                else if (scenario.start == Start::creating)
+                else if (scenario.start == Start::creating || scenario.start == Start::firstStart)
                     files.cutBefore(std::uniform_int_distribution(1, 260)(random));
                 else
                     files.cutBefore(std::uniform_int_distribution(1, 620)(random));
@@ -209,7 +215,7 @@ TEST(PowerCutTest, every_save_answered_durable_survives_a_power_cut_in_a_library
                 // and the store's, until the disk takes one again.
                 if (scenario.fault == DiskFault::folderSync)
                     files.failFolderSyncs(1, std::uniform_int_distribution(1, 8)(random));
-                written = saveUntilTheEnd(folder.path(), files, saving);
+                written = saveUntilTheEnd(folder, files, saving);
                 survivors = files.survivors();
                 failedFolderSteps = files.failedFolderSteps();
             }
@@ -218,7 +224,7 @@ TEST(PowerCutTest, every_save_answered_durable_survives_a_power_cut_in_a_library
                 ADD_FAILURE() << scenario.name << ", trial " << trial
                               << ": a failed folder sync went unheard";
             }
-            const QString library = QDir(folder.path()).filePath(Store::fileName.toString());
+            const QString library = QDir(folder).filePath(Store::fileName.toString());
             const bool named = survivors.contains(library);
 
             // The library's folder alone: the upgrade's copy lies in a folder of its own.

@@ -120,9 +120,18 @@ BackupsModel::Message BackupsModel::message(
                                "as they were in the folder “%1” beside your backups "
                                "(Settings › Backups).")
                     .arg(QFileInfo(*restored.previous).fileName());
+    } else if (restored.previous && restored.diskWarning) {
+        text += QStringLiteral(" What you had before is kept as the “Before Restore” backup "
+                               "“%1” in Settings › Backups.")
+                    .arg(QFileInfo(*restored.previous).fileName());
     } else if (restored.previous) {
         text += QStringLiteral(" What you had before is kept as a “Before Restore” backup in "
                                "Settings › Backups.");
+    }
+    if (restored.diskWarning) {
+        text += u' ' + *restored.diskWarning
+            + QStringLiteral(" Should the power fail before Quillmoor starts again, the backup is "
+                             "restored once more as it starts.");
     }
     if (syncTurnedOff) {
         text += QStringLiteral(" Sync is off on this computer, so the backup isn't mixed with "

@@ -321,6 +321,16 @@ TEST(BackupsModel, launch_messages_and_export_names)
             + " What you had before is kept as a “Before Restore” backup in Settings › Backups."
               " Sync is off on this computer, so the backup isn't mixed with what's in the sync "
               "folder. Turn it on again in Settings › Sync when you're ready.");
+    // Done, though the disk failed the sync after the rename that made it final.
+    restored.diskWarning = QStringLiteral("The folder “/d” could not be written to the disk.");
+    EXPECT_EQ(BackupsModel::message(restored, false, english),
+        (Message {"Backup Restored",
+            first
+                + " What you had before is kept as the “Before Restore” backup “Quillmoor Before "
+                  "Restore 2026-03-01 09.00.00.zip” in Settings › Backups. The folder “/d” could "
+                  "not be written to the disk. Should the power fail before Quillmoor starts "
+                  "again, the backup is restored once more as it starts."}));
+    restored.diskWarning.reset();
     EXPECT_EQ(BackupsModel::messageForFailedRestore("It broke."),
         (Message {"The Backup Couldn't Be Restored", "Your data is as it was. It broke."}));
     EXPECT_EQ(BackupsModel::messageForFailedRestore("It broke.", true).text,
