@@ -40,6 +40,7 @@
 #include "ui/models/time/TimeTracker.h"
 #include "ui/models/time/TimerSettings.h"
 #include "ui/pdf/TemporaryPDFs.h"
+#include "ui/views/backup/BackupAlerts.h"
 #include "ui/views/backup/DesktopFileManager.h"
 #include "ui/views/sync/SidebarSyncStatus.h"
 #include "ui/views/catalog/CatalogView.h"
@@ -259,6 +260,14 @@ int main(int argc, char **argv)
             new SidebarSyncStatus(sync, environment.navigator(), SettingsOpener::shared()));
     // The way out of a library that couldn't be opened: restore a backup, or look at the folder.
     LibraryRefusal::offerWayOut(window.storeErrorView(), environment, window.presenter());
+    // An automatic backup runs unasked: its failure is told here, not only in the Backups pane.
+    BackupAlerts::installForMainWindow(
+        window.presenter(), environment.backups(), &window, [&environment] {
+            if (Navigator *navigator = environment.navigator())
+                navigator->setSettingsTab(SettingsTab::backups);
+            if (const QPointer<SettingsOpener> opener = SettingsOpener::shared())
+                opener->openSettings();
+        });
     StartupTrace::mark("main window");
     // The invoice list is made once its rows are read ahead, not at the first visit.
     QPointer<DocumentsView> invoiceScreen;

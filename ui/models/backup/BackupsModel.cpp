@@ -160,15 +160,31 @@ void BackupsModel::setPendingRestore(const std::optional<BackupFile> &file)
 
 void BackupsModel::setMessage(const std::optional<Message> &message)
 {
-    if (m_message == message)
+    showMessage(message, false);
+}
+
+void BackupsModel::showMessage(const std::optional<Message> &message, bool automaticFailed)
+{
+    if (m_message == message && m_automaticFailed == automaticFailed)
         return;
     m_message = message;
+    m_automaticFailed = automaticFailed;
     emit messageChanged();
 }
 
 void BackupsModel::fail(const QString &title, const QString &text)
 {
     setMessage(Message {title, text});
+}
+
+void BackupsModel::failBackup(bool automatic, const QString &error)
+{
+    if (!automatic) {
+        fail(tr("Couldn't back up"), error);
+        return;
+    }
+    showMessage(
+        Message {tr("Couldn't back up"), tr("The automatic backup wasn't made. ") + error}, true);
 }
 
 bool BackupsModel::automatic() const
@@ -256,7 +272,7 @@ QCoro::Task<std::optional<QString>> BackupsModel::backUpNow(bool automatic, QDat
         from = m_store->filePath();
         into = folder();
     } catch (const StoreError &error) {
-        fail(tr("Couldn't back up"), error.message());
+        failBackup(automatic, error.message());
         co_return std::nullopt;
     }
     const QString version = appVersion();
@@ -280,7 +296,7 @@ QCoro::Task<std::optional<QString>> BackupsModel::backUpNow(bool automatic, QDat
     if (!self)
         co_return std::nullopt;
     if (made.path.isEmpty()) {
-        fail(tr("Couldn't back up"), made.failure);
+        failBackup(automatic, made.failure);
         co_return std::nullopt;
     }
     if (automatic) {

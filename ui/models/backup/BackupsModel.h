@@ -97,6 +97,9 @@ public:
     }
     void setPendingRestore(const std::optional<BackupFile> &file);
     [[nodiscard]] const std::optional<Message> &message() const { return m_message; }
+    // Whether `message` tells of an automatic backup that failed: nobody asked for that one in
+    // the Backups pane, so the main window shows it too.
+    [[nodiscard]] bool automaticBackupFailed() const { return m_message && m_automaticFailed; }
     void setMessage(const std::optional<Message> &message);
 
     // Settings.
@@ -167,6 +170,9 @@ private:
     // Tells the model on the main thread how far its import got; called on the import's thread.
     static void postImportProgress(const QPointer<BackupsModel> &model, double progress);
     void fail(const QString &title, const QString &text);
+    // "Couldn't back up", the automatic backup's failure marked as such.
+    void failBackup(bool automatic, const QString &error);
+    void showMessage(const std::optional<Message> &message, bool automaticFailed);
     // Throws StoreError without a store.
     void requireStore() const;
     [[nodiscard]] static QString noLibraryText();
@@ -179,6 +185,7 @@ private:
     QList<BackupFile> m_files;
     std::optional<BackupFile> m_pendingRestore;
     std::optional<Message> m_message;
+    bool m_automaticFailed = false;
     // By path, with the size and date the description was read at.
     struct CachedInfo
     {

@@ -96,4 +96,29 @@ void install(DialogPresenter *presenter, BackupsModel *model, QObject *owner,
     QObject::connect(model, &BackupsModel::messageChanged, presenter, &DialogPresenter::refresh);
 }
 
+void installForMainWindow(DialogPresenter *presenter, BackupsModel *model, QObject *owner,
+    std::function<void()> showBackups)
+{
+    if (!presenter || !model)
+        return;
+    const QPointer<QObject> alive(owner);
+    const QPointer<BackupsModel> guarded(model);
+    presenter->addAlert([alive, guarded, showBackups]() -> std::optional<PendingAlert> {
+        if (!alive || !guarded || !guarded->automaticBackupFailed())
+            return std::nullopt;
+        PendingAlert alert;
+        alert.id = QStringLiteral("automaticBackupFailed-") + guarded->message()->text;
+        alert.title = guarded->message()->title;
+        alert.message = guarded->message()->text;
+        alert.buttons = {{tr("Show Backups"), PendingAlert::Button::Role::normal, showBackups},
+            {tr("OK"), PendingAlert::Button::Role::cancel, {}}};
+        alert.dismiss = [guarded] {
+            if (guarded)
+                guarded->setMessage(std::nullopt);
+        };
+        return alert;
+    });
+    QObject::connect(model, &BackupsModel::messageChanged, presenter, &DialogPresenter::refresh);
+}
+
 } // namespace BackupAlerts
