@@ -153,8 +153,9 @@ int main(int argc, char **argv)
     environment.setFilePanels(&filePanels);
     environment.setFileManager(&fileManager);
     // Two apps on one library would overwrite each other's changes. A relaunch after a restore
-    // waits for the app before it to end, and gives up quietly when it doesn't.
-    if (!environment.holdDataFolder()) {
+    // waits for the app before it to end, and gives up quietly when it doesn't. A folder that
+    // can't be written is the store's error, in the window.
+    if (!environment.holdDataFolder() && environment.isRunningElsewhere()) {
         if (options.contains(Relaunch::option.toString()))
             return 0;
         std::fprintf(stderr, "quillmoor: %s\n",

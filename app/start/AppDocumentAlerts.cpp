@@ -13,9 +13,13 @@
 
 #include <QTimer>
 
+#include <chrono>
 #include <utility>
 
 namespace {
+
+// A wait for the library's check shorter than this goes unsaid.
+constexpr std::chrono::milliseconds checkWaitShownAfter {400};
 
 AppDocumentAlerts::PaymentSheet &installedPaymentSheet()
 {
@@ -69,6 +73,7 @@ QList<AppDocumentAlerts::Trigger> AppDocumentAlerts::alerts()
     return {
         [self] { return self ? self->unsavedChanges() : std::nullopt; },
         [self] { return self ? self->quitQuestion() : std::nullopt; },
+        [self] { return self ? self->checkWait() : std::nullopt; },
         [self] { return self ? self->saveFailure() : std::nullopt; },
         [self] { return self ? self->unpaidQuestion() : std::nullopt; },
         [self] { return self ? self->recurringDeletion() : std::nullopt; },
@@ -254,16 +259,81 @@ void AppDocumentAlerts::askToQuit(QuitAnswer answer)
     if (m_documents)
         m_documents->commitPendingEdit();
     // Changes made since the disk lost part of the library are lost even when none is pending.
-    if (!m_documents
-        || (!savesLost(*m_documents) && !m_documents->hasUnsavedChanges() && saveLibrary())) {
+    const bool lost = m_documents && savesLost(*m_documents);
+    const Saved saved = !m_documents || lost || m_documents->hasUnsavedChanges() ? Saved::failed
+                                                                                 : saveLibrary();
+    if (!m_documents || saved == Saved::yes) {
         answer(true);
         return;
     }
     // A second request while the question is up replaces the first, which stays.
     if (m_quitAnswer)
         m_quitAnswer(false);
+    stopWaiting();
     m_quitAnswer = std::move(answer);
+    if (saved == Saved::heldBack) {
+        // Saved once the check lets go, then asked again: nothing unsaved quits at once.
+        const QPointer<AppDocumentAlerts> self(this);
+        afterCheck([self] {
+            if (self && self->m_quitAnswer)
+                self->askToQuit(std::exchange(self->m_quitAnswer, {}));
+        });
+        return;
+    }
     emit changed();
+}
+
+bool AppDocumentAlerts::isHeldBack() const
+{
+    const Store *store = m_documents ? m_documents->context()->store() : nullptr;
+    return store && store->isChecking() && !m_documents->saveFailure();
+}
+
+void AppDocumentAlerts::afterCheck(std::function<void()> then)
+{
+    Store *const store = m_documents ? m_documents->context()->store() : nullptr;
+    if (!store || !store->isChecking()) {
+        then();
+        return;
+    }
+    disconnect(m_checkEnded);
+    // After the autosaver's own answer to the same signal: the changes it holds are saved first.
+    m_checkEnded = connect(store, &Store::checkEnded, this, [this, then = std::move(then)] {
+        stopWaiting();
+        then();
+    });
+    const QPointer<AppDocumentAlerts> self(this);
+    QTimer::singleShot(checkWaitShownAfter, this, [self] {
+        if (!self || !self->m_checkEnded)
+            return;
+        self->m_waitShown = true;
+        emit self->changed();
+    });
+    emit changed();
+}
+
+void AppDocumentAlerts::stopWaiting()
+{
+    if (!m_checkEnded && !m_waitShown)
+        return;
+    disconnect(m_checkEnded);
+    m_checkEnded = {};
+    m_waitShown = false;
+    emit changed();
+}
+
+std::optional<PendingAlert> AppDocumentAlerts::checkWait()
+{
+    if (!m_waitShown || !m_checkEnded)
+        return std::nullopt;
+    const QPointer<AppDocumentAlerts> self(this);
+    return DocumentAlerts::quitAfterCheck([self] {
+        if (!self || !self->m_checkEnded)
+            return;
+        self->stopWaiting();
+        // The changes are saved once the check ends all the same.
+        self->answerQuit(false);
+    });
 }
 
 void AppDocumentAlerts::answerQuit(bool mayQuit)
@@ -274,24 +344,27 @@ void AppDocumentAlerts::answerQuit(bool mayQuit)
     }
 }
 
-bool AppDocumentAlerts::saveLibrary()
+AppDocumentAlerts::Saved AppDocumentAlerts::saveLibrary()
 {
     m_libraryFailure.reset();
     Context *context = m_documents->context();
     if (!context->hasChanges())
-        return true;
+        return Saved::yes;
     try {
         context->save();
     } catch (const StoreError &error) {
+        const Store *store = context->store();
+        if (store && store->heldBack(error))
+            return Saved::heldBack;
         m_libraryFailure = error.message();
-        return false;
+        return Saved::failed;
     }
-    return true;
+    return Saved::yes;
 }
 
 std::optional<PendingAlert> AppDocumentAlerts::quitQuestion()
 {
-    if (!m_quitAnswer || !m_documents)
+    if (!m_quitAnswer || !m_documents || m_checkEnded)
         return std::nullopt;
     const QPointer<AppDocumentAlerts> self(this);
     const auto quit = [self] {
@@ -299,7 +372,9 @@ std::optional<PendingAlert> AppDocumentAlerts::quitQuestion()
             self->answerQuit(true);
     };
     const auto stay = [self] {
-        if (self)
+        // A quit that waits for the library's check was answered: the question's going away
+        // doesn't take that back.
+        if (self && !self->m_checkEnded)
             self->answerQuit(false);
     };
     if (savesLost(*m_documents)) {
@@ -313,9 +388,19 @@ std::optional<PendingAlert> AppDocumentAlerts::quitQuestion()
     return DocumentAlerts::quitWithUnsavedChanges(
         openDocument(*m_documents),
         [self] {
-            // A failed save keeps the app running and shows "Couldn't save".
-            if (self)
-                self->answerQuit(self->m_documents && self->m_documents->save());
+            if (!self)
+                return;
+            // A failed save keeps the app running and shows "Couldn't save"; one the
+            // library's check holds back is made once the check ends, and the quit goes on.
+            const bool saved = self->m_documents && self->m_documents->save();
+            if (!saved && self->isHeldBack()) {
+                self->afterCheck([self] {
+                    if (self)
+                        self->answerQuit(self->m_documents && self->m_documents->save());
+                });
+                return;
+            }
+            self->answerQuit(saved);
         },
         [self] {
             if (!self)
@@ -323,8 +408,17 @@ std::optional<PendingAlert> AppDocumentAlerts::quitQuestion()
             if (self->m_documents)
                 self->m_documents->close();
             // What else is unsaved is asked about next, once this question has gone (its
-            // dismissal must not answer for the next one).
-            if (self->m_documents && !self->saveLibrary()) {
+            // dismissal must not answer for the next one); a save the library's check holds
+            // back is made once it ends.
+            const Saved saved = self->m_documents ? self->saveLibrary() : Saved::yes;
+            if (saved == Saved::heldBack) {
+                self->afterCheck([self] {
+                    if (self && self->m_quitAnswer)
+                        self->askToQuit(std::exchange(self->m_quitAnswer, {}));
+                });
+                return;
+            }
+            if (saved == Saved::failed) {
                 QTimer::singleShot(0, self,
                     [self, answer = std::exchange(self->m_quitAnswer, {})]() mutable {
                         if (!self)

@@ -37,7 +37,8 @@ public:
     // `documents` is not owned and must outlive the alerts.
     explicit AppDocumentAlerts(DocumentsModel *documents, QObject *parent = nullptr);
 
-    // In priority order: the unsaved-changes question, the quit question, "Couldn't save",
+    // In priority order: the unsaved-changes question, the quit question, the wait of a quit for
+    // the library's check, "Couldn't save",
     // the unpaid question, the delete confirmation, the failure of recurring invoices, "Couldn't make the PDF" and the
     // notice of changes from another computer.
     [[nodiscard]] QList<Trigger> alerts();
@@ -60,7 +61,8 @@ public:
     // Save, and answers true only after a successful save or Don't Save. Changes of the
     // library outside the open document are saved first; when that fails it asks Quit Anyway
     // or Cancel. Once the disk lost part of the library it asks Quit or Cancel, naming what
-    // can't be saved, whatever is unsaved.
+    // can't be saved, whatever is unsaved. A save the library's check holds back is waited
+    // for (an alert says so after a moment, with Don't Quit), then the quit goes on.
     void askToQuit(QuitAnswer answer);
     [[nodiscard]] bool isAskingToQuit() const { return bool(m_quitAnswer); }
 
@@ -79,11 +81,20 @@ private:
     [[nodiscard]] std::optional<PendingAlert> deleteQuestion() const;
     [[nodiscard]] std::optional<PendingAlert> exportFailure() const;
     [[nodiscard]] std::optional<PendingAlert> remoteNotice() const;
+    [[nodiscard]] std::optional<PendingAlert> checkWait();
     void answerQuit(bool mayQuit);
-    // Saves the main context's changes now; false, keeping the reason, when that failed.
-    bool saveLibrary();
+    enum class Saved { yes, heldBack, failed };
+    // Saves the main context's changes now; failed, keeping the reason, when that failed.
+    Saved saveLibrary();
+    // Whether the last save was held back by the library's check (Store::heldBack).
+    [[nodiscard]] bool isHeldBack() const;
+    // Runs `then` once the library's check ends; says so once it takes more than a moment.
+    void afterCheck(std::function<void()> then);
+    void stopWaiting();
 
     const QPointer<DocumentsModel> m_documents;
     QuitAnswer m_quitAnswer;
     std::optional<QString> m_libraryFailure;
+    QMetaObject::Connection m_checkEnded;
+    bool m_waitShown = false;
 };

@@ -64,6 +64,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -423,6 +424,26 @@ QString AppEnvironment::alreadyRunningMessage()
     return Identity::productName() + QStringLiteral(" is already running with this data folder.");
 }
 
+bool AppEnvironment::libraryCantBeWritten()
+{
+    makeStore();
+    return m_cantBeWritten;
+}
+
+void AppEnvironment::refuseUnwritable(const QString &path, int code)
+{
+    m_cantBeWritten = true;
+    const bool isFolder = QFileInfo(path).isDir();
+    m_storeError = (isFolder ? QStringLiteral("The data folder “%1” can't be written (%2), so %3 "
+                                              "can't open the library in it.")
+                             : QStringLiteral("The library “%1” can't be written (%2), so %3 "
+                                              "can't open it."))
+                       .arg(QDir::toNativeSeparators(path),
+                           QString::fromLocal8Bit(std::strerror(code)), Identity::productName())
+        + QStringLiteral(" Give your user write access to it, then open %1 again.")
+              .arg(Identity::productName());
+}
+
 std::optional<BackupsModel::Message> AppEnvironment::restoreMessage()
 {
     makeStore();
@@ -462,8 +483,19 @@ void AppEnvironment::makeStore()
         return;
     }
     if (!holdDataFolder()) {
-        m_storeError = alreadyRunningMessage();
+        if (const int code = m_instanceLock.openError(); code != 0)
+            refuseUnwritable(*directory, code);
+        else
+            m_storeError = alreadyRunningMessage();
         return;
+    }
+    // A folder that can't be written opens a library SQLite can only read; saves would fail.
+    for (const QString &path : {*directory, QDir(*directory).filePath(Store::fileName.toString())}) {
+        if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0
+            && errno != ENOENT) {
+            refuseUnwritable(path, errno);
+            return;
+        }
     }
     // The check begun ahead reads the file: it ends before a restore or repair touches it.
     if (m_inputs.libraryCheck)

@@ -160,6 +160,15 @@ public:
     [[nodiscard]] bool holdDataFolder();
     static constexpr std::chrono::seconds relaunchWait {60};
     [[nodiscard]] static QString alreadyRunningMessage();
+    // Whether holdDataFolder() failed because another run holds the folder; otherwise the folder
+    // can't be written, which the store's error says.
+    [[nodiscard]] bool isRunningElsewhere() const
+    {
+        return !m_instanceLock.isHeld() && m_instanceLock.openError() == 0;
+    }
+    // Whether the store's error is a data folder or library that can't be written: no backup
+    // restored into it could help.
+    [[nodiscard]] bool libraryCantBeWritten();
 
     // The store; null when it or the data directory failed (storeError() says why).
     [[nodiscard]] Store *store();
@@ -299,6 +308,8 @@ private:
     void makeBusiness();
     void backUpOnceChecked(const QDateTime &now);
     [[nodiscard]] QString makeThrowAwayDirectory() const;
+    // The store's error for a data folder or library `path` that can't be written (`code`).
+    void refuseUnwritable(const QString &path, int code);
 
     const Inputs m_inputs;
     const ProgramOptions m_options;
@@ -316,6 +327,7 @@ private:
     bool m_storeAttempted = false;
     std::unique_ptr<Store> m_store;
     std::optional<QString> m_storeError;
+    bool m_cantBeWritten = false;
     std::optional<RestoreOutcome> m_restoreOutcome;
     std::optional<BackupsModel::Message> m_restoreMessage;
     bool m_businessAttempted = false;

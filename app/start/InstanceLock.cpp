@@ -21,6 +21,7 @@ bool InstanceLock::acquire(const QString &dataDirectory, std::chrono::millisecon
         return true;
     const QByteArray path = QFile::encodeName(QDir(dataDirectory).filePath(fileName.toString()));
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    m_openError = fd < 0 ? errno : 0;
     if (fd < 0)
         return false;
     const auto giveUp = std::chrono::steady_clock::now() + wait;

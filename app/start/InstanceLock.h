@@ -22,8 +22,12 @@ public:
     [[nodiscard]] bool acquire(
         const QString &dataDirectory, std::chrono::milliseconds wait = std::chrono::milliseconds(0));
     [[nodiscard]] bool isHeld() const { return m_fd >= 0; }
+    // Why the last acquire() failed to open the lock file (errno: EACCES, EROFS … for a folder
+    // that can't be written); 0 when it opened, so that another process held the lock.
+    [[nodiscard]] int openError() const { return m_openError; }
     void release();
 
 private:
     int m_fd = -1;
+    int m_openError = 0;
 };

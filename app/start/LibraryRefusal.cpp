@@ -8,7 +8,8 @@ namespace LibraryRefusal {
 
 void offerWayOut(StoreErrorView *notice, AppEnvironment &environment, DialogPresenter *presenter)
 {
-    if (!notice)
+    // No backup restored into a folder that can't be written would open either.
+    if (!notice || environment.libraryCantBeWritten())
         return;
     if (BackupsModel *const backups = environment.backups())
         notice->setWayOut(new LibraryRescue(backups, presenter));

@@ -9,8 +9,9 @@ class StoreErrorView;
 // which stages it and restarts as the Backups pane does, and showing the data folder.
 namespace LibraryRefusal {
 
-// Puts the way out under `notice` (null: nothing) when the environment has a backups model;
-// its questions go to `presenter`.
+// Puts the way out under `notice` (null: nothing) when the environment has a backups model
+// and the library isn't refused for a folder that can't be written; its questions go to
+// `presenter`.
 void offerWayOut(StoreErrorView *notice, AppEnvironment &environment, DialogPresenter *presenter);
 
 } // namespace LibraryRefusal

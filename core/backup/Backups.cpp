@@ -401,6 +401,11 @@ QMap<QString, qint64> counts(Context &context)
     return result;
 }
 
+void removeBackupScratch(const QString &folder)
+{
+    removeEntries(folder, kScratchPrefix.toString());
+}
+
 void prune(const QString &folder, int keep, const QTimeZone &zone)
 {
     // A name holds local time, which runs an hour back in autumn; the description holds

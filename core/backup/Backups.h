@@ -2,6 +2,7 @@
 
 #include "core/backup/BackupFile.h"
 #include "core/backup/BackupInfo.h"
+#include "core/store/FolderLock.h"
 #include "core/store/LibraryFiles.h"
 #include "core/store/StoreError.h"
 #include "core/values/SystemZone.h"
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <atomic>
 #include <optional>
 
 class Context;
@@ -189,13 +191,49 @@ std::optional<Restored> applyPendingRestore(const QString &dataDirectory,
 // its name only when complete, under a hidden scratch name (".restore-…") until then. For a
 // library that can't be backed up as an archive. Holds the backup folder's lock meanwhile
 // (unless it is the data directory itself). `step` is told "copied <file>" after each file.
-// Answers the folder's path; throws StoreError.
+// Answers the folder's path; throws StoreError. Only for a library no connection of this
+// process has open: closing a file drops every lock the process holds on it, SQLite's too.
 QString copyLibraryAside(const QString &dataDirectory, const QString &backupFolder,
     const QString &name, const LibraryFiles::StepHook &step = {});
 
-// Removes the hidden partial copies (".restore-…") a crash left in `backupFolder`, under its
-// lock (unless it is the data directory itself, whose own sweep takes them).
+// A copy of a library that is open, in this process or another, put aside before it is
+// changed: the library read through a read-only connection of its own and copied page by page
+// (damaged pages as they are, what its log holds included) into one "Library.sqlite" without
+// a log, and its support folder beside it. No file of the library is opened outside SQLite,
+// so the locks of the process's connections stay. The copy lies under a hidden scratch name
+// (".restore-…", which removePartialCopies() takes after a crash) until claim() names it;
+// unclaimed, it goes with the object. The backup folder's lock is held meanwhile (unless it
+// is the library's own folder, whose lock its store takes). Main use: a repair that may give up.
+class AsideCopy
+{
+public:
+    // Copies `libraryFile`; throws StoreError, also "cancelled" once `cancel` is set. `step`
+    // is told "copied <file>" after each file.
+    AsideCopy(const QString &libraryFile, const QString &backupFolder,
+        const std::atomic<bool> &cancel, const LibraryFiles::StepHook &step = {});
+    ~AsideCopy();
+    AsideCopy(const AsideCopy &) = delete;
+    AsideCopy &operator=(const AsideCopy &) = delete;
+
+    // Gives the copy the name `name` in the backup folder (" 2", " 3" … added while taken)
+    // and answers its path; the folder is synced. Throws StoreError.
+    QString claim(const QString &name);
+
+private:
+    QString m_backupFolder;
+    std::optional<FolderLock> m_lock;
+    QString m_scratch;
+    bool m_claimed = false;
+};
+
+// Removes the hidden partial copies (".restore-…") and the scratch files of backups in the
+// making (".backup-…") that a crash or a quit left in `backupFolder`, under its lock (unless
+// it is the data directory itself, whose lock the caller holds; its own sweep takes the
+// partial copies).
 void removePartialCopies(const QString &backupFolder, const QString &dataDirectory);
+
+// Removes the scratch files of backups in the making in `folder`; the caller holds its lock.
+void removeBackupScratch(const QString &folder);
 
 // Whether a restore waits in the data directory for the next start.
 [[nodiscard]] bool isRestoreStaged(const QString &dataDirectory);

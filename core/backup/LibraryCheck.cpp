@@ -63,52 +63,22 @@ QHash<qint64, LibraryIndex> indexesByRoot(Database &db)
     return indexes;
 }
 
-quint32 bigEndian(const QByteArray &bytes, qsizetype at, int size)
-{
-    quint32 value = 0;
-    for (int i = 0; i < size; ++i)
-        value = (value << 8) | quint8(bytes[at + i]);
-    return value;
-}
-
-// The root of the index tree every page below an index root belongs to, read from the file's
-// bytes by following the interior pages down from each root. Pages that can't be read end
-// their branch: a broken page is found as the child of one that can be read. The log is not
-// read, so a page it changed may be placed wrongly; a repair checks its copy whole anyway.
-QHash<qint64, qint64> indexPages(const QString &libraryFile, const QList<qint64> &roots)
+// The root of the index tree every page of an index belongs to, as SQLite's own walk of the
+// trees (dbstat) finds them through `db`, the log's pages included. The file's bytes are never
+// read beside SQLite: closing a file of the library would drop every lock the process's
+// connections hold on it. A page that can't be read ends its branch.
+QHash<qint64, qint64> indexPages(Database &db, const QHash<qint64, LibraryIndex> &indexes)
 {
     QHash<qint64, qint64> rootOf;
-    QFile file(libraryFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return rootOf;
-    const QByteArray header = file.read(100);
-    if (header.size() < 100)
-        return rootOf;
-    const quint32 sizeField = bigEndian(header, 16, 2);
-    const qint64 pageSize = sizeField == 1 ? 65536 : sizeField;
-    if (pageSize < 512)
-        return rootOf;
-    const qint64 pages = file.size() / pageSize;
-    for (const qint64 root : roots) {
-        QList<qint64> waiting {root};
-        while (!waiting.isEmpty()) {
-            const qint64 page = waiting.takeLast();
-            if (page < 2 || page > pages || rootOf.contains(page))
-                continue;
-            rootOf.insert(page, root);
-            if (!file.seek((page - 1) * pageSize))
-                continue;
-            const QByteArray bytes = file.read(pageSize);
-            // Interior index pages (type 2) lead further down.
-            if (bytes.size() != pageSize || quint8(bytes[0]) != 0x02)
-                continue;
-            const quint32 cells = bigEndian(bytes, 3, 2);
-            waiting.append(bigEndian(bytes, 8, 4));
-            for (quint32 cell = 0; cell < cells && 12 + 2 * cell + 2 <= quint32(pageSize); ++cell) {
-                const quint32 at = bigEndian(bytes, 12 + 2 * cell, 2);
-                if (at + 4 <= quint32(pageSize))
-                    waiting.append(bigEndian(bytes, at, 4));
-            }
+    for (auto index = indexes.cbegin(); index != indexes.cend(); ++index) {
+        try {
+            Statement pages
+                = db.prepare(QStringLiteral("SELECT pageno FROM dbstat WHERE name = ?1"));
+            pages.bindText(1, index->name);
+            while (pages.step())
+                rootOf.insert(pages.int64(0), index.key());
+        } catch (const StoreError &) {
+            // What was found before the walk stopped still places its pages.
         }
     }
     return rootOf;
@@ -323,13 +293,36 @@ public:
                 rowsByIndex[row.value().first()].insert(rowids.value(row.key()));
         }
         for (auto index = rowsByIndex.cbegin(); index != rowsByIndex.cend(); ++index) {
-            if (!entriesDamaged(m_tableOf.value(index.key()), index.key(), index.value(), broken))
+            const QString table = m_tableOf.value(index.key());
+            if (table == u"Meta" && metaRowsAreTheAppsOwn())
+                continue;
+            if (!entriesDamaged(table, index.key(), index.value(), broken))
                 return false;
         }
         return true;
     }
 
 private:
+    // Meta's keys are the app's own fixed words, one row each: rows that hold them are the
+    // sound side of any disagreement with the index. Any other key is a changed row.
+    bool metaRowsAreTheAppsOwn()
+    {
+        static const QSet<QString> words {QStringLiteral("application"),
+            QStringLiteral("modelVersion"), QStringLiteral("storeIdentifier")};
+        QSet<QString> keys;
+        Statement scan = m_db.prepare(QStringLiteral("SELECT key FROM Meta NOT INDEXED"));
+        while (scan.step()) {
+            if (scan.storage(0) != Statement::Storage::text)
+                return false;
+            const QString key = scan.text(0);
+            if (!words.contains(key) || keys.contains(key))
+                return false;
+            keys.insert(key);
+        }
+        return keys.contains(QStringLiteral("storeIdentifier"))
+            && keys.contains(QStringLiteral("modelVersion"));
+    }
+
     // The key columns of `index`; nothing when one is an expression.
     std::optional<QStringList> columnsOf(const QString &index)
     {
@@ -514,8 +507,10 @@ int tellVacuum(void *context)
 
 // Copies every page of `from` into `to` in one transaction of `to`. With `unchanged`, gives up
 // (nothing written) when that connection saw another commit once the write lock is held, so
-// that no save made since the copy was taken is lost. False when it gave up.
-bool copyPages(Database &from, Database &to, Database *unchanged, qint64 version)
+// that no save made since the copy was taken is lost. False when it gave up. `locked` runs
+// once the lock is held and the copy goes on, before anything is written.
+bool copyPages(Database &from, Database &to, Database *unchanged, qint64 version,
+    const std::function<void()> &locked = {})
 {
     sqlite3_backup *backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     if (!backup)
@@ -532,6 +527,14 @@ bool copyPages(Database &from, Database &to, Database *unchanged, qint64 version
         && unchanged->scalar(QStringLiteral("PRAGMA data_version")).toLongLong() != version) {
         sqlite3_backup_finish(backup);
         return false;
+    }
+    if (rc == SQLITE_OK && locked) {
+        try {
+            locked();
+        } catch (...) {
+            sqlite3_backup_finish(backup);
+            throw;
+        }
     }
     if (rc == SQLITE_OK)
         rc = sqlite3_backup_step(backup, -1);
@@ -589,9 +592,10 @@ void mendCopy(const QString &working, const IndexRepair &repair, const std::atom
 }
 
 // Mends the indexes on a copy of the library and writes the copy back in one transaction.
-// False when another connection committed since the copy was taken: nothing is written, and
-// the copy put aside, of a state that is gone, is removed again. Throws StoreError; the
-// library is then as it was.
+// The copy put aside gets its name only once nothing stands between it and that write:
+// when another connection committed since the copy was taken (false), or the repair fails or
+// is cancelled (StoreError), nothing is written and the copy goes again; the library is then
+// as it was.
 bool repairIndexes(const QString &libraryFile, const IndexRepair &repair,
     const QString &backupFolder, const QString &asideName, std::optional<QString> &aside,
     const std::atomic<bool> &cancel, const LibraryFiles::StepHook &step)
@@ -618,10 +622,11 @@ bool repairIndexes(const QString &libraryFile, const IndexRepair &repair,
     // to go in: a save landing between the two would make the repair give way, and a library
     // saved into every moment would never be mended. The saves wait the few seconds and land
     // on the repaired library.
+    std::optional<Backups::AsideCopy> copyAside;
     live.execute(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         reached(step, u"started");
-        aside = Backups::copyLibraryAside(folder, backupFolder, asideName, step);
+        copyAside.emplace(libraryFile, backupFolder, cancel, step);
         LibraryFiles::createPrivateFile(working);
         {
             Database copy(working, Database::OpenMode::readWrite);
@@ -642,11 +647,8 @@ bool repairIndexes(const QString &libraryFile, const IndexRepair &repair,
     }
     // A save may still slip in before the copy below takes the lock again: it gives way then.
     reached(step, u"unlocked");
-    if (!copyPages(*mended, live, &watch, version)) {
-        QDir(*aside).removeRecursively();
-        aside.reset();
+    if (!copyPages(*mended, live, &watch, version, [&] { aside = copyAside->claim(asideName); }))
         return false;
-    }
     reached(step, u"swapped");
     return true;
 }
@@ -656,8 +658,7 @@ std::optional<IndexRepair> plannedRepair(const QString &libraryFile, const QStri
 {
     Database db(libraryFile, Database::OpenMode::readOnly);
     const QHash<qint64, LibraryIndex> indexes = indexesByRoot(db);
-    std::optional<IndexRepair> repair
-        = indexRepair(faults, indexes, indexPages(libraryFile, indexes.keys()));
+    std::optional<IndexRepair> repair = indexRepair(faults, indexes, indexPages(db, indexes));
     if (!repair)
         return std::nullopt;
     try {

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -431,6 +432,58 @@ void copyItemDurably(const QString &from, const QString &to)
     }
 }
 
+constexpr QStringView kSupportFolderName = u".Library_SUPPORT";
+
+// Gives the finished copy `scratch` the first free name of `name` in `backupFolder`.
+QString claimCopy(const QString &scratch, const QString &backupFolder, const QString &name)
+{
+    for (int counter = 1;; ++counter) {
+        const QString target = inFolder(
+            backupFolder, counter > 1 ? QStringLiteral("%1 %2").arg(name).arg(counter) : name);
+        // A rename onto an existing folder would replace an empty one; never reuse it.
+        if (present(target))
+            continue;
+        move(scratch, target);
+        LibraryFiles::syncFolder(backupFolder);
+        return target;
+    }
+}
+
+// Copies the library through a read-only connection of its own, a thousand pages a step
+// until done or cancelled, into the new file `to`, made one file without a log. The pages
+// are copied as they are, damaged ones too. Throws StoreError.
+void copyThroughSQLite(const QString &libraryFile, const QString &to, const std::atomic<bool> &cancel)
+{
+    LibraryFiles::createPrivateFile(to);
+    Database source(libraryFile, Database::OpenMode::readOnly);
+    source.execute(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    Database copy(to, Database::OpenMode::readWrite);
+    sqlite3_backup *backup = sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
+    if (!backup)
+        copy.fail(sqlite3_extended_errcode(copy.handle()));
+    int rc = SQLITE_OK;
+    int waits = 0;
+    while (!cancel.load()) {
+        rc = sqlite3_backup_step(backup, 1000);
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits < 500) {
+            sqlite3_sleep(10);
+            continue;
+        }
+        if (rc != SQLITE_OK)
+            break;
+    }
+    sqlite3_backup_finish(backup);
+    if (cancel.load() && rc != SQLITE_DONE)
+        throw StoreError(QStringLiteral("The copy of the library was cancelled."));
+    if (rc != SQLITE_DONE) {
+        throw StoreError(QStringLiteral("The library could not be copied (%1).")
+                             .arg(QString::fromUtf8(sqlite3_errstr(rc))),
+            rc);
+    }
+    // The copied header asks for a log; the copy is one file.
+    copy.execute(QStringLiteral("PRAGMA journal_mode = DELETE"));
+}
+
 Backups::Restored swapIn(const QString &dataDirectory, const QString &pending,
     const QString &backupFolder, const QString &appVersion, const QDateTime &now,
     const QTimeZone &zone, const LibraryFiles::StepHook &hook)
@@ -643,28 +696,66 @@ QString copyLibraryAside(const QString &dataDirectory, const QString &backupFold
             copyItemDurably(inFolder(dataDirectory, item), inFolder(scratch, item));
             step(hook, QStringLiteral("copied ") + item);
         }
-        for (int counter = 1;; ++counter) {
-            const QString target = inFolder(
-                backupFolder, counter > 1 ? QStringLiteral("%1 %2").arg(name).arg(counter) : name);
-            // A rename onto an existing folder would replace an empty one; never reuse it.
-            if (present(target))
-                continue;
-            move(scratch, target);
-            LibraryFiles::syncFolder(backupFolder);
-            return target;
-        }
+        return claimCopy(scratch, backupFolder, name);
     } catch (...) {
         removeTree(scratch);
         throw;
     }
 }
 
+AsideCopy::AsideCopy(const QString &libraryFile, const QString &backupFolder,
+    const std::atomic<bool> &cancel, const LibraryFiles::StepHook &hook)
+    : m_backupFolder(backupFolder)
+{
+    const QString folder = QFileInfo(libraryFile).absolutePath();
+    LibraryFiles::makeFolder(backupFolder);
+    // The sweep at start takes the same lock: it never removes a copy still unnamed.
+    if (!isSameFolder(backupFolder, folder))
+        m_lock.emplace(backupFolder);
+    const QString scratch = newScratchPath(backupFolder);
+    makePrivateFolder(scratch);
+    m_scratch = scratch;
+    // What goes wrong below leaves nothing: the destructor isn't run for a throwing constructor.
+    try {
+        copyThroughSQLite(libraryFile, inFolder(scratch, Store::fileName), cancel);
+        step(hook, QStringLiteral("copied ") + Store::fileName.toString());
+        // The support folder holds no file SQLite opens.
+        const QString support = inFolder(folder, kSupportFolderName);
+        if (present(support)) {
+            copyItemDurably(support, inFolder(scratch, kSupportFolderName));
+            step(hook, QStringLiteral("copied ") + kSupportFolderName.toString());
+        }
+        LibraryFiles::syncFolder(scratch);
+    } catch (...) {
+        removeTree(scratch);
+        throw;
+    }
+}
+
+AsideCopy::~AsideCopy()
+{
+    if (!m_claimed)
+        removeTree(m_scratch);
+}
+
+QString AsideCopy::claim(const QString &name)
+{
+    const QString target = claimCopy(m_scratch, m_backupFolder, name);
+    m_claimed = true;
+    return target;
+}
+
 void removePartialCopies(const QString &backupFolder, const QString &dataDirectory)
 {
-    if (!QFileInfo(backupFolder).isDir() || isSameFolder(backupFolder, dataDirectory))
+    if (!QFileInfo(backupFolder).isDir())
         return;
+    if (isSameFolder(backupFolder, dataDirectory)) {
+        removeBackupScratch(backupFolder);
+        return;
+    }
     const FolderLock lock(backupFolder);
     removeScratch(backupFolder);
+    removeBackupScratch(backupFolder);
 }
 
 bool isRestoreStaged(const QString &dataDirectory)

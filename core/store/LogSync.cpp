@@ -122,6 +122,8 @@ LogSync::~LogSync()
 
 void LogSync::syncFile(const QString &logFile)
 {
+    // Closing this descriptor drops the process's locks on the log alone, and SQLite takes
+    // none there (a log's locks are on its index, "-shm").
     const int fd = ::open(QFile::encodeName(logFile).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)

@@ -277,6 +277,86 @@ TEST(AppDocumentAlertsLibrary, quitting_after_the_disk_lost_part_of_the_library_
     EXPECT_EQ(answers, QList<bool>({false, true}));
 }
 
+// The library's check holds the write lock, as its repair does, while the user quits: each way
+// of quitting waits for the save the check holds back, says so after a moment, and quits once
+// the check ends with the changes saved; Don't Quit stays, the changes saved all the same.
+TEST(AppDocumentAlertsLibrary, a_quit_during_the_repair_waits_for_the_held_back_save)
+{
+    struct Row
+    {
+        const char *name;
+        // The quit question's button; none when nothing in the open invoice is unsaved.
+        const char *button;
+        bool editsInvoice;
+        bool dontQuit;
+        QList<bool> answers;
+        // The invoice's edit and a client left to the autosaver are in the file afterwards.
+        bool invoiceSaved;
+    };
+    const Row rows[] = {
+        {"save", "Save", true, false, {true}, true},
+        {"don't save, the library's changes waited for", "Don't Save", true, false, {true}, false},
+        {"nothing asked, the library's changes waited for", nullptr, false, false, {true}, false},
+        {"don't quit", "Save", true, true, {false}, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir directory;
+        Store::Options options = BackupTesting::quietStore();
+        options.busyTimeoutMs = 50;
+        Store store(DataModel::model(), Store::Location::directory(directory.path()), options);
+        Business *business = store.viewContext()->insertNew<Business>();
+        business->setCurrencyCode(QStringLiteral("EUR"));
+        store.save();
+        DocumentsModel model(
+            store.viewContext(), business, nullptr,
+            [] { return QDateTime(QDate(2025, 3, 15), QTime(12, 0), QTimeZone::utc()); },
+            DayCalendar(), std::make_unique<ManualTimer>());
+        Autosaver autosaver(&store, std::chrono::milliseconds(600), std::make_unique<ManualTimer>());
+        AppDocumentAlerts alerts(&model);
+        RecordingPresenter presenter(alerts);
+        QList<bool> answers;
+        DocumentSession *session = model.newDocument(DocumentKind::invoice);
+        session->document()->setNumber(QStringLiteral("2025-007"));
+        ASSERT_TRUE(model.save());
+        if (row.editsInvoice)
+            session->document()->setTitle(QStringLiteral("Edited"));
+        else
+            model.close();
+        store.viewContext()->insertNew<Client>()->setName(QStringLiteral("Left to the autosaver"));
+        // The repair's lock, from a connection of its own.
+        sqlite3 *repair = nullptr;
+        ASSERT_EQ(sqlite3_open(store.filePath().toUtf8().constData(), &repair), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(repair, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        store.setChecking(true);
+
+        alerts.askToQuit([&answers](bool mayQuit) { answers.append(mayQuit); });
+        if (row.button)
+            presenter.press(QString::fromUtf8(row.button));
+        EXPECT_EQ(answers, QList<bool>()) << "nothing answered while the save is held back";
+        const QDeadlineTimer moment(5000);
+        while (!presenter.current() && !moment.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(presenter.current()) << "the wait is said";
+        EXPECT_EQ(presenter.current()->id, QStringLiteral("quitAfterCheck"));
+        if (row.dontQuit)
+            presenter.press(QStringLiteral("Don't Quit"));
+        sqlite3_exec(repair, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(repair);
+        store.setChecking(false);
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(answers, row.answers);
+        EXPECT_FALSE(presenter.current());
+        EXPECT_EQ(StoreFiles::integerBeside(store.filePath(),
+                      "SELECT COUNT(*) FROM Document WHERE title = 'Edited'"),
+            row.invoiceSaved ? 1 : 0);
+        EXPECT_EQ(StoreFiles::integerBeside(store.filePath(),
+                      "SELECT COUNT(*) FROM Client WHERE name = 'Left to the autosaver'"),
+            1);
+    }
+}
+
 TEST_F(AppDocumentAlertsTest, the_unsaved_changes_question_comes_first_and_resolves_the_guard)
 {
     openEditedInvoice();

@@ -12,6 +12,7 @@
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
 #include "tests/core/backup/DamagedLibraries.h"
+#include "tests/support/OwnerRightsOnly.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/ui/models/backup/BackupsTesting.h"
 #include "ui/models/backup/LibraryChecker.h"
@@ -105,18 +106,8 @@ struct Start
     std::unique_ptr<RootView> window;
 };
 
-class LibraryRefusalTest : public ::testing::Test
-{
-protected:
-    [[nodiscard]] QString data() const { return sandbox.defaultDataDirectory(); }
-    [[nodiscard]] QString library() const
-    {
-        return QDir(data()).filePath(Store::fileName.toString());
-    }
-    [[nodiscard]] QString backups() const { return Backups::defaultFolder(data()); }
-
-    StartSandbox sandbox;
-};
+class LibraryRefusalTest : public SandboxLibraryTest
+{ };
 
 TEST_F(LibraryRefusalTest, damaged_libraries_are_mended_at_start_or_refused_untouched_with_a_way_out)
 {
@@ -127,6 +118,10 @@ TEST_F(LibraryRefusalTest, damaged_libraries_are_mended_at_start_or_refused_unto
         const DamagedLibraries::Contents before = DamagedLibraries::contentsOf(library());
         damage.make(library());
         const QByteArray damaged = StoreFiles::readAll(library());
+        // Root writes into any folder: here it meets the folder's mode as its user does.
+        std::optional<OwnerRightsOnly> asUser;
+        if (damage.atStart == DamagedLibraries::Outcome::cantBeWritten)
+            asUser.emplace();
 
         Start start(sandbox);
 
@@ -159,6 +154,18 @@ TEST_F(LibraryRefusalTest, damaged_libraries_are_mended_at_start_or_refused_unto
             start.rescue()->showFolderButton()->click();
             EXPECT_EQ(start.fileManager.calls, QStringList {"show " + library()});
             break;
+        case DamagedLibraries::Outcome::cantBeWritten: {
+            EXPECT_EQ(start.environment.store(), nullptr);
+            const QString said = start.environment.storeError().value_or(QString());
+            EXPECT_TRUE(said.contains(u"can't be written")) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("“%1”").arg(QDir::toNativeSeparators(data()))))
+                << said.toStdString();
+            EXPECT_EQ(start.rescue(), nullptr) << "no backup can be restored into it";
+            EXPECT_EQ(StoreFiles::readAll(library()), damaged);
+            asUser.reset();
+            QFile::setPermissions(data(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            break;
+        }
         }
     }
 }

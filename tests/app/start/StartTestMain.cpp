@@ -1,4 +1,5 @@
 #include "app/start/QuillmoorApplication.h"
+#include "tests/app/start/LibraryNeighbours.h"
 #include "ui/pdf/PDFRenderer.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     PDFRenderer::setEngineModule(QStringLiteral(QUILLMOOR_PDF_ENGINE));
     QuillmoorApplication app(argc, argv);
+    if (const int exitCode = LibraryNeighboursApp::runIfAsked(); exitCode >= 0)
+        return exitCode;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/start/AppEnvironment.h"
+#include "core/backup/Backups.h"
+#include "core/store/Store.h"
 #include "app/update/AppUpdater.h"
 
 #include <QCoreApplication>
@@ -13,23 +15,32 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 // A sandbox for one composition root: its own config, temporary and default data folders.
 class StartSandbox
 {
 public:
     StartSandbox()
+        : m_root(std::in_place)
+        , m_rootPath(m_root->path())
     {
-        EXPECT_TRUE(m_root.isValid());
+        EXPECT_TRUE(m_root->isValid());
         for (const char *folder : {"config", "tmp", "home-data"})
-            QDir(m_root.path()).mkpath(QLatin1String(folder));
+            QDir(m_rootPath).mkpath(QLatin1String(folder));
         // No run started here may reach out to the update feed.
         QSettings settings(standardSettingsFile(), QSettings::IniFormat);
         settings.setValue(AppUpdater::checksAutomaticallyKey, false);
     }
+    // The sandbox another process made at `root`, kept when this object goes.
+    explicit StartSandbox(QString root)
+        : m_rootPath(std::move(root))
+    { }
 
+    [[nodiscard]] QString root() const { return m_rootPath; }
     [[nodiscard]] QString path(const QString &relative) const
     {
-        return QDir(m_root.path()).absoluteFilePath(relative);
+        return QDir(m_rootPath).absoluteFilePath(relative);
     }
     // The user's own settings file of runs in this sandbox.
     [[nodiscard]] QString standardSettingsFile() const
@@ -77,5 +88,20 @@ public:
     }
 
 private:
-    QTemporaryDir m_root;
+    std::optional<QTemporaryDir> m_root;
+    QString m_rootPath;
+};
+
+// A test of starts on the library of the sandbox's default data folder.
+class SandboxLibraryTest : public ::testing::Test
+{
+protected:
+    [[nodiscard]] QString data() const { return sandbox.defaultDataDirectory(); }
+    [[nodiscard]] QString library() const
+    {
+        return QDir(data()).filePath(Store::fileName.toString());
+    }
+    [[nodiscard]] QString backups() const { return Backups::defaultFolder(data()); }
+
+    StartSandbox sandbox;
 };

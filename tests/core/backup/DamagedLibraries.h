@@ -5,6 +5,9 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QUuid>
 #include <QString>
@@ -155,6 +158,8 @@ enum class Outcome {
     opensRefusingSaves,
     // Doesn't open; the file stays as it was.
     refused,
+    // Doesn't open, for a folder that can't be written: no backup is offered in its place.
+    cantBeWritten,
 };
 
 struct Damage
@@ -164,6 +169,21 @@ struct Damage
     Outcome atStart;
 };
 
+// The library's folder made read-only (a read-only mount, a folder of another user's), with
+// the lock file of an earlier run in it or not.
+inline void readOnlyFolder(const QString &library)
+{
+    QFile::setPermissions(QFileInfo(library).absolutePath(), QFile::ReadOwner | QFile::ExeOwner);
+}
+
+inline void readOnlyFolderLockedBefore(const QString &library)
+{
+    QFile lock(QFileInfo(library).dir().filePath(QStringLiteral(".Quillmoor.lock")));
+    (void)lock.open(QIODevice::WriteOnly);
+    lock.close();
+    readOnlyFolder(library);
+}
+
 inline const Damage kDamages[] = {
     {"zeroed index root", zeroIndexRoot, Outcome::repaired},
     {"zeroed page below an index root", zeroIndexChild, Outcome::repaired},
@@ -171,6 +191,9 @@ inline const Damage kDamages[] = {
     {"spoiled table root", spoilTableRoot, Outcome::refused},
     {"truncated file", truncateToHalf, Outcome::refused},
     {"file of another program", anotherProgramsFile, Outcome::refused},
+    {"folder that can't be written", readOnlyFolder, Outcome::cantBeWritten},
+    {"folder that can't be written, locked before", readOnlyFolderLockedBefore,
+        Outcome::cantBeWritten},
 };
 
 // Clients in the fixture: enough for indexes of several pages.
@@ -348,6 +371,19 @@ inline const Flip kFlips[] = {
         true},
     {"the rowid of the model version's entry", "sqlite_autoindex_Meta_1", 2, "rowid", 0, 0x04,
         true},
+    {"the model version's key, a middle letter", "sqlite_autoindex_Meta_1", 2, "key", 3, 0x01,
+        true},
+    // Meta's keys in its index: out of the index's order, or in order but other than the row's.
+    {"the application's key, out of order", "sqlite_autoindex_Meta_1", 1, "key", 0, 0x10, true},
+    {"the model version's key, out of order", "sqlite_autoindex_Meta_1", 2, "key", 0, 0x10, true},
+    {"the store identifier's key, out of order", "sqlite_autoindex_Meta_1", 3, "key", 0, 0x10,
+        true},
+    {"the application's key, its last letter", "sqlite_autoindex_Meta_1", 1, "key", 10, 0x01,
+        true},
+    {"the model version's key, a letter's case", "sqlite_autoindex_Meta_1", 2, "key", 5, 0x20,
+        true},
+    {"the store identifier's key, its last letter", "sqlite_autoindex_Meta_1", 3, "key", 14, 0x01,
+        true},
     {"the rowid of a client's uuid entry", "Client_uuid", 5, "rowid", 0, 0x01, true},
     {"an invoice number's first letter in its index", "Document_reads_3", 10, "number", 0, 0x20,
         true},
@@ -362,6 +398,7 @@ inline const Flip kFlips[] = {
     {"a line's uuid", "LineItem", 20, "uuid", 3, 0x02, false},
     {"a client's uuid", "Client", 3, "uuid", 7, 0x10, false},
     {"the key of the last client, past the others", "Client", 7, "rowid", 0, 0x08, false},
+    {"the store identifier's key in its row", "Meta", 3, "key", 0, 0x20, false},
 };
 
 } // namespace DamagedLibraries

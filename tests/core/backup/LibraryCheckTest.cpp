@@ -129,7 +129,9 @@ TEST_F(LibraryCheckTest, index_damage_is_repaired_after_a_copy_aside_and_no_reco
         ASSERT_TRUE(result.aside);
         EXPECT_EQ(
             *result.aside, QDir(backups()).filePath("Quillmoor Before Repair 2026-05-04 07.05.09"));
-        EXPECT_EQ(bytesOf(QDir(*result.aside).filePath("Library.sqlite")), damaged);
+        // Copied through SQLite, page by page: only the header's counters are its own.
+        EXPECT_EQ(bytesOf(QDir(*result.aside).filePath("Library.sqlite")).mid(100),
+            damaged.mid(100));
         EXPECT_EQ(LibraryCheck::faults(library, cancel), QStringList());
         EXPECT_EQ(clientNames(library), names);
         EXPECT_EQ(clientsIn(data()), 1200) << "the app opens it";

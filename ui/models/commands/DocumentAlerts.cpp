@@ -120,6 +120,20 @@ PendingAlert quitWithUnsavedLibrary(
     };
 }
 
+PendingAlert quitAfterCheck(std::function<void()> stay)
+{
+    using Role = PendingAlert::Button::Role;
+    return {
+        QStringLiteral("quitAfterCheck"),
+        tr("Quitting once your changes are saved"),
+        tr("%1 is checking the library and mending what it found, which holds your changes back "
+           "for a moment. They are saved as soon as it is done, and %1 quits then.")
+            .arg(Identity::productName()),
+        {{tr("Don't Quit"), Role::cancel, stay}},
+        stay,
+    };
+}
+
 PendingAlert quitWithUnsavableChanges(const std::optional<OpenDocument> &changed,
     std::function<void()> quit, std::function<void()> clear)
 {

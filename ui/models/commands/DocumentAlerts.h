@@ -45,6 +45,9 @@ struct OpenDocument
 // and offers no Save. `clear` forgets the question.
 [[nodiscard]] PendingAlert quitWithUnsavableChanges(const std::optional<OpenDocument> &changed,
     std::function<void()> quit, std::function<void()> clear);
+// While a quit waits for the library's check to let its changes be saved: says so, and "Don't
+// Quit" (`stay`) keeps the app running, the changes saved once the check ends.
+[[nodiscard]] PendingAlert quitAfterCheck(std::function<void()> stay);
 [[nodiscard]] PendingAlert markUnpaid(std::optional<int> documents, std::optional<int> payments,
     std::function<void()> confirm, std::function<void()> clear);
 // Delete or Cancel before deleting recurring templates, titled by the caller; the invoices

@@ -105,8 +105,10 @@ TEST(LibraryChecker, damage_met_while_running_is_repaired_or_stops_saving_untouc
 {
     using DamagedLibraries::Outcome;
     for (const DamagedLibraries::Damage &damage : DamagedLibraries::kDamages) {
-        // Another program's file can't take the place of a library the app holds open.
-        if (QByteArrayView(damage.name) == "file of another program")
+        // Another program's file can't take the place of a library the app holds open, nor
+        // can its folder become one that can't be written.
+        if (QByteArrayView(damage.name) == "file of another program"
+            || damage.atStart == Outcome::cantBeWritten)
             continue;
         SCOPED_TRACE(damage.name);
         Library library;
