@@ -67,7 +67,8 @@ public:
         // Per device (upper-case UUID text), its files after the last applied, in order and
         // without gaps; a file that couldn't be read ends its device's list.
         QMap<QString, QList<SyncChangeSet>> files;
-        // Why a device's list ended early: a damaged file, or one of a newer version.
+        // Why a device's list ended early: a file that couldn't be read (its own error), a
+        // damaged one, or one of a newer version.
         QList<SyncError> problems;
         // Every device with a folder there, this computer's too; empty when not known.
         QSet<QString> devices;

@@ -24,7 +24,8 @@ struct SyncEvent
     bool succeeded = false;
     std::optional<SyncError> error;
     // An import that left files waiting in the folder: more than its time allowed, a read that
-    // outlived its time-out, or a file still being copied in. Later runs go on with them.
+    // outlived its time-out, a file still being copied in, files behind a gap or held back for
+    // another computer's files. Later runs go on with them.
     bool more = false;
 };
 
