@@ -535,8 +535,9 @@ Backups::Restored swapIn(const QString &dataDirectory, const QString &pending,
     const QString holdingPartial = holding + kPartialSuffix.toString();
     const QString done = holding + kDoneSuffix.toString();
     try {
+        // A folder of that name already there is never taken over: mkdir's refusal says so.
         if (!LibraryFiles::makeFolder(holdingPartial))
-            makePrivateFolder(holdingPartial); // taken: says so
+            makePrivateFolder(holdingPartial);
         for (const QString &name : libraryItems()) {
             if (!present(inFolder(dataDirectory, name)))
                 continue;

@@ -521,9 +521,8 @@ TEST_F(MCPSessionSyncTest, a_saving_call_after_a_failed_sync_is_told_it_did_not_
     gate.failWith(QStringLiteral("The disk is gone."));
     std::optional<JSON> first;
     QCoro::waitFor(createClient(session, first));
-    // The rewrite of the log tried at once fails as well; then the disk takes writes again.
+    // The rewrite of the log tried at once fails as well, as does the one the next call asks for.
     ASSERT_TRUE(gate.waitForSyncs(2));
-    gate.failWith(std::nullopt);
     std::optional<JSON> second;
 
     QCoro::waitFor(createClient(session, second, QStringLiteral("Grace Hopper")));
