@@ -74,6 +74,7 @@
 #include "ui/views/widgets/FocusReturn.h"
 #include "ui/views/widgets/FocusedEdit.h"
 #include "ui/views/widgets/LineEditAccessible.h"
+#include "ui/views/widgets/TabOrder.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -141,6 +142,8 @@ int main(int argc, char **argv)
     new FieldInput(&app);
     // Before any dialog shows, so that every one gives the focus back when it ends.
     new FocusReturn(&app);
+    // Before any window shows, so that Tab follows every window's layout.
+    new TabOrder::Keeper(&app);
     StartupTrace::mark("application");
 
     // Made first so that it outlives the models that open it.

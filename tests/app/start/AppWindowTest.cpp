@@ -5,6 +5,7 @@
 #include "app/start/AppCommandTargets.h"
 #include "app/start/AppDocumentAlerts.h"
 #include "app/start/DocumentScreens.h"
+#include "app/start/SettingsScreens.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
 #include "core/model/Document.h"
@@ -14,36 +15,57 @@
 #include "core/store/Context.h"
 #include "core/store/Store.h"
 #include "core/store/UndoManager.h"
+#include "tests/support/FocusEvents.h"
 #include "tests/support/ScreenGrab.h"
+#include "tests/support/TabWalk.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/documents/PaymentDraft.h"
 #include "ui/models/navigation/Navigator.h"
+#include "ui/models/navigation/SettingsOpener.h"
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/models/reports/ReportsModel.h"
 #include "ui/models/time/TimeEntriesSource.h"
 #include "ui/models/time/TimeTableModel.h"
 #include "ui/models/time/TimeTracker.h"
+#include "ui/views/catalog/CatalogView.h"
+#include "ui/views/clients/ClientsView.h"
+#include "ui/views/documents/DocumentList.h"
 #include "ui/views/documents/DocumentsView.h"
+#include "ui/views/editor/CatalogChooser.h"
+#include "ui/views/editor/DocumentEditor.h"
+#include "ui/views/editor/LineRow.h"
+#include "ui/views/editor/LinesSection.h"
 #include "ui/views/editor/RecordPaymentSheet.h"
 #include "ui/views/main/CommandMenus.h"
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/main/EditCommands.h"
+#include "ui/views/main/RecordScreen.h"
 #include "ui/views/main/RootView.h"
 #include "ui/views/main/ScreenHeader.h"
+#include "ui/views/main/Sidebar.h"
 #include "ui/views/onboarding/OnboardingView.h"
 #include "ui/views/reports/OverviewView.h"
+#include "ui/views/reports/ReportsView.h"
+#include "ui/views/settings/SettingsWindow.h"
 #include "ui/views/time/TimeTable.h"
 #include "ui/views/time/TimeView.h"
+#include "ui/views/widgets/ComboBoxLabels.h"
+#include "ui/views/widgets/FocusReturn.h"
 #include "ui/views/widgets/FormattedField.h"
+#include "ui/views/widgets/TabOrder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <sqlite3.h>
 
@@ -97,6 +119,14 @@ protected:
         window.show();
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    // Record Payment's sheet over the window, as the program shows it.
+    void offerPayments(AppDocumentAlerts &alerts)
+    {
+        window.presenter()->addSheet(alerts.paymentSheet());
+        QObject::connect(
+            &alerts, &AppDocumentAlerts::changed, window.presenter(), &DialogPresenter::refresh);
     }
 
     // A saved, sent invoice of 100.00 for a new client, closed again.
@@ -218,9 +248,7 @@ TEST_F(AppWindowTest, deleted_time_comes_back_with_its_billing_on_undo_and_goes_
 TEST_F(AppWindowTest, a_locked_library_never_holds_up_the_window_while_a_payment_is_recorded)
 {
     AppDocumentAlerts alerts(documents);
-    window.presenter()->addSheet(alerts.paymentSheet());
-    QObject::connect(
-        &alerts, &AppDocumentAlerts::changed, window.presenter(), &DialogPresenter::refresh);
+    offerPayments(alerts);
     show();
     Document *invoice = sentInvoice(QStringLiteral("Acme"));
     ASSERT_NE(invoice, nullptr);
@@ -273,6 +301,133 @@ TEST_F(AppWindowTest, a_locked_library_never_holds_up_the_window_while_a_payment
     const auto *stored = static_cast<Document *>(reader->existingObject(invoice->objectID()));
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->cachedPaidMinorUnits(), 4000);
+}
+
+// Tab from each screen's first control goes once round the window in reading order and back:
+// through every list (arrows move within one), stopping only on shown, named controls, and so
+// after lines are added, moved and removed and after the invoice's first payment, in the
+// window and in every settings tab. Nothing hidden gets a focus event on the way.
+TEST_F(AppWindowTest, tab_goes_round_every_screen_in_reading_order_whatever_changed)
+{
+    // As the program installs them.
+    ComboBoxLabels labels;
+    FocusReturn focusReturn;
+    TabOrder::Keeper keeper;
+    window.setScreenMaker(SidebarSection::clients, [this] {
+        auto *view = new ClientsView(environment.clients(), window.presenter());
+        window.setScreen(SidebarSection::clients, view, view->header());
+    });
+    window.setScreenMaker(SidebarSection::catalog, [this] {
+        auto *view = new CatalogView(environment.catalog(), window.presenter(),
+            environment.navigator(), SettingsOpener::shared());
+        window.setScreen(SidebarSection::catalog, view, view->header());
+    });
+    window.setScreenMaker(SidebarSection::reports, [this] {
+        auto *view = new ReportsView(environment.reports(), documents, environment.navigator(),
+            window.presenter(), [] { return QDateTime::currentDateTimeUtc(); });
+        window.setScreen(SidebarSection::reports, view, view->header());
+    });
+    AppDocumentAlerts alerts(documents);
+    offerPayments(alerts);
+    show();
+    Document *invoice = sentInvoice(QStringLiteral("Acme"));
+    ASSERT_NE(invoice, nullptr);
+    ASSERT_NE(sentInvoice(QStringLiteral("Brell Studio")), nullptr);
+    environment.autosaver()->saveNow();
+    QStringList faults;
+    const auto walk = [&](QWidget &from, const QString &where) {
+        settle();
+        for (const QString &fault : TabWalk::walk(from).faults)
+            faults << QStringLiteral("%1: %2").arg(where, fault);
+    };
+
+    QListWidget *sidebar = window.sidebar()->list();
+    for (const SidebarSection section : allSidebarSections) {
+        environment.navigator()->setSection(section);
+        settle();
+        walk(*sidebar, sidebar->currentItem()->text());
+    }
+    // The client inspector, opened from the list with Return on the focused row.
+    environment.navigator()->setSection(SidebarSection::clients);
+    settle();
+    auto *clients = qobject_cast<RecordScreen *>(window.screen(SidebarSection::clients));
+    ASSERT_NE(clients, nullptr);
+    clients->table()->setFocus();
+    clients->table()->setCurrentIndex(clients->table()->model()->index(0, 0));
+    clients->table()->selectionModel()->clearSelection();
+    QTest::keyClick(clients->table(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(clients->inspectorButton()->isChecked()) << "Return opens the focused row";
+    walk(*sidebar, QStringLiteral("Clients with the inspector"));
+
+    // The invoice, opened from its list.
+    FocusEvents focus;
+    environment.navigator()->setSection(SidebarSection::invoices);
+    settle();
+    DocumentsView *invoices = views.value(0);
+    ASSERT_NE(invoices, nullptr);
+    documents->setSelection({invoice->uuid()});
+    settle();
+    auto *list = qobject_cast<DocumentList *>(invoices->list());
+    ASSERT_NE(list, nullptr);
+    list->table()->setFocus();
+    QTest::keyClick(list->table(), Qt::Key_Return);
+    settle();
+    auto *editor = qobject_cast<DocumentEditor *>(invoices->editor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    walk(*sidebar, QStringLiteral("the invoice"));
+    LinesSection *lines = editor->linesSection();
+    const auto lineCommand = [&](int row, const QString &command) {
+        for (QAction *action : lines->rows().value(row)->lineMenu()->actions()) {
+            if (action->text() == command) {
+                action->trigger();
+                settle();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no " << command.toStdString();
+    };
+    QTest::mouseClick(lines->button(LinesSection::Button::addItem), Qt::LeftButton);
+    walk(*sidebar, QStringLiteral("the invoice with a line added"));
+    lineCommand(1, QStringLiteral("Add Sub-item"));
+    walk(*sidebar, QStringLiteral("the invoice with a sub-item added"));
+    lineCommand(1, QStringLiteral("Move Up"));
+    walk(*sidebar, QStringLiteral("the invoice with a line moved up"));
+    lineCommand(0, QStringLiteral("Delete Item and Sub-items"));
+    walk(*sidebar, QStringLiteral("the invoice with a line removed"));
+    ASSERT_EQ(lines->rows().size(), 1);
+
+    // The first payment, recorded with the keyboard alone.
+    window.menus()->action(QStringLiteral("recordPayment"))->trigger();
+    settle();
+    auto *sheet = qobject_cast<RecordPaymentSheet *>(window.presenter()->current());
+    ASSERT_NE(sheet, nullptr);
+    QApplication::setActiveWindow(sheet);
+    sheet->amountField()->setFocus();
+    sheet->amountField()->selectAll();
+    QTest::keyClicks(sheet->amountField(), QStringLiteral("40"));
+    QTest::keyClick(sheet->amountField(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(invoice->cachedPaidMinorUnits(), 4000);
+    ASSERT_TRUE(editor->showsPayments());
+    QApplication::setActiveWindow(&window);
+    walk(*sidebar, QStringLiteral("the invoice after its first payment"));
+    EXPECT_EQ(focus.hidden, QStringList()) << "focus events on hidden controls";
+
+    const std::unique_ptr<SettingsWindow> settings = SettingsScreens::make(environment);
+    settings->show();
+    QApplication::setActiveWindow(settings.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings.get()));
+    for (const SettingsTab tab : allSettingsTabs) {
+        if (!settings->isTabShown(tab))
+            continue;
+        QToolButton *button = settings->tabButton(tab);
+        button->click();
+        walk(*button, QStringLiteral("Settings › %1").arg(button->text()));
+    }
+
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 // The welcome blocks the window and its menus; Ctrl+Q on it still asks the app to quit.

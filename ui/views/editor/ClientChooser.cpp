@@ -2,6 +2,7 @@
 
 #include "ui/views/documents/ListCells.h"
 #include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/SearchResults.h"
 
 #include "core/model/Client.h"
 #include "core/model/QuietFetch.h"
@@ -189,10 +190,18 @@ void ClientChooser::refresh()
     if (m_entries.isEmpty()) {
         m_empty->setText(emptyText(m_search->text()));
         m_pages->setCurrentWidget(m_empty);
+        SearchResults::choose(*m_list, QModelIndex(), *m_search, m_empty->text());
     } else {
-        m_list->setCurrentIndex(m_model->index(0, 0));
         m_pages->setCurrentWidget(m_list);
+        choose(0);
     }
+}
+
+void ClientChooser::choose(int row)
+{
+    const Entry &entry = m_entries.at(row);
+    SearchResults::choose(*m_list, m_model->index(row, 0), *m_search,
+        entry.detail.isEmpty() ? entry.name : tr("%1, %2").arg(entry.name, entry.detail));
 }
 
 void ClientChooser::pick(int row)
@@ -210,14 +219,14 @@ bool ClientChooser::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_search && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const int count = m_model->rowCount();
-        const int current = m_list->currentIndex().row();
+        const int current = SearchResults::chosen(*m_list).row();
         switch (key->key()) {
         case Qt::Key_Down:
         case Qt::Key_Up:
             if (count > 0) {
                 const int step = key->key() == Qt::Key_Down ? 1 : -1;
                 const int next = std::clamp(current + step, 0, count - 1);
-                m_list->setCurrentIndex(m_model->index(next, 0));
+                choose(next);
             }
             return true;
         case Qt::Key_Return:

@@ -63,6 +63,8 @@ protected:
 
 private:
     void refresh();
+    // Chooses the row the search field's Return picks.
+    void choose(int row);
     void pick(int row);
 
     Context *const m_context;

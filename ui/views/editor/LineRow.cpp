@@ -1,5 +1,6 @@
 #include "ui/views/editor/LineRow.h"
 
+#include "ui/models/documents/DocumentsModel.h"
 #include "ui/views/editor/Binding.h"
 #include "ui/views/editor/Bindings.h"
 #include "ui/views/editor/FocusRelay.h"
@@ -11,8 +12,8 @@
 #include "ui/views/widgets/Icons.h"
 #include "ui/views/widgets/MoneyStyle.h"
 #include "ui/views/widgets/QuantityStyle.h"
+#include "ui/views/widgets/RowNames.h"
 #include "ui/views/widgets/TaxRatePicker.h"
-#include "ui/models/documents/DocumentsModel.h"
 
 #include "core/documents/DocumentSession.h"
 #include "core/documents/DocumentSessionError.h"
@@ -282,13 +283,14 @@ void LineRow::showNames()
         return m_number > 0 ? tr("%1, line %2").arg(field).arg(m_number) : field;
     };
     const bool isSubLine = m_line->parent() != nullptr;
-    m_title->setAccessibleName(name(isSubLine ? tr("Sub-item") : tr("Item")));
-    m_details->setAccessibleName(name(tr("Description")));
-    m_quantity->setAccessibleName(name(tr("Qty")));
-    m_unit->setAccessibleName(name(tr("Unit")));
-    m_price->setAccessibleName(name(tr("Price")));
-    m_tax->setAccessibleName(name(TaxRatePicker::title()));
-    m_menuButton->setAccessibleName(name(tr("Line actions")));
+    // Through RowNames: a combo box is read out by its hidden label, which must follow at once.
+    RowNames::setName(*m_title, name(isSubLine ? tr("Sub-item") : tr("Item")));
+    RowNames::setName(*m_details, name(tr("Description")));
+    RowNames::setName(*m_quantity, name(tr("Qty")));
+    RowNames::setName(*m_unit, name(tr("Unit")));
+    RowNames::setName(*m_price, name(tr("Price")));
+    RowNames::setName(*m_tax, name(TaxRatePicker::title()));
+    RowNames::setName(*m_menuButton, name(tr("Line actions")));
 }
 
 void LineRow::showLevel()

@@ -91,6 +91,13 @@ void LockView::showState()
         m_unlock->setAccessibleName(buttonText);
     }
     m_unlock->setEnabled(!authenticating);
+    // Disabled while the prompt showed, the button gave up the focus, and nothing else on the
+    // lock screen takes it: without it, Space and Return would do nothing until Tab.
+    if (!authenticating && isVisible()) {
+        const QWidget *focus = window()->focusWidget();
+        if (!focus || !isAncestorOf(focus) || !focus->isVisible() || !focus->isEnabled())
+            m_unlock->setFocus(Qt::OtherFocusReason);
+    }
 
     const QString failure = m_lock ? m_lock->failure() : QString();
     if (m_failure->text() != failure) {

@@ -7,6 +7,7 @@
 #include "ui/views/widgets/FormSection.h"
 #include "ui/views/widgets/Hint.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/TabOrder.h"
 
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/models/onboarding/OnboardingAssistants.h"
@@ -401,8 +402,27 @@ void OnboardingView::showPage()
     showContinue();
     // Whether the app is installed is read again each time the page shows.
     showAssistants();
-    if (onBusiness && !nameField()->hasFocus())
-        nameField()->setFocus(Qt::OtherFocusReason);
+    keepFocus(true);
+}
+
+void OnboardingView::keepFocus(bool pageChanged)
+{
+    const auto usable = [this](const QWidget *widget) {
+        return widget && isAncestorOf(widget) && widget->isVisibleTo(this) && widget->isEnabled()
+            && (widget->focusPolicy() & Qt::TabFocus) != 0;
+    };
+    if (!pageChanged && usable(focusWidget()))
+        return;
+    QList<QWidget *> order = TabOrder::stops(*m_pages->currentWidget());
+    for (QPushButton *button : {m_skip, m_startEmpty, m_continue, m_addSample})
+        order.append(button);
+    for (QWidget *stop : std::as_const(order)) {
+        if (usable(stop)) {
+            if (focusWidget() != stop)
+                stop->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void OnboardingView::showBusiness()
@@ -438,6 +458,8 @@ void OnboardingView::showAssistants()
     const std::optional<OnboardingAssistants::Message> message = assistants->lastMessage();
     setTextIfChanged(m_message, message ? message->text : QString());
     m_message->setVisible(message.has_value() && !message->text.isEmpty());
+    // An app just added hides the button that had the focus.
+    keepFocus(false);
 }
 
 void OnboardingView::showFailure()

@@ -91,6 +91,9 @@ private:
     void showAssistants();
     void showFailure();
     void showContinue();
+    // Puts the focus on the page's first control (else the first button under it) when the
+    // page changed or the control holding the focus went away.
+    void keepFocus(bool pageChanged);
     void follow(const ObjectChanges &changes);
 
     const QPointer<Onboarding> m_onboarding;

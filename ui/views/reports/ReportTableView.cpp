@@ -91,6 +91,8 @@ ReportTableView::ReportTableView(
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Arrows move within the table; Tab moves on to the next control.
+    setTabKeyNavigation(false);
     setContextMenuPolicy(Qt::PreventContextMenu);
     setShowGrid(false);
     setAlternatingRowColors(true);

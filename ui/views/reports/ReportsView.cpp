@@ -45,7 +45,9 @@ QHBoxLayout *controlStrip(QWidget *strip)
 QString taxLabelOf(ReportsModel *reports)
 {
     Business *business = reports ? reports->business() : nullptr;
-    return business ? business->taxLabelText() : QString();
+    const QString label = business ? business->taxLabelText().trimmed() : QString();
+    // A segment and a report without a word would be read out as nothing.
+    return label.isEmpty() ? ReportsView::tr("Tax") : label;
 }
 
 } // namespace

@@ -18,6 +18,8 @@ StatCard::StatCard(const QString &title, const QIcon &symbol, QWidget *parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    // Read out by its title until its figures come.
+    setAccessibleName(title);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (QLabel *label : {m_title, m_value, m_detail}) {
         label->setTextFormat(Qt::PlainText);

@@ -30,6 +30,9 @@ TaxReportView::TaxReportView(QWidget *parent)
     m_rates->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_documents->setObjectName(QStringLiteral("taxDocumentsTable"));
     m_heading->setObjectName(QStringLiteral("taxDocumentsHeading"));
+    // Named already before the first report tells the business's word for the tax.
+    m_rates->setAccessibleName(tr("%1 by rate").arg(tr("Tax")));
+    m_documents->setAccessibleName(tr("%1 by document").arg(tr("Tax")));
 
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);

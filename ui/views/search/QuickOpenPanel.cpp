@@ -6,6 +6,11 @@
 #include "ui/views/search/QuickOpenSymbols.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/SearchResults.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 
 #include <QFrame>
 #include <QHash>
@@ -211,6 +216,21 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
+// A reader announces the palette as a dialog named "Quick Open" when the focus enters it; as a
+// plain widget it would pass unheard.
+QAccessibleInterface *panelAccessible(const QString &key, QObject *object)
+{
+    if (key == QLatin1String("QuickOpenPanel") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Dialog);
+    return nullptr;
+}
+
+bool usable(const QWidget *widget, const QWidget *window)
+{
+    return widget && widget->window() == window && widget->isVisible() && widget->isEnabled()
+        && widget->focusPolicy() != Qt::NoFocus;
+}
+
 } // namespace
 
 QuickOpenPanel::QuickOpenPanel(QuickOpen *quickOpen, QWidget *parent)
@@ -222,6 +242,11 @@ QuickOpenPanel::QuickOpenPanel(QuickOpen *quickOpen, QWidget *parent)
     , m_list(new QListView(m_card))
     , m_empty(new QLabel(m_card))
 {
+    static const bool announced = [] {
+        QAccessible::installFactory(panelAccessible);
+        return true;
+    }();
+    Q_UNUSED(announced);
     setObjectName(QStringLiteral("quickOpenPanel"));
     setAccessibleName(tr("Quick Open"));
 
@@ -343,11 +368,15 @@ void QuickOpenPanel::showSelection(bool scroll)
         return;
     const int row = m_results->rowOfResult(m_quickOpen->selected());
     if (row < 0) {
-        m_list->selectionModel()->clearSelection();
+        SearchResults::choose(
+            *m_list, QModelIndex(), *m_field, m_empty->isHidden() ? QString() : m_empty->text());
         return;
     }
     const QModelIndex index = m_results->index(row);
-    m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    const QString title = index.data(Qt::DisplayRole).toString();
+    const QString subtitle = index.data(QuickOpenResultsModel::SubtitleRole).toString();
+    SearchResults::choose(
+        *m_list, index, *m_field, subtitle.isEmpty() ? title : tr("%1, %2").arg(title, subtitle));
     if (scroll)
         m_list->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
@@ -382,6 +411,8 @@ bool QuickOpenPanel::eventFilter(QObject *watched, QEvent *event)
     case Qt::Key_Escape:
     case Qt::Key_Return:
     case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
         break;
     default:
         return QWidget::eventFilter(watched, event);
@@ -399,6 +430,10 @@ bool QuickOpenPanel::eventFilter(QObject *watched, QEvent *event)
         break;
     case Qt::Key_Escape:
         m_quickOpen->setPresented(false);
+        break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        // The field is the palette's one stop; what lies under the backdrop stays out of reach.
         break;
     default:
         m_quickOpen->activate();
@@ -439,7 +474,21 @@ void QuickOpenPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     placeCard();
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window())
+        focus = window()->focusWidget();
+    if (focus && !isAncestorOf(focus))
+        m_opener = focus;
     m_field->setFocus(Qt::OtherFocusReason);
+}
+
+void QuickOpenPanel::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Before Qt hands the focus of the hidden field to whatever follows it in the chain.
+    QWidget *focus = window()->focusWidget();
+    if ((!focus || isAncestorOf(focus)) && usable(m_opener, window()))
+        m_opener->setFocus(Qt::OtherFocusReason);
 }
 
 #include "moc_QuickOpenPanel.cpp"

@@ -36,6 +36,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void showResults();
@@ -49,4 +50,6 @@ private:
     QListView *m_list = nullptr;
     QLabel *m_empty = nullptr;
     QPixmap m_shadow;
+    // What had the focus when the palette showed; it gets it back when the palette hides.
+    QPointer<QWidget> m_opener;
 };

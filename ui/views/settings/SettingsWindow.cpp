@@ -247,8 +247,12 @@ SettingsWindow::SettingsWindow(
         m_content->addWidget(m_storeError);
     }
 
-    auto *close = new QShortcut(QKeySequence::Close, this);
-    connect(close, &QShortcut::activated, this, &QWidget::close);
+    // Escape closes the window as it closes every sheet; a popup open in it takes it first.
+    for (const QKeySequence &keys :
+        {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)}) {
+        auto *close = new QShortcut(keys, this);
+        connect(close, &QShortcut::activated, this, &QWidget::close);
+    }
 
     if (m_navigator) {
         connect(m_navigator, &Navigator::settingsTabChanged, this, &SettingsWindow::showTab);

@@ -110,6 +110,33 @@ void giveBack(const QDialog &dialog)
     });
 }
 
+// A window keeps its focus on a control that was hidden while the window wasn't active (Qt
+// moves only the application's focus on), and hands that control the focus, and a reader a
+// focus event on something hidden, once the window is active again. After the turn in which
+// the control went, unless it shows again or the focus went elsewhere meanwhile (a stack
+// moving it to its new page), the focus goes on to the next stop that shows.
+void moveOffHidden(QWidget &hidden)
+{
+    QWidget *window = hidden.window();
+    QWidget *focus = window->focusWidget();
+    if (!focus || (focus != &hidden && !hidden.isAncestorOf(focus)))
+        return;
+    QTimer::singleShot(
+        0, window, [window = QPointer<QWidget>(window), focus = QPointer<QWidget>(focus)] {
+            if (!window || !focus || window->focusWidget() != focus || focus->isVisible()
+                || !window->isVisible())
+                return;
+            for (QWidget *next = focus->nextInFocusChain(); next && next != focus;
+                 next = next->nextInFocusChain()) {
+                if (takesTab(*next) && usable(next, window) && !next->focusProxy()) {
+                    next->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
+            }
+            focus->clearFocus();
+        });
+}
+
 } // namespace
 
 FocusReturn::FocusReturn(QObject *parent)
@@ -131,8 +158,11 @@ bool FocusReturn::eventFilter(QObject *watched, QEvent *event)
         || !watched->isWidgetType())
         return false;
     auto *dialog = qobject_cast<QDialog *>(watched);
-    if (!dialog || !dialog->isWindow())
+    if (!dialog || !dialog->isWindow()) {
+        if (type == QEvent::Hide && !static_cast<QWidget *>(watched)->isWindow())
+            moveOffHidden(*static_cast<QWidget *>(watched));
         return false;
+    }
     if (type == QEvent::Show)
         noteOpener(*dialog);
     else

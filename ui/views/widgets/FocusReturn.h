@@ -13,7 +13,8 @@ class QWidget;
 // dialog that shows over a window the control that had that window's focus (its opener) and the
 // stops that followed it, and when the dialog has ended gives the focus back to the opener, or
 // to the first stop after it that still shows, unless the dialog's answer put the focus
-// somewhere itself. Main thread only.
+// somewhere itself. A window's focus left on a control that was hidden moves on to the next
+// stop that shows. Main thread only.
 class FocusReturn : public QObject
 {
     Q_OBJECT

@@ -1,14 +1,20 @@
 #include "ui/views/widgets/TabOrder.h"
 
+#include <QApplication>
+#include <QBoxLayout>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHash>
 #include <QLayout>
 #include <QScrollArea>
+#include <QSet>
 #include <QSplitter>
 #include <QWidget>
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace TabOrder {
 
@@ -19,7 +25,14 @@ bool takesTab(const QWidget &widget)
     return (widget.focusPolicy() & Qt::TabFocus) != 0;
 }
 
-void addWidget(QWidget *widget, QList<QWidget *> &found);
+struct Walk
+{
+    QList<QWidget *> found;
+    QSet<const QWidget *> seen;
+};
+
+void addWidget(QWidget *widget, Walk &walk);
+void addInside(QWidget &widget, Walk &walk);
 
 // A grid or form lists its items in the order they were added; the page reads row by row.
 QList<QLayoutItem *> itemsInReadingOrder(QLayout &layout)
@@ -39,6 +52,10 @@ QList<QLayoutItem *> itemsInReadingOrder(QLayout &layout)
         }
         placed.append({row, column, layout.itemAt(i)});
     }
+    if (auto *box = qobject_cast<QBoxLayout *>(&layout); box
+        && (box->direction() == QBoxLayout::RightToLeft
+            || box->direction() == QBoxLayout::BottomToTop))
+        std::reverse(placed.begin(), placed.end());
     std::stable_sort(placed.begin(), placed.end(), [](const auto &a, const auto &b) {
         return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
     });
@@ -48,59 +65,73 @@ QList<QLayoutItem *> itemsInReadingOrder(QLayout &layout)
     return items;
 }
 
-void addLayout(QLayout &layout, QList<QWidget *> &found)
+void addLayout(QLayout &layout, Walk &walk)
 {
     for (QLayoutItem *item : itemsInReadingOrder(layout)) {
         if (!item)
             continue;
         if (QWidget *widget = item->widget())
-            addWidget(widget, found);
+            addWidget(widget, walk);
         else if (QLayout *inner = item->layout())
-            addLayout(*inner, found);
+            addLayout(*inner, walk);
     }
 }
 
-void addWidget(QWidget *widget, QList<QWidget *> &found)
+// What lies inside `widget`: its layout's items, a splitter's or scroll area's pages, then what
+// a container places by hand (an overlay).
+void addInside(QWidget &widget, Walk &walk)
 {
-    if (widget->isWindow())
-        return;
-    if (takesTab(*widget))
-        found.append(widget);
-    if (QLayout *layout = widget->layout()) {
-        addLayout(*layout, found);
-    } else if (auto *splitter = qobject_cast<QSplitter *>(widget)) {
+    if (QLayout *layout = widget.layout()) {
+        addLayout(*layout, walk);
+    } else if (auto *splitter = qobject_cast<QSplitter *>(&widget)) {
         for (int i = 0; i < splitter->count(); ++i)
-            addWidget(splitter->widget(i), found);
-    } else if (auto *scroll = qobject_cast<QScrollArea *>(widget); scroll && scroll->widget()) {
-        addWidget(scroll->widget(), found);
+            addWidget(splitter->widget(i), walk);
+    } else if (auto *scroll = qobject_cast<QScrollArea *>(&widget); scroll && scroll->widget()) {
+        addWidget(scroll->widget(), walk);
+    } else if (takesTab(widget)) {
+        // A control's own parts (a spin box's field) are its business.
+        return;
+    }
+    for (QObject *child : widget.children()) {
+        if (child->isWidgetType())
+            addWidget(static_cast<QWidget *>(child), walk);
     }
 }
 
-// The stop that Tab reaches after `stop` and what lies inside it.
-QWidget *nextStop(QWidget *stop)
+void addWidget(QWidget *widget, Walk &walk)
 {
-    for (QWidget *next = stop->nextInFocusChain(); next && next != stop;
+    if (widget->isWindow() || walk.seen.contains(widget))
+        return;
+    walk.seen.insert(widget);
+    // One that hands its focus on is no stop of its own; where it hands it is.
+    if (takesTab(*widget) && !widget->focusProxy())
+        walk.found.append(widget);
+    addInside(*widget, walk);
+}
+
+// The widget Tab looks at after `widget`.
+QWidget *nextTab(QWidget *widget)
+{
+    for (QWidget *next = widget->nextInFocusChain(); next && next != widget;
          next = next->nextInFocusChain()) {
-        if (takesTab(*next) && !stop->isAncestorOf(next))
+        if (takesTab(*next))
             return next;
     }
     return nullptr;
 }
 
-// The stop before `area` in its window's chain, taken whole where it lies inside another stop
-// (a spin box's field), or null.
-QWidget *stopBefore(QWidget &area)
+// The stop a control that hands its focus on (a spin box's field, whose focus goes to the box)
+// belongs to, else the stop holding it (a table's own parts), or null.
+QWidget *ownerOf(QWidget &part, const QSet<const QWidget *> &listed)
 {
-    for (QWidget *previous = area.previousInFocusChain(); previous && previous != &area;
-         previous = previous->previousInFocusChain()) {
-        if (previous->isWindow())
-            return nullptr;
-        if (!takesTab(*previous) || area.isAncestorOf(previous))
-            continue;
-        while (previous->parentWidget() && !previous->parentWidget()->isWindow()
-               && takesTab(*previous->parentWidget()))
-            previous = previous->parentWidget();
-        return previous;
+    QWidget *owner = part.focusProxy();
+    for (int depth = 0; owner && owner->focusProxy() && depth < 8; ++depth)
+        owner = owner->focusProxy();
+    if (owner && listed.contains(owner))
+        return owner;
+    for (owner = part.parentWidget(); owner && !owner->isWindow(); owner = owner->parentWidget()) {
+        if (listed.contains(owner))
+            return owner;
     }
     return nullptr;
 }
@@ -109,26 +140,116 @@ QWidget *stopBefore(QWidget &area)
 
 QList<QWidget *> stops(QWidget &area)
 {
-    QList<QWidget *> found;
-    if (QLayout *layout = area.layout())
-        addLayout(*layout, found);
-    else
-        addWidget(&area, found);
-    found.removeAll(&area);
-    return found;
+    Walk walk;
+    walk.seen.insert(&area);
+    addInside(area, walk);
+    return walk.found;
 }
 
 void follow(QWidget &area)
 {
-    const QList<QWidget *> order = stops(area);
-    if (order.isEmpty())
-        return;
-    QWidget *previous = stopBefore(area);
+    QWidget &window = *area.window();
+    // Qt moves a widget that hands its focus to a child of its own (a composite) together with
+    // everything up to that child, which tears the chain once the child stands before it. For
+    // the time of the chaining such a widget is a stop of its own, right before the child.
+    struct Composite
+    {
+        QPointer<QWidget> widget;
+        QPointer<QWidget> proxy;
+        Qt::FocusPolicy policy;
+    };
+    QList<Composite> composites;
+    for (QWidget *widget : window.findChildren<QWidget *>()) {
+        QWidget *proxy = widget->focusProxy();
+        if (!proxy || !widget->isAncestorOf(proxy) || widget->window() != &window)
+            continue;
+        composites.append({widget, proxy, widget->focusPolicy()});
+        widget->setFocusProxy(nullptr);
+        widget->setFocusPolicy(Qt::TabFocus);
+    }
+
+    const QList<QWidget *> order = stops(window);
+    const QSet<const QWidget *> listed(order.cbegin(), order.cend());
+    // What Qt chains apart from its control (a spin box's field) goes right after it: Tab
+    // would otherwise land there, far from the control, and hand the control its focus.
+    QHash<const QWidget *, QList<QWidget *>> parts;
+    for (QWidget *widget : window.findChildren<QWidget *>()) {
+        if (listed.contains(widget) || widget->window() != &window
+            || widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        // Qt's Tab stops on a widget for the policy of the one it hands its focus to.
+        const QWidget *target = widget;
+        for (int depth = 0; target->focusProxy() && depth < 8; ++depth)
+            target = target->focusProxy();
+        if (!takesTab(*target))
+            continue;
+        if (const QWidget *owner = ownerOf(*widget, listed))
+            parts[owner].append(widget);
+    }
+    QWidget *previous = nullptr;
+    const auto place = [&previous](QWidget *next) {
+        if (previous && nextTab(previous) != next)
+            QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
     for (QWidget *stop : order) {
-        if (previous && nextStop(previous) != stop)
-            QWidget::setTabOrder(previous, stop);
-        previous = stop;
+        place(stop);
+        for (QWidget *part : parts.value(stop))
+            place(part);
+    }
+
+    for (const Composite &composite : std::as_const(composites)) {
+        if (!composite.widget)
+            continue;
+        composite.widget->setFocusPolicy(composite.policy);
+        composite.widget->setFocusProxy(composite.proxy);
+    }
+}
+
+Keeper::Keeper(QObject *parent)
+    : QObject(parent)
+{
+    qApp->installEventFilter(this);
+}
+
+bool Keeper::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::LayoutRequest && type != QEvent::Show && type != QEvent::ParentChange)
+        || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    QWidget *window = widget->window();
+    // Menus and tool tips are no part of the chain; Qt's file dialog chains its own.
+    if (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip
+        || window->inherits("QFileDialog"))
+        return false;
+    if (type == QEvent::Show && widget == window) {
+        // Before it is first seen, so that the first Tab goes the right way.
+        if (!event->spontaneous())
+            follow(*window);
+        return false;
+    }
+    for (const QPointer<QWidget> &waiting : std::as_const(m_waiting)) {
+        if (waiting == window)
+            return false;
+    }
+    if (m_waiting.isEmpty())
+        QMetaObject::invokeMethod(this, &Keeper::followWaiting, Qt::QueuedConnection);
+    m_waiting.append(window);
+    return false;
+}
+
+void Keeper::followWaiting()
+{
+    const QList<QPointer<QWidget>> waiting = std::exchange(m_waiting, {});
+    for (const QPointer<QWidget> &window : waiting) {
+        // A hidden window is put in order when it shows.
+        if (window && window->isVisible())
+            follow(*window);
     }
 }
 
 } // namespace TabOrder
+
+#include "moc_TabOrder.cpp"

@@ -1,22 +1,45 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
+#include <QPointer>
 
 class QWidget;
 
-// Qt chains the focus of a window in the order its widgets were made, so a row added, moved or
-// made again later would be reached by Tab after everything made before it, wherever it shows.
-// A part of a window whose rows change puts its focus stops back in the order its layouts show
-// them whenever they changed.
+// Qt chains the focus of a window in the order its widgets were made, so a control added, moved
+// or made again later would be reached by Tab after everything made before it, wherever it
+// shows. The chain is put back in the order the window's layouts show its controls.
 namespace TabOrder {
 
 // The focus stops inside `area` in the order of its layouts: boxes in order, grids and forms row
 // by row, and the pages of stacks, splitters and scroll areas; hidden ones too, for when they
-// show. A stop's own stops (a spin box's field) come with it.
+// show. A control's own parts (a spin box's field) are no stops, nor is a widget that hands its
+// focus to another. Children of a container placed by hand (an overlay) come after what its
+// layout places, in the order they were made.
 [[nodiscard]] QList<QWidget *> stops(QWidget &area);
-// Chains the stops of `area` in that order right after the stop before `area` in the window's
-// chain (or after its own first stop, when nothing comes before it). Stops already in order are
-// left alone.
+// Chains the stops of the window holding `area` in that order, `area`'s among them (where an
+// area sits in the chain depends on everything before it), each control's parts right after it.
+// Stops already in order are left alone.
 void follow(QWidget &area);
+
+// Installed on the application, keeps every window's chain in layout order: a window is put in
+// order when it shows and in the event loop's next turn after any of its layouts changed, so
+// Tab follows the screen whatever a view added or moved. Main thread only.
+class Keeper : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Watches every widget of the application; `parent` owns it.
+    explicit Keeper(QObject *parent = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void followWaiting();
+
+    QList<QPointer<QWidget>> m_waiting;
+};
 
 } // namespace TabOrder

@@ -63,6 +63,8 @@ TableSelection::TableSelection(QTableView *table, Access access)
                 }
             });
     }
+    // Arrows move within the table; Tab moves on to the next control.
+    m_table->setTabKeyNavigation(false);
     m_table->installEventFilter(this);
 }
 
@@ -78,9 +80,15 @@ bool TableSelection::eventFilter(QObject *watched, QEvent *event)
     case Qt::Key_Enter:
         if (!m_access.activate)
             break;
+        selectFocusedRow();
         if (!m_access.selection().isEmpty())
             m_access.activate();
         return true;
+    case Qt::Key_Space:
+        // A selected row goes on to the table's owner (a preview); the focused row is chosen.
+        if (selectFocusedRow())
+            return true;
+        break;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
         if (!m_access.remove)
@@ -91,6 +99,16 @@ bool TableSelection::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool TableSelection::selectFocusedRow()
+{
+    const QModelIndex focused = m_table->currentIndex();
+    QItemSelectionModel *selected = m_table->selectionModel();
+    if (!focused.isValid() || selected->isRowSelected(focused.row(), focused.parent()))
+        return false;
+    selected->select(focused, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
 }
 
 QSet<QUuid> TableSelection::clickedRows(int row) const

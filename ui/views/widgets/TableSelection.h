@@ -13,7 +13,8 @@ class QTableView;
 // both ways: the user's clicks write the model, and a selection set elsewhere (a new record,
 // an import) shows in the table and scrolls to its first row. The model keeps the truth; rows
 // of uuids the table doesn't show stay selected in the model. Also carries the table's
-// actions on the selection: Return and double-click, Delete, and the context menu.
+// actions on the selection: Return and double-click, Delete, and the context menu; Return and
+// Space first select the row with the focus frame. Tab leaves the table.
 class TableSelection : public QObject
 {
     Q_OBJECT
@@ -54,6 +55,8 @@ protected:
 
 private:
     void takeFromTable();
+    // Selects the row with the focus frame when it isn't selected; false when nothing changed.
+    bool selectFocusedRow();
     void show(bool scroll);
 
     QTableView *const m_table;

@@ -6,6 +6,7 @@
 #include "ui/views/main/RootView.h"
 #include "ui/views/main/ScreenHeader.h"
 #include "ui/views/widgets/ContentUnavailable.h"
+#include "ui/views/widgets/TabOrder.h"
 
 #include "ui/models/clients/ClientsTableModel.h"
 #include "ui/models/navigation/Navigator.h"
@@ -246,6 +247,52 @@ TEST_F(ClientsViewTest, inspector_follows_the_toggle_double_click_and_return)
     EXPECT_TRUE(clients.model->showsInspector());
     EXPECT_GE(view->inspector()->width(), ClientsView::inspectorMinimumWidth);
     EXPECT_LE(view->inspector()->width(), ClientsView::inspectorMaximumWidth);
+}
+
+// Keys on the row that shows the focus frame but isn't selected: Space selects it, Return
+// selects and opens it, arrows move within the table and Tab moves on to the next control.
+TEST_F(ClientsViewTest, keys_act_on_the_focused_row_and_tab_leaves_the_table)
+{
+    TabOrder::Keeper keeper; // as the program installs it
+    client(QStringLiteral("Acme"));
+    client(QStringLiteral("Brell"));
+    settle();
+    view->inspectorButton()->click();
+    ASSERT_FALSE(clients.model->showsInspector());
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    QTableView *table = view->table();
+    const auto focusOnUnselected = [&](int row) {
+        table->setFocus();
+        table->selectionModel()->setCurrentIndex(
+            table->model()->index(row, 1), QItemSelectionModel::Clear);
+        ASSERT_FALSE(table->selectionModel()->isRowSelected(row, {}));
+    };
+    const auto selectedNames = [&] {
+        QStringList names;
+        for (const QModelIndex &index : table->selectionModel()->selectedRows(1))
+            names << index.data().toString();
+        return names;
+    };
+
+    focusOnUnselected(1);
+    QTest::keyClick(table, Qt::Key_Space);
+    EXPECT_EQ(selectedNames(), QStringList {u"Brell"_qs});
+    EXPECT_FALSE(clients.model->showsInspector());
+
+    focusOnUnselected(0);
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(selectedNames(), QStringList {u"Acme"_qs});
+    EXPECT_TRUE(clients.model->showsInspector());
+
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), table) << "arrows stay in the table";
+    QTest::keyClick(table, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), table) << "Tab leaves the table";
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(view->inspector()->isAncestorOf(QApplication::focusWidget()))
+        << "Tab goes on to the inspector beside it, not to "
+        << QApplication::focusWidget()->accessibleName().toStdString();
 }
 
 TEST_F(ClientsViewTest, toolbar_texts_and_help)

@@ -1,20 +1,22 @@
 #include "ui/views/editor/LinesSection.h"
 
+#include "tests/ui/views/editor/LinesTesting.h"
 #include "ui/views/editor/CatalogChooser.h"
 #include "ui/views/editor/FocusRelay.h"
 #include "ui/views/editor/LineColumns.h"
 #include "ui/views/editor/LineRow.h"
 #include "ui/views/editor/TimeSheet.h"
+#include "ui/views/widgets/ComboBoxLabels.h"
 #include "ui/views/widgets/FormattedField.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
 #include "ui/views/widgets/TaxRatePicker.h"
-#include "tests/ui/views/editor/LinesTesting.h"
 
 #include "core/model/CatalogItem.h"
 #include "core/model/Client.h"
 #include "core/model/TimeEntry.h"
 #include "core/store/UndoManager.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -341,6 +343,52 @@ TEST_F(LinesSectionTest, a_typed_quantity_or_price_whose_figures_cannot_add_up_i
     type(a->priceField(), QStringLiteral("999999999999.99"));
     EXPECT_EQ(open.line("A")->unitPriceMinorUnits(), 9'000'000'000);
     EXPECT_EQ(a->priceField()->value(), 9'000'000'000);
+}
+
+// A reader hears every control of a line with the line it is on at once after lines are added,
+// moved and removed; a combo box is heard through its hidden label.
+TEST_F(LinesSectionTest, every_control_is_heard_with_the_line_it_is_on)
+{
+    ComboBoxLabels labels; // as the program installs it
+    show();
+    const auto heard = [](QWidget *control) {
+        QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(control);
+        const auto labelledBy = readOut->relations(QAccessible::Label);
+        return labelledBy.isEmpty() ? readOut->text(QAccessible::Name)
+                                    : labelledBy.first().first->text(QAccessible::Name);
+    };
+    const auto misnamed = [&] {
+        QStringList found;
+        const QList<LineRow *> rows = section->rows();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QString place = QStringLiteral(", line %1").arg(i + 1);
+            for (QWidget *control : QList<QWidget *> {rows[i]->titleField(),
+                     rows[i]->quantityField(), rows[i]->unitPicker(), rows[i]->priceField(),
+                     rows[i]->taxPicker(), rows[i]->menuButton()}) {
+                if (!heard(control).endsWith(place))
+                    found << QStringLiteral("\"%1\" on line %2").arg(heard(control)).arg(i + 1);
+            }
+        }
+        return found;
+    };
+    ASSERT_EQ(misnamed(), QStringList());
+    struct Step
+    {
+        const char *row;
+        const char *command;
+    };
+    for (const Step &step : {Step {"A", "Add Sub-item"}, Step {"C", "Move Up"},
+             Step {"A", "Move Down"}, Step {"B", "Delete"}}) {
+        QAction *command = nullptr;
+        for (QAction *action : row(step.row)->lineMenu()->actions()) {
+            if (action->text() == QLatin1String(step.command))
+                command = action;
+        }
+        ASSERT_NE(command, nullptr) << step.command;
+        command->trigger();
+        settle();
+        EXPECT_EQ(misnamed(), QStringList()) << step.row << ": " << step.command;
+    }
 }
 
 TEST_F(LinesSectionTest, the_line_menu_deletes_and_undo_brings_the_row_back)

@@ -6,6 +6,7 @@
 #include "ui/models/email/EmailComposition.h"
 #include "ui/models/email/MailHandoff.h"
 #include "ui/views/widgets/FocusedEdit.h"
+#include "ui/views/widgets/TabOrder.h"
 #include "core/documents/Payments.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
@@ -15,6 +16,7 @@
 #include "tests/core/documents/DocumentTesting.h"
 #include "tests/support/ManualTimer.h"
 #include "tests/support/ScreenGrab.h"
+#include "tests/support/TabWalk.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -255,6 +257,31 @@ TEST_F(EmailSheetTest, attachments_show_their_three_states_and_their_count)
     EXPECT_EQ(shown->attachmentList()->state(), AttachmentList::State::noPDF)
         << "a run after a failure keeps saying so";
     EXPECT_FALSE(shown->createButton()->isEnabled());
+}
+
+// The attachments' rows come once their PDFs are made, after the sheet's buttons: Tab still
+// goes round the reminder sheet in reading order, its Preview buttons before Cancel.
+TEST_F(EmailSheetTest, tab_goes_round_the_sheet_in_reading_order_once_the_pdfs_are_made)
+{
+    TabOrder::Keeper keeper; // as the program installs it
+    gate.isOpen = false;
+    model.remind(invoice->uuid(), kToday);
+    const auto shown = sheet();
+    shown->show();
+    QApplication::setActiveWindow(shown.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown.get()));
+    gate.open();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown->attachmentList()->files().size(), 2);
+
+    const TabWalk::Result walked = TabWalk::walk(*shown->recipientsButton());
+
+    EXPECT_TRUE(walked.faults.isEmpty()) << walked.faults.join(u'\n').toStdString();
+    QStringList names;
+    for (QWidget *stop : walked.stops)
+        names << QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name);
+    EXPECT_LT(names.indexOf(u"Preview INV-7.pdf"_qs), names.indexOf(u"Cancel"_qs))
+        << names.join(u", ").toStdString();
 }
 
 TEST_F(EmailSheetTest, a_document_makes_one_pdf_and_offers_mark_as_sent_only_while_it_applies)

@@ -150,4 +150,30 @@ TEST_F(LockViewTest, return_unlocks_like_the_button)
     EXPECT_FALSE(lock->isLocked());
 }
 
+// However the prompt ends without unlocking, the focus is back on Unlock, so Space asks again.
+TEST_F(LockViewTest, the_focus_is_back_on_unlock_when_the_prompt_ends_locked)
+{
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_EQ(QApplication::focusWidget(), view->unlockButton());
+
+    for (const Code code : {Code::userCancel, Code::failed}) {
+        pending = std::make_unique<QPromise<AuthenticationResult>>();
+        pending->start();
+        const qsizetype asked = reasons.size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        ASSERT_EQ(reasons.size(), asked + 1) << int(code);
+        pending->addResult(AuthenticationResult::failure(code));
+        pending->finish();
+        while (lock->isAuthenticating())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(QApplication::focusWidget(), view->unlockButton()) << int(code);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(reasons.size(), 3) << "Space asks again";
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/widgets/CountryPicker.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -170,6 +171,44 @@ TEST_F(OnboardingViewTest, return_presses_the_default_of_each_page_and_escape_do
 
     EXPECT_TRUE(onboarding->isPresented());
     EXPECT_TRUE(view.isVisible());
+}
+
+// Each page, and a page whose focused button went, puts the focus on its first control, so that
+// Return, Space and a reader start there; never outside the sheet or on a page's container.
+TEST_F(OnboardingViewTest, each_page_and_state_puts_the_focus_on_its_first_control)
+{
+    for (const bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "installed" : "not installed");
+        FakeAssistants assistants;
+        assistants.installed = installed;
+        const auto onboarding = make(business, &assistants);
+        onboarding->setPage(Page::business);
+        OnboardingView view(onboarding.get());
+        view.show();
+        QApplication::setActiveWindow(&view);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        const auto focused = [] {
+            return QApplication::focusWidget();
+        };
+
+        EXPECT_EQ(focused(), view.nameField());
+        QTest::keyClicks(focused(), u"A"_qs);
+        QTest::keyClick(focused(), Qt::Key_Return);
+        ASSERT_EQ(onboarding->page(), Page::assistant);
+        if (installed) {
+            EXPECT_EQ(focused(), view.addButton(0));
+            // The pressed button gives way to "Added".
+            QTest::keyClick(focused(), Qt::Key_Space);
+            ASSERT_TRUE(assistants.connected.contains(u"claude"_qs));
+            EXPECT_EQ(focused(), view.addButton(1));
+        } else {
+            EXPECT_EQ(focused(), view.continueButton());
+        }
+        QTest::keyClick(focused(), Qt::Key_Return);
+        ASSERT_EQ(onboarding->page(), Page::sample);
+        EXPECT_EQ(focused(), view.startEmptyButton());
+        business->setName(QString());
+    }
 }
 
 TEST_F(OnboardingViewTest, skip_setup_ends_for_good_and_keeps_the_typed_name)

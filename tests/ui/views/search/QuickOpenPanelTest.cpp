@@ -5,13 +5,17 @@
 #include "core/model/Document.h"
 #include "core/search/SearchIndex.h"
 #include "tests/core/documents/DocumentTesting.h"
+#include "tests/support/FocusEvents.h"
 #include "tests/support/ScreenGrab.h"
 #include "ui/models/search/QuickOpen.h"
 #include "ui/models/search/QuickOpenResultsModel.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 
@@ -221,6 +225,60 @@ TEST_F(QuickOpenPanelTest, the_highlighted_row_is_painted_on_the_highlight_colou
 
     EXPECT_EQ(QColor(image.pixel(inside)), list->palette().color(QPalette::Highlight));
     EXPECT_NE(QColor(image.pixel(outside)), list->palette().color(QPalette::Highlight));
+}
+
+// A reader hears the palette by its name, stays in the search field while typing and choosing,
+// hearing the chosen result, and finds the focus back where it was once Escape closed it.
+TEST_F(QuickOpenPanelTest, a_reader_stays_in_the_field_and_gets_the_focus_back)
+{
+    addRecords();
+    auto *opener = new QPushButton(QStringLiteral("Where the focus was"), &m_host);
+    m_host.show();
+    QApplication::setActiveWindow(&m_host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host));
+    opener->setFocus();
+    FocusEvents focus;
+    open();
+    ASSERT_EQ(QApplication::focusWidget(), m_panel->searchField());
+    QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(m_panel);
+    EXPECT_EQ(panel->role(), QAccessible::Dialog);
+    EXPECT_EQ(panel->text(QAccessible::Name), u"Quick Open");
+
+    QListView *list = m_panel->resultList();
+    QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(list);
+    const auto chosen = [&] {
+        const QModelIndex index = rowOf(m_open.selected());
+        return index.data().toString();
+    };
+    const auto rowsClaimingTheFocus = [&] {
+        QStringList claiming;
+        for (int i = 0; i < rows->childCount(); ++i) {
+            if (rows->child(i)->state().focused)
+                claiming << rows->child(i)->text(QAccessible::Name);
+        }
+        return claiming;
+    };
+    for (const auto &[keys, step] :
+        {std::pair {QStringLiteral("new"), "typed"}, std::pair {QString(), "Down"}}) {
+        if (keys.isEmpty())
+            QTest::keyClick(m_panel->searchField(), Qt::Key_Down);
+        else
+            type(keys);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), m_panel->searchField()) << step;
+        EXPECT_EQ(rowsClaimingTheFocus(), QStringList()) << step;
+        ASSERT_FALSE(chosen().isEmpty()) << step;
+        EXPECT_TRUE(m_panel->searchField()->accessibleDescription().startsWith(chosen()))
+            << step << ": " << m_panel->searchField()->accessibleDescription().toStdString();
+    }
+    EXPECT_EQ(focus.events.filter(QStringLiteral("row")), QStringList());
+
+    QTest::keyClick(m_panel->searchField(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(m_panel->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), opener);
+    EXPECT_EQ(focus.hidden, QStringList());
 }
 
 } // namespace

@@ -20,12 +20,14 @@
 #include "ui/views/widgets/ContentUnavailable.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -94,6 +96,28 @@ TEST_F(SettingsWindowTest, tabs_follow_the_navigator_both_ways_at_their_fixed_si
     EXPECT_TRUE(window->pane(SettingsTab::payments)->isVisible());
     EXPECT_EQ(window->pane(SettingsTab::payments)->size(), QSize(840, 680));
     EXPECT_EQ(settings.value(Navigator::settingsTabKey), u"payments"_qs);
+}
+
+// Escape closes the window as it closes every sheet, from a tab button or a field alike.
+TEST_F(SettingsWindowTest, escape_closes_the_window)
+{
+    for (const SettingsTab tab : {SettingsTab::general, SettingsTab::business}) {
+        SCOPED_TRACE(rawValue(tab).toStdString());
+        auto window = makeWindow();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->tabButton(tab)->click();
+        QWidget *focused = tab == SettingsTab::general
+            ? static_cast<QWidget *>(window->tabButton(tab))
+            : window->pane(tab)->findChild<QLineEdit *>();
+        ASSERT_NE(focused, nullptr);
+        focused->setFocus();
+
+        QTest::keyClick(focused, Qt::Key_Escape);
+
+        EXPECT_FALSE(window->isVisible());
+    }
 }
 
 TEST_F(SettingsWindowTest, an_unknown_stored_tab_opens_general)
