@@ -1,62 +1,57 @@
 #pragma once
 
-#include <QAccessible>
-#include <QAccessibleEvent>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QEvent>
+#include <QItemSelectionModel>
+#include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
-// The focus events Qt hands assistive technology while one of these lives: what a screen
-// reader follows, whether or not the widget focus moved with them. Main thread only, one at a
-// time.
-class FocusEvents
+// The focus events Qt hands assistive technology, caught where Qt makes them (under the
+// offscreen platform none reaches a bridge): a widget taking the focus, and a watched item
+// view's current item changing, which Qt reports as that item focused whether the view has the
+// focus, or even shows, or not. Main thread only.
+class FocusEvents : public QObject
 {
 public:
-    FocusEvents()
+    FocusEvents() { qApp->installEventFilter(this); }
+
+    // Follows the current item of `view`'s selection model as it is now.
+    void watch(QAbstractItemView &view)
     {
-        s_current = this;
-        QAccessible::setActive(true);
-        m_previous = QAccessible::installUpdateHandler(&record);
+        connect(view.selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, view = QPointer<QAbstractItemView>(&view)](const QModelIndex &current) {
+                if (view && current.isValid())
+                    record(*view, QStringLiteral(" row %1").arg(current.row()),
+                        view->isVisible() && view->hasFocus());
+            });
     }
 
-    ~FocusEvents()
-    {
-        QAccessible::installUpdateHandler(m_previous);
-        s_current = nullptr;
-    }
-
-    FocusEvents(const FocusEvents &) = delete;
-    FocusEvents &operator=(const FocusEvents &) = delete;
-
-    // Each event in words: the class and name of what got it, its row for a list's row, and
-    // "hidden" when it didn't show.
+    // Each event in words: the class and name of what got it, its row for an item.
     QStringList events;
-    // Those of the events on something hidden.
-    QStringList hidden;
+    // Those of them on something hidden, or on an item of a view without the focus.
+    QStringList astray;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            record(*widget, QString(), widget->isVisible());
+        }
+        return false;
+    }
 
 private:
-    static void record(QAccessibleEvent *event)
+    void record(const QWidget &widget, const QString &item, bool fine)
     {
-        if (!s_current || event->type() != QAccessible::Focus)
-            return;
-        QObject *object = event->object();
-        const auto *widget = qobject_cast<const QWidget *>(object);
-        QAccessibleInterface *readOut = event->accessibleInterface();
-        const bool shown
-            = widget && widget->isVisible() && !(readOut && readOut->state().invisible);
-        const QString text
-            = QStringLiteral("%1 \"%2\"%3%4")
-                  .arg(object ? QString::fromLatin1(object->metaObject()->className())
-                              : QStringLiteral("deleted"),
-                      readOut ? readOut->text(QAccessible::Name) : QString(),
-                      event->child() >= 0 ? QStringLiteral(" row %1").arg(event->child())
-                                          : QString(),
-                      shown ? QString() : QStringLiteral(" hidden"));
-        s_current->events << text;
-        if (!shown)
-            s_current->hidden << text;
+        const QString text = QStringLiteral("%1 \"%2\"%3")
+                                 .arg(QString::fromLatin1(widget.metaObject()->className()),
+                                     widget.accessibleName(), item);
+        events << text;
+        if (!fine)
+            astray << text;
     }
-
-    static inline FocusEvents *s_current = nullptr;
-    QAccessible::UpdateHandler m_previous = nullptr;
 };

@@ -370,6 +370,7 @@ TEST_F(AppWindowTest, tab_goes_round_every_screen_in_reading_order_whatever_chan
     settle();
     auto *list = qobject_cast<DocumentList *>(invoices->list());
     ASSERT_NE(list, nullptr);
+    focus.watch(*list->table());
     list->table()->setFocus();
     QTest::keyClick(list->table(), Qt::Key_Return);
     settle();
@@ -413,7 +414,7 @@ TEST_F(AppWindowTest, tab_goes_round_every_screen_in_reading_order_whatever_chan
     ASSERT_TRUE(editor->showsPayments());
     QApplication::setActiveWindow(&window);
     walk(*sidebar, QStringLiteral("the invoice after its first payment"));
-    EXPECT_EQ(focus.hidden, QStringList()) << "focus events on hidden controls";
+    EXPECT_EQ(focus.astray, QStringList()) << "focus events on hidden controls";
 
     const std::unique_ptr<SettingsWindow> settings = SettingsScreens::make(environment);
     settings->show();

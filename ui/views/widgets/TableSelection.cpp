@@ -70,6 +70,16 @@ TableSelection::TableSelection(QTableView *table, Access access)
 
 bool TableSelection::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_table && event->type() == QEvent::FocusIn) {
+        // The row the selection put first, unless the focus frame is on a selected row.
+        const QModelIndexList selected = m_table->selectionModel()->selectedRows();
+        const QModelIndex current = m_table->currentIndex();
+        if (!selected.isEmpty()
+            && !(current.isValid() && m_table->selectionModel()->isRowSelected(current.row(), {})))
+            makeCurrent(*std::min_element(selected.cbegin(), selected.cend(),
+                [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); }));
+        return QObject::eventFilter(watched, event);
+    }
     if (watched != m_table || event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
@@ -147,19 +157,24 @@ void TableSelection::show(bool scroll)
     selected->select(selectionOf(rowsModel, rows), QItemSelectionModel::ClearAndSelect);
     if (!rows.isEmpty()) {
         const QModelIndex first = rowsModel->index(*std::min_element(rows.cbegin(), rows.cend()), 0);
-        if (scroll) {
-            selected->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        // Qt tells a reader a table's new current row as focused, shown or not: it follows the
+        // selection only while the table has the focus, else once the table takes it.
+        if (m_table->hasFocus())
+            makeCurrent(first);
+        if (scroll)
             m_table->scrollTo(first);
-        } else {
-            // The view scrolls to a new current row by itself; keep it where it is.
-            const int top = m_table->verticalScrollBar()->value();
-            const int left = m_table->horizontalScrollBar()->value();
-            selected->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-            m_table->verticalScrollBar()->setValue(top);
-            m_table->horizontalScrollBar()->setValue(left);
-        }
     }
     m_syncing = false;
+}
+
+void TableSelection::makeCurrent(const QModelIndex &index)
+{
+    // The view scrolls to a new current row by itself; it stays where it is.
+    const int top = m_table->verticalScrollBar()->value();
+    const int left = m_table->horizontalScrollBar()->value();
+    m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    m_table->verticalScrollBar()->setValue(top);
+    m_table->horizontalScrollBar()->setValue(left);
 }
 
 void TableSelection::takeFromTable()

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QMenu;
+class QModelIndex;
 class QTableView;
 
 // Keeps the selected rows of a table and a screen model's selection of record uuids in step,
@@ -57,6 +58,8 @@ private:
     void takeFromTable();
     // Selects the row with the focus frame when it isn't selected; false when nothing changed.
     bool selectFocusedRow();
+    // Puts the focus frame on `index`'s row without scrolling.
+    void makeCurrent(const QModelIndex &index);
     void show(bool scroll);
 
     QTableView *const m_table;

@@ -12,6 +12,7 @@
 #include "ui/models/navigation/Navigator.h"
 
 #include "core/model/Document.h"
+#include "tests/support/FocusEvents.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/ui/views/clients/ClientViewTesting.h"
 
@@ -293,6 +294,32 @@ TEST_F(ClientsViewTest, keys_act_on_the_focused_row_and_tab_leaves_the_table)
     EXPECT_TRUE(view->inspector()->isAncestorOf(QApplication::focusWidget()))
         << "Tab goes on to the inspector beside it, not to "
         << QApplication::focusWidget()->accessibleName().toStdString();
+}
+
+// A selection made elsewhere (a new client, an import) while the table lacks the focus, or
+// hides, moves no focus frame: Qt tells a reader a table's new current row as focused even so,
+// taking the reader away from where they are. The frame comes to the selection with the focus.
+TEST_F(ClientsViewTest, a_selection_made_elsewhere_moves_the_focus_frame_only_with_the_focus)
+{
+    const Client *acme = client(QStringLiteral("Acme"));
+    const Client *brell = client(QStringLiteral("Brell"));
+    settle();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    view->searchField()->setFocus();
+    FocusEvents focus;
+    focus.watch(*view->table());
+
+    clients.model->setSelection({brell->uuid()});
+    view->hide();
+    clients.model->setSelection({acme->uuid()});
+    view->show();
+
+    EXPECT_EQ(focus.astray, QStringList());
+    view->table()->setFocus();
+    EXPECT_EQ(view->table()->currentIndex().row(),
+        view->table()->selectionModel()->selectedRows().value(0).row());
+    EXPECT_TRUE(view->table()->currentIndex().isValid());
 }
 
 TEST_F(ClientsViewTest, toolbar_texts_and_help)

@@ -1,12 +1,5 @@
 #include "ui/views/email/EmailSheet.h"
 
-#include "ui/views/email/AttachmentList.h"
-#include "ui/views/email/MessageEditor.h"
-#include "ui/models/documents/DocumentsModel.h"
-#include "ui/models/email/EmailComposition.h"
-#include "ui/models/email/MailHandoff.h"
-#include "ui/views/widgets/FocusedEdit.h"
-#include "ui/views/widgets/TabOrder.h"
 #include "core/documents/Payments.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
@@ -17,6 +10,14 @@
 #include "tests/support/ManualTimer.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/support/TabWalk.h"
+#include "ui/models/documents/DocumentsModel.h"
+#include "ui/models/documents/PreviewPresenting.h"
+#include "ui/models/email/EmailComposition.h"
+#include "ui/models/email/MailHandoff.h"
+#include "ui/views/email/AttachmentList.h"
+#include "ui/views/email/MessageEditor.h"
+#include "ui/views/widgets/FocusedEdit.h"
+#include "ui/views/widgets/TabOrder.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -264,9 +265,25 @@ TEST_F(EmailSheetTest, attachments_show_their_three_states_and_their_count)
 TEST_F(EmailSheetTest, tab_goes_round_the_sheet_in_reading_order_once_the_pdfs_are_made)
 {
     TabOrder::Keeper keeper; // as the program installs it
+    struct Previews : PreviewPresenting
+    {
+        int64_t request() override { return 1; }
+        void show(const QString &, int64_t) override { }
+        void close() override { }
+        bool isShowing() const override { return false; }
+    } previews;
     gate.isOpen = false;
     model.remind(invoice->uuid(), kToday);
-    const auto shown = sheet();
+    EmailSheet::Services services;
+    services.emailAppName = [] {
+        return std::optional<QString>(u"Thunderbird"_qs);
+    };
+    services.now = [] {
+        return kToday;
+    };
+    services.preview = &previews;
+    const std::unique_ptr<EmailSheet> shown(
+        EmailSheet::make(nullptr, model.sharedComposition(), &model, services));
     shown->show();
     QApplication::setActiveWindow(shown.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(shown.get()));
@@ -280,8 +297,9 @@ TEST_F(EmailSheetTest, tab_goes_round_the_sheet_in_reading_order_once_the_pdfs_a
     QStringList names;
     for (QWidget *stop : walked.stops)
         names << QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name);
-    EXPECT_LT(names.indexOf(u"Preview INV-7.pdf"_qs), names.indexOf(u"Cancel"_qs))
-        << names.join(u", ").toStdString();
+    const qsizetype preview = names.indexOf(u"Preview INV-7.pdf"_qs);
+    EXPECT_GE(preview, 0) << names.join(u", ").toStdString();
+    EXPECT_LT(preview, names.indexOf(u"Cancel"_qs)) << names.join(u", ").toStdString();
 }
 
 TEST_F(EmailSheetTest, a_document_makes_one_pdf_and_offers_mark_as_sent_only_while_it_applies)

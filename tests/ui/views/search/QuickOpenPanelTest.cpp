@@ -239,6 +239,7 @@ TEST_F(QuickOpenPanelTest, a_reader_stays_in_the_field_and_gets_the_focus_back)
     opener->setFocus();
     FocusEvents focus;
     open();
+    focus.watch(*m_panel->resultList());
     ASSERT_EQ(QApplication::focusWidget(), m_panel->searchField());
     QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(m_panel);
     EXPECT_EQ(panel->role(), QAccessible::Dialog);
@@ -271,14 +272,14 @@ TEST_F(QuickOpenPanelTest, a_reader_stays_in_the_field_and_gets_the_focus_back)
         EXPECT_TRUE(m_panel->searchField()->accessibleDescription().startsWith(chosen()))
             << step << ": " << m_panel->searchField()->accessibleDescription().toStdString();
     }
-    EXPECT_EQ(focus.events.filter(QStringLiteral("row")), QStringList());
+    EXPECT_EQ(focus.astray, QStringList());
 
     QTest::keyClick(m_panel->searchField(), Qt::Key_Escape);
     QCoreApplication::processEvents();
 
     EXPECT_FALSE(m_panel->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), opener);
-    EXPECT_EQ(focus.hidden, QStringList());
+    EXPECT_EQ(focus.astray, QStringList());
 }
 
 } // namespace
