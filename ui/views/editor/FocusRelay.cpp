@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -66,10 +67,21 @@ bool FocusRelay::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void FocusRelay::moveFocus(const QUuid &line)
+void FocusRelay::moveFocus(const QUuid &line, int turnsLeft)
 {
-    if (QWidget *title = field(EditorFocus::title(line)))
-        title->setFocus(Qt::OtherFocusReason);
+    QWidget *title = field(EditorFocus::title(line));
+    if (!title || !m_editor->isVisible())
+        return;
+    // A row just made shows in a turn after its layout took it; Qt would hand a field that
+    // doesn't show yet the focus, and a reader a focus event on nothing.
+    if (!title->isVisible()) {
+        if (turnsLeft > 0) {
+            QTimer::singleShot(
+                0, this, [this, line, turnsLeft] { moveFocus(line, turnsLeft - 1); });
+        }
+        return;
+    }
+    title->setFocus(Qt::OtherFocusReason);
 }
 
 void FocusRelay::applicationFocusChanged(QWidget *now)

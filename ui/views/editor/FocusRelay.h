@@ -74,7 +74,8 @@ private:
     };
 
     void requestFocusAfter(std::chrono::milliseconds delay);
-    void moveFocus(const QUuid &line);
+    // Waits at most `turnsLeft` turns of the event loop for the line's row to show.
+    void moveFocus(const QUuid &line, int turnsLeft = 3);
     void applicationFocusChanged(QWidget *now);
     [[nodiscard]] std::optional<EditorFocus> focusOf(const QWidget *widget) const;
 

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -88,6 +89,13 @@ protected:
 
     // Direct edits of records reach the session in a posted event.
     static void settle() { QCoreApplication::processEvents(); }
+
+    // A few turns of the event loop, until `done` answers true.
+    static void settleUntil(const std::function<bool()> &done)
+    {
+        for (int turn = 0; turn < 10 && !done(); ++turn)
+            QCoreApplication::processEvents();
+    }
 
     LineRow *row(const char *title) const
     {
@@ -179,6 +187,8 @@ TEST_F(LinesSectionTest, add_item_with_focus_in_a_sub_line_goes_after_its_parent
     const QList<LineRow *> rows = section->rows();
     ASSERT_EQ(rows.size(), 6);
     LineRow *added = rows[3];
+    // Once the new row shows: a field that doesn't show yet takes no focus.
+    settleUntil([added] { return added->titleField()->hasFocus(); });
     EXPECT_EQ(added->line()->parent(), nullptr);
     EXPECT_EQ(open.order(), QStringList({"A", "B", "  B1", "", "C", "D"}));
     EXPECT_TRUE(added->titleField()->hasFocus());
@@ -195,6 +205,7 @@ TEST_F(LinesSectionTest, return_in_a_sub_line_title_adds_a_sub_line_after_it)
 
     QTest::keyClick(row("B1")->titleField(), Qt::Key_Return);
     timer->fire();
+    settleUntil([this] { return section->rows()[3]->titleField()->hasFocus(); });
 
     EXPECT_EQ(open.order(), QStringList({"A", "B", "  B1", "  ", "  B2", "C", "D"}));
     EXPECT_TRUE(section->rows()[3]->titleField()->hasFocus());
