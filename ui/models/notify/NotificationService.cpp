@@ -72,6 +72,11 @@ NotificationService::NotificationService(Context *context, QSettings *settings, 
     , m_clock(std::move(clock))
     , m_calendar(std::move(calendar))
 {
+    connect(&m_besideRead, &QFutureWatcher<void>::finished, this, [this] {
+        // A copy: landing lets the service's own go.
+        if (const std::shared_ptr<Beside> read = m_reading)
+            landBeside(read);
+    });
     if (m_context) {
         connect(m_context, &Context::objectsDidChange, this, [this] {
             ++m_changes;
@@ -192,7 +197,7 @@ bool NotificationService::readBeside(const QDateTime &now, bool planning)
                 read->count = NotificationPlanner::overdueCount(reader, read->now, calendar);
             read->read = true;
         });
-    reading.then(this, [this, read] { landBeside(read); });
+    m_besideRead.setFuture(reading);
     return true;
 }
 

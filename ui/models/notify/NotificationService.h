@@ -6,6 +6,7 @@
 #include "core/store/BackgroundRead.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -104,5 +105,8 @@ private:
     quint64 m_changes = 0;
     // One read beside the window at a time; a check asked for meanwhile follows it.
     std::shared_ptr<Beside> m_reading;
+    // Hears the read's end. A watcher is let go under the future's lock; a continuation with the
+    // service as its context could still be posted to it while it is being deleted.
+    QFutureWatcher<void> m_besideRead;
     std::optional<QDateTime> m_checkAfter;
 };
