@@ -74,6 +74,7 @@
 #include "ui/views/widgets/FocusReturn.h"
 #include "ui/views/widgets/FocusedEdit.h"
 #include "ui/views/widgets/LineEditAccessible.h"
+#include "ui/views/widgets/PlainTextEditAccessible.h"
 #include "ui/views/widgets/TabOrder.h"
 
 #include <QApplication>
@@ -136,6 +137,8 @@ int main(int argc, char **argv)
     ComboBoxAccessible::install();
     // Before any line edit is read, so that an assistive tool's text is an edit like typing.
     LineEditAccessible::install();
+    // The same for multi-line fields, each change of a tool's one undo step.
+    PlainTextEditAccessible::install();
     // Before any button shows, so that every button acts on the text its window shows.
     new FocusedEdit(&app);
     // Pasted, dropped and dictated text reaches one-line fields as they can hold it.

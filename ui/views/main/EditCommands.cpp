@@ -1,5 +1,7 @@
 #include "ui/views/main/EditCommands.h"
 
+#include "ui/views/widgets/FieldInput.h"
+
 #include "ui/models/lock/AppLock.h"
 
 #include "core/store/UndoManager.h"
@@ -59,7 +61,7 @@ EditCommands::EditCommands(QMenu *menu, UndoManager *undoManager, QObject *paren
     connect(m_redo, &QAction::triggered, this, &EditCommands::redo);
     connect(m_cut, &QAction::triggered, this, [this] { invokeOnFocus("cut"); });
     connect(m_copy, &QAction::triggered, this, [this] { invokeOnFocus("copy"); });
-    connect(m_paste, &QAction::triggered, this, [this] { invokeOnFocus("paste"); });
+    connect(m_paste, &QAction::triggered, this, &EditCommands::pasteInFocus);
     connect(m_selectAll, &QAction::triggered, this, [this] { invokeOnFocus("selectAll"); });
     connect(m_delete, &QAction::triggered, this, &EditCommands::deleteInFocus);
     connect(menu, &QMenu::aboutToShow, this, &EditCommands::refresh);
@@ -116,6 +118,20 @@ void EditCommands::invokeOnFocus(const char *slot) const
         || qobject_cast<QPlainTextEdit *>(focus)) {
         QMetaObject::invokeMethod(focus, slot);
     }
+}
+
+void EditCommands::pasteInFocus()
+{
+    if (AppLock::blocks())
+        return;
+    QWidget *focus = focusWidget ? focusWidget() : nullptr;
+    // Through the one step that cleans what a one-line field takes in; QLineEdit::paste()
+    // would store control characters and line breaks as they came. Multi-line fields clean
+    // whatever reaches them.
+    if (QLineEdit *line = lineEditOf(focus))
+        FieldInput::paste(*line);
+    else
+        invokeOnFocus("paste");
 }
 
 void EditCommands::deleteInFocus()

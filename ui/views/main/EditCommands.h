@@ -56,6 +56,7 @@ protected:
 private:
     void refresh();
     void deleteInFocus();
+    void pasteInFocus();
     // Runs the slot of the focused text field, if one has the focus.
     void invokeOnFocus(const char *slot) const;
 

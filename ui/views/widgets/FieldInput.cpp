@@ -57,6 +57,14 @@ void FieldInput::replace(QLineEdit &field, int start, int end, const QString &te
     field.insert(PlainText::entered(text, oneLine));
 }
 
+void FieldInput::paste(QLineEdit &field)
+{
+    if (field.isReadOnly())
+        return;
+    if (!pasteCleaned(field, QClipboard::Clipboard))
+        field.paste();
+}
+
 bool FieldInput::pasteCleaned(QLineEdit &field, QClipboard::Mode mode)
 {
     const QString text = QGuiApplication::clipboard()->text(mode);
@@ -81,8 +89,8 @@ bool FieldInput::showMenu(QLineEdit &field, const QPoint &at)
             continue;
         disconnect(action, &QAction::triggered, &field, nullptr);
         connect(action, &QAction::triggered, &field, [target = QPointer<QLineEdit>(&field)] {
-            if (target && !pasteCleaned(*target, QClipboard::Clipboard))
-                target->paste();
+            if (target)
+                FieldInput::paste(*target);
         });
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);

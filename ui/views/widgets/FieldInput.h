@@ -8,8 +8,8 @@ class QString;
 
 // Text that reaches a one-line field other than by single keys, kept as a one-line field can
 // hold it (PlainText::entered): a paste (Ctrl+V, the context menu's Paste, a middle click), a
-// drop, an input method's text, a key press carrying several characters, and an assistive
-// tool's (LineEditAccessible). Control characters would be stored as they came (a NUL ends the
+// drop, an input method's text, a key press carrying several characters, an assistive tool's
+// (LineEditAccessible) and the Edit menu's Paste (paste()). Control characters would be stored as they came (a NUL ends the
 // text for tools reading the library) and a line break would split an e-mail's subject. Qt
 // pastes clean text itself; only text that needs cleaning is taken over. Multi-line fields
 // clean their own text (PlainTextEdit). Installed on the application; main thread only.
@@ -26,6 +26,9 @@ public:
     // field's validator and length, with control characters dropped and line breaks as spaces.
     // Does nothing to a read-only or disabled field.
     static void replace(QLineEdit &field, int start, int end, const QString &text);
+    // Pastes the clipboard into `field` as Ctrl+V there does, for every other command that
+    // pastes (the Edit menu): cleaned, one undo step. Does nothing to a read-only field.
+    static void paste(QLineEdit &field);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

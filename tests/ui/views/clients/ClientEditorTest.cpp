@@ -1,6 +1,7 @@
 #include "ui/views/clients/ClientEditor.h"
 
 #include "ui/views/clients/ContactPersonRow.h"
+#include "ui/views/main/EditCommands.h"
 #include "ui/views/widgets/CheckedField.h"
 #include "ui/views/widgets/CountryPicker.h"
 #include "ui/views/widgets/FormSection.h"
@@ -19,9 +20,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -284,4 +287,80 @@ TEST_P(ClientEditorDictation, text_set_through_the_accessibility_interface_is_ke
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ClientEditorDictation, ::testing::ValuesIn(kClientDictations),
+    [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// A one-line and a multi-line field, each given text by the Edit menu's Paste and by an
+// assistive tool's SetTextContents.
+struct ClientOutsideTextRow
+{
+    const char *name;
+    const char *field;
+    bool multiLine;
+    bool fromMenu;
+};
+
+void PrintTo(const ClientOutsideTextRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const ClientOutsideTextRow kClientOutsideTexts[] = {
+    {"city_by_the_edit_menu", "city", false, true},
+    {"street_by_the_edit_menu", "street", true, true},
+    {"city_by_an_assistive_tool", "city", false, false},
+    {"street_by_an_assistive_tool", "street", true, false},
+};
+
+class ClientEditorOutsideText : public ClientEditorTest,
+                                public ::testing::WithParamInterface<ClientOutsideTextRow>
+{
+};
+
+} // namespace
+
+// Whatever way it comes, outside text is stored clean, and one Ctrl+Z in the field takes the
+// whole change back, which is what is then stored.
+TEST_P(ClientEditorOutsideText, is_stored_clean_and_one_undo_takes_it_back)
+{
+    const ClientOutsideTextRow &row = GetParam();
+    Client *client = clients.client(QStringLiteral("Acme"));
+    client->setCity(QStringLiteral("Bonn"));
+    client->setAddressLine(QStringLiteral("Ring 1"));
+    const auto stored = [&row, client] {
+        return row.multiLine ? client->addressLine() : client->city();
+    };
+    const QString before = stored();
+    const auto form = editor(client);
+    QApplication::setActiveWindow(form.get());
+    QWidget *const field = form->findChild<QWidget *>(QLatin1String(row.field));
+    ASSERT_TRUE(field);
+    QMenu edit;
+    EditCommands commands(&edit, nullptr);
+    const QString outside = QStringLiteral("A\u0000B\u0007C\u001bD\u007fE\u0085F\r\nG");
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End);
+    if (row.fromMenu) {
+        QGuiApplication::clipboard()->setText(outside);
+        commands.pasteAction()->trigger();
+    } else {
+        AccessibleText::setTextContents(*field, outside);
+    }
+    form->numberField()->setFocus();
+    clients.store.context()->processPendingChanges();
+
+    const QString kept = row.multiLine ? QStringLiteral("ABCDE\nF\nG") : QStringLiteral("ABCDE F G");
+    EXPECT_EQ(stored(), row.fromMenu ? before + kept : kept);
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    form->numberField()->setFocus();
+    clients.store.context()->processPendingChanges();
+
+    EXPECT_EQ(stored(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClientEditorOutsideText, ::testing::ValuesIn(kClientOutsideTexts),
     [](const auto &info) { return std::string(info.param.name); });

@@ -1,6 +1,7 @@
 #include "ui/views/widgets/FieldInput.h"
 
 #include "tests/support/AccessibleText.h"
+#include "ui/views/main/EditCommands.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
 
 #include <QAbstractScrollArea>
@@ -109,12 +110,14 @@ INSTANTIATE_TEST_SUITE_P(Table, FieldInputPaste, ::testing::ValuesIn(kPastes),
 
 namespace {
 
-// Each other way text reaches a field than a key or Ctrl+V.
+// Every way text reaches a field but single keys.
 struct WayRow
 {
     const char *name;
     std::function<void(QWidget &field, const QString &text)> enter;
     bool multiLine;
+    // The way puts the text in place of the field's (else at the caret, its end).
+    bool replacesAll = false;
 };
 
 void PrintTo(const WayRow &row, std::ostream *out)
@@ -122,11 +125,44 @@ void PrintTo(const WayRow &row, std::ostream *out)
     *out << row.name;
 }
 
+// Where a multi-line field takes the mouse's events and drops.
+QWidget &mouseTarget(QWidget &field)
+{
+    auto *area = qobject_cast<QAbstractScrollArea *>(&field);
+    return area ? *area->viewport() : field;
+}
+
+void pasteFromEditMenu(QWidget & /*field: the focus*/, const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    QMenu edit;
+    EditCommands commands(&edit, nullptr);
+    commands.pasteAction()->trigger();
+}
+
+void pasteWithKeys(QWidget &field, const QString &text, const QKeyCombination &keys)
+{
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(&field, keys.key(), keys.keyboardModifiers());
+}
+
+void pasteWithControlV(QWidget &field, const QString &text)
+{
+    pasteWithKeys(field, text, Qt::CTRL | Qt::Key_V);
+}
+
+void pasteWithShiftInsert(QWidget &field, const QString &text)
+{
+    pasteWithKeys(field, text, Qt::SHIFT | Qt::Key_Insert);
+}
+
 void pasteFromMenu(QWidget &field, const QString &text)
 {
     QGuiApplication::clipboard()->setText(text);
-    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(4, 4), field.mapToGlobal(QPoint(4, 4)));
-    QCoreApplication::sendEvent(&field, &request);
+    QWidget &target = mouseTarget(field);
+    QContextMenuEvent request(
+        QContextMenuEvent::Mouse, QPoint(4, 4), target.mapToGlobal(QPoint(4, 4)));
+    QCoreApplication::sendEvent(&target, &request);
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     ASSERT_TRUE(menu);
     QAction *paste = nullptr;
@@ -142,16 +178,14 @@ void pasteFromMenu(QWidget &field, const QString &text)
 // A drag from another program let go over the end of the field's first line.
 void drop(QWidget &field, const QString &text)
 {
-    // A multi-line field takes drops in its viewport.
-    auto *area = qobject_cast<QAbstractScrollArea *>(&field);
-    QWidget *const target = area ? area->viewport() : &field;
+    QWidget &target = mouseTarget(field);
     QMimeData data;
     data.setText(text);
-    const QPointF at(target->width() - 2, 4);
+    const QPointF at(target.width() - 2, 4);
     QDragEnterEvent entered(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &entered);
+    QCoreApplication::sendEvent(&target, &entered);
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &dropped);
+    QCoreApplication::sendEvent(&target, &dropped);
 }
 
 void commitFromInputMethod(QWidget &field, const QString &text)
@@ -162,22 +196,38 @@ void commitFromInputMethod(QWidget &field, const QString &text)
 }
 
 const WayRow kWays[] = {
-    {"accessibility_insert_one_line", &AccessibleText::insertText, false},
-    {"accessibility_insert_multi_line", &AccessibleText::insertText, true},
+    {"edit_menu_paste_one_line", &pasteFromEditMenu, false},
+    {"edit_menu_paste_multi_line", &pasteFromEditMenu, true},
+    {"control_v_one_line", &pasteWithControlV, false},
+    {"control_v_multi_line", &pasteWithControlV, true},
+    {"shift_insert_one_line", &pasteWithShiftInsert, false},
+    {"shift_insert_multi_line", &pasteWithShiftInsert, true},
     {"context_menu_paste_one_line", &pasteFromMenu, false},
+    {"context_menu_paste_multi_line", &pasteFromMenu, true},
     {"drop_one_line", &drop, false},
     {"drop_multi_line", &drop, true},
     {"input_method_one_line", &commitFromInputMethod, false},
     {"input_method_multi_line", &commitFromInputMethod, true},
+    {"accessibility_insert_one_line", &AccessibleText::insertText, false},
+    {"accessibility_insert_multi_line", &AccessibleText::insertText, true},
+    {"accessibility_set_contents_one_line", &AccessibleText::setTextContents, false, true},
+    {"accessibility_set_contents_multi_line", &AccessibleText::setTextContents, true, true},
 };
 
 class FieldInputWay : public FieldInputTest, public ::testing::WithParamInterface<WayRow>
 {
+protected:
+    QString shown() const
+    {
+        return GetParam().multiLine ? lines->toPlainText() : line->text();
+    }
 };
 
 } // namespace
 
-TEST_P(FieldInputWay, text_from_outside_is_kept_without_control_characters)
+// What comes in is kept as the field can hold it, and it is one change: one Undo takes it
+// back, Redo brings it again.
+TEST_P(FieldInputWay, text_from_outside_is_kept_clean_and_undone_in_one_step)
 {
     const WayRow &row = GetParam();
     QWidget *const field = row.multiLine ? static_cast<QWidget *>(lines) : line;
@@ -186,10 +236,13 @@ TEST_P(FieldInputWay, text_from_outside_is_kept_without_control_characters)
 
     row.enter(*field, QStringLiteral("A\u0000B\r\nC\u0007"));
 
-    if (row.multiLine)
-        EXPECT_EQ(lines->toPlainText(), QStringLiteral("Start AB\nC"));
-    else
-        EXPECT_EQ(line->text(), QStringLiteral("Start AB C"));
+    const QString kept = (row.replacesAll ? QString() : QStringLiteral("Start "))
+        + (row.multiLine ? QStringLiteral("AB\nC") : QStringLiteral("AB C"));
+    EXPECT_EQ(shown(), kept);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shown(), QStringLiteral("Start ")) << "one Undo takes the whole change back";
+    QMetaObject::invokeMethod(field, "redo");
+    EXPECT_EQ(shown(), kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FieldInputWay, ::testing::ValuesIn(kWays),
