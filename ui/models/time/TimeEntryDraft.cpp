@@ -157,7 +157,10 @@ QDateTime TimeEntryDraft::on(QDate day, QTime time, QTime asSet, const QDateTime
     // A time that can't be read counts as midnight.
     const int hour = time.isValid() ? time.hour() : 0;
     const int minute = time.isValid() ? time.minute() : 0;
-    const int second = isSameMinute(time, asSet) && asSet.isValid() ? asSet.second() : 0;
+    // Once a time shown to the minute is changed, both are held to the minute, so that the
+    // entry lasts what the two times on screen say.
+    const int second
+        = !isTimeChanged() && isSameMinute(time, asSet) && asSet.isValid() ? asSet.second() : 0;
     return WallTime::on(day, hour, minute, second, zone, laterOccurrenceOffset(like, zone));
 }
 
@@ -171,16 +174,21 @@ bool TimeEntryDraft::isStartAsSet() const
     return m_day == m_setDay && isSameMinute(m_from, m_setFrom);
 }
 
+bool TimeEntryDraft::isTimeChanged() const
+{
+    return !isSameMinute(m_from, m_setFrom) || !isSameMinute(m_to, m_setTo);
+}
+
 QDateTime TimeEntryDraft::start() const
 {
-    if (isStartAsSet())
+    if (isStartAsSet() && !isTimeChanged())
         return m_setStart;
     return on(m_day, m_from, m_setFrom, m_setStart);
 }
 
 QDateTime TimeEntryDraft::plainEnd(const QDateTime &start) const
 {
-    const bool isEndAsSet = m_day == m_setDay && isSameMinute(m_to, m_setTo);
+    const bool isEndAsSet = m_day == m_setDay && !isTimeChanged();
     if (isEndAsSet && (m_setEnd > start || isStartAsSet()))
         return m_setEnd;
     // A stored end days after its start (a timer left running) stays that many days after

@@ -25,7 +25,8 @@ class TimeEntry;
 // are plain: a client doesn't change the project, a day doesn't change the times.
 // The instants the times were last set from stay exact while the fields that make them
 // don't change, so a stored entry with seconds, longer than a day or in a repeated hour
-// is written back as it was when only its note changes.
+// is written back as it was when only its note changes; once either time changes, both
+// are held to the minute they show.
 // Main thread only.
 class TimeEntryDraft final : public QObject
 {
@@ -78,11 +79,11 @@ public:
     // Whether day and times are still the ones setTimes() last gave.
     [[nodiscard]] bool areTimesAsSet() const;
 
-    // The start set, while neither `day` nor `from` changed. Else `from` on `day`: a
+    // The start set, while neither `day` nor a time changed. Else `from` on `day`: a
     // skipped time moves to the next existing one, a repeated one is the occurrence the
     // start set had, or its first. In UTC.
     [[nodiscard]] QDateTime start() const;
-    // The end set, while neither `day` nor `to` changed and it is still after the start.
+    // The end set, while neither `day` nor a time changed and it is still after the start.
     // Else `to` on `day` plus the days the stored end lay after its start (none for a new
     // entry; a repeated time as for the start). When that is not after the start, the later
     // occurrence of a repeated `to` that is, or else `to` a day later.
@@ -114,8 +115,10 @@ signals:
 
 private:
     [[nodiscard]] bool isStartAsSet() const;
-    // `time`'s hour and minute on the day, its second too while `time` is still `asSet`;
-    // a repeated time is the occurrence `like` had.
+    // Whether `from` or `to` is another minute than setTimes() gave.
+    [[nodiscard]] bool isTimeChanged() const;
+    // `time`'s hour and minute on the day, its second too while it is still `asSet` and no
+    // time changed; a repeated time is the occurrence `like` had.
     [[nodiscard]] QDateTime on(QDate day, QTime time, QTime asSet, const QDateTime &like) const;
     // The end before an end not after the start moves to the next day.
     [[nodiscard]] QDateTime plainEnd(const QDateTime &start) const;

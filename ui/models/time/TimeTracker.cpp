@@ -385,14 +385,24 @@ void TimeTracker::addEntry(const QDateTime &now)
             // As no match: the draft keeps no client.
         }
     }
-    draft->setTimes(now.addSecs(-3600), now);
+    proposeHourBefore(*draft, now);
     setEditing(std::move(draft));
 }
 
 void TimeTracker::proposeAgain(const QDateTime &now)
 {
     if (m_editing && m_editing->isNew() && m_editing->areTimesAsSet())
-        m_editing->setTimes(now.addSecs(-3600), now);
+        proposeHourBefore(*m_editing, now);
+}
+
+void TimeTracker::proposeHourBefore(TimeEntryDraft &draft, const QDateTime &now)
+{
+    // The sheet shows minutes: seconds it held would be billed without ever being seen, and
+    // with an end typed in, the entry would last less than the times on screen say.
+    const qint64 seconds = now.toSecsSinceEpoch();
+    const QDateTime minute
+        = QDateTime::fromSecsSinceEpoch(seconds - (seconds % 60 + 60) % 60, Qt::UTC);
+    draft.setTimes(minute.addSecs(-3600), minute);
 }
 
 void TimeTracker::invoiceSelection()

@@ -155,6 +155,8 @@ private:
     void refresh();
     void tick();
     void setNow(const QDateTime &now);
+    // The hour before `now`, in whole minutes.
+    static void proposeHourBefore(TimeEntryDraft &draft, const QDateTime &now);
 
     Context *const m_context;
     // Looked up again once the duplicate clean-up merged it into another computer's.

@@ -156,6 +156,48 @@ TEST_F(TimeEntrySheetTest, add_in_the_repeated_hour_proposes_an_hour_that_saves)
     EXPECT_EQ(listed[0]->end(), time.clock);
 }
 
+// Times show to the minute, and an entry lasts what the two times on screen say: seconds the
+// From field held since the sheet opened (or that a timer's start had) never shorten it.
+TEST_F(TimeEntrySheetTest, the_duration_is_what_the_times_shown_say)
+{
+    struct Row
+    {
+        const char *name;
+        bool stored;
+    };
+    for (const Row &row : {Row {"a new entry's from as the sheet proposed it", false},
+             Row {"a timer's entry with seconds", true}}) {
+        SCOPED_TRACE(row.name);
+        time.clock = timeAt(3, 17, 35).addSecs(48);
+        TimeEntry *entry = nullptr;
+        if (row.stored) {
+            entry = time.entry(timeAt(3, 16, 35).addSecs(48), timeAt(3, 17, 10).addSecs(5));
+            time.nextTurn();
+            time.tracker->edit(entry->id());
+        } else {
+            time.tracker->addEntry(time.clock);
+        }
+        TimeEntrySheet &shown = sheet();
+        ASSERT_EQ(shown.fromField()->time().toString(QStringLiteral("HH:mm")), u"16:35");
+
+        shown.toField()->setTime(QTime(18, 50));
+
+        EXPECT_EQ(shown.summaryLabel()->text(), "2:15 h.");
+        shown.saveButton()->click();
+        time.nextTurn();
+        ASSERT_EQ(time.tracker->editing(), nullptr);
+        if (!entry) {
+            const QList<TimeEntry *> listed = time.tracker->entries(time.clock);
+            ASSERT_EQ(listed.size(), 1);
+            entry = listed[0];
+        }
+        EXPECT_EQ(entry->start(), timeAt(3, 16, 35));
+        EXPECT_EQ(entry->end(), timeAt(3, 18, 50));
+        time.context()->deleteObject(entry);
+        time.nextTurn();
+    }
+}
+
 TEST_F(TimeEntrySheetTest, times_typed_over_the_clock_changes_read_as_the_clock_went)
 {
     struct Row
