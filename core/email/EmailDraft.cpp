@@ -11,6 +11,7 @@
 #include "core/print/PrintedDocument.h"
 #include "core/values/Graphemes.h"
 #include "core/values/Money.h"
+#include "core/values/PlainText.h"
 #include "core/values/TextTrim.h"
 #include "core/values/Validation.h"
 
@@ -223,7 +224,9 @@ QString fill(const QString &text, const EmailPlaceholderValues &values)
             if (result.size() > insertedEnd && result.endsWith(u' '))
                 result.chop(1);
         } else {
-            result.append(*value);
+            // A name or number keeps its place in the sentence whatever its direction marks or
+            // right-to-left letters, in the mail app too.
+            result.append(PlainText::isolated(*value));
         }
         insertedEnd = result.size();
         at = close + 1;

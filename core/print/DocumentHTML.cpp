@@ -15,9 +15,18 @@ namespace {
 
 using Key = DocumentStrings::Key;
 
+// The page's own words (labels, headings) and attribute values, escaped.
 QString esc(QStringView text)
 {
     return MarkdownLight::escape(text);
+}
+
+// One field of outside text on the page (a name, an address line, an item, a value), escaped
+// and isolated: a direction mark it leaves open ends with it, and its right-to-left words
+// can't turn the words beside it around.
+QString field(QStringView text)
+{
+    return MarkdownLight::isolatedHtml(text, MarkdownLight::escape(text));
 }
 
 std::optional<uint64_t> hexValue(QStringView digits)
@@ -259,12 +268,12 @@ void appendRow(
         out << u"<tr>";
     else
         out << u"<tr class=\"" << rowClass << u"\">";
-    out << u"<td class=\"label\">" << esc(row.label) << u"</td>";
+    out << u"<td class=\"label\">" << field(row.label) << u"</td>";
     if (valueClass.isEmpty())
         out << u"<td>";
     else
         out << u"<td class=\"" << valueClass << u"\">";
-    out << esc(row.value) << u"</td></tr>";
+    out << field(row.value) << u"</td></tr>";
 }
 
 void appendImage(Html &out, const QByteArray &png)
@@ -283,10 +292,10 @@ void appendHead(Html &out, const PrintedDocument &doc)
     }
     out << u"<div class=\"seller\">";
     for (qsizetype i = 0; i < doc.seller.size(); ++i)
-        out << (i == 0 ? u"<div class=\"seller-name\">" : u"<div class=\"\">") << esc(doc.seller[i])
+        out << (i == 0 ? u"<div class=\"seller-name\">" : u"<div class=\"\">") << field(doc.seller[i])
             << u"</div>";
     for (const QString &contact : doc.sellerContact)
-        out << u"<div class=\"contact\">" << esc(contact) << u"</div>";
+        out << u"<div class=\"contact\">" << field(contact) << u"</div>";
     out << u"</div></header>";
 }
 
@@ -298,23 +307,28 @@ void appendMetaValue(Html &out, QStringView value)
     static constexpr QStringView periodDash = u" \u2013 ";
     const bool period = value.contains(periodDash);
     const QList<QStringView> pieces = period ? value.split(periodDash) : value.split(u' ');
+    QString html;
+    Html pieceOut(html);
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         if (i > 0)
-            out << u' ';
-        out << u"<span class=\"whole\">" << esc(pieces[i]);
+            pieceOut << u' ';
+        pieceOut << u"<span class=\"whole\">" << esc(pieces[i]);
         if (period && i + 1 < pieces.size())
-            out << u" \u2013";
-        out << u"</span>";
+            pieceOut << u" \u2013";
+        pieceOut << u"</span>";
     }
+    // Isolated as a whole: pieces isolated each would set right-to-left words in the wrong
+    // order.
+    out << MarkdownLight::isolatedHtml(value, html);
 }
 
 void appendParties(Html &out, const PrintedDocument &doc)
 {
     // The meta block comes first: floated beside the buyer block, it has to.
-    out << u"<section class=\"parties\"><div class=\"meta\"><h1>" << esc(doc.title)
+    out << u"<section class=\"parties\"><div class=\"meta\"><h1>" << field(doc.title)
         << u"</h1><table>";
     for (const PrintedDocument::Row &row : doc.meta) {
-        out << u"<tr><td class=\"label\">" << esc(row.label) << u"</td><td>";
+        out << u"<tr><td class=\"label\">" << field(row.label) << u"</td><td>";
         appendMetaValue(out, row.value);
         out << u"</td></tr>";
     }
@@ -322,12 +336,13 @@ void appendParties(Html &out, const PrintedDocument &doc)
     // The return-address line belongs to the window-envelope layout, which only the classic
     // design has.
     if (doc.settings.design == TemplateDesign::classic && !doc.senderLine.isEmpty())
-        out << u"<div class=\"sender\">" << esc(doc.senderLine) << u"</div>";
+        out << u"<div class=\"sender\">" << field(doc.senderLine) << u"</div>";
     for (qsizetype i = 0; i < doc.buyer.size(); ++i)
-        out << (i == 0 ? u"<div class=\"buyer-name\">" : u"<div class=\"\">") << esc(doc.buyer[i])
+        out << (i == 0 ? u"<div class=\"buyer-name\">" : u"<div class=\"\">") << field(doc.buyer[i])
             << u"</div>";
     for (const PrintedDocument::Row &id : doc.buyerIDs)
-        out << u"<div class=\"buyer-id\">" << esc(id.label) << u": " << esc(id.value) << u"</div>";
+        out << u"<div class=\"buyer-id\">" << field(id.label) << u": " << field(id.value)
+            << u"</div>";
     out << u"</div></section>";
 }
 
@@ -344,15 +359,15 @@ void appendLines(Html &out, const PrintedDocument &doc)
     out << u"</tr></thead><tbody>";
     for (const PrintedDocument::Line &line : doc.lines) {
         out << (line.isSubItem ? u"<tr class=\"sub\">" : u"<tr class=\"item\">");
-        out << u"<td class=\"desc\"><div class=\"line-title\">" << esc(line.title) << u"</div>";
+        out << u"<td class=\"desc\"><div class=\"line-title\">" << field(line.title) << u"</div>";
         if (!line.detailsHTML.isEmpty())
             out << u"<div class=\"details\">" << line.detailsHTML << u"</div>";
         out << u"</td>";
-        out << u"<td class=\"num\">" << esc(line.quantity) << u"</td>";
-        out << u"<td class=\"num\">" << esc(line.unitPrice) << u"</td>";
+        out << u"<td class=\"num\">" << field(line.quantity) << u"</td>";
+        out << u"<td class=\"num\">" << field(line.unitPrice) << u"</td>";
         if (doc.showsTaxColumn)
-            out << u"<td class=\"num\">" << esc(line.taxRate) << u"</td>";
-        out << u"<td class=\"num\">" << esc(line.amount) << u"</td></tr>";
+            out << u"<td class=\"num\">" << field(line.taxRate) << u"</td>";
+        out << u"<td class=\"num\">" << field(line.amount) << u"</td></tr>";
     }
     out << u"</tbody></table>";
 }
@@ -373,7 +388,7 @@ void appendTotals(Html &out, const PrintedDocument &doc)
 void appendPayment(Html &out, const PrintedDocument &doc)
 {
     out << u"<section class=\"payment\"><div class=\"pay-text\"><h3>"
-        << esc(doc.strings[Key::payment]) << u"</h3><p>" << esc(doc.paymentSentence) << u"</p>";
+        << esc(doc.strings[Key::payment]) << u"</h3><p>" << field(doc.paymentSentence) << u"</p>";
     if (!doc.bankRows.isEmpty()) {
         out << u"<table class=\"bank\">";
         for (const PrintedDocument::Row &row : doc.bankRows)
@@ -402,7 +417,9 @@ QString render(const PrintedDocument &doc)
 
     out << u"<!doctype html><html lang=\"" << rawValue(doc.language)
         << u"\"><head><meta charset=\"utf-8\">\n";
-    out << u"<title>" << esc(doc.documentTitle()) << u"</title>";
+    // No element stands in a title: its marks are left out.
+    out << u"<title>" << MarkdownLight::escape(doc.documentTitle(), MarkdownLight::Marks::dropped)
+        << u"</title>";
     out << u"<style>" << css(doc.settings) << u"</style></head>\n";
     out << u"<body class=\"design-" << rawValue(doc.settings.design) << u" logo-"
         << rawValue(doc.settings.logoPosition) << u"\">";
@@ -410,16 +427,16 @@ QString render(const PrintedDocument &doc)
     appendHead(out, doc);
     appendParties(out, doc);
     if (!doc.subtitle.isEmpty())
-        out << u"<h2 class=\"subtitle\">" << esc(doc.subtitle) << u"</h2>";
+        out << u"<h2 class=\"subtitle\">" << field(doc.subtitle) << u"</h2>";
     if (!doc.reference.isEmpty())
-        out << u"<p class=\"reference\">" << esc(doc.reference) << u"</p>";
+        out << u"<p class=\"reference\">" << field(doc.reference) << u"</p>";
     if (!doc.introHTML.isEmpty())
         out << u"<div class=\"text intro\">" << doc.introHTML << u"</div>";
     if (doc.showsLines)
         appendLines(out, doc);
     appendTotals(out, doc);
     if (!doc.taxExemptNote.isEmpty())
-        out << u"<p class=\"exempt\">" << esc(doc.taxExemptNote) << u"</p>";
+        out << u"<p class=\"exempt\">" << field(doc.taxExemptNote) << u"</p>";
     if (!doc.outroHTML.isEmpty())
         out << u"<div class=\"text outro\">" << doc.outroHTML << u"</div>";
     if (doc.paymentSentence.isEmpty())
@@ -473,12 +490,12 @@ QString footer(const PrintedDocument &doc, QStringView className)
         for (qsizetype i = 0; i < doc.sellerIDs.size(); ++i) {
             if (i > 0)
                 out << u" \u00B7 ";
-            out << esc(doc.sellerIDs[i].label) << u": " << esc(doc.sellerIDs[i].value);
+            out << field(doc.sellerIDs[i].label) << u": " << field(doc.sellerIDs[i].value);
         }
         out << u"</div>";
     }
     if (!doc.footerNote.isEmpty())
-        out << u"<div class=\"foot-note\">" << esc(doc.footerNote) << u"</div>";
+        out << u"<div class=\"foot-note\">" << field(doc.footerNote) << u"</div>";
     out << u"</footer>";
     return text;
 }

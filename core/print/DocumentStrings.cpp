@@ -1,5 +1,7 @@
 #include "core/print/DocumentStrings.h"
 
+#include "core/values/PlainText.h"
+
 #include "core/values/TaxLabel.h"
 
 namespace {
@@ -277,7 +279,8 @@ QString DocumentStrings::format(Key key, const QHash<QString, QString> &values) 
         out += QStringView(text).sliced(pos, open - pos);
         const auto value = values.constFind(text.sliced(open + 1, close - open - 1));
         if (value != values.constEnd()) {
-            out += *value;
+            // A number or a tax label typed by the user stays in its place in the sentence.
+            out += PlainText::isolated(*value);
             pos = close + 1;
         } else {
             // Not a token we fill: keep the brace and look for a token right after it.

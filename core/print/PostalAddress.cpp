@@ -1,6 +1,7 @@
 #include "core/print/PostalAddress.h"
 
 #include "core/values/Countries.h"
+#include "core/values/PlainText.h"
 #include "core/values/TextTrim.h"
 
 #include <QHash>
@@ -115,9 +116,16 @@ namespace PostalAddress {
 QString format(const QString &street, const QString &postalCode, const QString &city,
     const QString &state, const QString &country, bool includeCountry, const QLocale &locale)
 {
-    const Fields fields {TextTrim::whiteSpaceAndLineBreaks(street),
-        TextTrim::spacesAndTabs(postalCode), TextTrim::spacesAndTabs(city),
-        TextTrim::spacesAndTabs(state)};
+    // Each field isolated, the street line by line: a postal code and a city share a line, and
+    // one's direction marks or right-to-left words must not reorder the other.
+    const QString trimmedStreet = TextTrim::whiteSpaceAndLineBreaks(street);
+    QStringList streetLines;
+    for (QStringView line : QStringView(trimmedStreet).split(u'\n'))
+        streetLines.append(PlainText::isolated(TextTrim::spacesAndTabs(line)));
+    const Fields fields {streetLines.join(u'\n'),
+        PlainText::isolated(TextTrim::spacesAndTabs(postalCode)),
+        PlainText::isolated(TextTrim::spacesAndTabs(city)),
+        PlainText::isolated(TextTrim::spacesAndTabs(state))};
 
     const QString code = country.toUpper();
     const bool known = Countries::isKnown(code);

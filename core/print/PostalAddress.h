@@ -13,7 +13,8 @@ namespace PostalAddress {
 // The lines joined by "\n": no empty lines, no spaces or tabs at either end of a line.
 // `street` may hold several lines. `country` is a region code in any case; only a known code
 // picks the country's layout, and only then does `includeCountry` add a last line with the
-// country's name in `locale`.
+// country's name in `locale`. Each field (each line of the street) is isolated
+// (PlainText::isolated), so fields sharing a line keep their order.
 [[nodiscard]] QString format(const QString &street, const QString &postalCode, const QString &city,
     const QString &state, const QString &country, bool includeCountry, const QLocale &locale);
 

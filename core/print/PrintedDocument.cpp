@@ -19,6 +19,7 @@
 #include "core/values/DateText.h"
 #include "core/values/Money.h"
 #include "core/values/Percent.h"
+#include "core/values/PlainText.h"
 #include "core/values/Quantity.h"
 #include "core/values/TextTrim.h"
 #include "core/values/UnitLibrary.h"
@@ -223,13 +224,15 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
         }
     }
     QString firstStreetLine;
-    for (QStringView line : QStringView(business.addressLine()).split(u'\n')) {
+    // Held here: the lines are views of it.
+    const QString street = business.addressLine();
+    for (QStringView line : QStringView(street).split(u'\n')) {
         if (!TextTrim::whiteSpaceAndLineBreaks(line).isEmpty()) {
             firstStreetLine = line.toString();
             break;
         }
     }
-    QList<QString> senderParts {business.name()};
+    QList<QString> senderParts {PlainText::isolated(business.name())};
     senderParts.append(nonEmptyLines(PostalAddress::format(firstStreetLine, business.postalCode(),
         business.city(), business.state(), businessCountry, false, QLocale())));
     senderParts.removeIf([](const QString &part) { return part.isEmpty(); });
@@ -266,7 +269,7 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
         line.quantity = Quantity::format(item->quantityThousandths(), formats.locale);
         if (library) {
             if (const QString unit = item->unitLabel(language, *library); !unit.isEmpty())
-                line.quantity += u' ' + unit;
+                line.quantity += u' ' + PlainText::isolated(unit);
         }
         line.unitPrice = formats.money(item->unitPriceMinorUnits());
         line.taxRate = Percent::format(item->vatBasisPoints());
@@ -288,7 +291,7 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
         if (label.isEmpty())
             label = strings[Key::discount];
         if (discount->kindRaw() != rawValue(Totals::DiscountKind::fixed))
-            label += u' ' + Percent::format(discount->basisPoints());
+            label = PlainText::isolated(label) + u' ' + Percent::format(discount->basisPoints());
         totals.append({label, formats.money(negated(result.discountAmounts[i]))});
     }
     for (const Fee *fee : fees) {
@@ -338,6 +341,11 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
     footerNote = settings.footerNote;
     showsLines = true;
     pageFormat = strings[Key::page];
+}
+
+QString PrintedDocument::documentTitle() const
+{
+    return title + u' ' + PlainText::isolated(number);
 }
 
 PrintedDocument PrintedDocument::reminder(const Document &document, ReminderLevel level,

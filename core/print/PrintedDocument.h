@@ -118,8 +118,8 @@ struct PrintedDocument
     [[nodiscard]] static QString longDate(const std::optional<QDateTime> &date,
         const QLocale &locale, const QTimeZone &zone = SystemZone::current());
 
-    // Title and number: the PDF's title.
-    [[nodiscard]] QString documentTitle() const { return title + u' ' + number; }
+    // Title and number, the number isolated (PlainText::isolated): the PDF's title.
+    [[nodiscard]] QString documentTitle() const;
 
     bool operator==(const PrintedDocument &) const = default;
 };

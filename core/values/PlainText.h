@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
+
 // Outside text (a client's name, an item's details, a CSV field) shown where Qt would read it
-// as markup or mnemonics.
+// as markup or mnemonics, or beside other text it could reorder.
 namespace PlainText {
 
 // A tooltip shows rich text whenever its text merely looks like markup, so outside text that
@@ -45,6 +47,81 @@ namespace PlainText {
             character = QChar(QChar::ReplacementCharacter);
     }
     return text;
+}
+
+// Whether `text` could reorder what stands beside it on a line: it holds right-to-left
+// letters or digits, or a direction mark (an embedding, override or isolate, or the end of
+// one).
+[[nodiscard]] inline bool needsIsolation(QStringView text)
+{
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        char32_t code = text[at].unicode();
+        if (QChar::isHighSurrogate(code) && at + 1 < text.size()
+            && text[at + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[at], text[at + 1]);
+            ++at;
+        }
+        switch (QChar::direction(code)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// Outside text (a name, an address line, an item) set beside other text on a line, of the
+// window, of a printed page or handed on: between a first-strong isolate and its end when it
+// needs isolation, else as it is. Its right-to-left words read as written without turning the
+// words around it, and what it leaves open is closed before the isolate ends (each embedding or
+// override by a pop, each isolate by its end), for readers that would let it run on. An end
+// that would close more than the text opened is left out: an isolate's end would end the
+// isolate early.
+[[nodiscard]] inline QString isolated(QStringView text)
+{
+    if (!needsIsolation(text))
+        return text.toString();
+    QString kept;
+    kept.reserve(text.size() + 4);
+    kept += QChar(u'\u2068');
+    // The ends of what is open, innermost last.
+    QString open;
+    for (const QChar character : text) {
+        const char16_t code = character.unicode();
+        if (code == 0x202a || code == 0x202b || code == 0x202d || code == 0x202e) {
+            open += QChar(u'\u202c');
+        } else if (code >= 0x2066 && code <= 0x2068) {
+            open += QChar(u'\u2069');
+        } else if (code == 0x202c) {
+            // Inside an isolate, a pop closes only an embedding opened there.
+            if (!open.endsWith(QChar(u'\u202c')))
+                continue;
+            open.chop(1);
+        } else if (code == 0x2069) {
+            const qsizetype isolate = open.lastIndexOf(QChar(u'\u2069'));
+            if (isolate < 0)
+                continue;
+            // It closes its isolate and whatever was opened inside.
+            open.truncate(isolate);
+        }
+        kept += character;
+    }
+    std::reverse(open.begin(), open.end());
+    kept += open;
+    kept += QChar(u'\u2069');
+    return kept;
 }
 
 // Whether `character` is a line break of entered text: LF, CR, NEL, or the line or paragraph

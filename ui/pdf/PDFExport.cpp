@@ -11,6 +11,7 @@
 #include "core/print/PrintedDocument.h"
 #include "core/print/TemplateSettings.h"
 #include "core/values/Identity.h"
+#include "core/values/PlainText.h"
 
 #include <QCalendar>
 
@@ -83,7 +84,8 @@ QCoro::Task<QByteArray> PDFExport::render(
 {
     PDFRenderer::Metadata metadata;
     metadata.title = printed.documentTitle();
-    metadata.author = author;
+    // A reader shows both beside its own words.
+    metadata.author = PlainText::isolated(author);
     metadata.creator = Identity::productName();
     metadata.pageFormat = printed.pageFormat;
     return renderDrawable(DocumentHTML::render(printed), points(printed.paper), metadata, renderer);

@@ -390,7 +390,7 @@ std::optional<PendingAlert> AssistantsModel::approvalAlert() const
     // The name never breaks, and bound to the word before it, it never starts a line either;
     // in quotation marks, it can't pass for the app's words at the start of the title.
     const QString name = shownName(question->assistant.name, question->assistant.program);
-    const QString program = PlainText::oneLine(question->assistant.program);
+    const QString program = PlainText::isolated(PlainText::oneLine(question->assistant.program));
     PendingAlert alert;
     alert.id = QStringLiteral("assistantApproval%1").arg(question->serial);
     alert.title = name + QStringLiteral(" wants to use ") + Identity::productName();
@@ -734,7 +734,9 @@ QString AssistantsModel::shownName(const QString &name, const QString &program)
     QString shown = PlainText::peerName(nameOrProgram(name, program));
     // Its own marks would close the quotation early.
     shown.replace(u'\u201c', u'"').replace(u'\u201d', u'"');
-    return u'\u201c' + shown + u'\u201d';
+    // Isolated inside the marks: a name that starts with a right-to-left letter reads as
+    // written and can't turn the app's sentence, or the row it names, around.
+    return u'\u201c' + PlainText::isolated(shown) + u'\u201d';
 }
 
 bool AssistantsModel::isYours(const Activity &entry)

@@ -216,8 +216,9 @@ public:
 
     // An assistant's name as the app shows it: set off in quotation marks, so that no name
     // reads as the app's own words (“Started by /opt/x” wants to use Quillmoor), on one line
-    // and short (PlainText::peerName), and the file name of its program when nothing of the
-    // name shows.
+    // and short (PlainText::peerName), isolated inside the marks (PlainText::isolated) so that
+    // right-to-left letters can't turn the sentence around, and the file name of its program
+    // when nothing of the name shows.
     [[nodiscard]] static QString shownName(const QString &name, const QString &program = {});
     // Whether the entry is the user's own (an Undo), which the log names "You"; an assistant
     // may call itself that too.

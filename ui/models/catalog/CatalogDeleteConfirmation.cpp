@@ -2,6 +2,8 @@
 
 #include "ui/models/catalog/CatalogModel.h"
 
+#include "core/values/PlainText.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -27,7 +29,7 @@ std::optional<PendingAlert> CatalogDeleteConfirmation::alert(CatalogModel *model
     for (const CatalogItem *item : pending)
         ids.append(item->uuid().toString(QUuid::WithoutBraces));
     alert.id = QStringLiteral("catalog-delete:") + ids.join(u',');
-    alert.title = one ? tr("Delete “%1”?").arg(pending.first()->displayName())
+    alert.title = one ? tr("Delete “%1”?").arg(PlainText::isolated(pending.first()->displayName()))
                       : tr("Delete %1 items?").arg(count);
     alert.message = one
         ? tr("Invoices and quotes that use it keep their lines. This can't be undone.")

@@ -2,6 +2,8 @@
 
 #include "ui/models/clients/ClientsModel.h"
 
+#include "core/values/PlainText.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QStringList>
@@ -33,7 +35,7 @@ std::optional<PendingAlert> ClientAlerts::deleteConfirmation(ClientsModel *model
     for (const Client *client : pending)
         ids.append(client->uuid().toString(QUuid::WithoutBraces));
     alert.id = QStringLiteral("clients-delete:") + ids.join(u',');
-    alert.title = pending.size() == 1 ? tr("Delete “%1”?").arg(pending.first()->displayName())
+    alert.title = pending.size() == 1 ? tr("Delete “%1”?").arg(PlainText::isolated(pending.first()->displayName()))
                                       : tr("Delete %1 clients?").arg(pending.size());
     if (blocked.isEmpty())
         alert.message = tr("This can't be undone.");
@@ -42,7 +44,8 @@ std::optional<PendingAlert> ClientAlerts::deleteConfirmation(ClientsModel *model
                             .arg(blocked.size());
     else if (blocked.size() == 1)
         alert.message
-            = tr("“%1” has documents, so it can't be deleted.").arg(blocked.first()->displayName());
+            = tr("“%1” has documents, so it can't be deleted.")
+                    .arg(PlainText::isolated(blocked.first()->displayName()));
     else
         alert.message = tr("These clients have documents, so they can't be deleted.");
 

@@ -7,6 +7,7 @@
 #include "core/model/CustomUnit.h"
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
+#include "core/values/PlainText.h"
 #include "core/values/UnitLibrary.h"
 
 UnitSettingsModel::UnitSettingsModel(Business *business, QObject *parent)
@@ -72,7 +73,7 @@ QString UnitSettingsModel::deleteTitle() const
     if (m_unitToDelete)
         name = m_unitToDelete->plural().isEmpty() ? m_unitToDelete->singular()
                                                    : m_unitToDelete->plural();
-    return name.isEmpty() ? tr("Delete this unit?") : tr("Delete “%1”?").arg(name);
+    return name.isEmpty() ? tr("Delete this unit?") : tr("Delete “%1”?").arg(PlainText::isolated(name));
 }
 
 QString UnitSettingsModel::deleteMessage() const

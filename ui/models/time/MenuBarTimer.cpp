@@ -8,6 +8,7 @@
 #include "core/model/Project.h"
 #include "core/model/TimeEntry.h"
 #include "core/store/StoreError.h"
+#include "core/values/PlainText.h"
 
 #include <QStringList>
 
@@ -49,11 +50,11 @@ QString MenuBarTimer::describe(const TimeEntry &entry)
 {
     QStringList parts;
     if (const Client *client = entry.client())
-        parts.append(client->displayName());
+        parts.append(PlainText::isolated(client->displayName()));
     if (const Project *project = entry.project())
-        parts.append(project->displayName());
+        parts.append(PlainText::isolated(project->displayName()));
     if (!entry.note().isEmpty())
-        parts.append(entry.note());
+        parts.append(PlainText::isolated(entry.note()));
     return parts.isEmpty() ? QStringLiteral("No client") : parts.join(QStringLiteral(" · "));
 }
 

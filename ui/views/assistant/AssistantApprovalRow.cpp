@@ -29,7 +29,8 @@ AssistantApprovalRow::AssistantApprovalRow(const AssistantsModel::Assistant &ass
     m_name->setTextFormat(Qt::PlainText);
     // Paths read best cut in the middle: the folder's start and the program's name stay.
     m_program->setElideMode(Qt::ElideMiddle);
-    m_program->setText(PlainText::oneLine(QDir::toNativeSeparators(assistant.program)));
+    m_program->setText(
+        PlainText::isolated(PlainText::oneLine(QDir::toNativeSeparators(assistant.program))));
     m_program->setToolTip(PlainToolTip::of(m_program->text()));
     m_program->setAccessibleName(m_program->text());
     m_program->setFont(Appearance::calloutFont(m_program->font()));

@@ -17,6 +17,7 @@
 #include "ui/views/widgets/TableSelection.h"
 
 #include "core/model/Document.h"
+#include "core/values/PlainText.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -584,7 +585,7 @@ void DocumentList::showState()
     } else if (m_model->searchText().isEmpty()) {
         m_middle->setCurrentWidget(m_noMatches);
     } else {
-        m_noResults->setTitle(tr("No Results for “%1”").arg(m_model->searchText()));
+        m_noResults->setTitle(tr("No Results for “%1”").arg(PlainText::isolated(m_model->searchText())));
         m_middle->setCurrentWidget(m_noResults);
     }
 }

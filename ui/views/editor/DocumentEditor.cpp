@@ -30,6 +30,7 @@
 #include "core/store/Context.h"
 #include "core/store/DelayTimer.h"
 #include "core/store/UndoManager.h"
+#include "core/values/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -182,7 +183,11 @@ QString DocumentEditor::title(const Document &document)
 {
     if (document.kind() == DocumentKind::recurring)
         return RecurringTemplate::name(document);
-    return QStringLiteral("%1 %2").arg(::title(document.kind()), document.number());
+    // A draft not yet numbered is its kind alone; a number is isolated, so that one of
+    // right-to-left letters or with a direction mark keeps its place after the kind.
+    if (document.number().isEmpty())
+        return ::title(document.kind());
+    return ::title(document.kind()) + u' ' + PlainText::isolated(document.number());
 }
 
 QString DocumentEditor::subtitle(const DocumentSession &session)

@@ -94,7 +94,7 @@ public:
         QWidget *parent = nullptr);
     ~DocumentEditor() override;
 
-    // "Invoice 2024-001"; a template's name.
+    // "Invoice 2024-001", "Invoice" for a draft without a number; a template's name.
     [[nodiscard]] static QString title(const Document &document);
     // "Not saved yet", "Edited" or "Saved".
     [[nodiscard]] static QString subtitle(const DocumentSession &session);

@@ -18,6 +18,7 @@
 #include "core/model/ReminderLevel.h"
 #include "core/values/DateText.h"
 #include "core/values/Money.h"
+#include "core/values/PlainText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -301,7 +302,7 @@ std::optional<EmailSheet::Warning> EmailSheet::warning(const EmailComposition &c
 {
     const QStringList invalid = composition.invalidAddresses();
     if (!invalid.isEmpty())
-        return Warning {tr("“%1” isn't an email address.").arg(invalid.constFirst()), true};
+        return Warning {tr("“%1” isn't an email address.").arg(PlainText::isolated(invalid.constFirst())), true};
     if (!composition.recipients().isEmpty() || !composition.addresses().isEmpty())
         return std::nullopt;
     const Client *client = composition.document().client();

@@ -8,6 +8,8 @@
 #include "ui/models/records/RecordListModel.h"
 #include "ui/models/records/RecordTableModel.h"
 
+#include "core/values/PlainText.h"
+
 #include <QAction>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -199,7 +201,7 @@ void RecordScreen::showState()
     } else if (total == 0) {
         content = m_empty;
     } else if (m_rows->rowCount() == 0) {
-        m_noResults->setTitle(tr("No Results for “%1”").arg(m_model->searchText()));
+        m_noResults->setTitle(tr("No Results for “%1”").arg(PlainText::isolated(m_model->searchText())));
         m_noResults->setDescription(tr("Check the spelling or try a new search."));
         content = m_noResults;
     }

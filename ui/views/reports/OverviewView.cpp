@@ -8,6 +8,7 @@
 #include "core/values/CompactNumber.h"
 #include "core/values/DateText.h"
 #include "core/values/Money.h"
+#include "core/values/PlainText.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/navigation/SidebarSection.h"
@@ -441,7 +442,7 @@ void OverviewView::showFollowUps(
         card(CardKind::nextRecurring)
             ->setFigures(
                 DateText::abbreviatedDate(issued, QLocale(), m_refresh->calendar().timeZone()),
-                RecurringTemplate::name(*recurring) + middleDot
+                PlainText::isolated(RecurringTemplate::name(*recurring)) + middleDot
                     + money(recurring->cachedTotalMinorUnits()),
                 Tint::indigo);
     } else {

@@ -1,6 +1,7 @@
 #include "ui/views/search/QuickOpenPanel.h"
 
 #include "core/search/SearchItem.h"
+#include "core/values/PlainText.h"
 #include "ui/models/search/QuickOpen.h"
 #include "ui/models/search/QuickOpenResultsModel.h"
 #include "ui/views/search/QuickOpenSymbols.h"
@@ -350,7 +351,7 @@ void QuickOpenPanel::showResults()
             m_empty->setText(tr("Reading your library…"));
         else
             m_empty->setText(query.isEmpty() ? tr("Nothing here yet.")
-                                             : tr("No matches for “%1”.").arg(query));
+                                             : tr("No matches for “%1”.").arg(PlainText::isolated(query)));
     }
     m_empty->setVisible(empty);
     m_list->setVisible(!empty);

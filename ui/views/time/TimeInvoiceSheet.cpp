@@ -13,6 +13,7 @@
 #include "core/model/TimeEntry.h"
 #include "core/store/StoreError.h"
 #include "core/values/DateText.h"
+#include "core/values/PlainText.h"
 #include "core/values/Quantity.h"
 
 #include <QCheckBox>
@@ -136,9 +137,9 @@ QString TimeInvoiceSheet::description(const TimeEntry &entry)
 {
     QStringList parts;
     if (const Project *project = entry.project())
-        parts.append(project->displayName());
+        parts.append(PlainText::isolated(project->displayName()));
     if (const QString note = entry.note(); !note.isEmpty())
-        parts.append(note);
+        parts.append(PlainText::isolated(note));
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -12,6 +12,7 @@
 #include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
+#include "core/values/PlainText.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -149,9 +150,9 @@ QString TimerBar::details(const TimeEntry &entry)
 {
     QStringList parts;
     if (const Client *client = entry.client())
-        parts.append(client->displayName());
+        parts.append(PlainText::isolated(client->displayName()));
     if (const Project *project = entry.project())
-        parts.append(project->displayName());
+        parts.append(PlainText::isolated(project->displayName()));
     return parts.join(QStringLiteral(" · "));
 }
 

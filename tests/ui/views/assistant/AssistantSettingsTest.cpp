@@ -30,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -382,6 +383,100 @@ TEST_F(AssistantSettingsTest, a_peers_name_is_set_off_and_trimmed_in_the_questio
         EXPECT_TRUE(logged->detailLabel()->text().startsWith(row.shown + QStringLiteral(" · ")))
             << logged->detailLabel()->text().toStdString();
     }
+}
+
+namespace {
+
+// Where each character of `text` starts on its line, laid out as a label lays out a paragraph:
+// in the direction its first strong letter outside an isolate gives.
+std::vector<qreal> placesOnTheLine(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    std::vector<qreal> places;
+    for (qsizetype at = 0; at < text.size(); ++at)
+        places.push_back(line.cursorToX(int(at)));
+    return places;
+}
+
+// Whether the characters before `after` all stand left of `after`, the first leftmost: the
+// line reads left to right up to there, whatever letters stand before it.
+bool readsLeftToRightUpTo(const QString &text, qsizetype after, const QFont &font)
+{
+    const std::vector<qreal> places = placesOnTheLine(text, font);
+    for (qsizetype at = 1; at < after; ++at) {
+        if (places[at] <= places[0] || places[at] >= places[after])
+            return false;
+    }
+    return places[0] < places[after];
+}
+
+} // namespace
+
+// A name that starts with a right-to-left letter, and an ordinary Arabic or Hebrew one, reads
+// as written inside its quotation marks; the question's sentences and the assistant's row in
+// Settings › AI keep the app's direction: the marks open on the left, the app's words follow.
+TEST_F(AssistantSettingsTest, a_right_to_left_name_never_turns_the_question_or_its_row_around)
+{
+    const char16_t *names[] = {u"\u0627Started by /opt/x", u"\u0640Started by /opt/x",
+        u"\u05c0Started by /opt/x", u"\u0634\u0631\u0643\u0629 \u0627\u0644\u0646\u0648\u0631",
+        u"\u05d3\u05e0\u05d9 \u05dc\u05d5\u05d9"};
+    model->setEnabled(true);
+    QWidget host;
+    host.resize(600, 400);
+    host.show();
+    DialogPresenter presenter(&host);
+    presenter.addAlert([this] { return model->approvalAlert(); });
+    for (qsizetype index = 0; index < qsizetype(std::size(names)); ++index) {
+        const QString name = QString::fromUtf16(names[index]);
+        SCOPED_TRACE(name.toStdString());
+        const auto asking = [](QCoro::Task<std::optional<QString>> task) -> QCoro::Task<> {
+            co_await std::move(task);
+        };
+        (void)asking(model->authorize(name, QStringLiteral("/opt/x%1").arg(index),
+            *AssistantActions::tool(u"create_client")));
+        presenter.refresh();
+        settle();
+
+        auto *box = qobject_cast<QMessageBox *>(presenter.current());
+        ASSERT_NE(box, nullptr);
+        const std::optional<PendingAlert> question = model->approvalAlert();
+        ASSERT_TRUE(question);
+        const QString title = box->text();
+        const qsizetype wants = title.indexOf(QStringLiteral(" wants to use Quillmoor"));
+        ASSERT_GT(wants, 0);
+        EXPECT_TRUE(readsLeftToRightUpTo(title, wants, box->font()))
+            << "the title: " << title.toStdString();
+        const QString body = box->informativeText().section(u'\n', 0, 0);
+        const qsizetype change = body.indexOf(QStringLiteral("You can change"));
+        ASSERT_GT(change, 0);
+        EXPECT_TRUE(readsLeftToRightUpTo(body, change, box->font()))
+            << "the message: " << body.toStdString();
+        ScreenGrab::grab(*box, QStringLiteral("assistant-question-right-to-left-%1.png").arg(index));
+        question->buttons[0].action();
+        question->dismiss();
+        presenter.refresh();
+        settle();
+    }
+    open();
+
+    const QList<AssistantApprovalRow *> rows = pane->approvalRows();
+    ASSERT_EQ(rows.size(), qsizetype(std::size(names)));
+    for (const AssistantApprovalRow *row : rows) {
+        const QString shown = row->nameLabel()->text();
+        SCOPED_TRACE(shown.toStdString());
+        // The closing mark, then a space: it must stand right of everything before it.
+        EXPECT_TRUE(readsLeftToRightUpTo(shown + u' ', shown.size(), row->nameLabel()->font()));
+        EXPECT_FALSE(shown.isRightToLeft()) << "laid out from the right";
+    }
+    ScreenGrab::grab(*window, QStringLiteral("assistant-settings-right-to-left-names.png"));
 }
 
 // Names that read the same once their blank letters are gone, started by the same program, are

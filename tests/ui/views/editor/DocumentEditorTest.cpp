@@ -311,6 +311,25 @@ TEST_F(DocumentEditorTest, each_kind_has_its_title_back_button_and_rows)
     EXPECT_NE(toolbar()->createInvoiceButton(), nullptr);
 }
 
+// The title names the kind alone while there is no number, so the window's title has no
+// double space, and a number from outside keeps its place after it.
+TEST_F(DocumentEditorTest, the_title_is_the_kind_and_the_number_as_it_reads)
+{
+    DocumentEditor *editor = open(DocumentKind::invoice, false);
+    ASSERT_NE(editor, nullptr);
+    const std::pair<QString, QString> rows[] = {
+        {QString(), u"Invoice"_qs},
+        {u"A\u202eB C"_qs, u"Invoice \u2068A\u202eB C\u202c\u2069"_qs},
+        {u"\u05d0-7"_qs, u"Invoice \u2068\u05d0-7\u2069"_qs},
+        {u"2026-001"_qs, u"Invoice 2026-001"_qs},
+    };
+    for (const auto &[number, title] : rows) {
+        document()->setNumber(number);
+        settle();
+        EXPECT_EQ(editor->header()->title(), title);
+    }
+}
+
 TEST_F(DocumentEditorTest, back_parks_behind_the_question_with_changes_and_closes_without)
 {
     open(DocumentKind::invoice, false);
