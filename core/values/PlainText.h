@@ -124,6 +124,14 @@ namespace PlainText {
     return kept;
 }
 
+// What goes before outside text that may begin a line of the app's own words: a left-to-right
+// mark when the text needs isolation, else nothing. Qt's text documents (a message box's text, a
+// selectable label) take a line's direction from its first strong letter, an isolate's too.
+[[nodiscard]] inline QString leftToRightStart(QStringView text)
+{
+    return needsIsolation(text) ? QStringLiteral("\u200e") : QString();
+}
+
 // Whether `character` is a line break of entered text: LF, CR, NEL, or the line or paragraph
 // separator.
 [[nodiscard]] constexpr bool isLineBreak(char16_t character)

@@ -736,7 +736,8 @@ QString AssistantsModel::shownName(const QString &name, const QString &program)
     shown.replace(u'\u201c', u'"').replace(u'\u201d', u'"');
     // Isolated inside the marks: a name that starts with a right-to-left letter reads as
     // written and can't turn the app's sentence, or the row it names, around.
-    return u'\u201c' + PlainText::isolated(shown) + u'\u201d';
+    return PlainText::leftToRightStart(shown) + u'\u201c' + PlainText::isolated(shown)
+        + u'\u201d';
 }
 
 bool AssistantsModel::isYours(const Activity &entry)

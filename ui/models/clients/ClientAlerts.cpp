@@ -35,17 +35,18 @@ std::optional<PendingAlert> ClientAlerts::deleteConfirmation(ClientsModel *model
     for (const Client *client : pending)
         ids.append(client->uuid().toString(QUuid::WithoutBraces));
     alert.id = QStringLiteral("clients-delete:") + ids.join(u',');
-    alert.title = pending.size() == 1 ? tr("Delete “%1”?").arg(PlainText::isolated(pending.first()->displayName()))
-                                      : tr("Delete %1 clients?").arg(pending.size());
+    alert.title = pending.size() == 1
+        ? tr("Delete “%1”?").arg(PlainText::isolated(pending.first()->displayName()))
+        : tr("Delete %1 clients?").arg(pending.size());
     if (blocked.isEmpty())
         alert.message = tr("This can't be undone.");
     else if (deletable > 0)
         alert.message = tr("%1 of them have documents and will be kept. This can't be undone.")
                             .arg(blocked.size());
     else if (blocked.size() == 1)
-        alert.message
-            = tr("“%1” has documents, so it can't be deleted.")
-                    .arg(PlainText::isolated(blocked.first()->displayName()));
+        alert.message = PlainText::leftToRightStart(blocked.first()->displayName())
+            + tr("“%1” has documents, so it can't be deleted.")
+                  .arg(PlainText::isolated(blocked.first()->displayName()));
     else
         alert.message = tr("These clients have documents, so they can't be deleted.");
 

@@ -30,6 +30,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTemporaryDir>
 #include <QTest>
@@ -387,13 +389,17 @@ TEST_F(AssistantSettingsTest, a_peers_name_is_set_off_and_trimmed_in_the_questio
 
 namespace {
 
-// Where each character of `text` starts on its line, laid out as a label lays out a paragraph:
-// in the direction its first strong letter outside an isolate gives.
+// Where each character of `text` starts on its line, laid out as a message box's text lays out
+// a paragraph: in the direction a text document gives it (its first strong letter, an
+// isolate's too), which a plain label's reading (outside isolates) then agrees with.
 std::vector<qreal> placesOnTheLine(const QString &text, const QFont &font)
 {
+    QTextDocument document;
+    document.setPlainText(text);
+    EXPECT_EQ(document.begin().textDirection() == Qt::RightToLeft, text.isRightToLeft());
     QTextLayout layout(text, font);
     QTextOption option;
-    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setTextDirection(document.begin().textDirection());
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
@@ -412,7 +418,7 @@ bool readsLeftToRightUpTo(const QString &text, qsizetype after, const QFont &fon
 {
     const std::vector<qreal> places = placesOnTheLine(text, font);
     for (qsizetype at = 1; at < after; ++at) {
-        if (places[at] <= places[0] || places[at] >= places[after])
+        if (places[at] < places[0] || places[at] >= places[after])
             return false;
     }
     return places[0] < places[after];
