@@ -39,8 +39,10 @@
 #include "ui/models/time/MenuBarTimer.h"
 #include "ui/models/time/TimeTracker.h"
 #include "ui/models/time/TimerSettings.h"
+#include "ui/pdf/PDFRenderer.h"
 #include "ui/pdf/TemporaryPDFs.h"
 #include "ui/views/backup/BackupAlerts.h"
+#include "ui/views/pdf/RenderProgressBar.h"
 #include "ui/views/backup/DesktopFileManager.h"
 #include "ui/views/sync/SidebarSyncStatus.h"
 #include "ui/views/catalog/CatalogView.h"
@@ -262,6 +264,8 @@ int main(int argc, char **argv)
     StartupTrace::mark("quick open");
     targets.setHasQuickOpen(quickOpen != nullptr);
     RootView window(environment.navigator(), &targets, environment.businessError());
+    // A PDF of hundreds of pages takes minutes: its progress and Cancel, wherever it is made.
+    window.addFooter(new RenderProgressBar(&PDFRenderer::shared()));
     if (SyncModel *const sync = environment.syncModel())
         window.setSyncStatus(
             new SidebarSyncStatus(sync, environment.navigator(), SettingsOpener::shared()));

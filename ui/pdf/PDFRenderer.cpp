@@ -95,6 +95,11 @@ PDFRenderer::Failure PDFRenderer::Failure::printing()
     return Failure(Kind::printing, QString());
 }
 
+PDFRenderer::Failure PDFRenderer::Failure::cancelled()
+{
+    return Failure(Kind::cancelled, QString());
+}
+
 PDFRenderer::Failure PDFRenderer::Failure::unprintable(const QString &message)
 {
     return Failure(Kind::unprintable, message);
@@ -104,6 +109,8 @@ QString PDFRenderer::Failure::message() const
 {
     if (m_kind == Kind::unprintable)
         return m_reason;
+    if (m_kind == Kind::cancelled)
+        return QCoreApplication::translate("PDFRenderer", "Making the PDF was cancelled.");
     if (m_kind == Kind::loading)
         return QCoreApplication::translate("PDFRenderer", "The document couldn't be laid out: ")
             + m_reason;
@@ -147,6 +154,33 @@ bool PDFRenderer::isWarm() const
     return m_engine && m_engine->hasPage();
 }
 
+qint64 PDFRenderer::elapsed() const
+{
+    return m_step == Step::idle ? 0 : m_clock.elapsed();
+}
+
+void PDFRenderer::cancel()
+{
+    if (m_step != Step::loading && m_step != Step::printing)
+        return;
+    m_cancelled = true;
+    // The awaited answer, now: the engine's own is dropped with the page.
+    if (m_step == Step::loading)
+        emit pageLoaded(QString());
+    else
+        emit pagePrinted(QByteArray());
+}
+
+void PDFRenderer::setStep(Step step)
+{
+    if (m_step == step)
+        return;
+    if (m_step == Step::idle)
+        m_clock.start();
+    m_step = step;
+    emit stepChanged();
+}
+
 void PDFRenderer::setIdleTimeout(std::chrono::milliseconds timeout)
 {
     m_idleTimer.setInterval(timeout);
@@ -163,40 +197,58 @@ QCoro::Task<QByteArray> PDFRenderer::render(QString html, QSizeF pageSize, Metad
 QCoro::Task<QByteArray> PDFRenderer::render(QByteArray html, QSizeF pageSize, Metadata metadata)
 {
     co_await waitForTurn();
+    m_cancelled = false;
+    // The engine's answers and the deferred calls of an earlier render, one cancelled for
+    // instance, are left unheard: they would end this render with the other's outcome.
+    const quint64 turn = ++m_turns;
     const auto release = qScopeGuard([this] { releaseTurn(); });
+    setStep(Step::loading);
     const QUrl url = engine().publish(std::move(html));
     const auto withdraw = qScopeGuard([this, url] {
         if (m_engine)
             m_engine->withdraw(url);
     });
     // Started from the event loop, so that no answer comes before this render listens.
-    QTimer::singleShot(0, this, [this, url] {
-        if (m_engine)
-            m_engine->open(url, m_loadStallLimit, [this](const QString &failure) {
-                emit pageLoaded(failure);
+    QTimer::singleShot(0, this, [this, url, turn] {
+        if (m_engine && turn == m_turns && !m_cancelled)
+            m_engine->open(url, m_loadStallLimit, [this, turn](const QString &failure) {
+                if (turn == m_turns)
+                    emit pageLoaded(failure);
             });
     });
     const QString failure = co_await qCoro(this, &PDFRenderer::pageLoaded);
+    if (m_cancelled) {
+        retirePage();
+        throw Failure::cancelled();
+    }
     if (!failure.isNull()) {
         // A load that went wrong may still be running: start the next render afresh.
         retirePage();
         throw Failure::loading(failure);
     }
 
+    setStep(Step::printing);
     const QPageLayout layout(
         QPageSize(pageSize, QPageSize::Point, QString(), QPageSize::ExactMatch),
         QPageLayout::Portrait, margins, QPageLayout::Point);
-    QTimer::singleShot(0, this, [this, layout] {
-        if (m_engine)
-            m_engine->print(layout, m_printStallLimit, [this](const QByteArray &pdf) {
-                emit pagePrinted(pdf);
+    QTimer::singleShot(0, this, [this, layout, turn] {
+        if (m_engine && turn == m_turns && !m_cancelled)
+            m_engine->print(layout, m_printStallLimit, [this, turn](const QByteArray &pdf) {
+                if (turn == m_turns)
+                    emit pagePrinted(pdf);
             });
     });
     const QByteArray printed = co_await qCoro(this, &PDFRenderer::pagePrinted);
+    if (m_cancelled) {
+        // The page is left to finish printing and goes then; the next render makes another.
+        retirePage();
+        throw Failure::cancelled();
+    }
     if (printed.isEmpty()) {
         retirePage();
         throw Failure::printing();
     }
+    setStep(Step::finishing);
     std::optional<QByteArray> finished = engine().finish(printed, pageSize, metadata);
     if (!finished)
         throw Failure::printing();
@@ -214,6 +266,7 @@ QCoro::Task<> PDFRenderer::waitForTurn()
 void PDFRenderer::releaseTurn()
 {
     m_busy = false;
+    setStep(Step::idle);
     m_idleTimer.start();
     // Queued: the render that finishes is still on the stack here.
     QMetaObject::invokeMethod(this, &PDFRenderer::turnReleased, Qt::QueuedConnection);

@@ -3,6 +3,7 @@
 #include "ui/pdf/PDFMetadata.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMarginsF>
 #include <QObject>
 #include <QSizeF>
@@ -40,10 +41,12 @@ public:
     class Failure : public std::exception
     {
     public:
-        enum class Kind { loading, printing, unprintable };
+        enum class Kind { loading, printing, unprintable, cancelled };
 
         static Failure loading(const QString &reason);
         static Failure printing();
+        // The user stopped the render (cancel()).
+        static Failure cancelled();
         // The page holds letters no installed font can draw; `message` names them.
         static Failure unprintable(const QString &message);
 
@@ -60,6 +63,9 @@ public:
     };
 
     using Metadata = PDFMetadata;
+
+    // What the render whose turn it is does; idle when none runs.
+    enum class Step { idle, loading, printing, finishing };
 
     // Page sizes in points, always portrait.
     static constexpr QSizeF a4Size {595.28, 841.89};
@@ -86,6 +92,13 @@ public:
     // Whether a web page is alive, kept warm for the next render.
     bool isWarm() const;
 
+    [[nodiscard]] Step step() const { return m_step; }
+    // How long the render whose turn it is has run, in milliseconds; 0 when none runs.
+    [[nodiscard]] qint64 elapsed() const;
+    // Ends the render whose turn it is with Failure::cancelled, leaving the web engine to
+    // finish its page on its own; renders waiting for their turn go on. Nothing when none runs.
+    void cancel();
+
     void setIdleTimeout(std::chrono::milliseconds timeout);
     void setLoadStallLimit(std::chrono::milliseconds limit) { m_loadStallLimit = limit; }
     void setPrintStallLimit(std::chrono::milliseconds limit) { m_printStallLimit = limit; }
@@ -96,6 +109,8 @@ public:
     QCoro::Task<QByteArray> render(QString html, QSizeF pageSize, Metadata metadata);
 
 signals:
+    // step() changed.
+    void stepChanged();
     // Internal: wake renders that wait for the page.
     void turnReleased();
     void pageLoaded(const QString &failure);
@@ -104,6 +119,7 @@ signals:
 private:
     QCoro::Task<> waitForTurn();
     void releaseTurn();
+    void setStep(Step step);
     PageEngine &engine();
     void retirePage();
     void releaseWebEngine();
@@ -112,6 +128,10 @@ private:
     std::unique_ptr<PageEngine> m_engine;
     QTimer m_idleTimer;
     bool m_busy = false;
+    Step m_step = Step::idle;
+    QElapsedTimer m_clock; // since the render whose turn it is began
+    bool m_cancelled = false;
+    quint64 m_turns = 0; // renders that had their turn
     std::chrono::milliseconds m_loadStallLimit = defaultLoadStallLimit;
     std::chrono::milliseconds m_printStallLimit = defaultPrintStallLimit;
 };

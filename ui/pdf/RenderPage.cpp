@@ -114,6 +114,9 @@ void RenderPage::retire()
 {
     m_retired = true;
     m_timer.stop();
+    // A print given up (cancelled) answers no one: the next render may be waiting already.
+    if (m_step == Step::printing)
+        m_step = Step::abandonedPrint;
     // The engine does not survive losing a page in the middle of printing it.
     if (m_step != Step::printing && m_step != Step::abandonedPrint)
         deleteLater();

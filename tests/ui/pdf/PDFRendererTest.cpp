@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -313,6 +314,38 @@ TEST(PDFRendererFailures, a_print_that_keeps_making_progress_is_never_cut_short)
                     .contains(QStringLiteral("Page body %1").arg(pages)));
     // Otherwise the document is too short to show anything on this machine.
     EXPECT_GT(clock.elapsed(), 2 * limit.count());
+}
+
+TEST(PDFRendererCancel, a_cancelled_render_fails_as_cancelled_and_the_next_gets_its_own_document)
+{
+    PDFRenderer renderer;
+    QString body;
+    for (int index = 1; index <= 200; ++index)
+        body += QStringLiteral("<div class=page><p>Long page %1</p></div>").arg(index);
+    for (const PDFRenderer::Step at : {PDFRenderer::Step::loading, PDFRenderer::Step::printing}) {
+        SCOPED_TRACE(at == PDFRenderer::Step::loading ? "loading" : "printing");
+        bool asked = false;
+        const QMetaObject::Connection watching
+            = QObject::connect(&renderer, &PDFRenderer::stepChanged, &renderer, [&] {
+                  if (renderer.step() != at || asked)
+                      return;
+                  asked = true;
+                  // As the user's Cancel comes: from the event loop.
+                  QTimer::singleShot(0, &renderer, [&renderer] { renderer.cancel(); });
+              });
+
+        const Outcome cancelled = renderNow(renderer, page(body));
+        QObject::disconnect(watching);
+
+        ASSERT_TRUE(asked);
+        ASSERT_FALSE(cancelled.value);
+        EXPECT_EQ(cancelled.failure, u"Making the PDF was cancelled.");
+        EXPECT_EQ(renderer.step(), PDFRenderer::Step::idle);
+        const Outcome next = renderNow(renderer, page(QStringLiteral("<p>Next one</p>")));
+        ASSERT_TRUE(next.value) << next.failure.toStdString();
+        EXPECT_EQ(PdfInspection::pageSizes(*next.value).size(), 1u) << "the cancelled document";
+        EXPECT_TRUE(PdfInspection::pageText(*next.value, 0).contains(QStringLiteral("Next one")));
+    }
 }
 
 TEST(PDFRendererIdle, page_is_released_when_idle_and_made_again_on_demand)

@@ -153,6 +153,7 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
     m_saveFailure->hide();
     pageLayout->addWidget(m_saveFailure);
     pageLayout->addWidget(m_split, 1);
+    m_pageLayout = pageLayout;
     m_content->addWidget(m_splitPage);
 
     if (storeError) {
@@ -487,6 +488,11 @@ void RootView::showQuickOpen()
         m_quickOpenPanel->raise();
     }
     m_quickOpenPanel->setVisible(presented);
+}
+
+void RootView::addFooter(QWidget *footer)
+{
+    m_pageLayout->addWidget(footer);
 }
 
 #include "moc_RootView.cpp"

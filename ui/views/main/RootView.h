@@ -78,6 +78,8 @@ public:
     // Shows the autosaver's failures that way until a later save succeeds. May be null.
     void followAutosaver(Autosaver *autosaver);
     [[nodiscard]] QWidget *saveFailureNotice() const { return m_saveFailure; }
+    // A bar along the bottom of the sections (the PDF's progress); the window takes it.
+    void addFooter(QWidget *footer);
     [[nodiscard]] static QString saveFailureText(const QString &message);
     // The notice of a save refused because the library is damaged: no retry would help.
     [[nodiscard]] static QString damagedSaveText();
@@ -137,6 +139,7 @@ private:
     std::array<std::function<void()>, allSidebarSections.size()> m_screenMakers {};
     StoreErrorView *m_storeError = nullptr;
     QWidget *const m_saveFailure;
+    QVBoxLayout *m_pageLayout = nullptr; // the sections, the notice above, footers below
     QLabel *const m_saveFailureText;
     LockView *m_lockView = nullptr;
     QPointer<QWidget> m_quickOpenPanel;

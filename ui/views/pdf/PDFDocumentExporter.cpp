@@ -28,6 +28,18 @@ QCoro::Task<T> translated(QCoro::Task<T> task)
     }
 }
 
+// An export that the user's Cancel of its render ended, as a cancelled save dialog ends one:
+// nothing written, nothing to say.
+QCoro::Task<> quietlyCancelled(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const PDFRenderer::Failure &failure) {
+        if (failure.kind() != PDFRenderer::Failure::Kind::cancelled)
+            throw;
+    }
+}
+
 } // namespace
 
 PDFDocumentExporter::PDFDocumentExporter(QWidget *window)
@@ -36,12 +48,14 @@ PDFDocumentExporter::PDFDocumentExporter(QWidget *window)
 
 QCoro::Task<> PDFDocumentExporter::exportOne(QUuid id, Lookup lookup)
 {
-    return translated(PDFExportDialogs::exportOne(m_window, id, std::move(lookup)));
+    return translated(
+        quietlyCancelled(PDFExportDialogs::exportOne(m_window, id, std::move(lookup))));
 }
 
 QCoro::Task<> PDFDocumentExporter::exportMany(QList<QUuid> ids, Lookup lookup)
 {
-    return translated(PDFExportDialogs::exportMany(m_window, std::move(ids), std::move(lookup)));
+    return translated(quietlyCancelled(
+        PDFExportDialogs::exportMany(m_window, std::move(ids), std::move(lookup))));
 }
 
 QCoro::Task<QString> PDFDocumentExporter::temporaryFile(
