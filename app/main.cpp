@@ -10,6 +10,7 @@
 #include "app/start/LibraryRefusal.h"
 #include "app/start/ProgramEntry.h"
 #include "app/start/SettingsScreens.h"
+#include "core/values/OwnPool.h"
 #include "ui/views/settings/SettingsWindow.h"
 #include "app/start/ProgramOptions.h"
 #include "app/start/QuillmoorApplication.h"
@@ -90,11 +91,14 @@
 #include <memory>
 
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <optional>
 #include <utility>
 
-int main(int argc, char **argv)
+namespace {
+
+int run(int argc, char **argv)
 {
     // Heaps enough for the threads that run at once (the reader, the index's builders, the
     // window system's), so that none of them is handed the main thread's heap: with two, a
@@ -481,5 +485,20 @@ int main(int argc, char **argv)
     // The hooks reach objects of this scope; nothing may call them past it.
     TimerSettings::changed() = {};
     TimerSettings::trayShown() = {};
+    return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int exitCode = run(argc, argv);
+    // A backup being zipped, or a call into a share that hangs, may still run on a pool of the
+    // app's own; the exit handlers would free what it uses under it (a crash at quit, once in
+    // some dozens of quits during a start's backup).
+    if (OwnPool::anyAtWork()) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
     return exitCode;
 }

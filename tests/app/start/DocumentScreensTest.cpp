@@ -11,6 +11,7 @@
 #include "core/store/Autosaver.h"
 #include "core/store/Context.h"
 #include "core/store/Store.h"
+#include "ui/models/assistant/AppAssistantHost.h"
 #include "tests/support/ScreenGrab.h"
 #include "ui/models/documents/DocumentListModel.h"
 #include "ui/models/documents/RecurringListModel.h"
