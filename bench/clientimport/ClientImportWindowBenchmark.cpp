@@ -1,9 +1,10 @@
-// A client import through the clients screen (offscreen), as a user makes it: the file opened,
-// "First row has column names" turned off and on, Import pressed until the new clients are
-// shown selected. Files of 20,000 rows and of 457,070 rows (about 52 MB, a real address-book
-// export's size). Each row reports the longest stretch the main thread worked without going back
-// to its event loop (its own processor time between 1 ms timer ticks, so that a busy machine
-// doesn't count), and the time until the step was done. Also New Client in a library of 20,000.
+// A client import through the clients screen (offscreen), as a user makes it: the file opened
+// until its preview lets Import be pressed, "First row has column names" turned off and on
+// until the preview is back, Import pressed until the new clients are shown selected. Files of
+// 20,000 rows and of 457,070 rows (about 52 MB, a real address-book export's size). Each row
+// reports the longest stretch the main thread worked without going back to its event loop (its
+// own processor time between 1 ms timer ticks, so that a busy machine doesn't count), and the
+// time until the step was done. Also New Client in a library of 20,000.
 // Target (not asserted): no stretch over 100 ms.
 
 #include "ui/models/clients/ClientImportSession.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -128,13 +130,19 @@ void BM_ImportThroughTheScreen(benchmark::State &state)
     const QString path = writeFile(folder.path(), rows);
     for (auto _ : state) {
         Screen screen;
+        // Until the preview is there and Import can be pressed.
+        const auto previewed = [&] {
+            return screen.sheet() && screen.sheet()->isVisible()
+                && screen.sheet()->importButton()->isEnabled();
+        };
         const Step open = measure([&] { screen.model.beginImport(path); },
-            [&] {
-                return (screen.sheet() && screen.sheet()->isVisible())
-                    || screen.model.importFailure().has_value();
-            });
+            [&] { return previewed() || screen.model.importFailure().has_value(); });
         if (!open.finished || !screen.sheet()) {
             state.SkipWithError("the import sheet never opened");
+            return;
+        }
+        if (!previewed()) {
+            state.SkipWithError("the preview never let Import be pressed");
             return;
         }
         QCheckBox *headerRow = screen.sheet()->headerRowBox();
@@ -143,7 +151,11 @@ void BM_ImportThroughTheScreen(benchmark::State &state)
                 headerRow->click();
                 headerRow->click();
             },
-            [&] { return headerRow->isChecked(); });
+            [&] { return headerRow->isChecked() && previewed(); });
+        if (!toggle.finished) {
+            state.SkipWithError("the preview never came back after the toggles");
+            return;
+        }
         QPushButton *import = screen.sheet()->importButton();
         const Step imported = measure([&] { import->click(); },
             [&] {
@@ -158,6 +170,7 @@ void BM_ImportThroughTheScreen(benchmark::State &state)
         state.counters["open_longest_ms"] = open.longestMs;
         state.counters["open_ms"] = open.wallMs;
         state.counters["header_toggle_longest_ms"] = toggle.longestMs;
+        state.counters["header_toggle_ms"] = toggle.wallMs;
         state.counters["import_longest_ms"] = imported.longestMs;
         state.counters["import_ms"] = imported.wallMs;
     }
@@ -198,5 +211,48 @@ void BM_NewClientInABigLibrary(benchmark::State &state)
     state.SetLabel("20,000 clients stored; target: no stretch over 100 ms");
 }
 BENCHMARK(BM_NewClientInABigLibrary)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The clients table taking the focus with every other one of 20,000 clients selected: about
+// 10,000 separate runs of rows, the focus frame put on the first.
+void BM_FocusOnScatteredSelection(benchmark::State &state)
+{
+    constexpr int stored = 20'000;
+    Screen screen;
+    QSet<QUuid> everyOther;
+    for (int i = 0; i < stored; ++i) {
+        auto *client = screen.store.viewContext()->insertNew<Client>();
+        client->setName(QStringLiteral("Werkstatt Nummer %1").arg(i, 5, 10, QChar(u'0')));
+        if (i % 2 == 0)
+            everyOther.insert(client->uuid());
+    }
+    screen.store.viewContext()->save();
+    screen.store.viewContext()->processPendingChanges();
+    QCoreApplication::processEvents();
+    auto *table = screen.view->findChild<QTableView *>();
+    QApplication::setActiveWindow(&screen.host);
+    screen.model.setSelection(everyOther);
+    QCoreApplication::processEvents();
+    if (table->selectionModel()->selection().size() < stored / 4) {
+        state.SkipWithError("the scattered selection isn't shown");
+        return;
+    }
+    for (auto _ : state) {
+        screen.host.setFocus();
+        const Step focused = measure([&] { table->setFocus(); },
+            [&] {
+                return table->hasFocus()
+                    && table->selectionModel()->isRowSelected(table->currentIndex().row(), {});
+            });
+        if (!focused.finished) {
+            state.SkipWithError("the table never took the focus on its first selected row");
+            return;
+        }
+        state.counters["longest_ms"] = focused.longestMs;
+        state.counters["focused_ms"] = focused.wallMs;
+    }
+    state.SetLabel(QByteArray::number(table->selectionModel()->selection().size())
+        + " separate runs of selected rows; target: no stretch over 100 ms");
+}
+BENCHMARK(BM_FocusOnScatteredSelection)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -314,15 +314,30 @@ QString ClientImport::emailKey(const QString &email)
     return (trimmed ? email : TextTrim::whiteSpaceAndLineBreaks(email)).toCaseFolded();
 }
 
+QList<ClientImport::Known> ClientImport::known(const QList<Client *> &clients)
+{
+    QList<Known> known;
+    known.reserve(clients.size());
+    for (const Client *client : clients)
+        known.append({client->email(), client->name()});
+    return known;
+}
+
 QList<ClientImportRow> ClientImport::preview(
     const QList<Client *> &existing, const QString &defaultCountry) const
+{
+    return previewKnown(known(existing), defaultCountry);
+}
+
+QList<ClientImportRow> ClientImport::previewKnown(
+    const QList<Known> &existing, const QString &defaultCountry) const
 {
     const QList<QStringList> &rows = m_csv.rows();
     const qsizetype first = m_hasHeaderRow ? 1 : 0;
     const qsizetype capacity = existing.size() + std::max<qsizetype>(rows.size() - first, 0);
     KeySet emails(capacity);
-    for (const Client *client : existing) {
-        if (QString key = emailKey(client->email()); !key.isEmpty())
+    for (const Known &client : existing) {
+        if (QString key = emailKey(client.email); !key.isEmpty())
             emails.insert(std::move(key));
     }
 
@@ -347,8 +362,8 @@ QList<ClientImportRow> ClientImport::preview(
             return;
         namesReady = true;
         names.reserve(capacity);
-        for (const Client *client : existing)
-            addName(client->name());
+        for (const Known &client : existing)
+            addName(client.name);
         for (const qsizetype index : std::as_const(unnamed))
             addName(result.at(index).name);
         unnamed = {};

@@ -62,6 +62,15 @@ public:
     // Per column: the first non-empty cell among the data rows, else empty text.
     [[nodiscard]] QStringList samples() const;
 
+    // What duplicate detection reads of a stored client. Read from the records on their
+    // thread, so that a preview can be worked out on another.
+    struct Known
+    {
+        QString email;
+        QString name;
+    };
+    [[nodiscard]] static QList<Known> known(const QList<Client *> &clients);
+
     // One row per data row, in file order, compared with `existing` and with earlier rows.
     // `defaultCountry` fills the country when no column is mapped to it. One pass. The import
     // keeps a share of the rows and writes the next preview into their storage once no one
@@ -69,6 +78,9 @@ public:
     // Not to be called on one import from two threads at once.
     [[nodiscard]] QList<ClientImportRow> preview(
         const QList<Client *> &existing, const QString &defaultCountry) const;
+    // The same against clients already read: touches no record, so any thread may call it.
+    [[nodiscard]] QList<ClientImportRow> previewKnown(
+        const QList<Known> &existing, const QString &defaultCountry) const;
     // One row's values and warnings, with status new.
     [[nodiscard]] ClientImportRow makeRow(
         const QStringList &cells, int line, const QString &defaultCountry) const;

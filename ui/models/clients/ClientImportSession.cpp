@@ -1,6 +1,8 @@
 #include "ui/models/clients/ClientImportSession.h"
 
 #include <QCoreApplication>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -22,53 +24,70 @@ QString delimiterName(QChar delimiter)
 
 } // namespace
 
+struct ClientImportSession::Planner
+{
+    ClientImport plan;
+    QList<ClientImport::Known> existing;
+    QString defaultCountry;
+
+    // Takes over the header row, fields and duplicates choice, keeping the rows of the last
+    // preview, whose storage the next one writes over.
+    void follow(const ClientImport &shown)
+    {
+        plan.setHasHeaderRow(shown.hasHeaderRow());
+        plan.setSkipDuplicates(shown.skipDuplicates());
+        // Each field but ignore is in one column at most, so no column set here is
+        // released again by a later one.
+        for (qsizetype column = 0; column < shown.columnCount(); ++column)
+            plan.set(shown.mapping().at(column), column);
+    }
+};
+
 ClientImportSession::ClientImportSession(QString fileName, CSV csv, QList<Client *> existing,
-    QString defaultCountry, QObject *parent)
+    QString defaultCountry, QObject *parent, QThreadPool *planners)
     : QObject(parent)
     , m_id(QUuid::createUuid())
     , m_fileName(std::move(fileName))
     , m_plan(std::move(csv))
     , m_existing(std::move(existing))
     , m_defaultCountry(std::move(defaultCountry))
+    , m_planners(planners)
 {
     for (qsizetype column = maximumColumns; column < m_plan.columnCount(); ++column) {
         if (m_plan.mapping().at(column) != ClientField::ignore)
             m_plan.set(ClientField::ignore, column);
     }
-    m_rows = m_plan.preview(m_existing, m_defaultCountry);
+    m_planner = std::make_shared<Planner>(
+        Planner {m_plan, ClientImport::known(m_existing), m_defaultCountry});
+    workOut();
 }
+
+// A preview under way finishes on its thread into the planner it shares; no one waits for it.
+ClientImportSession::~ClientImportSession() = default;
 
 qsizetype ClientImportSession::shownColumnCount() const
 {
     return std::min(m_plan.columnCount(), maximumColumns);
 }
 
-int ClientImportSession::count(ClientImportRow::Status::Kind kind) const
-{
-    return static_cast<int>(std::count_if(m_rows.cbegin(), m_rows.cend(),
-        [kind](const ClientImportRow &row) { return row.status.kind == kind; }));
-}
-
 int ClientImportSession::newCount() const
 {
-    return count(ClientImportRow::Status::Kind::newClient);
+    return m_counts.newClients;
 }
 
 int ClientImportSession::duplicateCount() const
 {
-    return count(ClientImportRow::Status::Kind::duplicate);
+    return m_counts.duplicates;
 }
 
 int ClientImportSession::emptyCount() const
 {
-    return count(ClientImportRow::Status::Kind::empty);
+    return m_counts.empty;
 }
 
 int ClientImportSession::warningCount() const
 {
-    return static_cast<int>(std::count_if(m_rows.cbegin(), m_rows.cend(), [](const auto &row) {
-        return !row.warnings.isEmpty() && row.status.kind != ClientImportRow::Status::Kind::empty;
-    }));
+    return m_counts.warnings;
 }
 
 int ClientImportSession::importCount() const
@@ -117,12 +136,91 @@ void ClientImportSession::setField(ClientField field, qsizetype column)
 
 void ClientImportSession::planDidChange()
 {
+    ++m_version;
     emit planChanged();
+    workOut();
+}
+
+void ClientImportSession::workOut()
+{
     // Let go first, as the rows model does on planChanged: the preview then writes over the
     // old rows' storage instead of taking as much fresh memory again.
     m_rows = {};
-    m_rows = m_plan.preview(m_existing, m_defaultCountry);
+    m_counts = {};
+    const qsizetype dataRows = m_plan.csv().rows().size() - (m_plan.hasHeaderRow() ? 1 : 0);
+    if (!m_working && (!m_planners || dataRows <= planInPlace)) {
+        m_planner->follow(m_plan);
+        setRows(m_planner->plan.previewKnown(m_planner->existing, m_planner->defaultCountry));
+        setPlanning(false);
+        emit rowsChanged();
+        return;
+    }
+    setPlanning(true);
     emit rowsChanged();
+    // One preview at a time: a change meanwhile is worked out once the one under way ends.
+    if (!m_working)
+        startWorking();
+}
+
+void ClientImportSession::startWorking()
+{
+    m_planner->follow(m_plan);
+    const quint64 version = m_version;
+    auto promise = std::make_shared<QPromise<QList<ClientImportRow>>>();
+    m_working = new QFutureWatcher<QList<ClientImportRow>>(this);
+    connect(m_working, &QFutureWatcherBase::finished, this, [this, version] {
+        QFuture<QList<ClientImportRow>> future = m_working->future();
+        m_working->deleteLater();
+        m_working = nullptr;
+        if (future.resultCount() == 0)
+            return;
+        // Dropping rows of an earlier plan only gives back the planner's share.
+        QList<ClientImportRow> rows = future.takeResult();
+        if (version != m_version) {
+            rows = {};
+            startWorking();
+            return;
+        }
+        setRows(std::move(rows));
+        setPlanning(false);
+        emit rowsChanged();
+    });
+    m_working->setFuture(promise->future());
+    promise->start();
+    m_planners->start([promise, planner = m_planner] {
+        promise->addResult(planner->plan.previewKnown(planner->existing, planner->defaultCountry));
+        promise->finish();
+    });
+}
+
+void ClientImportSession::setRows(QList<ClientImportRow> rows)
+{
+    m_rows = std::move(rows);
+    m_counts = {};
+    for (const ClientImportRow &row : std::as_const(m_rows)) {
+        switch (row.status.kind) {
+        case ClientImportRow::Status::Kind::newClient:
+            ++m_counts.newClients;
+            break;
+        case ClientImportRow::Status::Kind::duplicate:
+            ++m_counts.duplicates;
+            break;
+        case ClientImportRow::Status::Kind::empty:
+            continue;
+        }
+        // Rows with a warning that will be looked at: new and duplicate rows.
+        if (!row.warnings.isEmpty())
+            ++m_counts.warnings;
+    }
+    m_counts.empty = int(m_rows.size()) - m_counts.newClients - m_counts.duplicates;
+}
+
+void ClientImportSession::setPlanning(bool planning)
+{
+    if (m_planning == planning)
+        return;
+    m_planning = planning;
+    emit planningChanged();
 }
 
 #include "moc_ClientImportSession.cpp"

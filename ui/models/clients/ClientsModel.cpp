@@ -287,7 +287,7 @@ void ClientsModel::openImport(const QString &fileName, Reading reading)
         request.entityName = QString::fromLatin1(Client::entityName);
         QList<Client *> existing = context()->fetchAs<Client>(request);
         auto *session = new ClientImportSession(fileName, std::move(*reading.csv),
-            std::move(existing), business()->countryCode(), this);
+            std::move(existing), business()->countryCode(), this, &m_readers);
         setImportSession(session);
     } catch (const StoreError &error) {
         setImportFailure(error.message());
@@ -296,7 +296,7 @@ void ClientsModel::openImport(const QString &fileName, Reading reading)
 
 void ClientsModel::finishImport()
 {
-    if (!m_importSession || m_running)
+    if (!m_importSession || m_running || m_importSession->isPlanning())
         return;
 
     Context *const context = this->context();

@@ -122,7 +122,8 @@ public:
     static constexpr qint64 readInPlace = 1 << 20;
     // Inserts the clients of the open import, clears the search, selects exactly them and
     // closes the session. When inserting fails nothing stays inserted, the session stays
-    // open and importError says why. Does nothing without a session, or while an import runs.
+    // open and importError says why. Does nothing without a session, while its preview is
+    // worked out, or while an import runs.
     //
     // A file of more than `rowsAtOnce` rows is imported in steps of about `stepTime` each, one
     // per turn of the event loop, with importProgress telling how far it is; the tables hold
@@ -177,7 +178,8 @@ private:
     // The import under way: the clients it makes, and the numbering as it found it.
     struct Running;
     std::unique_ptr<Running> m_running;
-    // Reads large files; waits for the reading under way as the model goes.
+    // Reads large files and works out their sessions' previews; waits for the work under way
+    // as the model goes.
     QThreadPool m_readers;
     quint64 m_readings = 0; // numbers the readings: only the last one opens its session
 };

@@ -292,6 +292,8 @@ ClientImportSheet::ClientImportSheet(
 
     connect(m_session, &ClientImportSession::planChanged, this, &ClientImportSheet::showPlan);
     connect(m_session, &ClientImportSession::rowsChanged, this, &ClientImportSheet::showCounts);
+    connect(
+        m_session, &ClientImportSession::planningChanged, this, &ClientImportSheet::showCounts);
     connect(m_model, &ClientsModel::importErrorChanged, this, &ClientImportSheet::showError);
     connect(m_model, &ClientsModel::importProgressChanged, this, &ClientImportSheet::showProgress);
     showPlan();
@@ -468,6 +470,12 @@ QWidget *ClientImportSheet::makePreview()
         top->addWidget(count.row);
         m_counts.append(count);
     }
+    m_planning = new QLabel(tr("Working out the preview…"), pane);
+    m_planning->setObjectName(QStringLiteral("previewPlanning"));
+    m_planning->setFont(Appearance::calloutFont(m_planning->font()));
+    Appearance::setTextColor(*m_planning, Appearance::secondaryTextColor(*this));
+    m_planning->setVisible(false);
+    top->addWidget(m_planning);
 
     m_table = new QTableView(pane);
     m_table->setObjectName(QStringLiteral("previewTable"));
@@ -690,6 +698,21 @@ void ClientImportSheet::showCounts()
 {
     if (!m_session)
         return;
+    // A large file's preview is worked out away from the window: nothing to count or import
+    // until it is there.
+    const bool planning = m_session->isPlanning();
+    m_planning->setVisible(planning);
+    if (planning) {
+        for (const Count &count : std::as_const(m_counts))
+            count.row->setVisible(false);
+        // The first preview: nothing counted yet, so nothing to skip.
+        if (m_import->text().isEmpty()) {
+            m_import->setText(tr("Import Clients"));
+            m_skip->setVisible(false);
+        }
+        m_import->setEnabled(false);
+        return;
+    }
     const int counts[] = {m_session->newCount(), m_session->duplicateCount(),
         m_session->emptyCount(), m_session->warningCount()};
     const QString words[]

@@ -100,6 +100,7 @@ private:
     QStringList m_samples;
     QLabel *m_columnsNote = nullptr;
     QList<Count> m_counts; // new, already there, without a name, to check
+    QLabel *m_planning = nullptr; // shown while the preview is worked out
     QTableView *m_table = nullptr;
     QTimer *m_fitting = nullptr; // fits the rows in view on the next turn
     QCheckBox *m_skip = nullptr;

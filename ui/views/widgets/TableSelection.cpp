@@ -24,6 +24,17 @@ QSet<int> rowsOf(const QItemSelection &selection)
     return rows;
 }
 
+// The first row of the selection, or -1; read from its ranges as rowsOf() does.
+int firstRowOf(const QItemSelection &selection)
+{
+    int first = -1;
+    for (const QItemSelectionRange &range : selection) {
+        if (range.isValid() && (first < 0 || range.top() < first))
+            first = range.top();
+    }
+    return first;
+}
+
 // One range per run of neighbouring rows.
 QItemSelection selectionOf(const QAbstractItemModel *model, const QSet<int> &rows)
 {
@@ -72,12 +83,11 @@ bool TableSelection::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_table && event->type() == QEvent::FocusIn) {
         // The row the selection put first, unless the focus frame is on a selected row.
-        const QModelIndexList selected = m_table->selectionModel()->selectedRows();
+        const QItemSelectionModel *selected = m_table->selectionModel();
+        const int first = firstRowOf(selected->selection());
         const QModelIndex current = m_table->currentIndex();
-        if (!selected.isEmpty()
-            && !(current.isValid() && m_table->selectionModel()->isRowSelected(current.row(), {})))
-            makeCurrent(*std::min_element(selected.cbegin(), selected.cend(),
-                [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); }));
+        if (first >= 0 && !(current.isValid() && selected->isRowSelected(current.row(), {})))
+            makeCurrent(m_table->model()->index(first, 0));
         return QObject::eventFilter(watched, event);
     }
     if (watched != m_table || event->type() != QEvent::KeyPress)

@@ -512,12 +512,24 @@ void expectWhole(const QList<Client *> &clients)
     }
 }
 
+// Turns the event loop until the model's import session is open with its preview there.
+void awaitPreview(const ClientsModel &model)
+{
+    const QDeadlineTimer deadline(60'000);
+    while ((!model.importSession() || model.importSession()->isPlanning())
+        && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_NE(model.importSession(), nullptr);
+    ASSERT_FALSE(model.importSession()->isPlanning()) << "the preview never came";
+}
+
 } // namespace
 
 TEST_F(ClientsModelTest, a_large_import_goes_in_steps_with_its_progress_and_tables_held)
 {
     constexpr int rows = int(ClientsModel::rowsAtOnce) * 3;
     m_model.beginImport(file(manyRows(rows)));
+    awaitPreview(m_model);
     QList<double> progress;
     QObject::connect(&m_model, &ClientsModel::importProgressChanged, &m_model,
         [&] { progress.append(m_model.importProgress().value_or(-1)); });
@@ -558,9 +570,7 @@ TEST_P(StoppedImport, keeps_whole_clients_when_quitting_and_nothing_when_cancell
     const int sequenceBefore = clientSequenceValue(m_store.context());
     auto model = std::make_unique<ClientsModel>(m_store.context(), m_business);
     model->beginImport(file(manyRows(int(ClientsModel::rowsAtOnce) * 20)));
-    const QDeadlineTimer deadline(60'000);
-    while (!model->importSession() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    awaitPreview(*model);
     model->finishImport();
     // A few steps in.
     for (int turn = 0; turn < 3; ++turn)
@@ -613,6 +623,7 @@ TEST_F(ClientsModelTest, a_large_file_is_read_away_from_the_window_and_only_the_
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_NE(m_model.importSession(), nullptr);
     EXPECT_EQ(m_model.importSession()->fileName(), u"large.csv");
+    awaitPreview(m_model);
     EXPECT_EQ(m_model.importSession()->rows().size(), 40'000);
     m_model.cancelImport();
 
@@ -627,4 +638,41 @@ TEST_F(ClientsModelTest, a_large_file_is_read_away_from_the_window_and_only_the_
         QThread::msleep(20);
     }
     EXPECT_EQ(m_model.importSession(), small) << "the large file replaced the small one";
+}
+
+TEST_F(ClientsModelTest, a_large_files_preview_is_worked_out_away_from_the_window_for_the_last_plan)
+{
+    constexpr int rows = int(ClientImportSession::planInPlace) + 1'000;
+    client(QStringLiteral("Firm 7"))->setEmail(QStringLiteral("jana7@firm.test"));
+    m_model.beginImport(file(manyRows(rows)));
+    ASSERT_NE(m_model.importSession(), nullptr);
+    ClientImportSession *session = m_model.importSession();
+    EXPECT_TRUE(session->isPlanning()) << "the first preview was made on the window's thread";
+    EXPECT_TRUE(session->rows().isEmpty());
+    m_model.finishImport();
+    EXPECT_EQ(m_model.importSession(), session) << "imported before the preview was there";
+    EXPECT_FALSE(m_model.importProgress().has_value());
+    awaitPreview(m_model);
+    EXPECT_EQ(session->rows().size(), rows);
+    EXPECT_EQ(session->duplicateCount(), 1) << "compared with the stored client";
+    EXPECT_EQ(session->importCount(), rows - 1);
+
+    // Changes made while a preview is worked out: only the last plan's rows arrive.
+    QList<qsizetype> arrived;
+    QObject::connect(session, &ClientImportSession::rowsChanged, session,
+        [&] { arrived.append(session->isPlanning() ? -1 : session->rows().size()); });
+    session->setHasHeaderRow(false);
+    EXPECT_TRUE(session->isPlanning()) << "a change of the plan was worked out in place";
+    session->setHasHeaderRow(true);
+    awaitPreview(m_model);
+    EXPECT_TRUE(session->hasHeaderRow());
+    ASSERT_EQ(session->rows().size(), rows) << "rows of an earlier plan were shown";
+    EXPECT_EQ(session->rows().first().name, u"Firm 0");
+    EXPECT_EQ(arrived, QList<qsizetype>({-1, -1, rows}));
+
+    m_model.finishImport();
+    const QDeadlineTimer deadline(60'000);
+    while (m_model.importSession() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(m_model.allClients().size(), rows) << "the stored one and every new one";
 }

@@ -67,6 +67,15 @@ protected:
         return *sheet;
     }
 
+    // Turns the event loop until the large file's preview is there.
+    void awaitPreview()
+    {
+        const QDeadlineTimer deadline(60s);
+        while (session().isPlanning() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(session().isPlanning()) << "the preview never came";
+    }
+
     ClientImportSession &session() { return *clients.model->importSession(); }
 
     ClientStore clients;
@@ -268,6 +277,17 @@ TEST_F(ClientImportSheetTest, a_long_import_shows_its_progress_and_only_cancel_w
     for (int row = 0; row < int(ClientsModel::rowsAtOnce) * 4; ++row)
         bytes += "Firm " + QByteArray::number(row) + ",f" + QByteArray::number(row) + "@firm.test\n";
     ClientImportSheet &shown = open(bytes);
+    // Its preview is worked out away from the window first; nothing to count or import yet.
+    const auto *planning = shown.findChild<QLabel *>(QStringLiteral("previewPlanning"));
+    ASSERT_NE(planning, nullptr);
+    EXPECT_TRUE(planning->isVisible());
+    EXPECT_FALSE(shown.importButton()->isEnabled());
+    EXPECT_TRUE(shown.countLabels().isEmpty());
+    ScreenGrab::grab(shown, QStringLiteral("clients-import-sheet-planning.png"));
+    awaitPreview();
+    EXPECT_FALSE(planning->isVisible());
+    EXPECT_EQ(shown.importButton()->text(), u"Import 8000 Clients");
+    EXPECT_EQ(shown.rows()->rowCount(), int(ClientsModel::rowsAtOnce) * 4);
 
     shown.importButton()->click();
 
