@@ -56,10 +56,11 @@ bool installedFontsHave(char32_t character)
 }
 
 // A refusal tells the user to install a font and try again: the next check must see it
-// without a restart. Fontconfig reads its folders again when they changed.
+// without a restart. Fontconfig's own check for new fonts looks at most every 30 s, so a font
+// installed right after a refusal would go unseen: its configuration is loaded again.
 void readInstalledFontsAgain()
 {
-    FcInitBringUptoDate();
+    FcInitReinitialize();
     if (installedSet())
         FcCharSetDestroy(installedSet());
     installedSet() = installedCharacters();

@@ -1,7 +1,11 @@
 #include "ui/pdf/FontCoverage.h"
 
+#include <QDir>
+#include <QFile>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,6 +101,76 @@ TEST(FontCoverage, the_installed_fonts_draw_the_scripts_people_type)
         = FontCoverage::missing(QStringLiteral("<body><p>Acme \U0010FFFD</p></body>"));
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->texts, QStringList({QStringLiteral("…\U0010FFFD")}));
+}
+
+// The file of an installed scalable font that has the character `has` and not `lacks`, or
+// empty.
+QString fontFile(char32_t has, char32_t lacks)
+{
+    QString file;
+    FcCharSet *const characters = FcCharSetCreate();
+    FcCharSetAddChar(characters, has);
+    FcPattern *const pattern = FcPatternCreate();
+    FcPatternAddCharSet(pattern, FC_CHARSET, characters);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcObjectSet *const objects = FcObjectSetBuild(FC_FILE, FC_CHARSET, nullptr);
+    if (FcFontSet *const fonts = FcFontList(nullptr, pattern, objects)) {
+        for (int index = 0; index < fonts->nfont && file.isEmpty(); ++index) {
+            FcChar8 *path = nullptr;
+            FcCharSet *found = nullptr;
+            if (FcPatternGetString(fonts->fonts[index], FC_FILE, 0, &path) == FcResultMatch
+                && FcPatternGetCharSet(fonts->fonts[index], FC_CHARSET, 0, &found)
+                    == FcResultMatch
+                && !FcCharSetHasChar(found, lacks))
+                file = QString::fromUtf8(reinterpret_cast<const char *>(path));
+        }
+        FcFontSetDestroy(fonts);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    FcCharSetDestroy(characters);
+    return file;
+}
+
+// The user installs a font after the refusal and tries again, the app still running. The
+// process's fonts are a folder of the test's own, holding a Latin font, then a Korean one too.
+TEST(FontCoverage, a_font_installed_after_a_refusal_counts_without_a_restart)
+{
+    const QString latin = fontFile(U'\u00E9', U'\uD55C');
+    const QString korean = fontFile(U'\uD55C', U'\U0010FFFD');
+    ASSERT_FALSE(latin.isEmpty());
+    ASSERT_FALSE(korean.isEmpty());
+    QTemporaryDir folder;
+    const QDir root(folder.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("fonts")) && root.mkpath(QStringLiteral("cache")));
+    ASSERT_TRUE(QFile::link(latin, root.filePath(QStringLiteral("fonts/latin"))));
+    const QString configuration = root.filePath(QStringLiteral("fonts.conf"));
+    QFile file(configuration);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("<?xml version=\"1.0\"?><fontconfig><dir>%1</dir>"
+                              "<cachedir>%2</cachedir></fontconfig>")
+                   .arg(root.filePath(QStringLiteral("fonts")), root.filePath(QStringLiteral("cache")))
+                   .toUtf8());
+    file.close();
+    // A letter no font has makes the check read the fonts again, as a refusal does.
+    const QString unknown = QStringLiteral("<body><p>\U0010FFFD</p></body>");
+    const auto restore = qScopeGuard([&unknown] {
+        qunsetenv("FONTCONFIG_FILE");
+        FcInitReinitialize();
+        (void)FontCoverage::missing(unknown);
+    });
+    qputenv("FONTCONFIG_FILE", configuration.toUtf8());
+    ASSERT_TRUE(FcInitReinitialize());
+    ASSERT_TRUE(FontCoverage::missing(unknown));
+
+    const QString koreanPage = QStringLiteral("<body><p>Acme 한빛디자인</p></body>");
+    const std::optional<Missing> refused = FontCoverage::missing(koreanPage);
+    ASSERT_TRUE(refused) << "the test's folder has Korean letters already";
+    EXPECT_EQ(refused->scripts, QStringList({QStringLiteral("Hangul")}));
+
+    ASSERT_TRUE(QFile::link(korean, root.filePath(QStringLiteral("fonts/korean"))));
+    EXPECT_EQ(FontCoverage::missing(koreanPage), std::nullopt)
+        << "the font installed after the refusal isn't seen";
 }
 
 } // namespace

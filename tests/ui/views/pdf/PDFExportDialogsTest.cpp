@@ -1,5 +1,8 @@
 #include "ui/views/pdf/PDFExportDialogs.h"
 
+#include "ui/views/pdf/PDFDocumentExporter.h"
+#include "ui/pdf/PDFRenderer.h"
+
 #include "core/model/Document.h"
 #include "core/model/Business.h"
 #include "ui/models/lock/AppLock.h"
@@ -9,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -24,6 +28,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -256,4 +262,39 @@ TEST_F(PDFExportDialogsTest, export_through_the_dialog_writes_a_sound_pdf_and_ne
         EXPECT_EQ(PdfInspection::problems(pdf), QStringList());
         EXPECT_TRUE(PdfInspection::pageText(pdf, 0).contains(QStringLiteral("INV-1")));
     }
+}
+
+// The user's Cancel of a long render ends the export as a cancelled save dialog does: nothing
+// written and nothing said (the progress bar's Cancel was the answer).
+TEST_F(PDFExportDialogsTest, an_export_whose_render_is_cancelled_ends_silently)
+{
+    PDFDocumentExporter exporter(&parent);
+    std::optional<QString> failure;
+    bool ended = false;
+    const auto run = [&]() -> QCoro::Task<> {
+        try {
+            co_await exporter.exportOne(documents[0]->uuid(), lookup());
+        } catch (const DocumentExporting::Failure &error) {
+            failure = error.message();
+        }
+        ended = true;
+    };
+    QCoro::Task<> task = run();
+    QFileDialog *dialog = openDialog(parent);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(folder.path());
+    dialog->selectFile(folder.filePath(QStringLiteral("Invoice INV-1.pdf")));
+    QMetaObject::invokeMethod(dialog, "accept");
+    PDFRenderer &renderer = PDFRenderer::shared();
+    const QDeadlineTimer started(30'000);
+    while (!ended && renderer.step() == PDFRenderer::Step::idle && !started.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_NE(renderer.step(), PDFRenderer::Step::idle) << "the render never started";
+
+    renderer.cancel();
+
+    EXPECT_TRUE(settles(task));
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(failure, std::nullopt);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
