@@ -7,6 +7,8 @@
 // time until the step was done. Also New Client in a library of 20,000.
 // Target (not asserted): no stretch over 100 ms.
 
+#include "bench/support/LoopStep.h"
+
 #include "ui/models/clients/ClientImportSession.h"
 #include "ui/models/clients/ClientsModel.h"
 #include "ui/views/clients/ClientImportSheet.h"
@@ -18,7 +20,6 @@
 #include "core/model/DataModel.h"
 #include "core/store/Context.h"
 #include "core/store/Store.h"
-#include "tests/support/LoopGaps.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -102,27 +103,6 @@ struct Screen
 
 // Runs `act` from the event loop and turns the loop until `done`; the step's figures, or
 // nothing when it never finished.
-struct Step
-{
-    double longestMs = 0;
-    double wallMs = 0;
-    bool finished = false;
-};
-
-Step measure(const std::function<void()> &act, const std::function<bool()> &done)
-{
-    LoopGaps gaps;
-    QElapsedTimer clock;
-    clock.start();
-    QTimer::singleShot(0, act);
-    const QDeadlineTimer deadline(30min);
-    QCoreApplication::processEvents();
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return {std::chrono::duration<double, std::milli>(gaps.longest()).count(),
-        double(clock.elapsed()), done()};
-}
-
 void BM_ImportThroughTheScreen(benchmark::State &state)
 {
     const int rows = int(state.range(0));
@@ -135,7 +115,7 @@ void BM_ImportThroughTheScreen(benchmark::State &state)
             return screen.sheet() && screen.sheet()->isVisible()
                 && screen.sheet()->importButton()->isEnabled();
         };
-        const Step open = measure([&] { screen.model.beginImport(path); },
+        const LoopStep open = LoopStep::measure([&] { screen.model.beginImport(path); },
             [&] { return previewed() || screen.model.importFailure().has_value(); });
         if (!open.finished || !screen.sheet()) {
             state.SkipWithError("the import sheet never opened");
@@ -146,7 +126,7 @@ void BM_ImportThroughTheScreen(benchmark::State &state)
             return;
         }
         QCheckBox *headerRow = screen.sheet()->headerRowBox();
-        const Step toggle = measure(
+        const LoopStep toggle = LoopStep::measure(
             [&] {
                 headerRow->click();
                 headerRow->click();
@@ -157,7 +137,7 @@ void BM_ImportThroughTheScreen(benchmark::State &state)
             return;
         }
         QPushButton *import = screen.sheet()->importButton();
-        const Step imported = measure([&] { import->click(); },
+        const LoopStep imported = LoopStep::measure([&] { import->click(); },
             [&] {
                 return !screen.model.importSession()
                     && screen.view->findChild<QTableView *>()->selectionModel()->selectedRows().size()
@@ -195,7 +175,7 @@ void BM_NewClientInABigLibrary(benchmark::State &state)
     screen.store.viewContext()->processPendingChanges();
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        const Step made = measure([&] { screen.model.newClient(); },
+        const LoopStep made = LoopStep::measure([&] { screen.model.newClient(); },
             [&] {
                 return screen.model.selection().size() == 1
                     && screen.view->findChild<QTableView *>()->selectionModel()->selectedRows().size()
@@ -238,7 +218,7 @@ void BM_FocusOnScatteredSelection(benchmark::State &state)
     }
     for (auto _ : state) {
         screen.host.setFocus();
-        const Step focused = measure([&] { table->setFocus(); },
+        const LoopStep focused = LoopStep::measure([&] { table->setFocus(); },
             [&] {
                 return table->hasFocus()
                     && table->selectionModel()->isRowSelected(table->currentIndex().row(), {});
