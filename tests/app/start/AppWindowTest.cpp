@@ -18,6 +18,7 @@
 #include "tests/support/FocusEvents.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/support/TabWalk.h"
+#include "tests/ui/models/reports/ReportsTesting.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/documents/PaymentDraft.h"
 #include "ui/models/navigation/Navigator.h"
@@ -56,10 +57,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -455,6 +459,106 @@ TEST_F(AppWindowTest, quit_works_from_the_welcome)
 
     EXPECT_EQ(quit.count(), 1);
     EXPECT_EQ(environment.business()->name(), u"Brell Studio") << "kept, nothing to ask about";
+}
+
+// The welcome over the window as the program shows it, put together as a person sees the two:
+// beside the sheet, in the rows it spans, the window shows nothing but its background (its
+// Overview's empty state, wider than the sheet, ran out beside it, cut). Ended by keys, the
+// window's sections show again, the focus is on a shown, named control of the window, and no
+// focus event went to anything hidden on the way.
+TEST_F(AppWindowTest, nothing_of_the_window_shows_beside_the_welcome_and_all_comes_back_after_it)
+{
+    // As the program installs them.
+    ComboBoxLabels labels;
+    FocusReturn focusReturn;
+    TabOrder::Keeper keeper;
+    FocusEvents focus;
+    // The Overview as the program makes it, reading the library's figures.
+    FakePanels panels;
+    environment.setFilePanels(&panels);
+    ASSERT_NE(environment.reports(), nullptr);
+    overview = new OverviewView(environment.reports(), documents, timeEntries.get(),
+        environment.navigator(), [] { return QDateTime::currentDateTimeUtc(); });
+    window.setScreen(SidebarSection::overview, overview, overview->header());
+    Onboarding *onboarding = environment.onboarding();
+    ASSERT_NE(onboarding, nullptr);
+    ASSERT_TRUE(onboarding->isPresented()) << "a new library welcomes";
+    // As the program does: the welcome opens before the window was ever active.
+    window.show();
+    OnboardingView::present(onboarding, window.presenter(), window.menus()->quitAction());
+    settle();
+    auto *welcome = qobject_cast<OnboardingView *>(window.presenter()->current());
+    ASSERT_NE(welcome, nullptr);
+    QApplication::setActiveWindow(welcome);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(welcome));
+    // What the Overview shows a library without documents, once it has read that it has none.
+    QLabel *emptyState = nullptr;
+    for (QLabel *label : overview->findChildren<QLabel *>()) {
+        if (label->text().endsWith(QStringLiteral("your best clients.")))
+            emptyState = label;
+    }
+    ASSERT_NE(emptyState, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !overview->isVisible() || emptyState->isVisible(); }));
+
+    QImage seen = window.grab().toImage();
+    const QRect sheet(
+        welcome->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)), welcome->size());
+    ASSERT_TRUE(seen.rect().contains(sheet.center())) << "the sheet stands over the window";
+    {
+        QPainter painter(&seen);
+        painter.drawImage(sheet.topLeft(), welcome->grab().toImage());
+    }
+    const QString folder = qEnvironmentVariable("QUILLMOOR_SHOTS_DIR");
+    if (!folder.isEmpty())
+        seen.save(QDir(folder).filePath(QStringLiteral("welcome-over-window.png")), "PNG");
+    const QRgb background = window.palette().color(QPalette::Window).rgb();
+    QStringList beside;
+    const QRect rows = sheet.intersected(seen.rect());
+    for (int y = rows.top(); y <= rows.bottom(); ++y) {
+        for (int x = 0; x < seen.width(); ++x) {
+            if (x >= sheet.left() && x <= sheet.right())
+                continue;
+            if (seen.pixel(x, y) == background)
+                continue;
+            const QWidget *shown = window.childAt(x, y);
+            QString text = shown ? shown->objectName() : QString();
+            if (const auto *label = qobject_cast<const QLabel *>(shown))
+                text = label->text();
+            const QString what
+                = QStringLiteral("%1 \"%2\"")
+                      .arg(shown ? QString::fromLatin1(shown->metaObject()->className())
+                                 : QStringLiteral("the window"),
+                          text);
+            if (!beside.contains(what))
+                beside << what;
+        }
+    }
+    EXPECT_EQ(beside, QStringList()) << "shown beside the sheet";
+
+    // Through the pages by keys: Continue is each page's default, Start Empty the last page's
+    // first control.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Brell Studio"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(onboarding->page(), Onboarding::Page::sample);
+    ASSERT_EQ(QApplication::focusWidget(), welcome->startEmptyButton());
+    QTest::keyClick(welcome->startEmptyButton(), Qt::Key_Space);
+    settle();
+
+    ASSERT_FALSE(onboarding->isPresented());
+    EXPECT_EQ(window.presenter()->current(), nullptr);
+    EXPECT_TRUE(window.sidebar()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return emptyState->isVisible(); })) << "read on show";
+    ScreenGrab::grab(window, QStringLiteral("window-after-welcome.png"));
+    EXPECT_TRUE(QTest::qWaitFor([this] {
+        QWidget *now = QApplication::focusWidget();
+        return now && now->window() == &window && now->isVisible()
+            && !TabWalk::nameOf(now).endsWith(QStringLiteral("\"\""));
+    })) << "the focus is on "
+        << TabWalk::nameOf(QApplication::focusWidget()).toStdString();
+    EXPECT_EQ(focus.astray, QStringList()) << "focus events on hidden controls";
 }
 
 // At the window's first size the time table's Status column shows the whole "Billed on …" and

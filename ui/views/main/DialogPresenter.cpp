@@ -15,6 +15,8 @@ DialogPresenter::DialogPresenter(QWidget *window)
 
 DialogPresenter::~DialogPresenter()
 {
+    // The window is going (it owns the presenter): nothing in it is told of the cover.
+    blockSignals(true);
     closeCurrent();
 }
 
@@ -83,6 +85,15 @@ void DialogPresenter::closeCurrent()
     dialog->disconnect(this);
     dialog->close();
     dialog->deleteLater();
+    setCovers(false);
+}
+
+void DialogPresenter::setCovers(bool covers)
+{
+    if (m_covers == covers)
+        return;
+    m_covers = covers;
+    emit coversChanged();
 }
 
 void DialogPresenter::showAlert(const QString &key, const PendingAlert &alert)
@@ -148,6 +159,8 @@ void DialogPresenter::showSheet(const QString &key, const PendingSheet &sheet)
     m_current = dialog;
     m_currentKey = key;
     dialog->open();
+    // Once the sheet shows, so that the focus it notes as its opener is the window's own.
+    setCovers(sheet.coversWindow);
 }
 
 void DialogPresenter::answered(
@@ -156,6 +169,7 @@ void DialogPresenter::answered(
     m_current = nullptr;
     m_currentKey.clear();
     dialog->deleteLater();
+    setCovers(false);
     if (action)
         action();
     if (dismiss)

@@ -33,6 +33,9 @@ public:
         std::function<QDialog *(QWidget *parent)> make;
         // Clears the pending value when the sheet closes.
         std::function<void()> dismiss;
+        // The sheet stands for the whole window (a first run's welcome): while it is on
+        // screen the window shows none of its content, which would run out beside it, cut.
+        bool coversWindow = false;
     };
 
     using AlertTrigger = std::function<std::optional<PendingAlert>()>;
@@ -48,15 +51,23 @@ public:
     // The dialog on screen, if any.
     [[nodiscard]] QDialog *current() const { return m_current; }
     [[nodiscard]] bool isSuspended() const { return m_suspended; }
+    // Whether the dialog on screen is a sheet that covers the window.
+    [[nodiscard]] bool covers() const { return m_covers; }
 
     void setSuspended(bool suspended);
     // Evaluates the triggers again; call it whenever a model's pending value changes.
     void refresh();
 
+signals:
+    // covers() changed: once the covering sheet shows, and as soon as it has ended, whichever
+    // way, before the focus goes back to the window.
+    void coversChanged();
+
 private:
     using Trigger = std::variant<AlertTrigger, SheetTrigger>;
 
     void closeCurrent();
+    void setCovers(bool covers);
     void showAlert(const QString &key, const PendingAlert &alert);
     void showSheet(const QString &key, const PendingSheet &sheet);
     // The user answered `dialog`: runs the chosen button's action, then clears the value.
@@ -68,5 +79,6 @@ private:
     QPointer<QDialog> m_current;
     QString m_currentKey;
     bool m_suspended = false;
+    bool m_covers = false;
     bool m_refreshing = false;
 };

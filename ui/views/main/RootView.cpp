@@ -80,6 +80,7 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
     , m_content(new QStackedWidget(this))
     , m_splitPage(new QWidget(m_content))
     , m_split(new QSplitter(Qt::Horizontal, m_splitPage))
+    , m_cover(new QWidget(m_splitPage))
     , m_sidebar(new Sidebar(navigator, m_split))
     , m_detailTitle(new QLabel)
     , m_plainTitle(new QWidget)
@@ -153,6 +154,9 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
     m_saveFailure->hide();
     pageLayout->addWidget(m_saveFailure);
     pageLayout->addWidget(m_split, 1);
+    m_cover->setObjectName(QStringLiteral("cover"));
+    m_cover->hide();
+    pageLayout->addWidget(m_cover, 1);
     m_pageLayout = pageLayout;
     m_content->addWidget(m_splitPage);
 
@@ -215,6 +219,7 @@ RootView::RootView(Navigator *navigator, CommandTargets *targets, std::optional<
         connect(m_navigator, &Navigator::sectionChanged, this, &RootView::showSection);
     if (m_lock)
         connect(m_lock, &AppLock::isLockedChanged, this, &RootView::showContent);
+    connect(m_presenter, &DialogPresenter::coversChanged, this, &RootView::showCover);
     if (m_targets) {
         connect(
             m_targets, &CommandTargets::openDocumentChanged, this, &RootView::showPreviewLayout);
@@ -380,6 +385,16 @@ void RootView::showContent()
     if (locked)
         cancelOpenDialogs();
     showWindowTitle();
+}
+
+void RootView::showCover()
+{
+    // Hidden in place rather than swapped for another page of the stack, which would take the
+    // window's focus with it: once the sheet ends, the focus goes back to the control that had
+    // it.
+    const bool covered = m_presenter->covers();
+    m_cover->setVisible(covered);
+    m_split->setVisible(!covered);
 }
 
 void RootView::showSection()

@@ -114,6 +114,8 @@ protected:
 
 private:
     void showContent();
+    // The sections, or in their place nothing while a sheet covers the window.
+    void showCover();
     void showSection();
     void showWindowTitle();
     [[nodiscard]] ScreenHeader *shownScreenHeader() const;
@@ -129,6 +131,8 @@ private:
     // Holds the split view and the Quick Open panel floating over it.
     QWidget *const m_splitPage;
     QSplitter *const m_split;
+    // An empty page in the split view's place while a sheet covers the window.
+    QWidget *const m_cover;
     Sidebar *const m_sidebar;
     QLabel *const m_detailTitle;
     QWidget *const m_plainTitle;

@@ -153,7 +153,10 @@ void OnboardingView::present(Onboarding *onboarding, DialogPresenter *presenter,
             [model] {
                 if (model)
                     model->setIsPresented(false);
-            }};
+            },
+            // Behind the welcome the window has nothing to show yet, and what it would show
+            // (the Overview's empty state, wider than the sheet) would stand out beside it, cut.
+            true};
     });
     connect(onboarding, &Onboarding::isPresentedChanged, presenter, &DialogPresenter::refresh);
 }

@@ -36,7 +36,8 @@ public:
 
     // Shows the sheet through `presenter` while the model is presented (and the window isn't
     // locked). Neither is owned; the connection ends with either. The window's `quit` command,
-    // if given, keeps its shortcut on the sheet, which blocks the window and its menus.
+    // if given, keeps its shortcut on the sheet, which blocks the window and its menus. The
+    // sheet covers the window: it shows none of its content while the sheet is up.
     static void present(
         Onboarding *onboarding, DialogPresenter *presenter, QAction *quit = nullptr);
 

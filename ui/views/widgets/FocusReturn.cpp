@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -77,8 +78,11 @@ void giveBack(const QDialog &dialog)
     const Opener *noted = Opener::of(dialog);
     if (!noted || !noted->window)
         return;
+    // Qt may have dropped the hidden dialog as the active window already, before the window
+    // system moved its focus away (the offscreen platform does, and Xvfb with no manager).
     const bool wasActive = QApplication::activeWindow() == &dialog
-        || QApplication::activeWindow() == noted->window;
+        || QApplication::activeWindow() == noted->window
+        || (dialog.windowHandle() && QGuiApplication::focusWindow() == dialog.windowHandle());
     const QPointer<QWidget> window = noted->window;
     const QPointer<QWidget> opener = noted->opener;
     const QList<QPointer<QWidget>> following = noted->following;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -205,6 +206,7 @@ TEST_F(DialogPresenterTest, sheets_open_for_their_value_and_clear_it_when_closed
     });
     ASSERT_NE(presenter->current(), nullptr);
     EXPECT_EQ(presenter->current()->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(presenter->covers()) << "a sheet leaves the window as it is";
 
     presenter->refresh();
     EXPECT_EQ(made, 1) << "the same value keeps its sheet";
@@ -215,6 +217,69 @@ TEST_F(DialogPresenterTest, sheets_open_for_their_value_and_clear_it_when_closed
     presenter->current()->reject();
     EXPECT_FALSE(draft);
     EXPECT_EQ(presenter->current(), nullptr);
+}
+
+// A sheet that stands for the whole window covers it while it shows, and not a moment after it
+// ended, whichever way; an alert that goes first ends it too.
+TEST_F(DialogPresenterTest, a_covering_sheet_covers_the_window_until_it_ends_however_it_ends)
+{
+    presenter->addAlert(first.trigger(QStringLiteral("First")));
+    presenter->addSheet([this]() -> std::optional<DialogPresenter::PendingSheet> {
+        if (!second.text)
+            return std::nullopt;
+        return DialogPresenter::PendingSheet {QStringLiteral("welcome"),
+            [](QWidget *parent) { return new QDialog(parent); }, [this] { second.text.reset(); },
+            true};
+    });
+    QSignalSpy changes(presenter, &DialogPresenter::coversChanged);
+    struct Ending
+    {
+        const char *name;
+        std::function<void()> end;
+    };
+    const Ending endings[] = {
+        {"escaped",
+            [this] {
+                QTest::keyClick(presenter->current(), Qt::Key_Escape);
+            }},
+        {"closed",
+            [this] {
+                presenter->current()->close();
+            }},
+        {"its model cleared",
+            [this] {
+                second.text.reset();
+                presenter->refresh();
+            }},
+        {"the window locked",
+            [this] {
+                presenter->setSuspended(true);
+            }},
+        {"an alert came first",
+            [this] {
+                first.text = QStringLiteral("Sure?");
+                presenter->refresh();
+            }},
+    };
+
+    for (const Ending &ending : endings) {
+        presenter->setSuspended(false);
+        first.text.reset();
+        presenter->refresh();
+        second.text = QStringLiteral("pending");
+        presenter->refresh();
+        ASSERT_NE(presenter->current(), nullptr) << ending.name;
+        EXPECT_TRUE(presenter->covers()) << ending.name;
+        changes.clear();
+
+        ending.end();
+
+        EXPECT_FALSE(presenter->covers()) << ending.name;
+        EXPECT_EQ(changes.count(), 1) << ending.name;
+    }
+    first.text.reset();
+    presenter->refresh();
+    EXPECT_TRUE(presenter->covers()) << "back over the window once the alert is gone";
 }
 
 } // namespace
