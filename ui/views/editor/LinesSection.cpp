@@ -18,6 +18,7 @@
 #include "core/model/TaxRate.h"
 #include "core/store/StoreError.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -127,10 +128,14 @@ LinesSection::LinesSection(
         if (isVisible())
             showCatalogChooser();
     });
+    // Zero: the next turn, once what waits (input, painting) was done.
+    m_building.setInterval(0);
+    connect(&m_building, &QTimer::timeout, this, &LinesSection::buildMore);
     connect(m_session, &DocumentSession::changed, this, &LinesSection::sync);
     sync();
 }
 
+// A held section drops out of the holds by itself as it goes.
 LinesSection::~LinesSection() = default;
 
 QList<LineRow *> LinesSection::rows() const
@@ -197,22 +202,39 @@ void LinesSection::addTime()
             const std::optional<TimeSheetAnswer> &answer) {
             if (!self || !answer)
                 return;
-            self->m_model->tryEdit([&] {
-                TimeBilling::confirm(*self->m_session, *self->m_model, request, *answer);
-            });
+            self->m_model->tryEdit(
+                [&] { TimeBilling::confirm(*self->m_session, *self->m_model, request, *answer); });
         });
+}
+
+QList<LineItem *> LinesSection::shownLines() const
+{
+    QList<LineItem *> lines;
+    for (LineItem *line : m_session->document()->linesInOrder()) {
+        if (!line->isDeleted())
+            lines.append(line);
+    }
+    return lines;
+}
+
+LineRow *LinesSection::makeRow(LineItem *line)
+{
+    auto *row = new LineRow(line, m_session, m_model, m_relay, this);
+    m_rows.insert(line->uuid(), row);
+    return row;
 }
 
 void LinesSection::sync()
 {
+    QElapsedTimer clock;
+    clock.start();
     const Document *document = m_session->document();
-    QList<LineItem *> lines;
-    for (LineItem *line : document->linesInOrder()) {
-        if (!line->isDeleted())
-            lines.append(line);
-    }
+    m_lines = shownLines();
+    const QList<LineItem *> &lines = m_lines;
+    const std::optional<QUuid> wanted = m_model->focusTarget();
 
     QHash<QUuid, LineRow *> kept;
+    bool waiting = false;
     for (LineItem *line : std::as_const(lines)) {
         LineRow *row = m_rows.take(line->uuid());
         if (row && row->line() != line) {
@@ -220,6 +242,10 @@ void LinesSection::sync()
             row = nullptr;
         }
         if (!row) {
+            if (clock.elapsed() >= sliceTime.count() && line->uuid() != wanted) {
+                waiting = true;
+                continue;
+            }
             row = new LineRow(line, m_session, m_model, m_relay, this);
         }
         kept.insert(line->uuid(), row);
@@ -232,24 +258,81 @@ void LinesSection::sync()
     }
     m_rows = kept;
 
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        LineRow *row = m_rows.value(lines[i]->uuid());
-        const QLayoutItem *item = m_rowsLayout->itemAt(int(i));
+    int place = 0;
+    for (LineItem *line : std::as_const(lines)) {
+        LineRow *row = m_rows.value(line->uuid());
+        if (!row)
+            continue;
+        const QLayoutItem *item = m_rowsLayout->itemAt(place);
         if (!item || item->widget() != row) {
             m_rowsLayout->removeWidget(row);
-            m_rowsLayout->insertWidget(int(i), row);
+            m_rowsLayout->insertWidget(place, row);
         }
+        ++place;
     }
 
     const QList<int32_t> rates = rateValues(m_session->context());
     const UnitLibrary units = m_session->units();
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        LineRow *row = m_rows.value(lines[i]->uuid());
-        row->setNumber(i + 1);
-        row->refresh(rates, units, i == lines.size() - 1);
+        if (LineRow *row = m_rows.value(lines[i]->uuid())) {
+            row->setNumber(i + 1);
+            row->refresh(rates, units, i == lines.size() - 1);
+        }
     }
     m_columns->setExempt(document->taxExempt());
     TabOrder::follow(*this);
+    if (waiting && !m_building.isActive()) {
+        TabOrder::hold(*this);
+        m_building.start();
+    } else if (!waiting && m_building.isActive()) {
+        m_building.stop();
+        TabOrder::release(*this);
+        emit completed();
+    }
+}
+
+void LinesSection::buildMore()
+{
+    QElapsedTimer clock;
+    clock.start();
+    // As the last change left them: reading them again at every turn took longer than one.
+    const QList<LineItem *> lines = m_lines;
+    const QList<int32_t> rates = rateValues(m_session->context());
+    const UnitLibrary units = m_session->units();
+    int place = 0;
+    LineRow *above = nullptr;
+    bool waiting = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        LineItem *line = lines[i];
+        LineRow *row = m_rows.value(line->uuid());
+        // A line gone since has its change waiting already: that shows it.
+        if (!row && !line->isDeleted()) {
+            if (clock.elapsed() >= sliceTime.count()) {
+                waiting = true;
+                break;
+            }
+            row = makeRow(line);
+            m_rowsLayout->insertWidget(place, row);
+            row->setNumber(i + 1);
+            row->refresh(rates, units, i == lines.size() - 1);
+            // Tab goes through the new row's fields right after the row above; the window's
+            // chain is put in order once every row is there.
+            const QList<QWidget *> aboveStops
+                = above ? TabOrder::stops(*above) : QList<QWidget *>();
+            TabOrder::chain(
+                aboveStops.isEmpty() ? nullptr : aboveStops.last(), TabOrder::stops(*row));
+        }
+        if (!row)
+            continue;
+        above = row;
+        ++place;
+    }
+    if (waiting)
+        return;
+    m_building.stop();
+    TabOrder::release(*this);
+    TabOrder::follow(*this);
+    emit completed();
 }
 
 #include "moc_LinesSection.cpp"

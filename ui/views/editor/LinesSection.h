@@ -3,9 +3,11 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 class CatalogChooser;
@@ -14,6 +16,7 @@ class DocumentSession;
 class DocumentsModel;
 class FocusRelay;
 class LineColumns;
+class LineItem;
 class LineRow;
 class QToolButton;
 class QVBoxLayout;
@@ -25,6 +28,10 @@ class TimeSheet;
 // whenever the session changes; rows come and go with their lines, and nothing is rebuilt
 // under the field being edited.
 //
+// A long document gets its rows over several turns of the event loop, from the top, a slice of
+// at most `sliceTime` each, so that the window answers meanwhile; the line the model is about
+// to focus (one just added) gets its row at once.
+//
 // Additions go at the top level after the focused line (after its parent for a sub-line). The
 // catalog chooser opens from its button or on each new catalog request of the model while the
 // section is on screen. Main thread only; `session` must outlive the section.
@@ -35,14 +42,20 @@ class LinesSection : public QWidget
 public:
     enum class Button { addItem, addFromCatalog, addTime, addDiscount, addFee };
 
+    // How long one turn of the event loop makes rows for.
+    static constexpr std::chrono::milliseconds sliceTime {30};
+
     // `relay` (may be null) carries keyboard focus into and out of the rows' fields.
     LinesSection(DocumentSession *session, DocumentsModel *model, FocusRelay *relay,
         QWidget *parent = nullptr);
     ~LinesSection() override;
 
     [[nodiscard]] LineColumns *columns() const { return m_columns; }
-    // The rows in the order they show.
+    // The rows in the order they show; while the section isn't complete, some lines have none
+    // yet.
     [[nodiscard]] QList<LineRow *> rows() const;
+    // Whether every line has its row.
+    [[nodiscard]] bool isComplete() const { return !m_building.isActive(); }
     [[nodiscard]] LineRow *row(const QUuid &line) const { return m_rows.value(line); }
     [[nodiscard]] QToolButton *button(Button button) const;
     // The open catalog chooser, or null.
@@ -55,8 +68,16 @@ public:
     void showCatalogChooser();
     void addTime();
 
+signals:
+    // Every line has its row now, after some had to wait.
+    void completed();
+
 private:
     void sync();
+    // Makes rows in later turns for the lines still without one.
+    void buildMore();
+    [[nodiscard]] QList<LineItem *> shownLines() const;
+    [[nodiscard]] LineRow *makeRow(LineItem *line);
     void choose(CatalogItem &item);
 
     DocumentSession *const m_session;
@@ -65,7 +86,10 @@ private:
     LineColumns *const m_columns;
     QVBoxLayout *const m_rowsLayout;
     QHash<QUuid, LineRow *> m_rows;
+    // The lines shown, in order, as of the last change of the session.
+    QList<LineItem *> m_lines;
     QList<QToolButton *> m_buttons;
     QPointer<CatalogChooser> m_chooser;
     std::unique_ptr<TimeSheet> m_timeSheet;
+    QTimer m_building;
 };

@@ -136,7 +136,96 @@ QWidget *ownerOf(QWidget &part, const QSet<const QWidget *> &listed)
     return nullptr;
 }
 
+// Puts the widgets of `chained` that stand out of that order in the window's chain right after
+// the one before them, keeping the longest run already in order where it is. Each move costs
+// Qt a walk along the chain, and moving every widget behind a few misplaced ones (the buttons
+// made before the rows they come after) made thousands of moves of a long list.
+void moveOutOfPlace(QWidget &window, const QList<QWidget *> &chained)
+{
+    QHash<const QWidget *, qsizetype> place;
+    place.reserve(chained.size());
+    for (qsizetype i = 0; i < chained.size(); ++i)
+        place.insert(chained[i], i);
+    // The places in `chained` of its widgets in the window's chain order.
+    QList<qsizetype> current;
+    current.reserve(chained.size());
+    QWidget *widget = &window;
+    do {
+        const auto found = place.constFind(widget);
+        if (found != place.cend())
+            current.append(*found);
+        widget = widget->nextInFocusChain();
+    } while (widget && widget != &window);
+
+    // The longest increasing run (patience sorting); `before` links each to its predecessor.
+    QList<qsizetype> tails;
+    QList<qsizetype> tailAt;
+    QList<qsizetype> before(current.size(), -1);
+    for (qsizetype i = 0; i < current.size(); ++i) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), current[i]);
+        const qsizetype length = at - tails.begin();
+        if (length > 0)
+            before[i] = tailAt[length - 1];
+        if (at == tails.end()) {
+            tails.append(current[i]);
+            tailAt.append(i);
+        } else {
+            *at = current[i];
+            tailAt[length] = i;
+        }
+    }
+    QList<bool> staying(chained.size(), false);
+    for (qsizetype i = tailAt.isEmpty() ? -1 : tailAt.last(); i >= 0; i = before[i])
+        staying[current[i]] = true;
+    for (qsizetype i = 1; i < chained.size(); ++i) {
+        if (!staying[i])
+            QWidget::setTabOrder(chained[i - 1], chained[i]);
+    }
+}
+
+// The areas held now.
+QList<QPointer<QWidget>> &heldAreas()
+{
+    static QList<QPointer<QWidget>> held;
+    return held;
+}
+
+bool isHeld(const QWidget &window)
+{
+    for (const QPointer<QWidget> &area : std::as_const(heldAreas())) {
+        if (area && area->window() == &window)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+void chain(QWidget *after, const QList<QWidget *> &stops)
+{
+    QWidget *previous = after;
+    for (QWidget *next : stops) {
+        if (previous && nextTab(previous) != next)
+            QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
+}
+
+void hold(QWidget &area)
+{
+    heldAreas().removeAll(nullptr);
+    if (!heldAreas().contains(&area))
+        heldAreas().append(&area);
+}
+
+void release(QWidget &area)
+{
+    heldAreas().removeAll(nullptr);
+    heldAreas().removeAll(&area);
+    QWidget *window = area.window();
+    if (window->isVisible() && !isHeld(*window))
+        follow(*window);
+}
 
 QList<QWidget *> stops(QWidget &area)
 {
@@ -186,16 +275,18 @@ void follow(QWidget &area)
         if (const QWidget *owner = ownerOf(*widget, listed))
             parts[owner].append(widget);
     }
+    QList<QWidget *> chained;
+    chained.reserve(order.size());
+    for (QWidget *stop : order) {
+        chained.append(stop);
+        chained.append(parts.value(stop));
+    }
+    moveOutOfPlace(window, chained);
     QWidget *previous = nullptr;
-    const auto place = [&previous](QWidget *next) {
+    for (QWidget *next : std::as_const(chained)) {
         if (previous && nextTab(previous) != next)
             QWidget::setTabOrder(previous, next);
         previous = next;
-    };
-    for (QWidget *stop : order) {
-        place(stop);
-        for (QWidget *part : parts.value(stop))
-            place(part);
     }
 
     for (const Composite &composite : std::as_const(composites)) {
@@ -244,8 +335,8 @@ void Keeper::followWaiting()
 {
     const QList<QPointer<QWidget>> waiting = std::exchange(m_waiting, {});
     for (const QPointer<QWidget> &window : waiting) {
-        // A hidden window is put in order when it shows.
-        if (window && window->isVisible())
+        // A hidden window is put in order when it shows, one holding an area on its release.
+        if (window && window->isVisible() && !isHeld(*window))
             follow(*window);
     }
 }

@@ -22,9 +22,21 @@ namespace TabOrder {
 // Stops already in order are left alone.
 void follow(QWidget &area);
 
+// Chains `stops` in that order right after `after` (the first stays where it is when `after`
+// is null): for controls added to a window whose whole chain is put in order later.
+void chain(QWidget *after, const QList<QWidget *> &stops);
+
+// While an area is held, the keeper leaves the chain of the window holding it alone: an area
+// that adds its controls over many turns of the event loop chains them itself (chain()), since
+// following a window of thousands of controls at every turn would take longer than a turn may.
+// Release follows the window once more. Holds of one area don't nest.
+void hold(QWidget &area);
+void release(QWidget &area);
+
 // Installed on the application, keeps every window's chain in layout order: a window is put in
 // order when it shows and in the event loop's next turn after any of its layouts changed, so
-// Tab follows the screen whatever a view added or moved. Main thread only.
+// Tab follows the screen whatever a view added or moved; a window holding a held area waits for
+// its release. Main thread only.
 class Keeper : public QObject
 {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "ui/views/widgets/ComboBoxLabels.h"
 #include "ui/views/widgets/FormattedField.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
+#include "ui/views/widgets/TabOrder.h"
 #include "ui/views/widgets/TaxRatePicker.h"
 
 #include "core/model/CatalogItem.h"
@@ -23,6 +24,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -58,6 +61,21 @@ private:
     QList<TimeSheetRequest> *const m_requests;
 };
 
+// A focus relay for `window` over `open`'s model, whose waits end when `timer` fires.
+FocusRelay *relayOver(const OpenLines &open, QWidget &window, ManualTimer *&timer)
+{
+    auto manual = std::make_unique<ManualTimer>();
+    timer = manual.get();
+    FocusRelay::Model relayModel;
+    DocumentsModel *model = open.model.get();
+    relayModel.focusTarget = [model] { return model->focusTarget(); };
+    relayModel.linesInOrder = [model] { return model->session()->document()->linesInOrder(); };
+    relayModel.setFocusedLine = [model](LineItem *line) { model->setFocusedLine(line); };
+    auto *relay = new FocusRelay(&window, std::move(relayModel), std::move(manual));
+    QObject::connect(model, &DocumentsModel::focusRequestChanged, relay, &FocusRelay::requestFocus);
+    return relay;
+}
+
 // The line section of the open invoice A, B, C, D in a window with a focus relay.
 class LinesSectionTest : public ::testing::Test
 {
@@ -66,15 +84,7 @@ protected:
     {
         window.resize(900, 420);
         auto *layout = new QVBoxLayout(&window);
-        auto manual = std::make_unique<ManualTimer>();
-        timer = manual.get();
-        FocusRelay::Model relayModel;
-        relayModel.focusTarget = [this] { return open.model->focusTarget(); };
-        relayModel.linesInOrder = [this] { return open.document()->linesInOrder(); };
-        relayModel.setFocusedLine = [this](LineItem *line) { open.model->setFocusedLine(line); };
-        relay = new FocusRelay(&window, std::move(relayModel), std::move(manual));
-        QObject::connect(open.model.get(), &DocumentsModel::focusRequestChanged, relay,
-            &FocusRelay::requestFocus);
+        relay = relayOver(open, window, timer);
         section = new LinesSection(open.session(), open.model.get(), relay, &window);
         layout->addWidget(section);
         layout->addStretch(1);
@@ -528,3 +538,184 @@ TEST_F(LinesSectionTest, a_section_with_sub_lines_draws_its_columns_rows_and_bar
 }
 
 } // namespace
+
+// An open invoice of many lines, each with a long description, whose section is made only
+// when a test asks: so many rows take more than a turn of the event loop to make.
+class LongLinesSectionTest : public ::testing::Test
+{
+protected:
+    static constexpr int lineCount = 300;
+
+    LongLinesSectionTest()
+    {
+        LineItem *line = open.document()->sortedItems().last();
+        for (int i = 5; i <= lineCount; ++i) {
+            line = open.session()->addLine(line, nullptr);
+            line->setTitle(QStringLiteral("Line %1").arg(i));
+            line->setDetails(QString(400, u'd'));
+        }
+        open.session()->context()->processPendingChanges();
+        QCoreApplication::processEvents();
+        window.resize(900, 600);
+        auto *layout = new QVBoxLayout(&window);
+        relay = relayOver(open, window, timer);
+        section = new LinesSection(open.session(), open.model.get(), relay, &window);
+        layout->addWidget(section);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+
+    // Turns the event loop until every line has its row; false when that never came.
+    bool complete() const
+    {
+        for (int turn = 0; turn < 10'000 && !section->isComplete(); ++turn)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return section->isComplete();
+    }
+
+    // The titles of the open document's lines without a row, or out of the rows' order.
+    [[nodiscard]] QStringList outOfPlace() const
+    {
+        QStringList found;
+        const QList<LineRow *> rows = section->rows();
+        const QList<LineItem *> lines = open.document()->linesInOrder();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i >= rows.size() || rows[i]->line() != lines[i])
+                found.append(lines[i]->title());
+        }
+        return found;
+    }
+
+    // The rows' fields in the order Tab reaches them from the first row's title, as far as the
+    // last row's menu button, or until Tab leaves the rows' fields.
+    [[nodiscard]] QStringList tabbed() const
+    {
+        QSet<QWidget *> fields;
+        for (LineRow *row : section->rows()) {
+            for (QWidget *field : TabOrder::stops(*row))
+                fields.insert(field);
+        }
+        QStringList names;
+        QWidget *widget = section->rows().first()->titleField();
+        while (widget && fields.contains(widget) && names.size() <= fields.size()) {
+            names.append(widget->accessibleName());
+            do
+                widget = widget->nextInFocusChain();
+            while (!(widget->focusPolicy() & Qt::TabFocus));
+        }
+        return names;
+    }
+
+    [[nodiscard]] static QStringList tabbedAsWanted(qsizetype rows)
+    {
+        QStringList names;
+        for (qsizetype line = 1; line <= rows; ++line) {
+            for (const char *field : {"Item", "Description", "Qty", "Unit", "Price", "Tax",
+                     "Line actions"})
+                names.append(QStringLiteral("%1, line %2").arg(QLatin1String(field)).arg(line));
+        }
+        return names;
+    }
+
+    OpenLines open;
+    QWidget window;
+    ManualTimer *timer = nullptr;
+    FocusRelay *relay = nullptr;
+    LinesSection *section = nullptr;
+};
+
+TEST_F(LongLinesSectionTest, rows_come_over_several_turns_in_order_named_by_place_and_chained)
+{
+    ASSERT_FALSE(section->isComplete()) << "every row was made at once";
+    const qsizetype first = section->rows().size();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, lineCount);
+    QSignalSpy completed(section, &LinesSection::completed);
+    bool seenWhileMaking = false;
+    for (int turn = 0; turn < 10'000 && !section->isComplete(); ++turn) {
+        QCoreApplication::processEvents();
+        const qsizetype now = section->rows().size();
+        if (!seenWhileMaking && now > first && !section->isComplete()) {
+            EXPECT_EQ(tabbed(), tabbedAsWanted(now)) << "while rows are being made";
+            seenWhileMaking = true;
+        }
+    }
+    EXPECT_TRUE(seenWhileMaking) << "no rows in later turns before the last";
+    ASSERT_TRUE(complete());
+    EXPECT_EQ(completed.size(), 1);
+    EXPECT_EQ(outOfPlace(), QStringList());
+    EXPECT_EQ(section->rows().size(), lineCount);
+    EXPECT_TRUE(section->rows().last()->isLast());
+    EXPECT_FALSE(section->rows()[lineCount - 2]->isLast());
+    EXPECT_EQ(section->rows()[199]->quantityField()->accessibleName(), "Qty, line 200");
+    EXPECT_EQ(tabbed(), tabbedAsWanted(lineCount));
+    // After the last row, Tab goes on to the bar.
+    QWidget *next = section->rows().last()->menuButton()->nextInFocusChain();
+    while (!(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    EXPECT_EQ(next, section->button(LinesSection::Button::addItem));
+}
+
+TEST_F(LongLinesSectionTest, edits_while_rows_are_made_are_kept_and_shown)
+{
+    ASSERT_FALSE(section->isComplete());
+    LineRow *first = section->rows().first();
+    first->titleField()->setFocus();
+    QTest::keyClicks(first->titleField(), QStringLiteral("x"));
+    // A line whose row doesn't exist yet changes, and another is moved to the top.
+    LineItem *late = open.document()->linesInOrder().at(lineCount - 10);
+    ASSERT_EQ(section->row(late->uuid()), nullptr);
+    late->setTitle(QStringLiteral("Changed meanwhile"));
+    LineItem *moved = open.document()->linesInOrder().at(lineCount - 1);
+    open.session()->move(moved, 0);
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(complete());
+    EXPECT_EQ(outOfPlace(), QStringList());
+    EXPECT_EQ(open.line(QStringLiteral("Ax")), first->line()) << "the typed title was lost";
+    EXPECT_EQ(first->titleField()->text(), "Ax");
+    EXPECT_TRUE(first->titleField()->hasFocus());
+    EXPECT_EQ(section->row(late->uuid())->titleField()->text(), "Changed meanwhile");
+    EXPECT_EQ(section->rows().first()->line(), moved);
+    EXPECT_EQ(section->rows().first()->titleField()->accessibleName(), "Item, line 1");
+    EXPECT_EQ(first->titleField()->accessibleName(), "Item, line 2");
+}
+
+TEST_F(LongLinesSectionTest, an_item_added_while_rows_are_made_gets_its_row_and_focus_at_once)
+{
+    ASSERT_FALSE(section->isComplete());
+    section->rows().first()->titleField()->setFocus();
+    QTest::mouseClick(section->button(LinesSection::Button::addItem), Qt::LeftButton);
+    timer->fire();
+
+    LineItem *added = open.document()->linesInOrder().at(1);
+    EXPECT_EQ(added->title(), QString());
+    LineRow *row = section->row(added->uuid());
+    ASSERT_NE(row, nullptr) << "the added line waits for its row";
+    for (int turn = 0; turn < 3 && !row->titleField()->hasFocus(); ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(row->titleField()->hasFocus());
+    EXPECT_EQ(section->rows().at(1), row);
+    EXPECT_EQ(row->titleField()->accessibleName(), "Item, line 2");
+
+    ASSERT_TRUE(complete());
+    EXPECT_EQ(outOfPlace(), QStringList());
+    EXPECT_EQ(section->rows().size(), lineCount + 1);
+}
+
+TEST_F(LongLinesSectionTest, closing_while_rows_are_made_ends_the_making)
+{
+    ASSERT_FALSE(section->isComplete());
+    QCoreApplication::processEvents();
+    delete section;
+    section = nullptr;
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    // The session goes on, and a new section over it makes its rows.
+    open.line(QStringLiteral("A"))->setTitle(QStringLiteral("After"));
+    QCoreApplication::processEvents();
+    section = new LinesSection(open.session(), open.model.get(), relay, &window);
+    ASSERT_TRUE(complete());
+    EXPECT_EQ(outOfPlace(), QStringList());
+}

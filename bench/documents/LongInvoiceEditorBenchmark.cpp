@@ -1,0 +1,229 @@
+// A long invoice in its editor, in the app's window (offscreen): 3,100 lines, each with a
+// 1,000-character description (about 780 printed pages). It is opened from the invoices list's
+// model until its editor shows every line, then an assistant adds 300 lines at a time to it
+// (update_document with add_lines, through the app's own assistant host, as over the assistant
+// link) until the editor shows them all. Each step reports the longest stretch the main thread
+// worked without going back to its event loop (its own processor time between 1 ms ticks) and
+// the time until the step was done. Target (not asserted): no stretch over 100 ms. A step
+// that can't run fails the benchmark.
+
+#include "bench/support/AppInputs.h"
+#include "bench/support/LoopStep.h"
+
+#include "app/start/AppCommandTargets.h"
+#include "app/start/AppEnvironment.h"
+#include "app/start/DocumentScreens.h"
+#include "ui/models/assistant/AppAssistantHost.h"
+#include "ui/models/documents/DocumentsModel.h"
+#include "ui/models/navigation/Navigator.h"
+#include "ui/views/editor/CatalogChooser.h"
+#include "ui/views/editor/DocumentEditor.h"
+#include "ui/views/editor/LineRow.h"
+#include "ui/views/editor/LinesSection.h"
+#include "ui/views/main/RootView.h"
+
+#include "core/assistant/AssistantActions.h"
+#include "core/documents/DocumentSession.h"
+#include "core/model/Client.h"
+#include "core/model/Document.h"
+#include "core/model/LineItem.h"
+#include "core/store/Context.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int lineCount = 3'100;
+constexpr int batchSize = 300;
+constexpr int batches = 3;
+
+QString details(int line)
+{
+    QString text = QStringLiteral("Line %1: ").arg(line);
+    const QString words = QStringLiteral(
+        "Installation, calibration and hand-over of the conveyor section with documentation. ");
+    while (text.size() < 1'000)
+        text += words;
+    text.truncate(1'000);
+    return text;
+}
+
+// The app's window as main.cpp builds it, over a fresh data folder holding the long invoice,
+// saved and closed.
+struct App
+{
+    QTemporaryDir root;
+    std::unique_ptr<AppEnvironment> environment;
+    std::unique_ptr<AppCommandTargets> targets;
+    std::unique_ptr<RootView> window;
+    ObjectID invoice;
+
+    App()
+    {
+        environment = std::make_unique<AppEnvironment>(benchAppInputs(root));
+        targets = std::make_unique<AppCommandTargets>(environment.get());
+        window = std::make_unique<RootView>(environment->navigator(), targets.get());
+        window->resize(RootView::defaultSize);
+        (void)DocumentScreens::install(*window, documents(), DocumentScreens::appSlots());
+        window->show();
+        invoice = makeInvoice();
+    }
+
+    ~App()
+    {
+        window.reset();
+        targets.reset();
+        environment.reset();
+    }
+
+    [[nodiscard]] DocumentsModel *documents() const { return environment->documentsModel(); }
+
+    ObjectID makeInvoice()
+    {
+        Context *context = documents()->context();
+        Client *client = Client::create(context, *environment->business());
+        client->setName(QStringLiteral("Nordwind Logistik GmbH"));
+        context->save();
+        environment->navigator()->setSection(SidebarSection::invoices);
+        // Made apart from the window, as another computer or an import would.
+        const std::unique_ptr<DocumentSession> session = DocumentSession::newDocument(
+            DocumentKind::invoice, client, context, QDateTime::currentDateTimeUtc());
+        LineItem *after = nullptr;
+        for (int line = 1; line <= lineCount; ++line) {
+            after = session->addLine(after, nullptr);
+            after->setTitle(QStringLiteral("Conveyor section %1").arg(line));
+            after->setDetails(details(line));
+            after->setQuantityThousandths(1000 * (line % 7 + 1));
+            after->setUnitPriceMinorUnits(8500);
+        }
+        session->save();
+        const ObjectID id = session->document()->objectID();
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        return id;
+    }
+
+    [[nodiscard]] Document *stored() const
+    {
+        return dynamic_cast<Document *>(documents()->context()->existingObject(invoice));
+    }
+
+    // The rows of the open editor once it shows `count` of them; asked every few milliseconds,
+    // so it reads no lines (the bench's own time counts in the stretches).
+    [[nodiscard]] bool shows(qsizetype count) const
+    {
+        auto *editor = window->findChild<DocumentEditor *>();
+        DocumentSession *session = documents()->session();
+        return editor && editor->isVisible() && session && editor->session() == session
+            && editor->linesSection()->rows().size() == count;
+    }
+
+    // Whether the open editor's rows show the open document's lines, in order.
+    [[nodiscard]] bool rowsFollowLines() const
+    {
+        auto *editor = window->findChild<DocumentEditor *>();
+        const QList<LineRow *> rows = editor->linesSection()->rows();
+        const QList<LineItem *> lines = documents()->session()->document()->linesInOrder();
+        if (rows.size() != lines.size())
+            return false;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows[i]->line() != lines[i])
+                return false;
+        }
+        return true;
+    }
+};
+
+// A step of the editor; before the rows came in slices, opening took many minutes.
+LoopStep measure(const std::function<void()> &act, const std::function<bool()> &done)
+{
+    return LoopStep::measure(act, done, 10min);
+}
+
+JSON addedLines(int batch)
+{
+    QList<JSON> lines;
+    for (int i = 1; i <= batchSize; ++i) {
+        lines.append(JSON::fromPairs({
+            {QStringLiteral("title"), JSON(QStringLiteral("Added %1.%2").arg(batch).arg(i))},
+            {QStringLiteral("details"), JSON(details(i))},
+            {QStringLiteral("quantity"), JSON(2.0)},
+            {QStringLiteral("unit_price"), JSON(QStringLiteral("85.00"))},
+        }));
+    }
+    return JSON(lines);
+}
+
+QCoro::Task<> callTool(
+    AssistantActions *assistant, QString name, JSON arguments, std::optional<ToolResult> *answer)
+{
+    *answer = co_await assistant->call(std::move(name), std::move(arguments));
+}
+
+void BM_LongInvoiceInTheEditor(benchmark::State &state)
+{
+    for (auto _ : state) {
+        App app;
+        Document *invoice = app.stored();
+        if (!invoice) {
+            state.SkipWithError("the invoice wasn't saved");
+            return;
+        }
+        const LoopStep open = measure(
+            [&] { app.documents()->open(*invoice); }, [&] { return app.shows(lineCount); });
+        if (!open.finished || !app.rowsFollowLines()) {
+            state.SkipWithError("the editor never showed every line in order");
+            return;
+        }
+        state.counters["open_longest_ms"] = open.longestMs;
+        state.counters["open_ms"] = open.wallMs;
+
+        AssistantActions assistant(app.documents()->context(), app.environment->business());
+        assistant.setHost(app.environment->assistantHost());
+        const QString number = invoice->uuid().toString(QUuid::WithoutBraces);
+        for (int batch = 1; batch <= batches; ++batch) {
+            std::optional<ToolResult> answer;
+            std::optional<QCoro::Task<>> running;
+            const qsizetype expected = lineCount + qsizetype(batch) * batchSize;
+            const LoopStep added = measure(
+                [&] {
+                    running.emplace(callTool(&assistant, QStringLiteral("update_document"),
+                        JSON::fromPairs({{QStringLiteral("document"), JSON(number)},
+                            {QStringLiteral("add_lines"), addedLines(batch)}}),
+                        &answer));
+                },
+                [&] { return (answer && answer->isError) || app.shows(expected); });
+            if (answer && answer->isError) {
+                state.SkipWithError(
+                    ("the assistant's call failed: " + answer->text).toStdString().c_str());
+                return;
+            }
+            if (!added.finished || !app.rowsFollowLines()) {
+                state.SkipWithError("the editor never showed the added lines in order");
+                return;
+            }
+            const std::string name = "add" + std::to_string(batch);
+            state.counters[name + "_longest_ms"] = added.longestMs;
+            state.counters[name + "_ms"] = added.wallMs;
+        }
+    }
+    state.SetLabel("3,100 lines of 1,000-character descriptions, then 3 x 300 added by an "
+                   "assistant; target: no stretch over 100 ms");
+}
+BENCHMARK(BM_LongInvoiceInTheEditor)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
