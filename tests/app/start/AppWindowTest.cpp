@@ -6,6 +6,7 @@
 #include "app/start/AppDocumentAlerts.h"
 #include "app/start/DocumentScreens.h"
 #include "app/start/SettingsScreens.h"
+#include "core/documents/DocumentFilter.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
 #include "core/model/Document.h"
@@ -131,6 +132,21 @@ protected:
         window.presenter()->addSheet(alerts.paymentSheet());
         QObject::connect(
             &alerts, &AppDocumentAlerts::changed, window.presenter(), &DialogPresenter::refresh);
+    }
+
+    // Record Payment from the menu for the open invoice, the amount typed, Return.
+    void payByKeys(const QString &amount)
+    {
+        window.menus()->action(QStringLiteral("recordPayment"))->trigger();
+        settle();
+        auto *sheet = qobject_cast<RecordPaymentSheet *>(window.presenter()->current());
+        ASSERT_NE(sheet, nullptr);
+        QApplication::setActiveWindow(sheet);
+        sheet->amountField()->setFocus();
+        sheet->amountField()->selectAll();
+        QTest::keyClicks(sheet->amountField(), amount);
+        QTest::keyClick(sheet->amountField(), Qt::Key_Return);
+        settle();
     }
 
     // A saved, sent invoice of 100.00 for a new client, closed again.
@@ -404,16 +420,7 @@ TEST_F(AppWindowTest, tab_goes_round_every_screen_in_reading_order_whatever_chan
     ASSERT_EQ(lines->rows().size(), 1);
 
     // The first payment, recorded with the keyboard alone.
-    window.menus()->action(QStringLiteral("recordPayment"))->trigger();
-    settle();
-    auto *sheet = qobject_cast<RecordPaymentSheet *>(window.presenter()->current());
-    ASSERT_NE(sheet, nullptr);
-    QApplication::setActiveWindow(sheet);
-    sheet->amountField()->setFocus();
-    sheet->amountField()->selectAll();
-    QTest::keyClicks(sheet->amountField(), QStringLiteral("40"));
-    QTest::keyClick(sheet->amountField(), Qt::Key_Return);
-    settle();
+    payByKeys(QStringLiteral("40"));
     ASSERT_EQ(invoice->cachedPaidMinorUnits(), 4000);
     ASSERT_TRUE(editor->showsPayments());
     QApplication::setActiveWindow(&window);
@@ -559,6 +566,52 @@ TEST_F(AppWindowTest, nothing_of_the_window_shows_beside_the_welcome_and_all_com
     })) << "the focus is on "
         << TabWalk::nameOf(QApplication::focusWidget()).toStdString();
     EXPECT_EQ(focus.astray, QStringList()) << "focus events on hidden controls";
+}
+
+// The first payment, recorded by keys in the editor of an invoice opened from its list, pays it
+// off: it leaves the list of open invoices behind the editor. Nothing hidden gets a focus event
+// on the way, and no current row of the list, which hasn't the focus, is reported.
+TEST_F(AppWindowTest, a_first_payment_takes_no_focus_to_the_list_behind_the_editor)
+{
+    FocusReturn focusReturn;
+    TabOrder::Keeper keeper;
+    AppDocumentAlerts alerts(documents);
+    offerPayments(alerts);
+    show();
+    Document *invoice = sentInvoice(QStringLiteral("Acme"));
+    ASSERT_NE(invoice, nullptr);
+    ASSERT_NE(sentInvoice(QStringLiteral("Brell Studio")), nullptr);
+    ASSERT_NE(sentInvoice(QStringLiteral("Corvid Press")), nullptr);
+    environment.autosaver()->saveNow();
+    DocumentFilter open;
+    open.status = DocumentFilter::Status::open;
+    documents->setFilter(open, DocumentKind::invoice);
+    environment.navigator()->setSection(SidebarSection::invoices);
+    settle();
+    DocumentsView *invoices = views.value(0);
+    ASSERT_NE(invoices, nullptr);
+    auto *list = qobject_cast<DocumentList *>(invoices->list());
+    ASSERT_NE(list, nullptr);
+    QTableView *table = list->table();
+    ASSERT_EQ(table->model()->rowCount(), 3);
+    FocusEvents focus;
+    focus.watch(*table);
+    table->setFocus();
+    documents->setSelection({invoice->uuid()});
+    settle();
+    QTest::keyClick(table, Qt::Key_Return);
+    settle();
+    auto *editor = qobject_cast<DocumentEditor *>(invoices->editor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    ASSERT_FALSE(table->isVisible());
+
+    payByKeys(QStringLiteral("100"));
+    ASSERT_EQ(invoice->cachedPaidMinorUnits(), 10000);
+    ASSERT_EQ(table->model()->rowCount(), 2) << "paid, it left the open invoices";
+    settle();
+
+    EXPECT_EQ(focus.astray, QStringList()) << focus.events.join(u", ").toStdString();
 }
 
 // At the window's first size the time table's Status column shows the whole "Billed on …" and

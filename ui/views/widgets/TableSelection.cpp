@@ -1,5 +1,6 @@
 #include "ui/views/widgets/TableSelection.h"
 
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
@@ -88,6 +89,17 @@ bool TableSelection::eventFilter(QObject *watched, QEvent *event)
         const QModelIndex current = m_table->currentIndex();
         if (first >= 0 && !(current.isValid() && selected->isRowSelected(current.row(), {})))
             makeCurrent(m_table->model()->index(first, 0));
+        return QObject::eventFilter(watched, event);
+    }
+    if (watched == m_table && event->type() == QEvent::FocusOut) {
+        // A table without the focus keeps no focus frame: Qt moves a current row whose row goes
+        // (a paid invoice leaving the open ones behind its editor) and tells a reader the new
+        // one as focused, shown or not. Taking the focus puts the frame on the selection again.
+        // A cell's editor taking the focus keeps it: a new current row would close the editor.
+        const QWidget *next = QApplication::focusWidget();
+        if (m_table->currentIndex().isValid() && !(next && m_table->isAncestorOf(next)))
+            m_table->selectionModel()->setCurrentIndex(
+                QModelIndex(), QItemSelectionModel::NoUpdate);
         return QObject::eventFilter(watched, event);
     }
     if (watched != m_table || event->type() != QEvent::KeyPress)

@@ -15,7 +15,8 @@ class QTableView;
 // an import) shows in the table and scrolls to its first row. The model keeps the truth; rows
 // of uuids the table doesn't show stay selected in the model. Also carries the table's
 // actions on the selection: Return and double-click, Delete, and the context menu; Return and
-// Space first select the row with the focus frame. Tab leaves the table.
+// Space first select the row with the focus frame. Tab leaves the table. The focus frame (the
+// current row) is there only while the table has the focus.
 class TableSelection : public QObject
 {
     Q_OBJECT
