@@ -39,6 +39,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -102,9 +103,11 @@ struct App
         // Made apart from the window, as another computer or an import would.
         const std::unique_ptr<DocumentSession> session = DocumentSession::newDocument(
             DocumentKind::invoice, client, context, QDateTime::currentDateTimeUtc());
-        LineItem *after = nullptr;
+        // A new document starts with one empty line: the first of them.
+        LineItem *after = session->document()->sortedItems().value(0);
         for (int line = 1; line <= lineCount; ++line) {
-            after = session->addLine(after, nullptr);
+            if (line > 1 || !after)
+                after = session->addLine(after, nullptr);
             after->setTitle(QStringLiteral("Conveyor section %1").arg(line));
             after->setDetails(details(line));
             after->setQuantityThousandths(1000 * (line % 7 + 1));
@@ -191,6 +194,9 @@ void BM_LongInvoiceInTheEditor(benchmark::State &state)
         }
         state.counters["open_longest_ms"] = open.longestMs;
         state.counters["open_ms"] = open.wallMs;
+        // As it goes: a later step may take long.
+        std::fprintf(
+            stderr, "open: longest %.0f ms, %.0f ms in all\n", open.longestMs, open.wallMs);
 
         AssistantActions assistant(app.documents()->context(), app.environment->business());
         assistant.setHost(app.environment->assistantHost());
@@ -219,6 +225,8 @@ void BM_LongInvoiceInTheEditor(benchmark::State &state)
             const std::string name = "add" + std::to_string(batch);
             state.counters[name + "_longest_ms"] = added.longestMs;
             state.counters[name + "_ms"] = added.wallMs;
+            std::fprintf(stderr, "%s: longest %.0f ms, %.0f ms in all\n", name.c_str(),
+                added.longestMs, added.wallMs);
         }
     }
     state.SetLabel("3,100 lines of 1,000-character descriptions, then 3 x 300 added by an "

@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,6 +60,34 @@ QList<int32_t> rateValues(Context *context)
     }
     return values;
 }
+
+// Shows rows just made while the layout they are in is switched off: Qt lays a widget's parent
+// out whenever a child of it shows, so every row shown on its own laid out all the rows, and a
+// few hundred new rows of a long document took seconds. The layout runs once, in the next turn.
+class QuietLayout
+{
+public:
+    explicit QuietLayout(QLayout *rows)
+        : m_layout(rows->parentWidget() ? rows->parentWidget()->layout() : nullptr)
+        , m_enabled(m_layout && m_layout->isEnabled())
+    {
+        if (m_layout)
+            m_layout->setEnabled(false);
+    }
+    ~QuietLayout()
+    {
+        if (!m_layout)
+            return;
+        m_layout->setEnabled(m_enabled);
+        m_layout->invalidate();
+    }
+    QuietLayout(const QuietLayout &) = delete;
+    QuietLayout &operator=(const QuietLayout &) = delete;
+
+private:
+    QLayout *const m_layout;
+    const bool m_enabled;
+};
 
 } // namespace
 
@@ -234,6 +263,7 @@ void LinesSection::sync()
     const std::optional<QUuid> wanted = m_model->focusTarget();
 
     QHash<QUuid, LineRow *> kept;
+    QList<LineRow *> made;
     bool waiting = false;
     for (LineItem *line : std::as_const(lines)) {
         LineRow *row = m_rows.take(line->uuid());
@@ -247,6 +277,7 @@ void LinesSection::sync()
                 continue;
             }
             row = new LineRow(line, m_session, m_model, m_relay, this);
+            made.append(row);
         }
         kept.insert(line->uuid(), row);
     }
@@ -269,6 +300,11 @@ void LinesSection::sync()
             m_rowsLayout->insertWidget(place, row);
         }
         ++place;
+    }
+    if (!made.isEmpty()) {
+        const QuietLayout quiet(m_rowsLayout);
+        for (LineRow *row : std::as_const(made))
+            row->show();
     }
 
     const QList<int32_t> rates = rateValues(m_session->context());
@@ -302,6 +338,7 @@ void LinesSection::buildMore()
     int place = 0;
     LineRow *above = nullptr;
     bool waiting = false;
+    const QuietLayout quiet(m_rowsLayout);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         LineItem *line = lines[i];
         LineRow *row = m_rows.value(line->uuid());
@@ -313,6 +350,7 @@ void LinesSection::buildMore()
             }
             row = makeRow(line);
             m_rowsLayout->insertWidget(place, row);
+            row->show();
             row->setNumber(i + 1);
             row->refresh(rates, units, i == lines.size() - 1);
             // Tab goes through the new row's fields right after the row above; the window's
