@@ -85,7 +85,21 @@ CatalogItem *catalogItem(const JSON &value, Context *context)
         quoted(*text) + QStringLiteral(" could be: ") + candidates.join(QStringLiteral("; ")));
 }
 
-QStringList fill(LineItem &line, const JSON &object, DocumentSession &session)
+bool givesFigures(const JSON &object)
+{
+    const std::optional<JSON::Object> keys = object.object();
+    return keys
+        && (keys->contains(QStringLiteral("quantity")) || keys->contains(QStringLiteral("unit_price")));
+}
+
+QString totalTooLargeWith(const LineItem &line)
+{
+    return QStringLiteral("With line ") + quoted(line.title())
+        + QStringLiteral(", the document's total would be more than Quillmoor can add "
+                         "up. Use a smaller quantity or unit_price.");
+}
+
+QStringList fill(LineItem &line, const JSON &object, DocumentSession &session, bool checkTotal)
 {
     const std::optional<JSON::Object> keys = object.object();
     if (!keys || keys->isEmpty())
@@ -119,10 +133,8 @@ QStringList fill(LineItem &line, const JSON &object, DocumentSession &session)
             throw AssistantError(QStringLiteral("Line ") + quoted(line.title())
                 + QStringLiteral(" would come to more than Quillmoor can add up. Use a smaller "
                                  "quantity or unit_price."));
-        if (DocumentTotals::calculate(document).overflowed)
-            throw AssistantError(QStringLiteral("With line ") + quoted(line.title())
-                + QStringLiteral(", the document's total would be more than Quillmoor can add "
-                                 "up. Use a smaller quantity or unit_price."));
+        if (checkTotal && DocumentTotals::calculate(document).overflowed)
+            throw AssistantError(totalTooLargeWith(line));
     }
     if (const std::optional<JSON> taxRate = given("tax_rate")) {
         const std::optional<double> rate = ArgumentValues::number(*taxRate);

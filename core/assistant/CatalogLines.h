@@ -23,8 +23,14 @@ namespace CatalogLines {
 // Writes a line object's keys into `line` of the session's document, in this order: title,
 // details, quantity, unit_price, tax_rate (0 on a tax-exempt document), unit. The first bad
 // value throws AssistantError, the keys before it keeping their new values. An unknown unit
-// leaves the line's unit and gives the one note returned.
-[[nodiscard]] QStringList fill(LineItem &line, const JSON &object, DocumentSession &session);
+// leaves the line's unit and gives the one note returned. With `checkTotal` false the
+// document's total is left to the caller to check (see totalTooLargeWith).
+[[nodiscard]] QStringList fill(
+    LineItem &line, const JSON &object, DocumentSession &session, bool checkTotal = true);
+// Whether the object gives a quantity or unit_price: then fill checks the document's total.
+[[nodiscard]] bool givesFigures(const JSON &object);
+// The refusal of a line whose figures take the document's total past what can be added up.
+[[nodiscard]] QString totalTooLargeWith(const LineItem &line);
 
 // Title, details, quantity, price, tax rate, unit with its words and catalog link; not the
 // target's identity, position or sub-lines.

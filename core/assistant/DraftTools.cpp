@@ -63,6 +63,26 @@ LineItem *lastTopLevel(const Document &document)
     return items.isEmpty() ? nullptr : items.last();
 }
 
+// The line added that took the total too far, as checking after each one would have named it:
+// the lines are added back one by one, from none; the call fails anyway, so the figures
+// written meanwhile don't matter. Without one, the caller's check of the whole says so.
+void refuseTooLarge(const Document &document, const QList<std::pair<LineItem *, bool>> &added)
+{
+    QList<std::pair<qint64, qint64>> figures;
+    for (const auto &[line, given] : added) {
+        figures.append({line->quantityThousandths(), line->unitPriceMinorUnits()});
+        line->setQuantityThousandths(0);
+        line->setUnitPriceMinorUnits(0);
+    }
+    for (qsizetype i = 0; i < added.size(); ++i) {
+        LineItem *line = added[i].first;
+        line->setQuantityThousandths(figures[i].first);
+        line->setUnitPriceMinorUnits(figures[i].second);
+        if (added[i].second && DocumentTotals::calculate(document).overflowed)
+            throw AssistantError(CatalogLines::totalTooLargeWith(*line));
+    }
+}
+
 void setExempt(DocumentSession &session, std::optional<bool> exempt,
     QString (*note)(DocumentLanguage))
 {
@@ -215,15 +235,23 @@ void DraftTools::applyLines(
         }
     }
 
+    // Each line goes last; the document's total is checked once for them all: checked after
+    // every line, each check reading every line, hundreds of lines took minutes.
+    LineItem *last = lastTopLevel(document);
+    QList<std::pair<LineItem *, bool>> added;
     for (const JSON &element : elements(arguments, QStringLiteral("add_lines"))) {
         const std::optional<JSON> item
             = element.object() ? element[QStringLiteral("catalog_item")] : std::nullopt;
         LineItem *line = item && !item->isNull()
-            ? session.addLineFrom(*CatalogLines::catalogItem(*item, session.context()),
-                  lastTopLevel(document), nullptr)
-            : session.addLine(lastTopLevel(document), nullptr);
-        notes += CatalogLines::fill(*line, element, session);
+            ? session.addLineFrom(
+                  *CatalogLines::catalogItem(*item, session.context()), last, nullptr)
+            : session.addLine(last, nullptr);
+        last = line;
+        notes += CatalogLines::fill(*line, element, session, false);
+        added.append({line, CatalogLines::givesFigures(element)});
     }
+    if (!added.isEmpty() && DocumentTotals::calculate(document).overflowed)
+        refuseTooLarge(document, added);
 
     if (flag(arguments, QStringLiteral("add_unbilled_time")).value_or(false))
         addUnbilledTime(session, notes);
