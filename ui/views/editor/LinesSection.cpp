@@ -316,15 +316,20 @@ void LinesSection::sync()
         }
     }
     m_columns->setExempt(document->taxExempt());
-    TabOrder::follow(*this);
+    const bool finished = !waiting && m_building.isActive();
+    if (finished) {
+        m_building.stop();
+        // Release puts a shown window in order; once is enough for thousands of rows.
+        TabOrder::release(*this);
+    }
+    if (!finished || !window()->isVisible())
+        TabOrder::follow(*this);
     if (waiting && !m_building.isActive()) {
         TabOrder::hold(*this);
         m_building.start();
-    } else if (!waiting && m_building.isActive()) {
-        m_building.stop();
-        TabOrder::release(*this);
-        emit completed();
     }
+    if (finished)
+        emit completed();
 }
 
 void LinesSection::buildMore()
@@ -368,8 +373,10 @@ void LinesSection::buildMore()
     if (waiting)
         return;
     m_building.stop();
+    // Release puts a shown window in order; once is enough for thousands of rows.
     TabOrder::release(*this);
-    TabOrder::follow(*this);
+    if (!window()->isVisible())
+        TabOrder::follow(*this);
     emit completed();
 }
 
