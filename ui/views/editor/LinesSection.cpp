@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -263,7 +264,6 @@ void LinesSection::sync()
     const std::optional<QUuid> wanted = m_model->focusTarget();
 
     QHash<QUuid, LineRow *> kept;
-    QList<LineRow *> made;
     bool waiting = false;
     for (LineItem *line : std::as_const(lines)) {
         LineRow *row = m_rows.take(line->uuid());
@@ -277,7 +277,6 @@ void LinesSection::sync()
                 continue;
             }
             row = new LineRow(line, m_session, m_model, m_relay, this);
-            made.append(row);
         }
         kept.insert(line->uuid(), row);
     }
@@ -300,11 +299,6 @@ void LinesSection::sync()
             m_rowsLayout->insertWidget(place, row);
         }
         ++place;
-    }
-    if (!made.isEmpty()) {
-        const QuietLayout quiet(m_rowsLayout);
-        for (LineRow *row : std::as_const(made))
-            row->show();
     }
 
     const QList<int32_t> rates = rateValues(m_session->context());
@@ -343,7 +337,10 @@ void LinesSection::buildMore()
     int place = 0;
     LineRow *above = nullptr;
     bool waiting = false;
-    const QuietLayout quiet(m_rowsLayout);
+    // Off screen, rows show with the section: nothing is laid out before.
+    std::optional<QuietLayout> quiet;
+    if (isVisible())
+        quiet.emplace(m_rowsLayout);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         LineItem *line = lines[i];
         LineRow *row = m_rows.value(line->uuid());
@@ -355,7 +352,8 @@ void LinesSection::buildMore()
             }
             row = makeRow(line);
             m_rowsLayout->insertWidget(place, row);
-            row->show();
+            if (quiet)
+                row->show();
             row->setNumber(i + 1);
             row->refresh(rates, units, i == lines.size() - 1);
             // Tab goes through the new row's fields right after the row above; the window's
