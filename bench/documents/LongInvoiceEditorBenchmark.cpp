@@ -8,6 +8,7 @@
 // that can't run fails the benchmark.
 
 #include "bench/support/AppInputs.h"
+#include "bench/support/FailedRuns.h"
 #include "bench/support/LoopStep.h"
 
 #include "app/start/AppCommandTargets.h"
@@ -43,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -235,3 +237,9 @@ void BM_LongInvoiceInTheEditor(benchmark::State &state)
 BENCHMARK(BM_LongInvoiceInTheEditor)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
+
+// Its own main: a step that can't run fails the program.
+int main(int argc, char **argv)
+{
+    return FailedRuns::main(argc, argv);
+}

@@ -9,6 +9,7 @@
 // itself: opening the invoice and lines added over the assistant link.)
 
 #include "bench/support/AppInputs.h"
+#include "bench/support/FailedRuns.h"
 #include "bench/support/LoopStep.h"
 
 #include "app/start/AppCommandTargets.h"
@@ -354,30 +355,9 @@ BENCHMARK(BM_Preview)->Unit(benchmark::kMillisecond)->UseManualTime()->Iteration
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_EmailSheet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-// Prints as the console does and remembers whether a run could not be made.
-class FailedRuns : public benchmark::ConsoleReporter
-{
-public:
-    bool any = false;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            any = any || run.error_occurred;
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    FailedRuns reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return reporter.any ? 1 : 0;
+    return FailedRuns::main(argc, argv);
 }
