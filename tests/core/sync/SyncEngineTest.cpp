@@ -467,10 +467,14 @@ TEST_F(SyncEngineTest, a_hung_watch_never_holds_the_event_loop)
     std::atomic<bool> release = false;
     std::atomic<int> watches = 0;
     std::atomic<int> callsHere = 0;
-    a.engine->fileSystem.access = [&](QStringView call, const QString &) {
+    const QString root = SyncFolder(shared()).root();
+    std::atomic<bool> rootWatched = false;
+    a.engine->fileSystem.access = [&](QStringView call, const QString &path) {
         if (call != u"watch")
             return;
         ++watches;
+        if (path == root)
+            rootWatched = true;
         // Here it would hang the test instead of failing it.
         if (QThread::currentThread() == mainThread) {
             ++callsHere;
@@ -485,6 +489,12 @@ TEST_F(SyncEngineTest, a_hung_watch_never_holds_the_event_loop)
     ASSERT_TRUE(waitUntil([&] { return watches > 0; }));
     ASSERT_TRUE(a.run());
     release = true;
+    // The sync root, watched last, is watched a moment after it is looked at; a file landing
+    // before that would come only with the poll.
+    ASSERT_TRUE(waitUntil([&] { return rootWatched.load(); }));
+    QElapsedTimer settling;
+    settling.start();
+    (void)waitUntil([&] { return settling.elapsed() > 300; });
 
     EXPECT_EQ(callsHere, 0);
     EXPECT_FALSE(a.lastError(SyncEvent::Kind::importChanges));
