@@ -59,11 +59,13 @@ QVariant ClientsTableModel::cellData(int row, int column, int role) const
     }
 }
 
-ClientsTableModel::Row ClientsTableModel::makeRow(Client *client) const
+ClientsTableModel::Row ClientsTableModel::makeRow(Client *client, CountryNames &countries) const
 {
-    return Row {{client,
-                    {client->number(), client->displayName(), client->email(), client->city(),
-                        Countries::name(client->countryCode(), m_locale).value_or(QString())},
+    const QString code = client->countryCode();
+    auto country = countries.constFind(code);
+    if (country == countries.cend())
+        country = countries.insert(code, Countries::name(code, m_locale).value_or(QString()));
+    return Row {{client, {client->number(), client->displayName(), client->email(), client->city(), *country},
                     client->name().isEmpty()},
         client->kind()};
 }
@@ -78,8 +80,9 @@ void ClientsTableModel::rebuild()
     const QList<Client *> visible = m_model->visibleClients(all);
     QList<Row> rows;
     rows.reserve(visible.size());
+    CountryNames countries;
     for (Client *client : visible)
-        rows.append(makeRow(client));
+        rows.append(makeRow(client, countries));
 
     showRows(m_rows, std::move(rows), int(all.size()), QString());
 }

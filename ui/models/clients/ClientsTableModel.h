@@ -5,6 +5,7 @@
 
 #include "core/model/ClientKind.h"
 
+#include <QHash>
 #include <QList>
 #include <QLocale>
 #include <QPointer>
@@ -60,7 +61,10 @@ private:
         bool operator==(const Row &) const = default;
     };
 
-    [[nodiscard]] Row makeRow(Client *client) const;
+    // Each code's name in the table's locale, looked up once per build: a lookup makes the
+    // locale's display names anew.
+    using CountryNames = QHash<QString, QString>;
+    [[nodiscard]] Row makeRow(Client *client, CountryNames &countries) const;
 
     const QPointer<ClientsModel> m_model;
     const QLocale m_locale;

@@ -68,6 +68,10 @@ void RecordListModel::setHoldsRows(bool holdsRows)
 {
     if (m_holdsRows == holdsRows)
         return;
+    // Changes made while held reach the tables as held: else the last of them, reported on
+    // the next turn, would have them read every record a second time.
+    if (!holdsRows)
+        m_context->processPendingChanges();
     m_holdsRows = holdsRows;
     emit holdsRowsChanged();
 }

@@ -1,4 +1,5 @@
 #include "ui/models/clients/ClientsModel.h"
+#include "ui/models/clients/ClientsTableModel.h"
 
 #include "core/csv/CSV.h"
 #include "core/model/Business.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -551,6 +553,38 @@ TEST_F(ClientsModelTest, a_large_import_goes_in_steps_with_its_progress_and_tabl
     EXPECT_EQ(m_model.allClients().size(), rows);
     EXPECT_EQ(m_model.selection().size(), rows);
     expectWhole(m_model.allClients());
+}
+
+TEST_F(ClientsModelTest, a_large_imports_end_shows_the_new_rows_in_order_and_reads_no_more)
+{
+    client(QStringLiteral("Firm 15"));
+    client(QStringLiteral("Zeta"));
+    client(QStringLiteral("Aachen"));
+    m_store.context()->processPendingChanges();
+    ClientsTableModel table(&m_model, QLocale(QLocale::English));
+    constexpr int rows = int(ClientsModel::rowsAtOnce) * 3;
+    m_model.beginImport(file(manyRows(rows)));
+    awaitPreview(m_model);
+    Store *const store = m_store.context()->store();
+    std::optional<quint64> readsAtTheEnd;
+    QObject::connect(&m_model, &ClientsModel::selectionChanged, &m_model,
+        [&] { readsAtTheEnd = store->statementCount(); });
+
+    m_model.finishImport();
+    const QDeadlineTimer deadline(60'000);
+    while (m_model.importProgress() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(readsAtTheEnd.has_value()) << "the import never ended";
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+
+    EXPECT_EQ(store->statementCount(), *readsAtTheEnd) << "the table read the store again";
+    ASSERT_EQ(table.rowCount(), rows + 3);
+    const ClientsTableModel fresh(&m_model, QLocale(QLocale::English));
+    for (int row = 0; row < table.rowCount(); ++row) {
+        ASSERT_EQ(table.uuid(row), fresh.uuid(row))
+            << "row " << row << ": " << table.client(row)->name().toStdString();
+    }
 }
 
 struct StopRow
