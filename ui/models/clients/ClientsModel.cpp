@@ -17,14 +17,17 @@
 #include "core/store/Context.h"
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
+#include "core/values/OwnPool.h"
 #include "core/values/UserFile.h"
 
 #include <QCollator>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QPointer>
+#include <QPromise>
 #include <QTimer>
 
 namespace {
@@ -65,10 +68,23 @@ struct ClientsModel::Running
     QHash<NumberSequence *, int64_t> lastValues;
 };
 
-ClientsModel::ClientsModel(Context *context, Business *business, QLocale locale, QObject *parent)
-    : RecordListModel(context, business, std::move(locale), parent)
+namespace {
+
+// One thread: a file of tens of megabytes is read and previewed at a time. A pool of the app's
+// own, which the app never waits for as it quits.
+QThreadPool *clientFileReaders()
 {
-    m_readers.setMaxThreadCount(1);
+    static QThreadPool *const readers = OwnPool::made(QStringLiteral("Client files"), 1);
+    return readers;
+}
+
+} // namespace
+
+ClientsModel::ClientsModel(
+    Context *context, Business *business, QLocale locale, QObject *parent, QThreadPool *readers)
+    : RecordListModel(context, business, std::move(locale), parent)
+    , m_readers(readers ? readers : clientFileReaders())
+{
 }
 
 // Quitting in the middle keeps the clients made so far: each is whole and numbered.
@@ -263,16 +279,22 @@ void ClientsModel::beginImport(const QString &path)
         openImport(info.fileName(), readImport(path));
         return;
     }
-    // Tens of megabytes take seconds to read and parse; the window answers meanwhile.
-    m_readers.start([this, path, name = info.fileName(), reading] {
-        Reading read = readImport(path);
-        QMetaObject::invokeMethod(
-            this,
-            [this, name, reading, read = std::move(read)]() mutable {
-                if (reading == m_readings)
-                    openImport(name, std::move(read));
-            },
-            Qt::QueuedConnection);
+    // Tens of megabytes take seconds to read and parse; the window answers meanwhile. The
+    // result comes through a watcher of the model's, so none reaches a model that went.
+    auto promise = std::make_shared<QPromise<Reading>>();
+    auto *watcher = new QFutureWatcher<Reading>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+        [this, watcher, name = info.fileName(), reading] {
+            watcher->deleteLater();
+            QFuture<Reading> future = watcher->future();
+            if (reading == m_readings && future.resultCount() > 0)
+                openImport(name, future.takeResult());
+        });
+    watcher->setFuture(promise->future());
+    promise->start();
+    m_readers->start([promise, path] {
+        promise->addResult(readImport(path));
+        promise->finish();
     });
 }
 
@@ -287,7 +309,7 @@ void ClientsModel::openImport(const QString &fileName, Reading reading)
         request.entityName = QString::fromLatin1(Client::entityName);
         QList<Client *> existing = context()->fetchAs<Client>(request);
         auto *session = new ClientImportSession(fileName, std::move(*reading.csv),
-            std::move(existing), business()->countryCode(), this, &m_readers);
+            std::move(existing), business()->countryCode(), this, m_readers);
         setImportSession(session);
     } catch (const StoreError &error) {
         setImportFailure(error.message());

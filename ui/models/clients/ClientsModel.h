@@ -54,9 +54,10 @@ public:
     // Opens a new document of the kind for the client; installed by the main window.
     using StartDocument = std::function<void(DocumentKind kind, Client *client)>;
 
-    // Neither is owned; both must outlive the model. `locale` orders names.
+    // Neither is owned; both must outlive the model. `locale` orders names. Large files are
+    // read and previewed on `readers` (not owned), by default a pool of the app's own.
     ClientsModel(Context *context, Business *business, QLocale locale = QLocale(),
-        QObject *parent = nullptr);
+        QObject *parent = nullptr, QThreadPool *readers = nullptr);
     ~ClientsModel() override;
 
     [[nodiscard]] const ClientSortOrder &sortOrder() const { return m_sortOrder; }
@@ -178,9 +179,10 @@ private:
     // The import under way: the clients it makes, and the numbering as it found it.
     struct Running;
     std::unique_ptr<Running> m_running;
-    // Reads large files and works out their sessions' previews; waits for the work under way
-    // as the model goes.
-    QThreadPool m_readers;
+    // Reads large files and works out their sessions' previews. Never waited for: a reading
+    // or preview under way as the model goes finishes into what it shares, or ends with the
+    // process.
+    QThreadPool *const m_readers;
     quint64 m_readings = 0; // numbers the readings: only the last one opens its session
 };
 

@@ -20,13 +20,17 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -585,6 +589,37 @@ TEST_F(ClientsModelTest, a_large_imports_end_shows_the_new_rows_in_order_and_rea
         ASSERT_EQ(table.uuid(row), fresh.uuid(row))
             << "row " << row << ": " << table.client(row)->name().toStdString();
     }
+}
+
+TEST_F(ClientsModelTest, going_while_a_preview_is_worked_out_never_waits_for_it)
+{
+    // The preview waits behind a task that holds the readers' only thread until let go.
+    QThreadPool readers;
+    readers.setMaxThreadCount(1);
+    QSemaphore hold;
+    readers.start([&hold] { hold.acquire(); });
+    auto model = std::make_unique<ClientsModel>(
+        m_store.context(), m_business, QLocale(QLocale::English), nullptr, &readers);
+    model->beginImport(file(manyRows(int(ClientImportSession::planInPlace) + 100)));
+    ASSERT_NE(model->importSession(), nullptr);
+    ASSERT_TRUE(model->importSession()->isPlanning());
+
+    // Lets the preview go only if the model still waits after a while.
+    QSemaphore gone;
+    std::atomic<bool> waited = false;
+    std::thread watchdog([&] {
+        if (!gone.tryAcquire(1, 10'000)) {
+            waited = true;
+            hold.release();
+        }
+    });
+    model.reset();
+    gone.release();
+    watchdog.join();
+    EXPECT_FALSE(waited) << "the model waited for the preview as it went";
+    if (!waited)
+        hold.release();
+    readers.waitForDone();
 }
 
 struct StopRow
