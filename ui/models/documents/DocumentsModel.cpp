@@ -1330,17 +1330,18 @@ void DocumentsModel::exportOpenDocument()
     commitPendingEdit();
     if (!m_exporting || !m_session || m_session->document()->kind() == DocumentKind::recurring)
         return;
-    // The file-name pattern and template settings may have been saved meanwhile.
-    m_session->context()->refresh(m_session->business(), true);
     // Only the editor's copy will do, unsaved edits and all: once its session has closed,
-    // what the user asked to export is gone.
+    // what the user asked to export is gone. The business is the app's own, where the
+    // file-name pattern and template settings are saved, as the preview's: refreshing the
+    // session's copy counted as a change of the document, which the editor answered row by
+    // row and the preview with another render.
     const QPointer<DocumentsModel> model(this);
     exporting(this, m_exporting, {m_session->document()->uuid()},
         {[model](const QUuid &id) -> const Document * {
              return model ? model->openCopy(id) : nullptr;
          },
             [model]() -> const Business * {
-                return model && model->m_session ? model->m_session->business() : nullptr;
+                return model && model->m_session ? model->business() : nullptr;
             }});
 }
 

@@ -1626,6 +1626,7 @@ public:
         if (!document || !lookup.business())
             co_return;
         calls.append(QStringLiteral("one %1 %2").arg(document->number(), document->title()));
+        businessName = lookup.business()->name();
         if (!failure.isEmpty())
             throw Failure(failure);
     }
@@ -1653,6 +1654,8 @@ public:
     }
 
     QStringList calls;
+    // The business's name as the last single export read it.
+    QString businessName;
     QString failure;
     QList<std::shared_ptr<Gate>> gates;
     // While set, the dialogs stay open until it opens.
@@ -1726,6 +1729,22 @@ TEST_F(DocumentsModelExport, the_open_document_exports_as_edited_and_stays_unsav
 
     EXPECT_EQ(m_exporter.calls, QStringList({"one 7 Unsaved"}));
     EXPECT_EQ(invoice->title(), QString());
+}
+
+// An export changes nothing of the open document, so its editor and preview have nothing to
+// redo; the business it prints with is the one saved meanwhile.
+TEST_F(DocumentsModelExport, the_open_document_exports_with_the_business_as_saved_and_keeps_its_revision)
+{
+    m_model.open(*m_harness.savedInvoice(QStringLiteral("7")));
+    const qint64 revision = m_model.session()->revision();
+    m_model.business()->setName(QStringLiteral("Studio Quill"));
+    m_store.context()->save();
+
+    m_model.exportOpenDocument();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(m_exporter.businessName, QStringLiteral("Studio Quill"));
+    EXPECT_EQ(m_model.session()->revision(), revision);
 }
 
 TEST_F(DocumentsModelExport, what_goes_while_the_dialog_is_open_is_left_out_quietly)
