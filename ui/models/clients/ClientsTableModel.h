@@ -53,13 +53,32 @@ public:
 protected:
     [[nodiscard]] QVariant cellData(int row, int column, int role) const override;
     void rebuild() override;
+    void followHeld(const ObjectChanges &changes) override;
+    void released() override;
 
 private:
     struct Row : RecordRow<Client, columnCount_>
     {
         ClientKind kind = ClientKind::organization;
+        // What the sort order and the lookup of rows read beside the texts, so that rows can
+        // be put in order away from the records.
+        QUuid uuid;
+        QString name;
+        QString countryCode;
         bool operator==(const Row &) const = default;
     };
+    // The rows of the clients made while the list held its rows, made as each turn reported
+    // them; `whole` until a change that isn't a new client came (the table then reads every
+    // client again).
+    struct Held
+    {
+        QList<Row> rows;
+        bool whole = true;
+    };
+    struct Arranged;
+    // `shown` and `added` in the sort order, off the window's thread; any thread.
+    [[nodiscard]] static Arranged arrange(
+        QList<Row> shown, QList<Row> added, ClientSortOrder order, QLocale locale);
 
     // Each code's name in the table's locale, looked up once per build: a lookup makes the
     // locale's display names anew.
@@ -69,4 +88,9 @@ private:
     const QPointer<ClientsModel> m_model;
     const QLocale m_locale;
     QList<Row> m_rows;
+    Held m_held;
+    CountryNames m_heldCountries;
+    // Numbers the builds: rows put in order away from the window show only if no build came
+    // after them.
+    quint64 m_builds = 0;
 };

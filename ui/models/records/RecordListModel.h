@@ -49,6 +49,8 @@ public:
     // once it ends: a long run of changes (an import in steps) would make them read every
     // record after each step.
     [[nodiscard]] bool holdsRows() const { return m_holdsRows; }
+    // Orders names.
+    [[nodiscard]] const QLocale &locale() const { return m_locale; }
     // The record with this uuid, or null (none, or the store failed).
     [[nodiscard]] virtual Record *record(const QUuid &uuid) const = 0;
     // Whether the record holds nothing the user typed.
@@ -71,7 +73,6 @@ protected:
     // Neither is owned; both must outlive the model. `locale` orders names.
     RecordListModel(Context *context, Business *business, QLocale locale, QObject *parent);
 
-    [[nodiscard]] const QLocale &locale() const { return m_locale; }
     // The records of `uuids` that exist, ordered by their display names: what a delete
     // confirmation lists.
     template <class RecordType>

@@ -17,7 +17,7 @@ RecordTableModel::RecordTableModel(RecordListModel *model, QStringList titles, S
     connect(m_list->context(), &Context::objectsDidChange, this, &RecordTableModel::follow);
     connect(m_list, &RecordListModel::holdsRowsChanged, this, [this] {
         if (m_list && !m_list->holdsRows())
-            rebuild();
+            released();
     });
 }
 
@@ -120,8 +120,19 @@ void RecordTableModel::reload()
 
 void RecordTableModel::follow(const ObjectChanges &changes)
 {
-    if (m_concerns(changes) && !(m_list && m_list->holdsRows()))
+    if (!m_concerns(changes))
+        return;
+    if (m_list && m_list->holdsRows())
+        followHeld(changes);
+    else
         rebuild();
+}
+
+void RecordTableModel::followHeld(const ObjectChanges &) { }
+
+void RecordTableModel::released()
+{
+    rebuild();
 }
 
 void RecordTableModel::setErrorMessage(const QString &message)

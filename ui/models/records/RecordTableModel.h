@@ -105,6 +105,11 @@ protected:
     [[nodiscard]] virtual QVariant cellData(int row, int column, int role) const = 0;
     // Reads the store and hands the rows to showRows().
     virtual void rebuild() = 0;
+    // Changes that concern the table while the list holds its rows; none by default: the
+    // table reads every record once the hold ends.
+    virtual void followHeld(const ObjectChanges &changes);
+    // The hold ended, every change made during it reported; rebuilds by default.
+    virtual void released();
 
     // Sorts through the sort order of `model` (the list model given to the constructor), with
     // the columns and keys of `Rows`; call once, from the constructor.
@@ -162,6 +167,9 @@ protected:
         }
         setErrorMessage(error);
     }
+    // The row of each shown record's uuid, made with rows just shown (off the window's
+    // thread), so that the first lookup needn't read every row.
+    void keepRowIndex(QHash<QUuid, int> rowOf) { m_rowOf = std::move(rowOf); }
 
 private:
     void follow(const ObjectChanges &changes);

@@ -559,24 +559,27 @@ TEST_F(ClientsModelTest, a_large_import_goes_in_steps_with_its_progress_and_tabl
     expectWhole(m_model.allClients());
 }
 
-TEST_F(ClientsModelTest, a_large_imports_end_shows_the_new_rows_in_order_and_reads_no_more)
+TEST_F(ClientsModelTest, a_large_imports_end_puts_the_new_rows_in_order_without_reading_them_again)
 {
     client(QStringLiteral("Firm 15"));
     client(QStringLiteral("Zeta"));
-    client(QStringLiteral("Aachen"));
+    client(QStringLiteral("aachen"));
     m_store.context()->processPendingChanges();
     ClientsTableModel table(&m_model, QLocale(QLocale::English));
     constexpr int rows = int(ClientsModel::rowsAtOnce) * 3;
     m_model.beginImport(file(manyRows(rows)));
     awaitPreview(m_model);
+    // The store as the last step left it: the table reads nothing from here on.
     Store *const store = m_store.context()->store();
     std::optional<quint64> readsAtTheEnd;
-    QObject::connect(&m_model, &ClientsModel::selectionChanged, &m_model,
-        [&] { readsAtTheEnd = store->statementCount(); });
+    QObject::connect(&m_model, &ClientsModel::importProgressChanged, &m_model, [&] {
+        if (!m_model.importProgress())
+            readsAtTheEnd = store->statementCount();
+    });
 
     m_model.finishImport();
     const QDeadlineTimer deadline(60'000);
-    while (m_model.importProgress() && !deadline.hasExpired())
+    while ((m_model.importProgress() || table.rowCount() < rows + 3) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(readsAtTheEnd.has_value()) << "the import never ended";
     for (int turn = 0; turn < 5; ++turn)
@@ -584,10 +587,12 @@ TEST_F(ClientsModelTest, a_large_imports_end_shows_the_new_rows_in_order_and_rea
 
     EXPECT_EQ(store->statementCount(), *readsAtTheEnd) << "the table read the store again";
     ASSERT_EQ(table.rowCount(), rows + 3);
+    EXPECT_EQ(table.totalCount(), rows + 3);
     const ClientsTableModel fresh(&m_model, QLocale(QLocale::English));
     for (int row = 0; row < table.rowCount(); ++row) {
         ASSERT_EQ(table.uuid(row), fresh.uuid(row))
             << "row " << row << ": " << table.client(row)->name().toStdString();
+        ASSERT_EQ(table.row(table.uuid(row)), row);
     }
 }
 
