@@ -235,18 +235,20 @@ void DraftTools::applyLines(
         }
     }
 
-    // Each line goes last; the document's total is checked once for them all: checked after
-    // every line, each check reading every line, hundreds of lines took minutes.
-    LineItem *last = lastTopLevel(document);
+    // The lines go last, all made at once; the document's total is checked once for them all:
+    // each check, like each line placed on its own, read every line, and hundreds of lines
+    // took seconds.
+    const QList<JSON> adding = elements(arguments, QStringLiteral("add_lines"));
+    const QList<LineItem *> made
+        = adding.isEmpty() ? QList<LineItem *>() : session.appendLines(adding.size());
     QList<std::pair<LineItem *, bool>> added;
-    for (const JSON &element : elements(arguments, QStringLiteral("add_lines"))) {
+    for (qsizetype i = 0; i < adding.size(); ++i) {
+        const JSON &element = adding.at(i);
+        LineItem *line = made.at(i);
         const std::optional<JSON> item
             = element.object() ? element[QStringLiteral("catalog_item")] : std::nullopt;
-        LineItem *line = item && !item->isNull()
-            ? session.addLineFrom(
-                  *CatalogLines::catalogItem(*item, session.context()), last, nullptr)
-            : session.addLine(last, nullptr);
-        last = line;
+        if (item && !item->isNull())
+            session.fillFrom(*CatalogLines::catalogItem(*item, session.context()), line);
         notes += CatalogLines::fill(*line, element, session, false);
         added.append({line, CatalogLines::givesFigures(element)});
     }

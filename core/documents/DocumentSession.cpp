@@ -585,17 +585,34 @@ LineItem *DocumentSession::addLine(LineItem *after, LineItem *under)
     return line;
 }
 
-LineItem *DocumentSession::addLineFrom(const CatalogItem &item, LineItem *after, LineItem *under)
+QList<LineItem *> DocumentSession::appendLines(qsizetype count)
 {
-    // What the store gives comes first, so that a failure adds no line.
-    const UnitLibrary library = units();
-    const TaxRate *rate = nullptr;
-    if (!m_document->taxExempt()) {
-        rate = item.chosenTaxRate();
-        if (!rate)
-            rate = TaxRate::defaultRate(m_context.get());
+    const int32_t rate = defaultTaxBasisPoints();
+    QList<LineItem *> lines = m_document->sortedItems();
+    const qsizetype first = lines.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        LineItem *line = m_context->insertNew<LineItem>();
+        line->setQuantityThousandths(1000);
+        line->setVatBasisPoints(rate);
+        line->setDocument(m_document);
+        lines.append(line);
     }
-    LineItem *line = addLine(after, under);
+    renumber(lines);
+    bump();
+    return lines.mid(first);
+}
+
+const TaxRate *DocumentSession::catalogRate(const CatalogItem &item) const
+{
+    if (m_document->taxExempt())
+        return nullptr;
+    const TaxRate *rate = item.chosenTaxRate();
+    return rate ? rate : TaxRate::defaultRate(m_context.get());
+}
+
+void DocumentSession::write(
+    const CatalogItem &item, LineItem *line, const UnitLibrary &library, const TaxRate *rate)
+{
     line->setTitle(item.name());
     line->setDetails(item.details());
     line->setUnitPriceMinorUnits(item.unitPriceMinorUnits());
@@ -604,6 +621,22 @@ LineItem *DocumentSession::addLineFrom(const CatalogItem &item, LineItem *after,
     if (rate)
         line->setVatBasisPoints(rate->basisPoints());
     bump();
+}
+
+void DocumentSession::fillFrom(const CatalogItem &item, LineItem *line)
+{
+    // What the store gives comes first, so that a failure changes nothing.
+    const UnitLibrary library = units();
+    write(item, line, library, catalogRate(item));
+}
+
+LineItem *DocumentSession::addLineFrom(const CatalogItem &item, LineItem *after, LineItem *under)
+{
+    // What the store gives comes first, so that a failure adds no line.
+    const UnitLibrary library = units();
+    const TaxRate *rate = catalogRate(item);
+    LineItem *line = addLine(after, under);
+    write(item, line, library, rate);
     return line;
 }
 

@@ -35,6 +35,7 @@ class Document;
 class Fee;
 class LineItem;
 class Project;
+class TaxRate;
 class UndoManager;
 
 // The editing model of one document. Everything it changes lives in a private
@@ -148,6 +149,11 @@ public:
     LineItem *addLine(LineItem *after, LineItem *under);
     // A line filled from a catalog item (read where it lives).
     LineItem *addLineFrom(const CatalogItem &item, LineItem *after, LineItem *under);
+    // `count` lines as addLine makes them, one after another at the end of the top level: the
+    // lines before them are read once, not once per line.
+    QList<LineItem *> appendLines(qsizetype count);
+    // Fills a line of this session from a catalog item, as addLineFrom does.
+    void fillFrom(const CatalogItem &item, LineItem *line);
     // Lines whose entries are no longer billable now (billed meanwhile, running,
     // deleted, not billable) are left out: time is never billed twice.
     QList<LineItem *> addTimeLines(const QList<TimeInvoicing::Line> &lines, LineItem *after);
@@ -190,6 +196,10 @@ private:
     void applyDueDate();
     void applyClient(Client *client);
     void insert(LineItem *line, LineItem *after, LineItem *under);
+    // The tax rate a line from `item` takes; none for a tax-exempt document.
+    [[nodiscard]] const TaxRate *catalogRate(const CatalogItem &item) const;
+    void write(
+        const CatalogItem &item, LineItem *line, const UnitLibrary &library, const TaxRate *rate);
     void copyContent(const Document &source, bool negate);
     void billTime();
     template<class T>

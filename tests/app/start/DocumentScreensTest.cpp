@@ -30,7 +30,10 @@
 #include "core/model/LineItem.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/views/editor/DocumentTextBlock.h"
+#include "ui/views/editor/CatalogChooser.h"
 #include "ui/views/editor/EditorToolbar.h"
+#include "ui/views/editor/LineRow.h"
+#include "ui/views/editor/LinesSection.h"
 #include "ui/views/editor/PaymentRow.h"
 #include "ui/views/editor/PaymentsSection.h"
 #include "ui/views/editor/ReminderRow.h"
@@ -60,6 +63,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -831,6 +835,53 @@ TEST(DocumentScreens, a_remote_change_of_the_client_reaches_the_open_header)
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return address->text().contains(u"York"); }, 10000))
         << address->text().toStdString();
+    EXPECT_FALSE(screens.documents->hasUnsavedChanges());
+}
+
+// Lines an assistant adds to the open, unedited document join its editor in place: the same
+// session and editor, the rows already there kept, the new ones after them.
+TEST(DocumentScreens, an_assistants_lines_join_the_open_editor_in_place)
+{
+    ShownScreens screens;
+    Document *invoice = screens.savedInvoice(QStringLiteral("Acme"));
+    ASSERT_NE(invoice, nullptr);
+    // A line of its own, which the tool's tidying of empty lines leaves alone.
+    invoice->sortedItems().first()->setTitle(QStringLiteral("Survey"));
+    ASSERT_TRUE(screens.documents->save());
+    const QPointer<DocumentSession> session = screens.documents->session();
+    const QPointer<DocumentEditor> editor
+        = qobject_cast<DocumentEditor *>(screens.views[0]->editor());
+    ASSERT_NE(editor, nullptr);
+    const QList<LineRow *> before = editor->linesSection()->rows();
+    ASSERT_FALSE(before.isEmpty());
+
+    AssistantActions assistant(
+        screens.environment.store()->viewContext(), screens.environment.business());
+    assistant.setHost(screens.environment.assistantHost());
+    const ToolResult result = QCoro::waitFor(assistant.call(QStringLiteral("update_document"),
+        JSON::fromPairs({{QStringLiteral("document"),
+                             JSON(invoice->uuid().toString(QUuid::WithoutBraces))},
+            {QStringLiteral("add_lines"),
+                JSON(QList<JSON> {
+                    JSON::fromPairs({{QStringLiteral("title"), JSON(QStringLiteral("Crates"))},
+                        {QStringLiteral("unit_price"), JSON(QStringLiteral("12.00"))}}),
+                    JSON::fromPairs({{QStringLiteral("title"), JSON(QStringLiteral("Freight"))},
+                        {QStringLiteral("unit_price"), JSON(QStringLiteral("80.00"))}})})}})));
+    ASSERT_FALSE(result.isError) << result.text.toStdString();
+
+    ASSERT_TRUE(session) << "the open session was thrown away";
+    EXPECT_EQ(screens.documents->session(), session.data());
+    ASSERT_TRUE(editor) << "the editor was made again";
+    EXPECT_EQ(screens.views[0]->editor(), editor.data());
+    QList<LineRow *> rows;
+    for (int turn = 0; turn < 100 && rows.size() != before.size() + 2; ++turn) {
+        QTest::qWait(10);
+        rows = editor->linesSection()->rows();
+    }
+    ASSERT_EQ(rows.size(), before.size() + 2);
+    EXPECT_EQ(rows.mid(0, before.size()), before) << "rows already there were made again";
+    EXPECT_EQ(rows.at(before.size())->line()->title(), QStringLiteral("Crates"));
+    EXPECT_EQ(rows.last()->line()->title(), QStringLiteral("Freight"));
     EXPECT_FALSE(screens.documents->hasUnsavedChanges());
 }
 

@@ -344,6 +344,34 @@ TEST_F(DraftToolsTest, lines_added_from_the_catalog_keep_the_given_price)
     EXPECT_EQ(added->unitPriceMinorUnits(), 2500);
 }
 
+TEST_F(DraftToolsTest, added_lines_follow_the_last_line_and_its_sub_lines_in_order)
+{
+    CatalogItem *item = CatalogItem::create(context);
+    item->setName(QStringLiteral("Hosting"));
+    item->setUnitPriceMinorUnits(2000);
+    Document *target = draft();
+    const QList<LineItem *> old = target->sortedItems();
+    line(target, QStringLiteral("c1"), 500, 1000, old.last());
+    // Places with gaps, as lines deleted elsewhere leave them.
+    old.at(1)->setSortIndex(4);
+    old.at(2)->setSortIndex(9);
+    context->save();
+
+    const ToolResult result = update(target, {{"add_lines", JSON(JSON::Array {
+        JSON::fromPairs({{"title", JSON("X")}, {"unit_price", JSON(int64_t(5))}}),
+        JSON::fromPairs({{"catalog_item", JSON("Hosting")}}),
+        JSON::fromPairs({{"title", JSON("Z")}, {"unit_price", JSON(int64_t(7))}}),
+    })}});
+
+    ASSERT_FALSE(result.isError) << result.text.toStdString();
+    EXPECT_EQ(titles(target), QStringList({"A", "B", "C", "  c1", "X", "Hosting", "Z"}));
+    QList<qint32> places;
+    for (const LineItem *top : target->sortedItems())
+        places.append(top->sortIndex());
+    EXPECT_EQ(places, QList<qint32>({0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(target->sortedItems().at(4)->unitPriceMinorUnits(), 2000);
+}
+
 TEST_F(DraftToolsTest, unbilled_time_becomes_lines_billed_once)
 {
     Client *acme = client(QStringLiteral("Acme"));

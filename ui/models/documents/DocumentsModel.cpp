@@ -1118,10 +1118,9 @@ void DocumentsModel::applyRemoteChanges(const RemoteChanges::Batch &batch)
     }
     if (!childInserted && !partUpdated)
         return;
-    if (edited)
-        m_session->mergeChangesFromParent();
-    else
-        reopen(id);
+    // Taken into the open session, edited or not: reopening made the whole editor again, which
+    // held the window for seconds on a long document an assistant adds lines to.
+    m_session->mergeChangesFromParent();
 }
 
 // The session's context takes in no merges by itself: a client or catalog item it read once

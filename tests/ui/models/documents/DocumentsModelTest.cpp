@@ -1209,7 +1209,7 @@ TEST_F(DocumentsModelTest, pausing_saves_the_open_template_and_leaves_a_listed_o
 
 // ---------------------------------------------------------------- changes from elsewhere
 
-enum class Remote { deleted, partDeleted, childInserted, partUpdated, paymentUpdated, none };
+enum class Remote { deleted, partDeleted, childInserted, lineAdded, partUpdated, paymentUpdated, none };
 
 struct RemoteRow
 {
@@ -1257,6 +1257,15 @@ TEST_P(DocumentsModelRemote, keeps_refreshes_reopens_or_closes_the_open_document
         batch.inserted[QStringLiteral("Payment")] = {added->objectID()};
         break;
     }
+    case Remote::lineAdded: {
+        // As an assistant's tool saves it and then tells of the document alone.
+        LineItem *added = context->insertNew<LineItem>();
+        added->setDocument(invoice);
+        added->setSortIndex(1);
+        added->setTitle(QStringLiteral("Added"));
+        batch.updated = {invoice->objectID()};
+        break;
+    }
     case Remote::partUpdated:
         line->setTitle(QStringLiteral("Remote"));
         batch.updated = {line->objectID()};
@@ -1293,6 +1302,10 @@ TEST_P(DocumentsModelRemote, keeps_refreshes_reopens_or_closes_the_open_document
     if (row.change == Remote::partUpdated) {
         EXPECT_EQ(shown.sortedItems().first()->title(), QStringLiteral("Remote"));
     }
+    if (row.change == Remote::lineAdded) {
+        ASSERT_EQ(shown.sortedItems().size(), 2) << "the new line shows";
+        EXPECT_EQ(shown.sortedItems().last()->title(), QStringLiteral("Added"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DocumentsModelRemote,
@@ -1302,9 +1315,11 @@ INSTANTIATE_TEST_SUITE_P(Table, DocumentsModelRemote,
         RemoteRow {"part_deleted_clean", Remote::partDeleted, false, true, true, ""},
         RemoteRow {"part_deleted_changed", Remote::partDeleted, true, true, true,
             "Invoice 7 Changed on Another Computer"},
-        RemoteRow {"child_inserted_clean", Remote::childInserted, false, true, true, ""},
+        RemoteRow {"child_inserted_clean", Remote::childInserted, false, true, false, ""},
         RemoteRow {"child_inserted_changed", Remote::childInserted, true, true, false, ""},
-        RemoteRow {"part_updated_clean", Remote::partUpdated, false, true, true, ""},
+        RemoteRow {"line_added_clean", Remote::lineAdded, false, true, false, ""},
+        RemoteRow {"line_added_changed", Remote::lineAdded, true, true, false, ""},
+        RemoteRow {"part_updated_clean", Remote::partUpdated, false, true, false, ""},
         RemoteRow {"part_updated_changed", Remote::partUpdated, true, true, false, ""},
         RemoteRow {"payment_updated_clean", Remote::paymentUpdated, false, true, false, ""},
         RemoteRow {"payment_updated_changed", Remote::paymentUpdated, true, true, false, ""},
