@@ -38,7 +38,8 @@ public:
 
     // What of the text of the HTML page's body (not its styles or attributes) no installed
     // font can draw; none when every letter can be drawn. White space and characters that are
-    // never drawn (controls, joiners, default-ignorable characters) need no font.
+    // never drawn (controls, joiners, default-ignorable characters) need no font. One thread
+    // at a time (PDFExport asks from its pages' thread).
     [[nodiscard]] static std::optional<Missing> missing(QStringView html);
 
     // The user's sentence: "Hangul letters in “…” can't be printed: no installed font has

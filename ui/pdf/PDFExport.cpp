@@ -11,9 +11,13 @@
 #include "core/print/PrintedDocument.h"
 #include "core/print/TemplateSettings.h"
 #include "core/values/Identity.h"
+#include "core/values/OwnPool.h"
 #include "core/values/PlainText.h"
 
 #include <QCalendar>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace {
 
@@ -44,14 +48,35 @@ FileNameFormat::Values valuesOf(const Document &document, const Business &busine
     return values;
 }
 
-// The page's letters are checked first: the web engine would print those no installed font
-// has as blank space.
-QCoro::Task<QByteArray> renderDrawable(
-    QString html, QSizeF pageSize, PDFRenderer::Metadata metadata, PDFRenderer &renderer)
+// A document's page, ready for the renderer, or why it can't be printed.
+struct PreparedPage
 {
-    if (const std::optional<FontCoverage::Missing> missing = FontCoverage::missing(html))
-        throw PDFRenderer::Failure::unprintable(FontCoverage::message(*missing));
-    QByteArray pdf = co_await renderer.render(std::move(html), pageSize, std::move(metadata));
+    QByteArray html;
+    std::optional<FontCoverage::Missing> missing;
+};
+
+// One thread, so that the fonts' characters are read by one at a time.
+QThreadPool *pagePreparers()
+{
+    static QThreadPool *const preparers = OwnPool::made(QStringLiteral("PDF pages"), 1);
+    return preparers;
+}
+
+// The page is written, its letters checked and encoded away from the window's thread: for
+// hundreds of pages that takes a good part of a second. The letters are checked before the
+// render: the web engine would print those no installed font has as blank space.
+QCoro::Task<QByteArray> renderDrawable(
+    PrintedDocument printed, QSizeF pageSize, PDFRenderer::Metadata metadata, PDFRenderer &renderer)
+{
+    QFuture<PreparedPage> preparing
+        = QtConcurrent::run(pagePreparers(), [printed = std::move(printed)] {
+              const QString html = DocumentHTML::render(printed);
+              return PreparedPage {html.toUtf8(), FontCoverage::missing(html)};
+          });
+    PreparedPage page = co_await preparing;
+    if (page.missing)
+        throw PDFRenderer::Failure::unprintable(FontCoverage::message(*page.missing));
+    QByteArray pdf = co_await renderer.render(std::move(page.html), pageSize, std::move(metadata));
     co_return pdf;
 }
 
@@ -88,7 +113,7 @@ QCoro::Task<QByteArray> PDFExport::render(
     metadata.author = PlainText::isolated(author);
     metadata.creator = Identity::productName();
     metadata.pageFormat = printed.pageFormat;
-    return renderDrawable(DocumentHTML::render(printed), points(printed.paper), metadata, renderer);
+    return renderDrawable(printed, points(printed.paper), metadata, renderer);
 }
 
 QCoro::Task<QString> PDFExport::write(const Document &document, const Business &business,

@@ -10,6 +10,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <qcoro/qcorosignal.h>
 
@@ -249,10 +250,29 @@ QCoro::Task<QByteArray> PDFRenderer::render(QByteArray html, QSizeF pageSize, Me
         throw Failure::printing();
     }
     setStep(Step::finishing);
-    std::optional<QByteArray> finished = engine().finish(printed, pageSize, metadata);
-    if (!finished)
+    finishAside(printed, pageSize, std::move(metadata), turn);
+    QByteArray finished = co_await qCoro(this, &PDFRenderer::pageFinished);
+    if (finished.isEmpty())
         throw Failure::printing();
-    co_return std::move(*finished);
+    co_return finished;
+}
+
+void PDFRenderer::finishAside(QByteArray printed, QSizeF pageSize, Metadata metadata, quint64 turn)
+{
+    const PageEngine *engine = &this->engine();
+    auto finished = std::make_shared<QByteArray>();
+    QThread *thread = QThread::create([engine, finished, printed = std::move(printed), pageSize,
+                                          metadata = std::move(metadata)] {
+        *finished = engine->finish(printed, pageSize, metadata).value_or(QByteArray());
+    });
+    thread->setObjectName(QStringLiteral("PDF finishing"));
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, finished, turn] {
+        if (turn == m_turns)
+            emit pageFinished(*finished);
+    });
+    m_finishing = thread;
+    thread->start();
 }
 
 QCoro::Task<> PDFRenderer::waitForTurn()
@@ -296,6 +316,9 @@ void PDFRenderer::retirePage()
 void PDFRenderer::releaseWebEngine()
 {
     m_idleTimer.stop();
+    // The finishing thread works with the engine.
+    if (m_finishing)
+        m_finishing->wait();
     m_engine.reset();
 }
 

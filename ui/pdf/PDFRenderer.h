@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMarginsF>
 #include <QObject>
+#include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <memory>
 
 class PageEngine;
+class QThread;
 
 // Lays a self-contained HTML page out off screen and prints it into a PDF with
 // the document's metadata and page labels.
@@ -29,6 +31,9 @@ class PageEngine;
 //
 // A render fails when its loading or printing stops making progress for a while, never for
 // taking long: a document of hundreds of pages prints for minutes.
+//
+// The printed PDF is finished (labels, metadata) on a thread of its own: for hundreds of pages
+// that takes seconds, which the window's thread must not spend.
 //
 // The web engine itself sits behind PageEngine, in a module loaded on the first
 // render, with the OpenGL context it shares made just before: the application object needs
@@ -115,17 +120,24 @@ signals:
     void turnReleased();
     void pageLoaded(const QString &failure);
     void pagePrinted(const QByteArray &pdf);
+    // Empty bytes when the printed PDF couldn't be finished.
+    void pageFinished(const QByteArray &pdf);
 
 private:
     QCoro::Task<> waitForTurn();
     void releaseTurn();
     void setStep(Step step);
     PageEngine &engine();
+    // Finishes `printed` away from this thread and answers with pageFinished() if `turn` is
+    // still the current one.
+    void finishAside(QByteArray printed, QSizeF pageSize, Metadata metadata, quint64 turn);
     void retirePage();
     void releaseWebEngine();
     static void releaseAtShutdown();
 
     std::unique_ptr<PageEngine> m_engine;
+    // The thread finishing a PDF with the engine, waited for before the engine goes.
+    QPointer<QThread> m_finishing;
     QTimer m_idleTimer;
     bool m_busy = false;
     Step m_step = Step::idle;
