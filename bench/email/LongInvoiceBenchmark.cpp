@@ -64,8 +64,17 @@ LoopStep measureStep(const std::function<void()> &act, const std::function<bool(
     return LoopStep::measure(act, done, 20min);
 }
 
-constexpr int lineCount = 3'100;
+constexpr int defaultLineCount = 3'100;
 constexpr int detailLength = 1'000;
+
+// QUILLMOOR_BENCH_LINES makes a shorter invoice, for looking into a step without waiting
+// minutes for each.
+int lineCount()
+{
+    bool given = false;
+    const int lines = qEnvironmentVariableIntValue("QUILLMOOR_BENCH_LINES", &given);
+    return given && lines > 0 ? lines : defaultLineCount;
+}
 
 QString details(int line)
 {
@@ -148,7 +157,7 @@ struct App
             DocumentKind::invoice, client, context, QDateTime::currentDateTimeUtc());
         // A new invoice starts with an empty line: it is the first.
         LineItem *after = session->document()->linesInOrder().value(0);
-        for (int line = 1; line <= lineCount; ++line) {
+        for (int line = 1, lines = lineCount(); line <= lines; ++line) {
             if (line > 1 || !after)
                 after = session->addLine(after, nullptr);
             after->setTitle(QStringLiteral("Site work, day %1").arg(line));
