@@ -2,7 +2,9 @@
 // 1,000-character description (about 780 printed pages). It is opened from the invoices list's
 // model until its editor shows every line, then an assistant adds 300 lines at a time to it
 // (update_document with add_lines, through the app's own assistant host, as over the assistant
-// link) until the editor shows them all. Each step reports the longest stretch the main thread
+// link) until the editor shows them all. Apart from that, a person types in the middle line's
+// title (a field that writes as typed, 20 keys at 20 a second) and presses Return there, which
+// adds a line after it and puts the focus in it. Each step reports the longest stretch the main thread
 // worked without going back to its event loop (its own processor time between 1 ms ticks) and
 // the time until the step was done. Target (not asserted): no stretch over 100 ms. A step
 // that can't run fails the benchmark.
@@ -33,6 +35,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -179,30 +182,38 @@ QCoro::Task<> callTool(
     *answer = co_await assistant->call(std::move(name), std::move(arguments));
 }
 
+// Opens the invoice until every line has its row in order; none when it can't.
+std::optional<LoopStep> opened(App &app, benchmark::State &state)
+{
+    Document *invoice = app.stored();
+    if (!invoice) {
+        state.SkipWithError("the invoice wasn't saved");
+        return std::nullopt;
+    }
+    const LoopStep open = measure(
+        [&] { app.documents()->open(*invoice); }, [&] { return app.shows(lineCount); });
+    if (!open.finished || !app.rowsFollowLines()) {
+        state.SkipWithError("the editor never showed every line in order");
+        return std::nullopt;
+    }
+    // As it goes: a later step may take long.
+    std::fprintf(stderr, "open: longest %.0f ms, %.0f ms in all\n", open.longestMs, open.wallMs);
+    return open;
+}
+
 void BM_LongInvoiceInTheEditor(benchmark::State &state)
 {
     for (auto _ : state) {
         App app;
-        Document *invoice = app.stored();
-        if (!invoice) {
-            state.SkipWithError("the invoice wasn't saved");
+        const std::optional<LoopStep> open = opened(app, state);
+        if (!open)
             return;
-        }
-        const LoopStep open = measure(
-            [&] { app.documents()->open(*invoice); }, [&] { return app.shows(lineCount); });
-        if (!open.finished || !app.rowsFollowLines()) {
-            state.SkipWithError("the editor never showed every line in order");
-            return;
-        }
-        state.counters["open_longest_ms"] = open.longestMs;
-        state.counters["open_ms"] = open.wallMs;
-        // As it goes: a later step may take long.
-        std::fprintf(
-            stderr, "open: longest %.0f ms, %.0f ms in all\n", open.longestMs, open.wallMs);
+        state.counters["open_longest_ms"] = open->longestMs;
+        state.counters["open_ms"] = open->wallMs;
 
         AssistantActions assistant(app.documents()->context(), app.environment->business());
         assistant.setHost(app.environment->assistantHost());
-        const QString number = invoice->uuid().toString(QUuid::WithoutBraces);
+        const QString number = app.stored()->uuid().toString(QUuid::WithoutBraces);
         for (int batch = 1; batch <= batches; ++batch) {
             std::optional<ToolResult> answer;
             std::optional<QCoro::Task<>> running;
@@ -235,6 +246,110 @@ void BM_LongInvoiceInTheEditor(benchmark::State &state)
                    "assistant; target: no stretch over 100 ms");
 }
 BENCHMARK(BM_LongInvoiceInTheEditor)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The shown line field named `name` (as a screen reader hears it), or null.
+QLineEdit *fieldNamed(const QWidget &window, const QString &name)
+{
+    for (QLineEdit *field : window.findChildren<QLineEdit *>()) {
+        if (field->accessibleName() == name && field->isVisible())
+            return field;
+    }
+    return nullptr;
+}
+
+// A key as a person presses it, to whatever has the keyboard focus.
+void press(Qt::Key key, const QString &text)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused)
+        return;
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(focused, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(focused, &up);
+}
+
+void BM_TypingInALongInvoice(benchmark::State &state)
+{
+    constexpr int keys = 20;
+    const int middle = lineCount / 2;
+    for (auto _ : state) {
+        App app;
+        if (!opened(app, state))
+            return;
+        // What the Tab chain's keeper and the painting do after the last row counts too.
+        (void)LoopStep::measure([] {}, [started = QElapsedTimer()]() mutable {
+            if (!started.isValid())
+                started.start();
+            return started.elapsed() > 500;
+        });
+        QLineEdit *title
+            = fieldNamed(*app.window, QStringLiteral("Item, line %1").arg(middle));
+        if (!title) {
+            state.SkipWithError("no field named \"Item, line N\" in the middle");
+            return;
+        }
+        QApplication::setActiveWindow(app.window.get());
+        title->setFocus(Qt::TabFocusReason);
+        title->end(false);
+        const QString before = title->text();
+        const QString typed = before + QString(keys, u'x');
+        LineItem *line = app.documents()->session()->document()->linesInOrder().value(middle - 1);
+
+        int sent = 0;
+        QTimer typist;
+        typist.setInterval(50);
+        QObject::connect(&typist, &QTimer::timeout, [&] {
+            if (sent < keys && QApplication::focusWidget() == title) {
+                press(Qt::Key_X, QStringLiteral("x"));
+                ++sent;
+            }
+        });
+        QElapsedTimer sinceLast;
+        const LoopStep typing = LoopStep::measure([&] { typist.start(); },
+            [&] {
+                if (sent < keys || !line || line->title() != typed)
+                    return false;
+                // The turns after the last key count too.
+                if (!sinceLast.isValid())
+                    sinceLast.start();
+                return sinceLast.elapsed() > 300;
+            },
+            1min);
+        typist.stop();
+        if (!typing.finished) {
+            state.SkipWithError("the typed title never reached the line");
+            return;
+        }
+        state.counters["type_longest_ms"] = typing.longestMs;
+        std::fprintf(stderr, "typing %d keys: longest %.0f ms, %.0f ms in all\n", keys,
+            typing.longestMs, typing.wallMs);
+
+        QElapsedTimer sinceAdded;
+        const LoopStep added = LoopStep::measure(
+            [&] { press(Qt::Key_Return, QStringLiteral("\r")); },
+            [&] {
+                const QWidget *focused = QApplication::focusWidget();
+                if (!app.shows(lineCount + 1) || !focused
+                    || focused->accessibleName() != QStringLiteral("Item, line %1").arg(middle + 1))
+                    return false;
+                if (!sinceAdded.isValid())
+                    sinceAdded.start();
+                return sinceAdded.elapsed() > 300;
+            },
+            1min);
+        if (!added.finished || !app.rowsFollowLines()) {
+            state.SkipWithError("Return in a title didn't add a focused line in its place");
+            return;
+        }
+        state.counters["return_longest_ms"] = added.longestMs;
+        std::fprintf(stderr, "Return: longest %.0f ms, %.0f ms in all\n", added.longestMs,
+            added.wallMs);
+    }
+    state.SetLabel("typing in and adding a line to a 3,100-line invoice; target: no stretch "
+                   "over 100 ms");
+}
+BENCHMARK(BM_TypingInALongInvoice)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -37,7 +37,7 @@ Card *makeCard(const QString &heading, const QString &name, QWidget *parent)
 // Brings the card's rows in line with the records: a row stays with its record (matched by
 // uuid), new records get a row, and rows whose record is gone stop writing and leave.
 template<class Row, class Record>
-void syncRows(QList<Row *> &rows, const QList<Record *> &records, Card *card,
+bool syncRows(QList<Row *> &rows, const QList<Record *> &records, Card *card,
     Record *(Row::*recordOf)() const, const std::function<Row *(Record *)> &make)
 {
     QList<Row *> wanted;
@@ -49,8 +49,10 @@ void syncRows(QList<Row *> &rows, const QList<Record *> &records, Card *card,
         wanted.append(found != rows.end() ? *found : make(record));
     }
     // After the heading.
-    RowOrder::apply<Row>(rows, wanted, card->contentLayout(), 1, [](Row *row) { row->detach(); });
+    const bool changed = RowOrder::apply<Row>(
+        rows, wanted, card->contentLayout(), 1, [](Row *row) { row->detach(); });
     card->setVisible(!rows.isEmpty());
+    return changed;
 }
 
 QList<int32_t> rateChoices(Context *context)
@@ -99,18 +101,23 @@ void AdjustmentsSection::refresh()
     const Document *document = m_session->document();
     const Totals::Result totals = m_session->totals();
     const QString currencyCode = document->currencyCode().toUpper();
-    refreshDiscounts(currencyCode, totals.discountAmounts);
-    refreshFees(currencyCode, document->taxExempt());
+    const bool discountRows = refreshDiscounts(currencyCode, totals.discountAmounts);
+    const bool feeRows = refreshFees(currencyCode, document->taxExempt());
     const Business *business = m_session->business();
     m_totals->setFigures(*document, totals, business ? business->taxLabelText() : QString());
-    TabOrder::follow(*this);
+    // Only rows that came, went or moved change the chain: following a window of a long
+    // document's thousands of controls at every keystroke took longer than a keystroke may.
+    if (discountRows || feeRows || !m_followed) {
+        m_followed = true;
+        TabOrder::follow(*this);
+    }
 }
 
-void AdjustmentsSection::refreshDiscounts(
+bool AdjustmentsSection::refreshDiscounts(
     const QString &currencyCode, const QList<int64_t> &amounts)
 {
     QPointer<DocumentSession> session = m_session;
-    syncRows<DiscountRow, Discount>(m_discountRows, m_session->document()->sortedDiscounts(),
+    const bool changed = syncRows<DiscountRow, Discount>(m_discountRows, m_session->document()->sortedDiscounts(),
         m_discountsCard, &DiscountRow::discount, [&](Discount *discount) {
             auto *row = new DiscountRow(discount, currencyCode, m_discountsCard);
             connect(row, &DiscountRow::removeRequested, this, [session, discount] {
@@ -126,13 +133,14 @@ void AdjustmentsSection::refreshDiscounts(
         row->setNumber(i + 1);
         row->refresh();
     }
+    return changed;
 }
 
-void AdjustmentsSection::refreshFees(const QString &currencyCode, bool exempt)
+bool AdjustmentsSection::refreshFees(const QString &currencyCode, bool exempt)
 {
     const QList<int32_t> rates = rateChoices(m_session->context());
     QPointer<DocumentSession> session = m_session;
-    syncRows<FeeRow, Fee>(m_feeRows, m_session->document()->sortedFees(), m_feesCard,
+    const bool changed = syncRows<FeeRow, Fee>(m_feeRows, m_session->document()->sortedFees(), m_feesCard,
         &FeeRow::fee, [&](Fee *fee) {
             auto *row = new FeeRow(fee, currencyCode, exempt, rates, m_feesCard);
             connect(row, &FeeRow::removeRequested, this, [session, fee] {
@@ -149,6 +157,7 @@ void AdjustmentsSection::refreshFees(const QString &currencyCode, bool exempt)
         row->setRates(rates);
         row->refresh();
     }
+    return changed;
 }
 
 #include "moc_AdjustmentsSection.cpp"

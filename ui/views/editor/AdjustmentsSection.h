@@ -32,10 +32,13 @@ public:
     void refresh();
 
 private:
-    void refreshDiscounts(const QString &currencyCode, const QList<int64_t> &amounts);
-    void refreshFees(const QString &currencyCode, bool exempt);
+    // Whether rows came, went or moved.
+    bool refreshDiscounts(const QString &currencyCode, const QList<int64_t> &amounts);
+    bool refreshFees(const QString &currencyCode, bool exempt);
 
     const QPointer<DocumentSession> m_session;
+    // Whether the window's chain was put in order with this section in it.
+    bool m_followed = false;
     Card *const m_discountsCard;
     Card *const m_feesCard;
     TotalsPanel *const m_totals;

@@ -263,10 +263,15 @@ void LineRow::refresh(const QList<int32_t> &rates, const UnitLibrary &units, boo
                                .formatted(QLocale());
     if (m_amount->text() != amount)
         m_amount->setText(amount);
-    if (m_isLast != isLast) {
-        m_isLast = isLast;
-        update();
-    }
+    setLast(isLast);
+}
+
+void LineRow::setLast(bool isLast)
+{
+    if (m_isLast == isLast)
+        return;
+    m_isLast = isLast;
+    update();
 }
 
 void LineRow::setNumber(qsizetype number)

@@ -60,6 +60,8 @@ public:
     // Shows the line as it is now, with the rates and units of the section; fields being
     // edited are left alone.
     void refresh(const QList<int32_t> &rates, const UnitLibrary &units, bool isLast);
+    // Whether the row is the section's last (which draws no divider below it).
+    void setLast(bool isLast);
     // The line's place among the document's lines, from 1: every row has the same fields, so
     // their accessible names say which line they belong to ("Qty, line 2").
     void setNumber(qsizetype number);

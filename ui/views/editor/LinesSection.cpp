@@ -13,12 +13,16 @@
 #include "ui/models/documents/DocumentsModel.h"
 
 #include "core/documents/DocumentSession.h"
+#include "core/model/Business.h"
+#include "core/model/CustomUnit.h"
 #include "core/model/Document.h"
 #include "core/model/LineItem.h"
 #include "core/model/TaxRate.h"
+#include "core/store/Context.h"
 #include "core/store/StoreError.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -92,6 +96,76 @@ private:
 
 } // namespace
 
+struct LinesSection::Reach
+{
+    // Lines came, went or moved: their order is read again.
+    bool order = false;
+    // Something every row shows changed.
+    bool everyRow = false;
+    // Lines whose own values changed.
+    QSet<const Record *> lines;
+};
+
+LinesSection::Reach LinesSection::reachOf(const ObjectChanges &changes)
+{
+    static const QSet<QString> placeKeys {QStringLiteral("sortIndex"), QStringLiteral("parent"),
+        QStringLiteral("children"), QStringLiteral("document")};
+    static const QSet<QString> documentRowKeys {QStringLiteral("currencyCode"),
+        QStringLiteral("taxExempt"), QStringLiteral("languageCode")};
+    static const QSet<QString> documentLineKeys {QStringLiteral("items")};
+    const QLatin1StringView line(LineItem::entityName);
+    const QLatin1StringView document(Document::entityName);
+    // What every row's pickers and amounts are made of.
+    const auto sharedByRows = [](const QString &entity) {
+        return entity == QLatin1StringView(TaxRate::entityName)
+            || entity == QLatin1StringView(CustomUnit::entityName)
+            || entity == QLatin1StringView(Business::entityName);
+    };
+
+    Reach reach;
+    // Other writers' records, loaded here or not.
+    for (const QList<ObjectID> *ids :
+        {&changes.merged.inserted, &changes.merged.updated, &changes.merged.deleted}) {
+        for (const ObjectID &id : *ids) {
+            const QString entity = id.entity() ? id.entity()->name : QString();
+            if (entity == line || entity == document || sharedByRows(entity)) {
+                reach.order = true;
+                reach.everyRow = true;
+            }
+        }
+    }
+    for (const QList<Record *> *records : {&changes.inserted, &changes.deleted}) {
+        for (const Record *record : *records) {
+            const QString &entity = record->entity().name;
+            reach.order = reach.order || entity == line || entity == document;
+            reach.everyRow = reach.everyRow || entity == document || sharedByRows(entity);
+        }
+    }
+    for (const Record *record : changes.refreshed) {
+        const QString &entity = record->entity().name;
+        if (entity == line) {
+            reach.order = true;
+            reach.lines.insert(record);
+        } else if (entity == document) {
+            reach.order = true;
+            reach.everyRow = true;
+        }
+        reach.everyRow = reach.everyRow || sharedByRows(entity);
+    }
+    for (const Record *record : changes.updated) {
+        const QString &entity = record->entity().name;
+        if (entity == line) {
+            reach.lines.insert(record);
+            reach.order = reach.order || changes.mayHaveChanged(record, placeKeys);
+        } else if (entity == document) {
+            reach.order = reach.order || changes.mayHaveChanged(record, documentLineKeys);
+            reach.everyRow = reach.everyRow || changes.mayHaveChanged(record, documentRowKeys);
+        }
+        reach.everyRow = reach.everyRow || sharedByRows(entity);
+    }
+    return reach;
+}
+
 LinesSection::LinesSection(
     DocumentSession *session, DocumentsModel *model, FocusRelay *relay, QWidget *parent)
     : QWidget(parent)
@@ -161,8 +235,8 @@ LinesSection::LinesSection(
     // Zero: the next turn, once what waits (input, painting) was done.
     m_building.setInterval(0);
     connect(&m_building, &QTimer::timeout, this, &LinesSection::buildMore);
-    connect(m_session, &DocumentSession::changed, this, &LinesSection::sync);
-    sync();
+    connect(m_session->context(), &Context::objectsDidChange, this, &LinesSection::follow);
+    sync(Reach {.order = true, .everyRow = true});
 }
 
 // A held section drops out of the holds by itself as it goes.
@@ -254,76 +328,135 @@ LineRow *LinesSection::makeRow(LineItem *line)
     return row;
 }
 
-void LinesSection::sync()
+void LinesSection::follow(const ObjectChanges &changes)
+{
+    const Reach reach = reachOf(changes);
+    if (reach.order || reach.everyRow || !reach.lines.isEmpty())
+        sync(reach);
+}
+
+void LinesSection::sync(const Reach &reach)
 {
     QElapsedTimer clock;
     clock.start();
-    const Document *document = m_session->document();
-    m_lines = shownLines();
-    const QList<LineItem *> &lines = m_lines;
-    const std::optional<QUuid> wanted = m_model->focusTarget();
-
-    QHash<QUuid, LineRow *> kept;
+    QSet<LineRow *> placed; // made or moved
     bool waiting = false;
-    for (LineItem *line : std::as_const(lines)) {
-        LineRow *row = m_rows.take(line->uuid());
-        if (row && row->line() != line) {
-            m_rows.insert(QUuid::createUuid(), row); // goes below with the others
-            row = nullptr;
-        }
-        if (!row) {
-            if (clock.elapsed() >= sliceTime.count() && line->uuid() != wanted) {
-                waiting = true;
-                continue;
+    bool reshaped = false;
+    if (reach.order) {
+        m_lines = shownLines();
+        const std::optional<QUuid> wanted = m_model->focusTarget();
+        QHash<QUuid, LineRow *> kept;
+        for (LineItem *line : std::as_const(m_lines)) {
+            LineRow *row = m_rows.take(line->uuid());
+            if (row && row->line() != line) {
+                m_rows.insert(QUuid::createUuid(), row); // goes below with the others
+                row = nullptr;
             }
-            row = new LineRow(line, m_session, m_model, m_relay, this);
+            if (!row) {
+                if (clock.elapsed() >= sliceTime.count() && line->uuid() != wanted) {
+                    waiting = true;
+                    continue;
+                }
+                row = new LineRow(line, m_session, m_model, m_relay, this);
+            }
+            kept.insert(line->uuid(), row);
         }
-        kept.insert(line->uuid(), row);
-    }
-    // Rows of lines that went: possibly the row whose menu deleted its line, so later.
-    for (LineRow *gone : std::as_const(m_rows)) {
-        m_rowsLayout->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_rows = kept;
+        // Rows of lines that went: possibly the row whose menu deleted its line, so later.
+        for (LineRow *gone : std::as_const(m_rows)) {
+            m_rowsLayout->removeWidget(gone);
+            gone->hide();
+            gone->deleteLater();
+            reshaped = true;
+        }
+        m_rows = kept;
 
-    int place = 0;
-    for (LineItem *line : std::as_const(lines)) {
-        LineRow *row = m_rows.value(line->uuid());
+        int place = 0;
+        for (LineItem *line : std::as_const(m_lines)) {
+            LineRow *row = m_rows.value(line->uuid());
+            if (!row)
+                continue;
+            const QLayoutItem *item = m_rowsLayout->itemAt(place);
+            if (!item || item->widget() != row) {
+                m_rowsLayout->removeWidget(row);
+                m_rowsLayout->insertWidget(place, row);
+                placed.insert(row);
+                reshaped = true;
+            }
+            ++place;
+        }
+    }
+
+    // Read only when a row shows its line again.
+    std::optional<QList<int32_t>> rates;
+    std::optional<UnitLibrary> units;
+    const QList<LineItem *> &lines = m_lines;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        LineRow *row = m_rows.value(lines[i]->uuid());
         if (!row)
             continue;
-        const QLayoutItem *item = m_rowsLayout->itemAt(place);
-        if (!item || item->widget() != row) {
-            m_rowsLayout->removeWidget(row);
-            m_rowsLayout->insertWidget(place, row);
-        }
-        ++place;
-    }
-
-    const QList<int32_t> rates = rateValues(m_session->context());
-    const UnitLibrary units = m_session->units();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (LineRow *row = m_rows.value(lines[i]->uuid())) {
+        const bool last = i == lines.size() - 1;
+        if (reach.order)
             row->setNumber(i + 1);
-            row->refresh(rates, units, i == lines.size() - 1);
+        if (reach.everyRow || placed.contains(row) || reach.lines.contains(lines[i])) {
+            if (!rates) {
+                rates = rateValues(m_session->context());
+                units = m_session->units();
+            }
+            row->setNumber(i + 1);
+            row->refresh(*rates, *units, last);
+        } else if (reach.order) {
+            row->setLast(last);
         }
     }
-    m_columns->setExempt(document->taxExempt());
+    if (reach.everyRow)
+        m_columns->setExempt(m_session->document()->taxExempt());
+    if (!reach.order)
+        return;
+
     const bool finished = !waiting && m_building.isActive();
     if (finished) {
         m_building.stop();
         // Release puts a shown window in order; once is enough for thousands of rows.
         TabOrder::release(*this);
+    } else if (reshaped) {
+        // A shown window's keeper puts the whole chain in order in the next turn (not while
+        // rows are still being made); until then Tab goes through the rows as they show.
+        if (window()->isVisible() && !m_building.isActive()) {
+            for (LineRow *row : std::as_const(placed))
+                chainInPlace(row);
+        } else {
+            TabOrder::follow(*this);
+        }
     }
-    if (!finished || !window()->isVisible())
-        TabOrder::follow(*this);
     if (waiting && !m_building.isActive()) {
         TabOrder::hold(*this);
         m_building.start();
     }
     if (finished)
         emit completed();
+}
+
+void LinesSection::chainInPlace(LineRow *row)
+{
+    const int at = m_rowsLayout->indexOf(row);
+    QWidget *before = nullptr;
+    if (at > 0) {
+        if (QWidget *above = m_rowsLayout->itemAt(at - 1)->widget()) {
+            const QList<QWidget *> aboveStops = TabOrder::stops(*above);
+            before = aboveStops.isEmpty() ? nullptr : aboveStops.last();
+        }
+    }
+    QList<QWidget *> stops = TabOrder::stops(*row);
+    QWidget *after = button(Button::addItem);
+    if (at + 1 < m_rowsLayout->count()) {
+        if (QWidget *below = m_rowsLayout->itemAt(at + 1)->widget()) {
+            const QList<QWidget *> belowStops = TabOrder::stops(*below);
+            if (!belowStops.isEmpty())
+                after = belowStops.first();
+        }
+    }
+    stops.append(after);
+    TabOrder::chain(before, stops);
 }
 
 void LinesSection::buildMore()

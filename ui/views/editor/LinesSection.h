@@ -18,6 +18,7 @@ class FocusRelay;
 class LineColumns;
 class LineItem;
 class LineRow;
+struct ObjectChanges;
 class QToolButton;
 class QVBoxLayout;
 class TimeSheet;
@@ -27,6 +28,11 @@ class TimeSheet;
 // catalog, tracked time, a discount or a fee. Rows are kept by line and shown again in place
 // whenever the session changes; rows come and go with their lines, and nothing is rebuilt
 // under the field being edited.
+//
+// Only what a change of the session's records reaches is shown again: the rows of lines that
+// changed, every row when something they all show changed (currency, tax rates, units), and the
+// lines' order only when lines came, went or moved, so that typing in a long document stays
+// quick.
 //
 // A long document gets its rows over several turns of the event loop, from the top, a slice of
 // at most `sliceTime` each, so that the window answers meanwhile; the line the model is about
@@ -73,7 +79,14 @@ signals:
     void completed();
 
 private:
-    void sync();
+    struct Reach;
+
+    [[nodiscard]] static Reach reachOf(const ObjectChanges &changes);
+    void follow(const ObjectChanges &changes);
+    void sync(const Reach &reach);
+    // Chains the fields of `row` between the rows around it, for a window whose whole chain
+    // its keeper puts in order in the next turn.
+    void chainInPlace(LineRow *row);
     // Makes rows in later turns for the lines still without one.
     void buildMore();
     [[nodiscard]] QList<LineItem *> shownLines() const;

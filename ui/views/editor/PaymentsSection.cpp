@@ -32,7 +32,7 @@ namespace {
 // Brings the rows in line with the records: a row stays with its record's uuid and new
 // records get a row.
 template<class Row, class Record>
-void syncRows(QList<Row *> &rows, const QList<Record *> &records, QVBoxLayout *layout,
+bool syncRows(QList<Row *> &rows, const QList<Record *> &records, QVBoxLayout *layout,
     const QUuid &(Row::*keyOf)() const, const std::function<Row *(const QUuid &)> &make)
 {
     QList<Row *> wanted;
@@ -42,7 +42,7 @@ void syncRows(QList<Row *> &rows, const QList<Record *> &records, QVBoxLayout *l
             rows.begin(), rows.end(), [&](Row *row) { return (row->*keyOf)() == key; });
         wanted.append(found != rows.end() ? *found : make(key));
     }
-    RowOrder::apply(rows, wanted, layout, 0);
+    return RowOrder::apply(rows, wanted, layout, 0);
 }
 
 } // namespace
@@ -205,16 +205,22 @@ void PaymentsSection::refresh()
     m_overdue->setVisible(!mark.isEmpty());
 
     const QString currencyCode = document.currencyCode();
-    refreshPayments(currencyCode);
-    refreshReminders(currencyCode);
-    TabOrder::follow(*this);
+    const bool paymentRows = refreshPayments(currencyCode);
+    const bool reminderRows = refreshReminders(currencyCode);
+    // Only rows that came, went or moved change the chain: following a window of a long
+    // document's thousands of controls at every keystroke took longer than a keystroke may.
+    if (paymentRows || reminderRows || !m_followed) {
+        m_followed = true;
+        TabOrder::follow(*this);
+    }
 }
 
-void PaymentsSection::refreshPayments(const QString &currencyCode)
+bool PaymentsSection::refreshPayments(const QString &currencyCode)
 {
     const QList<Payment *> payments = m_session->document()->sortedPayments();
     const QTimeZone zone = m_model->calendar().timeZone();
-    syncRows<PaymentRow, Payment>(m_paymentRows, payments, m_payments, &PaymentRow::payment,
+    const bool changed = syncRows<PaymentRow, Payment>(m_paymentRows, payments, m_payments,
+        &PaymentRow::payment,
         [this, &zone](const QUuid &uuid) {
             auto *row = new PaymentRow(uuid, zone, QLocale(), m_card);
             connect(row, &PaymentRow::deleteClicked, this, [this, uuid] { deletePayment(uuid); });
@@ -222,13 +228,15 @@ void PaymentsSection::refreshPayments(const QString &currencyCode)
         });
     for (qsizetype i = 0; i < payments.size(); ++i)
         m_paymentRows[i]->setPayment(*payments[i], currencyCode, i + 1);
+    return changed;
 }
 
-void PaymentsSection::refreshReminders(const QString &currencyCode)
+bool PaymentsSection::refreshReminders(const QString &currencyCode)
 {
     const QList<Reminder *> reminders = m_session->document()->sortedReminders();
     const QTimeZone zone = m_model->calendar().timeZone();
-    syncRows<ReminderRow, Reminder>(m_reminderRows, reminders, m_reminders, &ReminderRow::reminder,
+    const bool changed = syncRows<ReminderRow, Reminder>(m_reminderRows, reminders, m_reminders,
+        &ReminderRow::reminder,
         [this, &zone](const QUuid &uuid) {
             auto *row = new ReminderRow(uuid, zone, QLocale(), m_card);
             connect(row, &ReminderRow::deleteClicked, this, [this, uuid] { deleteReminder(uuid); });
@@ -237,6 +245,7 @@ void PaymentsSection::refreshReminders(const QString &currencyCode)
     for (qsizetype i = 0; i < reminders.size(); ++i)
         m_reminderRows[i]->setReminder(*reminders[i], currencyCode, i + 1);
     m_remindersHeader->setVisible(!reminders.isEmpty());
+    return changed;
 }
 
 void PaymentsSection::deletePayment(const QUuid &uuid)

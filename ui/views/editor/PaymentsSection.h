@@ -79,12 +79,15 @@ public:
     void refresh();
 
 private:
-    void refreshPayments(const QString &currencyCode);
-    void refreshReminders(const QString &currencyCode);
+    // Whether rows came, went or moved.
+    bool refreshPayments(const QString &currencyCode);
+    bool refreshReminders(const QString &currencyCode);
     void deletePayment(const QUuid &payment);
     void deleteReminder(const QUuid &reminder);
 
     const QPointer<DocumentSession> m_session;
+    // Whether the window's chain was put in order with this section in it.
+    bool m_followed = false;
     const QPointer<DocumentsModel> m_model;
     Card *const m_card;
     QPushButton *const m_remind;

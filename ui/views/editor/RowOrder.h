@@ -10,14 +10,16 @@
 namespace RowOrder {
 
 // `wanted` holds the rows to show, in order; they sit in `layout` from `offset` on (after a
-// heading). `leaving` runs first for each row that goes.
+// heading). `leaving` runs first for each row that goes. Whether rows came, went or moved.
 template<class Row>
-void apply(QList<Row *> &rows, const QList<Row *> &wanted, QBoxLayout *layout, int offset,
+bool apply(QList<Row *> &rows, const QList<Row *> &wanted, QBoxLayout *layout, int offset,
     const std::function<void(Row *)> &leaving = {})
 {
+    bool gone = false;
     for (Row *row : std::as_const(rows)) {
         if (wanted.contains(row))
             continue;
+        gone = true;
         if (leaving)
             leaving(row);
         row->hide();
@@ -25,12 +27,13 @@ void apply(QList<Row *> &rows, const QList<Row *> &wanted, QBoxLayout *layout, i
         row->deleteLater();
     }
     if (wanted == rows)
-        return;
+        return gone;
     for (Row *row : wanted)
         layout->removeWidget(row);
     for (qsizetype i = 0; i < wanted.size(); ++i)
         layout->insertWidget(int(offset + i), wanted[i]);
     rows = wanted;
+    return true;
 }
 
 // The record with that uuid, or null.

@@ -1,6 +1,7 @@
 #include "ui/views/editor/AdjustmentsSection.h"
 
 #include "tests/ui/views/editor/EditorTesting.h"
+#include "tests/ui/views/editor/TabTesting.h"
 #include "tests/ui/views/settings/SettingsTesting.h"
 #include "ui/views/editor/DiscountRow.h"
 #include "ui/views/editor/FeeRow.h"
@@ -8,6 +9,7 @@
 #include "ui/views/widgets/Card.h"
 #include "ui/views/widgets/ComboBoxLabels.h"
 #include "ui/views/widgets/FormattedField.h"
+#include "ui/views/widgets/TabOrder.h"
 #include "ui/views/widgets/TaxRatePicker.h"
 
 #include "core/model/Discount.h"
@@ -112,6 +114,27 @@ TEST_F(AdjustmentsSectionTest, shows_each_record_in_its_card_beside_the_totals)
     EXPECT_FALSE(open.session->hasChanges()) << "showing writes nothing";
 
     SettingsTesting::grab(window, QStringLiteral("adjustments"));
+}
+
+// Following the window at every change took a long document's keystrokes past 100 ms.
+TEST_F(AdjustmentsSectionTest, only_rows_that_come_or_go_put_the_tab_chain_in_order)
+{
+    settle();
+    // More than two, or any order is a circle the same way round.
+    const QList<QWidget *> stops = TabOrder::stops(*section);
+    ASSERT_GE(stops.size(), 3);
+    // Marked by hand, to see whether a change puts the chain in order.
+    QWidget::setTabOrder(stops[1], stops[0]);
+    ASSERT_EQ(tabAfter(*stops[1]), stops[0]);
+
+    open.line()->setTitle(QStringLiteral("Another title"));
+    open.line()->setUnitPriceMinorUnits(20000);
+    settle();
+    EXPECT_EQ(tabAfter(*stops[1]), stops[0]) << "a line's change put the chain in order";
+
+    open.session->addFee();
+    settle();
+    EXPECT_EQ(tabAfter(*stops[0]), stops[1]) << "a new fee's row left the chain as it was";
 }
 
 TEST_F(AdjustmentsSectionTest, typed_values_update_rows_and_totals_in_place)

@@ -1,6 +1,7 @@
 #include "ui/views/editor/LinesSection.h"
 
 #include "tests/ui/views/editor/LinesTesting.h"
+#include "tests/ui/views/editor/TabTesting.h"
 #include "ui/views/editor/CatalogChooser.h"
 #include "ui/views/editor/FocusRelay.h"
 #include "ui/views/editor/LineColumns.h"
@@ -182,6 +183,31 @@ TEST_F(LinesSectionTest, a_title_being_typed_is_the_lines_before_editing_ends)
     EXPECT_TRUE(a->titleField()->hasFocus());
     EXPECT_EQ(line->title(), QStringLiteral("Ax"));
     EXPECT_TRUE(open.hasChanges());
+}
+
+// A long document's every keystroke went through every row and the window's whole Tab chain.
+TEST_F(LinesSectionTest, a_keystroke_shows_only_its_own_row_again_and_leaves_the_tab_chain_alone)
+{
+    show();
+    LineRow *a = row("A");
+    LineRow *c = row("C");
+    // Marked by hand, to see whether a change touches them.
+    c->amountLabel()->setText(QStringLiteral("marked"));
+    QWidget::setTabOrder(row("D")->menuButton(), row("B")->titleField());
+    const auto afterD = [this] { return tabAfter(*row("D")->menuButton()); };
+    ASSERT_EQ(afterD(), row("B")->titleField());
+
+    a->titleField()->setFocus();
+    QTest::keyClicks(a->titleField(), QStringLiteral("x"));
+    settle();
+    ASSERT_EQ(open.line("A"), nullptr) << "the typed title didn't reach the line";
+    EXPECT_EQ(c->amountLabel()->text(), "marked") << "another line's row was shown again";
+    EXPECT_EQ(afterD(), row("B")->titleField()) << "the window's Tab chain was put in order";
+
+    // A change of C's own line shows its row again.
+    open.line("C")->setQuantityThousandths(2000);
+    settle();
+    EXPECT_NE(c->amountLabel()->text(), "marked");
 }
 
 TEST_F(LinesSectionTest, add_item_with_focus_in_a_sub_line_goes_after_its_parent_and_is_focused)

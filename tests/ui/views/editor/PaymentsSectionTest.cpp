@@ -2,6 +2,7 @@
 
 #include "tests/support/ScreenGrab.h"
 #include "tests/ui/views/editor/PaymentsTesting.h"
+#include "tests/ui/views/editor/TabTesting.h"
 #include "tests/ui/views/settings/SettingsTesting.h"
 #include "ui/models/documents/PaymentDraft.h"
 #include "ui/views/editor/DocumentEditor.h"
@@ -9,6 +10,7 @@
 #include "ui/views/editor/ReminderRow.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/ElidingLabel.h"
+#include "ui/views/widgets/TabOrder.h"
 
 #include "core/model/DocumentStatus.h"
 #include "core/model/Payment.h"
@@ -137,6 +139,28 @@ TEST_F(PaymentsSectionTest, a_sent_invoice_due_12_days_ago_is_marked_overdue_in_
     EXPECT_EQ(section->overdueLabel()->text(), QStringLiteral("· 12 days overdue"));
     EXPECT_EQ(section->overdueLabel()->palette().color(QPalette::WindowText),
         Appearance::tint(Appearance::Tint::red, section->palette()));
+}
+
+// Following the window at every change took a long document's keystrokes past 100 ms.
+TEST_F(PaymentsSectionTest, only_rows_that_come_or_go_put_the_tab_chain_in_order)
+{
+    open.send(DocumentTesting::at(2025, 3, 3));
+    open.pay(1000);
+    settle();
+    // More than two, or any order is a circle the same way round.
+    const QList<QWidget *> stops = TabOrder::stops(*section);
+    ASSERT_GE(stops.size(), 3);
+    // Marked by hand, to see whether a change puts the chain in order.
+    QWidget::setTabOrder(stops[1], stops[0]);
+    ASSERT_EQ(tabAfter(*stops[1]), stops[0]);
+
+    open.document()->sortedItems().first()->setTitle(QStringLiteral("Another title"));
+    settle();
+    EXPECT_EQ(tabAfter(*stops[1]), stops[0]) << "a line's change put the chain in order";
+
+    open.pay(2000);
+    settle();
+    EXPECT_EQ(tabAfter(*stops[0]), stops[1]) << "a new payment's row left the chain as it was";
 }
 
 TEST_F(PaymentsSectionTest, only_a_sent_invoice_counts_overdue_days)
