@@ -101,6 +101,16 @@ struct Screen
     }
 };
 
+// The table's selected rows, counted from the selection's ranges: selectedRows() looks at every
+// row and column, itself a stretch of a second with 457,070 rows selected.
+int selectedRowCount(const QTableView *table)
+{
+    int count = 0;
+    for (const QItemSelectionRange &range : table->selectionModel()->selection())
+        count += range.height();
+    return count;
+}
+
 // Runs `act` from the event loop and turns the loop until `done`; the step's figures, or
 // nothing when it never finished.
 void BM_ImportThroughTheScreen(benchmark::State &state)
@@ -140,8 +150,7 @@ void BM_ImportThroughTheScreen(benchmark::State &state)
         const LoopStep imported = LoopStep::measure([&] { import->click(); },
             [&] {
                 return !screen.model.importSession()
-                    && screen.view->findChild<QTableView *>()->selectionModel()->selectedRows().size()
-                    == rows;
+                    && selectedRowCount(screen.view->findChild<QTableView *>()) == rows;
             });
         if (!imported.finished) {
             state.SkipWithError("the imported clients were never shown selected");

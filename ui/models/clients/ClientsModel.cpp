@@ -64,6 +64,8 @@ QString unnumberedNotice(int unnumbered)
 struct ClientsModel::Running
 {
     std::unique_ptr<ClientImport::Applying> applying;
+    // The uuids of the clients made so far (what the end selects), noted after each step.
+    QSet<QUuid> created;
     // Each client sequence's last number before the import, and the sequences there were.
     QHash<NumberSequence *, int64_t> lastValues;
 };
@@ -362,6 +364,9 @@ void ClientsModel::continueImport(bool whole)
         setImportError(error.message());
         return;
     }
+    const QList<Client *> &made = m_running->applying->applied().clients;
+    for (qsizetype next = m_running->created.size(); next < made.size(); ++next)
+        m_running->created.insert(made[next]->uuid());
     emit importProgressChanged();
     if (done)
         endImport();
@@ -371,19 +376,18 @@ void ClientsModel::continueImport(bool whole)
 
 void ClientsModel::endImport()
 {
-    const ClientImport::Applied applied = m_running->applying->applied();
+    const int unnumbered = m_running->applying->applied().unnumbered;
+    const QSet<QUuid> created = std::move(m_running->created);
     m_running.reset();
     emit importProgressChanged();
-    QSet<QUuid> created;
-    for (const Client *client : std::as_const(applied.clients))
-        created.insert(client->uuid());
     setSearchText(QString());
-    // The tables read their rows once, before the selection looks for them.
-    setHoldsRows(false);
+    // Before the tables take their rows again, so that they find the selection's rows with
+    // them.
     setSelection(created);
+    setHoldsRows(false);
     setImportSession(nullptr);
-    if (applied.unnumbered > 0)
-        setImportNotice(unnumberedNotice(applied.unnumbered));
+    if (unnumbered > 0)
+        setImportNotice(unnumberedNotice(unnumbered));
 }
 
 void ClientsModel::undoImport()

@@ -98,13 +98,21 @@ struct ClientsTableModel::Arranged
 {
     QList<Row> rows;
     QHash<QUuid, int> rowOf;
+    // The rows of the selection, ascending.
+    std::vector<int> selected;
 };
 
-ClientsTableModel::Arranged ClientsTableModel::arrange(
-    QList<Row> shown, QList<Row> added, ClientSortOrder order, QLocale locale)
+ClientsTableModel::Arranged ClientsTableModel::arrange(QList<Row> shown, QList<QList<Row>> added,
+    ClientSortOrder order, QLocale locale, const QSet<QUuid> &selection)
 {
     QList<Row> all = std::move(shown);
-    all.append(std::move(added));
+    qsizetype count = all.size();
+    for (const QList<Row> &turn : std::as_const(added))
+        count += turn.size();
+    all.reserve(count);
+    for (QList<Row> &turn : added)
+        all.append(std::move(turn));
+    added = {};
     // Each text's collation key once: comparing keys is a plain byte comparison, while the
     // collator compares two texts from their start every time. The same order as
     // ClientsModel::visibleClients gives, and the name's code points where it ties (the
@@ -150,7 +158,10 @@ ClientsTableModel::Arranged ClientsTableModel::arrange(
     arranged.rows.reserve(all.size());
     arranged.rowOf.reserve(all.size());
     for (const int index : sorted) {
-        arranged.rowOf.insert(all[index].uuid, int(arranged.rows.size()));
+        const int row = int(arranged.rows.size());
+        arranged.rowOf.insert(all[index].uuid, row);
+        if (selection.contains(all[index].uuid))
+            arranged.selected.push_back(row);
         arranged.rows.append(std::move(all[index]));
     }
     return arranged;
@@ -167,10 +178,14 @@ void ClientsTableModel::followHeld(const ObjectChanges &changes)
         m_held = {{}, false};
         return;
     }
+    QList<Row> rows;
+    rows.reserve(changes.inserted.size());
     for (Record *record : changes.inserted) {
         if (record->entity().name == QLatin1StringView(Client::entityName))
-            m_held.rows.append(makeRow(static_cast<Client *>(record), m_heldCountries));
+            rows.append(makeRow(static_cast<Client *>(record), m_heldCountries));
     }
+    if (!rows.isEmpty())
+        m_held.turns.append(std::move(rows));
 }
 
 void ClientsTableModel::released()
@@ -181,32 +196,41 @@ void ClientsTableModel::released()
         rebuild();
         return;
     }
-    if (held.rows.isEmpty())
+    if (held.turns.isEmpty())
         return;
-    const int total = totalCount() + int(held.rows.size());
+    int total = totalCount();
+    for (const QList<Row> &turn : std::as_const(held.turns))
+        total += int(turn.size());
     if (!m_model->searchText().isEmpty()) {
         const SearchText::Words words(m_model->searchText());
-        held.rows.removeIf([&](const Row &row) { return !row.record->matches(words); });
+        for (QList<Row> &turn : held.turns)
+            turn.removeIf([&](const Row &row) { return !row.record->matches(words); });
     }
     // Hundreds of thousands of clients take seconds to put in order; the window answers
     // meanwhile and shows the rows it had.
     const quint64 build = ++m_builds;
     auto promise = std::make_shared<QPromise<Arranged>>();
     auto *watcher = new QFutureWatcher<Arranged>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, build, total] {
-        watcher->deleteLater();
-        QFuture<Arranged> future = watcher->future();
-        if (build != m_builds || future.resultCount() == 0)
-            return;
+    // The selection as the rows are put in order (an import's end selected its clients
+    // already): its rows come with them.
+    const QSet<QUuid> selection = m_model->selection();
+    connect(watcher, &QFutureWatcherBase::finished, this,
+        [this, watcher, build, total, selection] {
+            watcher->deleteLater();
+            QFuture<Arranged> future = watcher->future();
+            if (build != m_builds || future.resultCount() == 0)
+                return;
             Arranged arranged = future.takeResult();
-        showRows(m_rows, std::move(arranged.rows), total, QString());
-        keepRowIndex(std::move(arranged.rowOf));
-    });
+            keepRowIndex(std::move(arranged.rowOf), selection, std::move(arranged.selected));
+            showRows(m_rows, std::move(arranged.rows), total, QString());
+        });
     watcher->setFuture(promise->future());
     promise->start();
-    arrangers()->start([promise, shown = m_rows, added = std::move(held.rows),
-                           order = m_model->sortOrder(), locale = m_model->locale()]() mutable {
-        promise->addResult(arrange(std::move(shown), std::move(added), order, locale));
+    arrangers()->start([promise, shown = m_rows, added = std::move(held.turns),
+                           order = m_model->sortOrder(), locale = m_model->locale(),
+                           selection]() mutable {
+        promise->addResult(
+            arrange(std::move(shown), std::move(added), order, locale, selection));
         promise->finish();
     });
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -68,17 +69,18 @@ private:
         bool operator==(const Row &) const = default;
     };
     // The rows of the clients made while the list held its rows, made as each turn reported
-    // them; `whole` until a change that isn't a new client came (the table then reads every
-    // client again).
+    // them, a list per turn (one list growing to hundreds of thousands of rows would move
+    // them all, on the window's thread, each time it outgrew its storage); `whole` until a
+    // change that isn't a new client came (the table then reads every client again).
     struct Held
     {
-        QList<Row> rows;
+        QList<QList<Row>> turns;
         bool whole = true;
     };
     struct Arranged;
-    // `shown` and `added` in the sort order, off the window's thread; any thread.
-    [[nodiscard]] static Arranged arrange(
-        QList<Row> shown, QList<Row> added, ClientSortOrder order, QLocale locale);
+    // `shown` and `added` in the sort order, with the rows of `selection`; any thread.
+    [[nodiscard]] static Arranged arrange(QList<Row> shown, QList<QList<Row>> added,
+        ClientSortOrder order, QLocale locale, const QSet<QUuid> &selection);
 
     // Each code's name in the table's locale, looked up once per build: a lookup makes the
     // locale's display names anew.

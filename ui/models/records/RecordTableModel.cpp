@@ -4,6 +4,8 @@
 
 #include "core/store/Context.h"
 
+#include <algorithm>
+
 RecordTableModel::RecordTableModel(RecordListModel *model, QStringList titles, Subtitle subtitle,
     Concerns concerns, QObject *parent)
     : QAbstractTableModel(parent)
@@ -49,6 +51,21 @@ int RecordTableModel::row(const QUuid &uuid) const
             m_rowOf.insert(m_uuidOf(i), i);
     }
     return m_rowOf.value(uuid, -1);
+}
+
+std::vector<int> RecordTableModel::rows(const QSet<QUuid> &uuids) const
+{
+    // Mostly the very set handed over: equal at once.
+    if (m_selected && m_selected->selection == uuids)
+        return m_selected->rows;
+    std::vector<int> found;
+    found.reserve(size_t(uuids.size()));
+    for (const QUuid &uuid : uuids) {
+        if (const int shown = row(uuid); shown >= 0)
+            found.push_back(shown);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 std::pair<int, Qt::SortOrder> RecordTableModel::sortIndicator() const
@@ -114,6 +131,7 @@ void RecordTableModel::reload()
     m_clearRows();
     m_rowCount = 0;
     m_rowOf.clear();
+    m_selected.reset();
     endResetModel();
     rebuild();
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class RecordListModel;
 struct ObjectChanges;
@@ -74,6 +76,9 @@ public:
     // The row of the record, or -1 when it isn't shown. Looked up, not searched: a selection
     // of thousands of records finds its rows in one pass over the table.
     [[nodiscard]] int row(const QUuid &uuid) const;
+    // The rows of the records of `uuids` that are shown, in ascending order. Known at once
+    // for a selection whose rows came with the rows shown (see keepRowIndex()).
+    [[nodiscard]] std::vector<int> rows(const QSet<QUuid> &uuids) const;
     // The column whose key leads the sort order and its direction; -1 for no order.
     [[nodiscard]] std::pair<int, Qt::SortOrder> sortIndicator() const;
     // Sorts by the column as a header click does: the column first (flipped when it was first
@@ -158,18 +163,30 @@ protected:
             beginResetModel();
             shown = std::move(rows);
             m_rowCount = int(shown.size());
-            m_rowOf.clear();
+            if (m_nextIndex) {
+                m_rowOf = std::move(m_nextIndex->rowOf);
+                m_selected = std::move(m_nextIndex->selected);
+            } else {
+                m_rowOf.clear();
+                m_selected.reset();
+            }
             endResetModel();
         }
+        m_nextIndex.reset();
         if (m_totalCount != total || !sameRecords) {
             m_totalCount = total;
             emit countsChanged();
         }
         setErrorMessage(error);
     }
-    // The row of each shown record's uuid, made with rows just shown (off the window's
-    // thread), so that the first lookup needn't read every row.
-    void keepRowIndex(QHash<QUuid, int> rowOf) { m_rowOf = std::move(rowOf); }
+    // For the rows the next showRows() shows: the row of each record's uuid, made with them
+    // (off the window's thread), so that the first lookup needn't read every row, and the
+    // rows of `selection` among them, ascending. In place before the reset tells the views.
+    void keepRowIndex(
+        QHash<QUuid, int> rowOf, QSet<QUuid> selection, std::vector<int> selectedRows)
+    {
+        m_nextIndex = {std::move(rowOf), {std::move(selection), std::move(selectedRows)}};
+    }
 
 private:
     void follow(const ObjectChanges &changes);
@@ -188,6 +205,19 @@ private:
     int m_rowCount = 0;
     // The row of each shown record's uuid; made on the first lookup after the rows change.
     mutable QHash<QUuid, int> m_rowOf;
+    // A selection's rows that came with the rows shown.
+    struct SelectedRows
+    {
+        QSet<QUuid> selection;
+        std::vector<int> rows;
+    };
+    std::optional<SelectedRows> m_selected;
+    struct Index
+    {
+        QHash<QUuid, int> rowOf;
+        SelectedRows selected;
+    };
+    std::optional<Index> m_nextIndex;
     int m_totalCount = 0;
     QString m_errorMessage;
 };

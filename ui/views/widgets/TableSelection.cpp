@@ -36,11 +36,22 @@ int firstRowOf(const QItemSelection &selection)
     return first;
 }
 
-// One range per run of neighbouring rows.
-QItemSelection selectionOf(const QAbstractItemModel *model, const QSet<int> &rows)
+// The rows of the selection's ranges, ascending.
+std::vector<int> sortedRowsOf(const QItemSelection &selection)
 {
-    std::vector<int> sorted(rows.cbegin(), rows.cend());
-    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> rows;
+    for (const QItemSelectionRange &range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+// One range per run of neighbouring rows of `sorted` (ascending).
+QItemSelection selectionOf(const QAbstractItemModel *model, const std::vector<int> &sorted)
+{
     const int lastColumn = model->columnCount() - 1;
     QItemSelection selection;
     for (size_t first = 0; first < sorted.size();) {
@@ -166,19 +177,24 @@ void TableSelection::show(bool scroll)
 {
     QItemSelectionModel *selected = m_table->selectionModel();
     const QAbstractItemModel *rowsModel = m_table->model();
-    QSet<int> rows;
-    for (const QUuid &uuid : m_access.selection()) {
-        if (const int row = m_access.row(uuid); row >= 0)
-            rows.insert(row);
+    std::vector<int> rows;
+    if (m_access.rows) {
+        rows = m_access.rows(m_access.selection());
+    } else {
+        for (const QUuid &uuid : m_access.selection()) {
+            if (const int row = m_access.row(uuid); row >= 0)
+                rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
     }
     // The user's own click comes back here; leave the current row and anchor alone then.
-    if (rows == rowsOf(selected->selection()))
+    if (rows == sortedRowsOf(selected->selection()))
         return;
 
     m_syncing = true;
     selected->select(selectionOf(rowsModel, rows), QItemSelectionModel::ClearAndSelect);
-    if (!rows.isEmpty()) {
-        const QModelIndex first = rowsModel->index(*std::min_element(rows.cbegin(), rows.cend()), 0);
+    if (!rows.empty()) {
+        const QModelIndex first = rowsModel->index(rows.front(), 0);
         // Qt tells a reader a table's new current row as focused, shown or not: it follows the
         // selection only while the table has the focus, else once the table takes it.
         if (m_table->hasFocus())

@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <vector>
 
 class QMenu;
 class QModelIndex;
@@ -37,6 +38,9 @@ public:
         // The menu for a right click on a row (-1: no row), or null for none; the helper
         // shows it and frees it when it closes. May be empty.
         std::function<QMenu *(int row)> menu;
+        // The shown rows of uuids, ascending; may be empty (`row` is then asked for each). A
+        // table that knows a selection of hundreds of thousands of rows answers at once.
+        std::function<std::vector<int>(const QSet<QUuid> &uuids)> rows;
     };
 
     // `table` is not owned; the helper is its child. Call showInTable() whenever the model's

@@ -31,6 +31,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -589,11 +590,16 @@ TEST_F(ClientsModelTest, a_large_imports_end_puts_the_new_rows_in_order_without_
     ASSERT_EQ(table.rowCount(), rows + 3);
     EXPECT_EQ(table.totalCount(), rows + 3);
     const ClientsTableModel fresh(&m_model, QLocale(QLocale::English));
+    std::vector<int> imported;
     for (int row = 0; row < table.rowCount(); ++row) {
         ASSERT_EQ(table.uuid(row), fresh.uuid(row))
             << "row " << row << ": " << table.client(row)->name().toStdString();
         ASSERT_EQ(table.row(table.uuid(row)), row);
+        if (m_model.selection().contains(table.uuid(row)))
+            imported.push_back(row);
     }
+    EXPECT_EQ(imported.size(), size_t(rows));
+    EXPECT_EQ(table.rows(m_model.selection()), imported);
 }
 
 TEST_F(ClientsModelTest, going_while_a_preview_is_worked_out_never_waits_for_it)
