@@ -34,6 +34,7 @@
 
 #include <QLocale>
 #include <QPointer>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <limits>
@@ -129,7 +130,7 @@ void DocumentSession::startObserving()
 {
     QPointer<DocumentSession> self(this);
     connect(m_context.get(), &Context::objectsDidChange, this, [self](const ObjectChanges &) {
-        if (self)
+        if (self && !self->m_quiet)
             self->increment();
     });
 }
@@ -276,7 +277,11 @@ void DocumentSession::increment(Fields extra)
 
 void DocumentSession::bump(Fields extra)
 {
-    m_context->processPendingChanges();
+    // Told once, here: every telling refreshes the whole editor.
+    {
+        const QScopedValueRollback<bool> quiet(m_quiet, true);
+        m_context->processPendingChanges();
+    }
     increment(extra);
 }
 
@@ -705,7 +710,10 @@ void DocumentSession::deleteLine(LineItem *line)
 {
     LineItem *parent = line->parent();
     m_context->deleteObject(line);
-    m_context->processPendingChanges();
+    {
+        const QScopedValueRollback<bool> quiet(m_quiet, true);
+        m_context->processPendingChanges();
+    }
     renumber(parent ? parent->sortedChildren() : m_document->sortedItems());
     bump();
 }

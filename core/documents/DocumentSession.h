@@ -226,6 +226,8 @@ private:
     bool m_unsavedInParent = false;
     // What this session's saves moved into the parent since the parent last saved.
     ChangeSet m_pushed;
+    // While set, the context's changes are not told one by one: whoever set it tells once.
+    bool m_quiet = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DocumentSession::Fields)

@@ -12,6 +12,8 @@
 #include "core/model/Saturating.h"
 #include "core/model/SortedParts.h"
 #include "core/store/Context.h"
+#include "core/store/FetchRequest.h"
+#include "core/store/Predicate.h"
 #include "core/store/StoreError.h"
 #include "core/values/LocalizedSort.h"
 #include "core/values/TextTrim.h"
@@ -662,10 +664,28 @@ QList<LineItem *> Document::sortedItems() const
 
 QList<LineItem *> Document::linesInOrder() const
 {
+    const QList<LineItem *> top = sortedItems();
+    Context *context = managedObjectContext();
+    if (!context || top.isEmpty())
+        return top;
+    // Every line's sub-lines in one fetch, by parent (a sub-line need not name the document):
+    // asked line by line, a long document cost a query per line. A parent's sub-lines come in
+    // the order its own relationship gives them, so equal places keep theirs.
+    QVariantList parents;
+    parents.reserve(top.size());
+    for (const LineItem *line : top)
+        parents.append(QVariant::fromValue(line->objectID()));
+    FetchRequest request;
+    request.predicate = Predicate::in(QStringLiteral("parent"), parents);
+    QHash<const LineItem *, QList<LineItem *>> below;
+    for (LineItem *child : context->fetchAs<LineItem>(request))
+        below[child->parent()].append(child);
     QList<LineItem *> lines;
-    for (LineItem *line : sortedItems()) {
+    lines.reserve(top.size());
+    for (LineItem *line : top) {
         lines.append(line);
-        lines.append(line->sortedChildren());
+        if (const auto found = below.constFind(line); found != below.cend())
+            lines.append(SortedParts::bySortIndex(*found));
     }
     return lines;
 }

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <limits>
 
@@ -447,6 +448,37 @@ TEST_F(DocumentSessionTest, LineOperationsKeepSortIndexesDense)
 
     session->save();
     EXPECT_EQ(document->cachedTotalMinorUnits(), session->totals().total);
+}
+
+// Each change tells the editor once: every telling refreshes all of its rows.
+TEST_F(DocumentSessionTest, EachChangeIsToldOnce)
+{
+    Document *source = savedSource(DocumentKind::invoice);
+    const std::unique_ptr<DocumentSession> session = DocumentSession::openingDocument(*source);
+    Document *document = session->document();
+    int told = 0;
+    QObject::connect(session.get(), &DocumentSession::changed, [&told] { ++told; });
+    LineItem *a = document->sortedItems().first();
+
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"addLine", [&] { session->addLine(a, nullptr); }},
+        {"appendLines", [&] { (void)session->appendLines(3); }},
+        {"move", [&] { session->move(a, 2); }},
+        {"toggleIndent", [&] { session->toggleIndent(a); }},
+        {"deleteLine", [&] { session->deleteLine(document->sortedItems().last()); }},
+        {"addFee", [&] { session->addFee(); }},
+        {"mergeChangesFromParent", [&] {
+             source->setTitle(QStringLiteral("Saved elsewhere"));
+             context()->save();
+             session->mergeChangesFromParent();
+         }},
+    };
+    for (const auto &[name, change] : changes) {
+        told = 0;
+        change();
+        EXPECT_EQ(told, 1) << name;
+    }
+    EXPECT_EQ(document->title(), QStringLiteral("Saved elsewhere"));
 }
 
 TEST_F(DocumentSessionTest, DiscountsAndFeesKeepTheirIndexesAfterDeletion)
