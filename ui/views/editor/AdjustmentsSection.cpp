@@ -3,6 +3,7 @@
 #include "ui/views/editor/DiscountRow.h"
 #include "ui/views/editor/FeeRow.h"
 #include "ui/views/editor/RowOrder.h"
+#include "ui/views/editor/SessionTotals.h"
 #include "ui/views/editor/TotalsPanel.h"
 #include "ui/views/widgets/Card.h"
 #include "ui/views/widgets/EditorHeading.h"
@@ -75,6 +76,7 @@ AdjustmentsSection::AdjustmentsSection(DocumentSession *session, QWidget *parent
     , m_discountsCard(makeCard(tr("Discounts"), QStringLiteral("discounts"), this))
     , m_feesCard(makeCard(tr("Fees"), QStringLiteral("fees"), this))
     , m_totals(new TotalsPanel(this))
+    , m_sessionTotals(session ? new SessionTotals(session, this) : nullptr)
 {
     auto *cards = new QVBoxLayout;
     cards->setSpacing(12);
@@ -90,6 +92,7 @@ AdjustmentsSection::AdjustmentsSection(DocumentSession *session, QWidget *parent
 
     if (session) {
         connect(session, &DocumentSession::changed, this, &AdjustmentsSection::refresh);
+        connect(m_sessionTotals, &SessionTotals::changed, this, &AdjustmentsSection::refresh);
         refresh();
     }
 }
@@ -99,7 +102,7 @@ void AdjustmentsSection::refresh()
     if (!m_session)
         return;
     const Document *document = m_session->document();
-    const Totals::Result totals = m_session->totals();
+    const Totals::Result &totals = m_sessionTotals->current();
     const QString currencyCode = document->currencyCode().toUpper();
     const bool discountRows = refreshDiscounts(currencyCode, totals.discountAmounts);
     const bool feeRows = refreshFees(currencyCode, document->taxExempt());

@@ -9,6 +9,7 @@ class DiscountRow;
 class DocumentSession;
 class FeeRow;
 class QVBoxLayout;
+class SessionTotals;
 class TotalsPanel;
 
 // The discounts and fees of the open document, each group in a card shown only while it has
@@ -42,6 +43,7 @@ private:
     Card *const m_discountsCard;
     Card *const m_feesCard;
     TotalsPanel *const m_totals;
+    SessionTotals *const m_sessionTotals; // null without a session
     QList<DiscountRow *> m_discountRows; // in the order shown
     QList<FeeRow *> m_feeRows;
 };

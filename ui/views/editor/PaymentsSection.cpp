@@ -3,6 +3,7 @@
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/views/editor/PaymentRow.h"
 #include "ui/views/editor/ReminderRow.h"
+#include "ui/views/editor/SessionTotals.h"
 #include "ui/views/editor/RowOrder.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Card.h"
@@ -51,6 +52,7 @@ PaymentsSection::PaymentsSection(DocumentSession *session, DocumentsModel *model
     : QWidget(parent)
     , m_session(session)
     , m_model(model)
+    , m_totals(session ? new SessionTotals(session, this) : nullptr)
     , m_card(new Card(this))
     , m_remind(new QPushButton(m_card))
     , m_record(new QPushButton(tr("Record Payment…"), m_card))
@@ -124,17 +126,25 @@ PaymentsSection::PaymentsSection(DocumentSession *session, DocumentsModel *model
         if (m_model && m_model->session() && m_session)
             m_model->recordPayment(m_session->document()->uuid(), m_model->now());
     });
-    if (session)
+    if (session) {
         connect(session, &DocumentSession::changed, this, &PaymentsSection::refresh);
+        connect(m_totals, &SessionTotals::changed, this, &PaymentsSection::refresh);
+    }
     refresh();
 }
 
 PaymentsSection::Figures PaymentsSection::figures(
     const DocumentSession &session, const QDateTime &today, const DayCalendar &calendar)
 {
+    return figures(session, session.totals().total, today, calendar);
+}
+
+PaymentsSection::Figures PaymentsSection::figures(const DocumentSession &session, int64_t total,
+    const QDateTime &today, const DayCalendar &calendar)
+{
     const Document &document = *session.document();
     Figures figures;
-    figures.total = session.totals().total;
+    figures.total = total;
     figures.fees = document.lateFeesMinorUnits();
     figures.paid = document.paidMinorUnits();
     figures.owed = Saturating::add(figures.total, figures.fees);
@@ -181,7 +191,7 @@ void PaymentsSection::refresh()
         return;
     const Document &document = *m_session->document();
     const QDateTime now = m_model->now();
-    const Figures shown = figures(*m_session, now, m_model->calendar());
+    const Figures shown = figures(*m_session, m_totals->current().total, now, m_model->calendar());
 
     const bool canRemind = Payments::canSendReminder(document);
     m_remind->setVisible(canRemind);

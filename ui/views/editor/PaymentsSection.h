@@ -23,6 +23,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class ReminderRow;
+class SessionTotals;
 
 // What a saved invoice has received and what it still owes: a sentence that sums it up, the
 // overdue days of a sent invoice, one row per payment and per reminder, and the buttons that
@@ -79,6 +80,8 @@ public:
     void refresh();
 
 private:
+    [[nodiscard]] static Figures figures(const DocumentSession &session, int64_t total,
+        const QDateTime &today, const DayCalendar &calendar);
     // Whether rows came, went or moved.
     bool refreshPayments(const QString &currencyCode);
     bool refreshReminders(const QString &currencyCode);
@@ -89,6 +92,7 @@ private:
     // Whether the window's chain was put in order with this section in it.
     bool m_followed = false;
     const QPointer<DocumentsModel> m_model;
+    SessionTotals *const m_totals; // null without a session
     Card *const m_card;
     QPushButton *const m_remind;
     QPushButton *const m_record;

@@ -5,6 +5,7 @@
 #include "tests/ui/views/settings/SettingsTesting.h"
 #include "ui/views/editor/DiscountRow.h"
 #include "ui/views/editor/FeeRow.h"
+#include "ui/views/editor/SessionTotals.h"
 #include "ui/views/editor/TotalsPanel.h"
 #include "ui/views/widgets/Card.h"
 #include "ui/views/widgets/ComboBoxLabels.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -135,6 +137,27 @@ TEST_F(AdjustmentsSectionTest, only_rows_that_come_or_go_put_the_tab_chain_in_or
     open.session->addFee();
     settle();
     EXPECT_EQ(tabAfter(*stops[0]), stops[1]) << "a new fee's row left the chain as it was";
+}
+
+// Adding up a long document's lines at every keystroke read each line's sub-lines again.
+TEST_F(AdjustmentsSectionTest, totals_are_added_up_again_only_when_figures_may_change)
+{
+    settle();
+    auto *totals = section->findChild<SessionTotals *>();
+    ASSERT_NE(totals, nullptr);
+    QSignalSpy addedUp(totals, &SessionTotals::changed);
+    const auto total = [this] { return section->totalsPanel()->shownLines().last().amount; };
+    const QString before = total();
+
+    open.line()->setTitle(QStringLiteral("Another title"));
+    open.line()->setDetails(QStringLiteral("Typed in"));
+    settle();
+    EXPECT_EQ(addedUp.size(), 0) << "a line's texts added the lines up again";
+
+    open.line()->setUnitPriceMinorUnits(20000);
+    settle();
+    EXPECT_EQ(addedUp.size(), 1);
+    EXPECT_NE(total(), before) << "a new price left the total as it was";
 }
 
 TEST_F(AdjustmentsSectionTest, typed_values_update_rows_and_totals_in_place)
