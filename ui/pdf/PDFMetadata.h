@@ -11,4 +11,6 @@ struct PDFMetadata
     QString creator = QStringLiteral("Quillmoor");
     // Label drawn on every page of a document of two pages or more.
     QString pageFormat = QStringLiteral("Page {page} of {pages}");
+
+    bool operator==(const PDFMetadata &) const = default;
 };

@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
 #include <set>
 
 // The context the web engine shares its GPU resources through; QtGui keeps it, the engine
@@ -196,6 +197,46 @@ QCoro::Task<QByteArray> PDFRenderer::render(QString html, QSizeF pageSize, Metad
 }
 
 QCoro::Task<QByteArray> PDFRenderer::render(QByteArray html, QSizeF pageSize, Metadata metadata)
+{
+    const auto same = std::find_if(m_asked.begin(), m_asked.end(), [&](const auto &asked) {
+        return asked->pageSize == pageSize && asked->metadata == metadata && asked->html == html;
+    });
+    std::shared_ptr<Asked> asked = same == m_asked.end() ? nullptr : *same;
+    if (!asked) {
+        asked = std::make_shared<Asked>(Asked {html, pageSize, metadata});
+        m_asked.push_back(asked);
+        renderShared(asked);
+    }
+    QByteArray pdf = co_await outcomeOf(asked);
+    co_return pdf;
+}
+
+QCoro::Task<> PDFRenderer::renderShared(std::shared_ptr<Asked> asked)
+{
+    try {
+        // Into a local first: GCC 12 mishandles co_await results used inside larger expressions.
+        QByteArray pdf = co_await renderOnce(asked->html, asked->pageSize, asked->metadata);
+        asked->pdf = std::move(pdf);
+    } catch (...) {
+        asked->failure = std::current_exception();
+    }
+    asked->ended = true;
+    m_asked.erase(std::find(m_asked.begin(), m_asked.end(), asked));
+    // Queued, as the turn's release: this render is still on the stack.
+    QMetaObject::invokeMethod(this, &PDFRenderer::sharedRenderEnded, Qt::QueuedConnection);
+}
+
+QCoro::Task<QByteArray> PDFRenderer::outcomeOf(std::shared_ptr<Asked> asked)
+{
+    while (!asked->ended)
+        co_await qCoro(this, &PDFRenderer::sharedRenderEnded);
+    if (asked->failure)
+        std::rethrow_exception(asked->failure);
+    QByteArray pdf = asked->pdf;
+    co_return pdf;
+}
+
+QCoro::Task<QByteArray> PDFRenderer::renderOnce(QByteArray html, QSizeF pageSize, Metadata metadata)
 {
     co_await waitForTurn();
     m_cancelled = false;

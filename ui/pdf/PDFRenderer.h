@@ -16,6 +16,7 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <vector>
 
 class PageEngine;
 class QThread;
@@ -24,7 +25,9 @@ class QThread;
 // the document's metadata and page labels.
 //
 // One web page serves every render of the renderer: renders that overlap wait
-// for their turn and run one after another. The page (and with it the web
+// for their turn and run one after another. A render asked while one of the same page, size
+// and metadata waits or runs shares that one's outcome instead of making the PDF again (the
+// preview and the e-mail sheet of one document, say). The page (and with it the web
 // engine's renderer process, which holds hundreds of megabytes) is created on
 // first use and deleted after a quiet period. The app uses shared(); tests may
 // make their own renderers with short limits.
@@ -116,14 +119,30 @@ public:
 signals:
     // step() changed.
     void stepChanged();
-    // Internal: wake renders that wait for the page.
+    // Internal: wake renders that wait for the page, or for a render they share.
     void turnReleased();
+    void sharedRenderEnded();
     void pageLoaded(const QString &failure);
     void pagePrinted(const QByteArray &pdf);
     // Empty bytes when the printed PDF couldn't be finished.
     void pageFinished(const QByteArray &pdf);
 
 private:
+    // A render asked and not yet ended, which others of the same input share.
+    struct Asked
+    {
+        QByteArray html;
+        QSizeF pageSize;
+        Metadata metadata;
+        bool ended = false;
+        QByteArray pdf;
+        std::exception_ptr failure;
+    };
+
+    // Renders for everyone who asks for `asked` until it ended.
+    QCoro::Task<> renderShared(std::shared_ptr<Asked> asked);
+    QCoro::Task<QByteArray> outcomeOf(std::shared_ptr<Asked> asked);
+    QCoro::Task<QByteArray> renderOnce(QByteArray html, QSizeF pageSize, Metadata metadata);
     QCoro::Task<> waitForTurn();
     void releaseTurn();
     void setStep(Step step);
@@ -136,6 +155,7 @@ private:
     static void releaseAtShutdown();
 
     std::unique_ptr<PageEngine> m_engine;
+    std::vector<std::shared_ptr<Asked>> m_asked;
     // The thread finishing a PDF with the engine, waited for before the engine goes.
     QPointer<QThread> m_finishing;
     QTimer m_idleTimer;

@@ -252,6 +252,46 @@ TEST_F(PDFRendererTest, overlapping_renders_each_get_their_own_document)
     EXPECT_NEAR(PdfInspection::pageSizes(*second.value).at(0).width(), 612, 0.01);
 }
 
+// The preview and the e-mail sheet of one document ask for the same page: it is made once.
+TEST_F(PDFRendererTest, a_render_of_the_same_page_asked_while_one_is_under_way_shares_it)
+{
+    int loadings = 0;
+    const QMetaObject::Connection counting
+        = QObject::connect(renderer, &PDFRenderer::stepChanged, [&loadings] {
+              if (renderer->step() == PDFRenderer::Step::loading)
+                  ++loadings;
+          });
+    const QString shared = page(QStringLiteral("<p>Shared document</p>"));
+    PDFRenderer::Metadata titled;
+    titled.title = QStringLiteral("Other title");
+    auto all = [&]() -> QCoro::Task<std::vector<Outcome>> {
+        // Tasks start at once: each asks while the first is under way.
+        std::vector<QCoro::Task<Outcome>> asked;
+        asked.push_back(PdfTesting::capture(renderer->render(shared, PDFRenderer::a4Size, {})));
+        asked.push_back(PdfTesting::capture(renderer->render(shared, PDFRenderer::a4Size, {})));
+        asked.push_back(
+            PdfTesting::capture(renderer->render(shared, PDFRenderer::letterSize, {})));
+        asked.push_back(PdfTesting::capture(renderer->render(shared, PDFRenderer::a4Size, titled)));
+        std::vector<Outcome> outcomes;
+        for (QCoro::Task<Outcome> &task : asked) {
+            Outcome outcome = co_await std::move(task);
+            outcomes.push_back(std::move(outcome));
+        }
+        co_return outcomes;
+    };
+
+    const std::vector<Outcome> outcomes = QCoro::waitFor(all());
+    QObject::disconnect(counting);
+
+    ASSERT_EQ(outcomes.size(), 4u);
+    for (const Outcome &outcome : outcomes)
+        ASSERT_TRUE(outcome.value) << outcome.failure.toStdString();
+    EXPECT_EQ(*outcomes[1].value, *outcomes[0].value);
+    EXPECT_EQ(loadings, 3) << "the same page twice is made once; another size or title is another";
+    EXPECT_NEAR(PdfInspection::pageSizes(*outcomes[2].value).at(0).width(), 612, 0.01);
+    EXPECT_NE(*outcomes[3].value, *outcomes[0].value);
+}
+
 TEST(PDFRendererFailures, stalls_fail_with_their_message_and_the_next_render_works)
 {
     struct Row
