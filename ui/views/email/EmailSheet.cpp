@@ -7,6 +7,7 @@
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/navigation/SettingsOpener.h"
 #include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/DialogPlacement.h"
 #include "ui/views/widgets/FormattedField.h"
 #include "ui/views/widgets/Icons.h"
 #include "ui/views/widgets/MoneyStyle.h"
@@ -101,6 +102,7 @@ EmailSheet::EmailSheet(std::shared_ptr<EmailComposition> composition, DocumentsM
     , m_noEmailApp(m_services.noEmailApp ? m_services.noEmailApp() : std::nullopt)
 {
     Q_ASSERT(m_composition);
+    DialogPlacement::centreOverParent(this);
     setObjectName(QStringLiteral("emailSheet"));
     setWindowTitle(m_composition->title());
     setAccessibleName(m_composition->title());

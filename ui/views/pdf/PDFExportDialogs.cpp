@@ -4,6 +4,7 @@
 #include "ui/pdf/PDFSaving.h"
 
 #include "ui/models/lock/AppLock.h"
+#include "ui/views/widgets/DialogPlacement.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -35,6 +36,7 @@ bool mayWrite()
 QCoro::Task<QString> chosenPath(QFileDialog *dialog)
 {
     const QPointer<QFileDialog> guard(dialog);
+    DialogPlacement::centreOverParent(dialog);
     dialog->open();
     const int result = co_await qCoro(dialog, &QDialog::finished);
     if (!guard)
