@@ -14,6 +14,7 @@ ClientImportRowsModel::ClientImportRowsModel(
     ClientImportSession *session, QLocale locale, QObject *parent)
     : QAbstractTableModel(parent)
     , m_session(session)
+    , m_planners(session ? session->planners() : nullptr)
     , m_locale(std::move(locale))
 {
     if (m_session) {
@@ -163,14 +164,15 @@ void ClientImportRowsModel::release()
         return;
     beginResetModel();
     m_released = true;
-    m_rows = {};
+    ClientImportSession::letGo(m_planners, std::exchange(m_rows, {}));
 }
 
 void ClientImportRowsModel::reload()
 {
     if (!std::exchange(m_released, false))
         beginResetModel();
-    m_rows = m_session ? m_session->rows() : QList<ClientImportRow>();
+    ClientImportSession::letGo(m_planners,
+        std::exchange(m_rows, m_session ? m_session->rows() : QList<ClientImportRow>()));
     m_skipDuplicates = m_session && m_session->skipDuplicates();
     endResetModel();
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class ClientImportSession;
+class QThreadPool;
 
 // The preview table of the import sheet: one row per data row of the file, in file order, with
 // its status, name (with contact and note), e-mail address and place. Follows the session: a
@@ -60,6 +61,8 @@ private:
     void reload();
 
     const QPointer<ClientImportSession> m_session;
+    // Where the session's rows are let go of (not owned; outlives the model).
+    QThreadPool *const m_planners;
     const QLocale m_locale;
     QList<ClientImportRow> m_rows;
     bool m_skipDuplicates = true;

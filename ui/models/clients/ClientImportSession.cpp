@@ -5,6 +5,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -63,7 +65,10 @@ ClientImportSession::ClientImportSession(QString fileName, CSV csv, QList<Client
 }
 
 // A preview under way finishes on its thread into the planner it shares; no one waits for it.
-ClientImportSession::~ClientImportSession() = default;
+ClientImportSession::~ClientImportSession()
+{
+    letGo(m_planners, std::tuple(std::exchange(m_rows, {}), std::move(m_plan), std::move(m_planner)));
+}
 
 qsizetype ClientImportSession::shownColumnCount() const
 {

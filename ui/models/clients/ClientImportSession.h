@@ -7,11 +7,10 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <memory>
-
-class QThreadPool;
 
 class Client;
 
@@ -55,6 +54,17 @@ public:
     [[nodiscard]] bool skipDuplicates() const { return m_plan.skipDuplicates(); }
     // The rows of the plan are being worked out away from the window; rows() are empty.
     [[nodiscard]] bool isPlanning() const { return m_planning; }
+    // The pool previews are worked out on; null when they are worked out in place.
+    [[nodiscard]] QThreadPool *planners() const { return m_planners; }
+
+    // Lets go of `held` on the thread of `pool` (here without one): the rows and file of
+    // hundreds of thousands of lines take a quarter of a second to free.
+    template <class Held>
+    static void letGo(QThreadPool *pool, Held held)
+    {
+        if (pool)
+            pool->start([held = std::move(held)]() mutable { const Held gone = std::move(held); });
+    }
     // The plan's columns up to maximumColumns.
     [[nodiscard]] qsizetype shownColumnCount() const;
 
