@@ -668,18 +668,22 @@ QList<LineItem *> Document::linesInOrder() const
     Context *context = managedObjectContext();
     if (!context || top.isEmpty())
         return top;
-    // Every line's sub-lines in one fetch, by parent (a sub-line need not name the document):
-    // asked line by line, a long document cost a query per line. A parent's sub-lines come in
-    // the order its own relationship gives them, so equal places keep theirs.
-    QVariantList parents;
-    parents.reserve(top.size());
-    for (const LineItem *line : top)
-        parents.append(QVariant::fromValue(line->objectID()));
-    FetchRequest request;
-    request.predicate = Predicate::in(QStringLiteral("parent"), parents);
+    // The sub-lines fetched by parent (a sub-line need not name the document), many parents a
+    // query: asked line by line, a long document cost a query per line. Up to 500 values the
+    // store lists them in the query, where its index on the parent serves; more would be
+    // looked for in every line of the library. A parent's sub-lines come in the order its own
+    // relationship gives them, so equal places keep theirs.
+    constexpr qsizetype parentsPerQuery = 500;
     QHash<const LineItem *, QList<LineItem *>> below;
-    for (LineItem *child : context->fetchAs<LineItem>(request))
-        below[child->parent()].append(child);
+    for (qsizetype first = 0; first < top.size(); first += parentsPerQuery) {
+        QVariantList parents;
+        for (const LineItem *line : top.mid(first, parentsPerQuery))
+            parents.append(QVariant::fromValue(line->objectID()));
+        FetchRequest request;
+        request.predicate = Predicate::in(QStringLiteral("parent"), parents);
+        for (LineItem *child : context->fetchAs<LineItem>(request))
+            below[child->parent()].append(child);
+    }
     QList<LineItem *> lines;
     lines.reserve(top.size());
     for (LineItem *line : top) {

@@ -161,31 +161,37 @@ TEST(Document, lists_each_top_level_line_followed_by_its_own_sub_lines)
 }
 
 // A long saved document's lines, read in a context below the one that saved them (as an
-// editor reads them), take a few queries, not one per line; a sub-line that names only its
-// parent and one added below still come under their parents.
+// editor reads them), take a few queries, not one per line; sub-lines that name only their
+// parent, on either side of each 500 parents asked together, and one added below still come
+// under their parents.
 TEST(Document, lines_in_order_of_a_long_document_take_a_few_queries)
 {
     InMemoryStore store;
     Document *document = store.insert<Document>();
     QStringList expected;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 1'001; ++i) {
         LineItem *line = store.insert<LineItem>();
         line->setTitle(QString::number(i));
         line->setSortIndex(i);
         line->setDocument(document);
-        LineItem *sub = store.insert<LineItem>();
-        sub->setTitle(QString::number(i) + QStringLiteral(".1"));
-        sub->setParent(line);
-        expected << QString::number(i) << QString::number(i) + QStringLiteral(".1");
+        expected << QString::number(i);
+        if (i % 100 != 0 && i != 499 && i != 501)
+            continue;
+        for (const int place : {1, 0}) {
+            LineItem *sub = store.insert<LineItem>();
+            sub->setTitle(QStringLiteral("%1.%2").arg(i).arg(place));
+            sub->setSortIndex(place);
+            sub->setParent(line);
+        }
+        expected << QStringLiteral("%1.0").arg(i) << QStringLiteral("%1.1").arg(i);
     }
     store.context()->save();
     Context below(store.context());
     auto *own = static_cast<Document *>(below.existingObject(document->objectID()));
     LineItem *added = below.insertNew<LineItem>();
-    added->setTitle(QStringLiteral("0.0"));
-    added->setSortIndex(-1);
-    added->setParent(own->sortedItems().first());
-    expected.insert(1, QStringLiteral("0.0"));
+    added->setTitle(QStringLiteral("1.0"));
+    added->setParent(own->sortedItems().at(1));
+    expected.insert(expected.indexOf(QStringLiteral("1")) + 1, QStringLiteral("1.0"));
 
     const quint64 before = store.context()->store()->statementCount();
     const QList<LineItem *> lines = own->linesInOrder();
@@ -195,7 +201,7 @@ TEST(Document, lines_in_order_of_a_long_document_take_a_few_queries)
     for (const LineItem *line : lines)
         titles.append(line->title());
     EXPECT_EQ(titles, expected);
-    EXPECT_LE(asked, 4u) << "queries for 40 lines";
+    EXPECT_LE(asked, 6u) << "queries for 1,001 lines";
 }
 
 TEST(Document, sorted_parts_leave_out_deleted_records)
