@@ -421,6 +421,10 @@ ClientImport::Applying::Applying(const ClientImport &plan, QList<ClientImportRow
         if (QString text = number.toString(); !text.isEmpty())
             m_numbersInUse.insert(std::move(text));
     }
+    // Room for every row's number at once: growing past a few hundred thousand numbers, the
+    // set would place them all again in the middle of a step.
+    m_numbersInUse.reserve(m_numbersInUse.size() + m_rows.size());
+    m_applied.clients.reserve(m_rows.size());
     // One sequence for the whole file: numbering each row through the store would look at
     // every client inserted so far, again for every row.
     m_numbering = std::make_unique<Numbering::Batch>(

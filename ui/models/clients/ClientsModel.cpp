@@ -332,6 +332,7 @@ void ClientsModel::finishImport()
             running->lastValues.insert(sequence, sequence->lastValue());
         running->applying = std::make_unique<ClientImport::Applying>(
             m_importSession->plan(), m_importSession->rows(), *business(), context);
+        running->created.reserve(running->applying->total());
     } catch (const StoreError &error) {
         setImportError(error.message());
         return;
