@@ -346,6 +346,7 @@ void LinesSection::sync(const Reach &reach)
         m_lines = shownLines();
         const std::optional<QUuid> wanted = m_model->focusTarget();
         QHash<QUuid, LineRow *> kept;
+        int made = 0;
         for (LineItem *line : std::as_const(m_lines)) {
             LineRow *row = m_rows.take(line->uuid());
             if (row && row->line() != line) {
@@ -353,11 +354,14 @@ void LinesSection::sync(const Reach &reach)
                 row = nullptr;
             }
             if (!row) {
-                if (clock.elapsed() >= sliceTime.count() && line->uuid() != wanted) {
+                // At least one: a line just added (Return in a title) gets its row at once,
+                // however long reading a long document's lines took.
+                if (made > 0 && clock.elapsed() >= sliceTime.count() && line->uuid() != wanted) {
                     waiting = true;
                     continue;
                 }
                 row = new LineRow(line, m_session, m_model, m_relay, this);
+                ++made;
             }
             kept.insert(line->uuid(), row);
         }

@@ -183,6 +183,22 @@ void moveOutOfPlace(QWidget &window, const QList<QWidget *> &chained)
     }
 }
 
+// The widgets of `window` in the order findChildren() gives them, without other windows (a
+// dialog, a menu) and what they hold. One walk: asking every widget of a long document's
+// editor for its window, twice, took as long as the rest of the chaining.
+void addOwnWidgets(QWidget &parent, QList<QWidget *> &found)
+{
+    for (QObject *child : parent.children()) {
+        if (!child->isWidgetType())
+            continue;
+        auto *widget = static_cast<QWidget *>(child);
+        if (widget->isWindow())
+            continue;
+        found.append(widget);
+        addOwnWidgets(*widget, found);
+    }
+}
+
 // The areas held now.
 QList<QPointer<QWidget>> &heldAreas()
 {
@@ -247,10 +263,12 @@ void follow(QWidget &area)
         QPointer<QWidget> proxy;
         Qt::FocusPolicy policy;
     };
+    QList<QWidget *> widgets;
+    addOwnWidgets(window, widgets);
     QList<Composite> composites;
-    for (QWidget *widget : window.findChildren<QWidget *>()) {
+    for (QWidget *widget : std::as_const(widgets)) {
         QWidget *proxy = widget->focusProxy();
-        if (!proxy || !widget->isAncestorOf(proxy) || widget->window() != &window)
+        if (!proxy || !widget->isAncestorOf(proxy))
             continue;
         composites.append({widget, proxy, widget->focusPolicy()});
         widget->setFocusProxy(nullptr);
@@ -262,9 +280,8 @@ void follow(QWidget &area)
     // What Qt chains apart from its control (a spin box's field) goes right after it: Tab
     // would otherwise land there, far from the control, and hand the control its focus.
     QHash<const QWidget *, QList<QWidget *>> parts;
-    for (QWidget *widget : window.findChildren<QWidget *>()) {
-        if (listed.contains(widget) || widget->window() != &window
-            || widget->focusPolicy() == Qt::NoFocus)
+    for (QWidget *widget : std::as_const(widgets)) {
+        if (listed.contains(widget) || widget->focusPolicy() == Qt::NoFocus)
             continue;
         // Qt's Tab stops on a widget for the policy of the one it hands its focus to.
         const QWidget *target = widget;
