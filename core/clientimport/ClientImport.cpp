@@ -425,6 +425,8 @@ ClientImport::Applying::Applying(const ClientImport &plan, QList<ClientImportRow
     // set would place them all again in the middle of a step.
     m_numbersInUse.reserve(m_numbersInUse.size() + m_rows.size());
     m_applied.clients.reserve(m_rows.size());
+    // A client and its contact person a row.
+    m_context->reserveInserts(2 * m_rows.size());
     // One sequence for the whole file: numbering each row through the store would look at
     // every client inserted so far, again for every row.
     m_numbering = std::make_unique<Numbering::Batch>(

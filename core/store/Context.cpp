@@ -767,6 +767,13 @@ Record *Context::insertNewObject(QAnyStringView entityName)
     return record;
 }
 
+void Context::reserveInserts(qsizetype count)
+{
+    m_owned.reserve(m_owned.size() + size_t(count));
+    m_objects.reserve(m_objects.size() + count);
+    m_inserted.reserve(m_inserted.size() + count);
+}
+
 void Context::deleteObject(Record *record)
 {
     if (!record || record->m_context != this || record->m_deleted || m_deleting.contains(record))

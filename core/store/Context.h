@@ -106,6 +106,9 @@ public:
 
     // Inserting and deleting.
     Record *insertNewObject(QAnyStringView entityName);
+    // Makes room for `count` more inserted records at once: hundreds of thousands inserted one
+    // by one would have the context's tables place every record again at each doubling.
+    void reserveInserts(qsizetype count);
     template<class T>
     T *insertNew()
     {
