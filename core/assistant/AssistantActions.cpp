@@ -260,21 +260,30 @@ DocumentReview AssistantActions::review(const Document &document) const
 {
     if (!business())
         throw AssistantError(QStringLiteral("Your business details can't be read."));
+    return review(document, DocumentLines::read(document));
+}
+
+DocumentReview AssistantActions::review(const Document &document, const DocumentLines &read) const
+{
+    if (!business())
+        throw AssistantError(QStringLiteral("Your business details can't be read."));
     return DocumentReview::review(
-        document, *business(), today(), locale(), m_calendar.timeZone(), QLocale());
+        document, read, *business(), today(), locale(), m_calendar.timeZone(), QLocale());
 }
 
 ToolResult AssistantActions::result(
     const Document &document, const QString &doing, const QStringList &notes) const
 {
-    const DocumentReview checked = review(document);
+    // The lines and totals once for the review, the text and the data alike.
+    const DocumentLines read = DocumentLines::read(document);
+    const DocumentReview checked = review(document, read);
     const DocumentDetails details(*this);
-    QString text = details.describe(document);
+    QString text = details.describe(document, read);
     if (!notes.isEmpty())
         text += u'\n' + notes.join(u'\n');
     text += QStringLiteral("\n\n") + checked.text();
     ToolResult answer {text};
-    answer.data = JSON::fromPairs({{QStringLiteral("document"), details.full(document)},
+    answer.data = JSON::fromPairs({{QStringLiteral("document"), details.full(document, read)},
         {QStringLiteral("review"), checked.json()}});
     if (!document.uuid().isNull())
         answer.documentID = document.uuid();

@@ -108,6 +108,7 @@ public:
 
     // The document's review with business(), today() and locale().
     [[nodiscard]] DocumentReview review(const Document &document) const;
+    [[nodiscard]] DocumentReview review(const Document &document, const DocumentLines &read) const;
     // A drafting answer: the description, the notes one per line, the review; the document
     // and review as data; `doing` as the activity log's line.
     [[nodiscard]] ToolResult result(

@@ -136,7 +136,12 @@ JSON DocumentDetails::brief(const Document &document) const
 
 QString DocumentDetails::describe(const Document &document) const
 {
-    const Totals::Result totals = DocumentTotals::calculate(document);
+    return describe(document, DocumentLines::read(document));
+}
+
+QString DocumentDetails::describe(const Document &document, const DocumentLines &read) const
+{
+    const Totals::Result &totals = read.totals;
     const Client *client = document.client();
     QString text
         = title(displayStatus(document, m_runner.now(), m_runner.calendar()), document.kind())
@@ -164,7 +169,7 @@ QString DocumentDetails::describe(const Document &document) const
         text += QStringLiteral(", ") + moneyText(document.cachedPaidMinorUnits(), document)
             + QStringLiteral(" paid");
     text += u'.';
-    const QList<LineItem *> lines = document.linesInOrder();
+    const QList<LineItem *> &lines = read.lines;
     if (lines.isEmpty() || !m_runner.business())
         return text;
     const UnitLibrary library = CustomUnit::library(m_runner.context(), *m_runner.business());
@@ -185,11 +190,16 @@ QString DocumentDetails::describe(const Document &document) const
 
 JSON DocumentDetails::full(const Document &document) const
 {
+    return full(document, DocumentLines::read(document));
+}
+
+JSON DocumentDetails::full(const Document &document, const DocumentLines &read) const
+{
     const DayCalendar &calendar = m_runner.calendar();
-    const Totals::Result totals = DocumentTotals::calculate(document);
+    const Totals::Result &totals = read.totals;
     const QString code = document.currencyCode();
     const Client *client = document.client();
-    const QList<LineItem *> items = document.linesInOrder();
+    const QList<LineItem *> &items = read.lines;
 
     JSON::Array lines;
     if (!items.isEmpty() && m_runner.business()) {
@@ -242,13 +252,14 @@ JSON DocumentDetails::full(const Document &document) const
 ToolResult DocumentDetails::get(const JSON &arguments) const
 {
     const Document *document = find(arguments[QStringLiteral("document")]);
-    const DocumentReview review = m_runner.review(*document);
-    QString text = describe(*document);
+    const DocumentLines read = DocumentLines::read(*document);
+    const DocumentReview review = m_runner.review(*document, read);
+    QString text = describe(*document, read);
     const std::optional<DocumentStatus> status = documentStatusFromRawValue(document->statusRaw());
     if (!status || *status == DocumentStatus::draft)
         text += QStringLiteral("\n\n") + review.text();
     ToolResult result {text};
-    result.data = JSON::fromPairs(
-        {{QStringLiteral("document"), full(*document)}, {QStringLiteral("review"), review.json()}});
+    result.data = JSON::fromPairs({{QStringLiteral("document"), full(*document, read)},
+        {QStringLiteral("review"), review.json()}});
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/assistant/DocumentReview.h"
 #include "core/assistant/ToolResult.h"
 #include "core/values/JSON.h"
 
@@ -29,8 +30,10 @@ public:
     [[nodiscard]] JSON brief(const Document &document) const;
     // A paragraph with fresh totals, then the lines one per row.
     [[nodiscard]] QString describe(const Document &document) const;
+    [[nodiscard]] QString describe(const Document &document, const DocumentLines &read) const;
     // brief() with the texts, lines, taxes, payments and fresh totals.
     [[nodiscard]] JSON full(const Document &document) const;
+    [[nodiscard]] JSON full(const Document &document, const DocumentLines &read) const;
 
     // get_document: the description (the review too while a draft) and both as data.
     [[nodiscard]] ToolResult get(const JSON &arguments) const;

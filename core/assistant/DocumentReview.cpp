@@ -89,7 +89,8 @@ struct ReviewInput
     bool inEU;
     Client *client;
     QString taxWord;
-    Totals::Result totals;
+    const QList<LineItem *> &lines;
+    const Totals::Result &totals;
 };
 
 DocumentReview::Option option(const QString &value, const QString &label)
@@ -155,7 +156,7 @@ void askForLines(const ReviewInput &in, DocumentReview &review)
 
 void reviewLines(const ReviewInput &in, DocumentReview &review)
 {
-    const QList<LineItem *> lines = in.document.linesInOrder();
+    const QList<LineItem *> &lines = in.lines;
     const bool anyContent = std::any_of(lines.cbegin(), lines.cend(), [](const LineItem *line) {
         return line->unitPriceMinorUnits() != 0 || !isBlankText(line->title());
     });
@@ -469,16 +470,31 @@ const QSet<QString> &DocumentReview::serviceDateCountries()
     return codes;
 }
 
+DocumentLines DocumentLines::read(const Document &document)
+{
+    DocumentLines read {document.linesInOrder(), {}};
+    read.totals = DocumentTotals::calculate(document, read.lines);
+    return read;
+}
+
 DocumentReview DocumentReview::review(const Document &document, const Business &business,
     QDate today, const QLocale &locale, const QTimeZone &zone, const QLocale &userLocale)
+{
+    return review(
+        document, DocumentLines::read(document), business, today, locale, zone, userLocale);
+}
+
+DocumentReview DocumentReview::review(const Document &document, const DocumentLines &read,
+    const Business &business, QDate today, const QLocale &locale, const QTimeZone &zone,
+    const QLocale &userLocale)
 {
     Q_UNUSED(today);
     const DocumentKind kind = document.kind();
     const QString country = business.countryCode().toUpper();
     const ReviewInput in {document, business, locale, zone, userLocale, kind,
         kind == DocumentKind::invoice || kind == DocumentKind::creditNote, country,
-        euCountries().contains(country), document.client(), business.taxLabelText(),
-        DocumentTotals::calculate(document)};
+        euCountries().contains(country), document.client(), business.taxLabelText(), read.lines,
+        read.totals};
     DocumentReview review;
     reviewClient(in, review);
     reviewLines(in, review);
@@ -582,11 +598,11 @@ Document *DocumentReview::lastInvoice(const Client &client, const Document *exce
     for (const Document *document : std::as_const(invoices))
         ids.append(QVariant::fromValue(document->objectID()));
     QSet<ObjectID> withLines;
-    for (const RowSnapshot &row : client.requireContext().fetchRows(
-             {QString::fromLatin1(LineItem::entityName),
-                 Predicate::in(QStringLiteral("document"), ids)
-                     && Predicate::isNull(QStringLiteral("parent"))},
-             {QStringLiteral("document")}))
+    for (const RowSnapshot &row :
+        client.requireContext().fetchRows({QString::fromLatin1(LineItem::entityName),
+                                              Predicate::in(QStringLiteral("document"), ids)
+                                                  && Predicate::isNull(QStringLiteral("parent"))},
+            {QStringLiteral("document")}))
         withLines.insert(row.values.at(0).value<ObjectID>());
     // Latest first, equal dates in the client's order.
     std::stable_sort(invoices.begin(), invoices.end(), [&](const Document *a, const Document *b) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/documents/Totals.h"
 #include "core/values/DocumentLanguage.h"
 #include "core/values/JSON.h"
 #include "core/values/SystemZone.h"
@@ -18,7 +19,18 @@ class Business;
 class Client;
 class Context;
 class Document;
+class LineItem;
 class TimeEntry;
+
+// A document's lines in print order and their fresh totals, read once for all that an answer
+// shows of it: a long document's lines cost several queries each time they are read.
+struct DocumentLines
+{
+    QList<LineItem *> lines;
+    Totals::Result totals;
+
+    [[nodiscard]] static DocumentLines read(const Document &document);
+};
 
 // What a draft still needs before it may go out, as the assistant is told with every answer
 // about a draft: questions only the user can answer, problems that stop sending, and the
@@ -93,6 +105,10 @@ struct DocumentReview
     [[nodiscard]] static DocumentReview review(const Document &document, const Business &business,
         QDate today, const QLocale &locale, const QTimeZone &zone = SystemZone::current(),
         const QLocale &userLocale = QLocale());
+    // The same over the document's lines as read().
+    [[nodiscard]] static DocumentReview review(const Document &document, const DocumentLines &read,
+        const Business &business, QDate today, const QLocale &locale,
+        const QTimeZone &zone = SystemZone::current(), const QLocale &userLocale = QLocale());
 
     // What keeps the business from legally complete invoices. `country` is upper case and
     // `inEU` whether it is one of euCountries().

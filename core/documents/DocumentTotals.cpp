@@ -10,11 +10,12 @@ namespace DocumentTotals {
 
 namespace {
 
-Totals::Result calculateReplacingLine(const Document &document, const LineItem *changed,
-    int64_t quantityThousandths, int64_t unitPriceMinorUnits)
+Totals::Result calculateReplacingLine(const Document &document, const QList<LineItem *> &inOrder,
+    const LineItem *changed, int64_t quantityThousandths, int64_t unitPriceMinorUnits)
 {
     QList<StoredLine> lines;
-    for (const LineItem *line : document.linesInOrder()) {
+    lines.reserve(inOrder.size());
+    for (const LineItem *line : inOrder) {
         if (line == changed)
             lines.append({quantityThousandths, unitPriceMinorUnits, line->vatBasisPoints()});
         else
@@ -35,13 +36,19 @@ Totals::Result calculateReplacingLine(const Document &document, const LineItem *
 
 Totals::Result calculate(const Document &document)
 {
-    return calculateReplacingLine(document, nullptr, 0, 0);
+    return calculateReplacingLine(document, document.linesInOrder(), nullptr, 0, 0);
+}
+
+Totals::Result calculate(const Document &document, const QList<LineItem *> &lines)
+{
+    return calculateReplacingLine(document, lines, nullptr, 0, 0);
 }
 
 Totals::Result calculateWith(const Document &document, const LineItem &changed,
     int64_t quantityThousandths, int64_t unitPriceMinorUnits)
 {
-    return calculateReplacingLine(document, &changed, quantityThousandths, unitPriceMinorUnits);
+    return calculateReplacingLine(
+        document, document.linesInOrder(), &changed, quantityThousandths, unitPriceMinorUnits);
 }
 
 Totals::Result calculate(const QList<StoredLine> &lines, const QList<StoredDiscount> &discounts,

@@ -38,6 +38,8 @@ struct StoredFee
 // Computed afresh on every call. A stored discount kind of 1 is fixed, any
 // other a percentage.
 [[nodiscard]] Totals::Result calculate(const Document &document);
+// The same over its lines as Document::linesInOrder gave them, for a caller that holds them.
+[[nodiscard]] Totals::Result calculate(const Document &document, const QList<LineItem *> &lines);
 
 // The same from parts read without records: lines in print order (each top-level line
 // by sort index, followed by its sub-lines by sort index), discounts and fees by sort

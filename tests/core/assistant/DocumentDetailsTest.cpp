@@ -208,6 +208,39 @@ TEST_F(DocumentDetailsTest, a_drafting_result_carries_the_notes_the_review_and_t
         noted.text, description + QStringLiteral("\nAdded a line.\nSet the date.\n\n") + review);
 }
 
+// A drafting answer reads a long document's lines once for its review, text and data: each
+// reading of a thousand lines asks the store a few times more than reading three.
+TEST_F(DocumentDetailsTest, a_drafting_result_reads_a_long_documents_lines_once)
+{
+    Document *longer = document(DocumentKind::invoice, QStringLiteral("2026-008"), acme);
+    for (int i = 0; i < 1'001; ++i)
+        line(longer, QString::number(i), 1000);
+    context->save();
+    const Store &dataStore = *context->store();
+    const auto cost = [&](const auto &ask) {
+        const quint64 before = dataStore.statementCount();
+        ask();
+        return dataStore.statementCount() - before;
+    };
+    const auto answer = [&](const Document *document) {
+        return [this, document] {
+            (void)actions.result(*document, QString(), {});
+        };
+    };
+    const auto read = [](const Document *document) {
+        return [document] {
+            (void)document->linesInOrder();
+        };
+    };
+    (void)cost(answer(longer)); // caches filled by a first answer play no part
+    const quint64 readingMore = cost(read(longer)) - cost(read(invoice));
+    const quint64 answeringMore = cost(answer(longer)) - cost(answer(invoice));
+
+    ASSERT_GT(readingMore, 0u);
+    EXPECT_LE(answeringMore, readingMore)
+        << "reading the lines costs " << readingMore << " more statements";
+}
+
 TEST_F(DocumentDetailsTest, only_a_ready_document_may_leave)
 {
     EXPECT_NO_THROW(actions.requireReady(*invoice, QStringLiteral("sent")));
