@@ -6,6 +6,7 @@
 #include "core/model/Document.h"
 #include "core/store/Context.h"
 #include "core/store/Store.h"
+#include "core/sync/RemoteChanges.h"
 #include "ui/models/assistant/AssistantsModel.h"
 #include "ui/models/documents/DocumentsModel.h"
 #include "ui/models/documents/EmailComposing.h"
@@ -235,28 +236,68 @@ TEST_F(AppAssistantHostTest, email_shows_the_window_then_the_kinds_section_then_
     EXPECT_EQ(documents()->composition(), nullptr);
 }
 
-TEST_F(AppAssistantHostTest, a_change_reaches_the_open_editor_without_a_notice)
+// The tool's call ends first; the window takes the change in on a turn of its own, so that a
+// long document's new rows never hold the window together with the tool's work.
+TEST_F(AppAssistantHostTest, a_change_reaches_the_open_editor_on_the_next_turn_without_a_notice)
 {
     Document *invoice = saved(DocumentKind::invoice, QStringLiteral("1"));
     Document *other = saved(DocumentKind::invoice, QStringLiteral("2"));
+    const auto openTitle = [this] { return documents()->session()->document()->title(); };
 
     documents()->open(*invoice);
     storeTitle(invoice, QStringLiteral("Stored by the tool"));
     host().didChange(invoice);
-    EXPECT_EQ(documents()->session()->document()->title(), QStringLiteral("Stored by the tool"));
+    EXPECT_EQ(openTitle(), QStringLiteral("Website")) << "merged inside the tool's call";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openTitle() == u"Stored by the tool"; }, 5000))
+        << openTitle().toStdString();
 
-    // Unsaved edits stay; the rest fills in.
+    // Unsaved edits stay; the rest fills in. Told twice before the turn, it is taken in once.
     documents()->session()->document()->setNumber(QStringLiteral("1-edited"));
     storeTitle(invoice, QStringLiteral("Second"));
     host().didChange(invoice);
+    host().didChange(invoice);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openTitle() == u"Second"; }, 5000))
+        << openTitle().toStdString();
     EXPECT_EQ(documents()->session()->document()->number(), QStringLiteral("1-edited"));
-    EXPECT_EQ(documents()->session()->document()->title(), QStringLiteral("Second"));
 
     // Another document leaves the editor alone.
     storeTitle(other, QStringLiteral("Elsewhere"));
     host().didChange(other);
+    QTest::qWait(50);
     EXPECT_EQ(documents()->session()->document()->number(), QStringLiteral("1-edited"));
+    EXPECT_EQ(openTitle(), QStringLiteral("Second"));
     EXPECT_FALSE(documents()->remoteNotice());
+}
+
+// Between the tool's call and the window's turn the user may close the document, or another
+// computer delete it: the change then opens nothing again and says nothing more.
+TEST_F(AppAssistantHostTest, a_change_to_a_document_closed_or_deleted_before_the_turn_is_dropped)
+{
+    Document *invoice = saved(DocumentKind::invoice, QStringLiteral("1"));
+    documents()->open(*invoice);
+    storeTitle(invoice, QStringLiteral("Stored by the tool"));
+    host().didChange(invoice);
+    documents()->close();
+    QTest::qWait(50);
+    EXPECT_EQ(documents()->session(), nullptr) << "the closed document was opened again";
+    EXPECT_FALSE(documents()->remoteNotice());
+
+    documents()->open(*invoice);
+    storeTitle(invoice, QStringLiteral("Again"));
+    host().didChange(invoice);
+    const ObjectID id = invoice->objectID();
+    Context *main = environment.store()->viewContext();
+    main->deleteObject(invoice);
+    main->save();
+    RemoteChanges::Batch gone;
+    gone.deleted.insert(id);
+    documents()->applyRemoteChanges(gone);
+    ASSERT_TRUE(documents()->remoteNotice());
+    const QString notice = documents()->remoteNotice()->title;
+    QTest::qWait(50);
+    EXPECT_EQ(documents()->session(), nullptr) << "the deleted document was opened again";
+    ASSERT_TRUE(documents()->remoteNotice());
+    EXPECT_EQ(documents()->remoteNotice()->title, notice);
 }
 
 TEST_F(AppAssistantHostTest, a_folder_outside_home_is_used_only_after_save)

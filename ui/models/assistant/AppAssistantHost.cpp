@@ -118,14 +118,32 @@ std::optional<QString> AppAssistantHost::editingConflict(Document *document)
 
 void AppAssistantHost::didChange(Document *document)
 {
+    // Taken in on a turn of its own: merged inside the tool call, the editor's answer to a
+    // long document's new lines held the window together with the tool's own work and reply.
+    if (!m_changed.contains(document->uuid()))
+        m_changed.append(document->uuid());
+    if (m_changed.size() == 1)
+        QMetaObject::invokeMethod(this, &AppAssistantHost::takeChanges, Qt::QueuedConnection);
+}
+
+void AppAssistantHost::takeChanges()
+{
+    const QList<QUuid> changed = std::exchange(m_changed, {});
     if (!m_documents)
         return;
-    const Document *own = counterpart(*m_documents, *document);
-    if (!own)
-        return;
+    // Found again: a document closed, deleted or changed elsewhere meanwhile is as it now is.
     RemoteChanges::Batch batch;
-    batch.updated.insert(own->objectID());
-    m_documents->applyRemoteChanges(batch);
+    for (const QUuid &id : changed) {
+        if (const Document *own = m_documents->document(id))
+            batch.updated.insert(own->objectID());
+    }
+    if (batch.updated.isEmpty())
+        return;
+    try {
+        m_documents->applyRemoteChanges(batch);
+    } catch (const std::exception &) {
+        // The saved change stays saved; the open editor shows it once it is opened again.
+    }
 }
 
 QCoro::Task<bool> AppAssistantHost::confirmExportFolder(QString folder)

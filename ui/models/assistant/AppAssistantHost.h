@@ -3,8 +3,10 @@
 #include "core/assistant/AssistantHost.h"
 #include "ui/models/commands/PendingAlert.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -53,9 +55,13 @@ private:
     struct Question;
 
     void answer(const std::shared_ptr<Question> &question, bool allowed);
+    // Tells the documents model of the documents the tools changed since the last turn.
+    void takeChanges();
 
     const QPointer<DocumentsModel> m_documents;
     const QPointer<Navigator> m_navigator;
     PDFRenderer *const m_renderer;
     std::vector<std::shared_ptr<Question>> m_questions;
+    // Documents the tools saved a change to, in the order told, until the next turn.
+    QList<QUuid> m_changed;
 };
