@@ -162,7 +162,21 @@ QList<Row> PrintedDocument::bankRowsFor(
 }
 
 PrintedDocument::PrintedDocument(const Document &document, const Business &business,
+    const std::optional<TemplateSettings> &settings, const QTimeZone &zone)
+{
+    *this = read(document, business, settings, zone).formatted();
+}
+
+PrintedDocument::Draft PrintedDocument::read(const Document &document, const Business &business,
     const std::optional<TemplateSettings> &givenSettings, const QTimeZone &zone)
+{
+    Draft draft;
+    draft.document.readFrom(document, business, givenSettings, zone, draft);
+    return draft;
+}
+
+void PrintedDocument::readFrom(const Document &document, const Business &business,
+    const std::optional<TemplateSettings> &givenSettings, const QTimeZone &zone, Draft &draft)
 {
     settings = givenSettings ? *givenSettings : TemplateSettings::read(business);
     language = document.language();
@@ -257,33 +271,32 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
     introHTML = MarkdownLight::html(document.introText());
     outroHTML = MarkdownLight::html(document.outroText());
 
-    // Lines.
+    // Lines: their values only; formatted() writes them out.
     const QList<LineItem *> items = document.linesInOrder();
     const std::optional<UnitLibrary> library = unitLibrary(document, business);
     QSet<int32_t> rates;
+    draft.lines.reserve(items.size());
     for (const LineItem *item : items) {
         rates.insert(item->vatBasisPoints());
-        Line line;
+        Draft::LineValues line;
         line.title = item->title();
-        line.detailsHTML = MarkdownLight::html(item->details());
-        line.quantity = Quantity::format(item->quantityThousandths(), formats.locale);
-        if (library) {
-            if (const QString unit = item->unitLabel(language, *library); !unit.isEmpty())
-                line.quantity += u' ' + PlainText::isolated(unit);
-        }
-        line.unitPrice = formats.money(item->unitPriceMinorUnits());
-        line.taxRate = Percent::format(item->vatBasisPoints());
-        line.amount = formats.money(
-            Totals::amount(item->quantityThousandths(), item->unitPriceMinorUnits()));
+        line.details = item->details();
+        line.quantityThousandths = item->quantityThousandths();
+        if (library)
+            line.unit = item->unitLabel(language, *library);
+        line.unitPriceMinorUnits = item->unitPriceMinorUnits();
+        line.vatBasisPoints = item->vatBasisPoints();
         line.isSubItem = item->parent() != nullptr;
-        lines.append(line);
+        draft.lines.append(line);
     }
     showsTaxColumn = !document.taxExempt() && rates.size() > 1;
+    draft.locale = formats.locale;
+    draft.currencyCode = formats.currencyCode;
 
-    // Totals.
+    // Totals, of the lines just read.
     const QList<Discount *> discounts = document.sortedDiscounts();
     const QList<Fee *> fees = document.sortedFees();
-    const Totals::Result result = DocumentTotals::calculate(document);
+    const Totals::Result result = DocumentTotals::calculate(document, items);
     totals.append({strings[Key::subtotal], formats.money(result.subtotal)});
     for (qsizetype i = 0; i < discounts.size() && i < result.discountAmounts.size(); ++i) {
         const Discount *discount = discounts[i];
@@ -343,6 +356,30 @@ PrintedDocument::PrintedDocument(const Document &document, const Business &busin
     pageFormat = strings[Key::page];
 }
 
+PrintedDocument PrintedDocument::Draft::formatted() const
+{
+    PrintedDocument printed = document;
+    auto money = [this](int64_t minorUnits) {
+        return Money(minorUnits, currencyCode).formatted(locale);
+    };
+    printed.lines.clear();
+    printed.lines.reserve(lines.size());
+    for (const LineValues &values : lines) {
+        Line line;
+        line.title = values.title;
+        line.detailsHTML = MarkdownLight::html(values.details);
+        line.quantity = Quantity::format(values.quantityThousandths, locale);
+        if (!values.unit.isEmpty())
+            line.quantity += u' ' + PlainText::isolated(values.unit);
+        line.unitPrice = money(values.unitPriceMinorUnits);
+        line.taxRate = Percent::format(values.vatBasisPoints);
+        line.amount = money(Totals::amount(values.quantityThousandths, values.unitPriceMinorUnits));
+        line.isSubItem = values.isSubItem;
+        printed.lines.append(line);
+    }
+    return printed;
+}
+
 QString PrintedDocument::documentTitle() const
 {
     return title + u' ' + PlainText::isolated(number);
@@ -352,7 +389,10 @@ PrintedDocument PrintedDocument::reminder(const Document &document, ReminderLeve
     int64_t fee, const QDateTime &date, const QDateTime &payBy, const Business &business,
     const std::optional<TemplateSettings> &settings, const QTimeZone &zone)
 {
-    PrintedDocument letter(document, business, settings, zone);
+    Draft draft = read(document, business, settings, zone);
+    // A letter lists no lines: none is written out.
+    draft.lines.clear();
+    PrintedDocument letter = draft.formatted();
     const DocumentStrings &strings = letter.strings;
     const Formats formats(letter.language, document, business, zone);
 

@@ -23,8 +23,10 @@ class Document;
 // locale, addresses laid out, free texts already HTML. The page renders it without further
 // decisions, and it knows nothing of the store once built, so it may cross threads.
 //
-// Building reads records and so runs on the thread of the document's context. Days are cut in
-// the time zone passed in.
+// Building reads records and so runs on the thread of the document's context; read() takes
+// only what the records hold, and Draft::formatted() makes the model of it on any thread (a long
+// document's details take a good part of a second to lay out). Days are cut in the time zone
+// passed in.
 struct PrintedDocument
 {
     // A labelled value.
@@ -88,11 +90,19 @@ struct PrintedDocument
     // The page label with the tokens {page} and {pages}.
     QString pageFormat;
 
+    struct Draft;
+
     PrintedDocument() = default;
 
     // The print model of a document. Absent settings mean the business's stored ones; given
-    // settings apply to this model only.
+    // settings apply to this model only. The same as read(…).formatted().
     PrintedDocument(const Document &document, const Business &business,
+        const std::optional<TemplateSettings> &settings,
+        const QTimeZone &zone = SystemZone::current());
+
+    // What the print model of a document takes from the records, read once: everything
+    // decided, the lines as stored.
+    [[nodiscard]] static Draft read(const Document &document, const Business &business,
         const std::optional<TemplateSettings> &settings,
         const QTimeZone &zone = SystemZone::current());
 
@@ -122,4 +132,37 @@ struct PrintedDocument
     [[nodiscard]] QString documentTitle() const;
 
     bool operator==(const PrintedDocument &) const = default;
+
+private:
+    // Everything but the lines' texts, into this model; the lines' values into the draft.
+    void readFrom(const Document &document, const Business &business,
+        const std::optional<TemplateSettings> &settings, const QTimeZone &zone, Draft &draft);
+};
+
+// A print model read from the records with its lines not yet written out: it holds no record,
+// so it may be formatted on another thread, after the records changed or went.
+struct PrintedDocument::Draft
+{
+    // One line's stored values.
+    struct LineValues
+    {
+        QString title;
+        // As stored: Markdown.
+        QString details;
+        int64_t quantityThousandths = 0;
+        // In the document's language; empty for none.
+        QString unit;
+        int64_t unitPriceMinorUnits = 0;
+        int32_t vatBasisPoints = 0;
+        bool isSubItem = false;
+    };
+
+    // Complete but for its lines.
+    PrintedDocument document;
+    QList<LineValues> lines;
+    QLocale locale;
+    QString currencyCode;
+
+    // The print model, the lines formatted in the document's locale.
+    [[nodiscard]] PrintedDocument formatted() const;
 };

@@ -19,6 +19,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <functional>
+
 namespace {
 
 // The business's pattern, or the default one when the stored text does not parse.
@@ -62,15 +64,27 @@ QThreadPool *pagePreparers()
     return preparers;
 }
 
-// The page is written, its letters checked and encoded away from the window's thread: for
-// hundreds of pages that takes a good part of a second. The letters are checked before the
-// render: the web engine would print those no installed font has as blank space.
-QCoro::Task<QByteArray> renderDrawable(
-    PrintedDocument printed, QSizeF pageSize, PDFRenderer::Metadata metadata, PDFRenderer &renderer)
+PDFRenderer::Metadata metadataOf(const PrintedDocument &printed, const QString &author)
+{
+    PDFRenderer::Metadata metadata;
+    metadata.title = printed.documentTitle();
+    // A reader shows both beside its own words.
+    metadata.author = PlainText::isolated(author);
+    metadata.creator = Identity::productName();
+    metadata.pageFormat = printed.pageFormat;
+    return metadata;
+}
+
+// The lines are written out, the page written, its letters checked and encoded away from the
+// window's thread: for hundreds of pages that takes a good part of a second. The letters are
+// checked before the render: the web engine would print those no installed font has as blank
+// space. `print` makes the print model; it touches no record.
+QCoro::Task<QByteArray> renderDrawable(std::function<PrintedDocument()> print, QSizeF pageSize,
+    PDFRenderer::Metadata metadata, PDFRenderer &renderer)
 {
     QFuture<PreparedPage> preparing
-        = QtConcurrent::run(pagePreparers(), [printed = std::move(printed)] {
-              const QString html = DocumentHTML::render(printed);
+        = QtConcurrent::run(pagePreparers(), [print = std::move(print)] {
+              const QString html = DocumentHTML::render(print());
               return PreparedPage {html.toUtf8(), FontCoverage::missing(html)};
           });
     PreparedPage page = co_await preparing;
@@ -92,7 +106,11 @@ QCoro::Task<QString> writeWhenRendered(
 QCoro::Task<QByteArray> PDFExport::render(
     const Document &document, const Business &business, PDFRenderer &renderer)
 {
-    return render(PrintedDocument(document, business, std::nullopt), business.name(), renderer);
+    PrintedDocument::Draft draft = PrintedDocument::read(document, business, std::nullopt);
+    PDFRenderer::Metadata metadata = metadataOf(draft.document, business.name());
+    const QSizeF pageSize = points(draft.document.paper);
+    return renderDrawable([draft = std::move(draft)] { return draft.formatted(); }, pageSize,
+        std::move(metadata), renderer);
 }
 
 QCoro::Task<QByteArray> PDFExport::renderReminder(const Document &invoice,
@@ -107,13 +125,8 @@ QCoro::Task<QByteArray> PDFExport::renderReminder(const Document &invoice,
 QCoro::Task<QByteArray> PDFExport::render(
     const PrintedDocument &printed, const QString &author, PDFRenderer &renderer)
 {
-    PDFRenderer::Metadata metadata;
-    metadata.title = printed.documentTitle();
-    // A reader shows both beside its own words.
-    metadata.author = PlainText::isolated(author);
-    metadata.creator = Identity::productName();
-    metadata.pageFormat = printed.pageFormat;
-    return renderDrawable(printed, points(printed.paper), metadata, renderer);
+    return renderDrawable([printed] { return printed; }, points(printed.paper),
+        metadataOf(printed, author), renderer);
 }
 
 QCoro::Task<QString> PDFExport::write(const Document &document, const Business &business,

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 // Found by argument-dependent lookup, so it lives in the namespace of the row type.
 void PrintTo(const PrintedDocument::Row &row, std::ostream *os)
 {
@@ -350,6 +352,32 @@ TEST_F(PrintedDocumentTest, lines_in_print_order_with_units_and_tax_column)
 
     document->setTaxExempt(true);
     EXPECT_FALSE(print().showsTaxColumn);
+}
+
+// A long document's lines are written out away from the records' thread: what was read must
+// print as it was, whatever happens to the records meanwhile.
+TEST_F(PrintedDocumentTest, a_draft_formats_on_another_thread_as_the_records_were_read)
+{
+    LineItem *first = addLine(1500, 10000, 2000);
+    first->setUnit(QStringLiteral("hour"));
+    first->setDetails(QStringLiteral("**Design** <b>"));
+    addLine(1000, 333, 500, first)->setTitle(QStringLiteral("Sub"));
+    LineItem *last = addLine(2000, 5000, 700);
+    addClient(QStringLiteral("DE"));
+    const PrintedDocument expected = print();
+
+    const PrintedDocument::Draft draft
+        = PrintedDocument::read(*document, business, std::nullopt, PrintStore::berlin());
+    first->setDetails(QStringLiteral("Changed"));
+    first->setQuantityThousandths(9000);
+    store.context()->deleteObject(last);
+    business.setName(QStringLiteral("Renamed"));
+    PrintedDocument formatted;
+    std::thread([&] { formatted = draft.formatted(); }).join();
+
+    ASSERT_EQ(expected.lines.size(), 3);
+    EXPECT_EQ(formatted, expected);
+    EXPECT_NE(print(), expected);
 }
 
 TEST_F(PrintedDocumentTest, totals_rows_label_discounts_fees_and_taxes)
