@@ -17,10 +17,15 @@
 #include "core/store/Context.h"
 #include "core/store/Store.h"
 #include "core/values/Money.h"
+#include "core/values/OwnPool.h"
 
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
 #include <algorithm>
 
 namespace {
@@ -201,10 +206,11 @@ QCoro::Task<std::optional<ToolResult>> AssistantActions::run(QString name, JSON 
         co_return SearchTools::findDocuments(*this, arguments);
     if (name == u"get_unbilled_time")
         co_return SearchTools::unbilledTime(*this, arguments);
-    if (name == u"create_document")
-        co_return DraftTools(*this).create(arguments);
-    if (name == u"update_document")
-        co_return DraftTools(*this).update(arguments);
+    if (name == u"create_document" || name == u"update_document") {
+        const DraftTools drafts(*this);
+        Answer answer = name == u"create_document" ? drafts.create(arguments) : drafts.update(arguments);
+        co_return co_await rendered(std::move(answer));
+    }
     if (name == u"discard_document")
         co_return StatusTools::discard(*this, arguments);
     if (name == u"mark_document_sent")
@@ -246,8 +252,16 @@ QString AssistantActions::decimalText(int64_t units, int digits)
 
 JSON AssistantActions::money(int64_t minorUnits, const QString &currencyCode) const
 {
-    const QString code
-        = !currencyCode.isEmpty() || !business() ? currencyCode : business()->currencyCode();
+    return moneyIn(minorUnits, moneyCurrency(currencyCode));
+}
+
+QString AssistantActions::moneyCurrency(const QString &currencyCode) const
+{
+    return !currencyCode.isEmpty() || !business() ? currencyCode : business()->currencyCode();
+}
+
+JSON AssistantActions::moneyIn(int64_t minorUnits, const QString &code)
+{
     return JSON::fromPairs({
         {QStringLiteral("amount"),
             JSON(decimalText(minorUnits, Money::fractionDigits(code.toUpper())))},
@@ -271,24 +285,62 @@ DocumentReview AssistantActions::review(const Document &document, const Document
         document, read, *business(), today(), locale(), m_calendar.timeZone(), QLocale());
 }
 
-ToolResult AssistantActions::result(
+AssistantActions::Answer AssistantActions::answer(
     const Document &document, const QString &doing, const QStringList &notes) const
 {
     // The lines and totals once for the review, the text and the data alike.
     const DocumentLines read = DocumentLines::read(document);
     const DocumentReview checked = review(document, read);
     const DocumentDetails details(*this);
-    QString text = details.describe(document, read);
-    if (!notes.isEmpty())
-        text += u'\n' + notes.join(u'\n');
-    text += QStringLiteral("\n\n") + checked.text();
-    ToolResult answer {text};
-    answer.data = JSON::fromPairs({{QStringLiteral("document"), details.full(document, read)},
-        {QStringLiteral("review"), checked.json()}});
+    Answer answer;
+    answer.opening = details.opening(document, read);
+    answer.lines = details.lines(document, read);
+    answer.textCurrency = document.currencyCode().toUpper();
+    answer.dataCurrency = moneyCurrency(document.currencyCode());
+    answer.notes = notes;
+    answer.review = checked.text();
+    answer.document = details.fields(document, read);
+    answer.reviewData = checked.json();
     if (!document.uuid().isNull())
         answer.documentID = document.uuid();
     answer.summary = doing;
     return answer;
+}
+
+ToolResult AssistantActions::Answer::rendered() const
+{
+    QString text = opening + DocumentDetails::rows(lines, textCurrency);
+    if (!notes.isEmpty())
+        text += u'\n' + notes.join(u'\n');
+    text += QStringLiteral("\n\n") + review;
+    ToolResult result {text};
+    JSON::Object data = document;
+    data.insert(QStringLiteral("lines"), DocumentDetails::listed(lines, dataCurrency));
+    result.data = JSON::fromPairs(
+        {{QStringLiteral("document"), JSON(std::move(data))}, {QStringLiteral("review"), reviewData}});
+    result.documentID = documentID;
+    result.summary = summary;
+    return result;
+}
+
+ToolResult AssistantActions::result(
+    const Document &document, const QString &doing, const QStringList &notes) const
+{
+    return answer(document, doing, notes).rendered();
+}
+
+QCoro::Task<ToolResult> AssistantActions::rendered(Answer answer)
+{
+    // Made apart from the co_await: the compiler mishandles a temporary holding captures in it.
+    QFuture<ToolResult> rendering
+        = QtConcurrent::run(replyThreads(), [answer = std::move(answer)] { return answer.rendered(); });
+    co_return co_await rendering;
+}
+
+QThreadPool *AssistantActions::replyThreads()
+{
+    static QThreadPool *const threads = OwnPool::made(QStringLiteral("Assistant replies"), 2);
+    return threads;
 }
 
 void AssistantActions::requireReady(const Document &document, const QString &purpose) const

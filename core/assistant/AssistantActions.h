@@ -2,6 +2,7 @@
 
 #include "core/assistant/AssistantHost.h"
 #include "core/assistant/AssistantTool.h"
+#include "core/assistant/DocumentDetails.h"
 #include "core/assistant/DocumentReview.h"
 #include "core/assistant/ToolResult.h"
 #include "core/documents/DayCalendar.h"
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,6 +24,7 @@
 #include <optional>
 
 class Business;
+class QThreadPool;
 class Context;
 class Document;
 namespace MoneyOverview {
@@ -105,14 +108,47 @@ public:
     // The money value of the tools' JSON: "amount" as exact decimal text in major units,
     // "currency" as given (the business's when empty) and "text" formatted in locale().
     [[nodiscard]] JSON money(int64_t minorUnits, const QString &currencyCode) const;
+    // money()'s currency: the code given, the business's when empty.
+    [[nodiscard]] QString moneyCurrency(const QString &currencyCode) const;
+    // money() in `currencyCode` as given; on any thread.
+    [[nodiscard]] static JSON moneyIn(int64_t minorUnits, const QString &currencyCode);
 
     // The document's review with business(), today() and locale().
     [[nodiscard]] DocumentReview review(const Document &document) const;
     [[nodiscard]] DocumentReview review(const Document &document, const DocumentLines &read) const;
+    // A drafting answer as read from the store: everything result() shows, as plain values.
+    struct Answer
+    {
+        // The description up to its lines.
+        QString opening;
+        QList<DocumentDetails::Line> lines;
+        // The document's code in upper case, as the text shows money.
+        QString textCurrency;
+        // As the data's money values name it.
+        QString dataCurrency;
+        QStringList notes;
+        QString review;
+        // The document's data but its lines.
+        JSON::Object document;
+        JSON reviewData;
+        std::optional<QUuid> documentID;
+        QString summary;
+
+        // The answer's text and data; on any thread.
+        [[nodiscard]] ToolResult rendered() const;
+    };
+    // Reads a drafting answer on the window's thread.
+    [[nodiscard]] Answer answer(
+        const Document &document, const QString &doing, const QStringList &notes) const;
     // A drafting answer: the description, the notes one per line, the review; the document
     // and review as data; `doing` as the activity log's line.
     [[nodiscard]] ToolResult result(
         const Document &document, const QString &doing, const QStringList &notes) const;
+    // The answer rendered on a thread of the replies' own (a long document's text and data,
+    // thousands of lines' money texts, held the window); the window goes on meanwhile.
+    [[nodiscard]] static QCoro::Task<ToolResult> rendered(Answer answer);
+    // Where replies are rendered and encoded apart from the window's thread.
+    [[nodiscard]] static QThreadPool *replyThreads();
     // Throws AssistantError "<name> can't be <purpose> yet." with the review unless the
     // document is ready.
     void requireReady(const Document &document, const QString &purpose) const;

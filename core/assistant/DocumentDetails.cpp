@@ -14,6 +14,7 @@
 #include "core/model/Saturating.h"
 #include "core/store/Context.h"
 #include "core/values/DateText.h"
+#include "core/values/Money.h"
 #include "core/values/Percent.h"
 #include "core/values/UnitLibrary.h"
 
@@ -37,9 +38,9 @@ int64_t lineAmount(const Totals::Result &totals, qsizetype position, const LineI
     return Totals::amount(line.quantityThousandths(), line.unitPriceMinorUnits());
 }
 
-QString quantityText(const LineItem &line)
+QString quantityText(int64_t thousandths)
 {
-    return AssistantActions::decimalText(line.quantityThousandths(), 3);
+    return AssistantActions::decimalText(thousandths, 3);
 }
 
 QString serviceText(const Document &document, const DayCalendar &calendar)
@@ -141,6 +142,11 @@ QString DocumentDetails::describe(const Document &document) const
 
 QString DocumentDetails::describe(const Document &document, const DocumentLines &read) const
 {
+    return opening(document, read) + rows(lines(document, read), document.currencyCode().toUpper());
+}
+
+QString DocumentDetails::opening(const Document &document, const DocumentLines &read) const
+{
     const Totals::Result &totals = read.totals;
     const Client *client = document.client();
     QString text
@@ -168,22 +174,43 @@ QString DocumentDetails::describe(const Document &document, const DocumentLines 
     if (document.cachedPaidMinorUnits() > 0)
         text += QStringLiteral(", ") + moneyText(document.cachedPaidMinorUnits(), document)
             + QStringLiteral(" paid");
-    text += u'.';
-    const QList<LineItem *> &lines = read.lines;
-    if (lines.isEmpty() || !m_runner.business())
-        return text;
+    return text + u'.';
+}
+
+QList<DocumentDetails::Line> DocumentDetails::lines(
+    const Document &document, const DocumentLines &read) const
+{
+    QList<Line> result;
+    if (read.lines.isEmpty() || !m_runner.business())
+        return result;
     const UnitLibrary library = CustomUnit::library(m_runner.context(), *m_runner.business());
     const DocumentLanguage language = document.language();
-    text += QStringLiteral("\nLines:");
+    result.reserve(read.lines.size());
+    for (qsizetype i = 0; i < read.lines.size(); ++i) {
+        const LineItem &line = *read.lines[i];
+        result.append({line.title(), line.details(), line.unitLabel(language, library),
+            line.quantityThousandths(), line.unitPriceMinorUnits(),
+            lineAmount(read.totals, i, line), line.vatBasisPoints(), line.parent() != nullptr});
+    }
+    return result;
+}
+
+QString DocumentDetails::rows(const QList<Line> &lines, const QString &currency)
+{
+    if (lines.isEmpty())
+        return {};
+    const auto money = [&currency](int64_t minorUnits) {
+        return Money(minorUnits, currency).formatted(AssistantActions::locale());
+    };
+    QString text = QStringLiteral("\nLines:");
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const LineItem &line = *lines[i];
-        const QString unit = line.unitLabel(language, library);
-        text += u'\n' + (line.parent() ? QStringLiteral("  ") : QString()) + QString::number(i + 1)
+        const Line &line = lines[i];
+        text += u'\n' + (line.subItem ? QStringLiteral("  ") : QString()) + QString::number(i + 1)
             + QStringLiteral(". ")
-            + (line.title().isEmpty() ? QStringLiteral("(no title)") : line.title())
-            + QStringLiteral(": ") + quantityText(line) + (unit.isEmpty() ? QString() : u' ' + unit)
-            + QStringLiteral(" \u00d7 ") + moneyText(line.unitPriceMinorUnits(), document)
-            + QStringLiteral(" = ") + moneyText(lineAmount(totals, i, line), document);
+            + (line.title.isEmpty() ? QStringLiteral("(no title)") : line.title)
+            + QStringLiteral(": ") + quantityText(line.quantityThousandths)
+            + (line.unit.isEmpty() ? QString() : u' ' + line.unit) + QStringLiteral(" \u00d7 ")
+            + money(line.unitPriceMinorUnits) + QStringLiteral(" = ") + money(line.amount);
     }
     return text;
 }
@@ -195,30 +222,41 @@ JSON DocumentDetails::full(const Document &document) const
 
 JSON DocumentDetails::full(const Document &document, const DocumentLines &read) const
 {
+    JSON::Object result = fields(document, read);
+    result.insert(QStringLiteral("lines"),
+        listed(lines(document, read), m_runner.moneyCurrency(document.currencyCode())));
+    return JSON(std::move(result));
+}
+
+JSON DocumentDetails::listed(const QList<Line> &lines, const QString &currency)
+{
+    JSON::Array listed;
+    listed.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line &line = lines[i];
+        listed.append(JSON::fromPairs({
+            {QStringLiteral("line"), JSON(i + 1)},
+            {QStringLiteral("title"), JSON(line.title)},
+            {QStringLiteral("details"), JSON(line.details)},
+            {QStringLiteral("quantity"), JSON(quantityText(line.quantityThousandths))},
+            {QStringLiteral("unit"), JSON(line.unit)},
+            {QStringLiteral("unit_price"),
+                AssistantActions::moneyIn(line.unitPriceMinorUnits, currency)},
+            {QStringLiteral("tax_rate"), JSON(Percent::format(line.vatBasisPoints))},
+            {QStringLiteral("amount"), AssistantActions::moneyIn(line.amount, currency)},
+            {QStringLiteral("sub_item"), JSON(line.subItem)},
+        }));
+    }
+    return JSON(std::move(listed));
+}
+
+JSON::Object DocumentDetails::fields(const Document &document, const DocumentLines &read) const
+{
     const DayCalendar &calendar = m_runner.calendar();
     const Totals::Result &totals = read.totals;
     const QString code = document.currencyCode();
     const Client *client = document.client();
-    const QList<LineItem *> &items = read.lines;
 
-    JSON::Array lines;
-    if (!items.isEmpty() && m_runner.business()) {
-        const UnitLibrary library = CustomUnit::library(m_runner.context(), *m_runner.business());
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            const LineItem &line = *items[i];
-            lines.append(JSON::fromPairs({
-                {QStringLiteral("line"), JSON(i + 1)},
-                {QStringLiteral("title"), JSON(line.title())},
-                {QStringLiteral("details"), JSON(line.details())},
-                {QStringLiteral("quantity"), JSON(quantityText(line))},
-                {QStringLiteral("unit"), JSON(line.unitLabel(document.language(), library))},
-                {QStringLiteral("unit_price"), m_runner.money(line.unitPriceMinorUnits(), code)},
-                {QStringLiteral("tax_rate"), JSON(Percent::format(line.vatBasisPoints()))},
-                {QStringLiteral("amount"), m_runner.money(lineAmount(totals, i, line), code)},
-                {QStringLiteral("sub_item"), JSON(line.parent() != nullptr)},
-            }));
-        }
-    }
     JSON::Array taxes;
     for (const Totals::TaxLine &tax : totals.taxLines)
         taxes.append(
@@ -236,7 +274,6 @@ JSON DocumentDetails::full(const Document &document, const DocumentLines &read) 
     result.insert(QStringLiteral("language"), JSON(rawValue(document.language())));
     result.insert(QStringLiteral("client_id"),
         client ? JSON(ArgumentValues::identifierText(client->uuid())) : JSON());
-    result.insert(QStringLiteral("lines"), JSON(std::move(lines)));
     result.insert(QStringLiteral("net"), m_runner.money(totals.net, code));
     result.insert(QStringLiteral("tax"), JSON(std::move(taxes)));
     result.insert(QStringLiteral("discounts"), m_runner.money(totals.totalDiscount, code));
@@ -246,7 +283,7 @@ JSON DocumentDetails::full(const Document &document, const DocumentLines &read) 
     result.insert(QStringLiteral("tax_exempt"), JSON(document.taxExempt()));
     result.insert(QStringLiteral("tax_exempt_note"), JSON(document.taxExemptNote()));
     result.insert(QStringLiteral("payments"), JSON(std::move(payments)));
-    return JSON(std::move(result));
+    return result;
 }
 
 ToolResult DocumentDetails::get(const JSON &arguments) const

@@ -4,7 +4,10 @@
 #include "core/assistant/ToolResult.h"
 #include "core/values/JSON.h"
 
+#include <QList>
 #include <QString>
+
+#include <cstdint>
 
 #include <optional>
 
@@ -34,6 +37,33 @@ public:
     // brief() with the texts, lines, taxes, payments and fresh totals.
     [[nodiscard]] JSON full(const Document &document) const;
     [[nodiscard]] JSON full(const Document &document, const DocumentLines &read) const;
+
+    // A line as the renderings show it, read from the store on the window's thread; what the
+    // renderings make of it needs nothing else, on any thread.
+    struct Line
+    {
+        QString title;
+        QString details;
+        QString unit;
+        int64_t quantityThousandths = 0;
+        int64_t unitPriceMinorUnits = 0;
+        int64_t amount = 0;
+        int32_t vatBasisPoints = 0;
+        bool subItem = false;
+    };
+    // The lines in print order with their amounts; none without the business, whose units
+    // they are named with.
+    [[nodiscard]] QList<Line> lines(const Document &document, const DocumentLines &read) const;
+    // describe() up to its lines.
+    [[nodiscard]] QString opening(const Document &document, const DocumentLines &read) const;
+    // describe()'s lines after the opening: "\nLines:" and one row each; nothing for none.
+    // `currency` is the document's code in upper case.
+    [[nodiscard]] static QString rows(const QList<Line> &lines, const QString &currency);
+    // full() but its "lines".
+    [[nodiscard]] JSON::Object fields(const Document &document, const DocumentLines &read) const;
+    // full()'s "lines"; `currency` as the money values name it (the business's when the
+    // document has none).
+    [[nodiscard]] static JSON listed(const QList<Line> &lines, const QString &currency);
 
     // get_document: the description (the review too while a draft) and both as data.
     [[nodiscard]] ToolResult get(const JSON &arguments) const;

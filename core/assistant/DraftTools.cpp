@@ -360,7 +360,7 @@ void DraftTools::finish(const JSON &arguments, DocumentSession &session, QString
     }
 }
 
-ToolResult DraftTools::create(const JSON &arguments) const
+AssistantActions::Answer DraftTools::create(const JSON &arguments) const
 {
     DocumentKind kind = DocumentKind::invoice;
     const std::optional<JSON> kindValue = arguments[QStringLiteral("kind")];
@@ -397,10 +397,10 @@ ToolResult DraftTools::create(const JSON &arguments) const
     const QString summary = QStringLiteral("Made draft ")
         + (kind == DocumentKind::quote ? QStringLiteral("quote ") : QStringLiteral("invoice "))
         + document->number();
-    return m_runner.result(*document, summary, notes);
+    return m_runner.answer(*document, summary, notes);
 }
 
-ToolResult DraftTools::update(const JSON &arguments) const
+AssistantActions::Answer DraftTools::update(const JSON &arguments) const
 {
     Document *document = DocumentDetails(m_runner).find(arguments[QStringLiteral("document")]);
     if (!ArgumentValues::isDraft(*document)) {
@@ -428,6 +428,6 @@ ToolResult DraftTools::update(const JSON &arguments) const
 
     if (AssistantHost *host = m_runner.host())
         host->didChange(document);
-    return m_runner.result(
+    return m_runner.answer(
         *document, QStringLiteral("Updated ") + ArgumentValues::name(*document), notes);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "core/assistant/ToolResult.h"
+#include "core/assistant/AssistantActions.h"
 #include "core/values/JSON.h"
 
 #include <QStringList>
 
-class AssistantActions;
 class DocumentSession;
 
 // How an assistant drafts invoices and quotes: create_document and update_document, and the
@@ -22,10 +21,11 @@ public:
     // Returns the notes for the assistant. Saves nothing.
     [[nodiscard]] QStringList apply(const JSON &arguments, DocumentSession &session) const;
 
-    // create_document: a new draft invoice or quote by the connected assistant.
-    [[nodiscard]] ToolResult create(const JSON &arguments) const;
+    // create_document: a new draft invoice or quote by the connected assistant. Both answer
+    // with what the reply shows, read once the draft is saved; the runner renders it.
+    [[nodiscard]] AssistantActions::Answer create(const JSON &arguments) const;
     // update_document: changes a draft the editor isn't holding unsaved changes to.
-    [[nodiscard]] ToolResult update(const JSON &arguments) const;
+    [[nodiscard]] AssistantActions::Answer update(const JSON &arguments) const;
 
 private:
     void applyLines(const JSON &arguments, DocumentSession &session, QStringList &notes) const;

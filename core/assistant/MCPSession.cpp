@@ -6,6 +6,7 @@
 #include "core/values/PlainText.h"
 
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -41,6 +42,18 @@ JSON emptyObject()
 {
     return JSON(JSON::Object());
 }
+
+// In ASCII: a client in JavaScript reads a long reply with text beyond ASCII (a money
+// overview's euro signs) as a string of two-byte characters, several times slower to decode
+// and parse, and large enough to go through the engine's slow path for big objects.
+QByteArray encodedReply(const JSON &answer)
+{
+    return answer.encoded(false, JSON::Slashes::plain, JSON::NonASCII::escaped);
+}
+
+// A tool's result as the protocol answers it: the text (with the data written after it, for
+// clients that read only text), the data, the image.
+JSON toolReply(const JSON &id, const ToolResult &result);
 
 // A prompt's text: the opening, the parts given, then the rest.
 QString sentence(const QString &opening, const QString &client, const QString &details,
@@ -222,13 +235,17 @@ QCoro::Task<std::optional<QByteArray>> MCPSession::handle(QByteArray line)
     std::optional<JSON> message = JSON::tryParsing(line);
     if (!message)
         co_return error(JSON(), ErrorCode::parse, QStringLiteral("That isn't JSON.")).encoded();
+    const bool toolCall = textForm(*message, QStringLiteral("method")) == u"tools/call";
     const std::optional<JSON> answer = co_await handle(std::move(*message));
     if (!answer)
         co_return std::nullopt;
-    // In ASCII: a client in JavaScript reads a long reply with text beyond ASCII (a money
-    // overview's euro signs) as a string of two-byte characters, several times slower to
-    // decode and parse, and large enough to go through the engine's slow path for big objects.
-    co_return answer->encoded(false, JSON::Slashes::plain, JSON::NonASCII::escaped);
+    if (!toolCall)
+        co_return encodedReply(*answer);
+    // A tool's reply may hold a whole long document, megabytes of text: written apart from
+    // the window's thread.
+    QFuture<QByteArray> encoding = QtConcurrent::run(
+        AssistantActions::replyThreads(), [answer = *answer] { return encodedReply(answer); });
+    co_return co_await encoding;
 }
 
 QCoro::Task<std::optional<JSON>> MCPSession::handle(JSON message)
@@ -352,7 +369,17 @@ QCoro::Task<JSON> MCPSession::callTool(JSON id, JSON params)
         const DidCall didCall = m_didCall;
         didCall(client, tool, result);
     }
+    // Made apart from the window's thread, as the reply is written: the text carries the data
+    // once more, the whole of a long document.
+    QFuture<JSON> replying = QtConcurrent::run(AssistantActions::replyThreads(),
+        [id = std::move(id), result = std::move(result)] { return toolReply(id, result); });
+    co_return co_await replying;
+}
 
+namespace {
+
+JSON toolReply(const JSON &id, const ToolResult &result)
+{
     QString text = result.text;
     JSON::Object answer {{QStringLiteral("isError"), JSON(result.isError)}};
     if (const std::optional<JSON::Object> data = result.data ? result.data->object() : std::nullopt) {
@@ -369,8 +396,10 @@ QCoro::Task<JSON> MCPSession::callTool(JSON id, JSON params)
             {QStringLiteral("mimeType"), JSON("image/png")}}));
     }
     answer.insert(QStringLiteral("content"), JSON(content));
-    co_return reply(id, JSON(answer));
+    return MCPSession::reply(id, JSON(answer));
 }
+
+} // namespace
 
 JSON MCPSession::prompt(const JSON &id, const JSON &params)
 {

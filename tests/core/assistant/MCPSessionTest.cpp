@@ -1,6 +1,10 @@
 #include "core/assistant/MCPSession.h"
 
+#include "core/assistant/ArgumentValues.h"
 #include "core/model/Business.h"
+#include "core/model/Client.h"
+#include "core/model/Document.h"
+#include "core/model/LineItem.h"
 #include "core/model/DataModel.h"
 #include "core/store/Store.h"
 #include "tests/core/assistant/ToolResultPrinter.h"
@@ -8,6 +12,9 @@
 #include "tests/core/store/SyncGate.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QDeadlineTimer>
+#include <QTimeZone>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -417,6 +424,73 @@ TEST_F(MCPSessionTest, lists_the_four_prompts_in_order)
         R"({"description":"What to bill, e.g. “12 hours of design at 90”","name":"details","required":false}],)"
         R"("description":"Make an invoice in Quillmoor, asking only what's needed.","name":"new_invoice","title":"New invoice"})");
     EXPECT_EQ(prompts[3][QStringLiteral("arguments")], JSON(JSON::Array()));
+}
+
+// What an assistant reads back from a drafting tool, byte for byte as the link carries it
+// (texts beyond ASCII, quotes and line breaks in a line, a sub-line, taxes and a discount),
+// though now made while the window goes on.
+TEST_F(MCPSessionTest, a_drafting_reply_is_made_apart_and_is_what_it_was_to_the_byte)
+{
+    actions->setNow([] { return QDateTime(QDate(2026, 3, 10), QTime(11, 0), Qt::UTC); });
+    actions->setCalendar(DayCalendar(QCalendar(), QTimeZone("Europe/Berlin")));
+    Context *context = store.context();
+    auto *client = context->insertNew<Client>();
+    client->setName(QStringLiteral("Bäckerei Groß"));
+    client->setCountryCode(QStringLiteral("DE"));
+    auto *invoice = context->insertNew<Document>();
+    invoice->setKind(DocumentKind::invoice);
+    invoice->setNumber(QStringLiteral("2026-014"));
+    invoice->setCurrencyCode(QStringLiteral("EUR"));
+    invoice->setLanguageCode(QStringLiteral("de"));
+    invoice->setIssueDate(QDateTime(QDate(2026, 3, 2), QTime(11, 0), Qt::UTC));
+    invoice->setClient(client);
+    const auto line = [&](const QString &title, qint64 price, LineItem *parent = nullptr) {
+        auto *made = context->insertNew<LineItem>();
+        made->setTitle(title);
+        made->setDetails(QStringLiteral("Say \"when\"\nthen – stop"));
+        made->setQuantityThousandths(1500);
+        made->setUnitPriceMinorUnits(price);
+        made->setVatBasisPoints(1900);
+        made->setSortIndex(invoice->items().size());
+        made->setDocument(invoice);
+        made->setParent(parent);
+        return made;
+    };
+    LineItem *first = line(QStringLiteral("Café tables ☕"), 12'050);
+    line(QStringLiteral("Legs"), 0, first);
+    context->save();
+
+    const JSON request = JSON::fromPairs({{QStringLiteral("jsonrpc"), JSON("2.0")},
+        {QStringLiteral("id"), JSON(7)}, {QStringLiteral("method"), JSON("tools/call")},
+        {QStringLiteral("params"),
+            JSON::fromPairs({{QStringLiteral("name"), JSON("update_document")},
+                {QStringLiteral("arguments"),
+                    JSON::fromPairs({{QStringLiteral("document"), JSON("2026-014")},
+                        {QStringLiteral("discount_percent"), JSON(5)},
+                        {QStringLiteral("add_lines"),
+                            JSON(QList<JSON> {JSON::fromPairs({{QStringLiteral("title"),
+                                                  JSON(QStringLiteral("Delivery 🚚"))},
+                                {QStringLiteral("quantity"), JSON(2)},
+                                {QStringLiteral("unit_price"), JSON("7.5")}})})}})}})}});
+    // Made apart from the window's thread: the call has not answered when it first gives way.
+    std::optional<std::optional<QByteArray>> answered;
+    const auto ask = [](MCPSession *on, QByteArray line,
+                         std::optional<std::optional<QByteArray>> *into) -> QCoro::Task<> {
+        *into = co_await on->handle(std::move(line));
+    };
+    (void)ask(session.get(), request.encoded(), &answered);
+    EXPECT_FALSE(answered) << "the reply was made in the window's turn";
+    for (QDeadlineTimer limit(10000); !answered && !limit.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(answered) << "no reply";
+    ASSERT_TRUE(answered->has_value());
+    QByteArray reply = **answered;
+    for (const QUuid &id : {invoice->uuid(), client->uuid()})
+        reply.replace(ArgumentValues::identifierText(id).toLatin1(), "ID");
+
+    QFile fixture(QStringLiteral(QUILLMOOR_FIXTURES "/assistant/drafting-reply.json"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(reply), QString::fromLatin1(fixture.readAll().trimmed()));
 }
 
 TEST(MCPSessionDisplayName, names_known_assistants_then_the_title_then_the_split_name)
