@@ -1,13 +1,15 @@
 // A long invoice in its editor, in the app's window (offscreen): 3,100 lines, each with a
 // 1,000-character description (about 780 printed pages). It is opened from the invoices list's
-// model until its editor shows every line, then an assistant adds 300 lines at a time to it
-// (update_document with add_lines, through the app's own assistant host, as over the assistant
-// link) until the editor shows them all. Apart from that, a person types in the middle line's
-// title (a field that writes as typed, 20 keys at 20 a second) and presses Return there, which
-// adds a line after it and puts the focus in it. Each step reports the longest stretch the main thread
-// worked without going back to its event loop (its own processor time between 1 ms ticks) and
-// the time until the step was done. Target (not asserted): no stretch over 100 ms. A step
-// that can't run fails the benchmark.
+// model until its editor shows it (rows for the lines near the view), then an assistant adds 300
+// lines at a time to it (update_document with add_lines, through the app's own assistant host,
+// as over the assistant link) until the editor shows them all. Apart from that, a person goes to
+// the middle line (as a review finding leads there), types in its title (a field that writes as
+// typed, 20 keys at 20 a second), presses Return there, which adds a line after it and puts the
+// focus in it, then pages down twenty times and goes to the end. Each step reports the longest
+// stretch the main thread worked without going back to its event loop (its own processor time
+// between 1 ms ticks) and the time until the step was done; opening and the end report the
+// widgets in the window. Target (not asserted): no stretch over 100 ms. A step that can't run
+// fails the benchmark.
 
 #include "bench/support/AppInputs.h"
 #include "bench/support/FailedRuns.h"
@@ -37,6 +39,8 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -130,27 +134,32 @@ struct App
         return dynamic_cast<Document *>(documents()->context()->existingObject(invoice));
     }
 
-    // The rows of the open editor once it shows `count` of them; asked every few milliseconds,
-    // so it reads no lines (the bench's own time counts in the stretches).
+    // Whether the open editor shows `count` lines, each near the view with its row; asked every
+    // few milliseconds, so it reads no lines (the bench's own time counts in the stretches).
     [[nodiscard]] bool shows(qsizetype count) const
     {
         auto *editor = window->findChild<DocumentEditor *>();
         DocumentSession *session = documents()->session();
         return editor && editor->isVisible() && session && editor->session() == session
-            && editor->linesSection()->rows().size() == count;
+            && editor->linesSection()->lineCount() == count
+            && editor->linesSection()->isComplete() && !editor->linesSection()->rows().isEmpty();
     }
 
-    // Whether the open editor's rows show the open document's lines, in order.
+    // Whether the open editor's rows show the open document's lines, in order, each named by
+    // its line's place.
     [[nodiscard]] bool rowsFollowLines() const
     {
         auto *editor = window->findChild<DocumentEditor *>();
         const QList<LineRow *> rows = editor->linesSection()->rows();
         const QList<LineItem *> lines = documents()->session()->document()->linesInOrder();
-        if (rows.size() != lines.size())
+        if (editor->linesSection()->lineCount() != lines.size())
             return false;
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (rows[i]->line() != lines[i])
+        qsizetype before = 0;
+        for (const LineRow *row : rows) {
+            if (row->number() <= before || row->number() > lines.size()
+                || lines[row->number() - 1] != row->line())
                 return false;
+            before = row->number();
         }
         return true;
     }
@@ -197,7 +206,9 @@ std::optional<LoopStep> opened(App &app, benchmark::State &state)
         return std::nullopt;
     }
     // As it goes: a later step may take long.
-    std::fprintf(stderr, "open: longest %.0f ms, %.0f ms in all\n", open.longestMs, open.wallMs);
+    std::fprintf(stderr, "open: longest %.0f ms, %.0f ms in all; %lld widgets in the window\n",
+        open.longestMs, open.wallMs,
+        static_cast<long long>(app.window->findChildren<QWidget *>().size()));
     return open;
 }
 
@@ -283,18 +294,26 @@ void BM_TypingInALongInvoice(benchmark::State &state)
                 started.start();
             return started.elapsed() > 500;
         });
-        QLineEdit *title
-            = fieldNamed(*app.window, QStringLiteral("Item, line %1").arg(middle));
-        if (!title) {
-            state.SkipWithError("no field named \"Item, line N\" in the middle");
+        // The middle line, as a review finding leads there: its row is made and focused.
+        QApplication::setActiveWindow(app.window.get());
+        LineItem *line = app.documents()->session()->document()->linesInOrder().value(middle - 1);
+        const QString middleName = QStringLiteral("Item, line %1").arg(middle);
+        QLineEdit *title = nullptr;
+        const LoopStep reached = LoopStep::measure([&] { app.documents()->focus(line); },
+            [&] {
+                title = fieldNamed(*app.window, middleName);
+                return title && title->hasFocus();
+            },
+            1min);
+        if (!reached.finished || !title) {
+            state.SkipWithError("no focused field named \"Item, line N\" in the middle");
             return;
         }
-        QApplication::setActiveWindow(app.window.get());
-        title->setFocus(Qt::TabFocusReason);
+        std::fprintf(stderr, "to the middle line: longest %.0f ms, %.0f ms in all\n",
+            reached.longestMs, reached.wallMs);
         title->end(false);
         const QString before = title->text();
         const QString typed = before + QString(keys, u'x');
-        LineItem *line = app.documents()->session()->document()->linesInOrder().value(middle - 1);
 
         int sent = 0;
         QTimer typist;
@@ -345,6 +364,36 @@ void BM_TypingInALongInvoice(benchmark::State &state)
         state.counters["return_longest_ms"] = added.longestMs;
         std::fprintf(stderr, "Return: longest %.0f ms, %.0f ms in all\n", added.longestMs,
             added.wallMs);
+
+        // Twenty pages down at twenty a second, then to the end, until the last line shows.
+        auto *editor = app.window->findChild<DocumentEditor *>();
+        QScrollBar *bar = editor->scrollArea()->verticalScrollBar();
+        const QString lastName = QStringLiteral("Item, line %1").arg(lineCount + 1);
+        int pages = 0;
+        QTimer pager;
+        pager.setInterval(50);
+        QObject::connect(&pager, &QTimer::timeout, [&] {
+            bar->triggerAction(
+                ++pages <= 20 ? QAbstractSlider::SliderPageStepAdd : QAbstractSlider::SliderToMaximum);
+        });
+        const LoopStep scrolled = LoopStep::measure([&] { pager.start(); },
+            [&] {
+                const QWidget *last = pages > 20 ? fieldNamed(*app.window, lastName) : nullptr;
+                const QWidget *port = editor->scrollArea()->viewport();
+                return last
+                    && QRect(last->mapTo(port, QPoint()), last->size()).intersects(port->rect());
+            },
+            1min);
+        pager.stop();
+        if (!scrolled.finished || !app.rowsFollowLines()) {
+            state.SkipWithError("scrolling to the end never showed the last line");
+            return;
+        }
+        state.counters["scroll_longest_ms"] = scrolled.longestMs;
+        std::fprintf(stderr, "20 pages down and to the end: longest %.0f ms, %.0f ms in all; "
+                             "%lld widgets in the window\n",
+            scrolled.longestMs, scrolled.wallMs,
+            static_cast<long long>(app.window->findChildren<QWidget *>().size()));
     }
     state.SetLabel("typing in and adding a line to a 3,100-line invoice; target: no stretch "
                    "over 100 ms");

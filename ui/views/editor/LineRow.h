@@ -65,6 +65,7 @@ public:
     // The line's place among the document's lines, from 1: every row has the same fields, so
     // their accessible names say which line they belong to ("Qty, line 2").
     void setNumber(qsizetype number);
+    [[nodiscard]] qsizetype number() const { return m_number; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -21,15 +21,19 @@
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QSet>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -236,6 +240,12 @@ LinesSection::LinesSection(
     m_building.setInterval(0);
     connect(&m_building, &QTimer::timeout, this, &LinesSection::buildMore);
     connect(m_session->context(), &Context::objectsDidChange, this, &LinesSection::follow);
+    // The line asked for gets its row and is scrolled to (its focus follows from the relay).
+    connect(m_model, &DocumentsModel::focusRequestChanged, this, [this] {
+        m_bringIntoView = m_model->focusTarget();
+        if (m_nearView)
+            place();
+    });
     sync(Reach {.order = true, .everyRow = true});
 }
 
@@ -339,11 +349,25 @@ void LinesSection::sync(const Reach &reach)
 {
     QElapsedTimer clock;
     clock.start();
+    if (reach.order) {
+        m_lines = shownLines();
+        if (!m_nearView && m_lines.size() > everyRowLimit) {
+            // For good: a document that shrinks again keeps rows near the view only.
+            m_nearView = true;
+            if (m_building.isActive()) {
+                m_building.stop();
+                TabOrder::release(*this);
+            }
+        }
+    }
+    if (m_nearView) {
+        syncNearView(reach);
+        return;
+    }
     QSet<LineRow *> placed; // made or moved
     bool waiting = false;
     bool reshaped = false;
     if (reach.order) {
-        m_lines = shownLines();
         const std::optional<QUuid> wanted = m_model->focusTarget();
         QHash<QUuid, LineRow *> kept;
         int made = 0;
@@ -442,21 +466,27 @@ void LinesSection::sync(const Reach &reach)
 
 void LinesSection::chainInPlace(LineRow *row)
 {
+    // The rows around it; blanks for lines without a row are no stops.
+    const auto rowAt = [this](int index) {
+        return qobject_cast<LineRow *>(m_rowsLayout->itemAt(index)->widget());
+    };
     const int at = m_rowsLayout->indexOf(row);
     QWidget *before = nullptr;
-    if (at > 0) {
-        if (QWidget *above = m_rowsLayout->itemAt(at - 1)->widget()) {
+    for (int index = at - 1; index >= 0; --index) {
+        if (LineRow *above = rowAt(index)) {
             const QList<QWidget *> aboveStops = TabOrder::stops(*above);
             before = aboveStops.isEmpty() ? nullptr : aboveStops.last();
+            break;
         }
     }
     QList<QWidget *> stops = TabOrder::stops(*row);
     QWidget *after = button(Button::addItem);
-    if (at + 1 < m_rowsLayout->count()) {
-        if (QWidget *below = m_rowsLayout->itemAt(at + 1)->widget()) {
+    for (int index = at + 1; index < m_rowsLayout->count(); ++index) {
+        if (LineRow *below = rowAt(index)) {
             const QList<QWidget *> belowStops = TabOrder::stops(*below);
             if (!belowStops.isEmpty())
                 after = belowStops.first();
+            break;
         }
     }
     stops.append(after);
@@ -465,6 +495,10 @@ void LinesSection::chainInPlace(LineRow *row)
 
 void LinesSection::buildMore()
 {
+    if (m_nearView) {
+        place();
+        return;
+    }
     QElapsedTimer clock;
     clock.start();
     // As the last change left them: reading them again at every turn took longer than one.
@@ -513,6 +547,433 @@ void LinesSection::buildMore()
     if (!window()->isVisible())
         TabOrder::follow(*this);
     emit completed();
+}
+
+void LinesSection::syncNearView(const Reach &reach)
+{
+    if (reach.order) {
+        m_index.clear();
+        m_index.reserve(m_lines.size());
+        for (qsizetype i = 0; i < m_lines.size(); ++i)
+            m_index.insert(m_lines[i]->uuid(), i);
+        for (auto it = m_rows.begin(); it != m_rows.end();) {
+            const qsizetype at = m_index.value(it.key(), -1);
+            if (at >= 0 && m_lines[at] == it.value()->line()) {
+                ++it;
+                continue;
+            }
+            dropRow(it.value());
+            it = m_rows.erase(it);
+        }
+    }
+    std::optional<QList<int32_t>> rates;
+    std::optional<UnitLibrary> units;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        LineRow *row = it.value();
+        const qsizetype at = m_index.value(it.key());
+        const bool last = at == m_lines.size() - 1;
+        if (reach.order)
+            row->setNumber(at + 1);
+        if (reach.everyRow || reach.lines.contains(row->line())) {
+            if (!rates) {
+                rates = rateValues(m_session->context());
+                units = m_session->units();
+            }
+            row->refresh(*rates, *units, last);
+        } else if (reach.order) {
+            row->setLast(last);
+        }
+    }
+    if (reach.everyRow)
+        m_columns->setExempt(m_session->document()->taxExempt());
+    if (reach.order)
+        place();
+}
+
+void LinesSection::placeLater()
+{
+    if (m_nearView && !m_building.isActive())
+        m_building.start();
+}
+
+void LinesSection::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    placeLater();
+}
+
+bool LinesSection::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        placeLater();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LinesSection::watchView()
+{
+    QScrollArea *found = nullptr;
+    for (QWidget *widget = parentWidget(); widget && !found; widget = widget->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(widget);
+        if (area && area->widget() && area->widget()->isAncestorOf(this))
+            found = area;
+    }
+    if (found == m_scroll)
+        return;
+    if (m_scroll) {
+        disconnect(m_scroll->verticalScrollBar(), nullptr, this, nullptr);
+        m_scroll->viewport()->removeEventFilter(this);
+    }
+    m_scroll = found;
+    if (!found)
+        return;
+    connect(found->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        // Scrolled to the end by the user (or a key): it stays there as heights become known.
+        if (!m_scrolling)
+            m_atEnd = value > 0 && value == m_scroll->verticalScrollBar()->maximum();
+        placeLater();
+    });
+    connect(found->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (!m_atEnd)
+            return;
+        const bool scrolling = std::exchange(m_scrolling, true);
+        m_scroll->verticalScrollBar()->setValue(maximum);
+        m_scrolling = scrolling;
+    });
+    found->viewport()->installEventFilter(this);
+}
+
+int LinesSection::heightOf(qsizetype index) const
+{
+    return m_heights.value(m_lines[index]->uuid(), m_estimate);
+}
+
+QList<int> LinesSection::lineTops() const
+{
+    QList<int> tops;
+    tops.reserve(m_lines.size() + 1);
+    int top = 0;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        tops.append(top);
+        top += heightOf(i);
+    }
+    tops.append(top);
+    return tops;
+}
+
+std::pair<int, int> LinesSection::view() const
+{
+    QWidget *port = m_scroll ? m_scroll->viewport() : window();
+    // Before it shows: the top of the lines, as far as a window's height.
+    if (!isVisible() || !port)
+        return {0, std::max(port ? port->height() : 0, 800)};
+    const QWidget *rowsParent = m_rowsLayout->parentWidget();
+    const int origin = rowsParent->mapTo(port, m_rowsLayout->geometry().topLeft()).y();
+    return {-origin, port->height() - origin};
+}
+
+LineRow *LinesSection::rowHolding(const QWidget *widget) const
+{
+    // Across windows: a row's popup (its menu, a picker's list) belongs to the row.
+    for (; widget; widget = widget->parentWidget()) {
+        if (const auto *row = qobject_cast<const LineRow *>(widget)) {
+            LineRow *held = m_rows.value(row->lineID());
+            return held == row ? held : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+QSet<qsizetype> LinesSection::keptLines() const
+{
+    QSet<qsizetype> kept;
+    if (m_lines.isEmpty())
+        return kept;
+    kept.insert(0);
+    kept.insert(m_lines.size() - 1);
+    const auto keep = [&](const QUuid &line) {
+        const qsizetype at = m_index.value(line, -1);
+        if (at >= 0)
+            kept.insert(at);
+    };
+    for (const QWidget *widget : std::initializer_list<const QWidget *> {
+             QApplication::focusWidget(), window()->focusWidget(), QApplication::activePopupWidget()}) {
+        if (const LineRow *row = rowHolding(widget))
+            keep(row->lineID());
+    }
+    for (const LineRow *row : m_rows) {
+        if (row->isDropTargeted())
+            keep(row->lineID());
+    }
+    if (const std::optional<QUuid> &target = m_model->focusTarget())
+        keep(*target);
+    return kept;
+}
+
+LineRow *LinesSection::makeRowAt(
+    qsizetype index, const QList<int32_t> &rates, const UnitLibrary &units)
+{
+    LineRow *row = makeRow(m_lines[index]);
+    row->setNumber(index + 1);
+    row->refresh(rates, units, index == m_lines.size() - 1);
+    return row;
+}
+
+void LinesSection::dropRow(LineRow *row)
+{
+    // Laid out at least once: its height is the line's.
+    if (row->testAttribute(Qt::WA_Resized) && row->isVisible())
+        m_heights.insert(row->lineID(), row->height());
+    m_rowsLayout->removeWidget(row);
+    row->hide();
+    // Possibly the row whose menu deleted its line, so later.
+    row->deleteLater();
+}
+
+void LinesSection::layOutRows()
+{
+    QWidget *card = m_rowsLayout->parentWidget();
+    QList<QWidget *> sequence;
+    qsizetype used = 0;
+    int blank = 0;
+    const auto addBlank = [&] {
+        if (blank <= 0)
+            return;
+        if (used == m_blanks.size()) {
+            auto *filler = new QWidget(card);
+            filler->setObjectName(QStringLiteral("linesBlank"));
+            filler->setFocusPolicy(Qt::NoFocus);
+            m_blanks.append(filler);
+        }
+        QWidget *filler = m_blanks[used++];
+        if (filler->minimumHeight() != blank || filler->maximumHeight() != blank)
+            filler->setFixedHeight(blank);
+        sequence.append(filler);
+        blank = 0;
+    };
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (LineRow *row = m_rows.value(m_lines[i]->uuid())) {
+            addBlank();
+            sequence.append(row);
+        } else {
+            blank += heightOf(i);
+        }
+    }
+    addBlank();
+    bool same = m_rowsLayout->count() == sequence.size();
+    for (qsizetype i = 0; same && i < sequence.size(); ++i)
+        same = m_rowsLayout->itemAt(int(i))->widget() == sequence[i];
+    if (!same) {
+        while (QLayoutItem *item = m_rowsLayout->takeAt(0))
+            delete item;
+        for (QWidget *widget : std::as_const(sequence))
+            m_rowsLayout->addWidget(widget);
+    }
+    for (qsizetype i = used; i < m_blanks.size(); ++i)
+        m_blanks[i]->hide();
+    for (QWidget *widget : std::as_const(sequence)) {
+        if (widget->isHidden())
+            widget->show();
+    }
+}
+
+void LinesSection::place()
+{
+    if (!m_nearView)
+        return;
+    watchView();
+    QElapsedTimer clock;
+    clock.start();
+    // The line at the top of the view stays where it shows (the end, at the end) while the
+    // heights of the lines above it become known.
+    QScrollBar *bar = m_scroll && isVisible() ? m_scroll->verticalScrollBar() : nullptr;
+    const bool atEnd = bar && m_atEnd;
+    const QList<int> topsBefore = bar ? lineTops() : QList<int>();
+    // What the rows laid out since measure; a description wraps only once its row has a width.
+    bool remeasured = false;
+    bool unsettled = false;
+    for (const LineRow *row : std::as_const(m_rows)) {
+        if (!row->isVisible())
+            continue;
+        if (!row->testAttribute(Qt::WA_Resized)) {
+            unsettled = true;
+            continue;
+        }
+        const auto found = m_heights.constFind(row->lineID());
+        if (found == m_heights.cend() || *found != row->height()) {
+            m_heights.insert(row->lineID(), row->height());
+            remeasured = true;
+        }
+    }
+    // Once, from the first rows once their heights settled: a guess changing later would move
+    // every line without a row.
+    if (!m_estimated && !remeasured && !unsettled && !m_heights.isEmpty()) {
+        qint64 sum = 0;
+        for (const int height : std::as_const(m_heights))
+            sum += height;
+        m_estimate = std::max(1, int(sum / m_heights.size()));
+        m_estimated = true;
+        remeasured = true;
+    }
+
+    const QList<int> tops = lineTops();
+    const qsizetype count = m_lines.size();
+    // The lines reaching into [from, to).
+    const auto within = [&](int from, int to) -> std::pair<qsizetype, qsizetype> {
+        const auto begin = tops.cbegin();
+        const auto end = tops.cbegin() + count;
+        const qsizetype first = std::max<qsizetype>(0, std::upper_bound(begin, end, from) - begin - 1);
+        const qsizetype last = std::lower_bound(begin, end, to) - begin;
+        return {first, std::max(first, last)};
+    };
+    const auto [top, bottom] = view();
+    // A view's height each side: a page down or up finds its rows made.
+    const int margin = std::max(bottom - top, 400);
+    const auto shown = within(top, bottom);
+    const auto near = within(top - margin, bottom + margin);
+    const auto kept = within(top - 2 * margin, bottom + 2 * margin);
+    const QSet<qsizetype> stay = keptLines();
+
+    std::optional<QList<int32_t>> rates;
+    std::optional<UnitLibrary> units;
+    QList<LineRow *> made;
+    bool waiting = false;
+    // The view's rows first, then below it, then above it nearest first.
+    const auto make = [&](qsizetype index, bool always) {
+        if (index < 0 || index >= count || m_rows.contains(m_lines[index]->uuid()))
+            return true;
+        if (!always && !made.isEmpty() && clock.elapsed() >= sliceTime.count()) {
+            waiting = true;
+            return false;
+        }
+        if (!rates) {
+            rates = rateValues(m_session->context());
+            units = m_session->units();
+        }
+        made.append(makeRowAt(index, *rates, *units));
+        return true;
+    };
+    for (const qsizetype index : stay)
+        make(index, true);
+    for (qsizetype i = shown.first; i < shown.second && make(i, false); ++i) { }
+    for (qsizetype i = shown.second; i < near.second && !waiting && make(i, false); ++i) { }
+    for (qsizetype i = shown.first - 1; i >= near.first && !waiting && make(i, false); --i) { }
+
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        const qsizetype at = m_index.value(it.key(), -1);
+        if ((at >= kept.first && at < kept.second) || stay.contains(at)) {
+            ++it;
+            continue;
+        }
+        dropRow(it.value());
+        it = m_rows.erase(it);
+    }
+    {
+        // Laid out once, in the next turn, rather than for each row that shows.
+        std::optional<QuietLayout> quiet;
+        if (isVisible() && !made.isEmpty())
+            quiet.emplace(m_rowsLayout);
+        layOutRows();
+    }
+    if (bar && remeasured && count > 0) {
+        const qsizetype anchor = std::clamp<qsizetype>(
+            std::upper_bound(topsBefore.cbegin(), topsBefore.cbegin() + count, top)
+                - topsBefore.cbegin() - 1,
+            0, count - 1);
+        const int moved = tops[anchor] - topsBefore[anchor];
+        if (atEnd || moved != 0) {
+            // The new heights first, so that the scroll bar's range has room.
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const bool scrolling = std::exchange(m_scrolling, true);
+            bar->setValue(atEnd ? bar->maximum() : bar->value() + moved);
+            m_scrolling = scrolling;
+        }
+    }
+    // A hidden window's keeper chains it as it shows.
+    if (window()->isVisible()) {
+        for (LineRow *row : std::as_const(made))
+            chainInPlace(row);
+    }
+
+    // Until its row and those above it have their heights.
+    if (m_bringIntoView && m_rows.contains(*m_bringIntoView) && isVisible()) {
+        scrollToLine(m_index.value(*m_bringIntoView));
+        if (!remeasured && !unsettled && made.isEmpty())
+            m_bringIntoView.reset();
+    }
+
+    // A few more turns while the rows just laid out settle their heights.
+    m_settling = remeasured || unsettled || !made.isEmpty() ? m_settling + 1 : 0;
+    if (waiting || (m_settling > 0 && m_settling < 20)) {
+        m_building.start();
+    } else if (m_building.isActive()) {
+        m_building.stop();
+        emit completed();
+    }
+}
+
+void LinesSection::scrollToLine(qsizetype index)
+{
+    if (!m_scroll || !m_scroll->widget() || index < 0 || index >= m_lines.size())
+        return;
+    // The rows' and blanks' heights as they are now, and the scroll range with them.
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QList<int> tops = lineTops();
+    const QWidget *rowsParent = m_rowsLayout->parentWidget();
+    const int origin
+        = rowsParent->mapTo(m_scroll->widget(), m_rowsLayout->geometry().topLeft()).y();
+    const int top = origin + tops[index];
+    const int bottom = origin + tops[index + 1];
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int height = m_scroll->viewport()->height();
+    const bool scrolling = std::exchange(m_scrolling, true);
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (bottom > bar->value() + height)
+        bar->setValue(std::min(top, bottom - height));
+    m_scrolling = scrolling;
+    m_atEnd = false;
+}
+
+bool LinesSection::focusNextPrevChild(bool next)
+{
+    QWidget *focused = QApplication::focusWidget();
+    LineRow *from = m_nearView ? rowHolding(focused) : nullptr;
+    const qsizetype at = from ? m_index.value(from->lineID(), -1) : -1;
+    const qsizetype to = next ? at + 1 : at - 1;
+    if (at < 0 || to < 0 || to >= m_lines.size() || m_rows.contains(m_lines[to]->uuid()))
+        return QWidget::focusNextPrevChild(next);
+    // Only when Tab leaves the row: from its last control, or back from its first.
+    const auto reachable = [](LineRow &row) {
+        QList<QWidget *> stops;
+        for (QWidget *stop : TabOrder::stops(row)) {
+            if (stop->isVisibleTo(&row) && stop->isEnabled())
+                stops.append(stop);
+        }
+        return stops;
+    };
+    const QList<QWidget *> fromStops = reachable(*from);
+    QWidget *edge = fromStops.isEmpty() ? nullptr : next ? fromStops.last() : fromStops.first();
+    if (!edge || (edge != focused && !edge->isAncestorOf(focused)))
+        return QWidget::focusNextPrevChild(next);
+
+    // The next line's row, made now: Tab never skips a line nor leaves the lines early.
+    LineRow *row = makeRowAt(to, rateValues(m_session->context()), m_session->units());
+    {
+        std::optional<QuietLayout> quiet;
+        if (isVisible())
+            quiet.emplace(m_rowsLayout);
+        layOutRows();
+    }
+    chainInPlace(row);
+    scrollToLine(to);
+    const QList<QWidget *> toStops = reachable(*row);
+    if (toStops.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    (next ? toStops.first() : toStops.last())
+        ->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    m_bringIntoView = row->lineID();
+    placeLater();
+    return true;
 }
 
 #include "moc_LinesSection.cpp"

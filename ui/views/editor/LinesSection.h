@@ -1,14 +1,19 @@
 #pragma once
 
+#include "core/values/UnitLibrary.h"
+
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class CatalogChooser;
 class CatalogItem;
@@ -19,6 +24,7 @@ class LineColumns;
 class LineItem;
 class LineRow;
 struct ObjectChanges;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class TimeSheet;
@@ -34,9 +40,19 @@ class TimeSheet;
 // lines' order only when lines came, went or moved, so that typing in a long document stays
 // quick.
 //
-// A long document gets its rows over several turns of the event loop, from the top, a slice of
-// at most `sliceTime` each, so that the window answers meanwhile; the line the model is about
-// to focus (one just added) gets its row at once.
+// A document of up to `everyRowLimit` lines gets a row for every line, over several turns of
+// the event loop, from the top, a slice of at most `sliceTime` each, so that the window answers
+// meanwhile; the line the model is about to focus (one just added) gets its row at once.
+//
+// A longer one gets rows only for the lines in and near the view of the scroll area holding the
+// section (the window without one), so that the editor holds a bounded number of controls
+// whatever the document's length: the lines without a row are blank space of their height
+// (measured when they had a row, else the rows' average), so the scroll bar and what follows
+// the lines are where they belong. As the view scrolls or resizes, rows are made for the lines
+// coming near it and removed far from it; a row holding the focus, an open popup or a drag stays,
+// as do the first and the last line's (where Tab enters the lines). Tab from a row onto a line
+// without a row makes that row, and a line the model asks to focus gets its row and is scrolled
+// to.
 //
 // Additions go at the top level after the focused line (after its parent for a sub-line). The
 // catalog chooser opens from its button or on each new catalog request of the model while the
@@ -50,6 +66,10 @@ public:
 
     // How long one turn of the event loop makes rows for.
     static constexpr std::chrono::milliseconds sliceTime {30};
+    // The most lines that all get a row. A row is about fifteen widgets; a few hundred rows keep
+    // the window's Tab chain and layout within a turn, while thousands held 100,000 widgets
+    // whose every focus or activation change (a dialog opening) took Qt half a second.
+    static constexpr qsizetype everyRowLimit = 300;
 
     // `relay` (may be null) carries keyboard focus into and out of the rows' fields.
     LinesSection(DocumentSession *session, DocumentsModel *model, FocusRelay *relay,
@@ -60,8 +80,13 @@ public:
     // The rows in the order they show; while the section isn't complete, some lines have none
     // yet.
     [[nodiscard]] QList<LineRow *> rows() const;
-    // Whether every line has its row.
+    // Whether every line has its row; for a long document, every line near the view.
     [[nodiscard]] bool isComplete() const { return !m_building.isActive(); }
+    // Whether only the lines in and near the view have rows (a document over everyRowLimit
+    // lines once it was shown here).
+    [[nodiscard]] bool makesRowsNearView() const { return m_nearView; }
+    // The lines shown, whether they have a row or not.
+    [[nodiscard]] qsizetype lineCount() const { return m_lines.size(); }
     [[nodiscard]] LineRow *row(const QUuid &line) const { return m_rows.value(line); }
     [[nodiscard]] QToolButton *button(Button button) const;
     // The open catalog chooser, or null.
@@ -75,8 +100,13 @@ public:
     void addTime();
 
 signals:
-    // Every line has its row now, after some had to wait.
+    // Every line (near the view) has its row now, after some had to wait.
     void completed();
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct Reach;
@@ -93,6 +123,29 @@ private:
     [[nodiscard]] LineRow *makeRow(LineItem *line);
     void choose(CatalogItem &item);
 
+    // Rows near the view only.
+    void syncNearView(const Reach &reach);
+    // Makes the rows of the lines near the view (within a slice; the rest in later turns),
+    // removes those far from it, and lays the rows out between blanks for the lines without.
+    void place();
+    void placeLater();
+    // Finds the scroll area holding the section, and follows its view.
+    void watchView();
+    [[nodiscard]] int heightOf(qsizetype index) const;
+    // Where each line starts below the first, from the rows' and blanks' heights; one more
+    // entry, the end of the last.
+    [[nodiscard]] QList<int> lineTops() const;
+    // The view in the rows' coordinates: its top and bottom.
+    [[nodiscard]] std::pair<int, int> view() const;
+    [[nodiscard]] LineRow *rowHolding(const QWidget *widget) const;
+    // The lines whose rows must stay: the focus's, a popup's, a drag's, the first and the last,
+    // and the one the model is to focus.
+    [[nodiscard]] QSet<qsizetype> keptLines() const;
+    LineRow *makeRowAt(qsizetype index, const QList<int32_t> &rates, const UnitLibrary &units);
+    void dropRow(LineRow *row);
+    void layOutRows();
+    void scrollToLine(qsizetype index);
+
     DocumentSession *const m_session;
     DocumentsModel *const m_model;
     const QPointer<FocusRelay> m_relay;
@@ -105,4 +158,21 @@ private:
     QPointer<CatalogChooser> m_chooser;
     std::unique_ptr<TimeSheet> m_timeSheet;
     QTimer m_building;
+
+    bool m_nearView = false;
+    // Each line's place in m_lines.
+    QHash<QUuid, qsizetype> m_index;
+    // The heights rows had when last measured, by line.
+    QHash<QUuid, int> m_heights;
+    // What a line never measured is taken to need.
+    int m_estimate = 60;
+    bool m_estimated = false;
+    // Whether the view is at the end by the user's hand, and whether the section scrolls it.
+    bool m_atEnd = false;
+    bool m_scrolling = false;
+    QList<QWidget *> m_blanks;
+    QPointer<QScrollArea> m_scroll;
+    // The line to scroll to once its row is laid out: one asked to focus, or reached by Tab.
+    std::optional<QUuid> m_bringIntoView;
+    int m_settling = 0;
 };

@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -744,4 +746,246 @@ TEST_F(LongLinesSectionTest, closing_while_rows_are_made_ends_the_making)
     section = new LinesSection(open.session(), open.model.get(), relay, &window);
     ASSERT_TRUE(complete());
     EXPECT_EQ(outOfPlace(), QStringList());
+}
+
+// An open invoice of more lines than all get a row, its section in a scroll area as the
+// editor's is, with a field below the lines.
+class NearViewLinesSectionTest : public ::testing::Test
+{
+protected:
+    static constexpr int lineCount = 400;
+    // What the view and a view's height each side hold, with room to spare.
+    static constexpr int boundedRows = 60;
+
+    NearViewLinesSectionTest()
+    {
+        static_assert(lineCount > LinesSection::everyRowLimit);
+        LineItem *line = open.document()->sortedItems().last();
+        for (int i = 5; i <= lineCount; ++i) {
+            line = open.session()->addLine(line, nullptr);
+            line->setTitle(QStringLiteral("Line %1").arg(i));
+            line->setDetails(QString(300, u'd'));
+        }
+        open.session()->context()->processPendingChanges();
+        QCoreApplication::processEvents();
+        window.resize(900, 600);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        layout->addWidget(scroll);
+        auto *page = new QWidget;
+        auto *pageLayout = new QVBoxLayout(page);
+        relay = relayOver(open, window, timer);
+        section = new LinesSection(open.session(), open.model.get(), relay, page);
+        pageLayout->addWidget(section);
+        below = new QLineEdit(page);
+        below->setAccessibleName(QStringLiteral("Below the lines"));
+        pageLayout->addWidget(below);
+        pageLayout->addStretch(1);
+        scroll->setWidget(page);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        settle();
+    }
+
+    // Turns the event loop until the rows near the view are made and laid out.
+    void settle() const
+    {
+        for (int turn = 0; turn < 500 && (turn < 5 || !section->isComplete()); ++turn)
+            QCoreApplication::processEvents();
+        // The layout of what the last turn placed, level by level.
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+    }
+
+    void scrollTo(int value) const
+    {
+        scroll->verticalScrollBar()->setValue(value);
+        settle();
+    }
+
+    [[nodiscard]] LineItem *line(int number) const
+    {
+        return open.document()->linesInOrder().value(number - 1);
+    }
+
+    [[nodiscard]] LineRow *rowOf(int number) const { return section->row(line(number)->uuid()); }
+
+    // Whether any of `widget` shows in the scroll area's view.
+    [[nodiscard]] bool inView(const QWidget *widget) const
+    {
+        const QRect placed(widget->mapTo(scroll->viewport(), QPoint()), widget->size());
+        return widget->isVisible() && placed.intersects(scroll->viewport()->rect());
+    }
+
+    // The rows whose names don't say their line's place, or out of the lines' order.
+    [[nodiscard]] QStringList misnamed() const
+    {
+        QStringList found;
+        const QList<LineItem *> lines = open.document()->linesInOrder();
+        qsizetype before = -1;
+        for (const LineRow *row : section->rows()) {
+            const qsizetype at = lines.indexOf(row->line());
+            if (at <= before
+                || row->titleField()->accessibleName()
+                    != QStringLiteral("Item, line %1").arg(at + 1))
+                found.append(row->titleField()->accessibleName());
+            before = at;
+        }
+        return found;
+    }
+
+    [[nodiscard]] static QString focusName()
+    {
+        const QWidget *focused = QApplication::focusWidget();
+        return focused ? focused->accessibleName() : QStringLiteral("(no focus)");
+    }
+
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    TabOrder::Keeper keeper; // as the program installs it
+    OpenLines open;
+    QWidget window;
+    ManualTimer *timer = nullptr;
+    FocusRelay *relay = nullptr;
+    QScrollArea *scroll = nullptr;
+    LinesSection *section = nullptr;
+    QLineEdit *below = nullptr;
+};
+
+TEST_F(NearViewLinesSectionTest, only_the_lines_near_the_view_have_rows_and_the_page_keeps_its_length)
+{
+    ASSERT_TRUE(section->makesRowsNearView());
+    EXPECT_GT(section->rows().size(), 3);
+    EXPECT_LE(section->rows().size(), boundedRows) << "every line got its row";
+    EXPECT_TRUE(inView(rowOf(1)));
+    EXPECT_EQ(misnamed(), QStringList());
+    // The lines without a row keep their room: what follows them is below all of them.
+    const int rowHeight = rowOf(1)->height();
+    EXPECT_GT(below->mapTo(scroll->widget(), QPoint()).y(), (lineCount - 1) * rowHeight);
+
+    scrollTo(scroll->verticalScrollBar()->maximum());
+    LineRow *last = rowOf(lineCount);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(inView(last));
+    EXPECT_TRUE(last->isLast());
+    EXPECT_TRUE(inView(below)) << "the page below the lines moved";
+    EXPECT_NE(rowOf(lineCount - 1), nullptr);
+    EXPECT_EQ(rowOf(lineCount - 1)->titleField()->accessibleName(),
+        QStringLiteral("Item, line %1").arg(lineCount - 1));
+    EXPECT_EQ(rowOf(20), nullptr) << "a row far above the view stayed";
+    EXPECT_LE(section->rows().size(), boundedRows);
+    EXPECT_EQ(misnamed(), QStringList());
+
+    // Halfway, the rows are those of the lines there.
+    scrollTo(scroll->verticalScrollBar()->maximum() / 2);
+    qsizetype shown = 0;
+    for (const LineRow *row : section->rows())
+        shown += inView(row) ? 1 : 0;
+    EXPECT_GT(shown, 1);
+    EXPECT_NE(rowOf(lineCount / 2), nullptr);
+    EXPECT_LE(section->rows().size(), boundedRows);
+    EXPECT_EQ(misnamed(), QStringList());
+}
+
+TEST_F(NearViewLinesSectionTest, tab_goes_on_line_by_line_where_rows_are_missing)
+{
+    // Halfway: line 1 keeps its row, line 2 has none.
+    scrollTo(scroll->verticalScrollBar()->maximum() / 2);
+    ASSERT_EQ(rowOf(2), nullptr);
+    rowOf(1)->menuButton()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focusName(), "Item, line 2") << "Tab skipped lines";
+    settle();
+    EXPECT_TRUE(inView(QApplication::focusWidget())) << "the line Tab reached isn't in view";
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusName(), "Line actions, line 1");
+
+    // Back from the first row of those in view onto the line above it.
+    scrollTo(scroll->verticalScrollBar()->maximum() / 2);
+    int first = 3;
+    while (first < lineCount && !rowOf(first))
+        ++first;
+    ASSERT_LT(first, lineCount);
+    ASSERT_EQ(rowOf(first - 1), nullptr);
+    rowOf(first)->titleField()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusName(), QStringLiteral("Line actions, line %1").arg(first - 1));
+
+    // On from the last of them onto the line below, never to the bar while lines remain.
+    int last = first;
+    while (rowOf(last + 1))
+        ++last;
+    ASSERT_LT(last + 1, lineCount);
+    rowOf(last)->menuButton()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focusName(), QStringLiteral("Item, line %1").arg(last + 1));
+    settle();
+    EXPECT_TRUE(inView(QApplication::focusWidget()));
+    EXPECT_EQ(misnamed(), QStringList());
+
+    // After the last line, the bar.
+    scrollTo(scroll->verticalScrollBar()->maximum());
+    rowOf(lineCount)->menuButton()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), section->button(LinesSection::Button::addItem));
+}
+
+TEST_F(NearViewLinesSectionTest, return_adds_a_line_with_its_row_and_focus_and_the_focused_row_stays)
+{
+    scrollTo(scroll->verticalScrollBar()->maximum() / 2);
+    LineRow *typedIn = nullptr;
+    for (LineRow *row : section->rows()) {
+        if (inView(row) && row->line() != line(1)) {
+            typedIn = row;
+            break;
+        }
+    }
+    ASSERT_NE(typedIn, nullptr);
+    const int number = int(open.document()->linesInOrder().indexOf(typedIn->line())) + 1;
+    typedIn->titleField()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_X);
+    press(Qt::Key_Return);
+    timer->fire();
+    for (int turn = 0; turn < 10 && focusName() != QStringLiteral("Item, line %1").arg(number + 1);
+         ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(focusName(), QStringLiteral("Item, line %1").arg(number + 1));
+    LineItem *added = line(number + 1);
+    ASSERT_NE(section->row(added->uuid()), nullptr);
+    EXPECT_EQ(added->title(), QString());
+    EXPECT_EQ(section->lineCount(), lineCount + 1);
+    settle();
+    EXPECT_TRUE(inView(section->row(added->uuid())));
+
+    // Scrolled far away and back, the focused row is the same, its typing kept.
+    QLineEdit *focused = section->row(added->uuid())->titleField();
+    QTest::keyClicks(focused, QStringLiteral("kept"));
+    scrollTo(0);
+    EXPECT_EQ(section->row(added->uuid())->titleField(), focused) << "the focused row went";
+    EXPECT_TRUE(focused->hasFocus());
+    EXPECT_LE(section->rows().size(), boundedRows);
+    scrollTo(scroll->verticalScrollBar()->maximum() / 2);
+    EXPECT_EQ(focused->text(), "kept");
+    EXPECT_EQ(added->title(), "kept");
+    EXPECT_EQ(misnamed(), QStringList());
+}
+
+TEST_F(NearViewLinesSectionTest, a_line_the_model_asks_to_focus_gets_its_row_in_view)
+{
+    LineItem *far = line(300);
+    ASSERT_EQ(section->row(far->uuid()), nullptr);
+    open.model->focus(far);
+    timer->fire();
+    settle();
+    LineRow *row = section->row(far->uuid());
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(inView(row->titleField()));
+    EXPECT_TRUE(row->titleField()->hasFocus());
+    EXPECT_EQ(focusName(), "Item, line 300");
 }
