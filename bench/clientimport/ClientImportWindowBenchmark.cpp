@@ -4,7 +4,10 @@
 // 20,000 rows and of 457,070 rows (about 52 MB, a real address-book export's size). Each row
 // reports the longest stretch the main thread worked without going back to its event loop (its
 // own processor time between 1 ms timer ticks, so that a busy machine doesn't count), and the
-// time until the step was done. Also New Client in a library of 20,000.
+// time until the step was done. Then, over the imported library, a click on the Name column's
+// title (until the rows show in the other direction, every imported client still selected) and
+// an e-mail address typed into the search field a letter per 40 ms (until its one client
+// shows). Also New Client in a library of 20,000.
 // Target (not asserted): no stretch over 100 ms.
 
 #include "bench/support/LoopStep.h"
@@ -20,12 +23,16 @@
 #include "core/model/DataModel.h"
 #include "core/store/Context.h"
 #include "core/store/Store.h"
+#include "core/values/LocalizedSort.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QSet>
@@ -111,6 +118,32 @@ int selectedRowCount(const QTableView *table)
     return count;
 }
 
+// The column titled `title`, or -1.
+int columnTitled(const QTableView *table, const QString &title)
+{
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        if (table->model()->headerData(column, Qt::Horizontal).toString() == title)
+            return column;
+    }
+    return -1;
+}
+
+// A left click on the middle of a column's title, as the mouse makes it.
+void clickTitle(QTableView *table, int column)
+{
+    QHeaderView *header = table->horizontalHeader();
+    const QPointF middle(
+        header->sectionViewportPosition(column) + header->sectionSize(column) / 2.0,
+        header->height() / 2.0);
+    const QPointF global = header->viewport()->mapToGlobal(middle);
+    QMouseEvent press(QEvent::MouseButtonPress, middle, global, Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QCoreApplication::sendEvent(header->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton,
+        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(header->viewport(), &release);
+}
+
 // Runs `act` from the event loop and turns the loop until `done`; the step's figures, or
 // nothing when it never finished.
 void BM_ImportThroughTheScreen(benchmark::State &state)
@@ -156,12 +189,65 @@ void BM_ImportThroughTheScreen(benchmark::State &state)
             state.SkipWithError("the imported clients were never shown selected");
             return;
         }
+        // The imported names in the other direction: the last one first.
+        auto *table = screen.view->findChild<QTableView *>(QStringLiteral("clientsTable"));
+        const int nameColumn = table ? columnTitled(table, QStringLiteral("Name")) : -1;
+        if (nameColumn < 0) {
+            state.SkipWithError("no clients table with a Name column");
+            return;
+        }
+        const QCollator collator
+            = LocalizedSort::standardCollator(QLocale(QLocale::English, QLocale::UnitedStates));
+        QString last;
+        for (int i = 0; i < rows; ++i) {
+            const QString name = QStringLiteral("Werkstatt %1").arg(i);
+            if (last.isEmpty() || collator.compare(name, last) > 0)
+                last = name;
+        }
+        const auto shownFirst = [&](int column) {
+            return table->model()->index(0, column).data().toString();
+        };
+        const LoopStep sorted = LoopStep::measure([&] { clickTitle(table, nameColumn); },
+            [&] {
+                return table->horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder
+                    && table->model()->rowCount() == rows && shownFirst(nameColumn) == last
+                    && selectedRowCount(table) == rows;
+            });
+        if (!sorted.finished) {
+            state.SkipWithError("the rows never showed in the other direction, selected");
+            return;
+        }
+        auto *search = screen.view->findChild<QLineEdit *>(QStringLiteral("search"));
+        const int emailColumn = columnTitled(table, QStringLiteral("Email"));
+        if (!search || emailColumn < 0) {
+            state.SkipWithError("no search field or Email column");
+            return;
+        }
+        const QString typed = QStringLiteral("jana12345@example.com");
+        const LoopStep searched = LoopStep::measure(
+            [&] {
+                for (qsizetype i = 0; i < typed.size(); ++i)
+                    QTimer::singleShot(std::chrono::milliseconds(40 * i), search,
+                        [search, letter = typed[i]] { search->insert(QString(letter)); });
+            },
+            [&] {
+                return search->text() == typed && table->model()->rowCount() == 1
+                    && shownFirst(emailColumn) == typed;
+            });
+        if (!searched.finished) {
+            state.SkipWithError("the searched client never showed alone");
+            return;
+        }
         state.counters["open_longest_ms"] = open.longestMs;
         state.counters["open_ms"] = open.wallMs;
         state.counters["header_toggle_longest_ms"] = toggle.longestMs;
         state.counters["header_toggle_ms"] = toggle.wallMs;
         state.counters["import_longest_ms"] = imported.longestMs;
         state.counters["import_ms"] = imported.wallMs;
+        state.counters["sort_longest_ms"] = sorted.longestMs;
+        state.counters["sort_ms"] = sorted.wallMs;
+        state.counters["search_longest_ms"] = searched.longestMs;
+        state.counters["search_ms"] = searched.wallMs;
     }
     state.SetLabel(QByteArray::number(rows) + " rows; target: no stretch over 100 ms");
 }

@@ -3,9 +3,12 @@
 #include "ui/models/clients/ClientsModel.h"
 
 #include "core/model/Client.h"
+#include "core/model/ContactPerson.h"
 #include "core/model/QuietFetch.h"
 #include "core/model/SearchText.h"
+#include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
+#include "core/store/StoreError.h"
 #include "core/values/Countries.h"
 #include "core/values/LocalizedSort.h"
 #include "core/values/OwnPool.h"
@@ -30,15 +33,18 @@ QThreadPool *arrangers()
 
 } // namespace
 
-ClientsTableModel::ClientsTableModel(ClientsModel *model, QLocale locale, QObject *parent)
+ClientsTableModel::ClientsTableModel(
+    ClientsModel *model, QLocale locale, QObject *parent, QThreadPool *arrangers)
     : RecordTableModel(model, {tr("No."), tr("Name"), tr("Email"), tr("City"), tr("Country")},
           &ClientsTableModel::subtitle, &ClientsModel::concernsClients, parent)
     , m_model(model)
     , m_locale(std::move(locale))
+    , m_arrangers(arrangers ? arrangers : ::arrangers())
+    , m_collator(LocalizedSort::standardCollator(model->locale()))
 {
     setUpSorting<ClientsTableModel>(model);
     keepRows(&m_rows);
-    connect(m_model, &ClientsModel::sortOrderChanged, this, &ClientsTableModel::reload);
+    connect(m_model, &ClientsModel::sortOrderChanged, this, [this] { rearrange(); });
     reload();
 }
 
@@ -82,64 +88,115 @@ QVariant ClientsTableModel::cellData(int row, int column, int role) const
     }
 }
 
-ClientsTableModel::Row ClientsTableModel::makeRow(Client *client, CountryNames &countries) const
+ClientsTableModel::Row ClientsTableModel::makeRow(
+    Client *client, CountryNames &countries, QStringList contacts) const
 {
     const QString code = client->countryCode();
     auto country = countries.constFind(code);
     if (country == countries.cend())
         country = countries.insert(code, Countries::name(code, m_locale).value_or(QString()));
     const QString name = client->name();
+    QStringList searched = {client->phone(), client->postalCode(), client->vatID(), client->taxID()};
+    searched.append(std::move(contacts));
     return Row {{client, {client->number(), client->displayName(), client->email(), client->city(), *country},
                     name.isEmpty()},
-        client->kind(), client->uuid(), name, code};
+        client->kind(), client->uuid(), name, code, std::move(searched)};
 }
+
+QStringList ClientsTableModel::contactTexts(const Client *client)
+{
+    QStringList texts;
+    for (const ContactPerson *contact : client->contacts())
+        texts << contact->name() << contact->email();
+    return texts;
+}
+
+namespace {
+
+// The text a sort key compares: a column's, the name as typed, or the country's code.
+template <class Row>
+const QString &sortText(const Row &row, ClientSort::Key key)
+{
+    switch (key) {
+    case ClientSort::Key::number:
+        return row.texts[ClientsTableModel::Column::number];
+    case ClientSort::Key::email:
+        return row.texts[ClientsTableModel::Column::email];
+    case ClientSort::Key::city:
+        return row.texts[ClientsTableModel::Column::city];
+    case ClientSort::Key::countryCode:
+        return row.countryCode;
+    case ClientSort::Key::name:
+        break;
+    }
+    return row.name;
+}
+
+// What Client::matches looks through, from a row.
+template <class Row>
+bool rowMatches(const Row &row, const SearchText::Words &words)
+{
+    if (words.isEmpty())
+        return true;
+    QStringList fields = {row.texts[ClientsTableModel::Column::number], row.name,
+        row.texts[ClientsTableModel::Column::email], row.texts[ClientsTableModel::Column::city]};
+    fields.append(row.searched);
+    return words.allOccurIn(fields.join(u' '));
+}
+
+} // namespace
 
 struct ClientsTableModel::Arranged
 {
     QList<Row> rows;
+    QList<Row> hidden;
     QHash<QUuid, int> rowOf;
     // The rows of the selection, ascending.
     std::vector<int> selected;
 };
 
-ClientsTableModel::Arranged ClientsTableModel::arrange(QList<Row> shown, QList<QList<Row>> added,
-    ClientSortOrder order, QLocale locale, const QSet<QUuid> &selection)
+std::optional<ClientsTableModel::Arranged> ClientsTableModel::arrange(QList<Row> shown,
+    QList<Row> hidden, QList<QList<Row>> added, const Request &request,
+    const std::function<bool()> &superseded)
 {
+    if (superseded())
+        return std::nullopt;
     QList<Row> all = std::move(shown);
-    qsizetype count = all.size();
+    qsizetype count = all.size() + hidden.size();
     for (const QList<Row> &turn : std::as_const(added))
         count += turn.size();
     all.reserve(count);
+    all.append(std::move(hidden));
+    hidden = {};
     for (QList<Row> &turn : added)
         all.append(std::move(turn));
     added = {};
+    Arranged arranged;
+    const SearchText::Words words(request.search);
+    if (!words.isEmpty()) {
+        QList<Row> matching;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (i % 4096 == 0 && superseded())
+                return std::nullopt;
+            (rowMatches(all[i], words) ? matching : arranged.hidden).append(std::move(all[i]));
+        }
+        all = std::move(matching);
+    }
     // Each text's collation key once: comparing keys is a plain byte comparison, while the
     // collator compares two texts from their start every time. The same order as
     // ClientsModel::visibleClients gives, and the name's code points where it ties (the
     // order the clients are fetched in).
-    const QCollator collator = LocalizedSort::standardCollator(locale);
-    const auto text = [](const Row &row, ClientSort::Key key) -> const QString & {
-        switch (key) {
-        case ClientSort::Key::number:
-            return row.texts[Column::number];
-        case ClientSort::Key::email:
-            return row.texts[Column::email];
-        case ClientSort::Key::city:
-            return row.texts[Column::city];
-        case ClientSort::Key::countryCode:
-            return row.countryCode;
-        case ClientSort::Key::name:
-            break;
-        }
-        return row.name;
-    };
+    const ClientSortOrder &order = request.order;
+    const QCollator collator = LocalizedSort::standardCollator(request.locale);
     std::vector<std::vector<QCollatorSortKey>> keys(size_t(order.size()));
     for (qsizetype sort = 0; sort < order.size(); ++sort) {
         if (order[sort].key == ClientSort::Key::countryCode)
             continue;
+        if (superseded())
+            return std::nullopt;
         keys[size_t(sort)].reserve(size_t(all.size()));
         for (const Row &row : std::as_const(all))
-            keys[size_t(sort)].push_back(collator.sortKey(text(row, order[sort].key)));
+            keys[size_t(sort)].push_back(collator.sortKey(sortText(row, order[sort].key)));
     }
     std::vector<int> sorted(size_t(all.size()));
     std::iota(sorted.begin(), sorted.end(), 0);
@@ -154,17 +211,246 @@ ClientsTableModel::Arranged ClientsTableModel::arrange(QList<Row> shown, QList<Q
         }
         return QString::compare(all[a].name, all[b].name) < 0;
     });
-    Arranged arranged;
+    if (superseded())
+        return std::nullopt;
     arranged.rows.reserve(all.size());
     arranged.rowOf.reserve(all.size());
     for (const int index : sorted) {
         const int row = int(arranged.rows.size());
         arranged.rowOf.insert(all[index].uuid, row);
-        if (selection.contains(all[index].uuid))
+        if (request.selection.contains(all[index].uuid))
             arranged.selected.push_back(row);
         arranged.rows.append(std::move(all[index]));
     }
     return arranged;
+}
+
+ClientsTableModel::Request ClientsTableModel::request() const
+{
+    return {m_model->sortOrder(), m_model->searchText(), m_model->locale(), m_model->selection()};
+}
+
+void ClientsTableModel::rearrange(QList<QList<Row>> added)
+{
+    if (!m_model)
+        return;
+    const quint64 build = ++m_builds;
+    m_latest->store(build);
+    const Request asked = request();
+    qsizetype count = m_rows.size() + m_hidden.size();
+    for (const QList<Row> &turn : std::as_const(added))
+        count += turn.size();
+    const int total = int(count);
+    if (count <= m_arrangedAtOnce) {
+        m_arranging = false;
+        std::optional<Arranged> arranged
+            = arrange(m_rows, m_hidden, std::move(added), asked, [] { return false; });
+        show(std::move(*arranged), asked, total);
+        return;
+    }
+    // Hundreds of thousands of clients take seconds to put in order; the window answers
+    // meanwhile and shows the rows it had.
+    m_arranging = true;
+    auto promise = std::make_shared<QPromise<Arranged>>();
+    auto *watcher = new QFutureWatcher<Arranged>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, build, total, asked] {
+        watcher->deleteLater();
+        QFuture<Arranged> future = watcher->future();
+        if (build != m_builds || future.resultCount() == 0)
+            return;
+        m_arranging = false;
+        show(future.takeResult(), asked, total);
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    m_arrangers->start([promise, shown = m_rows, hidden = m_hidden, added = std::move(added),
+                           asked, build, latest = m_latest]() mutable {
+        std::optional<Arranged> arranged = arrange(std::move(shown), std::move(hidden),
+            std::move(added), asked, [&] { return latest->load() != build; });
+        if (arranged)
+            promise->addResult(std::move(*arranged));
+        promise->finish();
+    });
+}
+
+void ClientsTableModel::show(Arranged arranged, const Request &request, int total)
+{
+    // Freeing hundreds of thousands of rows is a stretch of its own: the rows shown until
+    // now go where they were put in order.
+    QList<Row> shown = m_rows;
+    QList<Row> hidden = std::exchange(m_hidden, std::move(arranged.hidden));
+    m_shownOrder = request.order;
+    m_shownSearch = request.search;
+    keepRowIndex(std::move(arranged.rowOf), request.selection, std::move(arranged.selected));
+    showRows(m_rows, std::move(arranged.rows), total, QString());
+    if (shown.size() + hidden.size() > m_arrangedAtOnce)
+        m_arrangers->start([shown = std::move(shown), hidden = std::move(hidden)]() mutable {
+            shown = {};
+            hidden = {};
+        });
+}
+
+void ClientsTableModel::letGo(QHash<QUuid, int> rowOf, QSet<QUuid> selection)
+{
+    if (rowOf.size() + selection.size() > m_arrangedAtOnce)
+        m_arrangers->start([rowOf = std::move(rowOf), selection = std::move(selection)]() mutable {
+            rowOf = {};
+            selection = {};
+        });
+}
+
+void ClientsTableModel::followSearch()
+{
+    rearrange();
+}
+
+void ClientsTableModel::followChanges(const ObjectChanges &changes)
+{
+    if (!followInPlace(changes))
+        rebuild();
+}
+
+bool ClientsTableModel::followInPlace(const ObjectChanges &changes)
+{
+    // Clients made or changed elsewhere come only as the store reads them.
+    ObjectChanges outside;
+    outside.refreshed = changes.refreshed;
+    outside.merged = changes.merged;
+    if (!m_model || touchesEntities(outside, {Client::entityName, ContactPerson::entityName}))
+        return false;
+    const auto is = [](const Record *record, const char *entity) {
+        return record->entity().name == QLatin1StringView(entity);
+    };
+    QList<Client *> made;
+    QList<Client *> changed;
+    QList<Client *> gone;
+    // A contact person's client, whose row the search reads it in; false for one that may
+    // have moved to another client (the one it left is unknown).
+    const auto contactOf = [&](const Record *record, bool updated) {
+        const auto *contact = static_cast<const ContactPerson *>(record);
+        if (updated && changes.mayHaveChanged(record, {QStringLiteral("client")}))
+            return false;
+        Client *client = contact->client();
+        if (!client)
+            return false;
+        changed.append(client);
+        return true;
+    };
+    try {
+        for (Record *record : changes.inserted) {
+            if (is(record, Client::entityName))
+                made.append(static_cast<Client *>(record));
+            else if (is(record, ContactPerson::entityName) && !contactOf(record, false))
+                return false;
+        }
+        for (Record *record : changes.updated) {
+            if (is(record, Client::entityName))
+                changed.append(static_cast<Client *>(record));
+            else if (is(record, ContactPerson::entityName) && !contactOf(record, true))
+                return false;
+        }
+        for (Record *record : changes.deleted) {
+            if (is(record, Client::entityName))
+                gone.append(static_cast<Client *>(record));
+            else if (is(record, ContactPerson::entityName) && !contactOf(record, false))
+                return false;
+        }
+        // Past a few dozen rows, one reading is quicker than moving rows one at a time.
+        constexpr qsizetype fewRows = 64;
+        if (made.size() + changed.size() + gone.size() > fewRows)
+            return false;
+        CountryNames countries;
+        for (const Client *client : std::as_const(gone))
+            drop(client->uuid());
+        QSet<const Client *> done(gone.cbegin(), gone.cend());
+        done.unite(QSet<const Client *>(made.cbegin(), made.cend()));
+        for (Client *client : std::as_const(changed)) {
+            if (client->isDeleted() || done.contains(client))
+                continue;
+            done.insert(client);
+            replace(makeRow(client, countries, contactTexts(client)));
+        }
+        for (Client *client : std::as_const(made)) {
+            if (!client->isDeleted())
+                place(makeRow(client, countries, contactTexts(client)));
+        }
+    } catch (const StoreError &) {
+        // What moved so far is read again with the rest.
+        return false;
+    }
+    setTotalCount(int(m_rows.size() + m_hidden.size()));
+    // Rows on their way from the arrangers lack these changes: they are put in order again.
+    if (m_arranging)
+        rearrange();
+    return true;
+}
+
+bool ClientsTableModel::before(const Row &a, const Row &b) const
+{
+    for (const ClientSort &sort : m_shownOrder) {
+        const int result = sort.key == ClientSort::Key::countryCode
+            ? QString::compare(a.countryCode, b.countryCode)
+            : m_collator.compare(sortText(a, sort.key), sortText(b, sort.key));
+        if (result != 0)
+            return sort.ascending ? result < 0 : result > 0;
+    }
+    return QString::compare(a.name, b.name) < 0;
+}
+
+void ClientsTableModel::place(Row row)
+{
+    if (!rowMatches(row, SearchText::Words(m_shownSearch))) {
+        m_hidden.append(std::move(row));
+        return;
+    }
+    // After the rows it ties with: they were there first.
+    const auto at = std::upper_bound(m_rows.cbegin(), m_rows.cend(), row,
+        [this](const Row &a, const Row &b) { return before(a, b); });
+    insertRowAt(m_rows, int(at - m_rows.cbegin()), std::move(row));
+}
+
+void ClientsTableModel::replace(Row row)
+{
+    const bool shows = rowMatches(row, SearchText::Words(m_shownSearch));
+    const int at = this->row(row.uuid);
+    if (at < 0) {
+        const auto hidden = std::find_if(m_hidden.begin(), m_hidden.end(),
+            [&](const Row &other) { return other.uuid == row.uuid; });
+        if (hidden == m_hidden.end() || shows) {
+            if (hidden != m_hidden.end())
+                m_hidden.erase(hidden);
+            place(std::move(row));
+        } else {
+            *hidden = std::move(row);
+        }
+        return;
+    }
+    if (!shows) {
+        // The client the user is on may be the one leaving the search: a reset leaves its
+        // selection to the model, where a row taken away would take it from the selection.
+        QList<Row> rows = m_rows;
+        rows.removeAt(at);
+        m_hidden.append(std::move(row));
+        showRows(m_rows, std::move(rows), totalCount(), QString());
+        return;
+    }
+    if (m_rows[at] == row)
+        return;
+    const auto less = [this](const Row &a, const Row &b) { return before(a, b); };
+    int to = at;
+    if (at > 0 && before(row, m_rows[at - 1]))
+        to = int(std::upper_bound(m_rows.cbegin(), m_rows.cbegin() + at, row, less) - m_rows.cbegin());
+    else if (at + 1 < m_rows.size() && before(m_rows[at + 1], row))
+        to = int(std::upper_bound(m_rows.cbegin() + at + 1, m_rows.cend(), row, less) - m_rows.cbegin()) - 1;
+    moveRowTo(m_rows, at, to, std::move(row));
+}
+
+void ClientsTableModel::drop(const QUuid &uuid)
+{
+    if (const int at = row(uuid); at >= 0)
+        removeRowAt(m_rows, at);
+    else
+        m_hidden.removeIf([&](const Row &row) { return row.uuid == uuid; });
 }
 
 void ClientsTableModel::followHeld(const ObjectChanges &changes)
@@ -178,12 +464,29 @@ void ClientsTableModel::followHeld(const ObjectChanges &changes)
         m_held = {{}, false};
         return;
     }
-    QList<Row> rows;
-    rows.reserve(changes.inserted.size());
+    QHash<const Client *, QStringList> contacts;
+    QList<Client *> clients;
     for (Record *record : changes.inserted) {
         if (record->entity().name == QLatin1StringView(Client::entityName))
-            rows.append(makeRow(static_cast<Client *>(record), m_heldCountries));
+            clients.append(static_cast<Client *>(record));
     }
+    const QSet<const Client *> made(clients.cbegin(), clients.cend());
+    for (Record *record : changes.inserted) {
+        if (record->entity().name != QLatin1StringView(ContactPerson::entityName))
+            continue;
+        const auto *contact = static_cast<const ContactPerson *>(record);
+        const Client *client = contact->client();
+        // A contact person of a client shown already changes what its row is found by.
+        if (!made.contains(client)) {
+            m_held = {{}, false};
+            return;
+        }
+        contacts[client] << contact->name() << contact->email();
+    }
+    QList<Row> rows;
+    rows.reserve(clients.size());
+    for (Client *client : std::as_const(clients))
+        rows.append(makeRow(client, m_heldCountries, contacts.take(client)));
     if (!rows.isEmpty())
         m_held.turns.append(std::move(rows));
 }
@@ -196,43 +499,8 @@ void ClientsTableModel::released()
         rebuild();
         return;
     }
-    if (held.turns.isEmpty())
-        return;
-    int total = totalCount();
-    for (const QList<Row> &turn : std::as_const(held.turns))
-        total += int(turn.size());
-    if (!m_model->searchText().isEmpty()) {
-        const SearchText::Words words(m_model->searchText());
-        for (QList<Row> &turn : held.turns)
-            turn.removeIf([&](const Row &row) { return !row.record->matches(words); });
-    }
-    // Hundreds of thousands of clients take seconds to put in order; the window answers
-    // meanwhile and shows the rows it had.
-    const quint64 build = ++m_builds;
-    auto promise = std::make_shared<QPromise<Arranged>>();
-    auto *watcher = new QFutureWatcher<Arranged>(this);
-    // The selection as the rows are put in order (an import's end selected its clients
-    // already): its rows come with them.
-    const QSet<QUuid> selection = m_model->selection();
-    connect(watcher, &QFutureWatcherBase::finished, this,
-        [this, watcher, build, total, selection] {
-            watcher->deleteLater();
-            QFuture<Arranged> future = watcher->future();
-            if (build != m_builds || future.resultCount() == 0)
-                return;
-            Arranged arranged = future.takeResult();
-            keepRowIndex(std::move(arranged.rowOf), selection, std::move(arranged.selected));
-            showRows(m_rows, std::move(arranged.rows), total, QString());
-        });
-    watcher->setFuture(promise->future());
-    promise->start();
-    arrangers()->start([promise, shown = m_rows, added = std::move(held.turns),
-                           order = m_model->sortOrder(), locale = m_model->locale(),
-                           selection]() mutable {
-        promise->addResult(
-            arrange(std::move(shown), std::move(added), order, locale, selection));
-        promise->finish();
-    });
+    if (!held.turns.isEmpty())
+        rearrange(std::move(held.turns));
 }
 
 void ClientsTableModel::rebuild()
@@ -240,20 +508,27 @@ void ClientsTableModel::rebuild()
     if (!m_model)
         return;
     // What was held or is put in order meanwhile is read again here.
-    ++m_builds;
+    m_latest->store(++m_builds);
+    m_arranging = false;
     m_held = {};
     m_heldCountries.clear();
     FetchRequest request;
     request.sortDescriptors = {SortDescriptor {QStringLiteral("name"), true}};
     const QList<Client *> all = QuietFetch::all<Client>(m_model->context(), request);
-    const QList<Client *> visible = m_model->visibleClients(all);
+    // Every contact person at once: one reading, where asking each client is one per client.
+    QHash<const Client *, QStringList> contacts;
+    for (const ContactPerson *contact : QuietFetch::all<ContactPerson>(m_model->context(), {})) {
+        if (const Client *client = contact->client())
+            contacts[client] << contact->name() << contact->email();
+    }
     QList<Row> rows;
-    rows.reserve(visible.size());
+    rows.reserve(all.size());
     CountryNames countries;
-    for (Client *client : visible)
-        rows.append(makeRow(client, countries));
-
-    showRows(m_rows, std::move(rows), int(all.size()), QString());
+    for (Client *client : all)
+        rows.append(makeRow(client, countries, contacts.take(client)));
+    const Request asked = this->request();
+    std::optional<Arranged> arranged = arrange(std::move(rows), {}, {}, asked, [] { return false; });
+    show(std::move(*arranged), asked, int(all.size()));
 }
 
 #include "moc_ClientsTableModel.cpp"

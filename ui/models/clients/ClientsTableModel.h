@@ -5,24 +5,35 @@
 
 #include "core/model/ClientKind.h"
 
+#include <QCollator>
 #include <QHash>
 #include <QList>
 #include <QLocale>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class Client;
 class ClientsModel;
+class QThreadPool;
 struct ObjectChanges;
 
 // The rows of the clients table: the clients model's visible clients with the texts of the
-// five columns. A change of clients, contact persons or documents refreshes the rows in place
-// while the same clients stay in the same order. A failing store reads as no clients. Main
-// thread only.
+// five columns. The table keeps a row for every client, shown or hidden by the search, with
+// what the sort order and the search read, so that a new sort order or search puts those
+// rows in order again without reading a record: on the window's thread for a few thousand
+// rows, on a thread of its own for more (the rows it had show meanwhile; a newer order,
+// search or reading wins over one still worked out). A client made, changed or deleted takes
+// its row to its place one row at a time (the views keep their selection and scroll
+// position); other writers' changes and long runs of changes read every client again. A
+// failing store reads as no clients. Main thread only.
 class ClientsTableModel final : public RecordTableModel
 {
     Q_OBJECT
@@ -39,8 +50,13 @@ public:
     };
 
     // `model` is not owned and must outlive the table model. `locale` names the countries.
-    explicit ClientsTableModel(
-        ClientsModel *model, QLocale locale = QLocale(), QObject *parent = nullptr);
+    // Many rows are put in order on `arrangers` (not owned), by default a pool of the app's own.
+    explicit ClientsTableModel(ClientsModel *model, QLocale locale = QLocale(),
+        QObject *parent = nullptr, QThreadPool *arrangers = nullptr);
+
+    // Up to this many rows are put in order on the window's thread, at once.
+    static constexpr qsizetype arrangedAtOnce = 2'000;
+    void setArrangedAtOnce(qsizetype rows) { m_arrangedAtOnce = rows; }
 
     // Empty without clients; "<visible> of <total>" while a search is typed (spaces count);
     // else "1 client" or "<total> clients".
@@ -54,8 +70,11 @@ public:
 protected:
     [[nodiscard]] QVariant cellData(int row, int column, int role) const override;
     void rebuild() override;
+    void followChanges(const ObjectChanges &changes) override;
+    void followSearch() override;
     void followHeld(const ObjectChanges &changes) override;
     void released() override;
+    void letGo(QHash<QUuid, int> rowOf, QSet<QUuid> selection) override;
 
 private:
     struct Row : RecordRow<Client, columnCount_>
@@ -66,8 +85,21 @@ private:
         QUuid uuid;
         QString name;
         QString countryCode;
+        // The other texts the search looks through: phone, postal code, VAT and tax IDs, and
+        // each contact person's name and e-mail.
+        QStringList searched;
         bool operator==(const Row &) const = default;
     };
+    // What rows are put in order for.
+    struct Request
+    {
+        ClientSortOrder order;
+        QString search;
+        QLocale locale;
+        // Its rows come with the rows put in order.
+        QSet<QUuid> selection;
+    };
+    [[nodiscard]] Request request() const;
     // The rows of the clients made while the list held its rows, made as each turn reported
     // them, a list per turn (one list growing to hundreds of thousands of rows would move
     // them all, on the window's thread, each time it outgrew its storage); `whole` until a
@@ -78,21 +110,54 @@ private:
         bool whole = true;
     };
     struct Arranged;
-    // `shown` and `added` in the sort order, with the rows of `selection`; any thread.
-    [[nodiscard]] static Arranged arrange(QList<Row> shown, QList<QList<Row>> added,
-        ClientSortOrder order, QLocale locale, const QSet<QUuid> &selection);
+    // The rows of `shown`, `hidden` and `added` that match the request's search in its sort
+    // order (with the rows of its selection) and the others; nothing once `superseded`. Reads
+    // rows only, never records: any thread.
+    [[nodiscard]] static std::optional<Arranged> arrange(QList<Row> shown, QList<Row> hidden,
+        QList<QList<Row>> added, const Request &request,
+        const std::function<bool()> &superseded);
+    // Puts every row (and `added`) in order for the list model's sort order and search, on
+    // the window's thread or on m_arrangers; shows them when no newer build came meanwhile.
+    void rearrange(QList<QList<Row>> added = {});
+    void show(Arranged arranged, const Request &request, int total);
+
+    // Follows a change of a few clients or contact persons row by row; false for changes it
+    // can't follow so (the table then reads every client again).
+    [[nodiscard]] bool followInPlace(const ObjectChanges &changes);
+    // A client's row comes, changes or goes, in the order and search the rows are in.
+    void place(Row row);
+    void replace(Row row);
+    void drop(const QUuid &uuid);
+    // Whether `a` comes before `b` in the order the rows are shown in.
+    [[nodiscard]] bool before(const Row &a, const Row &b) const;
 
     // Each code's name in the table's locale, looked up once per build: a lookup makes the
     // locale's display names anew.
     using CountryNames = QHash<QString, QString>;
-    [[nodiscard]] Row makeRow(Client *client, CountryNames &countries) const;
+    // `contacts` holds the names and e-mails of the client's contact persons.
+    [[nodiscard]] Row makeRow(Client *client, CountryNames &countries, QStringList contacts) const;
+    // The names and e-mails of the client's contact persons, read from the store.
+    [[nodiscard]] static QStringList contactTexts(const Client *client);
 
     const QPointer<ClientsModel> m_model;
     const QLocale m_locale;
+    QThreadPool *const m_arrangers;
+    // Compares the rows one at a time as they come or change.
+    const QCollator m_collator;
+    qsizetype m_arrangedAtOnce = arrangedAtOnce;
+    // The shown rows, in m_shownOrder, matching m_shownSearch; the rows of the other clients,
+    // in no order.
     QList<Row> m_rows;
+    QList<Row> m_hidden;
+    ClientSortOrder m_shownOrder;
+    QString m_shownSearch;
     Held m_held;
     CountryNames m_heldCountries;
     // Numbers the builds: rows put in order away from the window show only if no build came
-    // after them.
+    // after them. The last one's number is shared with the thread, which stops working on an
+    // older one.
     quint64 m_builds = 0;
+    std::shared_ptr<std::atomic<quint64>> m_latest = std::make_shared<std::atomic<quint64>>(0);
+    // Rows are put in order away from the window.
+    bool m_arranging = false;
 };

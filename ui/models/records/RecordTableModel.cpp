@@ -15,7 +15,7 @@ RecordTableModel::RecordTableModel(RecordListModel *model, QStringList titles, S
     , m_concerns(concerns)
 {
     Q_ASSERT(m_list);
-    connect(m_list, &RecordListModel::searchTextChanged, this, &RecordTableModel::reload);
+    connect(m_list, &RecordListModel::searchTextChanged, this, [this] { followSearch(); });
     connect(m_list->context(), &Context::objectsDidChange, this, &RecordTableModel::follow);
     connect(m_list, &RecordListModel::holdsRowsChanged, this, [this] {
         if (m_list && !m_list->holdsRows())
@@ -143,7 +143,28 @@ void RecordTableModel::follow(const ObjectChanges &changes)
     if (m_list && m_list->holdsRows())
         followHeld(changes);
     else
-        rebuild();
+        followChanges(changes);
+}
+
+void RecordTableModel::letGo(QHash<QUuid, int>, QSet<QUuid>) { }
+
+void RecordTableModel::followChanges(const ObjectChanges &)
+{
+    rebuild();
+}
+
+void RecordTableModel::followSearch()
+{
+    reload();
+}
+
+void RecordTableModel::reindex(int first, int last)
+{
+    m_selected.reset();
+    if (m_rowOf.isEmpty())
+        return;
+    for (int row = first; row <= last; ++row)
+        m_rowOf.insert(m_uuidOf(row), row);
 }
 
 void RecordTableModel::followHeld(const ObjectChanges &) { }

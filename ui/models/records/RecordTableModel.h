@@ -79,6 +79,8 @@ public:
     // The rows of the records of `uuids` that are shown, in ascending order. Known at once
     // for a selection whose rows came with the rows shown (see keepRowIndex()).
     [[nodiscard]] std::vector<int> rows(const QSet<QUuid> &uuids) const;
+    // While rows are inserted, removed or moved one at a time (the views' signals included).
+    [[nodiscard]] bool changingRows() const { return m_changingRows; }
     // The column whose key leads the sort order and its direction; -1 for no order.
     [[nodiscard]] std::pair<int, Qt::SortOrder> sortIndicator() const;
     // Sorts by the column as a header click does: the column first (flipped when it was first
@@ -110,11 +112,18 @@ protected:
     [[nodiscard]] virtual QVariant cellData(int row, int column, int role) const = 0;
     // Reads the store and hands the rows to showRows().
     virtual void rebuild() = 0;
+    // Changes that concern the table while the list doesn't hold its rows; rebuilds by default.
+    virtual void followChanges(const ObjectChanges &changes);
+    // The search text changed; reads everything again by default.
+    virtual void followSearch();
     // Changes that concern the table while the list holds its rows; none by default: the
     // table reads every record once the hold ends.
     virtual void followHeld(const ObjectChanges &changes);
     // The hold ended, every change made during it reported; rebuilds by default.
     virtual void released();
+    // The lookup of rows no longer shown, and the selection it came with; freed here by
+    // default (a table of hundreds of thousands of rows frees them away from the window).
+    virtual void letGo(QHash<QUuid, int> rowOf, QSet<QUuid> selection);
 
     // Sorts through the sort order of `model` (the list model given to the constructor), with
     // the columns and keys of `Rows`; call once, from the constructor.
@@ -138,7 +147,13 @@ protected:
     template <class Row>
     void keepRows(QList<Row> *rows)
     {
-        m_uuidOf = [rows](int row) { return (*rows)[row].record->uuid(); };
+        // A row that keeps its record's uuid answers without the record.
+        m_uuidOf = [rows](int row) {
+            if constexpr (requires { (*rows)[row].uuid; })
+                return (*rows)[row].uuid;
+            else
+                return (*rows)[row].record->uuid();
+        };
         m_textOf = [rows](int row, int column) { return (*rows)[row].texts[size_t(column)]; };
         m_clearRows = [rows] { rows->clear(); };
     }
@@ -163,6 +178,8 @@ protected:
             beginResetModel();
             shown = std::move(rows);
             m_rowCount = int(shown.size());
+            QHash<QUuid, int> rowOf = std::move(m_rowOf);
+            std::optional<SelectedRows> selected = std::move(m_selected);
             if (m_nextIndex) {
                 m_rowOf = std::move(m_nextIndex->rowOf);
                 m_selected = std::move(m_nextIndex->selected);
@@ -171,6 +188,7 @@ protected:
                 m_selected.reset();
             }
             endResetModel();
+            letGo(std::move(rowOf), selected ? std::move(selected->selection) : QSet<QUuid>());
         }
         m_nextIndex.reset();
         if (m_totalCount != total || !sameRecords) {
@@ -179,6 +197,58 @@ protected:
         }
         setErrorMessage(error);
     }
+    // The rows changed one at a time, each telling the views (a row inserted, moved or
+    // replaced), so that the views keep their selection, focus and scroll position; the row
+    // lookup follows. `shown` is what keepRows() was given.
+    template <class Row>
+    void insertRowAt(QList<Row> &shown, int at, Row row)
+    {
+        const Changing changing(this);
+        beginInsertRows({}, at, at);
+        shown.insert(at, std::move(row));
+        m_rowCount = int(shown.size());
+        reindex(at, m_rowCount - 1);
+        endInsertRows();
+    }
+    template <class Row>
+    void removeRowAt(QList<Row> &shown, int at)
+    {
+        const Changing changing(this);
+        beginRemoveRows({}, at, at);
+        if (!m_rowOf.isEmpty())
+            m_rowOf.remove(m_uuidOf(at));
+        shown.removeAt(at);
+        m_rowCount = int(shown.size());
+        reindex(at, m_rowCount - 1);
+        endRemoveRows();
+    }
+    // Moves the row at `from` so that it ends at `to` (both indexes of the rows as they are
+    // before and after the move), putting `row` in its place.
+    template <class Row>
+    void moveRowTo(QList<Row> &shown, int from, int to, Row row)
+    {
+        const Changing changing(this);
+        if (from != to) {
+            // The views count the destination before the row left.
+            beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+            shown.move(from, to);
+        }
+        shown[to] = std::move(row);
+        if (from != to) {
+            reindex(std::min(from, to), std::max(from, to));
+            endMoveRows();
+        }
+        emit dataChanged(index(to, 0), index(to, columnCount() - 1));
+    }
+    // The count of every record changed without the rows being built again.
+    void setTotalCount(int total)
+    {
+        if (m_totalCount == total)
+            return;
+        m_totalCount = total;
+        emit countsChanged();
+    }
+
     // For the rows the next showRows() shows: the row of each record's uuid, made with them
     // (off the window's thread), so that the first lookup needn't read every row, and the
     // rows of `selection` among them, ascending. In place before the reset tells the views.
@@ -189,7 +259,26 @@ protected:
     }
 
 private:
+    // Marks the rows as changing while it lives.
+    struct Changing
+    {
+        explicit Changing(RecordTableModel *table)
+            : m_table(table)
+        {
+            m_table->m_changingRows = true;
+        }
+        ~Changing() { m_table->m_changingRows = false; }
+        Changing(const Changing &) = delete;
+        Changing &operator=(const Changing &) = delete;
+
+    private:
+        RecordTableModel *const m_table;
+    };
+
     void follow(const ObjectChanges &changes);
+    // The lookup of the rows from `first` to `last`, which moved; none is kept while it isn't
+    // made yet.
+    void reindex(int first, int last);
     void setErrorMessage(const QString &message);
 
     const QPointer<RecordListModel> m_list;
@@ -203,6 +292,7 @@ private:
     std::function<QString(int row, int column)> m_textOf;
     std::function<void()> m_clearRows;
     int m_rowCount = 0;
+    bool m_changingRows = false;
     // The row of each shown record's uuid; made on the first lookup after the rows change.
     mutable QHash<QUuid, int> m_rowOf;
     // A selection's rows that came with the rows shown.

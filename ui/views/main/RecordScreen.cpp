@@ -143,7 +143,8 @@ void RecordScreen::setUp(RecordTableModel *rows, int rowHeight, const QList<QWid
             [model = m_model] { model->setShowsInspector(true); },
             [this] { deleteSelection(); },
             [this](int row) { return contextMenu(row); },
-            [rows = m_rows](const QSet<QUuid> &uuids) { return rows->rows(uuids); }});
+            [rows = m_rows](const QSet<QUuid> &uuids) { return rows->rows(uuids); },
+            [rows = m_rows] { return rows->changingRows(); }});
     connect(m_rows, &QAbstractItemModel::modelReset, m_tableSelection,
         &TableSelection::showInTable);
     connect(m_model, &RecordListModel::selectionChanged, m_tableSelection,

@@ -74,6 +74,11 @@ TableSelection::TableSelection(QTableView *table, Access access)
 {
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &TableSelection::takeFromTable);
+    // A row that comes (a new record) or moves may be one the model has selected already.
+    if (const QAbstractItemModel *rows = m_table->model()) {
+        connect(rows, &QAbstractItemModel::rowsInserted, this, &TableSelection::showInTable);
+        connect(rows, &QAbstractItemModel::rowsMoved, this, &TableSelection::showInTableInPlace);
+    }
     if (m_access.activate)
         connect(m_table, &QTableView::doubleClicked, this, [this] { m_access.activate(); });
     if (m_access.menu) {
@@ -217,7 +222,9 @@ void TableSelection::makeCurrent(const QModelIndex &index)
 
 void TableSelection::takeFromTable()
 {
-    if (m_syncing)
+    // Rows coming or going move the table's selection (one inserted inside a selected run
+    // splits it unselected); the model's selection stays, and shows again once they're in.
+    if (m_syncing || (m_access.changingRows && m_access.changingRows()))
         return;
     QSet<QUuid> selection;
     for (const int row : rowsOf(m_table->selectionModel()->selection()))

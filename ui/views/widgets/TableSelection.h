@@ -41,10 +41,14 @@ public:
         // The shown rows of uuids, ascending; may be empty (`row` is then asked for each). A
         // table that knows a selection of hundreds of thousands of rows answers at once.
         std::function<std::vector<int>(const QSet<QUuid> &uuids)> rows;
+        // Whether the table's rows are being inserted, removed or moved: the table's selection
+        // moving meanwhile isn't the user's. May be empty.
+        std::function<bool()> changingRows;
     };
 
-    // `table` is not owned; the helper is its child. Call showInTable() whenever the model's
-    // selection changes or the table's rows are reset.
+    // `table` is not owned and has its model; the helper is its child. Call showInTable()
+    // whenever the model's selection changes or the table's rows are reset; rows inserted or
+    // moved show the selection by themselves.
     TableSelection(QTableView *table, Access access);
 
     // The rows a context menu on `row` acts on: the whole selection when the row is selected,

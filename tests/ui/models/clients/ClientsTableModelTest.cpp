@@ -5,12 +5,17 @@
 #include "core/model/Business.h"
 #include "core/model/Client.h"
 #include "core/model/ContactPerson.h"
+#include "core/store/Store.h"
+#include "tests/core/model/FailingStore.h"
 #include "tests/core/model/RecordTesting.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QDeadlineTimer>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 namespace {
 
@@ -38,6 +43,50 @@ protected:
         for (int row = 0; row < m_table.rowCount(); ++row)
             texts.append(m_table.index(row, column).data().toString());
         return texts;
+    }
+
+    // "Firm 0" to "Firm <count - 1>", made in a scrambled order.
+    QList<Client *> firms(int count)
+    {
+        QList<Client *> made;
+        for (int i = 0; i < count; ++i)
+            made.append(client(QStringLiteral("Firm %1").arg((i * 7) % count)));
+        settle();
+        return made;
+    }
+
+    // Why `table`'s rows differ from those of a table made now (which reads every client), or
+    // nothing; also checks that each row's uuid finds it.
+    std::optional<std::string> differsFromFresh(const ClientsTableModel &table) const
+    {
+        const ClientsTableModel fresh(const_cast<ClientsModel *>(&m_model), QLocale(QLocale::English));
+        if (table.rowCount() != fresh.rowCount() || table.totalCount() != fresh.totalCount())
+            return "rows " + std::to_string(table.rowCount()) + " of " + std::to_string(table.totalCount())
+                + ", fresh " + std::to_string(fresh.rowCount()) + " of " + std::to_string(fresh.totalCount());
+        for (int row = 0; row < table.rowCount(); ++row) {
+            if (table.uuid(row) != fresh.uuid(row))
+                return "row " + std::to_string(row) + ": "
+                    + table.index(row, ClientsTableModel::name).data().toString().toStdString()
+                    + ", fresh "
+                    + fresh.index(row, ClientsTableModel::name).data().toString().toStdString();
+            if (table.row(table.uuid(row)) != row)
+                return "row " + std::to_string(row) + " is looked up as "
+                    + std::to_string(table.row(table.uuid(row)));
+            for (int column = 0; column < ClientsTableModel::columnCount_; ++column) {
+                if (table.index(row, column).data() != fresh.index(row, column).data())
+                    return "row " + std::to_string(row) + " column " + std::to_string(column);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Turns the event loop until `done`, for at most 10 s.
+    static bool await(const std::function<bool()> &done)
+    {
+        const QDeadlineTimer deadline(10'000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
     }
 
     InMemoryStore m_store;
@@ -136,4 +185,137 @@ TEST_F(ClientsTableModelTest, unnamed_clients_are_secondary_and_carry_their_kind
     EXPECT_TRUE(name.data(ClientsTableModel::secondaryRole).toBool());
     EXPECT_EQ(name.data(ClientsTableModel::kindRole).toInt(), rawValue(ClientKind::person));
     EXPECT_EQ(m_table.row(person->uuid()), 0);
+}
+
+TEST_F(ClientsTableModelTest, a_client_made_renamed_or_deleted_moves_its_row_alone)
+{
+    const QList<Client *> made = firms(300);
+    QSignalSpy resets(&m_table, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&m_table, &QAbstractItemModel::rowsInserted);
+    QSignalSpy moved(&m_table, &QAbstractItemModel::rowsMoved);
+    QSignalSpy removed(&m_table, &QAbstractItemModel::rowsRemoved);
+    const QSignalSpy counts(&m_table, &RecordTableModel::countsChanged);
+
+    // Between "Firm 150" and "Firm 151"; then ahead of every firm; then gone.
+    Client *added = client(QStringLiteral("Firm 150a"));
+    settle();
+    EXPECT_EQ(differsFromFresh(m_table), std::nullopt) << "made";
+    EXPECT_EQ(m_table.row(added->uuid()), 151);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(counts.count(), 1);
+    EXPECT_EQ(m_table.subtitle(), u"301 clients");
+
+    added->setName(QStringLiteral("Aardvark"));
+    settle();
+    EXPECT_EQ(differsFromFresh(m_table), std::nullopt) << "renamed up";
+    EXPECT_EQ(m_table.row(added->uuid()), 0);
+    made[5]->setName(QStringLiteral("Zeta"));
+    settle();
+    EXPECT_EQ(differsFromFresh(m_table), std::nullopt) << "renamed down";
+    EXPECT_EQ(m_table.row(made[5]->uuid()), 300);
+    EXPECT_EQ(moved.count(), 2);
+
+    m_store.context()->deleteObject(added);
+    m_store.context()->deleteObject(made[0]);
+    settle();
+    EXPECT_EQ(differsFromFresh(m_table), std::nullopt) << "deleted";
+    EXPECT_EQ(removed.count(), 2);
+    EXPECT_EQ(m_table.subtitle(), u"299 clients");
+    EXPECT_EQ(resets.count(), 0);
+}
+
+TEST_F(ClientsTableModelTest, while_searching_a_client_changed_into_or_out_of_the_search_comes_or_goes)
+{
+    const QList<Client *> made = firms(40);
+    m_model.setSortOrder({{ClientSort::Key::name, false}});
+    m_model.setSearchText(QStringLiteral("firm 1"));
+    ASSERT_EQ(differsFromFresh(m_table), std::nullopt);
+    QSignalSpy resets(&m_table, &QAbstractItemModel::modelReset);
+
+    // "Firm 2" comes by its contact person, "Firm 7" by its new name; "Firm 10" leaves. (The
+    // words match "Firm 1", "Firm 10" to "Firm 19", "Firm 21" and "Firm 31".)
+    auto *contact = m_store.insert<ContactPerson>();
+    contact->setName(QStringLiteral("Bo Firm-1"));
+    contact->setClient(made[6]);
+    made[1]->setName(QStringLiteral("Firm 1 Nord"));
+    settle();
+    EXPECT_EQ(differsFromFresh(m_table), std::nullopt) << "came";
+    EXPECT_NE(m_table.row(made[6]->uuid()), -1);
+    EXPECT_EQ(m_table.subtitle(), u"15 of 40");
+    EXPECT_EQ(resets.count(), 0);
+
+    Client *ten = *std::find_if(made.cbegin(), made.cend(),
+        [](const Client *c) { return c->name() == u"Firm 10"; });
+    ten->setName(QStringLiteral("Ten"));
+    settle();
+    EXPECT_EQ(differsFromFresh(m_table), std::nullopt) << "went";
+    EXPECT_EQ(m_table.row(ten->uuid()), -1);
+    EXPECT_EQ(m_table.subtitle(), u"14 of 40");
+
+    ten->setName(QStringLiteral("Firm 10"));
+    settle();
+    EXPECT_EQ(differsFromFresh(m_table), std::nullopt) << "came back";
+    EXPECT_EQ(m_table.subtitle(), u"15 of 40");
+}
+
+TEST_F(ClientsTableModelTest, many_rows_are_put_in_order_away_from_the_window_and_the_newest_request_wins)
+{
+    const QList<Client *> made = firms(30);
+    // The arrangers' only thread held until let go.
+    QThreadPool arrangers;
+    arrangers.setMaxThreadCount(1);
+    QSemaphore hold;
+    arrangers.start([&hold] { hold.acquire(); });
+    ClientsTableModel table(&m_model, QLocale(QLocale::English), nullptr, &arrangers);
+    table.setArrangedAtOnce(10);
+    const QStringList before = [&] {
+        QStringList names;
+        for (int row = 0; row < table.rowCount(); ++row)
+            names.append(table.index(row, ClientsTableModel::name).data().toString());
+        return names;
+    }();
+    m_model.setSelection({made[3]->uuid()});
+    QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
+    const quint64 reads = m_store.context()->store()->statementCount();
+
+    // Descending, then a search, then by number: only the last shows.
+    table.sortByColumn(ClientsTableModel::name);
+    m_model.setSearchText(QStringLiteral("firm 2"));
+    table.sortByColumn(ClientsTableModel::number);
+    Client *added = client(QStringLiteral("Firm 2b"));
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.count(), 0) << "the rows were put in order on the window's thread";
+    EXPECT_EQ(table.rowCount(), 31);
+    EXPECT_EQ(table.index(0, ClientsTableModel::name).data().toString(), before.first());
+
+    hold.release();
+    ASSERT_TRUE(await([&] { return resets.count() > 0 && arrangers.activeThreadCount() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.count(), 1) << "an older request's rows showed";
+    EXPECT_EQ(m_store.context()->store()->statementCount(), reads) << "the store was read";
+    EXPECT_EQ(differsFromFresh(table), std::nullopt);
+    EXPECT_NE(table.row(added->uuid()), -1);
+    const int selected = table.row(made[3]->uuid());
+    EXPECT_EQ(table.rows(m_model.selection()),
+        selected < 0 ? std::vector<int> {} : std::vector<int> {selected});
+}
+
+TEST(ClientsTableModelFailingStore, a_change_the_store_cannot_read_for_reads_as_no_contact_persons)
+{
+    FailingStore store;
+    auto *business = store.context()->insertNew<Business>();
+    auto *acme = store.context()->insertNew<Client>();
+    acme->setName(QStringLiteral("Acme"));
+    store.context()->save();
+    store.context()->processPendingChanges();
+    ClientsModel model(store.context(), business, QLocale(QLocale::English));
+    ClientsTableModel table(&model, QLocale(QLocale::English));
+    store.breakTable("ContactPerson");
+
+    acme->setEmail(QStringLiteral("hi@acme.test"));
+    EXPECT_NO_THROW(store.context()->processPendingChanges());
+
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.index(0, ClientsTableModel::email).data().toString(), u"hi@acme.test");
 }

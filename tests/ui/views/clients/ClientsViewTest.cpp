@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -30,12 +31,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -414,4 +418,87 @@ TEST(ClientsViewEmpty, screen_is_drawn_empty_in_the_window)
     clients.store.context()->processPendingChanges();
     ScreenGrab::grab(window, QStringLiteral("clients-window.png"));
     EXPECT_EQ(view->header()->subtitle(), u"1 client");
+}
+
+namespace {
+
+// Turns the event loop until `done`, for at most 10 s.
+bool await(const std::function<bool()> &done)
+{
+    const QDeadlineTimer deadline(10'000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+QList<int> selectedRows(const QTableView *table)
+{
+    QList<int> rows;
+    for (const QModelIndex &index : table->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace
+
+TEST_F(ClientsViewTest, new_client_in_a_long_list_gets_its_row_selected_in_place)
+{
+    for (int i = 0; i < 200; ++i)
+        client(QStringLiteral("Firm %1").arg(i));
+    settle();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    QTableView *table = view->table();
+    table->scrollToBottom();
+    QSignalSpy resets(table->model(), &QAbstractItemModel::modelReset);
+
+    view->newClientButton()->click();
+    settle();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(clients.model->selection().size(), 1);
+    const QUuid made = *clients.model->selection().cbegin();
+    EXPECT_EQ(resets.count(), 0) << "the table was read again";
+    EXPECT_EQ(table->model()->rowCount(), 201);
+    // Unnamed, ahead of every firm.
+    EXPECT_EQ(table->model()->index(0, 0).data(ClientsTableModel::uuidRole).toUuid(), made);
+    EXPECT_EQ(selectedRows(table), QList<int>({0}));
+    EXPECT_TRUE(table->viewport()->rect().intersects(table->visualRect(table->model()->index(0, 0))))
+        << "the new row isn't scrolled to";
+    const QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused->isVisible());
+    EXPECT_FALSE(focused->objectName().isEmpty());
+}
+
+TEST_F(ClientsViewTest, a_sort_of_many_rows_away_from_the_window_keeps_the_client_the_user_is_on)
+{
+    for (int i = 0; i < 30; ++i)
+        client(QStringLiteral("Firm %1").arg(i));
+    settle();
+    auto *rows = qobject_cast<ClientsTableModel *>(view->table()->model());
+    ASSERT_NE(rows, nullptr);
+    rows->setArrangedAtOnce(5);
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    QTableView *table = view->table();
+    table->setFocus();
+    const QModelIndex twelve = table->model()->index(12, ClientsTableModel::name);
+    ASSERT_EQ(twelve.data().toString(), u"Firm 12");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(twelve).center());
+    ASSERT_EQ(clients.model->selection().size(), 1);
+    const QUuid chosen = *clients.model->selection().cbegin();
+
+    QHeaderView *columns = table->horizontalHeader();
+    QTest::mouseClick(columns->viewport(), Qt::LeftButton, {},
+        QPoint(columns->sectionViewportPosition(ClientsTableModel::name) + 10, 5));
+    ASSERT_TRUE(await([&] {
+        return table->model()->index(0, ClientsTableModel::name).data().toString() == u"Firm 29";
+    })) << "the rows never showed in the other order";
+
+    EXPECT_EQ(clients.model->selection(), QSet<QUuid>({chosen}));
+    EXPECT_EQ(selectedRows(table), QList<int>({17}));
+    EXPECT_EQ(table->currentIndex().row(), 17);
+    EXPECT_TRUE(table->hasFocus());
 }
