@@ -414,14 +414,15 @@ void ClientsTableModel::replace(Row row)
     const bool shows = rowMatches(row, SearchText::Words(m_shownSearch));
     const int at = this->row(row.uuid);
     if (at < 0) {
-        const auto hidden = std::find_if(m_hidden.begin(), m_hidden.end(),
-            [&](const Row &other) { return other.uuid == row.uuid; });
-        if (hidden == m_hidden.end() || shows) {
-            if (hidden != m_hidden.end())
-                m_hidden.erase(hidden);
+        const qsizetype hidden = std::find_if(m_hidden.cbegin(), m_hidden.cend(),
+                                     [&](const Row &other) { return other.uuid == row.uuid; })
+            - m_hidden.cbegin();
+        if (hidden == m_hidden.size() || shows) {
+            if (hidden != m_hidden.size())
+                m_hidden.removeAt(hidden);
             place(std::move(row));
         } else {
-            *hidden = std::move(row);
+            m_hidden[hidden] = std::move(row);
         }
         return;
     }
@@ -434,13 +435,13 @@ void ClientsTableModel::replace(Row row)
         showRows(m_rows, std::move(rows), totalCount(), QString());
         return;
     }
-    if (m_rows[at] == row)
+    if (m_rows.at(at) == row)
         return;
     const auto less = [this](const Row &a, const Row &b) { return before(a, b); };
     int to = at;
-    if (at > 0 && before(row, m_rows[at - 1]))
+    if (at > 0 && before(row, m_rows.at(at - 1)))
         to = int(std::upper_bound(m_rows.cbegin(), m_rows.cbegin() + at, row, less) - m_rows.cbegin());
-    else if (at + 1 < m_rows.size() && before(m_rows[at + 1], row))
+    else if (at + 1 < m_rows.size() && before(m_rows.at(at + 1), row))
         to = int(std::upper_bound(m_rows.cbegin() + at + 1, m_rows.cend(), row, less) - m_rows.cbegin()) - 1;
     moveRowTo(m_rows, at, to, std::move(row));
 }
@@ -449,8 +450,10 @@ void ClientsTableModel::drop(const QUuid &uuid)
 {
     if (const int at = row(uuid); at >= 0)
         removeRowAt(m_rows, at);
-    else
-        m_hidden.removeIf([&](const Row &row) { return row.uuid == uuid; });
+    else if (const auto hidden = std::find_if(m_hidden.cbegin(), m_hidden.cend(),
+                 [&](const Row &row) { return row.uuid == uuid; });
+             hidden != m_hidden.cend())
+        m_hidden.removeAt(hidden - m_hidden.cbegin());
 }
 
 void ClientsTableModel::followHeld(const ObjectChanges &changes)

@@ -147,14 +147,15 @@ protected:
     template <class Row>
     void keepRows(QList<Row> *rows)
     {
-        // A row that keeps its record's uuid answers without the record.
+        // Read through at(): rows shared with a thread that puts them in order must not be
+        // copied by a read. A row that keeps its record's uuid answers without the record.
         m_uuidOf = [rows](int row) {
-            if constexpr (requires { (*rows)[row].uuid; })
-                return (*rows)[row].uuid;
+            if constexpr (requires { rows->at(row).uuid; })
+                return rows->at(row).uuid;
             else
-                return (*rows)[row].record->uuid();
+                return rows->at(row).record->uuid();
         };
-        m_textOf = [rows](int row, int column) { return (*rows)[row].texts[size_t(column)]; };
+        m_textOf = [rows](int row, int column) { return rows->at(row).texts[size_t(column)]; };
         m_clearRows = [rows] { rows->clear(); };
     }
 
@@ -169,7 +170,7 @@ protected:
                 [](const Row &a, const Row &b) { return a.record == b.record; });
         if (sameRecords) {
             for (int i = 0; i < rows.size(); ++i) {
-                if (rows[i] == shown[i])
+                if (std::as_const(rows)[i] == std::as_const(shown)[i])
                     continue;
                 shown[i] = rows[i];
                 emit dataChanged(index(i, 0), index(i, columnCount() - 1));
