@@ -7,7 +7,8 @@
 // time until the step was done. Then, over the imported library, a click on the Name column's
 // title (until the rows show in the other direction, every imported client still selected) and
 // an e-mail address typed into the search field a letter per 40 ms (until its one client
-// shows). Also New Client in a library of 20,000.
+// shows). Also New Client in a library of 20,000, and a file of 10,000 columns opened until its
+// sheet shows the first 200.
 // Target (not asserted): no stretch over 100 ms.
 
 #include "bench/support/LoopStep.h"
@@ -286,6 +287,46 @@ void BM_NewClientInABigLibrary(benchmark::State &state)
     state.SetLabel("20,000 clients stored; target: no stretch over 100 ms");
 }
 BENCHMARK(BM_NewClientInABigLibrary)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A file of one row and 10,000 columns opened until the sheet shows the entries of the first
+// 200 columns.
+void BM_TenThousandColumns(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("columns.csv"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("the file couldn't be written");
+            return;
+        }
+        QByteArray headings = "Name,Email";
+        QByteArray cells = "Acme,a@acme.test";
+        for (int column = 3; column <= 10'000; ++column) {
+            headings += ",Extra " + QByteArray::number(column);
+            cells += ",x";
+        }
+        file.write(headings + '\n' + cells + '\n');
+    }
+    for (auto _ : state) {
+        Screen screen;
+        const LoopStep open = LoopStep::measure([&] { screen.model.beginImport(path); },
+            [&] {
+                return (screen.sheet() && screen.sheet()->isVisible()
+                           && screen.sheet()->fieldMenus().size()
+                               == ClientImportSession::maximumColumns)
+                    || screen.model.importFailure().has_value();
+            });
+        if (!open.finished || !screen.sheet()) {
+            state.SkipWithError("the sheet never showed its 200 columns");
+            return;
+        }
+        state.counters["open_longest_ms"] = open.longestMs;
+        state.counters["open_ms"] = open.wallMs;
+    }
+    state.SetLabel("10,000 columns; target: no stretch over 100 ms");
+}
+BENCHMARK(BM_TenThousandColumns)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The clients table taking the focus with every other one of 20,000 clients selected: about
 // 10,000 separate runs of rows, the focus frame put on the first.

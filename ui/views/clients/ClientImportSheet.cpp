@@ -50,9 +50,6 @@ QString shownPart(const QString &text)
         --end;
     return text.left(end) + QChar(0x2026);
 }
-// Column entries made in one turn of the event loop: about a millisecond each.
-constexpr qsizetype columnBatch = 10;
-
 QColor markColor(Mark mark, const QPalette &palette)
 {
     switch (mark) {

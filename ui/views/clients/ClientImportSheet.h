@@ -31,6 +31,8 @@ class ClientImportSheet : public QDialog
 public:
     static constexpr QSize fixedSize {860, 600};
     static constexpr int columnListWidth = 300;
+    // Column entries made in one turn of the event loop: about a millisecond each.
+    static constexpr qsizetype columnBatch = 10;
 
     // Neither is owned; the window's presenter closes the sheet before the session goes.
     ClientImportSheet(ClientsModel *model, ClientImportSession *session, QWidget *parent = nullptr);

@@ -4,7 +4,6 @@
 #include "ui/models/clients/ClientImportSession.h"
 #include "ui/views/widgets/ComboBoxLabels.h"
 
-#include "tests/support/LoopGaps.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/ui/views/clients/ClientViewTesting.h"
 
@@ -23,24 +22,31 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Notes that a widget was painted.
-class PaintSeen : public QObject
+// Calls `seen` with every event of the objects it filters.
+class EventSpy : public QObject
 {
 public:
-    bool seen = false;
+    explicit EventSpy(std::function<void(QObject *, QEvent *)> seen)
+        : m_seen(std::move(seen))
+    {
+    }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        seen = seen || event->type() == QEvent::Paint;
+        m_seen(watched, event);
         return false;
     }
+
+private:
+    std::function<void(QObject *, QEvent *)> m_seen;
 };
 
 class ClientImportSheetTest : public ::testing::Test
@@ -207,7 +213,9 @@ TEST_F(ClientImportSheetTest, sheet_is_drawn)
         ScreenGrab::grab(shown, QStringLiteral("clients-import-sheet-warnings.png"))));
 }
 
-TEST_F(ClientImportSheetTest, ten_thousand_columns_show_without_blocking_the_window)
+// How long the window waits is the benchmark's (bench_clientimport_window); here, that the
+// sheet comes with a few entries and draws before the rest are made over later turns.
+TEST_F(ClientImportSheetTest, ten_thousand_columns_show_a_few_entries_a_turn_after_the_sheet)
 {
     QByteArray headings = "Name,Email";
     QByteArray cells = "Acme,a@acme.test";
@@ -215,26 +223,25 @@ TEST_F(ClientImportSheetTest, ten_thousand_columns_show_without_blocking_the_win
         headings += ",Extra " + QByteArray::number(column);
         cells += ",x";
     }
-    // The window has drawn a sheet before, as the app's has.
-    open("Name\nAcme\n").grab();
-    sheet.reset();
-    clients.model->cancelImport();
-    PaintSeen painted;
-    LoopGaps gaps;
-
-    QTimer::singleShot(0, &painted, [&] {
-        open(headings + '\n' + cells + '\n').installEventFilter(&painted);
+    // The entries made when the sheet first draws.
+    qsizetype entriesAtFirstPaint = -1;
+    EventSpy painted([&](QObject *, QEvent *event) {
+        if (event->type() == QEvent::Paint && entriesAtFirstPaint < 0)
+            entriesAtFirstPaint = sheet->fieldMenus().size();
     });
-    const QDeadlineTimer deadline(60s);
-    const auto shown = [&] {
-        return painted.seen
-            && sheet->fieldMenus().size() == ClientImportSession::maximumColumns;
-    };
-    while (!shown() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    ASSERT_TRUE(shown());
-    EXPECT_LT(gaps.longest(), 100ms);
+    open(headings + '\n' + cells + '\n').installEventFilter(&painted);
+    EXPECT_LE(sheet->fieldMenus().size(), ClientImportSheet::columnBatch)
+        << "the entries were made with the sheet";
+    const QDeadlineTimer deadline(60s);
+    while (sheet->fieldMenus().size() < ClientImportSession::maximumColumns
+        && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    ASSERT_EQ(sheet->fieldMenus().size(), ClientImportSession::maximumColumns);
+    EXPECT_GE(entriesAtFirstPaint, 0) << "the sheet never drew";
+    EXPECT_LT(entriesAtFirstPaint, ClientImportSession::maximumColumns)
+        << "the sheet drew only once every entry was made";
     ASSERT_NE(sheet->columnsNote(), nullptr);
     EXPECT_EQ(sheet->columnsNote()->text(),
         u"Only the first 200 of 10000 columns are shown. The others aren't imported.");
