@@ -168,6 +168,8 @@ std::optional<ClientsTableModel::Arranged> ClientsTableModel::arrange(QList<Row>
     all.reserve(count);
     all.append(std::move(hidden));
     hidden = {};
+    if (!request.replaced.isEmpty())
+        all.removeIf([&](const Row &row) { return request.replaced.contains(row.uuid); });
     for (QList<Row> &turn : added)
         all.append(std::move(turn));
     added = {};
@@ -230,22 +232,26 @@ ClientsTableModel::Request ClientsTableModel::request() const
     return {m_model->sortOrder(), m_model->searchText(), m_model->locale(), m_model->selection()};
 }
 
-void ClientsTableModel::rearrange(QList<QList<Row>> added)
+void ClientsTableModel::rearrange()
 {
     if (!m_model)
         return;
     const quint64 build = ++m_builds;
     m_latest->store(build);
-    const Request asked = request();
+    Request asked = request();
+    // Every change not shown yet goes with each build until one shows.
+    asked.replaced = m_pending.replaced;
+    QList<QList<Row>> added = m_pending.turns;
+    if (!m_pending.rows.isEmpty())
+        added.append(m_pending.rows.values());
     qsizetype count = m_rows.size() + m_hidden.size();
     for (const QList<Row> &turn : std::as_const(added))
         count += turn.size();
-    const int total = int(count);
     if (count <= m_arrangedAtOnce) {
         m_arranging = false;
         std::optional<Arranged> arranged
             = arrange(m_rows, m_hidden, std::move(added), asked, [] { return false; });
-        show(std::move(*arranged), asked, total);
+        show(std::move(*arranged), asked);
         return;
     }
     // Hundreds of thousands of clients take seconds to put in order; the window answers
@@ -253,13 +259,13 @@ void ClientsTableModel::rearrange(QList<QList<Row>> added)
     m_arranging = true;
     auto promise = std::make_shared<QPromise<Arranged>>();
     auto *watcher = new QFutureWatcher<Arranged>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, build, total, asked] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, build, asked] {
         watcher->deleteLater();
         QFuture<Arranged> future = watcher->future();
         if (build != m_builds || future.resultCount() == 0)
             return;
         m_arranging = false;
-        show(future.takeResult(), asked, total);
+        show(future.takeResult(), asked);
     });
     watcher->setFuture(promise->future());
     promise->start();
@@ -273,8 +279,10 @@ void ClientsTableModel::rearrange(QList<QList<Row>> added)
     });
 }
 
-void ClientsTableModel::show(Arranged arranged, const Request &request, int total)
+void ClientsTableModel::show(Arranged arranged, const Request &request)
 {
+    m_pending = {};
+    const int total = int(arranged.rows.size() + arranged.hidden.size());
     // Freeing hundreds of thousands of rows is a stretch of its own: the rows shown until
     // now go where they were put in order.
     QList<Row> shown = m_rows;
@@ -360,6 +368,25 @@ bool ClientsTableModel::followInPlace(const ObjectChanges &changes)
         if (made.size() + changed.size() + gone.size() > fewRows)
             return false;
         CountryNames countries;
+        if (m_arranging) {
+            // The rows are shared with the thread putting them in order: changed here, they
+            // would be copied on the window's thread. The changes go with a newer build.
+            for (const Client *client : std::as_const(gone)) {
+                m_pending.rows.remove(client->uuid());
+                m_pending.replaced.insert(client->uuid());
+            }
+            QSet<const Client *> done(gone.cbegin(), gone.cend());
+            for (Client *client : std::as_const(changed) + made) {
+                if (client->isDeleted() || done.contains(client))
+                    continue;
+                done.insert(client);
+                Row row = makeRow(client, countries, contactTexts(client));
+                m_pending.replaced.insert(row.uuid);
+                m_pending.rows.insert(row.uuid, std::move(row));
+            }
+            rearrange();
+            return true;
+        }
         for (const Client *client : std::as_const(gone))
             drop(client->uuid());
         QSet<const Client *> done(gone.cbegin(), gone.cend());
@@ -379,9 +406,6 @@ bool ClientsTableModel::followInPlace(const ObjectChanges &changes)
         return false;
     }
     setTotalCount(int(m_rows.size() + m_hidden.size()));
-    // Rows on their way from the arrangers lack these changes: they are put in order again.
-    if (m_arranging)
-        rearrange();
     return true;
 }
 
@@ -502,8 +526,10 @@ void ClientsTableModel::released()
         rebuild();
         return;
     }
-    if (!held.turns.isEmpty())
-        rearrange(std::move(held.turns));
+    if (!held.turns.isEmpty()) {
+        m_pending.turns.append(std::move(held.turns));
+        rearrange();
+    }
 }
 
 void ClientsTableModel::rebuild()
@@ -513,6 +539,7 @@ void ClientsTableModel::rebuild()
     // What was held or is put in order meanwhile is read again here.
     m_latest->store(++m_builds);
     m_arranging = false;
+    m_pending = {};
     m_held = {};
     m_heldCountries.clear();
     FetchRequest request;
@@ -531,7 +558,7 @@ void ClientsTableModel::rebuild()
         rows.append(makeRow(client, countries, contacts.take(client)));
     const Request asked = this->request();
     std::optional<Arranged> arranged = arrange(std::move(rows), {}, {}, asked, [] { return false; });
-    show(std::move(*arranged), asked, int(all.size()));
+    show(std::move(*arranged), asked);
 }
 
 #include "moc_ClientsTableModel.cpp"

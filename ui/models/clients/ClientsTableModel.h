@@ -98,6 +98,8 @@ private:
         QLocale locale;
         // Its rows come with the rows put in order.
         QSet<QUuid> selection;
+        // Clients whose rows are left out (changed or deleted since the rows were taken).
+        QSet<QUuid> replaced;
     };
     [[nodiscard]] Request request() const;
     // The rows of the clients made while the list held its rows, made as each turn reported
@@ -110,16 +112,17 @@ private:
         bool whole = true;
     };
     struct Arranged;
-    // The rows of `shown`, `hidden` and `added` that match the request's search in its sort
+    // The rows of `shown` and `hidden` (less the request's replaced ones) and of `added`
+    // that match the request's search in its sort
     // order (with the rows of its selection) and the others; nothing once `superseded`. Reads
     // rows only, never records: any thread.
     [[nodiscard]] static std::optional<Arranged> arrange(QList<Row> shown, QList<Row> hidden,
         QList<QList<Row>> added, const Request &request,
         const std::function<bool()> &superseded);
-    // Puts every row (and `added`) in order for the list model's sort order and search, on
+    // Puts every row (with m_pending's changes) in order for the list model's sort order and search, on
     // the window's thread or on m_arrangers; shows them when no newer build came meanwhile.
-    void rearrange(QList<QList<Row>> added = {});
-    void show(Arranged arranged, const Request &request, int total);
+    void rearrange();
+    void show(Arranged arranged, const Request &request);
 
     // Follows a change of a few clients or contact persons row by row; false for changes it
     // can't follow so (the table then reads every client again).
@@ -160,4 +163,13 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_latest = std::make_shared<std::atomic<quint64>>(0);
     // Rows are put in order away from the window.
     bool m_arranging = false;
+    // What the rows put in order must take in that the shown ones don't: an import's new
+    // rows, and the rows of clients changed or deleted meanwhile (their uuids replaced).
+    struct Pending
+    {
+        QList<QList<Row>> turns;
+        QHash<QUuid, Row> rows;
+        QSet<QUuid> replaced;
+    };
+    Pending m_pending;
 };

@@ -602,6 +602,40 @@ TEST_F(ClientsModelTest, a_large_imports_end_puts_the_new_rows_in_order_without_
     EXPECT_EQ(table.rows(m_model.selection()), imported);
 }
 
+TEST_F(ClientsModelTest, a_client_renamed_while_a_large_imports_rows_are_put_in_order_keeps_them)
+{
+    Client *stored = client(QStringLiteral("Firm 15"));
+    m_store.context()->processPendingChanges();
+    // The table's only arranging thread held until let go.
+    QThreadPool arrangers;
+    arrangers.setMaxThreadCount(1);
+    QSemaphore hold;
+    arrangers.start([&hold] { hold.acquire(); });
+    ClientsTableModel table(&m_model, QLocale(QLocale::English), nullptr, &arrangers);
+    constexpr int rows = int(ClientsModel::rowsAtOnce) * 2;
+    m_model.beginImport(file(manyRows(rows)));
+    awaitPreview(m_model);
+    m_model.finishImport();
+    QDeadlineTimer deadline(60'000);
+    while (m_model.importProgress() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(m_model.importProgress()) << "the import never ended";
+
+    stored->setName(QStringLiteral("Aachen"));
+    m_store.context()->processPendingChanges();
+    hold.release();
+    deadline = QDeadlineTimer(60'000);
+    while ((arrangers.activeThreadCount() > 0 || table.rowCount() < rows + 1)
+        && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    ASSERT_EQ(table.rowCount(), rows + 1) << "the imported rows were left out";
+    const ClientsTableModel fresh(&m_model, QLocale(QLocale::English));
+    for (int row = 0; row < table.rowCount(); ++row)
+        ASSERT_EQ(table.uuid(row), fresh.uuid(row)) << "row " << row;
+    EXPECT_EQ(table.row(stored->uuid()), 0);
+}
+
 TEST_F(ClientsModelTest, going_while_a_preview_is_worked_out_never_waits_for_it)
 {
     // The preview waits behind a task that holds the readers' only thread until let go.

@@ -278,15 +278,19 @@ TEST_F(ClientsTableModelTest, many_rows_are_put_in_order_away_from_the_window_an
     QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
     const quint64 reads = m_store.context()->store()->statementCount();
 
-    // Descending, then a search, then by number: only the last shows.
+    // Descending, then a search, then by number: only the last shows. Clients made, renamed
+    // and deleted meanwhile show as they are then.
     table.sortByColumn(ClientsTableModel::name);
     m_model.setSearchText(QStringLiteral("firm 2"));
     table.sortByColumn(ClientsTableModel::number);
     Client *added = client(QStringLiteral("Firm 2b"));
     settle();
+    made[10]->setName(QStringLiteral("Firm 2 Renamed"));
+    m_store.context()->deleteObject(made[11]);
+    settle();
     QCoreApplication::processEvents();
     EXPECT_EQ(resets.count(), 0) << "the rows were put in order on the window's thread";
-    EXPECT_EQ(table.rowCount(), 31);
+    EXPECT_EQ(table.rowCount(), 30);
     EXPECT_EQ(table.index(0, ClientsTableModel::name).data().toString(), before.first());
 
     hold.release();
