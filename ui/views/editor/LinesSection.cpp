@@ -854,13 +854,19 @@ void LinesSection::place()
     };
     for (const qsizetype index : stay)
         make(index, true);
-    for (qsizetype i = shown.first; i < shown.second && make(i, false); ++i) { }
-    for (qsizetype i = shown.second; i < near.second && !waiting && make(i, false); ++i) { }
-    for (qsizetype i = shown.first - 1; i >= near.first && !waiting && make(i, false); --i) { }
+    // Off screen only those: the view's rows come in the first turn on screen, so that opening a
+    // long document doesn't make them in the same turn as the rest of its editor.
+    const bool onScreen = isVisible();
+    for (qsizetype i = shown.first; i < shown.second && onScreen && make(i, false); ++i) { }
+    for (qsizetype i = shown.second; i < near.second && onScreen && !waiting && make(i, false);
+         ++i) { }
+    for (qsizetype i = shown.first - 1; i >= near.first && onScreen && !waiting && make(i, false);
+         --i) { }
 
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         const qsizetype at = m_index.value(it.key(), -1);
-        if ((at >= kept.first && at < kept.second) || stay.contains(at)) {
+        // Off screen, where the view will be isn't known: rows stay until it shows.
+        if (!onScreen || (at >= kept.first && at < kept.second) || stay.contains(at)) {
             ++it;
             continue;
         }

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -963,16 +964,22 @@ TEST_F(NearViewLinesSectionTest, return_adds_a_line_with_its_row_and_focus_and_t
     settle();
     EXPECT_TRUE(inView(section->row(added->uuid())));
 
-    // Scrolled far away and back, the focused row is the same, its typing kept.
-    QLineEdit *focused = section->row(added->uuid())->titleField();
+    // Clicked into (no focus request), scrolled far away and back, the focused row is the
+    // same, its typing kept.
+    const QPointer<LineRow> clicked = typedIn;
+    const QPointer<QLineEdit> focused = typedIn->titleField();
+    LineItem *clickedLine = typedIn->line();
+    focused->setFocus(Qt::MouseFocusReason);
+    focused->end(false);
+    const QString typed = focused->text() + QStringLiteral("kept");
     QTest::keyClicks(focused, QStringLiteral("kept"));
     scrollTo(0);
-    EXPECT_EQ(section->row(added->uuid())->titleField(), focused) << "the focused row went";
+    ASSERT_TRUE(clicked && section->row(clickedLine->uuid()) == clicked) << "the focused row went";
     EXPECT_TRUE(focused->hasFocus());
     EXPECT_LE(section->rows().size(), boundedRows);
     scrollTo(scroll->verticalScrollBar()->maximum() / 2);
-    EXPECT_EQ(focused->text(), "kept");
-    EXPECT_EQ(added->title(), "kept");
+    EXPECT_EQ(focused->text(), typed);
+    EXPECT_EQ(clickedLine->title(), typed);
     EXPECT_EQ(misnamed(), QStringList());
 }
 
