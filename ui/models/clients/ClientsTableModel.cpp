@@ -334,13 +334,18 @@ bool ClientsTableModel::followInPlace(const ObjectChanges &changes)
     QList<Client *> gone;
     // A contact person's client, whose row the search reads it in; false for one that may
     // have moved to another client (the one it left is unknown).
+    const bool clientsUpdated = std::any_of(changes.updated.cbegin(), changes.updated.cend(),
+        [&](const Record *record) { return is(record, Client::entityName); });
     const auto contactOf = [&](const Record *record, bool updated) {
         const auto *contact = static_cast<const ContactPerson *>(record);
+        if (contact->isDeleted() && updated)
+            return true;
         if (updated && changes.mayHaveChanged(record, {QStringLiteral("client")}))
             return false;
         Client *client = contact->client();
+        // A deleted one has left its client, which is among the updated clients.
         if (!client)
-            return false;
+            return contact->isDeleted() && clientsUpdated;
         changed.append(client);
         return true;
     };

@@ -256,6 +256,14 @@ TEST_F(ClientsTableModelTest, while_searching_a_client_changed_into_or_out_of_th
     settle();
     EXPECT_EQ(differsFromFresh(m_table), std::nullopt) << "came back";
     EXPECT_EQ(m_table.subtitle(), u"15 of 40");
+
+    // Its contact person deleted, "Firm 2" leaves; nothing is read again.
+    const quint64 reads = m_store.context()->store()->statementCount();
+    m_store.context()->deleteObject(contact);
+    settle();
+    EXPECT_EQ(m_store.context()->store()->statementCount(), reads) << "the table read every client";
+    EXPECT_EQ(differsFromFresh(m_table), std::nullopt) << "contact person deleted";
+    EXPECT_EQ(m_table.row(made[6]->uuid()), -1);
 }
 
 TEST_F(ClientsTableModelTest, many_rows_are_put_in_order_away_from_the_window_and_the_newest_request_wins)
