@@ -1,11 +1,11 @@
 #include "ui/pdf/PDFRenderer.h"
 
+#include "ui/pdf/ModuleLoad.h"
 #include "ui/pdf/PageEngine.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QOpenGLContext>
 #include <QPageLayout>
 #include <QPageSize>
@@ -38,28 +38,13 @@ QString &engineModulePath()
     return path;
 }
 
-// Loads the engine module once; it stays loaded until the process ends.
-PageEngine::Factory engineFactory()
+// The engine module's load; it stays loaded until the process ends. Goes with the application.
+ModuleLoad &engineModule()
 {
-    static PageEngine::Factory factory = nullptr;
-    if (factory)
-        return factory;
-    const QString path
-        = engineModulePath().isEmpty() ? PageEngine::modulePath() : engineModulePath();
-    // The engine needs an OpenGL context shared with it before it is loaded. Made here, at
-    // the first render, instead of by the application object at every start
-    // (AA_ShareOpenGLContexts), where on X11 it brought up the GL driver before the first
-    // frame.
-    if (!QOpenGLContext::globalShareContext()) {
-        auto *context = new QOpenGLContext(QCoreApplication::instance());
-        context->create();
-        qt_gl_set_global_share_context(context);
-    }
-    QLibrary module(path);
-    factory = reinterpret_cast<PageEngine::Factory>(module.resolve(PageEngine::factorySymbol));
-    if (!factory)
-        throw PDFRenderer::Failure::loading(module.errorString());
-    return factory;
+    static QPointer<ModuleLoad> load;
+    if (!load)
+        load = new ModuleLoad(QCoreApplication::instance());
+    return *load;
 }
 
 } // namespace
@@ -124,6 +109,25 @@ void PDFRenderer::setEngineModule(const QString &path)
     engineModulePath() = path;
 }
 
+void PDFRenderer::prepareEngine()
+{
+    ModuleLoad &module = engineModule();
+    if (module.isLoading() || module.function())
+        return;
+    // The engine needs an OpenGL context shared with it before it is loaded. Made here, before
+    // the first render, instead of by the application object at every start
+    // (AA_ShareOpenGLContexts), where on X11 it brought up the GL driver before the first
+    // frame. Made on this thread: the application owns it.
+    if (!QOpenGLContext::globalShareContext()) {
+        auto *context = new QOpenGLContext(QCoreApplication::instance());
+        context->create();
+        qt_gl_set_global_share_context(context);
+    }
+    const QString path
+        = engineModulePath().isEmpty() ? PageEngine::modulePath() : engineModulePath();
+    module.start(ModuleLoad::library(path, PageEngine::factorySymbol));
+}
+
 PDFRenderer &PDFRenderer::shared()
 {
     if (!sharedRenderer)
@@ -135,6 +139,7 @@ PDFRenderer::PDFRenderer(QObject *parent)
     : QObject(parent)
 {
     liveRenderers().insert(this);
+    connect(&engineModule(), &ModuleLoad::finished, this, &PDFRenderer::engineModuleLoaded);
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(defaultIdleTimeout);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {
@@ -245,6 +250,14 @@ QCoro::Task<QByteArray> PDFRenderer::renderOnce(QByteArray html, QSizeF pageSize
     const quint64 turn = ++m_turns;
     const auto release = qScopeGuard([this] { releaseTurn(); });
     setStep(Step::loading);
+    if (!m_engine) {
+        prepareEngine();
+        while (engineModule().isLoading())
+            co_await qCoro(this, &PDFRenderer::engineModuleLoaded);
+        if (m_cancelled)
+            throw Failure::cancelled();
+        makeEngine();
+    }
     const QUrl url = engine().publish(std::move(html));
     const auto withdraw = qScopeGuard([this, url] {
         if (m_engine)
@@ -335,17 +348,24 @@ void PDFRenderer::releaseTurn()
 
 PageEngine &PDFRenderer::engine()
 {
-    if (!m_engine) {
-        m_engine.reset(engineFactory()());
-        // The engine tears itself down in a post routine; added after it
-        // exists, ours runs first and frees the pages and profiles it needs.
-        static bool shutdownRegistered = false;
-        if (!shutdownRegistered) {
-            shutdownRegistered = true;
-            qAddPostRoutine(&PDFRenderer::releaseAtShutdown);
-        }
-    }
+    Q_ASSERT(m_engine);
     return *m_engine;
+}
+
+void PDFRenderer::makeEngine()
+{
+    const ModuleLoad &module = engineModule();
+    const auto factory = reinterpret_cast<PageEngine::Factory>(module.function());
+    if (!factory)
+        throw Failure::loading(module.outcome() ? module.outcome()->failure : QString());
+    m_engine.reset(factory());
+    // The engine tears itself down in a post routine; added after it
+    // exists, ours runs first and frees the pages and profiles it needs.
+    static bool shutdownRegistered = false;
+    if (!shutdownRegistered) {
+        shutdownRegistered = true;
+        qAddPostRoutine(&PDFRenderer::releaseAtShutdown);
+    }
 }
 
 void PDFRenderer::retirePage()

@@ -38,9 +38,9 @@ class QThread;
 // The printed PDF is finished (labels, metadata) on a thread of its own: for hundreds of pages
 // that takes seconds, which the window's thread must not spend.
 //
-// The web engine itself sits behind PageEngine, in a module loaded on the first
-// render, with the OpenGL context it shares made just before: the application object needs
-// no preparing.
+// The web engine itself sits behind PageEngine, in a module loaded on a thread of its own
+// before the first render (prepareEngine()), with the OpenGL context it shares made just before:
+// the application object needs no preparing.
 class PDFRenderer : public QObject
 {
     Q_OBJECT
@@ -89,6 +89,9 @@ public:
     // The engine module to load instead of the one beside the executable: for
     // programs that run from elsewhere in the build (tests, benchmarks).
     static void setEngineModule(const QString &path);
+    // Starts loading the engine module on a thread of its own, unless it is loaded or loading:
+    // a render waits for it without holding the window's thread. A failed load is tried again.
+    static void prepareEngine();
 
     // The process's renderer, created on first call and released when the
     // application shuts down.
@@ -122,6 +125,7 @@ signals:
     // Internal: wake renders that wait for the page, or for a render they share.
     void turnReleased();
     void sharedRenderEnded();
+    void engineModuleLoaded();
     void pageLoaded(const QString &failure);
     void pagePrinted(const QByteArray &pdf);
     // Empty bytes when the printed PDF couldn't be finished.
@@ -146,7 +150,10 @@ private:
     QCoro::Task<> waitForTurn();
     void releaseTurn();
     void setStep(Step step);
+    // The engine a render made; makeEngine() makes it of the loaded module or throws
+    // Failure::loading.
     PageEngine &engine();
+    void makeEngine();
     // Finishes `printed` away from this thread and answers with pageFinished() if `turn` is
     // still the current one.
     void finishAside(QByteArray printed, QSizeF pageSize, Metadata metadata, quint64 turn);
