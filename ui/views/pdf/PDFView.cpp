@@ -1,10 +1,47 @@
 #include "ui/views/pdf/PDFView.h"
 
+#include "core/values/OwnPool.h"
+
 #include <QBuffer>
+#include <QFutureWatcher>
 #include <QPalette>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// One thread: reads of PDFs for views wait for each other, never for other work.
+QThreadPool *readers()
+{
+    static QThreadPool *const pool = OwnPool::made(QStringLiteral("PDF view reads"), 1);
+    return pool;
+}
+
+// Made on the window's thread, which owns it; deleted there too, wherever its last holder lets
+// it go (deleteLater may be called from any thread).
+std::shared_ptr<QPdfDocument> madeDocument(const QByteArray &data)
+{
+    auto *document = new QPdfDocument(nullptr);
+    // Owned by the document: deleted with it, after the document has closed.
+    auto *buffer = new QBuffer(document);
+    buffer->setData(data);
+    buffer->open(QIODevice::ReadOnly);
+    return std::shared_ptr<QPdfDocument>(document, [](QPdfDocument *made) { made->deleteLater(); });
+}
+
+// On the readers' thread, before any view knows the document: QtPdf guards every call into
+// pdfium with one lock, as its own page renderer thread relies on. The first look at each
+// page's size is what costs; pdfium keeps what it found.
+void read(QPdfDocument &document)
+{
+    document.load(document.findChild<QBuffer *>());
+    for (int page = 0; page < document.pageCount(); ++page)
+        (void)document.pagePointSize(page);
+}
+
+} // namespace
 
 PDFView::PDFView(QWidget *parent)
     : QWidget(parent)
@@ -33,7 +70,7 @@ PDFView::~PDFView()
 
 QPdfDocument *PDFView::document() const
 {
-    return m_document;
+    return m_document.get();
 }
 
 void PDFView::setData(const std::optional<QByteArray> &data)
@@ -41,19 +78,29 @@ void PDFView::setData(const std::optional<QByteArray> &data)
     if (m_shown == data)
         return;
     m_shown = data;
-
-    QPdfDocument *previous = m_document;
-    m_document = nullptr;
-    if (data) {
-        m_document = new QPdfDocument(this);
-        // Owned by the document: deleted with it, after the document has closed.
-        auto *buffer = new QBuffer(m_document);
-        buffer->setData(*data);
-        buffer->open(QIODevice::ReadOnly);
-        m_document->load(buffer);
+    const uint64_t generation = ++m_generation;
+    if (!data) {
+        show(nullptr, generation);
+        return;
     }
-    m_view->setDocument(m_document);
-    delete previous;
+    m_loading = true;
+    std::shared_ptr<QPdfDocument> document = madeDocument(*data);
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, document, generation] {
+        watcher->deleteLater();
+        show(document, generation);
+    });
+    watcher->setFuture(QtConcurrent::run(readers(), [document] { read(*document); }));
+}
+
+void PDFView::show(std::shared_ptr<QPdfDocument> document, uint64_t generation)
+{
+    if (generation != m_generation)
+        return;
+    m_loading = false;
+    m_view->setDocument(document.get());
+    m_document = std::move(document);
+    emit loaded();
 }
 
 #include "moc_PDFView.cpp"

@@ -3,6 +3,8 @@
 #include "ui/models/lock/AppLock.h"
 #include "ui/views/pdf/PDFView.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPageSize>
@@ -56,6 +58,10 @@ TEST_F(PreviewPresenterTest, only_the_latest_ticket_shows)
 
     ASSERT_TRUE(m_presenter.isShowing());
     EXPECT_EQ(m_presenter.path(), b);
+    // The view reads the file's pages aside.
+    const QDeadlineTimer read(10'000);
+    while (m_presenter.view()->isLoading() && !read.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_NE(m_presenter.view()->document(), nullptr);
     EXPECT_EQ(m_presenter.view()->document()->pageCount(), 1);
     EXPECT_TRUE(m_presenter.previewWindow()->windowTitle().contains(QStringLiteral("B.pdf")));
