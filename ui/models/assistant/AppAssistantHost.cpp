@@ -31,7 +31,11 @@ AppAssistantHost::AppAssistantHost(
     , m_documents(documents)
     , m_navigator(navigator)
     , m_renderer(renderer)
-{ }
+{
+    m_changesDue.setSingleShot(true);
+    m_changesDue.setInterval(0);
+    connect(&m_changesDue, &QTimer::timeout, this, &AppAssistantHost::takeChanges);
+}
 
 AppAssistantHost::~AppAssistantHost()
 {
@@ -122,8 +126,10 @@ void AppAssistantHost::didChange(Document *document)
     // long document's new lines held the window together with the tool's own work and reply.
     if (!m_changed.contains(document->uuid()))
         m_changed.append(document->uuid());
-    if (m_changed.size() == 1)
-        QMetaObject::invokeMethod(this, &AppAssistantHost::takeChanges, Qt::QueuedConnection);
+    // A timer, not a posted call: a call posted from the tool's turn runs in the same pass of
+    // the event loop, before timers and input, which then waited for both.
+    if (!m_changesDue.isActive())
+        m_changesDue.start();
 }
 
 void AppAssistantHost::takeChanges()

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUuid>
 
 #include <functional>
@@ -64,4 +65,5 @@ private:
     std::vector<std::shared_ptr<Question>> m_questions;
     // Documents the tools saved a change to, in the order told, until the next turn.
     QList<QUuid> m_changed;
+    QTimer m_changesDue;
 };
