@@ -368,12 +368,16 @@ bool ClientsTableModel::followInPlace(const ObjectChanges &changes)
             else if (is(record, ContactPerson::entityName) && !contactOf(record, false))
                 return false;
         }
-        // Past a few dozen rows, one reading is quicker than moving rows one at a time.
-        constexpr qsizetype fewRows = 64;
-        if (made.size() + changed.size() + gone.size() > fewRows)
+        // Each changed client's contact persons are one query: past a few thousand, one
+        // reading of everything is quicker.
+        if (made.size() + changed.size() > m_arrangedAtOnce)
             return false;
+        // Past a few dozen rows, moving rows one at a time (each shifting the lookup of the
+        // rows after it) is slower than putting them all in order again.
+        constexpr qsizetype fewRows = 64;
+        const bool many = made.size() + changed.size() + gone.size() > fewRows;
         CountryNames countries;
-        if (m_arranging) {
+        if (m_arranging || many) {
             // The rows are shared with the thread putting them in order: changed here, they
             // would be copied on the window's thread. The changes go with a newer build.
             for (const Client *client : std::as_const(gone)) {

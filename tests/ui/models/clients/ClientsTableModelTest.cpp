@@ -224,6 +224,24 @@ TEST_F(ClientsTableModelTest, a_client_made_renamed_or_deleted_moves_its_row_alo
     EXPECT_EQ(resets.count(), 0);
 }
 
+TEST_F(ClientsTableModelTest, a_hundred_clients_deleted_and_renamed_at_once_are_put_in_order_from_the_rows)
+{
+    const QList<Client *> made = firms(300);
+    const quint64 reads = m_store.context()->store()->statementCount();
+    QSignalSpy resets(&m_table, &QAbstractItemModel::modelReset);
+
+    for (int i = 0; i < 100; ++i)
+        m_store.context()->deleteObject(made[i]);
+    for (int i = 100; i < 150; ++i)
+        made[i]->setName(QStringLiteral("Renamed %1").arg(i));
+    settle();
+
+    EXPECT_EQ(m_store.context()->store()->statementCount(), reads) << "the table read every client";
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(differsFromFresh(m_table), std::nullopt);
+    EXPECT_EQ(m_table.subtitle(), u"200 clients");
+}
+
 TEST_F(ClientsTableModelTest, while_searching_a_client_changed_into_or_out_of_the_search_comes_or_goes)
 {
     const QList<Client *> made = firms(40);
