@@ -19,6 +19,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <exception>
 #include <functional>
 
 namespace {
@@ -96,11 +97,26 @@ QCoro::Task<QByteArray> renderDrawable(std::function<PrintedDocument()> print, Q
     co_return pdf;
 }
 
+// Threads of their own: a write that hangs holds one, never the window's nor other work's.
+QThreadPool *writers()
+{
+    static QThreadPool *const pool = OwnPool::made(QStringLiteral("PDF writes"), 4);
+    return pool;
+}
+
+// The written path, or what the write threw.
+struct Written
+{
+    QString path;
+    std::exception_ptr failure;
+};
+
 QCoro::Task<QString> writeWhenRendered(
     QCoro::Task<QByteArray> rendering, QString folder, QString fileName)
 {
     const QByteArray pdf = co_await std::move(rendering);
-    co_return FileWrites::writeNew(pdf, folder, fileName);
+    QString path = co_await PDFExport::writeNew(pdf, std::move(folder), std::move(fileName));
+    co_return path;
 }
 
 } // namespace
@@ -137,6 +153,25 @@ QCoro::Task<QString> PDFExport::write(const Document &document, const Business &
     // Named now: once the render suspends, the records may change.
     return writeWhenRendered(
         render(document, business, renderer), folder, fileName(document, business));
+}
+
+QCoro::Task<QString> PDFExport::writeNew(
+    QByteArray bytes, QString folder, QString fileName, unsigned mode)
+{
+    QFuture<Written> writing = QtConcurrent::run(writers(),
+        [bytes = std::move(bytes), folder = std::move(folder), fileName = std::move(fileName),
+            mode]() -> Written {
+            // Handed back whole: a future would keep only QException's kind of failure.
+            try {
+                return {FileWrites::writeNew(bytes, folder, fileName, mode), nullptr};
+            } catch (...) {
+                return {QString(), std::current_exception()};
+            }
+        });
+    const Written written = co_await writing;
+    if (written.failure)
+        std::rethrow_exception(written.failure);
+    co_return written.path;
 }
 
 QString PDFExport::fileName(

@@ -49,6 +49,12 @@ public:
         const Business &business, const QString &folder,
         PDFRenderer &renderer = PDFRenderer::shared());
 
+    // FileWrites::writeNew on a thread of its own, answered on the caller's: a few megabytes
+    // written and synced take a while, and a network share may not answer at all. Throws
+    // FileError.
+    [[nodiscard]] static QCoro::Task<QString> writeNew(
+        QByteArray bytes, QString folder, QString fileName, unsigned mode = 0666);
+
     // "{type} {number} - {client}.pdf" or the business's own pattern; never fails. The date is
     // the issue date, else `now`, cut into days in `zone`.
     [[nodiscard]] static QString fileName(const Document &document, const Business &business,

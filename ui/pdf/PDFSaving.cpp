@@ -27,7 +27,8 @@ QCoro::Task<QString> writePrivateWhenRendered(
     QCoro::Task<QByteArray> rendering, QString folder, QString fileName)
 {
     const QByteArray pdf = co_await std::move(rendering);
-    co_return FileWrites::writeNew(pdf, folder, fileName, privateMode);
+    QString path = co_await PDFExport::writeNew(pdf, folder, fileName, privateMode);
+    co_return path;
 }
 
 QCoro::Task<QString> writeNewWhenRendered(
@@ -37,7 +38,8 @@ QCoro::Task<QString> writeNewWhenRendered(
     if (mayWrite && !mayWrite())
         co_return QString();
     const QFileInfo chosen(path);
-    co_return FileWrites::writeNew(pdf, chosen.absolutePath(), chosen.fileName());
+    QString written = co_await PDFExport::writeNew(pdf, chosen.absolutePath(), chosen.fileName());
+    co_return written;
 }
 
 } // namespace
@@ -106,7 +108,8 @@ QCoro::Task<QStringList> PDFSaving::exportInto(QList<QUuid> ids, DocumentLookup 
         const QByteArray pdf = co_await PDFExport::render(*document, *business, renderer);
         if (mayWrite && !mayWrite())
             break;
-        written.append(FileWrites::writeNew(pdf, folder, name));
+        const QString path = co_await PDFExport::writeNew(pdf, folder, name);
+        written.append(path);
     }
     co_return written;
 }

@@ -11,14 +11,24 @@
 #include "core/model/LineItem.h"
 #include "tests/core/print/PrintTesting.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <cerrno>
 
 namespace {
 
@@ -115,6 +125,57 @@ TEST(PDFExportReminderFileName, uses_the_level_label_and_today)
                       *invoice, level, store.business(), kNow, PrintStore::berlin()),
             name);
     }
+}
+
+// A file written and synced, on a slow disk or a share that stops answering, must not hold the
+// window: the write waits on a thread of its own, and what it throws reaches the caller whole.
+TEST(PDFExportWriteNew, a_slow_sync_holds_the_write_not_the_caller_and_failures_come_back)
+{
+    QTemporaryDir folder;
+    QSemaphore held;
+    std::atomic<QThread *> syncThread = nullptr;
+    const FileWrites::FolderSync previous
+        = FileWrites::replaceFolderSync([&](const QString &) {
+              syncThread = QThread::currentThread();
+              // On the caller's thread the sync would hold it here: it gives up rather than hang.
+              return held.tryAcquire(1, 5'000) ? 0 : EIO;
+          });
+    const auto restore = qScopeGuard([&] { FileWrites::replaceFolderSync(previous); });
+    bool callerWentOn = false;
+    bool written = false;
+    QString path;
+    auto write = [&]() -> QCoro::Task<> {
+        path = co_await PDFExport::writeNew("%PDF-1.7 bytes", folder.path(), QStringLiteral("a.pdf"));
+        written = true;
+    };
+
+    QCoro::Task<> writing = write();
+    QTimer::singleShot(0, [&] { callerWentOn = true; });
+    const QDeadlineTimer deadline(10'000);
+    while (!callerWentOn && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(written);
+    held.release();
+    while (!written && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    EXPECT_TRUE(callerWentOn) << "the caller waited for the folder's sync";
+    ASSERT_TRUE(written);
+    EXPECT_NE(syncThread.load(), QThread::currentThread());
+    EXPECT_EQ(path, QDir(folder.path()).filePath(QStringLiteral("a.pdf")));
+    EXPECT_EQ(contentOfPDFExport(path), "%PDF-1.7 bytes");
+
+    auto failure = [&]() -> QCoro::Task<QString> {
+        try {
+            co_await PDFExport::writeNew(
+                "x", folder.filePath(QStringLiteral("missing")), QStringLiteral("b.pdf"));
+        } catch (const PDFExport::FileError &error) {
+            co_return error.message();
+        }
+        co_return QString();
+    };
+    const QString message = QCoro::waitFor(failure());
+    EXPECT_TRUE(message.contains(u"b.pdf")) << message.toStdString();
 }
 
 // The whole road: records of a store, the page, the engine, the finished file on disk.
