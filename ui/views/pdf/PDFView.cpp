@@ -21,22 +21,22 @@ QThreadPool *readers()
 
 // Made on the window's thread, which owns it; deleted there too, wherever its last holder lets
 // it go (deleteLater may be called from any thread).
-std::shared_ptr<QPdfDocument> madeDocument(const QByteArray &data)
+std::shared_ptr<QPdfDocument> madeDocument(const QByteArray &data, QBuffer *&source)
 {
     auto *document = new QPdfDocument(nullptr);
     // Owned by the document: deleted with it, after the document has closed.
-    auto *buffer = new QBuffer(document);
-    buffer->setData(data);
-    buffer->open(QIODevice::ReadOnly);
+    source = new QBuffer(document);
+    source->setData(data);
+    source->open(QIODevice::ReadOnly);
     return std::shared_ptr<QPdfDocument>(document, [](QPdfDocument *made) { made->deleteLater(); });
 }
 
 // On the readers' thread, before any view knows the document: QtPdf guards every call into
 // pdfium with one lock, as its own page renderer thread relies on. The first look at each
 // page's size is what costs; pdfium keeps what it found.
-void read(QPdfDocument &document)
+void read(QPdfDocument &document, QBuffer *source)
 {
-    document.load(document.findChild<QBuffer *>());
+    document.load(source);
     for (int page = 0; page < document.pageCount(); ++page)
         (void)document.pagePointSize(page);
 }
@@ -84,13 +84,14 @@ void PDFView::setData(const std::optional<QByteArray> &data)
         return;
     }
     m_loading = true;
-    std::shared_ptr<QPdfDocument> document = madeDocument(*data);
+    QBuffer *source = nullptr;
+    std::shared_ptr<QPdfDocument> document = madeDocument(*data, source);
     auto *watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, document, generation] {
         watcher->deleteLater();
         show(document, generation);
     });
-    watcher->setFuture(QtConcurrent::run(readers(), [document] { read(*document); }));
+    watcher->setFuture(QtConcurrent::run(readers(), [document, source] { read(*document, source); }));
 }
 
 void PDFView::show(std::shared_ptr<QPdfDocument> document, uint64_t generation)
