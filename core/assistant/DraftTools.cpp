@@ -165,10 +165,12 @@ QStringList DraftTools::apply(const JSON &arguments, DocumentSession &session) c
     if (const auto note = rawText(arguments[QStringLiteral("tax_exempt_note")]))
         document.setTaxExemptNote(*note);
 
-    applyLines(arguments, session, notes);
+    // Whether the total overflowed as the lines left it, when nothing changed it since.
+    std::optional<bool> overflowed = applyLines(arguments, session, notes);
 
     // One whole-document discount at most: each key replaces what is there.
     if (const std::optional<JSON> percent = arguments[QStringLiteral("discount_percent")]) {
+        overflowed.reset();
         if (const std::optional<double> number = ArgumentValues::number(*percent)) {
             removeDiscounts(session);
             if (*number > 100)
@@ -180,20 +182,23 @@ QStringList DraftTools::apply(const JSON &arguments, DocumentSession &session) c
         }
     }
     if (const std::optional<JSON> amount = arguments[QStringLiteral("discount_amount")]) {
+        overflowed.reset();
         removeDiscounts(session);
         const int64_t minor = ArgumentValues::minorUnits(
             *amount, document.currencyCode(), QStringLiteral("discount"), false);
         if (minor >= 1)
             session.addDiscount(Totals::DiscountKind::fixed)->setAmountMinorUnits(minor);
     }
-    // Refused rather than pinned, whatever took it there (the tax, another line).
-    if (DocumentTotals::calculate(document).overflowed)
+    // Refused rather than pinned, whatever took it there (the tax, another line). Added up once
+    // more only if something changed since the lines: on a long document each adding up reads
+    // every line.
+    if (overflowed.has_value() ? *overflowed : DocumentTotals::calculate(document).overflowed)
         throw AssistantError(QStringLiteral("The document's total would be more than Quillmoor can "
                                             "add up. Use smaller quantities or prices."));
     return notes;
 }
 
-void DraftTools::applyLines(
+std::optional<bool> DraftTools::applyLines(
     const JSON &arguments, DocumentSession &session, QStringList &notes) const
 {
     Document &document = *session.document();
@@ -252,13 +257,21 @@ void DraftTools::applyLines(
         notes += CatalogLines::fill(*line, element, session, false);
         added.append({line, CatalogLines::givesFigures(element)});
     }
-    if (!added.isEmpty() && DocumentTotals::calculate(document).overflowed)
-        refuseTooLarge(document, added);
+    std::optional<bool> overflowed;
+    if (!added.isEmpty()) {
+        overflowed = DocumentTotals::calculate(document).overflowed;
+        // Names the line, or leaves every figure as it was for the caller's refusal.
+        if (*overflowed)
+            refuseTooLarge(document, added);
+    }
 
-    if (flag(arguments, QStringLiteral("add_unbilled_time")).value_or(false))
+    if (flag(arguments, QStringLiteral("add_unbilled_time")).value_or(false)) {
+        overflowed.reset();
         addUnbilledTime(session, notes);
+    }
 
     if (flag(arguments, QStringLiteral("copy_last_invoice")).value_or(false)) {
+        overflowed.reset();
         const Document *last = document.client()
             ? DocumentReview::lastInvoice(*document.client(), &document)
             : nullptr;
@@ -276,6 +289,7 @@ void DraftTools::applyLines(
         }
         notes.append(QStringLiteral("Copied the lines of ") + last->number() + u'.');
     }
+    return overflowed;
 }
 
 void DraftTools::addUnbilledTime(DocumentSession &session, QStringList &notes) const

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 class DocumentSession;
 
 // How an assistant drafts invoices and quotes: create_document and update_document, and the
@@ -28,7 +30,10 @@ public:
     [[nodiscard]] AssistantActions::Answer update(const JSON &arguments) const;
 
 private:
-    void applyLines(const JSON &arguments, DocumentSession &session, QStringList &notes) const;
+    // Whether the document's total overflowed after the lines were added, when nothing changed
+    // it after that check; none otherwise.
+    [[nodiscard]] std::optional<bool> applyLines(
+        const JSON &arguments, DocumentSession &session, QStringList &notes) const;
     void addUnbilledTime(DocumentSession &session, QStringList &notes) const;
     // The session's edits pushed through to the store and the draft as the call's context
     // holds it; the session is discarded when anything fails.

@@ -294,7 +294,16 @@ TEST_F(DraftToolsTest, lines_whose_figures_cannot_be_added_up_are_refused_and_no
         {JSON(JSON::Array {line("A", "50000000"), line("B", "50000000")}),
             QStringLiteral("With line “B”, the document's total would be more than Quillmoor can "
                            "add up. Use a smaller quantity or unit_price.")},
+        // No figure given to blame: the catalog's prices take the whole over.
+        {JSON(JSON::Array {JSON::fromPairs({{"catalog_item", JSON("Crane")}}),
+             JSON::fromPairs({{"catalog_item", JSON("Crane")}})}),
+            QStringLiteral("The document's total would be more than Quillmoor can add up. Use "
+                           "smaller quantities or prices.")},
     };
+    CatalogItem *crane = CatalogItem::create(context);
+    crane->setName(QStringLiteral("Crane"));
+    crane->setUnitPriceMinorUnits(5'000'000'000'000'000'000);
+    context->save();
     for (const auto &row : rows) {
         const ToolResult result
             = call(QStringLiteral("create_document"), args({{"add_lines", row.lines}}));
