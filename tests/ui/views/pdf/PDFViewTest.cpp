@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 // Runs the event loop until the view read what it was given last, at most 10 s.
@@ -85,6 +87,25 @@ TEST(PDFView, reads_new_bytes_aside_and_shows_only_the_last_given)
     ASSERT_NE(view.document(), nullptr);
     EXPECT_EQ(view.document()->pageCount(), 1);
     EXPECT_EQ(loaded.count(), 3) << "four pages, nothing, one page";
+}
+
+// The view may close while its read runs (the preview pane dragged shut): the read ends on its
+// own with the document, which goes on the window's thread afterwards.
+TEST(PDFView, a_view_closed_while_it_reads_leaves_the_read_to_end_alone)
+{
+    auto closed = std::make_unique<PDFView>();
+    closed->setData(pdfWithPages(300));
+    ASSERT_TRUE(closed->isLoading());
+    closed.reset();
+
+    // Read after the closed view's (one reader), so its read has ended by then.
+    PDFView next;
+    next.setData(pdfWithPages(2));
+    ASSERT_TRUE(waitForRead(next));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_NE(next.document(), nullptr);
+    EXPECT_EQ(next.document()->pageCount(), 2);
 }
 
 } // namespace
