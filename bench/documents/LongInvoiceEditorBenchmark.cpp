@@ -5,11 +5,11 @@
 // as over the assistant link) until the editor shows them all. Apart from that, a person goes to
 // the middle line (as a review finding leads there), types in its title (a field that writes as
 // typed, 20 keys at 20 a second), presses Return there, which adds a line after it and puts the
-// focus in it, then pages down twenty times and goes to the end. Each step reports the longest
-// stretch the main thread worked without going back to its event loop (its own processor time
-// between 1 ms ticks) and the time until the step was done; opening and the end report the
-// widgets in the window. Target (not asserted): no stretch over 100 ms. A step that can't run
-// fails the benchmark.
+// focus in it, pages down twenty times and goes to the end, and closes the document. Each step
+// reports the longest stretch the main thread worked without going back to its event loop (its
+// own processor time between 1 ms ticks) and the time until the step was done; opening and the
+// end report the widgets in the window. Target (not asserted): no stretch over 100 ms. A step
+// that can't run fails the benchmark.
 
 #include "bench/support/AppInputs.h"
 #include "bench/support/FailedRuns.h"
@@ -394,6 +394,17 @@ void BM_TypingInALongInvoice(benchmark::State &state)
                              "%lld widgets in the window\n",
             scrolled.longestMs, scrolled.wallMs,
             static_cast<long long>(app.window->findChildren<QWidget *>().size()));
+
+        // Leaving the document: its editor goes with every row it holds.
+        const LoopStep left = LoopStep::measure([&] { app.documents()->close(); },
+            [&] { return !app.window->findChild<DocumentEditor *>(); }, 1min);
+        if (!left.finished) {
+            state.SkipWithError("closing the document left its editor");
+            return;
+        }
+        state.counters["close_longest_ms"] = left.longestMs;
+        std::fprintf(stderr, "close: longest %.0f ms, %.0f ms in all\n", left.longestMs,
+            left.wallMs);
     }
     state.SetLabel("typing in and adding a line to a 3,100-line invoice; target: no stretch "
                    "over 100 ms");
