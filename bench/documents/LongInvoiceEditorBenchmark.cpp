@@ -236,7 +236,9 @@ void BM_LongInvoiceInTheEditor(benchmark::State &state)
                             {QStringLiteral("add_lines"), addedLines(batch)}}),
                         &answer));
                 },
-                [&] { return (answer && answer->isError) || app.shows(expected); });
+                // The answer too: a runner takes one call at a time, and the editor may show
+                // the lines before the reply is made.
+                [&] { return answer && (answer->isError || app.shows(expected)); });
             if (answer && answer->isError) {
                 state.SkipWithError(
                     ("the assistant's call failed: " + answer->text).toStdString().c_str());

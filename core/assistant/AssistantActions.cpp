@@ -208,7 +208,11 @@ QCoro::Task<std::optional<ToolResult>> AssistantActions::run(QString name, JSON 
         co_return SearchTools::unbilledTime(*this, arguments);
     if (name == u"create_document" || name == u"update_document") {
         const DraftTools drafts(*this);
-        Answer answer = name == u"create_document" ? drafts.create(arguments) : drafts.update(arguments);
+        Answer answer;
+        if (name == u"create_document")
+            answer = drafts.create(arguments);
+        else
+            answer = co_await drafts.update(arguments);
         co_return co_await rendered(std::move(answer));
     }
     if (name == u"discard_document")

@@ -22,6 +22,11 @@
 #include "core/values/Currencies.h"
 
 #include <QSet>
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <functional>
 #include <algorithm>
 #include <memory>
 
@@ -361,17 +366,45 @@ void DraftTools::addUnbilledTime(DocumentSession &session, QStringList &notes) c
         notes.append(QStringLiteral("No hourly rate is set, so the time is at 0: ask for the rate."));
 }
 
-void DraftTools::finish(const JSON &arguments, DocumentSession &session, QStringList &notes) const
+void DraftTools::work(const JSON &arguments, DocumentSession &session, QStringList &notes) const
 {
     try {
         notes += apply(arguments, session);
         CatalogLines::removeEmptyLines(session);
+    } catch (...) {
+        session.discard();
+        throw;
+    }
+}
+
+void DraftTools::store(DocumentSession &session, const std::function<void()> &check) const
+{
+    try {
+        if (check)
+            check();
         session.save();
         m_runner.save();
     } catch (...) {
         session.discard();
         throw;
     }
+}
+
+void DraftTools::refuseChangedMeanwhile(const Document &document) const
+{
+    Context *main = m_runner.mainContext();
+    auto *now = dynamic_cast<Document *>(main->existingObject(document.objectID()));
+    if (!now || now->isDeleted()) {
+        throw AssistantError(ArgumentValues::name(document)
+            + QStringLiteral(" was deleted meanwhile, so it wasn't changed."));
+    }
+    if (!ArgumentValues::isDraft(*now)) {
+        throw AssistantError(ArgumentValues::name(*now)
+            + QStringLiteral(" isn't a draft any more, so it can't be changed (it's ")
+            + m_runner.statusWord(*now) + QStringLiteral(")."));
+    }
+    // A client or other record deleted meanwhile: the store refuses to link to it.
+    m_runner.refuseEditingConflict(now);
 }
 
 AssistantActions::Answer DraftTools::create(const JSON &arguments) const
@@ -396,7 +429,8 @@ AssistantActions::Answer DraftTools::create(const JSON &arguments) const
         kind, client, &drafts, issueDate.value_or(m_runner.now()));
     session->document()->setMadeBy(m_runner.assistantName());
     QStringList notes;
-    finish(arguments, *session, notes);
+    work(arguments, *session, notes);
+    store(*session);
 
     FetchRequest request;
     request.predicate = Predicate::equal(QStringLiteral("uuid"), session->document()->uuid());
@@ -414,7 +448,7 @@ AssistantActions::Answer DraftTools::create(const JSON &arguments) const
     return m_runner.answer(*document, summary, notes);
 }
 
-AssistantActions::Answer DraftTools::update(const JSON &arguments) const
+QCoro::Task<AssistantActions::Answer> DraftTools::update(JSON arguments) const
 {
     Document *document = DocumentDetails(m_runner).find(arguments[QStringLiteral("document")]);
     if (!ArgumentValues::isDraft(*document)) {
@@ -438,10 +472,15 @@ AssistantActions::Answer DraftTools::update(const JSON &arguments) const
         session->discard();
         throw;
     }
-    finish(arguments, *session, notes);
+    work(arguments, *session, notes);
+    // The window takes a turn between the work and its save: a long document's hundreds of new
+    // lines and their save held it together. Nothing of the call is seen before the save, and
+    // what the window or another writer did meanwhile is checked again right before it.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    store(*session, [&] { refuseChangedMeanwhile(*document); });
 
     if (AssistantHost *host = m_runner.host())
         host->didChange(document);
-    return m_runner.answer(
+    co_return m_runner.answer(
         *document, QStringLiteral("Updated ") + ArgumentValues::name(*document), notes);
 }

@@ -6,6 +6,11 @@
 #include "core/model/TimeEntry.h"
 #include "tests/core/assistant/ToolTesting.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <functional>
+
 namespace {
 
 class DraftToolsTest : public ToolTest
@@ -192,6 +197,80 @@ TEST_F(DraftToolsTest, only_drafts_the_editor_isnt_changing_are_updated)
     EXPECT_EQ(open->title(), u"New");
     EXPECT_EQ(done.summary, u"Updated Invoice 2026-001");
     EXPECT_EQ(host.changed, QList<QUuid>({open->uuid()}));
+}
+
+// The window has a turn between an update's work and its save: nothing of the call is seen
+// before the save, and whatever the window or another writer did meanwhile is checked again.
+TEST_F(DraftToolsTest, an_update_is_saved_after_a_turn_only_if_its_draft_is_still_free)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(Document *, Client *)> meanwhile;
+        QString refusal; // empty: saved
+    };
+    const QString editing = QStringLiteral("Save or discard the open invoice first.");
+    const Case cases[] = {
+        {"nothing", [](Document *, Client *) {}, {}},
+        {"deleted", [&](Document *target, Client *) {
+             context->deleteObject(target);
+             context->save();
+         }, QStringLiteral("Invoice 2026-002 was deleted meanwhile, so it wasn't changed.")},
+        {"sent", [&](Document *target, Client *) {
+             target->setStatus(DocumentStatus::sent);
+             context->save();
+         }, QStringLiteral("Invoice 2026-003 isn't a draft any more, so it can't be changed (it's sent).")},
+        {"edited", [&](Document *, Client *) { host.conflict = editing; }, editing},
+        {"client deleted", [&](Document *, Client *chosen) {
+             context->deleteObject(chosen);
+             context->save();
+         }, QStringLiteral("That didn't work: These changes can't be saved: they link to something "
+                           "that was deleted meanwhile.")},
+    };
+    int number = 0;
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        host.conflict.reset();
+        host.changed.clear();
+        ++number;
+        Document *target = draft(QStringLiteral("2026-00%1").arg(number));
+        Client *chosen = client(QStringLiteral("Client %1").arg(number));
+        context->save();
+        const QString added = QStringLiteral("Added %1").arg(number);
+        const JSON arguments = args({{"document", JSON(target->number())},
+            {"client", JSON(chosen->name())},
+            {"add_lines",
+                JSON(JSON::Array {JSON::fromPairs({{"title", JSON(added)}, {"unit_price", JSON(5)}})})}});
+        const auto seen = [&] {
+            FetchRequest request;
+            request.predicate = Predicate::equal(QStringLiteral("title"), added);
+            return context->fetchAs<LineItem>(request).size();
+        };
+
+        std::optional<ToolResult> result;
+        const auto run = [](AssistantActions *runner, JSON given,
+                             std::optional<ToolResult> *into) -> QCoro::Task<> {
+            *into = co_await runner->call(QStringLiteral("update_document"), std::move(given));
+        };
+        (void)run(&actions, arguments, &result);
+        ASSERT_FALSE(result) << "answered without giving the window a turn";
+        EXPECT_EQ(seen(), 0) << "seen before the save";
+        test.meanwhile(target, chosen);
+        for (QDeadlineTimer limit(10000); !result && !limit.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_TRUE(result) << "no answer";
+
+        if (test.refusal.isEmpty()) {
+            EXPECT_FALSE(result->isError) << result->text.toStdString();
+            EXPECT_EQ(seen(), 1);
+            EXPECT_EQ(host.changed, QList<QUuid>({target->uuid()}));
+            continue;
+        }
+        EXPECT_TRUE(result->isError);
+        EXPECT_EQ(result->text, test.refusal);
+        EXPECT_EQ(seen(), 0) << "kept after the refusal";
+        EXPECT_TRUE(host.changed.isEmpty());
+    }
 }
 
 TEST_F(DraftToolsTest, the_client_of_an_update)
