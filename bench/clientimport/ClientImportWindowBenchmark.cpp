@@ -7,7 +7,8 @@
 // time until the step was done. Then, over the imported library, a click on the Name column's
 // title (until the rows show in the other direction, every imported client still selected) and
 // an e-mail address typed into the search field a letter per 40 ms (until its one client
-// shows). Also New Client in a library of 20,000, and a file of 10,000 columns opened until its
+// shows), and another writer's change, which reads every client again (until the rows read
+// show). Also New Client in a library of 20,000, and a file of 10,000 columns opened until its
 // sheet shows the first 200.
 // Target (not asserted): no stretch over 100 ms.
 
@@ -15,6 +16,7 @@
 
 #include "ui/models/clients/ClientImportSession.h"
 #include "ui/models/clients/ClientsModel.h"
+#include "ui/models/clients/ClientsTableModel.h"
 #include "ui/views/clients/ClientImportSheet.h"
 #include "ui/views/clients/ClientsView.h"
 #include "ui/views/main/DialogPresenter.h"
@@ -239,6 +241,27 @@ void BM_ImportThroughTheScreen(benchmark::State &state)
             state.SkipWithError("the searched client never showed alone");
             return;
         }
+        // Another writer's change to a client, as the context reports it: every client is
+        // read again (the rows of the search showing meanwhile) and put in order.
+        auto *rowsModel = qobject_cast<ClientsTableModel *>(table->model());
+        if (!rowsModel || !rowsModel->client(0)) {
+            state.SkipWithError("the clients table shows no client's row");
+            return;
+        }
+        const LoopStep reread = LoopStep::measure(
+            [&] {
+                ObjectChanges elsewhere;
+                elsewhere.refreshed = {rowsModel->client(0)};
+                emit screen.store.viewContext()->objectsDidChange(elsewhere);
+            },
+            [&] {
+                return !rowsModel->reading() && table->model()->rowCount() == 1
+                    && shownFirst(emailColumn) == typed;
+            });
+        if (!reread.finished) {
+            state.SkipWithError("the clients were never read again");
+            return;
+        }
         state.counters["open_longest_ms"] = open.longestMs;
         state.counters["open_ms"] = open.wallMs;
         state.counters["header_toggle_longest_ms"] = toggle.longestMs;
@@ -249,6 +272,8 @@ void BM_ImportThroughTheScreen(benchmark::State &state)
         state.counters["sort_ms"] = sorted.wallMs;
         state.counters["search_longest_ms"] = searched.longestMs;
         state.counters["search_ms"] = searched.wallMs;
+        state.counters["reread_longest_ms"] = reread.longestMs;
+        state.counters["reread_ms"] = reread.wallMs;
     }
     state.SetLabel(QByteArray::number(rows) + " rows; target: no stretch over 100 ms");
 }

@@ -14,9 +14,11 @@
 #include "core/values/OwnPool.h"
 
 #include <QCollator>
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <numeric>
@@ -45,8 +47,32 @@ ClientsTableModel::ClientsTableModel(
     setUpSorting<ClientsTableModel>(model);
     keepRows(&m_rows);
     connect(m_model, &ClientsModel::sortOrderChanged, this, [this] { rearrange(); });
+    // A save gives the clients made here their stored ids: a reading starts again.
+    connect(m_model->context(), &Context::didSave, this, [this] {
+        if (m_reading)
+            rebuild();
+    });
     reload();
 }
+
+struct ClientsTableModel::Reading
+{
+    quint64 build = 0;
+    // Each slice takes the records after the last one read in the store's order, contact
+    // persons first.
+    ObjectID contactsAfter;
+    bool contactsRead = false;
+    QHash<QUuid, QStringList> contacts;
+    ObjectID clientsAfter;
+    bool storedRead = false;
+    // The clients made here and not saved yet, read last.
+    QList<Record *> inserted;
+    qsizetype insertedRead = 0;
+    QList<Row> rows;
+    CountryNames countries;
+};
+
+ClientsTableModel::~ClientsTableModel() = default;
 
 QString ClientsTableModel::subtitle(int visible, int total, const QString &searchText)
 {
@@ -234,6 +260,8 @@ ClientsTableModel::Request ClientsTableModel::request() const
 
 void ClientsTableModel::rearrange()
 {
+    // During a full reading the kept rows are put in order; its end puts its own rows in order
+    // for the sort order and search of that moment.
     if (!m_model)
         return;
     const quint64 build = ++m_builds;
@@ -244,13 +272,16 @@ void ClientsTableModel::rearrange()
     QList<QList<Row>> added = m_pending.turns;
     if (!m_pending.rows.isEmpty())
         added.append(m_pending.rows.values());
-    qsizetype count = m_rows.size() + m_hidden.size();
+    // The rows read, once a full reading is done, else the rows kept.
+    const QList<Row> base = m_pending.read ? *m_pending.read : m_rows;
+    const QList<Row> baseHidden = m_pending.read ? QList<Row>() : m_hidden;
+    qsizetype count = base.size() + baseHidden.size();
     for (const QList<Row> &turn : std::as_const(added))
         count += turn.size();
     if (count <= m_arrangedAtOnce) {
         m_arranging = false;
         std::optional<Arranged> arranged
-            = arrange(m_rows, m_hidden, std::move(added), asked, [] { return false; });
+            = arrange(base, baseHidden, std::move(added), asked, [] { return false; });
         show(std::move(*arranged), asked);
         return;
     }
@@ -269,7 +300,7 @@ void ClientsTableModel::rearrange()
     });
     watcher->setFuture(promise->future());
     promise->start();
-    m_arrangers->start([promise, shown = m_rows, hidden = m_hidden, added = std::move(added),
+    m_arrangers->start([promise, shown = base, hidden = baseHidden, added = std::move(added),
                            asked, build, latest = m_latest]() mutable {
         std::optional<Arranged> arranged = arrange(std::move(shown), std::move(hidden),
             std::move(added), asked, [&] { return latest->load() != build; });
@@ -281,7 +312,7 @@ void ClientsTableModel::rearrange()
 
 void ClientsTableModel::show(Arranged arranged, const Request &request)
 {
-    m_pending = {};
+    std::optional<QList<Row>> read = std::exchange(m_pending, {}).read;
     const int total = int(arranged.rows.size() + arranged.hidden.size());
     // Freeing hundreds of thousands of rows is a stretch of its own: the rows shown until
     // now go where they were put in order.
@@ -291,10 +322,12 @@ void ClientsTableModel::show(Arranged arranged, const Request &request)
     m_shownSearch = request.search;
     keepRowIndex(std::move(arranged.rowOf), request.selection, std::move(arranged.selected));
     showRows(m_rows, std::move(arranged.rows), total, QString());
-    if (shown.size() + hidden.size() > m_arrangedAtOnce)
-        m_arrangers->start([shown = std::move(shown), hidden = std::move(hidden)]() mutable {
+    if (shown.size() + hidden.size() + (read ? read->size() : 0) > m_arrangedAtOnce)
+        m_arrangers->start([shown = std::move(shown), hidden = std::move(hidden),
+                               read = std::move(read)]() mutable {
             shown = {};
             hidden = {};
+            read.reset();
         });
 }
 
@@ -314,7 +347,8 @@ void ClientsTableModel::followSearch()
 
 void ClientsTableModel::followChanges(const ObjectChanges &changes)
 {
-    if (!followInPlace(changes))
+    // Slices read after the change would disagree with the ones read before it.
+    if (m_reading || !followInPlace(changes))
         rebuild();
 }
 
@@ -531,7 +565,7 @@ void ClientsTableModel::released()
 {
     Held held = std::exchange(m_held, {});
     m_heldCountries.clear();
-    if (!held.whole || !m_model) {
+    if (!held.whole || !m_model || m_reading) {
         rebuild();
         return;
     }
@@ -551,6 +585,31 @@ void ClientsTableModel::rebuild()
     m_pending = {};
     m_held = {};
     m_heldCountries.clear();
+    m_reading.reset();
+    // The clients made here and not saved yet, and the stored ones: a count that takes the
+    // context's changes in looks through and orders every changed client.
+    QList<Record *> inserted;
+    for (Record *record : m_model->context()->insertedObjects()) {
+        if (record->entity().name == QLatin1StringView(Client::entityName))
+            inserted.append(record);
+    }
+    qint64 count = inserted.size();
+    try {
+        FetchRequest stored {QString::fromLatin1(Client::entityName)};
+        stored.includesPendingChanges = false;
+        count += m_model->context()->count(stored);
+    } catch (const StoreError &) {
+        // Read at once below, which reads as no clients.
+    }
+    if (count > m_readAtOnce) {
+        m_reading = std::make_unique<Reading>();
+        m_reading->build = m_builds;
+        m_reading->inserted = std::move(inserted);
+        // Growing to hundreds of thousands of rows would move them all at each doubling.
+        m_reading->rows.reserve(count);
+        readSlices();
+        return;
+    }
     FetchRequest request;
     request.sortDescriptors = {SortDescriptor {QStringLiteral("name"), true}};
     const QList<Client *> all = QuietFetch::all<Client>(m_model->context(), request);
@@ -568,6 +627,79 @@ void ClientsTableModel::rebuild()
     const Request asked = this->request();
     std::optional<Arranged> arranged = arrange(std::move(rows), {}, {}, asked, [] { return false; });
     show(std::move(*arranged), asked);
+}
+
+void ClientsTableModel::readSlices()
+{
+    if (!m_reading || !m_model)
+        return;
+    Reading &reading = *m_reading;
+    const auto add = [&](Client *client) {
+        if (client && !client->isDeleted())
+            reading.rows.append(
+                makeRow(client, reading.countries, reading.contacts.take(client->uuid())));
+    };
+    const auto slice = [&](const char *entity, const ObjectID &after) {
+        FetchRequest request {QString::fromLatin1(entity)};
+        request.sortDescriptors = {SortDescriptor {Predicate::selfKeyPath, true}};
+        request.fetchLimit = m_readSlice;
+        if (!after.isNull())
+            request.predicate = Predicate::greater(Predicate::selfKeyPath, QVariant::fromValue(after));
+        return request;
+    };
+    QElapsedTimer spent;
+    spent.start();
+    try {
+        do {
+            if (!reading.contactsRead) {
+                const QList<RowSnapshot> contacts = m_model->context()->fetchRows(
+                    slice(ContactPerson::entityName, reading.contactsAfter),
+                    {QStringLiteral("client.uuid"), QStringLiteral("name"), QStringLiteral("email")});
+                for (const RowSnapshot &contact : contacts) {
+                    if (const QUuid client = contact.values.at(0).toUuid(); !client.isNull())
+                        reading.contacts[client]
+                            << contact.values.at(1).toString() << contact.values.at(2).toString();
+                }
+                reading.contactsRead = contacts.size() < m_readSlice;
+                if (!contacts.isEmpty())
+                    reading.contactsAfter = contacts.last().id;
+                continue;
+            }
+            if (!reading.storedRead) {
+                // The slice's stored ids, then each record, mostly registered already: a fetch
+                // of records makes the context place every record it holds again, and one
+                // that takes the context's changes in looks through every changed client.
+                FetchRequest stored = slice(Client::entityName, reading.clientsAfter);
+                stored.includesPendingChanges = false;
+                const QList<RowSnapshot> ids
+                    = m_model->context()->fetchRows(stored, {QStringLiteral("uuid")});
+                for (const RowSnapshot &id : ids)
+                    add(static_cast<Client *>(m_model->context()->existingObject(id.id)));
+                reading.storedRead = ids.size() < m_readSlice;
+                if (!ids.isEmpty())
+                    reading.clientsAfter = ids.last().id;
+                continue;
+            }
+            const qsizetype end
+                = std::min(reading.inserted.size(), reading.insertedRead + m_readSlice);
+            for (; reading.insertedRead < end; ++reading.insertedRead)
+                add(static_cast<Client *>(reading.inserted.at(reading.insertedRead)));
+            if (reading.insertedRead == reading.inserted.size()) {
+                m_pending.read = std::move(reading.rows);
+                m_reading.reset();
+                rearrange();
+                return;
+            }
+        } while (spent.elapsed() < m_readStretch.count());
+    } catch (const StoreError &) {
+        // The rows shown stay until the next change reads every client again.
+        m_reading.reset();
+        return;
+    }
+    QTimer::singleShot(0, this, [this, build = reading.build] {
+        if (m_reading && m_reading->build == build)
+            readSlices();
+    });
 }
 
 #include "moc_ClientsTableModel.cpp"

@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,10 +54,24 @@ public:
     // Many rows are put in order on `arrangers` (not owned), by default a pool of the app's own.
     explicit ClientsTableModel(ClientsModel *model, QLocale locale = QLocale(),
         QObject *parent = nullptr, QThreadPool *arrangers = nullptr);
+    ~ClientsTableModel() override;
 
     // Up to this many rows are put in order on the window's thread, at once.
     static constexpr qsizetype arrangedAtOnce = 2'000;
     void setArrangedAtOnce(qsizetype rows) { m_arrangedAtOnce = rows; }
+    // Up to this many clients are read at once; a larger library is read a slice of
+    // `readSlice` clients at a time, a few slices a turn, the rows shown until then staying.
+    static constexpr int readAtOnce = 2'000;
+    static constexpr int readSlice = 500;
+    // Both counts at once; `stretch`: how long a turn goes on reading slices (one at least).
+    void setReadSlice(int clients, std::chrono::milliseconds stretch = std::chrono::milliseconds(20))
+    {
+        m_readAtOnce = clients;
+        m_readSlice = clients;
+        m_readStretch = stretch;
+    }
+    // While every client is read again, over turns, until the rows read show.
+    [[nodiscard]] bool reading() const { return m_reading || m_pending.read; }
 
     // Empty without clients; "<visible> of <total>" while a search is typed (spaces count);
     // else "1 client" or "<total> clients".
@@ -119,6 +134,10 @@ private:
     [[nodiscard]] static std::optional<Arranged> arrange(QList<Row> shown, QList<Row> hidden,
         QList<QList<Row>> added, const Request &request,
         const std::function<bool()> &superseded);
+    // Reads slices of the clients and then, a turn later, of their contact persons' texts,
+    // until a short stretch is spent; the last slice puts the rows read in order.
+    struct Reading;
+    void readSlices();
     // Puts every row (with m_pending's changes) in order for the list model's sort order and search, on
     // the window's thread or on m_arrangers; shows them when no newer build came meanwhile.
     void rearrange();
@@ -170,6 +189,13 @@ private:
         QList<QList<Row>> turns;
         QHash<QUuid, Row> rows;
         QSet<QUuid> replaced;
+        // The rows of a full reading, put in order in place of the kept ones.
+        std::optional<QList<Row>> read;
     };
     Pending m_pending;
+    int m_readAtOnce = readAtOnce;
+    int m_readSlice = readSlice;
+    std::chrono::milliseconds m_readStretch = std::chrono::milliseconds(20);
+    // The full reading going on over turns, if any; a newer one replaces it.
+    std::unique_ptr<Reading> m_reading;
 };

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -589,7 +590,10 @@ TEST_F(ClientsModelTest, a_large_imports_end_puts_the_new_rows_in_order_without_
     EXPECT_EQ(store->statementCount(), *readsAtTheEnd) << "the table read the store again";
     ASSERT_EQ(table.rowCount(), rows + 3);
     EXPECT_EQ(table.totalCount(), rows + 3);
-    const ClientsTableModel fresh(&m_model, QLocale(QLocale::English));
+    // Read at once, as a large library isn't.
+    ClientsTableModel fresh(&m_model, QLocale(QLocale::English));
+    fresh.setReadSlice(std::numeric_limits<int>::max());
+    fresh.reload();
     std::vector<int> imported;
     for (int row = 0; row < table.rowCount(); ++row) {
         ASSERT_EQ(table.uuid(row), fresh.uuid(row))
@@ -630,7 +634,10 @@ TEST_F(ClientsModelTest, a_client_renamed_while_a_large_imports_rows_are_put_in_
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
     ASSERT_EQ(table.rowCount(), rows + 1) << "the imported rows were left out";
-    const ClientsTableModel fresh(&m_model, QLocale(QLocale::English));
+    // Read at once, as a large library isn't.
+    ClientsTableModel fresh(&m_model, QLocale(QLocale::English));
+    fresh.setReadSlice(std::numeric_limits<int>::max());
+    fresh.reload();
     for (int row = 0; row < table.rowCount(); ++row)
         ASSERT_EQ(table.uuid(row), fresh.uuid(row)) << "row " << row;
     EXPECT_EQ(table.row(stored->uuid()), 0);

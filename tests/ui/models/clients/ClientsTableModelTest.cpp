@@ -331,6 +331,79 @@ TEST_F(ClientsTableModelTest, many_rows_are_put_in_order_away_from_the_window_an
         selected < 0 ? std::vector<int> {} : std::vector<int> {selected});
 }
 
+TEST_F(ClientsTableModelTest, a_large_library_is_read_a_slice_a_turn_the_old_rows_showing_and_the_newest_reading_wins)
+{
+    const QList<Client *> made = firms(300);
+    auto *contact = m_store.insert<ContactPerson>();
+    contact->setName(QStringLiteral("Quinn Lowe"));
+    contact->setEmail(QStringLiteral("quinn@lowe.test"));
+    contact->setClient(made[10]);
+    settle();
+    m_table.setReadSlice(40, std::chrono::milliseconds(0));
+    const QStringList shown = column(ClientsTableModel::name);
+    QSignalSpy resets(&m_table, &QAbstractItemModel::modelReset);
+
+    // Another writer's change reads every client again.
+    ObjectChanges elsewhere;
+    elsewhere.refreshed = {made[0]};
+    emit m_store.context()->objectsDidChange(elsewhere);
+    int turns = 0;
+    for (; m_table.reading() && turns < 1000; ++turns) {
+        ASSERT_EQ(resets.count(), 0) << "rows showed before the reading was done, turn " << turns;
+        ASSERT_EQ(column(ClientsTableModel::name), shown) << "turn " << turns;
+        // A change half way begins a newer reading, which takes it in.
+        if (turns == 4) {
+            made[1]->setName(QStringLiteral("Aardvark"));
+            settle();
+        }
+        QCoreApplication::processEvents();
+    }
+    // Four turns, then from the start the contact persons and 300 clients 40 at a time, the
+    // first slice read with the change.
+    EXPECT_GE(turns, 4 + 8) << "the reading took fewer turns than its slices";
+    EXPECT_FALSE(m_table.reading());
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(differsFromFresh(m_table), std::nullopt);
+    EXPECT_EQ(m_table.row(made[1]->uuid()), 0);
+
+    // The contact persons' texts were read with their clients.
+    m_model.setSearchText(QStringLiteral("quinn@lowe"));
+    ASSERT_EQ(m_table.rowCount(), 1);
+    EXPECT_EQ(m_table.uuid(0), made[10]->uuid());
+}
+
+TEST(ClientsTableModelFailingStore, a_reading_that_fails_half_way_keeps_the_rows_shown)
+{
+    FailingStore store;
+    auto *business = store.context()->insertNew<Business>();
+    QList<Client *> made;
+    for (int i = 0; i < 30; ++i) {
+        made.append(store.context()->insertNew<Client>());
+        made.last()->setName(QStringLiteral("Firm %1").arg(i));
+    }
+    store.context()->save();
+    store.context()->processPendingChanges();
+    ClientsModel model(store.context(), business, QLocale(QLocale::English));
+    ClientsTableModel table(&model, QLocale(QLocale::English));
+    table.setReadSlice(5, std::chrono::milliseconds(0));
+    ASSERT_EQ(table.rowCount(), 30);
+    const QString first = table.index(0, ClientsTableModel::name).data().toString();
+
+    ObjectChanges elsewhere;
+    elsewhere.refreshed = {made[0]};
+    emit store.context()->objectsDidChange(elsewhere);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(table.reading());
+    store.breakTable("Client");
+    for (int turn = 0; turn < 20 && table.reading(); ++turn)
+        EXPECT_NO_THROW(QCoreApplication::processEvents());
+
+    EXPECT_FALSE(table.reading());
+    EXPECT_EQ(table.rowCount(), 30);
+    EXPECT_EQ(table.index(0, ClientsTableModel::name).data().toString(), first);
+}
+
 TEST(ClientsTableModelFailingStore, a_change_the_store_cannot_read_for_reads_as_no_contact_persons)
 {
     FailingStore store;
