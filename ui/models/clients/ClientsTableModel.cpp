@@ -65,7 +65,7 @@ struct ClientsTableModel::Reading
     QHash<QUuid, QStringList> contacts;
     ObjectID clientsAfter;
     bool storedRead = false;
-    // The clients made here and not saved yet, read last.
+    // The records made here and not saved yet, whose clients are read last.
     QList<Record *> inserted;
     qsizetype insertedRead = 0;
     QList<Row> rows;
@@ -586,13 +586,11 @@ void ClientsTableModel::rebuild()
     m_held = {};
     m_heldCountries.clear();
     m_reading.reset();
-    // The clients made here and not saved yet, and the stored ones: a count that takes the
-    // context's changes in looks through and orders every changed client.
-    QList<Record *> inserted;
-    for (Record *record : m_model->context()->insertedObjects()) {
-        if (record->entity().name == QLatin1StringView(Client::entityName))
-            inserted.append(record);
-    }
+    // The records made here and not saved yet (told apart a slice at a time: looking at
+    // hundreds of thousands at once is a stretch of its own) and the stored clients: a count
+    // that takes the context's changes in looks through and orders every changed client. At
+    // most as many clients as that.
+    QList<Record *> inserted = m_model->context()->insertedObjects();
     qint64 count = inserted.size();
     try {
         FetchRequest stored {QString::fromLatin1(Client::entityName)};
@@ -682,8 +680,11 @@ void ClientsTableModel::readSlices()
             }
             const qsizetype end
                 = std::min(reading.inserted.size(), reading.insertedRead + m_readSlice);
-            for (; reading.insertedRead < end; ++reading.insertedRead)
-                add(static_cast<Client *>(reading.inserted.at(reading.insertedRead)));
+            for (; reading.insertedRead < end; ++reading.insertedRead) {
+                Record *record = reading.inserted.at(reading.insertedRead);
+                if (record->entity().name == QLatin1StringView(Client::entityName))
+                    add(static_cast<Client *>(record));
+            }
             if (reading.insertedRead == reading.inserted.size()) {
                 m_pending.read = std::move(reading.rows);
                 m_reading.reset();
