@@ -665,8 +665,8 @@ void ClientsTableModel::readSlices()
             }
             if (!reading.storedRead) {
                 // The slice's stored ids, then each record, mostly registered already: a fetch
-                // of records makes the context place every record it holds again, and one
-                // that takes the context's changes in looks through every changed client.
+                // that takes the context's changes in looks through every changed client, each
+                // slice (hundreds of thousands after an import not saved yet).
                 FetchRequest stored = slice(Client::entityName, reading.clientsAfter);
                 stored.includesPendingChanges = false;
                 const QList<RowSnapshot> ids
