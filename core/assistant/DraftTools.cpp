@@ -16,11 +16,13 @@
 #include "core/model/Client.h"
 #include "core/model/Discount.h"
 #include "core/model/Document.h"
+#include "core/model/Fee.h"
 #include "core/model/LineItem.h"
 #include "core/model/TimeEntry.h"
 #include "core/store/Context.h"
 #include "core/values/Currencies.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <qcoro/qcorotimer.h>
@@ -31,6 +33,48 @@
 #include <memory>
 
 namespace {
+
+// Whether `changes` of `context` reach the document `id`: the document itself, or a line,
+// discount or fee of it. Another writer's line that isn't loaded there counts too.
+bool reaches(const ObjectChanges &changes, const Context &context, const ObjectID &id)
+{
+    const auto ownerOf = [](const Record *record) -> const Document * {
+        if (const auto *line = dynamic_cast<const LineItem *>(record)) {
+            while (line->parent())
+                line = line->parent();
+            return line->document();
+        }
+        if (const auto *discount = dynamic_cast<const Discount *>(record))
+            return discount->document();
+        if (const auto *fee = dynamic_cast<const Fee *>(record))
+            return fee->document();
+        return nullptr;
+    };
+    for (const QList<Record *> *records : {&changes.inserted, &changes.updated, &changes.deleted}) {
+        for (const Record *record : *records) {
+            const Document *owner = ownerOf(record);
+            if (record->objectID() == id || (owner && owner->objectID() == id))
+                return true;
+        }
+    }
+    const QLatin1StringView parts[] = {QLatin1StringView(LineItem::entityName),
+        QLatin1StringView(Discount::entityName), QLatin1StringView(Fee::entityName)};
+    for (const QList<ObjectID> *ids :
+        {&changes.merged.inserted, &changes.merged.updated, &changes.merged.deleted}) {
+        for (const ObjectID &merged : *ids) {
+            if (merged == id)
+                return true;
+            const QString entity = merged.entity() ? merged.entity()->name : QString();
+            if (std::find(std::begin(parts), std::end(parts), entity) == std::end(parts))
+                continue;
+            const Record *loaded = context.registeredObject(merged);
+            const Document *owner = loaded ? ownerOf(loaded) : nullptr;
+            if (!loaded || (owner && owner->objectID() == id))
+                return true;
+        }
+    }
+    return false;
+}
 
 // Free texts as the assistant sent them: a string as it stands, a number as its text.
 std::optional<QString> rawText(const std::optional<JSON> &value)
@@ -458,26 +502,53 @@ QCoro::Task<AssistantActions::Answer> DraftTools::update(JSON arguments) const
     }
     m_runner.refuseEditingConflict(document);
 
-    Context drafts(m_runner.context());
-    auto *local = static_cast<Document *>(drafts.existingObject(document->objectID()));
-    if (!local)
-        throw AssistantError(QStringLiteral("The draft wasn't saved."));
-    const std::unique_ptr<DocumentSession> session = DocumentSession::openingDocument(*local);
     QStringList notes;
-    const std::optional<JSON> clientValue = arguments[QStringLiteral("client")];
-    try {
-        if (clientValue && !clientValue->isNull())
-            session->setClient(ClientTools(m_runner).lookup(clientValue, true));
-    } catch (...) {
-        session->discard();
-        throw;
-    }
-    work(arguments, *session, notes);
     // The window takes a turn between the work and its save: a long document's hundreds of new
     // lines and their save held it together. Nothing of the call is seen before the save, and
-    // what the window or another writer did meanwhile is checked again right before it.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    store(*session, [&] { refuseChangedMeanwhile(*document); });
+    // what the window or another writer did meanwhile is checked again right before it. When
+    // another call, the window or another writer saved the same document meanwhile, the work is
+    // done again from what they saved, and saved in the same turn: its lines' places and the
+    // total, worked out before, would overwrite theirs.
+    for (bool firstTry = true;; firstTry = false) {
+        Context drafts(m_runner.context());
+        auto *local = static_cast<Document *>(drafts.existingObject(document->objectID()));
+        if (!local)
+            throw AssistantError(QStringLiteral("The draft wasn't saved."));
+        const std::unique_ptr<DocumentSession> session = DocumentSession::openingDocument(*local);
+        notes.clear();
+        const std::optional<JSON> clientValue = arguments[QStringLiteral("client")];
+        try {
+            if (clientValue && !clientValue->isNull())
+                session->setClient(ClientTools(m_runner).lookup(clientValue, true));
+        } catch (...) {
+            session->discard();
+            throw;
+        }
+        work(arguments, *session, notes);
+        if (firstTry) {
+            Context *main = m_runner.mainContext();
+            auto reached = std::make_shared<bool>(false);
+            const QMetaObject::Connection watching = QObject::connect(main,
+                &Context::objectsDidChange,
+                [reached, main, id = document->objectID()](const ObjectChanges &changes) {
+                    *reached = *reached || reaches(changes, *main, id);
+                });
+            const auto unwatch = qScopeGuard([watching] { QObject::disconnect(watching); });
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            // What reached the main context in this turn is told now, not after the save.
+            main->processPendingChanges();
+            QObject::disconnect(watching);
+            if (*reached) {
+                session->discard();
+                refuseChangedMeanwhile(*document);
+                // The call's own context holds the records as they were: read them again.
+                m_runner.context()->refreshAllObjects();
+                continue;
+            }
+        }
+        store(*session, [&] { refuseChangedMeanwhile(*document); });
+        break;
+    }
 
     if (AssistantHost *host = m_runner.host())
         host->didChange(document);

@@ -1,5 +1,6 @@
 #include "core/assistant/DocumentReview.h"
 #include "core/documents/DocumentSession.h"
+#include "core/documents/DocumentTotals.h"
 #include "core/documents/Numbering.h"
 #include "core/model/CatalogItem.h"
 #include "core/model/Discount.h"
@@ -221,6 +222,17 @@ TEST_F(DraftToolsTest, an_update_is_saved_after_a_turn_only_if_its_draft_is_stil
              context->save();
          }, QStringLiteral("Invoice 2026-003 isn't a draft any more, so it can't be changed (it's sent).")},
         {"edited", [&](Document *, Client *) { host.conflict = editing; }, editing},
+        // Another call or the window saved the same draft: the work is done again from what
+        // they saved, so that its line goes after theirs and the total counts both.
+        {"line added", [&](Document *target, Client *) {
+             line(target, QStringLiteral("Meanwhile"), 700);
+             context->save();
+         }, {}},
+        {"other document", [&](Document *, Client *) {
+             Document *other = draft(QStringLiteral("2026-099"));
+             line(other, QStringLiteral("Elsewhere"), 100);
+             context->save();
+         }, {}},
         {"client deleted", [&](Document *, Client *chosen) {
              context->deleteObject(chosen);
              context->save();
@@ -264,6 +276,16 @@ TEST_F(DraftToolsTest, an_update_is_saved_after_a_turn_only_if_its_draft_is_stil
             EXPECT_FALSE(result->isError) << result->text.toStdString();
             EXPECT_EQ(seen(), 1);
             EXPECT_EQ(host.changed, QList<QUuid>({target->uuid()}));
+            // Every line a place of its own, the call's after whatever was saved meanwhile.
+            QList<qint32> places;
+            QList<qint32> expected;
+            for (const LineItem *item : target->linesInOrder()) {
+                expected.append(qint32(places.size()));
+                places.append(item->sortIndex());
+            }
+            EXPECT_EQ(places, expected);
+            EXPECT_EQ(titles(target).last(), added);
+            EXPECT_EQ(target->cachedTotalMinorUnits(), DocumentTotals::calculate(*target).total);
             continue;
         }
         EXPECT_TRUE(result->isError);
