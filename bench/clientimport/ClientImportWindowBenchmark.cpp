@@ -9,9 +9,11 @@
 // an e-mail address typed into the search field a letter per 40 ms (until its one client
 // shows), and another writer's change, which reads every client again (until the rows read
 // show). Also New Client in a library of 20,000, and a file of 10,000 columns opened until its
-// sheet shows the first 200.
+// sheet shows the first 200. And a start over a library of 457,070 saved clients: the app's own
+// start-up work on clients, then the Clients screen opened until every client shows.
 // Target (not asserted): no stretch over 100 ms.
 
+#include "bench/support/FailedRuns.h"
 #include "bench/support/LoopStep.h"
 
 #include "ui/models/clients/ClientImportSession.h"
@@ -49,6 +51,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -283,6 +286,108 @@ BENCHMARK(BM_ImportThroughTheScreen)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// A library of 457,070 saved clients (a large import's size) started as the app starts it: the
+// store opened, the clients model made and the blank clients left from the last run removed;
+// then the Clients screen opened as its screen maker makes it, until the clients table (found
+// by name) shows every client. Reports the main thread's longest stretch of each, the time
+// until the first rows show and until the reading is done.
+void BM_StartWithALargeLibrary(benchmark::State &state)
+{
+    const int clients = int(state.range(0));
+    QTemporaryDir folder;
+    {
+        Store store {DataModel::model(), Store::Location::directory(folder.path()), quiet()};
+        Context *context = store.viewContext();
+        auto *business = context->insertNew<Business>();
+        business->setCountryCode(QStringLiteral("DE"));
+        business->setCurrencyCode(QStringLiteral("EUR"));
+        for (int i = 0; i < clients; ++i) {
+            auto *client = context->insertNew<Client>();
+            client->setName(QStringLiteral("Werkstatt %1").arg(i));
+            client->setEmail(QStringLiteral("jana%1@example.com").arg(i));
+            client->setCity(QStringLiteral("Berlin"));
+            client->setCountryCode(QStringLiteral("DE"));
+        }
+        store.save();
+    }
+    for (auto _ : state) {
+        std::unique_ptr<Store> store;
+        std::unique_ptr<ClientsModel> model;
+        const LoopStep started = LoopStep::measure(
+            [&] {
+                store = std::make_unique<Store>(
+                    DataModel::model(), Store::Location::directory(folder.path()), quiet());
+                FetchRequest request {QString::fromLatin1(Business::entityName)};
+                request.fetchLimit = 1;
+                const QList<Record *> found = store->viewContext()->fetch(request);
+                if (found.isEmpty())
+                    return;
+                model = std::make_unique<ClientsModel>(store->viewContext(),
+                    static_cast<Business *>(found.first()),
+                    QLocale(QLocale::English, QLocale::UnitedStates));
+                model->removeBlankClients();
+            },
+            [&] { return model != nullptr; }, std::chrono::minutes(5));
+        if (!started.finished) {
+            state.SkipWithError("the library never opened with its business");
+            return;
+        }
+        QWidget host;
+        host.resize(1100, 640);
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        DialogPresenter presenter {&host};
+        host.show();
+        QCoreApplication::processEvents();
+        QTableView *table = nullptr;
+        ClientsTableModel *rows = nullptr;
+        QElapsedTimer clock;
+        std::optional<double> firstRowsMs;
+        bool made = false;
+        const LoopStep opened = LoopStep::measure(
+            [&] {
+                clock.start();
+                layout->addWidget(new ClientsView(model.get(), &presenter));
+                made = true;
+            },
+            [&] {
+                if (!made)
+                    return false;
+                if (!table) {
+                    table = host.findChild<QTableView *>(QStringLiteral("clientsTable"));
+                    rows = table ? qobject_cast<ClientsTableModel *>(table->model()) : nullptr;
+                }
+                // Made at once with the screen: without it the step can't run.
+                if (!table || !rows)
+                    return true;
+                if (!table->isVisible())
+                    return false;
+                if (!firstRowsMs && table->model()->rowCount() > 0)
+                    firstRowsMs = double(clock.nsecsElapsed()) / 1e6;
+                return !rows->reading() && table->model()->rowCount() == clients;
+            },
+            std::chrono::minutes(5));
+        if (!table || !rows) {
+            state.SkipWithError("no clients table named clientsTable");
+            return;
+        }
+        if (!opened.finished) {
+            state.SkipWithError("the clients table never showed every client");
+            return;
+        }
+        state.counters["start_longest_ms"] = started.longestMs;
+        state.counters["start_ms"] = started.wallMs;
+        state.counters["open_longest_ms"] = opened.longestMs;
+        state.counters["first_rows_ms"] = firstRowsMs.value_or(-1);
+        state.counters["all_rows_ms"] = opened.wallMs;
+    }
+    state.SetLabel(QByteArray::number(clients) + " clients; target: no stretch over 100 ms");
+}
+BENCHMARK(BM_StartWithALargeLibrary)
+    ->Arg(457'070)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // New Client with 20,000 clients in the library: the new row is found and selected.
 void BM_NewClientInABigLibrary(benchmark::State &state)
 {
@@ -397,3 +502,8 @@ void BM_FocusOnScatteredSelection(benchmark::State &state)
 BENCHMARK(BM_FocusOnScatteredSelection)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    return FailedRuns::main(argc, argv);
+}
