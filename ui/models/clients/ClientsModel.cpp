@@ -218,7 +218,15 @@ Client *ClientsModel::newClient()
 
 void ClientsModel::removeBlankClients()
 {
-    for (Client *client : allClients()) {
+    // A blank client's name is empty or starts with a space or line break, each before "!" or
+    // past ASCII: reading only those (and names starting with other letters past ASCII) spares
+    // the start reading every client of a large library, seconds on the window's thread.
+    const QString name = QStringLiteral("name");
+    FetchRequest request;
+    request.predicate = Predicate::anyOf({Predicate::isNull(name),
+        Predicate::less(name, QStringLiteral("!")),
+        Predicate::greaterOrEqual(name, QString(QChar(0x80)))});
+    for (Client *client : QuietFetch::all<Client>(context(), request)) {
         // One from another computer may be being filled in there right now.
         if (client->isBlank() && !isInUse(*client)
             && !context()->store()->wasImported(client->objectID()))

@@ -664,18 +664,19 @@ void ClientsTableModel::readSlices()
                 continue;
             }
             if (!reading.storedRead) {
-                // The slice's stored ids, then each record, mostly registered already: a fetch
-                // that takes the context's changes in looks through every changed client, each
+                // The slice's stored records, with their values, in one statement (the ones
+                // registered already keep theirs, changes included; looking each up by id is a
+                // statement per client when few are registered, at the start): a fetch that
+                // takes the context's changes in looks through every changed client, each
                 // slice (hundreds of thousands after an import not saved yet).
                 FetchRequest stored = slice(Client::entityName, reading.clientsAfter);
                 stored.includesPendingChanges = false;
-                const QList<RowSnapshot> ids
-                    = m_model->context()->fetchRows(stored, {QStringLiteral("uuid")});
-                for (const RowSnapshot &id : ids)
-                    add(static_cast<Client *>(m_model->context()->existingObject(id.id)));
-                reading.storedRead = ids.size() < m_readSlice;
-                if (!ids.isEmpty())
-                    reading.clientsAfter = ids.last().id;
+                const QList<Record *> records = m_model->context()->fetch(stored);
+                for (Record *record : records)
+                    add(static_cast<Client *>(record));
+                reading.storedRead = records.size() < m_readSlice;
+                if (!records.isEmpty())
+                    reading.clientsAfter = records.last()->objectID();
                 continue;
             }
             const qsizetype end

@@ -182,6 +182,33 @@ TEST_F(ClientsModelTest, remove_blank_clients_keeps_a_blank_one_from_another_com
     EXPECT_TRUE(mine->isDeleted());
 }
 
+// Only names that may be blank are read: every kind of space or line break alone still makes
+// a blank client, saved or not, and a name past ASCII that isn't one keeps its client.
+TEST_F(ClientsModelTest, remove_blank_clients_finds_names_of_any_space_saved_or_not)
+{
+    const QStringList blankNames = {QString(), u" "_qs, u"\t"_qs, u"\n\r"_qs,
+        QString(QChar(0x85)), QString(QChar(0xA0)), QString(QChar(0x2003)),
+        QString(QChar(0x2028)) + u' ', QString(QChar(0x3000))};
+    const QStringList keptNames = {u"Acme"_qs, u"Ärzte"_qs, u" x"_qs, u"!"_qs, u"東京"_qs};
+    QList<Client *> blanks;
+    QList<Client *> kept;
+    for (const bool saved : {true, false}) {
+        for (const QString &name : blankNames)
+            blanks.append(client(name));
+        for (const QString &name : keptNames)
+            kept.append(client(name));
+        if (saved)
+            m_store.context()->save();
+    }
+
+    m_model.removeBlankClients();
+
+    for (const Client *blank : std::as_const(blanks))
+        EXPECT_TRUE(blank->isDeleted()) << "left blank: " << blank->name().toStdString();
+    for (const Client *other : std::as_const(kept))
+        EXPECT_FALSE(other->isDeleted()) << "deleted: " << other->name().toStdString();
+}
+
 TEST_F(ClientsModelTest, visible_clients_match_every_word_and_sort_stably)
 {
     Client *berlin = client(QStringLiteral("Muller"), QStringLiteral("Berlin"));
