@@ -47,6 +47,28 @@ ModuleLoad &engineModule()
     return *load;
 }
 
+// The engine needs an OpenGL context shared with it before it is loaded. Made on the module's
+// loading thread, before the first render, instead of by the application object at every start
+// (AA_ShareOpenGLContexts): on X11 making it brings up the GL driver, some 150 ms, which
+// held the window at the first preview or export. Then handed to the application, which owns
+// it, in a later turn of its thread.
+void makeShareContext()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    auto *context = new QOpenGLContext;
+    context->create();
+    context->moveToThread(application->thread());
+    if (QOpenGLContextGroup *group = context->shareGroup())
+        group->moveToThread(application->thread());
+    qt_gl_set_global_share_context(context);
+    QMetaObject::invokeMethod(
+        application, [context, application] { context->setParent(application); },
+        Qt::QueuedConnection);
+}
+
+// How long the first load waits after the engine started.
+constexpr std::chrono::milliseconds afterEngineStart {10};
+
 } // namespace
 
 QString PageEngine::modulePath()
@@ -114,18 +136,14 @@ void PDFRenderer::prepareEngine()
     ModuleLoad &module = engineModule();
     if (module.isLoading() || module.function())
         return;
-    // The engine needs an OpenGL context shared with it before it is loaded. Made here, before
-    // the first render, instead of by the application object at every start
-    // (AA_ShareOpenGLContexts), where on X11 it brought up the GL driver before the first
-    // frame. Made on this thread: the application owns it.
-    if (!QOpenGLContext::globalShareContext()) {
-        auto *context = new QOpenGLContext(QCoreApplication::instance());
-        context->create();
-        qt_gl_set_global_share_context(context);
-    }
+    const bool sharesContext = QOpenGLContext::globalShareContext() != nullptr;
     const QString path
         = engineModulePath().isEmpty() ? PageEngine::modulePath() : engineModulePath();
-    module.start(ModuleLoad::library(path, PageEngine::factorySymbol));
+    module.start([sharesContext, load = ModuleLoad::library(path, PageEngine::factorySymbol)] {
+        if (!sharesContext)
+            makeShareContext();
+        return load();
+    });
 }
 
 PDFRenderer &PDFRenderer::shared()
@@ -250,7 +268,8 @@ QCoro::Task<QByteArray> PDFRenderer::renderOnce(QByteArray html, QSizeF pageSize
     const quint64 turn = ++m_turns;
     const auto release = qScopeGuard([this] { releaseTurn(); });
     setStep(Step::loading);
-    if (!m_engine) {
+    const bool starts = !m_engine;
+    if (starts) {
         prepareEngine();
         while (engineModule().isLoading())
             co_await qCoro(this, &PDFRenderer::engineModuleLoaded);
@@ -263,14 +282,18 @@ QCoro::Task<QByteArray> PDFRenderer::renderOnce(QByteArray html, QSizeF pageSize
         if (m_engine)
             m_engine->withdraw(url);
     });
-    // Started from the event loop, so that no answer comes before this render listens.
-    QTimer::singleShot(0, this, [this, url, turn] {
-        if (m_engine && turn == m_turns && !m_cancelled)
-            m_engine->open(url, m_loadStallLimit, [this, turn](const QString &failure) {
-                if (turn == m_turns)
-                    emit pageLoaded(failure);
-            });
-    });
+    // Started from the event loop, so that no answer comes before this render listens. After
+    // the engine's start (some 80-100 ms of this thread, in the engine's own code) the first
+    // load (20 ms more) waits a moment: a call posted now would run before the events that
+    // waited meanwhile, input and paints, and hold the window for both.
+    QTimer::singleShot(
+        starts ? afterEngineStart : std::chrono::milliseconds(0), this, [this, url, turn] {
+            if (m_engine && turn == m_turns && !m_cancelled)
+                m_engine->open(url, m_loadStallLimit, [this, turn](const QString &failure) {
+                    if (turn == m_turns)
+                        emit pageLoaded(failure);
+                });
+        });
     const QString failure = co_await qCoro(this, &PDFRenderer::pageLoaded);
     if (m_cancelled) {
         retirePage();
@@ -315,10 +338,10 @@ void PDFRenderer::finishAside(QByteArray printed, QSizeF pageSize, Metadata meta
 {
     const PageEngine *engine = &this->engine();
     auto finished = std::make_shared<QByteArray>();
-    QThread *thread = QThread::create([engine, finished, printed = std::move(printed), pageSize,
-                                          metadata = std::move(metadata)] {
-        *finished = engine->finish(printed, pageSize, metadata).value_or(QByteArray());
-    });
+    QThread *thread = QThread::create(
+        [engine, finished, printed = std::move(printed), pageSize, metadata = std::move(metadata)] {
+            *finished = engine->finish(printed, pageSize, metadata).value_or(QByteArray());
+        });
     thread->setObjectName(QStringLiteral("PDF finishing"));
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, [this, finished, turn] {

@@ -39,8 +39,8 @@ class QThread;
 // that takes seconds, which the window's thread must not spend.
 //
 // The web engine itself sits behind PageEngine, in a module loaded on a thread of its own
-// before the first render (prepareEngine()), with the OpenGL context it shares made just before:
-// the application object needs no preparing.
+// before the first render (prepareEngine()), with the OpenGL context it shares made just before
+// on that thread and then owned by the application: the application object needs no preparing.
 class PDFRenderer : public QObject
 {
     Q_OBJECT
@@ -91,6 +91,8 @@ public:
     static void setEngineModule(const QString &path);
     // Starts loading the engine module on a thread of its own, unless it is loaded or loading:
     // a render waits for it without holding the window's thread. A failed load is tried again.
+    // The shared OpenGL context is made there first, once, and the application takes it in a
+    // later turn.
     static void prepareEngine();
 
     // The process's renderer, created on first call and released when the
