@@ -3,6 +3,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QtMath>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -54,8 +56,20 @@ void GrowingTextEdit::focusOutEvent(QFocusEvent *event)
 
 void GrowingTextEdit::resizeEvent(QResizeEvent *event)
 {
+    // A scroll area hears here of its viewport's resizes only.
+    m_viewportWidth = event->size().width();
     PlainTextEdit::resizeEvent(event);
     fitHeight();
+    // Showing or hiding the scroll bar above changed the viewport's width. Qt drops that
+    // resize when it comes while the viewport's first resize after a hidden time is being
+    // delivered, and the text would stay wrapped at the old width: under the scroll bar, or
+    // short of its room. Once only: a viewport narrowed to nothing lays the text out
+    // unwrapped, in one line, and the scroll bar would come and go for good.
+    if (viewport()->width() != m_viewportWidth && !m_resizingAgain) {
+        const QScopedValueRollback again(m_resizingAgain, true);
+        QResizeEvent resized(viewport()->size(), event->size());
+        resizeEvent(&resized);
+    }
 }
 
 void GrowingTextEdit::changeEvent(QEvent *event)
