@@ -37,21 +37,30 @@ QThreadPool *arrangers()
 
 ClientsTableModel::ClientsTableModel(
     ClientsModel *model, QLocale locale, QObject *parent, QThreadPool *arrangers)
+    : ClientsTableModel(model, std::move(locale), parent, arrangers,
+          {readAtOnce, readSlice, std::chrono::milliseconds(20), showReadAfter})
+{ }
+
+ClientsTableModel::ClientsTableModel(ClientsModel *model, QLocale locale, Slicing slicing)
+    : ClientsTableModel(model, std::move(locale), nullptr, nullptr, slicing)
+{ }
+
+ClientsTableModel::ClientsTableModel(ClientsModel *model, QLocale locale, QObject *parent,
+    QThreadPool *arrangers, Slicing slicing)
     : RecordTableModel(model, {tr("No."), tr("Name"), tr("Email"), tr("City"), tr("Country")},
           &ClientsTableModel::subtitle, &ClientsModel::concernsClients, parent)
     , m_model(model)
     , m_locale(std::move(locale))
     , m_arrangers(arrangers ? arrangers : ::arrangers())
     , m_collator(LocalizedSort::standardCollator(model->locale()))
+    , m_readAtOnce(slicing.clients)
+    , m_readSlice(slicing.slice)
+    , m_readStretch(slicing.stretch)
+    , m_showReadAfter(slicing.showAfter)
 {
     setUpSorting<ClientsTableModel>(model);
     keepRows(&m_rows);
     connect(m_model, &ClientsModel::sortOrderChanged, this, [this] { rearrange(); });
-    // A save gives the clients made here their stored ids: a reading starts again.
-    connect(m_model->context(), &Context::didSave, this, [this] {
-        if (m_reading)
-            rebuild();
-    });
     reload();
 }
 
@@ -65,11 +74,26 @@ struct ClientsTableModel::Reading
     QHash<QUuid, QStringList> contacts;
     ObjectID clientsAfter;
     bool storedRead = false;
-    // The records made here and not saved yet, whose clients are read last.
+    // The records made here and not saved yet when the reading began, whose clients are read
+    // last (records stay while their context does). A save meanwhile gives some of them
+    // stored ids after the ones read: each client is read once, by uuid.
     QList<Record *> inserted;
     qsizetype insertedRead = 0;
-    QList<Row> rows;
+    QSet<QUuid> seen;
+    // A list per slice: the rows read so far are put in order beside the reading without
+    // copying them, and no list grows to hundreds of thousands of rows.
+    QList<QList<Row>> slices;
+    qsizetype rowCount = 0;
     CountryNames countries;
+    // Whether the rows read so far show while it goes on, when they last did and how long
+    // after that they show again: twice as long each time, as each putting in order of all
+    // the rows read so far takes longer and slows the reading beside it.
+    bool showsSoFar = false;
+    QElapsedTimer sinceShown;
+    std::chrono::milliseconds showAfter {};
+    qsizetype shownCount = 0;
+    // At most as many clients as this are read.
+    qint64 expected = 0;
 };
 
 ClientsTableModel::~ClientsTableModel() = default;
@@ -182,18 +206,23 @@ struct ClientsTableModel::Arranged
 };
 
 std::optional<ClientsTableModel::Arranged> ClientsTableModel::arrange(QList<Row> shown,
-    QList<Row> hidden, QList<QList<Row>> added, const Request &request,
+    QList<Row> hidden, QList<QList<Row>> read, QList<QList<Row>> added, const Request &request,
     const std::function<bool()> &superseded)
 {
     if (superseded())
         return std::nullopt;
     QList<Row> all = std::move(shown);
     qsizetype count = all.size() + hidden.size();
-    for (const QList<Row> &turn : std::as_const(added))
-        count += turn.size();
+    for (const QList<QList<Row>> *lists : {&read, &added}) {
+        for (const QList<Row> &list : *lists)
+            count += list.size();
+    }
     all.reserve(count);
     all.append(std::move(hidden));
     hidden = {};
+    for (QList<Row> &slice : read)
+        all.append(std::move(slice));
+    read = {};
     if (!request.replaced.isEmpty())
         all.removeIf([&](const Row &row) { return request.replaced.contains(row.uuid); });
     for (QList<Row> &turn : added)
@@ -223,8 +252,11 @@ std::optional<ClientsTableModel::Arranged> ClientsTableModel::arrange(QList<Row>
         if (superseded())
             return std::nullopt;
         keys[size_t(sort)].reserve(size_t(all.size()));
-        for (const Row &row : std::as_const(all))
-            keys[size_t(sort)].push_back(collator.sortKey(sortText(row, order[sort].key)));
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (i % 4096 == 0 && superseded())
+                return std::nullopt;
+            keys[size_t(sort)].push_back(collator.sortKey(sortText(all[i], order[sort].key)));
+        }
     }
     std::vector<int> sorted(size_t(all.size()));
     std::iota(sorted.begin(), sorted.end(), 0);
@@ -269,19 +301,29 @@ void ClientsTableModel::rearrange()
     Request asked = request();
     // Every change not shown yet goes with each build until one shows.
     asked.replaced = m_pending.replaced;
+    // The rows read, once a full reading is done, or read so far by one that shows them, else
+    // the rows kept.
+    QList<QList<Row>> read;
+    if (m_pending.read)
+        read = *m_pending.read;
+    else if (m_reading && m_reading->showsSoFar)
+        read = m_reading->slices;
+    asked.soFar = !m_pending.read && m_reading && m_reading->showsSoFar;
+    const bool kept = !m_pending.read && !asked.soFar;
     QList<QList<Row>> added = m_pending.turns;
     if (!m_pending.rows.isEmpty())
         added.append(m_pending.rows.values());
-    // The rows read, once a full reading is done, else the rows kept.
-    const QList<Row> base = m_pending.read ? *m_pending.read : m_rows;
-    const QList<Row> baseHidden = m_pending.read ? QList<Row>() : m_hidden;
+    const QList<Row> base = kept ? m_rows : QList<Row>();
+    const QList<Row> baseHidden = kept ? m_hidden : QList<Row>();
     qsizetype count = base.size() + baseHidden.size();
-    for (const QList<Row> &turn : std::as_const(added))
-        count += turn.size();
+    for (const QList<QList<Row>> *lists : {&read, &added}) {
+        for (const QList<Row> &list : *lists)
+            count += list.size();
+    }
     if (count <= m_arrangedAtOnce) {
         m_arranging = false;
         std::optional<Arranged> arranged
-            = arrange(base, baseHidden, std::move(added), asked, [] { return false; });
+            = arrange(base, baseHidden, std::move(read), std::move(added), asked, [] { return false; });
         show(std::move(*arranged), asked);
         return;
     }
@@ -300,10 +342,10 @@ void ClientsTableModel::rearrange()
     });
     watcher->setFuture(promise->future());
     promise->start();
-    m_arrangers->start([promise, shown = base, hidden = baseHidden, added = std::move(added),
-                           asked, build, latest = m_latest]() mutable {
+    m_arrangers->start([promise, shown = base, hidden = baseHidden, read = std::move(read),
+                           added = std::move(added), asked, build, latest = m_latest]() mutable {
         std::optional<Arranged> arranged = arrange(std::move(shown), std::move(hidden),
-            std::move(added), asked, [&] { return latest->load() != build; });
+            std::move(read), std::move(added), asked, [&] { return latest->load() != build; });
         if (arranged)
             promise->addResult(std::move(*arranged));
         promise->finish();
@@ -312,7 +354,13 @@ void ClientsTableModel::rearrange()
 
 void ClientsTableModel::show(Arranged arranged, const Request &request)
 {
-    std::optional<QList<Row>> read = std::exchange(m_pending, {}).read;
+    Pending done = std::exchange(m_pending, {});
+    if (m_reading) {
+        m_pending.rows = std::move(done.rows);
+        m_pending.replaced = std::move(done.replaced);
+    }
+    std::optional<QList<QList<Row>>> read = std::move(done.read);
+    m_partial = request.soFar;
     const int total = int(arranged.rows.size() + arranged.hidden.size());
     // Freeing hundreds of thousands of rows is a stretch of its own: the rows shown until
     // now go where they were put in order.
@@ -322,7 +370,7 @@ void ClientsTableModel::show(Arranged arranged, const Request &request)
     m_shownSearch = request.search;
     keepRowIndex(std::move(arranged.rowOf), request.selection, std::move(arranged.selected));
     showRows(m_rows, std::move(arranged.rows), total, QString());
-    if (shown.size() + hidden.size() + (read ? read->size() : 0) > m_arrangedAtOnce)
+    if (shown.size() + hidden.size() + (read ? total : 0) > m_arrangedAtOnce)
         m_arrangers->start([shown = std::move(shown), hidden = std::move(hidden),
                                read = std::move(read)]() mutable {
             shown = {};
@@ -347,8 +395,7 @@ void ClientsTableModel::followSearch()
 
 void ClientsTableModel::followChanges(const ObjectChanges &changes)
 {
-    // Slices read after the change would disagree with the ones read before it.
-    if (m_reading || !followInPlace(changes))
+    if (!followInPlace(changes))
         rebuild();
 }
 
@@ -411,9 +458,10 @@ bool ClientsTableModel::followInPlace(const ObjectChanges &changes)
         constexpr qsizetype fewRows = 64;
         const bool many = made.size() + changed.size() + gone.size() > fewRows;
         CountryNames countries;
-        if (m_arranging || many) {
+        if (m_arranging || m_reading || many) {
             // The rows are shared with the thread putting them in order: changed here, they
-            // would be copied on the window's thread. The changes go with a newer build.
+            // would be copied on the window's thread. The changes go with a newer build (and
+            // with the rows a reading reads, some of them before the change).
             for (const Client *client : std::as_const(gone)) {
                 m_pending.rows.remove(client->uuid());
                 m_pending.replaced.insert(client->uuid());
@@ -603,8 +651,12 @@ void ClientsTableModel::rebuild()
         m_reading = std::make_unique<Reading>();
         m_reading->build = m_builds;
         m_reading->inserted = std::move(inserted);
-        // Growing to hundreds of thousands of rows would move them all at each doubling.
-        m_reading->rows.reserve(count);
+        // An empty table, or one showing what an earlier reading read so far, shows what this
+        // one reads meanwhile; complete rows stay until this one is done.
+        m_reading->showsSoFar = m_partial || (m_rows.isEmpty() && m_hidden.isEmpty());
+        m_reading->sinceShown.start();
+        m_reading->showAfter = m_showReadAfter;
+        m_reading->expected = count;
         readSlices();
         return;
     }
@@ -623,7 +675,7 @@ void ClientsTableModel::rebuild()
     for (Client *client : all)
         rows.append(makeRow(client, countries, contacts.take(client)));
     const Request asked = this->request();
-    std::optional<Arranged> arranged = arrange(std::move(rows), {}, {}, asked, [] { return false; });
+    std::optional<Arranged> arranged = arrange(std::move(rows), {}, {}, {}, asked, [] { return false; });
     show(std::move(*arranged), asked);
 }
 
@@ -632,10 +684,20 @@ void ClientsTableModel::readSlices()
     if (!m_reading || !m_model)
         return;
     Reading &reading = *m_reading;
+    QList<Row> read;
     const auto add = [&](Client *client) {
-        if (client && !client->isDeleted())
-            reading.rows.append(
-                makeRow(client, reading.countries, reading.contacts.take(client->uuid())));
+        if (!client || client->isDeleted())
+            return;
+        const QUuid uuid = client->uuid();
+        if (reading.seen.contains(uuid))
+            return;
+        reading.seen.insert(uuid);
+        read.append(makeRow(client, reading.countries, reading.contacts.take(uuid)));
+    };
+    const auto keep = [&] {
+        reading.rowCount += read.size();
+        if (!read.isEmpty())
+            reading.slices.append(std::exchange(read, {}));
     };
     const auto slice = [&](const char *entity, const ObjectID &after) {
         FetchRequest request {QString::fromLatin1(entity)};
@@ -672,8 +734,10 @@ void ClientsTableModel::readSlices()
                 FetchRequest stored = slice(Client::entityName, reading.clientsAfter);
                 stored.includesPendingChanges = false;
                 const QList<Record *> records = m_model->context()->fetch(stored);
+                read.reserve(records.size());
                 for (Record *record : records)
                     add(static_cast<Client *>(record));
+                keep();
                 reading.storedRead = records.size() < m_readSlice;
                 if (!records.isEmpty())
                     reading.clientsAfter = records.last()->objectID();
@@ -686,8 +750,9 @@ void ClientsTableModel::readSlices()
                 if (record->entity().name == QLatin1StringView(Client::entityName))
                     add(static_cast<Client *>(record));
             }
+            keep();
             if (reading.insertedRead == reading.inserted.size()) {
-                m_pending.read = std::move(reading.rows);
+                m_pending.read = std::move(reading.slices);
                 m_reading.reset();
                 rearrange();
                 return;
@@ -697,6 +762,17 @@ void ClientsTableModel::readSlices()
         // The rows shown stay until the next change reads every client again.
         m_reading.reset();
         return;
+    }
+    // An empty table shows the rows read so far, put in order as any build, once the last
+    // ones it showed are out of the way; past half the clients the reading's end comes sooner
+    // than they would, and putting them in order would hold up the end's.
+    if (reading.showsSoFar && !m_arranging && reading.rowCount > reading.shownCount
+        && reading.rowCount * 2 < reading.expected
+        && reading.sinceShown.elapsed() >= reading.showAfter.count()) {
+        reading.shownCount = reading.rowCount;
+        reading.sinceShown.restart();
+        reading.showAfter *= 2;
+        rearrange();
     }
     QTimer::singleShot(0, this, [this, build = reading.build] {
         if (m_reading && m_reading->build == build)

@@ -33,8 +33,9 @@ struct ObjectChanges;
 // rows, on a thread of its own for more (the rows it had show meanwhile; a newer order,
 // search or reading wins over one still worked out). A client made, changed or deleted takes
 // its row to its place one row at a time (the views keep their selection and scroll
-// position); other writers' changes and long runs of changes read every client again. A
-// failing store reads as no clients. Main thread only.
+// position); other writers' changes and long runs of changes read every client again, a large
+// library over turns (an empty table showing the rows read so far meanwhile). A failing store
+// reads as no clients. Main thread only.
 class ClientsTableModel final : public RecordTableModel
 {
     Q_OBJECT
@@ -50,10 +51,23 @@ public:
         kindRole,
     };
 
+    // How a large library is read: `clients` as readAtOnce, `slice` as readSlice, `stretch`
+    // as setReadSlice's, `showAfter` as showReadAfter (tests set small ones).
+    struct Slicing
+    {
+        int clients;
+        int slice;
+        std::chrono::milliseconds stretch;
+        std::chrono::milliseconds showAfter;
+    };
+
     // `model` is not owned and must outlive the table model. `locale` names the countries.
     // Many rows are put in order on `arrangers` (not owned), by default a pool of the app's own.
     explicit ClientsTableModel(ClientsModel *model, QLocale locale = QLocale(),
         QObject *parent = nullptr, QThreadPool *arrangers = nullptr);
+    // Reading a library of more than `slicing.clients` clients a slice of as many at a time
+    // from the start.
+    ClientsTableModel(ClientsModel *model, QLocale locale, Slicing slicing);
     ~ClientsTableModel() override;
 
     // Up to this many rows are put in order on the window's thread, at once.
@@ -72,6 +86,9 @@ public:
     }
     // While every client is read again, over turns, until the rows read show.
     [[nodiscard]] bool reading() const { return m_reading || m_pending.read; }
+    // A reading with no complete rows to show meanwhile (the first one) shows the rows read so
+    // far once it has gone on this long, and again after twice as long each time.
+    static constexpr std::chrono::milliseconds showReadAfter = std::chrono::milliseconds(250);
 
     // Empty without clients; "<visible> of <total>" while a search is typed (spaces count);
     // else "1 client" or "<total> clients".
@@ -92,6 +109,9 @@ protected:
     void letGo(QHash<QUuid, int> rowOf, QSet<QUuid> selection) override;
 
 private:
+    ClientsTableModel(ClientsModel *model, QLocale locale, QObject *parent, QThreadPool *arrangers,
+        Slicing slicing);
+
     struct Row : RecordRow<Client, columnCount_>
     {
         ClientKind kind = ClientKind::organization;
@@ -115,6 +135,8 @@ private:
         QSet<QUuid> selection;
         // Clients whose rows are left out (changed or deleted since the rows were taken).
         QSet<QUuid> replaced;
+        // The rows are those a reading has read so far.
+        bool soFar = false;
     };
     [[nodiscard]] Request request() const;
     // The rows of the clients made while the list held its rows, made as each turn reported
@@ -127,12 +149,12 @@ private:
         bool whole = true;
     };
     struct Arranged;
-    // The rows of `shown` and `hidden` (less the request's replaced ones) and of `added`
-    // that match the request's search in its sort
-    // order (with the rows of its selection) and the others; nothing once `superseded`. Reads
-    // rows only, never records: any thread.
+    // The rows of `shown`, `hidden` and `read` (less the request's replaced ones) and of
+    // `added` that match the request's search in its sort order (with the rows of its
+    // selection) and the others; nothing once `superseded`. Reads rows only, never records:
+    // any thread.
     [[nodiscard]] static std::optional<Arranged> arrange(QList<Row> shown, QList<Row> hidden,
-        QList<QList<Row>> added, const Request &request,
+        QList<QList<Row>> read, QList<QList<Row>> added, const Request &request,
         const std::function<bool()> &superseded);
     // Reads slices of the clients and then, a turn later, of their contact persons' texts,
     // until a short stretch is spent; the last slice puts the rows read in order.
@@ -183,19 +205,24 @@ private:
     // Rows are put in order away from the window.
     bool m_arranging = false;
     // What the rows put in order must take in that the shown ones don't: an import's new
-    // rows, and the rows of clients changed or deleted meanwhile (their uuids replaced).
+    // rows, and the rows of clients changed or deleted meanwhile (their uuids replaced). During
+    // a reading the changed rows go with every build until the rows read show: a slice read
+    // before a change holds the client as it was.
     struct Pending
     {
         QList<QList<Row>> turns;
         QHash<QUuid, Row> rows;
         QSet<QUuid> replaced;
-        // The rows of a full reading, put in order in place of the kept ones.
-        std::optional<QList<Row>> read;
+        // The rows of a full reading, a list per slice, put in order in place of the kept ones.
+        std::optional<QList<QList<Row>>> read;
     };
     Pending m_pending;
     int m_readAtOnce = readAtOnce;
     int m_readSlice = readSlice;
     std::chrono::milliseconds m_readStretch = std::chrono::milliseconds(20);
+    std::chrono::milliseconds m_showReadAfter = showReadAfter;
+    // The rows shown are a reading's rows read so far, not every client.
+    bool m_partial = false;
     // The full reading going on over turns, if any; a newer one replaces it.
     std::unique_ptr<Reading> m_reading;
 };

@@ -6,6 +6,7 @@
 #include "core/model/Client.h"
 #include "core/model/ContactPerson.h"
 #include "core/store/Store.h"
+#include "core/values/LocalizedSort.h"
 #include "tests/core/model/FailingStore.h"
 #include "tests/core/model/RecordTesting.h"
 
@@ -331,7 +332,7 @@ TEST_F(ClientsTableModelTest, many_rows_are_put_in_order_away_from_the_window_an
         selected < 0 ? std::vector<int> {} : std::vector<int> {selected});
 }
 
-TEST_F(ClientsTableModelTest, a_large_library_is_read_a_slice_a_turn_the_old_rows_showing_and_the_newest_reading_wins)
+TEST_F(ClientsTableModelTest, a_large_library_is_read_a_slice_a_turn_the_old_rows_showing_and_following_changes)
 {
     const QList<Client *> made = firms(300);
     auto *contact = m_store.insert<ContactPerson>();
@@ -348,20 +349,28 @@ TEST_F(ClientsTableModelTest, a_large_library_is_read_a_slice_a_turn_the_old_row
     elsewhere.refreshed = {made[0]};
     emit m_store.context()->objectsDidChange(elsewhere);
     int turns = 0;
+    QStringList expected = shown;
     for (; m_table.reading() && turns < 1000; ++turns) {
-        ASSERT_EQ(resets.count(), 0) << "rows showed before the reading was done, turn " << turns;
-        ASSERT_EQ(column(ClientsTableModel::name), shown) << "turn " << turns;
-        // A change half way begins a newer reading, which takes it in.
+        ASSERT_EQ(resets.count(), turns > 4 ? 1 : 0)
+            << "rows showed before the reading was done, turn " << turns;
+        ASSERT_EQ(column(ClientsTableModel::name), expected) << "turn " << turns;
+        // A change half way shows among the rows kept at once, and goes with the rows read,
+        // its client's among the ones read before it.
         if (turns == 4) {
             made[1]->setName(QStringLiteral("Aardvark"));
             settle();
+            ASSERT_TRUE(m_table.reading());
+            expected = column(ClientsTableModel::name);
+            ASSERT_EQ(expected.value(0), u"Aardvark") << "the change didn't show";
+            ASSERT_EQ(expected.size(), shown.size());
         }
         QCoreApplication::processEvents();
     }
-    // Four turns, then from the start the contact persons and 300 clients 40 at a time, the
-    // first slice read with the change.
-    EXPECT_GE(turns, 4 + 8) << "the reading took fewer turns than its slices";
+    // The contact persons and 300 clients 40 at a time, the change not starting again.
+    EXPECT_GE(turns, 8) << "the reading took fewer turns than its slices";
+    EXPECT_LE(turns, 4 + 8) << "the change began the reading again";
     EXPECT_FALSE(m_table.reading());
+    // The rows read are the ones shown since the change: no other reset.
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(differsFromFresh(m_table), std::nullopt);
     EXPECT_EQ(m_table.row(made[1]->uuid()), 0);
@@ -370,6 +379,65 @@ TEST_F(ClientsTableModelTest, a_large_library_is_read_a_slice_a_turn_the_old_row
     m_model.setSearchText(QStringLiteral("quinn@lowe"));
     ASSERT_EQ(m_table.rowCount(), 1);
     EXPECT_EQ(m_table.uuid(0), made[10]->uuid());
+}
+
+// A table made over a large library shows the rows read so far, in order, while the reading
+// goes on; when it is done each client shows once, as it is then: one renamed and one deleted
+// after their slices were read, one made meanwhile, the unsaved ones saved half way. The
+// client selected stays selected.
+TEST_F(ClientsTableModelTest, a_new_table_shows_the_rows_read_so_far_and_every_client_once_when_done)
+{
+    QList<Client *> made = firms(300);
+    m_store.context()->save();
+    for (int i = 0; i < 60; ++i)
+        made.append(client(QStringLiteral("Unsaved %1").arg(i)));
+    settle();
+    m_model.setSelection({made[150]->uuid()});
+    ClientsTableModel table(&m_model, QLocale(QLocale::English),
+        {40, 40, std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+    QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::Warning);
+    ASSERT_TRUE(table.reading());
+    EXPECT_EQ(table.rowCount(), 0);
+
+    const auto shownNames = [&] {
+        QStringList names;
+        for (int row = 0; row < table.rowCount(); ++row)
+            names.append(table.index(row, ClientsTableModel::name).data().toString());
+        return names;
+    };
+    int turns = 0;
+    qsizetype lastShown = 0;
+    int grew = 0;
+    Client *added = nullptr;
+    for (; table.reading() && turns < 1000; ++turns) {
+        const QStringList names = shownNames();
+        ASSERT_EQ(QSet<QString>(names.cbegin(), names.cend()).size(), names.size())
+            << "a row showed twice, turn " << turns;
+        QStringList ordered = names;
+        std::stable_sort(ordered.begin(), ordered.end(), [](const QString &a, const QString &b) {
+            return LocalizedSort::standardCollator(QLocale(QLocale::English)).compare(a, b) < 0;
+        });
+        ASSERT_EQ(names, ordered) << "turn " << turns;
+        grew += names.size() > lastShown ? 1 : 0;
+        lastShown = names.size();
+        if (turns == 4) {
+            // Stored clients first, in the order they were made: these were read already.
+            made[0]->setName(QStringLiteral("Aardvark"));
+            m_store.context()->deleteObject(made[1]);
+            added = client(QStringLiteral("Zebra"));
+            settle();
+            m_store.context()->save();
+            settle();
+        }
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(table.reading());
+    EXPECT_GE(grew, 3) << "the rows read so far didn't show as they were read";
+    EXPECT_EQ(differsFromFresh(table), std::nullopt);
+    EXPECT_EQ(table.rowCount(), 360);
+    EXPECT_EQ(table.index(0, ClientsTableModel::name).data().toString(), u"Aardvark");
+    EXPECT_NE(table.row(added->uuid()), -1);
+    EXPECT_EQ(table.rows(m_model.selection()), std::vector<int> {table.row(made[150]->uuid())});
 }
 
 TEST(ClientsTableModelFailingStore, a_reading_that_fails_half_way_keeps_the_rows_shown)
