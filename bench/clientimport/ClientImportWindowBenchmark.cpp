@@ -114,6 +114,18 @@ struct Screen
     }
 };
 
+// Turns the event loop until `table` shows `count` rows read (clients made by the thousand are
+// read again over turns), for at most a minute.
+void awaitRows(const QTableView *table, int count)
+{
+    const auto *rows = qobject_cast<const ClientsTableModel *>(table->model());
+    const QDeadlineTimer deadline(std::chrono::minutes(1));
+    do
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (rows && (rows->reading() || table->model()->rowCount() < count)
+        && !deadline.hasExpired());
+}
+
 // The table's selected rows, counted from the selection's ranges: selectedRows() looks at every
 // row and column, itself a stretch of a second with 457,070 rows selected.
 int selectedRowCount(const QTableView *table)
@@ -399,7 +411,7 @@ void BM_NewClientInABigLibrary(benchmark::State &state)
     }
     screen.store.viewContext()->save();
     screen.store.viewContext()->processPendingChanges();
-    QCoreApplication::processEvents();
+    awaitRows(screen.view->findChild<QTableView *>(), stored);
     for (auto _ : state) {
         const LoopStep made = LoopStep::measure([&] { screen.model.newClient(); },
             [&] {
@@ -473,8 +485,8 @@ void BM_FocusOnScatteredSelection(benchmark::State &state)
     }
     screen.store.viewContext()->save();
     screen.store.viewContext()->processPendingChanges();
-    QCoreApplication::processEvents();
     auto *table = screen.view->findChild<QTableView *>();
+    awaitRows(table, stored);
     QApplication::setActiveWindow(&screen.host);
     screen.model.setSelection(everyOther);
     QCoreApplication::processEvents();
