@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QOpenGLContext>
 #include <QPageLayout>
 #include <QPageSize>
@@ -15,7 +16,9 @@
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
+#include <utility>
 
 // The context the web engine shares its GPU resources through; QtGui keeps it, the engine
 // reads it. Declared by QtGui for the engine, in no header.
@@ -64,6 +67,21 @@ void makeShareContext()
     QMetaObject::invokeMethod(
         application, [context, application] { context->setParent(application); },
         Qt::QueuedConnection);
+}
+
+// The engine's start asks for the default family of each generic style (QFont::defaultFamily);
+// with many fonts installed fontconfig sorts them all for each, 10-20 ms apiece, on the window's
+// thread in the one turn of the start. Asked ahead, one a turn: Qt keeps the answers.
+void askDefaultFamilies(size_t next)
+{
+    static constexpr QFont::StyleHint generic[] = {QFont::Serif, QFont::SansSerif,
+        QFont::TypeWriter, QFont::Monospace, QFont::Cursive, QFont::Fantasy};
+    if (next >= std::size(generic))
+        return;
+    QFont font;
+    font.setStyleHint(generic[next]);
+    (void)font.defaultFamily();
+    QTimer::singleShot(0, QCoreApplication::instance(), [next] { askDefaultFamilies(next + 1); });
 }
 
 // How long the first load waits after the engine started.
@@ -136,6 +154,9 @@ void PDFRenderer::prepareEngine()
     ModuleLoad &module = engineModule();
     if (module.isLoading() || module.function())
         return;
+    static bool familiesAsked = false;
+    if (!std::exchange(familiesAsked, true))
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { askDefaultFamilies(0); });
     const bool sharesContext = QOpenGLContext::globalShareContext() != nullptr;
     const QString path
         = engineModulePath().isEmpty() ? PageEngine::modulePath() : engineModulePath();

@@ -12,6 +12,9 @@
 #include <QPointer>
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 namespace PDFExportDialogs {
 
@@ -39,6 +42,10 @@ QCoro::Task<QString> chosenPath(QFileDialog *dialog)
     DialogPlacement::centreOverParent(dialog);
     dialog->open();
     const int result = co_await qCoro(dialog, &QDialog::finished);
+    // The window's own events as the dialog goes, its activation among them (which walks all its
+    // widgets), run before the caller reads the document: resumed at once, the two held the
+    // window in one go beside a long document.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     if (!guard)
         co_return QString();
     const QString path = result == QDialog::Accepted ? guard->selectedFiles().value(0) : QString();

@@ -109,6 +109,20 @@ protected:
         return ids;
     }
 
+    // The first document goes while the save dialog shows; then A.pdf is chosen. False when no
+    // dialog showed.
+    bool answeredOnceGone()
+    {
+        QFileDialog *dialog = openDialog(parent);
+        if (!dialog)
+            return false;
+        dialog->setDirectory(folder.path());
+        dialog->selectFile(folder.filePath(QStringLiteral("A.pdf")));
+        gone.insert(ids()[0]);
+        static_cast<QDialog *>(dialog)->accept();
+        return true;
+    }
+
     PrintStore store;
     QList<const Document *> documents;
     QSet<QUuid> gone;
@@ -163,16 +177,35 @@ TEST_F(PDFExportDialogsTest, nothing_is_written_once_the_app_is_locked)
 TEST_F(PDFExportDialogsTest, a_document_gone_while_the_save_dialog_was_open_is_not_written)
 {
     QCoro::Task<bool> task = finished(PDFExportDialogs::exportOne(&parent, ids()[0], lookup()));
-    QFileDialog *dialog = openDialog(parent);
-    ASSERT_NE(dialog, nullptr);
-    dialog->setDirectory(folder.path());
-    dialog->selectFile(folder.filePath(QStringLiteral("A.pdf")));
-    gone.insert(ids()[0]);
-
-    static_cast<QDialog *>(dialog)->accept();
+    ASSERT_TRUE(answeredOnceGone());
 
     EXPECT_TRUE(QCoro::waitFor(std::move(task)));
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+// The window's events as the dialog goes (its activation walks every widget) and the read of a
+// long document held the window in one go when the export resumed at once.
+TEST_F(PDFExportDialogsTest, the_windows_events_as_the_dialog_goes_run_before_the_document_is_read)
+{
+    const DocumentExporting::Lookup found = lookup();
+    bool windowEventRan = false;
+    std::optional<bool> ranBeforeTheRead;
+    int lookups = 0;
+    const DocumentExporting::Lookup watched {
+        [&](const QUuid &id) -> const Document * {
+            if (++lookups == 2)
+                ranBeforeTheRead = windowEventRan;
+            return found.document(id);
+        },
+        found.business};
+    QCoro::Task<bool> task = finished(PDFExportDialogs::exportOne(&parent, ids()[0], watched));
+    // Gone by the time it is looked for again: nothing renders.
+    ASSERT_TRUE(answeredOnceGone());
+    QTimer::singleShot(0, [&] { windowEventRan = true; });
+
+    EXPECT_TRUE(QCoro::waitFor(std::move(task)));
+    ASSERT_TRUE(ranBeforeTheRead.has_value()) << "the document was never looked for again";
+    EXPECT_TRUE(*ranBeforeTheRead) << "the document was read before the window's waiting events";
 }
 
 TEST_F(PDFExportDialogsTest, the_folder_dialog_names_the_count)
