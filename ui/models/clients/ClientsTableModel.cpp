@@ -657,7 +657,8 @@ void ClientsTableModel::rebuild()
         m_reading->sinceShown.start();
         m_reading->showAfter = m_showReadAfter;
         m_reading->expected = count;
-        readSlices();
+        // The first slices wait for the next turn: opening the screen holds this one.
+        readNextTurn();
         return;
     }
     FetchRequest request;
@@ -774,7 +775,12 @@ void ClientsTableModel::readSlices()
         reading.showAfter *= 2;
         rearrange();
     }
-    QTimer::singleShot(0, this, [this, build = reading.build] {
+    readNextTurn();
+}
+
+void ClientsTableModel::readNextTurn()
+{
+    QTimer::singleShot(0, this, [this, build = m_reading->build] {
         if (m_reading && m_reading->build == build)
             readSlices();
     });

@@ -160,6 +160,8 @@ private:
     // until a short stretch is spent; the last slice puts the rows read in order.
     struct Reading;
     void readSlices();
+    // readSlices on the next turn of the event loop, unless a newer reading came.
+    void readNextTurn();
     // Puts every row (with m_pending's changes) in order for the list model's sort order and search, on
     // the window's thread or on m_arrangers; shows them when no newer build came meanwhile.
     void rearrange();
