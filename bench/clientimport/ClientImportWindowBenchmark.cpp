@@ -299,10 +299,10 @@ BENCHMARK(BM_ImportThroughTheScreen)
     ->Iterations(1);
 
 // A library of 457,070 saved clients (a large import's size) started as the app starts it: the
-// store opened, the clients model made and the blank clients left from the last run removed;
-// then the Clients screen opened as its screen maker makes it, until the clients table (found
-// by name) shows every client. Reports the main thread's longest stretch of each, the time
-// until the first rows show and until the reading is done.
+// store opened with its business; the clients model made and the blank clients left from the
+// last run removed; then the Clients screen opened as its screen maker makes it, until the
+// clients table (found by name) shows every client. Reports the main thread's longest stretch
+// of each, the time until the first rows show and until the reading is done.
 void BM_StartWithALargeLibrary(benchmark::State &state)
 {
     const int clients = int(state.range(0));
@@ -324,24 +324,32 @@ void BM_StartWithALargeLibrary(benchmark::State &state)
     }
     for (auto _ : state) {
         std::unique_ptr<Store> store;
-        std::unique_ptr<ClientsModel> model;
-        const LoopStep started = LoopStep::measure(
+        Business *business = nullptr;
+        const LoopStep opened = LoopStep::measure(
             [&] {
                 store = std::make_unique<Store>(
                     DataModel::model(), Store::Location::directory(folder.path()), quiet());
                 FetchRequest request {QString::fromLatin1(Business::entityName)};
                 request.fetchLimit = 1;
                 const QList<Record *> found = store->viewContext()->fetch(request);
-                if (found.isEmpty())
-                    return;
-                model = std::make_unique<ClientsModel>(store->viewContext(),
-                    static_cast<Business *>(found.first()),
-                    QLocale(QLocale::English, QLocale::UnitedStates));
+                business = found.isEmpty() ? nullptr : static_cast<Business *>(found.first());
+            },
+            [&] { return store != nullptr; }, std::chrono::minutes(5));
+        if (!opened.finished || !business) {
+            state.SkipWithError("the library never opened with its business");
+            return;
+        }
+        // What the app's start does with the clients: the model made, blank clients removed.
+        std::unique_ptr<ClientsModel> model;
+        const LoopStep started = LoopStep::measure(
+            [&] {
+                model = std::make_unique<ClientsModel>(
+                    store->viewContext(), business, QLocale(QLocale::English, QLocale::UnitedStates));
                 model->removeBlankClients();
             },
             [&] { return model != nullptr; }, std::chrono::minutes(5));
         if (!started.finished) {
-            state.SkipWithError("the library never opened with its business");
+            state.SkipWithError("the clients model was never made");
             return;
         }
         QWidget host;
@@ -356,7 +364,7 @@ void BM_StartWithALargeLibrary(benchmark::State &state)
         QElapsedTimer clock;
         std::optional<double> firstRowsMs;
         bool made = false;
-        const LoopStep opened = LoopStep::measure(
+        const LoopStep shown = LoopStep::measure(
             [&] {
                 clock.start();
                 layout->addWidget(new ClientsView(model.get(), &presenter));
@@ -383,15 +391,15 @@ void BM_StartWithALargeLibrary(benchmark::State &state)
             state.SkipWithError("no clients table named clientsTable");
             return;
         }
-        if (!opened.finished) {
+        if (!shown.finished) {
             state.SkipWithError("the clients table never showed every client");
             return;
         }
-        state.counters["start_longest_ms"] = started.longestMs;
-        state.counters["start_ms"] = started.wallMs;
-        state.counters["open_longest_ms"] = opened.longestMs;
+        state.counters["store_longest_ms"] = opened.longestMs;
+        state.counters["clients_start_longest_ms"] = started.longestMs;
+        state.counters["screen_longest_ms"] = shown.longestMs;
         state.counters["first_rows_ms"] = firstRowsMs.value_or(-1);
-        state.counters["all_rows_ms"] = opened.wallMs;
+        state.counters["all_rows_ms"] = shown.wallMs;
     }
     state.SetLabel(QByteArray::number(clients) + " clients; target: no stretch over 100 ms");
 }
