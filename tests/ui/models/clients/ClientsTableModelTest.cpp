@@ -440,6 +440,34 @@ TEST_F(ClientsTableModelTest, a_new_table_shows_the_rows_read_so_far_and_every_c
     EXPECT_EQ(table.rows(m_model.selection()), std::vector<int> {table.row(made[150]->uuid())});
 }
 
+// A search and a sort order asked for while the rows read so far show apply to them at once
+// and to every client when the reading is done.
+TEST_F(ClientsTableModelTest, a_search_and_sort_during_a_new_tables_reading_hold_for_the_rows_read)
+{
+    firms(300);
+    ClientsTableModel table(&m_model, QLocale(QLocale::English),
+        {40, 40, std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+    int turns = 0;
+    for (; table.reading() && turns < 1000; ++turns) {
+        if (turns == 3) {
+            m_model.setSearchText(QStringLiteral("Firm 2"));
+            table.sortByColumn(ClientsTableModel::number);
+        }
+        if (turns > 3) {
+            for (int row = 0; row < table.rowCount(); ++row) {
+                const QString name = table.index(row, ClientsTableModel::name).data().toString();
+                ASSERT_TRUE(name.contains(u'2')) << name.toStdString() << ", turn " << turns;
+            }
+        }
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GT(turns, 4);
+    EXPECT_EQ(differsFromFresh(table), std::nullopt);
+    // The names with a 2 in them.
+    EXPECT_EQ(table.rowCount(), 300 - 9 * 9 * 2);
+    EXPECT_EQ(m_model.sortOrder().value(0).key, ClientSort::Key::number);
+}
+
 TEST(ClientsTableModelFailingStore, a_reading_that_fails_half_way_keeps_the_rows_shown)
 {
     FailingStore store;
