@@ -377,8 +377,15 @@ void ClientsModel::continueImport(bool whole)
     for (qsizetype next = m_running->created.size(); next < made.size(); ++next)
         m_running->created.insert(made[next]->uuid());
     emit importProgressChanged();
-    if (done)
+    if (done && whole)
         endImport();
+    else if (done)
+        // The last step's new rows are taken in this turn; letting the tables go and
+        // selecting every imported client would hold the window as long again.
+        QTimer::singleShot(0, this, [this, running = m_running.get()] {
+            if (m_running.get() == running)
+                endImport();
+        });
     else
         QTimer::singleShot(0, this, [this] { continueImport(false); });
 }

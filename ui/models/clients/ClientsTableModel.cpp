@@ -370,11 +370,16 @@ void ClientsTableModel::show(Arranged arranged, const Request &request)
     m_shownSearch = request.search;
     keepRowIndex(std::move(arranged.rowOf), request.selection, std::move(arranged.selected));
     showRows(m_rows, std::move(arranged.rows), total, QString());
-    if (shown.size() + hidden.size() + (read ? total : 0) > m_arrangedAtOnce)
+    // So are the rows of the turns taken in (an import's): the build's copy has let them go.
+    qsizetype taken = 0;
+    for (const QList<Row> &turn : std::as_const(done.turns))
+        taken += turn.size();
+    if (shown.size() + hidden.size() + taken + (read ? total : 0) > m_arrangedAtOnce)
         m_arrangers->start([shown = std::move(shown), hidden = std::move(hidden),
-                               read = std::move(read)]() mutable {
+                               turns = std::move(done.turns), read = std::move(read)]() mutable {
             shown = {};
             hidden = {};
+            turns = {};
             read.reset();
         });
 }
