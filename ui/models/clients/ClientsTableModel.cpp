@@ -94,6 +94,9 @@ struct ClientsTableModel::Reading
     qsizetype shownCount = 0;
     // At most as many clients as this are read.
     qint64 expected = 0;
+    // How many clients there are, for the count beside the rows read so far (they aren't
+    // all); followed while the reading goes on.
+    qint64 clients = 0;
 };
 
 ClientsTableModel::~ClientsTableModel() = default;
@@ -361,7 +364,9 @@ void ClientsTableModel::show(Arranged arranged, const Request &request)
     }
     std::optional<QList<QList<Row>>> read = std::move(done.read);
     m_partial = request.soFar;
-    const int total = int(arranged.rows.size() + arranged.hidden.size());
+    int total = int(arranged.rows.size() + arranged.hidden.size());
+    if (request.soFar && m_reading)
+        total = std::max(total, int(m_reading->clients));
     // Freeing hundreds of thousands of rows is a stretch of its own: the rows shown until
     // now go where they were put in order.
     QList<Row> shown = m_rows;
@@ -470,6 +475,11 @@ bool ClientsTableModel::followInPlace(const ObjectChanges &changes)
             for (const Client *client : std::as_const(gone)) {
                 m_pending.rows.remove(client->uuid());
                 m_pending.replaced.insert(client->uuid());
+            }
+            if (m_reading) {
+                m_reading->clients -= gone.size();
+                m_reading->clients += std::count_if(made.cbegin(), made.cend(),
+                    [](const Client *client) { return !client->isDeleted(); });
             }
             QSet<const Client *> done(gone.cbegin(), gone.cend());
             for (Client *client : std::as_const(changed) + made) {
@@ -662,6 +672,8 @@ void ClientsTableModel::rebuild()
         m_reading->sinceShown.start();
         m_reading->showAfter = m_showReadAfter;
         m_reading->expected = count;
+        if (m_reading->showsSoFar)
+            m_reading->clients = clientCount(count - m_reading->inserted.size());
         // The first slices wait for the next turn: opening the screen holds this one.
         readNextTurn();
         return;
@@ -781,6 +793,19 @@ void ClientsTableModel::readSlices()
         rearrange();
     }
     readNextTurn();
+}
+
+qint64 ClientsTableModel::clientCount(qint64 stored) const
+{
+    const auto isClient = [](const Record *record) {
+        return record->entity().name == QLatin1StringView(Client::entityName);
+    };
+    Context *const context = m_model->context();
+    for (const Record *record : context->insertedObjects())
+        stored += isClient(record) && !record->isDeleted() ? 1 : 0;
+    for (const Record *record : context->deletedObjects())
+        stored -= isClient(record) && !record->isInserted() ? 1 : 0;
+    return stored;
 }
 
 void ClientsTableModel::readNextTurn()

@@ -382,9 +382,9 @@ TEST_F(ClientsTableModelTest, a_large_library_is_read_a_slice_a_turn_the_old_row
 }
 
 // A table made over a large library shows the rows read so far, in order, while the reading
-// goes on; when it is done each client shows once, as it is then: one renamed and one deleted
-// after their slices were read, one made meanwhile, the unsaved ones saved half way. The
-// client selected stays selected.
+// goes on, counted as the clients there are (not the rows read); when it is done each client
+// shows once, as it is then: one renamed and one deleted after their slices were read, two
+// made meanwhile, the unsaved ones saved half way. The client selected stays selected.
 TEST_F(ClientsTableModelTest, a_new_table_shows_the_rows_read_so_far_and_every_client_once_when_done)
 {
     QList<Client *> made = firms(300);
@@ -418,6 +418,9 @@ TEST_F(ClientsTableModelTest, a_new_table_shows_the_rows_read_so_far_and_every_c
             return LocalizedSort::standardCollator(QLocale(QLocale::English)).compare(a, b) < 0;
         });
         ASSERT_EQ(names, ordered) << "turn " << turns;
+        if (!names.isEmpty())
+            ASSERT_EQ(table.totalCount(), turns > 4 ? 361 : 360)
+                << "the count isn't the clients', turn " << turns;
         grew += names.size() > lastShown ? 1 : 0;
         lastShown = names.size();
         if (turns == 4) {
@@ -425,6 +428,7 @@ TEST_F(ClientsTableModelTest, a_new_table_shows_the_rows_read_so_far_and_every_c
             made[0]->setName(QStringLiteral("Aardvark"));
             m_store.context()->deleteObject(made[1]);
             added = client(QStringLiteral("Zebra"));
+            client(QStringLiteral("Yak"));
             settle();
             m_store.context()->save();
             settle();
@@ -434,7 +438,8 @@ TEST_F(ClientsTableModelTest, a_new_table_shows_the_rows_read_so_far_and_every_c
     EXPECT_FALSE(table.reading());
     EXPECT_GE(grew, 3) << "the rows read so far didn't show as they were read";
     EXPECT_EQ(differsFromFresh(table), std::nullopt);
-    EXPECT_EQ(table.rowCount(), 360);
+    EXPECT_EQ(table.rowCount(), 361);
+    EXPECT_EQ(table.totalCount(), 361);
     EXPECT_EQ(table.index(0, ClientsTableModel::name).data().toString(), u"Aardvark");
     EXPECT_NE(table.row(added->uuid()), -1);
     EXPECT_EQ(table.rows(m_model.selection()), std::vector<int> {table.row(made[150]->uuid())});
