@@ -672,8 +672,13 @@ void ClientsTableModel::rebuild()
         m_reading->sinceShown.start();
         m_reading->showAfter = m_showReadAfter;
         m_reading->expected = count;
-        if (m_reading->showsSoFar)
+        if (m_reading->showsSoFar) {
             m_reading->clients = clientCount(count - m_reading->inserted.size());
+            // Until its first rows show, the screen says how many clients there are, not
+            // that there are none.
+            if (m_rows.isEmpty() && m_hidden.isEmpty())
+                setTotalCount(int(m_reading->clients));
+        }
         // The first slices wait for the next turn: opening the screen holds this one.
         readNextTurn();
         return;
@@ -777,8 +782,10 @@ void ClientsTableModel::readSlices()
             }
         } while (spent.elapsed() < m_readStretch.count());
     } catch (const StoreError &) {
-        // The rows shown stay until the next change reads every client again.
+        // The rows shown stay until the next change reads every client again, counted as
+        // what they are.
         m_reading.reset();
+        setTotalCount(int(m_rows.size() + m_hidden.size()));
         return;
     }
     // An empty table shows the rows read so far, put in order as any build, once the last

@@ -195,14 +195,16 @@ void RecordScreen::showState()
     const int total = m_rows->totalCount();
     m_header->setSubtitle(m_rows->subtitle());
 
-    // A record that only the search hides never brings back the empty state.
+    // A record that only the search hides never brings back the empty state. No rows of
+    // some records and no search: the rows are on their way (a large library being read).
+    const bool searched = !m_model->searchText().isEmpty();
     QWidget *content = m_table;
     if (m_failure && !m_rows->errorMessage().isEmpty()) {
         m_failure->setDescription(m_rows->errorMessage());
         content = m_failure;
     } else if (total == 0) {
         content = m_empty;
-    } else if (m_rows->rowCount() == 0) {
+    } else if (m_rows->rowCount() == 0 && searched) {
         m_noResults->setTitle(tr("No Results for “%1”").arg(PlainText::isolated(m_model->searchText())));
         m_noResults->setDescription(tr("Check the spelling or try a new search."));
         content = m_noResults;

@@ -123,6 +123,40 @@ TEST_F(ClientsViewTest, an_empty_store_shows_the_empty_state_and_its_buttons_wor
     EXPECT_EQ(view->table()->selectionModel()->selectedRows().size(), 1);
 }
 
+// A library too large to read in one turn: until its first rows are read the screen shows
+// the table and how many clients there are, never "No Clients Yet" nor "No Results".
+TEST(ClientsViewLargeLibrary, the_screen_counts_the_clients_before_their_rows_are_read)
+{
+    ClientStore clients;
+    const int count = ClientsTableModel::readAtOnce + 100;
+    for (int i = 0; i < count; ++i)
+        clients.client(QStringLiteral("Client %1").arg(i));
+    clients.store.context()->save();
+    clients.store.context()->processPendingChanges();
+    QWidget host;
+    host.resize(1100, 640);
+    auto *layout = new QVBoxLayout(&host);
+    DialogPresenter presenter {&host};
+    auto *view = new ClientsView(clients.model.get(), &presenter);
+    layout->addWidget(view);
+    host.show();
+    auto *rows = qobject_cast<ClientsTableModel *>(view->table()->model());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(rows->reading());
+    ASSERT_EQ(rows->rowCount(), 0);
+    const QString counted = QStringLiteral("%1 clients").arg(count);
+    EXPECT_EQ(view->currentContent(), view->table());
+    EXPECT_EQ(view->header()->subtitle(), counted);
+
+    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (rows->reading() && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(rows->reading()) << "the reading never ended";
+    EXPECT_EQ(rows->rowCount(), count);
+    EXPECT_EQ(view->currentContent(), view->table());
+    EXPECT_EQ(view->header()->subtitle(), counted);
+}
+
 TEST_F(ClientsViewTest, a_search_without_matches_shows_no_results_and_counts)
 {
     for (int i = 1; i <= 12; ++i)
