@@ -654,18 +654,18 @@ void ClientsTableModel::rebuild()
     // that takes the context's changes in looks through and orders every changed client. At
     // most as many clients as that.
     QList<Record *> inserted = m_model->context()->insertedObjects();
-    qint64 count = inserted.size();
+    qint64 stored = 0;
     try {
-        FetchRequest stored {QString::fromLatin1(Client::entityName)};
-        stored.includesPendingChanges = false;
-        count += m_model->context()->count(stored);
+        FetchRequest request {QString::fromLatin1(Client::entityName)};
+        request.includesPendingChanges = false;
+        stored = m_model->context()->count(request);
     } catch (const StoreError &) {
         // Read at once below, which reads as no clients.
     }
+    const qint64 count = stored + inserted.size();
     if (count > m_readAtOnce) {
         m_reading = std::make_unique<Reading>();
         m_reading->build = m_builds;
-        m_reading->inserted = std::move(inserted);
         // An empty table, or one showing what an earlier reading read so far, shows what this
         // one reads meanwhile; complete rows stay until this one is done.
         m_reading->showsSoFar = m_partial || (m_rows.isEmpty() && m_hidden.isEmpty());
@@ -673,12 +673,13 @@ void ClientsTableModel::rebuild()
         m_reading->showAfter = m_showReadAfter;
         m_reading->expected = count;
         if (m_reading->showsSoFar) {
-            m_reading->clients = clientCount(count - m_reading->inserted.size());
+            m_reading->clients = clientCount(stored, inserted);
             // Until its first rows show, the screen says how many clients there are, not
             // that there are none.
             if (m_rows.isEmpty() && m_hidden.isEmpty())
                 setTotalCount(int(m_reading->clients));
         }
+        m_reading->inserted = std::move(inserted);
         // The first slices wait for the next turn: opening the screen holds this one.
         readNextTurn();
         return;
@@ -802,15 +803,14 @@ void ClientsTableModel::readSlices()
     readNextTurn();
 }
 
-qint64 ClientsTableModel::clientCount(qint64 stored) const
+qint64 ClientsTableModel::clientCount(qint64 stored, const QList<Record *> &inserted) const
 {
     const auto isClient = [](const Record *record) {
         return record->entity().name == QLatin1StringView(Client::entityName);
     };
-    Context *const context = m_model->context();
-    for (const Record *record : context->insertedObjects())
+    for (const Record *record : inserted)
         stored += isClient(record) && !record->isDeleted() ? 1 : 0;
-    for (const Record *record : context->deletedObjects())
+    for (const Record *record : m_model->context()->deletedObjects())
         stored -= isClient(record) && !record->isInserted() ? 1 : 0;
     return stored;
 }

@@ -162,8 +162,9 @@ private:
     void readSlices();
     // readSlices on the next turn of the event loop, unless a newer reading came.
     void readNextTurn();
-    // The clients there are: `stored` (the store's count) with the context's changes taken in.
-    [[nodiscard]] qint64 clientCount(qint64 stored) const;
+    // The clients there are: `stored` (the store's count) with the context's changes taken in,
+    // `inserted` its records made and not saved yet.
+    [[nodiscard]] qint64 clientCount(qint64 stored, const QList<Record *> &inserted) const;
     // Puts every row (with m_pending's changes) in order for the list model's sort order and search, on
     // the window's thread or on m_arrangers; shows them when no newer build came meanwhile.
     void rearrange();
