@@ -57,7 +57,7 @@ void GrowingTextEdit::focusOutEvent(QFocusEvent *event)
 void GrowingTextEdit::resizeEvent(QResizeEvent *event)
 {
     // A scroll area hears here of its viewport's resizes only.
-    m_viewportWidth = event->size().width();
+    const int heardWidth = event->size().width();
     PlainTextEdit::resizeEvent(event);
     fitHeight();
     // Showing or hiding the scroll bar above changed the viewport's width. Qt drops that
@@ -65,7 +65,7 @@ void GrowingTextEdit::resizeEvent(QResizeEvent *event)
     // delivered, and the text would stay wrapped at the old width: under the scroll bar, or
     // short of its room. Once only: a viewport narrowed to nothing lays the text out
     // unwrapped, in one line, and the scroll bar would come and go for good.
-    if (viewport()->width() != m_viewportWidth && !m_resizingAgain) {
+    if (viewport()->width() != heardWidth && !m_resizingAgain) {
         const QScopedValueRollback again(m_resizingAgain, true);
         QResizeEvent resized(viewport()->size(), event->size());
         resizeEvent(&resized);

@@ -37,7 +37,5 @@ private:
     const int m_minimumLines;
     const int m_maximumLines;
     int m_height = 0;
-    // The viewport width of the last resize heard, in pixels.
-    int m_viewportWidth = 0;
     bool m_resizingAgain = false;
 };
