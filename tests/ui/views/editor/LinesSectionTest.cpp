@@ -80,6 +80,20 @@ FocusRelay *relayOver(const OpenLines &open, QWidget &window, ManualTimer *&time
     return relay;
 }
 
+// Adds lines "Line 5" to "Line <lineCount>" after D, each with a description of `detailsLength`
+// characters, and lets the session hear of them.
+void growTo(const OpenLines &open, int lineCount, qsizetype detailsLength)
+{
+    LineItem *line = open.document()->sortedItems().last();
+    for (int i = 5; i <= lineCount; ++i) {
+        line = open.session()->addLine(line, nullptr);
+        line->setTitle(QStringLiteral("Line %1").arg(i));
+        line->setDetails(QString(detailsLength, u'd'));
+    }
+    open.session()->context()->processPendingChanges();
+    QCoreApplication::processEvents();
+}
+
 // The line section of the open invoice A, B, C, D in a window with a focus relay.
 class LinesSectionTest : public ::testing::Test
 {
@@ -577,14 +591,7 @@ protected:
 
     LongLinesSectionTest()
     {
-        LineItem *line = open.document()->sortedItems().last();
-        for (int i = 5; i <= lineCount; ++i) {
-            line = open.session()->addLine(line, nullptr);
-            line->setTitle(QStringLiteral("Line %1").arg(i));
-            line->setDetails(QString(400, u'd'));
-        }
-        open.session()->context()->processPendingChanges();
-        QCoreApplication::processEvents();
+        growTo(open, lineCount, 400);
         window.resize(900, 600);
         auto *layout = new QVBoxLayout(&window);
         relay = relayOver(open, window, timer);
@@ -761,14 +768,7 @@ protected:
     NearViewLinesSectionTest()
     {
         static_assert(lineCount > LinesSection::everyRowLimit);
-        LineItem *line = open.document()->sortedItems().last();
-        for (int i = 5; i <= lineCount; ++i) {
-            line = open.session()->addLine(line, nullptr);
-            line->setTitle(QStringLiteral("Line %1").arg(i));
-            line->setDetails(QString(300, u'd'));
-        }
-        open.session()->context()->processPendingChanges();
-        QCoreApplication::processEvents();
+        growTo(open, lineCount, 300);
         window.resize(900, 600);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
