@@ -389,11 +389,9 @@ void LinesSection::sync(const Reach &reach)
             }
             kept.insert(line->uuid(), row);
         }
-        // Rows of lines that went: possibly the row whose menu deleted its line, so later.
+        // Rows of lines that went.
         for (LineRow *gone : std::as_const(m_rows)) {
-            m_rowsLayout->removeWidget(gone);
-            gone->hide();
-            gone->deleteLater();
+            dropRow(gone);
             reshaped = true;
         }
         m_rows = kept;

@@ -121,6 +121,8 @@ private:
     void buildMore();
     [[nodiscard]] QList<LineItem *> shownLines() const;
     [[nodiscard]] LineRow *makeRow(LineItem *line);
+    // Takes a row out, keeping its height for its line.
+    void dropRow(LineRow *row);
     void choose(CatalogItem &item);
 
     // Rows near the view only.
@@ -142,7 +144,6 @@ private:
     // and the one the model is to focus.
     [[nodiscard]] QSet<qsizetype> keptLines() const;
     LineRow *makeRowAt(qsizetype index, const QList<int32_t> &rates, const UnitLibrary &units);
-    void dropRow(LineRow *row);
     void layOutRows();
     void scrollToLine(qsizetype index);
 
