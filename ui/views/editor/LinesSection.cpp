@@ -813,7 +813,8 @@ void LinesSection::place()
         remeasured = true;
     }
 
-    const QList<int> tops = lineTops();
+    // Read again only when a height changed: a scroll's turn reads them once.
+    const QList<int> tops = bar && !remeasured ? topsBefore : lineTops();
     const qsizetype count = m_lines.size();
     // The lines reaching into [from, to).
     const auto within = [&](int from, int to) -> std::pair<qsizetype, qsizetype> {
