@@ -210,9 +210,12 @@ void PDFRenderer::cancel()
     if (m_step != Step::loading && m_step != Step::printing)
         return;
     m_cancelled = true;
-    // The awaited answer, now: the engine's own is dropped with the page.
-    if (m_step == Step::loading)
+    // The awaited answer, now: the engine's own is dropped with the page, and a module still
+    // loading ends alone.
+    if (m_step == Step::loading) {
+        emit engineModuleLoaded();
         emit pageLoaded(QString());
+    }
     else
         emit pagePrinted(QByteArray());
 }
@@ -292,7 +295,7 @@ QCoro::Task<QByteArray> PDFRenderer::renderOnce(QByteArray html, QSizeF pageSize
     const bool starts = !m_engine;
     if (starts) {
         prepareEngine();
-        while (engineModule().isLoading())
+        while (engineModule().isLoading() && !m_cancelled)
             co_await qCoro(this, &PDFRenderer::engineModuleLoaded);
         if (m_cancelled)
             throw Failure::cancelled();

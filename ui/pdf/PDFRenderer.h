@@ -127,6 +127,7 @@ signals:
     // Internal: wake renders that wait for the page, or for a render they share.
     void turnReleased();
     void sharedRenderEnded();
+    // The engine module's load ended, or the render waiting for it was cancelled.
     void engineModuleLoaded();
     void pageLoaded(const QString &failure);
     void pagePrinted(const QByteArray &pdf);

@@ -4,9 +4,20 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QOpenGLContext>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
 
 namespace {
 
@@ -45,6 +56,51 @@ TEST(EnginePreparation, the_shared_context_is_made_aside_and_handed_to_the_appli
     // Made only where a GL driver answers (X11, not off screen).
     if (const QOpenGLContextGroup *group = context->shareGroup())
         EXPECT_EQ(group->thread(), QCoreApplication::instance()->thread());
+}
+
+// The engine module on a disk that stops answering: its load holds its own thread, and Cancel
+// ends the render waiting for it at once.
+TEST(EnginePreparation, a_render_waiting_for_the_module_ends_when_cancelled)
+{
+    if (QOpenGLContext::globalShareContext())
+        GTEST_SKIP() << "an earlier test of this process prepared the engine";
+    QTemporaryDir folder;
+    // Opening a pipe waits until something writes to it: the load hangs until then.
+    const QByteArray module = QFile::encodeName(folder.filePath(QStringLiteral("engine.so")));
+    ASSERT_EQ(::mkfifo(module.constData(), 0600), 0);
+    PDFRenderer::setEngineModule(QFile::decodeName(module));
+    PDFRenderer renderer;
+    std::optional<QString> failure;
+    // Outlive the guard below: a render still waiting resumes once the load ends.
+    auto rendering = [&]() -> QCoro::Task<> {
+        try {
+            co_await renderer.render(QStringLiteral("<p>A</p>"), QSizeF(595, 842), {});
+            failure = QString();
+        } catch (const PDFRenderer::Failure &error) {
+            failure = error.message();
+        }
+    };
+    bool loadEnded = false;
+    // The load gets an empty file and fails; the next test renders with the built module.
+    const auto unhang = qScopeGuard([&] {
+        QObject::connect(&renderer, &PDFRenderer::engineModuleLoaded, [&] { loadEnded = true; });
+        eventually([&] {
+            if (const int written = ::open(module.constData(), O_WRONLY | O_NONBLOCK); written >= 0)
+                ::close(written);
+            return loadEnded;
+        });
+        PDFRenderer::setEngineModule(QStringLiteral(QUILLMOOR_PDF_ENGINE));
+    });
+
+    QCoro::Task<> task = rendering();
+    ASSERT_TRUE(eventually([&] { return renderer.step() == PDFRenderer::Step::loading; }));
+    renderer.cancel();
+    const QDeadlineTimer limit(std::chrono::seconds(5));
+    while (!failure && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    ASSERT_TRUE(failure) << "the render waited for the module's load";
+    EXPECT_EQ(*failure, u"Making the PDF was cancelled.");
 }
 
 } // namespace
