@@ -215,9 +215,9 @@ void PDFRenderer::cancel()
     if (m_step == Step::loading) {
         emit engineModuleLoaded();
         emit pageLoaded(QString());
-    }
-    else
+    } else {
         emit pagePrinted(QByteArray());
+    }
 }
 
 void PDFRenderer::setStep(Step step)
