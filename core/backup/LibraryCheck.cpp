@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -231,9 +232,6 @@ void bindStored(Statement &statement, int index, const StoredValue &value)
 class RowWitness
 {
 public:
-    // How many faults PRAGMA integrity_check reports at most.
-    static constexpr qsizetype checkedFaults = 100;
-
     explicit RowWitness(Database &db)
         : m_db(db)
     {
@@ -245,12 +243,9 @@ public:
 
     // Whether every fault naming index entries can be blamed on the entries alone. Rows the
     // check reported missing from an index in `broken` (a tree made anew) are taken as that
-    // tree's damage.
+    // tree's damage. `faults` must be every fault of the check, not the first of them.
     [[nodiscard]] bool entriesAlone(const QStringList &faults, const QSet<QString> &broken)
     {
-        // The check reports this many faults at most: past them, rows no one looked at.
-        if (faults.size() >= checkedFaults)
-            return false;
         static const QRegularExpression missing(
             QStringLiteral("^row (\\d+) missing from index (\\S+)$"));
         static const QRegularExpression miscounted(
@@ -679,11 +674,13 @@ std::optional<IndexRepair> plannedRepair(const QString &libraryFile, const QStri
 // How often a repair that gave way to a save is tried again on the state the save left.
 constexpr int repairAttempts = 3;
 
-} // namespace
+// How many faults the check lists for the log. Damage to one index entry can hide hundreds of
+// rows from it, each a fault: a repair is planned from all of them.
+constexpr int listedFaults = 100;
+constexpr int everyFault = std::numeric_limits<int>::max();
 
-namespace LibraryCheck {
-
-std::optional<QStringList> faults(const QString &libraryFile, const std::atomic<bool> &cancel)
+std::optional<QStringList> checkFaults(
+    const QString &libraryFile, const std::atomic<bool> &cancel, int limit)
 {
     Database db(libraryFile, Database::OpenMode::readOnly);
     // Every thousand steps of the virtual machine look at the flag; set, it interrupts.
@@ -691,13 +688,13 @@ std::optional<QStringList> faults(const QString &libraryFile, const std::atomic<
         const_cast<void *>(static_cast<const void *>(&cancel)));
     QString stopped;
     try {
-        return pragmaFaults(db, QStringLiteral("PRAGMA integrity_check"));
+        return pragmaFaults(db, QStringLiteral("PRAGMA integrity_check(%1)").arg(limit));
     } catch (const StoreError &error) {
         if (cancel.load())
             return std::nullopt;
         if (!isCorruptionError(error))
             throw;
-        stopped = stoppedPrefix.toString() + error.message();
+        stopped = LibraryCheck::stoppedPrefix.toString() + error.message();
     }
     // The comparison of an index with its table stops at an unreadable page: what quick_check
     // finds tells what the damage is, and the stop itself is a fault even when it finds
@@ -716,6 +713,15 @@ std::optional<QStringList> faults(const QString &libraryFile, const std::atomic<
     return found;
 }
 
+} // namespace
+
+namespace LibraryCheck {
+
+std::optional<QStringList> faults(const QString &libraryFile, const std::atomic<bool> &cancel)
+{
+    return checkFaults(libraryFile, cancel, listedFaults);
+}
+
 Result checkAndRepair(const QString &libraryFile, const QString &backupFolder, const QDateTime &now,
     const QTimeZone &zone, const std::atomic<bool> &cancel, const LibraryFiles::StepHook &step)
 {
@@ -730,7 +736,14 @@ Result checkAndRepair(const QString &libraryFile, const QString &backupFolder, c
         if (found->isEmpty())
             return result;
         result.outcome = Outcome::damaged;
-        const std::optional<IndexRepair> repair = plannedRepair(libraryFile, *found);
+        std::optional<QStringList> every = found;
+        if (found->size() >= listedFaults)
+            every = checkFaults(libraryFile, cancel, everyFault);
+        if (!every) {
+            result.outcome = Outcome::cancelled;
+            return result;
+        }
+        const std::optional<IndexRepair> repair = plannedRepair(libraryFile, *every);
         if (!repair || cancel.load())
             return result;
         if (!repairIndexes(libraryFile, *repair, backupFolder,

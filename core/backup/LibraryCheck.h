@@ -26,7 +26,7 @@ enum class Outcome { sound, repaired, damaged, cancelled, unfinished };
 struct Result
 {
     Outcome outcome = Outcome::sound;
-    // What the first check found, one fault a line; empty when sound.
+    // What the first check found, one fault a line (the first hundred); empty when sound.
     QStringList faults;
     // The copy of the files made before a repair.
     std::optional<QString> aside;
@@ -40,8 +40,8 @@ inline constexpr QStringView repairingFileName = u"Library-repairing.sqlite";
 // The fault that says the full check stopped at a page it could not read.
 inline constexpr QStringView stoppedPrefix = u"The check stopped: ";
 
-// What PRAGMA integrity_check finds, through a read-only connection; empty when the file
-// is sound, nothing when `cancel` was set meanwhile. Where the check can't go on past a
+// What PRAGMA integrity_check finds (its first hundred faults, for the log), through a
+// read-only connection; empty when the file is sound, nothing when `cancel` was set meanwhile. Where the check can't go on past a
 // damaged page, the structural faults of quick_check followed by a fault starting with
 // `stoppedPrefix`: a check that can't finish never reads as sound. Throws StoreError when
 // the file can't be read at all.

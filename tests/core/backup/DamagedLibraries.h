@@ -111,24 +111,48 @@ inline void zeroIndexChild(const QString &library)
     zeroPage(library, bigEndian32(bytes, at + 8));
 }
 
-// One bit of the first key on the index's root page flipped: the tree stays well formed, so
-// quick_check passes, but comparing with that key fails and the full check can't go on.
-inline void flipIndexKeyBit(const QString &library)
+// Where the record of the first entry on the index page `root` starts in `bytes`: past the
+// cell's child pointer and the payload's length (one byte here).
+inline qsizetype firstEntryRecord(const QByteArray &bytes, qint64 root, qint64 pageSize)
 {
-    const qint64 root = clientIndexRoot(library);
-    const qint64 pageSize = StoreFiles::integerBeside(library, "PRAGMA page_size");
-    QByteArray bytes = StoreFiles::readAll(library);
     const qsizetype page = (root - 1) * pageSize;
     const bool interior = quint8(bytes[page]) == 0x02;
     const qsizetype pointers = page + (interior ? 12 : 8);
     qsizetype cell = page + ((quint8(bytes[pointers]) << 8) | quint8(bytes[pointers + 1]));
     if (interior)
         cell += 4;
-    // Past the payload's length and the record header's length, both one byte here.
     while (quint8(bytes[cell]) & 0x80)
         ++cell;
-    const qsizetype firstType = cell + 2;
+    return cell + 1;
+}
+
+// One bit of the first key on the index's root page flipped: the tree stays well formed, so
+// quick_check passes, but comparing with that key fails and the full check can't go on.
+inline void flipIndexKeyBit(const QString &library)
+{
+    const qint64 pageSize = StoreFiles::integerBeside(library, "PRAGMA page_size");
+    QByteArray bytes = StoreFiles::readAll(library);
+    // Past the record header's length, one byte here.
+    const qsizetype firstType = firstEntryRecord(bytes, clientIndexRoot(library), pageSize) + 1;
     bytes[firstType] = char(quint8(bytes[firstType]) ^ 0x40);
+    StoreFiles::writeAll(library, bytes);
+}
+
+// The first key of the entry that divides the root page of `index` made 64 larger: the entry is
+// out of the index's order, and every seek for an entry of the page to its right takes the
+// wrong way, so the check reports each as missing, though no row and no other entry changed.
+inline void misplaceRootDivider(const QString &library, const char *index)
+{
+    const QByteArray rootOf
+        = QByteArray("SELECT rootpage FROM sqlite_master WHERE name = '") + index + "'";
+    const qint64 root = StoreFiles::integerBeside(library, rootOf.constData());
+    const qint64 pageSize = StoreFiles::integerBeside(library, "PRAGMA page_size");
+    QByteArray bytes = StoreFiles::readAll(library);
+    ASSERT_EQ(quint8(bytes[(root - 1) * pageSize]), 0x02) << "the index must span several pages";
+    const qsizetype record = firstEntryRecord(bytes, root, pageSize);
+    ASSERT_EQ(quint8(bytes[record + 1]), 1) << "a key of one byte";
+    const qsizetype key = record + quint8(bytes[record]);
+    bytes[key] = char(quint8(bytes[key]) ^ 0x40);
     StoreFiles::writeAll(library, bytes);
 }
 
@@ -203,7 +227,7 @@ inline constexpr int kClients = 1200;
 // every page is in the main file; returns its file. Client n (from 0) has key n + 2; invoice n
 // (from 1), key n + 1, is "INV-<200 + n>" of client n % 6 in EUR, with lines of keys 2n + 1 and
 // 2n + 2. The first client, invoice and lines were deleted: a row's key isn't its place.
-inline QString makeInvoiceLibrary(const QString &folder)
+inline QString makeInvoiceLibrary(const QString &folder, int invoices = 30)
 {
     {
         Store store(
@@ -224,7 +248,7 @@ inline QString makeInvoiceLibrary(const QString &folder)
             client->setStringValue(u"name", QStringLiteral("Client %1").arg(i));
             clients.append(client);
         }
-        for (int n = 1; n <= 30; ++n) {
+        for (int n = 1; n <= invoices; ++n) {
             Record *invoice = context->insertNewObject("Document");
             invoice->setUuidValue(
                 u"uuid", QUuid::createUuidV5(QUuid(), QStringLiteral("d%1").arg(n)));

@@ -173,6 +173,27 @@ TEST_F(LibraryCheckTest, a_flipped_bit_is_rebuilt_only_where_it_changed_an_index
     }
 }
 
+// The check lists a hundred faults at most; the rows past them are read all the same.
+TEST_F(LibraryCheckTest, an_entry_out_of_order_hiding_more_rows_than_the_check_lists_is_rebuilt)
+{
+    const QString library = DamagedLibraries::makeInvoiceLibrary(data(), 1500);
+    const DamagedLibraries::Contents before = DamagedLibraries::contentsOf(library);
+    DamagedLibraries::misplaceRootDivider(library, "Document_client_pk");
+    ASSERT_EQ(DamagedLibraries::contentsOf(library), before);
+    ASSERT_GT(StoreFiles::integerBeside(library,
+                  "SELECT COUNT(*) FROM pragma_integrity_check(100000) "
+                  "WHERE integrity_check LIKE 'row % missing from index Document_client_pk'"),
+        100);
+
+    const LibraryCheck::Result result = check(library);
+
+    EXPECT_EQ(result.outcome, LibraryCheck::Outcome::repaired)
+        << result.faults.join(u'\n').toStdString();
+    EXPECT_TRUE(result.aside);
+    EXPECT_EQ(DamagedLibraries::contentsOf(library), before);
+    EXPECT_EQ(LibraryCheck::faults(library, cancel), QStringList());
+}
+
 TEST_F(LibraryCheckTest, a_sound_library_passes_and_damage_outside_indexes_is_left_alone)
 {
     const QString library = makeLibrary(data(), 300, "Client");
