@@ -240,11 +240,17 @@ QList<QUuid> SyncFolder::devices() const
 QList<qint64> SyncFolder::sequences(const QUuid &device) const
 {
     QList<qint64> found;
-    // Hidden scratch files are left out by the name form.
+    // Hidden scratch files are left out by the name form. A pipe or a folder under a change
+    // file's name is listed, so that its read refuses it as no file rather than it being taken
+    // for a file still to arrive; a link to nothing still is one.
     tell(u"list", deviceFolder(device));
-    const QStringList names = QDir(deviceFolder(device)).entryList(QDir::Files);
-    for (const QString &name : names) {
-        if (const std::optional<qint64> sequence = SyncChangeSet::sequenceOf(name))
+    const QFileInfoList entries = QDir(deviceFolder(device))
+                                      .entryInfoList(QDir::AllEntries | QDir::System
+                                          | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink() && !entry.exists())
+            continue;
+        if (const std::optional<qint64> sequence = SyncChangeSet::sequenceOf(entry.fileName()))
             found.append(*sequence);
     }
     std::sort(found.begin(), found.end());

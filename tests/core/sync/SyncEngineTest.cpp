@@ -672,8 +672,9 @@ TEST_F(SyncEngineTest, a_pipe_for_the_identity_file_is_refused_without_waiting)
     EXPECT_TRUE(computer.lastError(SyncEvent::Kind::setup));
 }
 
-// How a change file of another computer can look when the import meets it.
-enum class Unreadable { cutShort, newer, notJSON };
+// How a change file of another computer can look when the import meets it: a pipe or a folder
+// in its place is no file at all.
+enum class Unreadable { cutShort, newer, notJSON, pipe, folder };
 
 struct UnreadableRow
 {
@@ -721,6 +722,14 @@ TEST_P(UnreadableFile, stops_its_device_after_the_files_before_it_until_it_is_wh
     case Unreadable::notJSON:
         replace(file, "Not a change file.\n");
         break;
+    case Unreadable::pipe:
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        break;
+    case Unreadable::folder:
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QDir().mkdir(file));
+        break;
     }
     Computer computer(path("data"), shared());
     SyncStatusTracker tracker;
@@ -750,8 +759,19 @@ TEST_P(UnreadableFile, stops_its_device_after_the_files_before_it_until_it_is_wh
                 .arg(peer, SyncChangeSet::fileName(row.sequence)));
         EXPECT_TRUE(tracker.state().needsAttention());
         break;
+    case Unreadable::pipe:
+    case Unreadable::folder:
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->description(),
+            SyncChangeSet::fileName(row.sequence) + QStringLiteral(" in the sync folder isn't a file."));
+        EXPECT_TRUE(tracker.state().needsAttention());
+        break;
     }
 
+    if (row.kind == Unreadable::folder)
+        ASSERT_TRUE(QDir().rmdir(file));
+    else if (row.kind == Unreadable::pipe)
+        ASSERT_TRUE(QFile::remove(file));
     replace(file, whole);
     ASSERT_TRUE(computer.run());
 
@@ -771,6 +791,10 @@ const UnreadableRow kUnreadableRows[] = {
     {"not_json_first", Unreadable::notJSON, 1},
     {"not_json_middle", Unreadable::notJSON, 3},
     {"not_json_last", Unreadable::notJSON, 4},
+    {"pipe_first", Unreadable::pipe, 1},
+    {"pipe_middle", Unreadable::pipe, 3},
+    {"folder_middle", Unreadable::folder, 3},
+    {"folder_last", Unreadable::folder, 4},
 };
 INSTANTIATE_TEST_SUITE_P(Table, UnreadableFile, ::testing::ValuesIn(kUnreadableRows),
     [](const auto &info) { return std::string(info.param.name); });
