@@ -103,8 +103,8 @@ TEST(FontCoverage, the_installed_fonts_draw_the_scripts_people_type)
     EXPECT_EQ(unknown->texts, QStringList({QStringLiteral("…\U0010FFFD")}));
 }
 
-// The file of an installed scalable font that has the character `has` and not `lacks`, or
-// empty.
+// The file of an installed TrueType or OpenType font (the kinds the check reads) that has the
+// character `has` and not `lacks`, or empty.
 QString fontFile(char32_t has, char32_t lacks)
 {
     QString file;
@@ -113,14 +113,19 @@ QString fontFile(char32_t has, char32_t lacks)
     FcPattern *const pattern = FcPatternCreate();
     FcPatternAddCharSet(pattern, FC_CHARSET, characters);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcObjectSet *const objects = FcObjectSetBuild(FC_FILE, FC_CHARSET, nullptr);
+    FcObjectSet *const objects = FcObjectSetBuild(FC_FILE, FC_CHARSET, FC_FONTFORMAT, nullptr);
     if (FcFontSet *const fonts = FcFontList(nullptr, pattern, objects)) {
         for (int index = 0; index < fonts->nfont && file.isEmpty(); ++index) {
             FcChar8 *path = nullptr;
             FcCharSet *found = nullptr;
+            FcChar8 *format = nullptr;
             if (FcPatternGetString(fonts->fonts[index], FC_FILE, 0, &path) == FcResultMatch
                 && FcPatternGetCharSet(fonts->fonts[index], FC_CHARSET, 0, &found)
                     == FcResultMatch
+                && FcPatternGetString(fonts->fonts[index], FC_FONTFORMAT, 0, &format)
+                    == FcResultMatch
+                && (QByteArrayView(reinterpret_cast<const char *>(format)) == "TrueType"
+                    || QByteArrayView(reinterpret_cast<const char *>(format)) == "CFF")
                 && !FcCharSetHasChar(found, lacks))
                 file = QString::fromUtf8(reinterpret_cast<const char *>(path));
         }
