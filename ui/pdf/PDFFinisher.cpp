@@ -1,5 +1,7 @@
 #include "ui/pdf/PDFFinisher.h"
 
+#include "ui/pdf/ColourGlyphs.h"
+
 #include "core/values/PlainText.h"
 
 #include <qpdf/Buffer.hh>
@@ -178,6 +180,7 @@ std::optional<QByteArray> finishOrThrow(
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     if (pages.empty())
         return std::nullopt;
+    ColourGlyphs::show(pdf);
 
     QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
     info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(infoText(metadata.title)));

@@ -9,10 +9,11 @@
 #include <optional>
 
 // Turns the engine's printed PDF into the final document: the information
-// dictionary (title, author, creator), the exact page size, and a page label
-// in the lower right of every page when there are two pages or more. Pages
-// keep their vector content; the label is drawn over them from a page of its own
-// that Qt's PDF writer made, so its font is embedded like the page's own.
+// dictionary (title, author, creator), the exact page size, emoji that every reader
+// draws (ColourGlyphs), and a page label in the lower right of every page when
+// there are two pages or more. Pages keep their vector content; the label is drawn
+// over them from a page of its own that Qt's PDF writer made, so its font is
+// embedded like the page's own.
 //
 // Built into the engine module (PageEngine::finish), never into the app: qpdf and
 // the libraries it brings (gnutls among them) would be mapped at every start.

@@ -3,12 +3,10 @@
 
 #include "PdfInspection.h"
 
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <gtest/gtest.h>
 
@@ -46,12 +44,7 @@ QByteArray makePrinted(const Source &source)
     pdf.getTrailer().replaceKey("/Info",
         pdf.makeIndirectObject(QPDFObjectHandle::parse(
             "<< /Creator (Engine) /Producer (Engine PDF) /CreationDate (D:20260101) >>")));
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.write();
-    const auto buffer = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()),
-        static_cast<qsizetype>(buffer->getSize()));
+    return PdfInspection::written(pdf);
 }
 
 PDFRenderer::Metadata metadata(const QString &pageFormat = QStringLiteral("Page {page} of {pages}"))
@@ -259,12 +252,7 @@ TEST(PDFFinisher, refuses_what_is_not_a_printed_pdf)
 {
     QPDF empty;
     empty.emptyPDF();
-    QPDFWriter writer(empty);
-    writer.setOutputMemory();
-    writer.write();
-    const auto buffer = writer.getBufferSharedPointer();
-    const QByteArray noPages(reinterpret_cast<const char *>(buffer->getBuffer()),
-        static_cast<qsizetype>(buffer->getSize()));
+    const QByteArray noPages = PdfInspection::written(empty);
 
     for (const QByteArray &input : {QByteArray(), QByteArray("not a pdf at all"), noPages})
         EXPECT_FALSE(PDFFinisher::finish(input, PDFRenderer::a4Size, metadata())) << input.size();

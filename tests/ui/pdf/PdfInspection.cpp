@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -154,6 +155,16 @@ QString infoEntry(const QByteArray &pdf, const char *key)
     if (!value.isString())
         return QString();
     return QString::fromStdString(value.getUTF8Value());
+}
+
+QByteArray written(QPDF &pdf)
+{
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()),
+        static_cast<qsizetype>(buffer->getSize()));
 }
 
 std::vector<QSize> imageSizes(const QByteArray &pdf)

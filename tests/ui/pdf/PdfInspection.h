@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class QPDF;
+
 // Reads produced PDFs back for tests: geometry and text through QtPdf (an
 // independent reader), structure and metadata through qpdf.
 namespace PdfInspection {
@@ -31,6 +33,9 @@ std::vector<QSize> imageSizes(const QByteArray &pdf);
 // file, so that a reader has to find the face elsewhere.
 QStringList fontNames(const QByteArray &pdf);
 QStringList fontsWithoutFile(const QByteArray &pdf);
+
+// The file `pdf` makes, as QPDFWriter writes it by default; for tests that build their input.
+QByteArray written(QPDF &pdf);
 
 // What a full check of the file finds: reopened, every stream decoded, every
 // page's content parsed; empty when there is nothing to complain about.
