@@ -30,8 +30,7 @@ FcCharSet *installedCharacters()
                 || FcPatternGetCharSet(fonts->fonts[index], FC_CHARSET, 0, &characters)
                     != FcResultMatch)
                 continue;
-            const QByteArray kind(reinterpret_cast<const char *>(format));
-            if (kind == "TrueType" || kind == "CFF")
+            if (FontCoverage::drawsWith(reinterpret_cast<const char *>(format)))
                 FcCharSetMerge(all, characters, nullptr);
         }
         FcFontSetDestroy(fonts);
@@ -174,6 +173,11 @@ QString listed(const QStringList &items)
 }
 
 } // namespace
+
+bool FontCoverage::drawsWith(QByteArrayView fontFormat)
+{
+    return fontFormat == "TrueType" || fontFormat == "CFF";
+}
 
 FontCoverage::Has &FontCoverage::has()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -41,6 +42,10 @@ public:
     // never drawn (controls, joiners, default-ignorable characters) need no font. One thread
     // at a time (PDFExport asks from its pages' thread).
     [[nodiscard]] static std::optional<Missing> missing(QStringView html);
+
+    // Whether the web engine draws with an installed scalable face of fontconfig's format
+    // (FC_FONTFORMAT): TrueType and OpenType ("CFF") faces, not Type 1 ones.
+    [[nodiscard]] static bool drawsWith(QByteArrayView fontFormat);
 
     // The user's sentence: "Hangul letters in “…” can't be printed: no installed font has
     // them. …"

@@ -124,8 +124,7 @@ QString fontFile(char32_t has, char32_t lacks)
                     == FcResultMatch
                 && FcPatternGetString(fonts->fonts[index], FC_FONTFORMAT, 0, &format)
                     == FcResultMatch
-                && (QByteArrayView(reinterpret_cast<const char *>(format)) == "TrueType"
-                    || QByteArrayView(reinterpret_cast<const char *>(format)) == "CFF")
+                && FontCoverage::drawsWith(reinterpret_cast<const char *>(format))
                 && !FcCharSetHasChar(found, lacks))
                 file = QString::fromUtf8(reinterpret_cast<const char *>(path));
         }
@@ -143,8 +142,10 @@ TEST(FontCoverage, a_font_installed_after_a_refusal_counts_without_a_restart)
 {
     const QString latin = fontFile(U'\u00E9', U'\uD55C');
     const QString korean = fontFile(U'\uD55C', U'\U0010FFFD');
-    ASSERT_FALSE(latin.isEmpty());
-    ASSERT_FALSE(korean.isEmpty());
+    ASSERT_FALSE(latin.isEmpty()) << "no installed TrueType or OpenType font has é and not 한: "
+                                     "install fonts-dejavu-core (scripts/deps)";
+    ASSERT_FALSE(korean.isEmpty()) << "no installed TrueType or OpenType font has 한: install "
+                                      "fonts-noto-cjk (scripts/deps)";
     QTemporaryDir folder;
     const QDir root(folder.path());
     ASSERT_TRUE(root.mkpath(QStringLiteral("fonts")) && root.mkpath(QStringLiteral("cache")));
