@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -18,7 +20,9 @@ inline bool waitUntil(const std::function<bool()> &condition)
     return condition();
 }
 
-// A message bus of the test's own, from dbus-daemon; stopped when this goes.
+// A session bus of the test's own, from dbus-daemon; stopped when this goes. Its configuration
+// is its own too: none of the services the machine has installed (a desktop portal, a keyring)
+// can be started on it and answer in the test's place.
 class PrivateBus
 {
 public:
@@ -32,11 +36,31 @@ public:
         return !QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty();
     }
 
-    // Starts the daemon and reads its address; false when it didn't come up.
-    [[nodiscard]] bool start()
+    // Starts the daemon and reads its address; false when it didn't come up. `services` is
+    // the one folder of .service files the bus may start, if any.
+    [[nodiscard]] bool start(const QString &services = {})
     {
+        if (!m_folder.isValid())
+            return false;
+        const QString configuration = m_folder.filePath(QStringLiteral("bus.conf"));
+        QFile file(configuration);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        const QString serviceFolder = services.isEmpty()
+            ? QString()
+            : QStringLiteral("<servicedir>%1</servicedir>").arg(services.toHtmlEscaped());
+        file.write(QStringLiteral(
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><keep_umask/><listen>unix:dir=%1</listen>"
+            "<auth>EXTERNAL</auth>%2<policy context=\"default\">"
+            "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+            "<allow own=\"*\"/></policy></busconfig>\n")
+                       .arg(m_folder.path().toHtmlEscaped(), serviceFolder)
+                       .toUtf8());
+        file.close();
         m_daemon.start(QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"),
+            {QStringLiteral("--config-file=") + configuration, QStringLiteral("--nofork"),
                 QStringLiteral("--print-address")});
         if (!m_daemon.waitForStarted() || !waitUntil([this] { return m_daemon.canReadLine(); }))
             return false;
@@ -55,6 +79,7 @@ public:
     [[nodiscard]] const QString &address() const { return m_address; }
 
 private:
+    QTemporaryDir m_folder;
     QProcess m_daemon;
     QString m_address;
 };

@@ -10,9 +10,11 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -171,6 +173,15 @@ protected:
 };
 
 } // namespace
+
+// The machine's own portal, had it one installed, would answer in the fake's place.
+TEST_F(PortalEmailTest, the_bus_starts_none_of_the_machines_services)
+{
+    const QDBusReply<QStringList> names = m_app.interface()->activatableServiceNames();
+
+    ASSERT_TRUE(names.isValid()) << names.error().message().toStdString();
+    EXPECT_EQ(names.value(), QStringList {QStringLiteral("org.freedesktop.DBus")});
+}
 
 TEST_F(PortalEmailTest, is_used_from_version_three)
 {
