@@ -36,10 +36,11 @@
 // get_money_overview over the same library through the real quillmoor-mcp, called by the
 // protocol SDK's own client as an assistant app calls it.
 //   bench_e2e [--runs N] [--only start|window|transfer|assistant] [--shots FOLDER] [--verbose]
-// The binary's path comes from QUILLMOOR_BINARY, else the build's. The export and import run in
-// an app started again on a session bus of its own with its accessibility bridge on, and press
-// their controls by name (press-by-name, as a screen reader's action does); a step that can't
-// run fails the bench.
+// The binary's path comes from QUILLMOOR_BINARY, else the build's. Each app runs on a session
+// bus of its own that starts none of the machine's desktop services. The export and import run
+// in an app started again with its accessibility bridge on, whose bus starts the accessibility
+// bus, and press their controls by name (press-by-name, as a screen reader's action does); a
+// step that can't run fails the bench.
 
 namespace {
 
@@ -600,10 +601,10 @@ QString traceLine(const QByteArray &trace, const QByteArray &step)
 class Session
 {
 public:
-    // With `bus`, the app runs on that session bus with its accessibility bridge on, so that
-    // its controls can be pressed by name.
-    Session(const AppHome::Home &home, const QString &display, const QString &shots, bool verbose,
-        const QString &bus = {})
+    // The app runs on the session bus at `bus`; `accessible`, with its accessibility bridge on,
+    // so that its controls can be pressed by name.
+    Session(const AppHome::Home &home, const QString &display, const QString &bus,
+        const QString &shots, bool verbose, bool accessible = false)
         : m_screen(display)
         , m_home(home.directory.path())
         , m_backups(QDir(home.dataFolder()).filePath(QStringLiteral("Backups")))
@@ -613,10 +614,12 @@ public:
         m_verbose = verbose;
         QProcessEnvironment environment = home.environment(QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), display);
-        if (!bus.isEmpty()) {
-            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
+        // Without an address libdbus would start a bus of the desktop's through X11 (dbus-x11),
+        // with its portal and keyring, and the portal's toolkit would publish an accessibility
+        // bus of that bus on the X server, where the next session's press-by-name would look.
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
+        if (accessible)
             environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        }
         m_pressEnvironment = QProcessEnvironment::systemEnvironment();
         m_pressEnvironment.insert(QStringLiteral("DISPLAY"), display);
         m_pressEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
@@ -1163,6 +1166,14 @@ int main(int argc, char **argv)
     const bool windowSteps = only.isEmpty() || only == QLatin1String("window");
     const bool transferSteps = only.isEmpty() || only == QLatin1String("transfer");
     std::vector<Run> results;
+    // A session bus for an app of its own; only an accessible one may start a service, the
+    // accessibility bus.
+    const auto startBus = [](PrivateBus &bus, bool accessible) {
+        if (bus.start(accessible ? QStringLiteral(QUILLMOOR_ACCESSIBILITY_BUS) : QString()))
+            return true;
+        std::fputs("bench_e2e: no session bus for the app\n", stderr);
+        return false;
+    };
     for (int i = 0; i < runs && only != QLatin1String("assistant"); ++i) {
         const PrivateServer server;
         if (server.name().isEmpty()) {
@@ -1172,7 +1183,10 @@ int main(int argc, char **argv)
         Run run;
         if (windowSteps || !transferSteps) {
             freshStart();
-            Session session(home, server.name(), shots, verbose);
+            PrivateBus bus;
+            if (!startBus(bus, false))
+                return 1;
+            Session session(home, server.name(), bus.address(), shots, verbose);
             session.setSteps(windowSteps, false);
             run = session.run();
             if (!run.firstPaint) {
@@ -1185,11 +1199,9 @@ int main(int argc, char **argv)
         if (transferSteps) {
             freshStart();
             PrivateBus bus;
-            if (!bus.start()) {
-                std::fputs("bench_e2e: no session bus for the export and import\n", stderr);
+            if (!startBus(bus, true))
                 return 1;
-            }
-            Session session(home, server.name(), shots, verbose, bus.address());
+            Session session(home, server.name(), bus.address(), shots, verbose, true);
             session.setSteps(false, true);
             Run transfer = session.run();
             if (!transfer.firstPaint) {

@@ -37,7 +37,7 @@ struct Home
     }
 
     // The app's environment with its start-up trace on, on the given platform, away from the
-    // session bus.
+    // session bus and the screen of the desktop the bench was started from.
     [[nodiscard]] QProcessEnvironment environment(
         const QString &platform = QStringLiteral("offscreen")) const
     {
@@ -51,6 +51,9 @@ struct Home
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         environment.insert(QStringLiteral("QUILLMOOR_STARTUP_TRACE"), QStringLiteral("1"));
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // Nor can libdbus start a bus through that desktop's X server.
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         return environment;
     }
 };
