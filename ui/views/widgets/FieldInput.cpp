@@ -1,5 +1,7 @@
 #include "ui/views/widgets/FieldInput.h"
 
+#include "ui/views/widgets/MimeText.h"
+
 #include "core/values/PlainText.h"
 
 #include <QAction>
@@ -67,8 +69,11 @@ void FieldInput::paste(QLineEdit &field)
 
 bool FieldInput::pasteCleaned(QLineEdit &field, QClipboard::Mode mode)
 {
-    const QString text = QGuiApplication::clipboard()->text(mode);
-    if (!needsCleaning(text))
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const QMimeData *data = clipboard->mimeData(mode);
+    const QString text = data ? MimeText::plain(*data) : QString();
+    // Qt pastes what it reads itself when it is clean; it reads no other character set.
+    if (text.isEmpty() || (!needsCleaning(text) && text == clipboard->text(mode)))
         return false;
     // A middle click pastes where it points, not over the selection.
     if (mode == QClipboard::Selection)

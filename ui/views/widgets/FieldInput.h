@@ -34,7 +34,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Pastes the clipboard's text cleaned, when it needs cleaning; false leaves it to Qt.
+    // Pastes the clipboard's text (MimeText) cleaned, when it needs cleaning or comes in a
+    // form Qt doesn't read; false leaves it to Qt.
     static bool pasteCleaned(QLineEdit &field, QClipboard::Mode mode);
     static bool showMenu(QLineEdit &field, const QPoint &at);
 };

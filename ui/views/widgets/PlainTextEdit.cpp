@@ -1,5 +1,7 @@
 #include "ui/views/widgets/PlainTextEdit.h"
 
+#include "ui/views/widgets/MimeText.h"
+
 #include "core/values/PlainText.h"
 
 #include <QMimeData>
@@ -18,12 +20,21 @@ PlainTextEdit::PlainTextEdit(QWidget *parent)
     connect(document(), &QTextDocument::contentsChanged, this, &PlainTextEdit::cleanChange);
 }
 
+bool PlainTextEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source && !MimeText::plain(*source).isEmpty();
+}
+
 void PlainTextEdit::insertFromMimeData(const QMimeData *source)
 {
     // Without text there is nothing a plain text field could insert anyway.
-    if (!source || !canInsertFromMimeData(source))
+    const QString text = source ? MimeText::plain(*source) : QString();
+    if (text.isEmpty())
         return;
-    QPlainTextEdit::insertFromMimeData(source);
+    // Qt inserts it as the one form it reads; the clean-up then treats it as any other edit.
+    QMimeData plain;
+    plain.setText(text);
+    QPlainTextEdit::insertFromMimeData(&plain);
 }
 
 void PlainTextEdit::noteChange(int from, int added)

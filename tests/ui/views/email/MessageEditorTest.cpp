@@ -1,5 +1,6 @@
 #include "ui/views/email/MessageEditor.h"
 
+#include "tests/support/ClipboardForm.h"
 #include "tests/support/EmptyClipboard.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,25 @@ TEST(MessageEditorTest, an_empty_clipboard_pastes_nothing)
 
     EXPECT_EQ(editor.text(), QStringLiteral("Dear Jane"));
     EXPECT_TRUE(edits.isEmpty());
+}
+
+// A clipboard offering "text/plain;charset=utf-8" alone, as some programs fill it, pastes its
+// text, cleaned as the message keeps text.
+TEST(MessageEditorTest, pastes_text_offered_only_as_utf8)
+{
+    MessageEditor editor;
+    editor.setText(QStringLiteral("Dear "));
+    editor.moveCursor(QTextCursor::End);
+    QSignalSpy edits(&editor, &MessageEditor::textEdited);
+    offerOnClipboard(
+        QStringLiteral("text/plain;charset=utf-8"), QByteArray("Z\xc3\xbcrich\x01\r\nteam"));
+
+    editor.setFocus();
+    QTest::keyClick(&editor, Qt::Key_V, Qt::ControlModifier);
+
+    EXPECT_EQ(editor.text(), u"Dear Zürich\nteam");
+    ASSERT_FALSE(edits.isEmpty());
+    EXPECT_EQ(edits.last().at(0).toString(), editor.text());
 }
 
 TEST(MessageEditorTest, an_equal_outside_text_keeps_caret_and_selection_and_is_not_an_edit)

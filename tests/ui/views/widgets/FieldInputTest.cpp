@@ -1,8 +1,10 @@
 #include "ui/views/widgets/FieldInput.h"
 
 #include "tests/support/AccessibleText.h"
+#include "tests/support/ClipboardForm.h"
 #include "ui/views/main/EditCommands.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
+#include "ui/views/widgets/PlainTextEdit.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -15,6 +17,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -246,4 +249,66 @@ TEST_P(FieldInputWay, text_from_outside_is_kept_clean_and_undone_in_one_step)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FieldInputWay, ::testing::ValuesIn(kWays),
+    [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// Text in one plain-text form, the only one a clipboard offers, as other programs fill it.
+struct FormRow
+{
+    const char *name;
+    const char *format;
+    QByteArray bytes;
+};
+
+void PrintTo(const FormRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const FormRow kForms[] = {
+    {"utf8_alone", "text/plain;charset=utf-8", QByteArray("Z\xc3\xbcrich\x01\r\nnext")},
+    {"utf8_named_in_capitals", "text/plain; charset=\"UTF-8\"",
+        QByteArray("Z\xc3\xbcrich\x01\r\nnext")},
+    {"latin1_alone", "text/plain;charset=ISO-8859-1", QByteArray("Z\xfcrich\x01\r\nnext")},
+    {"utf16_alone", "text/plain;charset=utf-16le",
+        QStringEncoder(QStringEncoder::Utf16LE).encode(u"Zürich\u0001\r\nnext")},
+};
+
+class FieldInputForm : public FieldInputTest, public ::testing::WithParamInterface<FormRow>
+{
+};
+
+} // namespace
+
+// Every field takes the text in whichever plain-text form the clipboard offers it, cleaned as
+// the field holds text, in one undo step: multi-line fields took nothing from
+// "text/plain;charset=utf-8" alone, and no field took another character set.
+TEST_P(FieldInputForm, every_field_pastes_each_plain_text_form_clean)
+{
+    const FormRow &row = GetParam();
+    auto *plain = new PlainTextEdit;
+    window.layout()->addWidget(plain);
+    plain->setPlainText(QStringLiteral("Start "));
+
+    for (QWidget *field : {static_cast<QWidget *>(line), static_cast<QWidget *>(lines),
+             static_cast<QWidget *>(plain)}) {
+        offerOnClipboard(QString::fromLatin1(row.format), row.bytes);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    }
+
+    EXPECT_EQ(line->text(), u"Start Zürich next");
+    EXPECT_EQ(lines->toPlainText(), u"Start Zürich\nnext");
+    EXPECT_EQ(plain->toPlainText(), u"Start Zürich\nnext");
+    line->undo();
+    lines->undo();
+    plain->undo();
+    EXPECT_EQ(line->text(), u"Start ");
+    EXPECT_EQ(lines->toPlainText(), u"Start ");
+    EXPECT_EQ(plain->toPlainText(), u"Start ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FieldInputForm, ::testing::ValuesIn(kForms),
     [](const auto &info) { return std::string(info.param.name); });
