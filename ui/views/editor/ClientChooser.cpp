@@ -2,11 +2,11 @@
 
 #include "ui/views/documents/ListCells.h"
 #include "ui/views/widgets/Appearance.h"
-#include "ui/views/widgets/SearchResults.h"
 
 #include "core/model/Client.h"
 #include "core/model/QuietFetch.h"
 #include "core/values/LocalizedSort.h"
+#include "core/values/PlainText.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -110,6 +110,7 @@ ClientChooser::ClientChooser(
     , m_list(new QListView(m_pages))
     , m_model(new QStandardItemModel(this))
     , m_empty(new QLabel(m_pages))
+    , m_chosen(m_list, m_search)
 {
     setObjectName(QStringLiteral("clientChooser"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -190,17 +191,18 @@ void ClientChooser::refresh()
     if (m_entries.isEmpty()) {
         m_empty->setText(emptyText(m_search->text()));
         m_pages->setCurrentWidget(m_empty);
-        SearchResults::choose(*m_list, QModelIndex(), *m_search, m_empty->text());
+        m_chosen.choose(QModelIndex(), m_empty->text());
     } else {
         m_pages->setCurrentWidget(m_list);
         choose(0);
     }
+    m_chosen.announce();
 }
 
 void ClientChooser::choose(int row)
 {
     const Entry &entry = m_entries.at(row);
-    SearchResults::choose(*m_list, m_model->index(row, 0), *m_search,
+    m_chosen.choose(m_model->index(row, 0),
         entry.detail.isEmpty() ? entry.name : tr("%1, %2").arg(entry.name, entry.detail));
 }
 
@@ -219,7 +221,7 @@ bool ClientChooser::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_search && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const int count = m_model->rowCount();
-        const int current = SearchResults::chosen(*m_list).row();
+        const int current = m_chosen.chosen().row();
         switch (key->key()) {
         case Qt::Key_Down:
         case Qt::Key_Up:
@@ -227,6 +229,7 @@ bool ClientChooser::eventFilter(QObject *watched, QEvent *event)
                 const int step = key->key() == Qt::Key_Down ? 1 : -1;
                 const int next = std::clamp(current + step, 0, count - 1);
                 choose(next);
+                m_chosen.announce();
             }
             return true;
         case Qt::Key_Return:

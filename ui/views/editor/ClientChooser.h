@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/views/widgets/SearchResults.h"
+
 #include <QFrame>
 #include <QList>
 #include <QLocale>
@@ -74,5 +76,6 @@ private:
     QListView *const m_list;
     QStandardItemModel *const m_model;
     QLabel *const m_empty;
+    SearchResults m_chosen;
     QList<Entry> m_entries;
 };

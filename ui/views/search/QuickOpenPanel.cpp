@@ -7,7 +7,6 @@
 #include "ui/views/search/QuickOpenSymbols.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Icons.h"
-#include "ui/views/widgets/SearchResults.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -242,6 +241,7 @@ QuickOpenPanel::QuickOpenPanel(QuickOpen *quickOpen, QWidget *parent)
     , m_field(new QLineEdit(m_card))
     , m_list(new QListView(m_card))
     , m_empty(new QLabel(m_card))
+    , m_chosen(m_list, m_field)
 {
     static const bool announced = [] {
         QAccessible::installFactory(panelAccessible);
@@ -321,8 +321,10 @@ QuickOpenPanel::QuickOpenPanel(QuickOpen *quickOpen, QWidget *parent)
     layout->addLayout(hints);
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (m_quickOpen)
-            m_quickOpen->setQuery(text);
+        if (!m_quickOpen)
+            return;
+        m_quickOpen->setQuery(text);
+        m_chosen.announce();
     });
     connect(quickOpen, &QuickOpen::queryChanged, this, [this](const QString &query) {
         if (m_field->text() != query)
@@ -369,15 +371,13 @@ void QuickOpenPanel::showSelection(bool scroll)
         return;
     const int row = m_results->rowOfResult(m_quickOpen->selected());
     if (row < 0) {
-        SearchResults::choose(
-            *m_list, QModelIndex(), *m_field, m_empty->isHidden() ? QString() : m_empty->text());
+        m_chosen.choose(QModelIndex(), m_empty->isHidden() ? QString() : m_empty->text());
         return;
     }
     const QModelIndex index = m_results->index(row);
     const QString title = index.data(Qt::DisplayRole).toString();
     const QString subtitle = index.data(QuickOpenResultsModel::SubtitleRole).toString();
-    SearchResults::choose(
-        *m_list, index, *m_field, subtitle.isEmpty() ? title : tr("%1, %2").arg(title, subtitle));
+    m_chosen.choose(index, subtitle.isEmpty() ? title : tr("%1, %2").arg(title, subtitle));
     if (scroll)
         m_list->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
@@ -425,9 +425,11 @@ bool QuickOpenPanel::eventFilter(QObject *watched, QEvent *event)
     switch (key->key()) {
     case Qt::Key_Down:
         m_quickOpen->moveSelection(1);
+        m_chosen.announce();
         break;
     case Qt::Key_Up:
         m_quickOpen->moveSelection(-1);
+        m_chosen.announce();
         break;
     case Qt::Key_Escape:
         m_quickOpen->setPresented(false);
@@ -480,6 +482,8 @@ void QuickOpenPanel::showEvent(QShowEvent *event)
         focus = window()->focusWidget();
     if (focus && !isAncestorOf(focus))
         m_opener = focus;
+    // A reader hears the palette and its field first, a result once the keys choose it.
+    m_chosen.forget();
     m_field->setFocus(Qt::OtherFocusReason);
 }
 

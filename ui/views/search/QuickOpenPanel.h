@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/views/widgets/SearchResults.h"
+
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -49,6 +51,7 @@ private:
     QLineEdit *m_field = nullptr;
     QListView *m_list = nullptr;
     QLabel *m_empty = nullptr;
+    SearchResults m_chosen;
     QPixmap m_shadow;
     // What had the focus when the palette showed; it gets it back when the palette hides.
     QPointer<QWidget> m_opener;

@@ -1,29 +1,68 @@
 #include "ui/views/widgets/SearchResults.h"
 
+#include <QAccessible>
+#include <QAccessibleEvent>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QWidget>
 
-namespace SearchResults {
+#include <utility>
 
-void choose(QListView &list, const QModelIndex &index, QWidget &field, const QString &spoken)
+SearchResults::SearchResults(QListView *list, QWidget *field)
+    : m_list(list)
+    , m_field(field)
+{ }
+
+SearchResults::Reader SearchResults::installReader(Reader reader)
 {
-    QItemSelectionModel *selection = list.selectionModel();
+    return std::exchange(s_reader, reader);
+}
+
+QModelIndex SearchResults::chosen() const
+{
+    const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : selected.first();
+}
+
+void SearchResults::choose(const QModelIndex &index, const QString &spoken)
+{
+    QItemSelectionModel *selection = m_list->selectionModel();
     if (index.isValid())
         selection->select(index, QItemSelectionModel::ClearAndSelect);
     else
         selection->clearSelection();
     if (selection->currentIndex().isValid())
         selection->clearCurrentIndex();
-    // A reader hears a changed description of the focused field.
-    if (field.accessibleDescription() != spoken)
-        field.setAccessibleDescription(spoken);
+    // Read by a reader on request (and by the field's own announcement when it gets the focus).
+    if (m_field->accessibleDescription() != spoken)
+        m_field->setAccessibleDescription(spoken);
 }
 
-QModelIndex chosen(const QListView &list)
+void SearchResults::announce()
 {
-    const QModelIndexList selected = list.selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? QModelIndex() : selected.first();
+    const QModelIndex index = chosen();
+    if (!index.isValid() || !m_field->hasFocus() || !m_list->isVisible())
+        return;
+    const QString spoken = m_field->accessibleDescription();
+    if (index.row() == m_heardRow && spoken == m_heard)
+        return;
+    m_heardRow = index.row();
+    m_heard = spoken;
+    // Where the reader's focus goes shows, for those who follow it on the screen too.
+    m_list->scrollTo(index);
+    // Qt's bridge hands a focus event on as the row focused, which a reader speaks (a change of
+    // the active descendant it drops). A list's accessible child is its row, as Qt's own list
+    // view reports its current row.
+    QAccessibleEvent event(m_list, QAccessible::Focus);
+    event.setChild(index.row());
+    if (s_reader)
+        s_reader(&event);
+    else
+        QAccessible::updateAccessibility(&event);
 }
 
-} // namespace SearchResults
+void SearchResults::forget()
+{
+    m_heardRow = -1;
+    m_heard.clear();
+}

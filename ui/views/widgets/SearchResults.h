@@ -1,20 +1,52 @@
 #pragma once
 
 #include <QModelIndex>
+#include <QString>
 
+class QAccessibleEvent;
 class QListView;
-class QString;
 class QWidget;
 
-// A search field whose arrow keys choose among the results in a list beside it: the focus, and
-// with it a screen reader, stays in the field. A list's current row reports itself focused to
-// assistive technology whether the list has the focus or not, so the chosen row is only
-// selected, never current, and the field says which row is chosen in its description.
-namespace SearchResults {
+// A search field whose arrow keys choose among the results in a list beside it: the focus stays
+// in the field. A list's current row reports itself focused to assistive technology whether the
+// list has the focus or not, so the chosen row is only selected, never current, and the field
+// says which row is chosen in its description. A reader speaks neither a selection nor a
+// description, though: as the user's own keys change the choice, announce() hands the reader
+// the chosen row as the focus's new place, as a combo box's popup does, and the field keeps the
+// keyboard (the next caret move takes the reader back to it). Main thread only.
+class SearchResults
+{
+public:
+    // What hands an announcement to assistive technology.
+    using Reader = void (*)(QAccessibleEvent *event);
 
-// Chooses `index` of `list` (an invalid index: none) and lets `field` describe it as `spoken`.
-void choose(QListView &list, const QModelIndex &index, QWidget &field, const QString &spoken);
-// The chosen row of `list`, or an invalid index.
-[[nodiscard]] QModelIndex chosen(const QListView &list);
+    // `list` and `field` outlive this.
+    SearchResults(QListView *list, QWidget *field);
 
-} // namespace SearchResults
+    // Puts `reader` in place of QAccessible::updateAccessibility, which passes an event on only
+    // while assistive technology is active (never under the offscreen platform, where tests
+    // read the announcements instead); null restores it. Answers the reader it replaced.
+    static Reader installReader(Reader reader);
+
+    // The chosen row, or an invalid index.
+    [[nodiscard]] QModelIndex chosen() const;
+
+    // Chooses `index` of the list (an invalid index: none) and lets the field describe it as
+    // `spoken`.
+    void choose(const QModelIndex &index, const QString &spoken);
+    // After a key that may have changed the choice: a reader hears the chosen row (its
+    // accessible text) unless it was the last one heard, with the same words. Nothing while the
+    // field hasn't the focus.
+    void announce();
+    // Hears the next chosen row even when it is the last one heard (the list shows anew).
+    void forget();
+
+private:
+    QListView *const m_list;
+    QWidget *const m_field;
+    // The last row heard and the words it was heard with; -1 for none.
+    int m_heardRow = -1;
+    QString m_heard;
+
+    static inline Reader s_reader = nullptr;
+};

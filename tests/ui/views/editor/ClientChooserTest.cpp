@@ -3,6 +3,7 @@
 #include "core/model/Client.h"
 #include "core/model/ContactPerson.h"
 #include "tests/core/model/RecordTesting.h"
+#include "tests/support/AnnouncedRows.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -175,6 +176,30 @@ TEST_F(ClientChooserTest, narrows_as_the_user_types_and_closes_without_a_choice_
 
     EXPECT_FALSE(chose);
     EXPECT_TRUE(chooser.isNull());
+}
+
+// A reader hears each client the keys choose as the focus's new place (the first one as typing
+// brings it, once), while the keyboard stays in the search field; a key that changes nothing
+// says nothing again.
+TEST_F(ClientChooserTest, a_reader_hears_each_client_the_keys_choose)
+{
+    client(QStringLiteral("Acme"), QStringLiteral("C-1"));
+    client(QStringLiteral("Acorn"));
+    client(QStringLiteral("Beta"));
+    QPointer<ClientChooser> chooser = new ClientChooser(store.context(), [](Client *) {});
+    chooser->show();
+    QLineEdit *field = chooser->searchField();
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    AnnouncedRows reader;
+
+    QTest::keyClicks(field, QStringLiteral("ac"));
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up})
+        QTest::keyClick(field, key);
+
+    EXPECT_EQ(reader.names, (QStringList {"Acme", "Acorn", "Acme"}));
+    EXPECT_TRUE(field->hasFocus());
+    chooser->close();
 }
 
 } // namespace

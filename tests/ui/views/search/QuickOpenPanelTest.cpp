@@ -5,6 +5,7 @@
 #include "core/model/Document.h"
 #include "core/search/SearchIndex.h"
 #include "tests/core/documents/DocumentTesting.h"
+#include "tests/support/AnnouncedRows.h"
 #include "tests/support/FocusEvents.h"
 #include "tests/support/ScreenGrab.h"
 #include "ui/models/search/QuickOpen.h"
@@ -280,6 +281,43 @@ TEST_F(QuickOpenPanelTest, a_reader_stays_in_the_field_and_gets_the_focus_back)
     EXPECT_FALSE(m_panel->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), opener);
     EXPECT_EQ(focus.astray, QStringList());
+}
+
+// A reader hears each result the user's keys choose as the focus's new place, while the
+// keyboard stays in the field: the first result as typing brings it (once, however many
+// letters keep it first), then each row Down and Up move to. Choosing was silent: only the
+// selection and the field's description changed, and a reader speaks neither.
+TEST_F(QuickOpenPanelTest, a_reader_hears_each_result_the_keys_choose)
+{
+    addRecords();
+    m_host.show();
+    QApplication::setActiveWindow(&m_host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host));
+    open();
+    ASSERT_EQ(QApplication::focusWidget(), m_panel->searchField());
+    AnnouncedRows reader;
+    const auto chosen = [&] {
+        return rowOf(m_open.selected()).data(Qt::AccessibleTextRole).toString();
+    };
+
+    QStringList choices;
+    const auto heard = [&] {
+        if (choices.isEmpty() || choices.last() != chosen())
+            choices << chosen();
+    };
+    for (const QString &letter : {u"n"_qs, u"e"_qs, u"w"_qs}) {
+        type(letter);
+        heard();
+    }
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+        QTest::keyClick(m_panel->searchField(), key);
+        heard();
+    }
+
+    ASSERT_GE(choices.size(), qsizetype(4)) << choices.join(u" | ").toStdString();
+    EXPECT_EQ(reader.names, choices);
+    EXPECT_TRUE(choices.first().startsWith(m_open.results().first().title()));
+    EXPECT_EQ(QApplication::focusWidget(), m_panel->searchField());
 }
 
 } // namespace

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ui/views/widgets/SearchResults.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleEvent>
+#include <QStringList>
+
+// The rows a search field's results hand a reader while one of these lives (SearchResults),
+// read where the bridge would take them: under the offscreen platform Qt passes no event on.
+// Main thread only, one at a time.
+class AnnouncedRows
+{
+public:
+    AnnouncedRows()
+    {
+        s_current = this;
+        m_previous = SearchResults::installReader(&record);
+    }
+
+    ~AnnouncedRows()
+    {
+        SearchResults::installReader(m_previous);
+        s_current = nullptr;
+    }
+
+    AnnouncedRows(const AnnouncedRows &) = delete;
+    AnnouncedRows &operator=(const AnnouncedRows &) = delete;
+
+    // The accessible name of each row that got a focus event, in order: what a reader speaks
+    // as the focus's new place.
+    QStringList names;
+
+private:
+    // The row's accessible text read from the list's model, as its accessible interface reads
+    // it: Qt renews its interfaces of a list's rows after a reset only while assistive
+    // technology is active, so here they would still read the rows before it.
+    static void record(QAccessibleEvent *event)
+    {
+        if (!s_current || event->type() != QAccessible::Focus || event->child() < 0)
+            return;
+        const auto *list = qobject_cast<const QAbstractItemView *>(event->object());
+        const QModelIndex row
+            = list && list->model() ? list->model()->index(event->child(), 0) : QModelIndex();
+        const QVariant accessible = row.data(Qt::AccessibleTextRole);
+        s_current->names << (accessible.isValid() ? accessible : row.data()).toString();
+    }
+
+    static inline AnnouncedRows *s_current = nullptr;
+    SearchResults::Reader m_previous = nullptr;
+};
