@@ -194,7 +194,11 @@ EmailPlaceholderValues sampleValues(EmailKind kind, DocumentLanguage language,
     return values;
 }
 
-QString fill(const QString &text, const EmailPlaceholderValues &values)
+namespace {
+
+enum class Values { isolated, asWritten };
+
+QString filled(const QString &text, const EmailPlaceholderValues &values, Values inserted)
 {
     QString result;
     result.reserve(text.size());
@@ -224,9 +228,7 @@ QString fill(const QString &text, const EmailPlaceholderValues &values)
             if (result.size() > insertedEnd && result.endsWith(u' '))
                 result.chop(1);
         } else {
-            // A name or number keeps its place in the sentence whatever its direction marks or
-            // right-to-left letters, in the mail app too.
-            result.append(PlainText::isolated(*value));
+            result.append(inserted == Values::isolated ? PlainText::isolated(*value) : *value);
         }
         insertedEnd = result.size();
         at = close + 1;
@@ -234,9 +236,21 @@ QString fill(const QString &text, const EmailPlaceholderValues &values)
     return result;
 }
 
+} // namespace
+
+QString fill(const QString &text, const EmailPlaceholderValues &values)
+{
+    // A name or number keeps its place in the sentence whatever its direction marks or
+    // right-to-left letters, in the mail app too.
+    return filled(text, values, Values::isolated);
+}
+
 EmailText fill(const EmailText &text, const EmailPlaceholderValues &values)
 {
-    return EmailText {TextTrim::spacesAndTabs(fill(text.subject, values)), fill(text.body, values)};
+    // The subject goes as written: a mail header keeps no isolates (mail apps drop them, or
+    // show them as blanks), and the template's own words around a value are all it has.
+    return EmailText {TextTrim::spacesAndTabs(filled(text.subject, values, Values::asWritten)),
+        fill(text.body, values)};
 }
 
 QStringList addresses(const QString &field)

@@ -42,9 +42,11 @@ namespace EmailDraft {
 
 // Every token with a value replaced in one pass: an inserted value is never scanned again, so
 // a title holding "{total}" stays as typed. A token whose value is empty takes the space in
-// front of it along. Tokens without a value and other braces stay.
+// front of it along. Tokens without a value and other braces stay. Each value goes in isolated
+// (PlainText::isolated), as a message body takes it.
 [[nodiscard]] QString fill(const QString &text, const EmailPlaceholderValues &values);
-// The subject is also trimmed of spaces and tabs; the body is not trimmed.
+// The body as fill() makes it. The subject takes the values as written, since a one-line mail
+// header keeps no isolates, and is trimmed of spaces and tabs; the body is not trimmed.
 [[nodiscard]] EmailText fill(const EmailText &text, const EmailPlaceholderValues &values);
 
 // The addresses of the recipients field, split at commas, semicolons and line feeds (a CR LF

@@ -235,6 +235,9 @@ QString fold(const QString &text)
     QString folded = foldedByRuns(widthMapped(text));
     if (folded.contains(u'ß'))
         folded.replace(u'ß', QStringLiteral("ss"));
+    // The isolates around outside text in an entry's lines say only its direction: a word
+    // right after one still starts a word.
+    folded.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
     return folded;
 }
 

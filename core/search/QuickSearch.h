@@ -26,8 +26,8 @@
 // ranked entries are capped at `limit` per kind and `total` in all, and grouped by kind.
 namespace QuickSearch {
 
-// Case, diacritics and full- or half-width forms folded, then "ß" as "ss". Independent of the
-// locale; spaces and punctuation stay, nothing is trimmed.
+// Case, diacritics and full- or half-width forms folded, then "ß" as "ss"; isolates and their
+// ends left out. Independent of the locale; spaces and punctuation stay, nothing is trimmed.
 [[nodiscard]] QString fold(const QString &text);
 
 // The folded query split at every kind of white space, empty pieces dropped.

@@ -14,6 +14,7 @@
 #include "core/values/Decimal.h"
 #include "core/values/LocaleNumbers.h"
 #include "core/values/Money.h"
+#include "core/values/PlainText.h"
 
 #include <QCollator>
 #include <QStringList>
@@ -42,6 +43,8 @@ const QString &entrySeparator()
     return text;
 }
 
+// Each piece isolated: a client's right-to-left name would otherwise take the amount after it
+// to its left, and a direction mark in one piece would run on into the next.
 QString joinedWithoutEmpty(std::initializer_list<QString> pieces)
 {
     QString joined;
@@ -50,7 +53,7 @@ QString joinedWithoutEmpty(std::initializer_list<QString> pieces)
             continue;
         if (!joined.isEmpty())
             joined += entrySeparator();
-        joined += piece;
+        joined += PlainText::isolated(piece);
     }
     return joined;
 }
@@ -172,12 +175,12 @@ SearchItem SearchEntries::document(const DocumentRow &row, const QString &summar
     if (kind == DocumentKind::recurring) {
         return SearchItem(documentID(row.uuid), SearchKind::recurring,
             row.title.isEmpty() ? QStringLiteral("Untitled Recurring Invoice") : row.title,
-            client + entrySeparator() + summary, QStringLiteral("repeat"),
+            PlainText::isolated(client) + entrySeparator() + summary, QStringLiteral("repeat"),
             client + QStringLiteral(" recurring ") + amountWords + u' ' + projectAndTags,
             row.createdAt, row.uuid);
     }
     const QString title = kind == DocumentKind::quote && !row.title.isEmpty()
-        ? row.number + entrySeparator() + row.title
+        ? PlainText::isolated(row.number) + entrySeparator() + PlainText::isolated(row.title)
         : row.number;
     const QString status = statusTitle(row);
     const QString issued = row.issueDate ? dateText(*row.issueDate) : QString();

@@ -338,6 +338,25 @@ TEST(EmailDraft, filling_a_text_trims_the_subject_only)
     EXPECT_EQ(EmailDraft::fill(EmailText {u"X\n "_qs, {}}, {}).subject, u"X\n");
 }
 
+// A one-line mail header keeps no isolates: mail apps showed a blank before a right-to-left
+// business name and saved the subject without the marks, ending in a space. The subject
+// arrives as the template with its values; the body still isolates each value.
+TEST(EmailDraft, the_subject_takes_its_values_as_written_and_the_body_isolated)
+{
+    const QString business = u"סטודיו עיצוב ירושלים"_qs;
+    const EmailText text
+        = EmailTemplates::defaultText(EmailKind::invoice, DocumentLanguage::english);
+    ASSERT_EQ(text.subject, u"Invoice {number} from {business}");
+    const auto values = table({{P::number, "INV-7"}, {P::business, "סטודיו עיצוב ירושלים"},
+        {P::name, "Ann"}, {P::total, "$1.00"}, {P::dueDate, "May 1, 2026"}});
+
+    const EmailText filled = EmailDraft::fill(text, values);
+
+    EXPECT_EQ(filled.subject, u"Invoice INV-7 from "_qs + business);
+    EXPECT_TRUE(filled.body.contains(u'\u2068' + business + u'\u2069'))
+        << filled.body.toStdString();
+}
+
 TEST(EmailDraft, english_invoice_filled_with_quote_values_ends_in_on)
 {
     const EmailText text

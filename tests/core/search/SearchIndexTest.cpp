@@ -68,6 +68,16 @@ Document *makeDocument(Context *context, DocumentKind kind, const QString &numbe
     return document;
 }
 
+// A recurring invoice of `client` for 10.00, made on the 1st of every month.
+Document *makeMonthlyTemplate(Context *context, Client *client)
+{
+    Document *recurring = makeDocument(context, DocumentKind::recurring, {}, client, 1000);
+    recurring->setRecurrenceUnitRaw(1);
+    recurring->setRecurrenceInterval(1);
+    recurring->setRecurrenceAnchorDay(1);
+    return recurring;
+}
+
 // Every behaviour of the texts in one small library, each row one entry as the palette
 // shows and searches it.
 TEST(QuickSearchItems, makes_each_records_entry)
@@ -115,10 +125,7 @@ TEST(QuickSearchItems, makes_each_records_entry)
     credit->setStatus(DocumentStatus::paid);
     Document *bare = makeDocument(context, DocumentKind::invoice, {}, nullptr, 125050, {});
     Document *yen = makeDocument(context, DocumentKind::invoice, "RE-1002", unnamed, 125050, "JPY");
-    Document *recurring = makeDocument(context, DocumentKind::recurring, {}, acme, 1000);
-    recurring->setRecurrenceUnitRaw(1);
-    recurring->setRecurrenceInterval(1);
-    recurring->setRecurrenceAnchorDay(1);
+    Document *recurring = makeMonthlyTemplate(context, acme);
     context->save();
 
     const QList<SearchItem> items = itemsOf(context);
@@ -194,6 +201,57 @@ TEST(QuickSearchItems, makes_each_records_entry)
     EXPECT_EQ(first("mustermann"), id("client-", acme->uuid()));
     EXPECT_EQ(first("no client 1250"), docID(bare));
     EXPECT_EQ(first("125050"), docID(yen));
+}
+
+// A line of an entry keeps each piece of outside text in its place: a client's right-to-left
+// name, set bare before the amount, took the amount to its left. The pieces are found as
+// before, a word of an isolated title still at the start of a word.
+TEST(QuickSearchItems, isolates_the_outside_text_in_each_line)
+{
+    DocumentStore store;
+    Context *context = store.context();
+    const QString studio = u"סטודיו עיצוב ירושלים"_qs;
+    auto *client = context->insertNew<Client>();
+    client->setName(studio);
+    client->setNumber(QStringLiteral("C-0007"));
+    client->setCity(u"ירושלים"_qs);
+    Document *invoice = makeDocument(context, DocumentKind::invoice, "INV-1", client, 10000, "USD");
+    invoice->setIssueDate(dayOf(3, 14));
+    Document *quote = makeDocument(context, DocumentKind::quote, "Q-1", client, 0);
+    quote->setTitle(u"אתר חדש"_qs);
+    Document *recurring = makeMonthlyTemplate(context, client);
+    context->save();
+
+    const QList<SearchItem> items = itemsOf(context);
+
+    const auto isolated = [](const QString &text) {
+        return u'\u2068' + text + u'\u2069';
+    };
+    const SearchItem *invoiceEntry = findEntry(items, docID(invoice));
+    ASSERT_NE(invoiceEntry, nullptr);
+    EXPECT_EQ(invoiceEntry->subtitle(), isolated(studio) + u" · $100.00 · Draft · Mar 14, 2026"_qs);
+    const SearchItem *quoteEntry = findEntry(items, docID(quote));
+    ASSERT_NE(quoteEntry, nullptr);
+    EXPECT_EQ(quoteEntry->title(), u"Q-1 · "_qs + isolated(u"אתר חדש"_qs));
+    EXPECT_EQ(quoteEntry->subtitle(), isolated(studio) + u" · €0.00 · Draft"_qs);
+    EXPECT_EQ(findEntry(items, docID(recurring))->subtitle(),
+        isolated(studio) + u" · Every month on the 1st"_qs);
+    const QString clientID
+        = u"client-"_qs + client->uuid().toString(QUuid::WithoutBraces).toUpper();
+    EXPECT_EQ(findEntry(items, clientID)->subtitle(), u"C-0007 · "_qs + isolated(u"ירושלים"_qs));
+
+    const auto found = [&](const QString &query) {
+        QStringList ids;
+        for (const SearchItem &item : QuickSearch::results(items, query, 6, 30, kEnglish))
+            ids.append(item.id());
+        return ids;
+    };
+    EXPECT_TRUE(found(u"עיצוב 100"_qs).contains(docID(invoice)));
+    const SearchItem bare(u"x"_qs, SearchKind::quote, u"Q-1 · אתר חדש"_qs, {}, {}, {}, {}, {});
+    for (const QString &word : {u"אתר"_qs, u"חדש"_qs}) {
+        EXPECT_EQ(QuickSearch::score(*quoteEntry, QuickSearch::words(word)),
+            QuickSearch::score(bare, QuickSearch::words(word)));
+    }
 }
 
 // Lets the context announce the turn's changes and the index take them in.

@@ -8,6 +8,7 @@
 #include "core/values/FileWrites.h"
 #include "core/values/Identity.h"
 #include "core/values/OwnPool.h"
+#include "core/values/PlainText.h"
 #include "core/values/UserFile.h"
 #include "ui/models/backup/FileManager.h"
 #include "ui/models/reports/FilePanels.h"
@@ -605,7 +606,7 @@ QCoro::Task<> BackupsModel::exportAll()
     }
     setMessage(Message {tr("Exported"),
         tr("Everything is in “%1”: clients, items, documents, payments, time and settings.")
-            .arg(QFileInfo(*path).fileName())});
+            .arg(PlainText::isolated(QFileInfo(*path).fileName()))});
 }
 
 QCoro::Task<> BackupsModel::importFile()

@@ -60,7 +60,8 @@ QString ClientImportRowsModel::note(const ClientImportRow &row, bool skipDuplica
     case ClientImportRow::Status::Kind::newClient:
         return row.warnings.join(QStringLiteral(" \u00B7 "));
     case ClientImportRow::Status::Kind::duplicate: {
-        const QString there = tr("%1 is already there").arg(row.status.duplicateOf);
+        const QString there = PlainText::leftToRightStart(row.status.duplicateOf)
+            + tr("%1 is already there").arg(PlainText::isolated(row.status.duplicateOf));
         return skipDuplicates ? tr("Skipped: %1").arg(there) : there;
     }
     case ClientImportRow::Status::Kind::empty:

@@ -1,6 +1,7 @@
 #include "ui/models/commands/DocumentAlerts.h"
 
 #include "core/values/Identity.h"
+#include "core/values/PlainText.h"
 
 #include <QCoreApplication>
 
@@ -25,7 +26,7 @@ QString documentName(const OpenDocument &document)
 {
     if (document.number.trimmed().isEmpty())
         return ::title(document.kind);
-    return ::title(document.kind) + u' ' + document.number;
+    return ::title(document.kind) + u' ' + PlainText::isolated(document.number);
 }
 
 PendingAlert notice(

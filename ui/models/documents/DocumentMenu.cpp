@@ -2,6 +2,7 @@
 
 #include "core/documents/Payments.h"
 #include "core/model/Document.h"
+#include "core/values/PlainText.h"
 
 #include <QCoreApplication>
 
@@ -90,7 +91,7 @@ QString deleteTitle(const QList<const Document *> &pending, DocumentKind listKin
 {
     if (pending.size() == 1)
         return menuText("Delete %1 %2?")
-            .arg(title(pending.first()->kind()), pending.first()->number());
+            .arg(title(pending.first()->kind()), PlainText::isolated(pending.first()->number()));
     return menuText("Delete %1 %2?")
         .arg(QString::number(pending.size()), pluralTitle(listKind).toLower());
 }

@@ -30,6 +30,7 @@
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
 #include "core/values/LocalizedSort.h"
+#include "core/values/PlainText.h"
 #include "core/values/TextTrim.h"
 
 #include <QCollator>
@@ -1034,7 +1035,7 @@ QString DocumentsModel::nameOf(const Document &document)
 {
     const QString kind = title(document.kind());
     const QString number = TextTrim::spacesAndTabs(document.number());
-    return number.isEmpty() ? kind : kind + u' ' + number;
+    return number.isEmpty() ? kind : kind + u' ' + PlainText::isolated(number);
 }
 
 void DocumentsModel::reopen(const ObjectID &id)

@@ -2,6 +2,7 @@
 
 #include "core/documents/Payments.h"
 #include "core/model/Document.h"
+#include "core/values/PlainText.h"
 
 #include <algorithm>
 
@@ -9,7 +10,8 @@ namespace {
 
 QString draftTitle(const Document &document)
 {
-    return PaymentDraft::tr("Record Payment for %1 %2").arg(title(document.kind()), document.number());
+    return PaymentDraft::tr("Record Payment for %1 %2")
+        .arg(title(document.kind()), PlainText::isolated(document.number()));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "core/store/Context.h"
 #include "core/values/DateText.h"
 #include "core/values/Money.h"
+#include "core/values/PlainText.h"
 #include "core/values/SystemZone.h"
 
 RecurringListModel::RecurringListModel(DocumentsModel *model, QLocale locale, QObject *parent)
@@ -32,7 +33,8 @@ QString RecurringListModel::subtitle(qsizetype count)
 QString RecurringListModel::deleteTitle(const QList<Document *> &templates)
 {
     if (templates.size() == 1)
-        return tr("Delete \"%1\"?").arg(RecurringTemplate::name(*templates.first()));
+        return tr("Delete \"%1\"?")
+            .arg(PlainText::isolated(RecurringTemplate::name(*templates.first())));
     return tr("Delete %1 recurring invoices?").arg(templates.size());
 }
 

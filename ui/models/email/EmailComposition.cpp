@@ -13,6 +13,7 @@
 #include "core/email/EmailTemplates.h"
 #include "core/model/Client.h"
 #include "core/model/Document.h"
+#include "core/values/PlainText.h"
 
 #include <QCoreApplication>
 
@@ -142,9 +143,9 @@ QString EmailComposition::title() const
     const QString kind = ::title(m_document.kind());
     if (m_reminder) {
         return tr("Send %1 for %2 %3")
-            .arg(::title(m_reminder->level), kind, m_document.number());
+            .arg(::title(m_reminder->level), kind, PlainText::isolated(m_document.number()));
     }
-    return tr("Email %1 %2").arg(kind, m_document.number());
+    return tr("Email %1 %2").arg(kind, PlainText::isolated(m_document.number()));
 }
 
 int64_t EmailComposition::reminderAmountDue() const

@@ -23,6 +23,7 @@
 #include "core/print/PrintedDocument.h"
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
+#include "core/values/PlainText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
@@ -318,7 +319,9 @@ void CatalogItemEditor::refreshTax()
 
     const TaxRate *defaultRate = TaxRate::defaultRate(m_model->context());
     QList<Entry> entries {
-        {tr("Default (%1)").arg(defaultRate ? defaultRate->title() : tr("none")), QUuid()},
+        {tr("Default (%1)")
+                .arg(defaultRate ? PlainText::isolated(defaultRate->title()) : tr("none")),
+            QUuid()},
         separator()};
     for (const TaxRate *rate : rates)
         entries.append({rate->title(), rate->uuid()});

@@ -8,6 +8,7 @@
 #include "ui/models/clients/ClientsModel.h"
 
 #include "core/clientimport/ClientField.h"
+#include "core/values/PlainText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -617,8 +618,9 @@ void ClientImportSheet::showPlan()
     if (!m_session)
         return;
     const ClientImport &plan = m_session->plan();
-    const QString file
-        = m_session->fileName() + QStringLiteral(" \u00B7 ") + m_session->fileSummary();
+    const QString file = PlainText::leftToRightStart(m_session->fileName())
+        + PlainText::isolated(m_session->fileName()) + QStringLiteral(" \u00B7 ")
+        + m_session->fileSummary();
     if (m_file->text() != file)
         m_file->setText(file);
     if (m_headerRow->isChecked() != plan.hasHeaderRow())

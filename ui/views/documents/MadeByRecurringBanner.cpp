@@ -8,6 +8,7 @@
 #include "core/model/QuietFetch.h"
 #include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
+#include "core/values/PlainText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -101,11 +102,14 @@ MadeByRecurringBanner::MadeByRecurringBanner(DocumentsModel *model, QWidget *par
 
 QString MadeByRecurringBanner::message(const QStringList &numbers)
 {
-    if (numbers.size() == 1)
-        return tr("1 invoice was made from your recurring invoices: %1.").arg(numbers.first());
+    QStringList isolated;
+    for (const QString &number : numbers)
+        isolated.append(PlainText::isolated(number));
+    if (isolated.size() == 1)
+        return tr("1 invoice was made from your recurring invoices: %1.").arg(isolated.first());
     return tr("%1 invoices were made from your recurring invoices: %2.")
-        .arg(numbers.size())
-        .arg(numbers.join(QStringLiteral(", ")));
+        .arg(isolated.size())
+        .arg(isolated.join(QStringLiteral(", ")));
 }
 
 void MadeByRecurringBanner::refresh()

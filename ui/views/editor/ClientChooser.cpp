@@ -68,11 +68,12 @@ public:
 
 QString detailText(const Client &client)
 {
+    // Each isolated: a right-to-left city would take the number to its far side.
     QStringList parts;
     if (!client.number().isEmpty())
-        parts.append(client.number());
+        parts.append(PlainText::isolated(client.number()));
     if (!client.city().isEmpty())
-        parts.append(client.city());
+        parts.append(PlainText::isolated(client.city()));
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 

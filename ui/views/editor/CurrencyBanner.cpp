@@ -6,6 +6,7 @@
 #include "core/documents/DocumentSession.h"
 #include "core/model/Client.h"
 #include "core/model/Document.h"
+#include "core/values/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,8 +47,10 @@ CurrencyBanner::CurrencyBanner(DocumentSession *session, QWidget *parent)
 
 QString CurrencyBanner::message(const QString &clientName, const QString &code)
 {
-    return tr("%1 usually pays in %2. The prices stay as they are if you switch.")
-        .arg(clientName, code);
+    // The banner's line starts with the name: left to right whatever its letters.
+    return PlainText::leftToRightStart(clientName)
+        + tr("%1 usually pays in %2. The prices stay as they are if you switch.")
+              .arg(PlainText::isolated(clientName), code);
 }
 
 void CurrencyBanner::refresh()

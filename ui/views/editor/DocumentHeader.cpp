@@ -18,6 +18,7 @@
 #include "core/print/PostalAddress.h"
 #include "core/values/DateText.h"
 #include "core/values/DocumentLanguage.h"
+#include "core/values/PlainText.h"
 #include "core/values/TextTrim.h"
 
 #include <QComboBox>
@@ -415,7 +416,7 @@ void DocumentHeader::refreshClient()
     // A missing client reads as the action it is, in the accent colour.
     const QString name = client ? client->displayName() : tr("Choose Client\u2026");
     static_cast<ClientButton *>(m_client)->setName(name,
-        client ? tr("Client: %1").arg(name) : name,
+        client ? tr("Client: %1").arg(PlainText::isolated(name)) : name,
         palette().color(client ? QPalette::WindowText : QPalette::Link));
 
     setShownText(m_address,

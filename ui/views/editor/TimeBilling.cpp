@@ -12,6 +12,7 @@
 #include "core/model/TimeEntry.h"
 #include "core/print/PrintedDocument.h"
 #include "core/store/Context.h"
+#include "core/values/PlainText.h"
 
 #include <QCoreApplication>
 
@@ -29,7 +30,7 @@ QString sheetTitle(const Document &document)
 {
     const Client *client = document.client();
     return QCoreApplication::translate("LinesSection", "Add Time for %1")
-        .arg(client ? client->displayName()
+        .arg(client ? PlainText::isolated(client->displayName())
                     : QCoreApplication::translate("LinesSection", "No Client"));
 }
 

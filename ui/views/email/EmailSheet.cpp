@@ -310,7 +310,10 @@ std::optional<EmailSheet::Warning> EmailSheet::warning(const EmailComposition &c
     const Client *client = composition.document().client();
     if (!client)
         return Warning {tr("This document has no client."), false};
-    return Warning {tr("%1 has no email address yet.").arg(client->displayName()), false};
+    const QString name = client->displayName();
+    return Warning {PlainText::leftToRightStart(name)
+            + tr("%1 has no email address yet.").arg(PlainText::isolated(name)),
+        false};
 }
 
 QString EmailSheet::reminderSummary(const EmailComposition &composition, const QDateTime &today,

@@ -15,6 +15,7 @@
 #include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
+#include "core/values/PlainText.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -99,7 +100,7 @@ ProjectSettings::ProjectSettings(Context *context, DialogPresenter *presenter, Q
 
 QString ProjectSettings::deletionTitle(const Project &project)
 {
-    return tr("Delete \u201c%1\u201d?").arg(project.displayName());
+    return tr("Delete \u201c%1\u201d?").arg(PlainText::isolated(project.displayName()));
 }
 
 QString ProjectSettings::deletionMessage(qsizetype documents)

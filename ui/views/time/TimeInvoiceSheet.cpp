@@ -172,7 +172,7 @@ void TimeInvoiceSheet::buildControls()
         m_empty->setWordWrap(true);
         m_empty->setText(
             tr("There's no unbilled time for %1 yet. Track some on the Time screen first.")
-                .arg(client ? client->displayName() : tr("this client")));
+                .arg(client ? PlainText::isolated(client->displayName()) : tr("this client")));
         Appearance::setTextColor(*m_empty, Appearance::secondaryTextColor(*this));
         layout->addWidget(m_empty);
         return;

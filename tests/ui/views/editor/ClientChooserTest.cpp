@@ -117,6 +117,9 @@ TEST_F(ClientChooserTest, shows_number_and_city_when_present)
         {"number_only", QStringLiteral("C-7"), QString(), QStringLiteral("C-7")},
         {"city_only", QString(), QStringLiteral("Berlin"), QStringLiteral("Berlin")},
         {"neither", QString(), QString(), QString()},
+        // A right-to-left city would take the number after it to its far side.
+        {"right_to_left_parts_isolated", u"ל-7"_qs, u"ירושלים"_qs,
+            u"\u2068ל-7\u2069 \u00B7 \u2068ירושלים\u2069"_qs},
     };
 
     for (const auto &row : rows) {
