@@ -466,8 +466,16 @@ void AppEnvironment::applyPendingRestore(const QString &directory)
         const QString message
             = storeError ? storeError->message() : QString::fromLocal8Bit(error.what());
         m_restoreOutcome = RestoreOutcome {std::nullopt, message};
-        m_restoreMessage = BackupsModel::messageForFailedRestore(
-            message, Backups::isRestoreStaged(directory));
+        const bool staged = Backups::isRestoreStaged(directory);
+        if (const std::optional<QString> held = Backups::heldLibrary(directory)) {
+            m_restoreMessage = BackupsModel::messageForHeldLibrary(*held, message);
+        } else if (const auto *unconfirmed
+            = dynamic_cast<const Backups::PutBackUnconfirmed *>(&error)) {
+            m_restoreMessage = BackupsModel::messageForUnconfirmedPutBack(
+                unconfirmed->failure(), unconfirmed->message(), staged);
+        } else {
+            m_restoreMessage = BackupsModel::messageForFailedRestore(message, staged);
+        }
     }
 }
 
@@ -502,6 +510,14 @@ void AppEnvironment::makeStore()
         m_inputs.libraryCheck->wait();
     // A restore staged in the last run replaces the files before anything opens them.
     applyPendingRestore(*directory);
+    // A library opened or made now would take the held one's place, and the next start's
+    // roll-back would have to set it aside.
+    if (const std::optional<QString> held = Backups::heldLibrary(*directory)) {
+        m_storeError = BackupsModel::messageForHeldLibrary(
+            *held, m_restoreOutcome ? m_restoreOutcome->failure : QString())
+                           .text;
+        return;
+    }
     // A repair a crash cut short left its working copy; the library itself is whole or as
     // it was before.
     LibraryCheck::removeLeftovers(QDir(*directory).filePath(Store::fileName.toString()));

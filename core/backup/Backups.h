@@ -136,15 +136,37 @@ struct Restored
     // The "Quillmoor Before Restore " backup of the replaced library; none when there
     // was no library.
     std::optional<QString> previous;
-    // The replaced library could be neither upgraded nor backed up: `previous` is then a
-    // folder "Quillmoor Before Restore <stamp> (damaged)" holding its files as they were.
+    // The replaced library could be neither upgraded nor backed up, being damaged or of a newer
+    // version: `previous` is then a folder "Quillmoor Before Restore <stamp> (damaged)" holding
+    // its files as they were.
     bool previousIsDamaged = false;
+    // The safety backup failed for another cause (the disk, say): its message. `previous` is
+    // then a folder "Quillmoor Before Restore <stamp>" holding the replaced files as they were.
+    std::optional<QString> backupFailure;
+    // A library met in the data directory in the place of the staged one, as one made while an
+    // earlier swap held the live files: the folder of the data directory it is kept in.
+    std::optional<QString> found;
     // The disk failed the sync after the rename that made the restore final: its message. The
     // restore is done; a power cut before a later sync may bring the replaced files back, and
     // the next start then restores the backup again.
     std::optional<QString> diskWarning;
 
     bool operator==(const Restored &) const = default;
+};
+
+// A restore failed or was cut short and the live files are back in place, but the folder sync
+// that keeps them there failed: a power cut may bring back the swap's state, which the next
+// start puts back again. message() is the disk's sentence; failure() is why the restore failed
+// (empty for a swap an earlier run left cut short).
+class PutBackUnconfirmed : public StoreError
+{
+public:
+    explicit PutBackUnconfirmed(const QString &disk, QString failure = {});
+
+    [[nodiscard]] const QString &failure() const { return m_failure; }
+
+private:
+    QString m_failure;
 };
 
 // Unpacks the zip into a fresh hidden scratch folder inside `dataDirectory` and checks
@@ -173,22 +195,27 @@ BackupInfo stageRestore(
 // Under the data folder's lock: a swap a crash cut short is rolled back first and the
 // hidden partial copies a crash left in `backupFolder` are removed; then the
 // live library is upgraded when older and saved as a "Quillmoor Before Restore " backup in
-// `backupFolder` (when either fails, as for a damaged or newer library, its files are
-// copied aside intact instead), the sync position removed, the live files moved into
+// `backupFolder` (when either fails, as for a damaged or newer library or a failing disk, its
+// files are copied aside intact instead), the sync position removed, the live files moved into
 // "Restore Holding", the staged ones moved in and the holding and staging folders
 // removed. Any failure before the rename that makes it final moves the live files back and
-// throws; the staging stays for the next start unless its description can't be read. After that
+// throws; the staging stays for the next start unless its description can't be read. Rolling
+// back puts every file back before it syncs a folder: a failed sync then throws
+// PutBackUnconfirmed, and a failed move leaves the live library held (heldLibrary()). Nothing
+// found in the data directory is deleted. After the committing
 // rename the restore is done: a failed sync of the data folder is its `diskWarning`, and the
 // replaced files and the staging's description stay until a later start's sync goes through.
 // Steps: "described", "upgraded", "saved", "out <name>" and "in <name>" after each move,
-// "held", "renamed", "committed", "cleaned".
+// "held", "staged out", "renamed", "committed", "cleaned"; "put back" once a roll-back moved
+// every file back, before its syncs.
 std::optional<Restored> applyPendingRestore(const QString &dataDirectory,
     const QString &backupFolder, const QString &appVersion, const QDateTime &now,
     const QTimeZone &zone = SystemZone::current(), const LibraryFiles::StepHook &step = {});
 
 // Copies the library's files in `dataDirectory` byte for byte into a new folder `name` of
 // `backupFolder` (" 2", " 3" … added while taken), each flushed to disk; the folder gets
-// its name only when complete, under a hidden scratch name (".restore-…") until then. For a
+// its name only when complete and synced, under a hidden scratch name (".restore-…") until then,
+// and loses it again when the backup folder's sync after the naming fails. For a
 // library that can't be backed up as an archive. Holds the backup folder's lock meanwhile
 // (unless it is the data directory itself). `step` is told "copied <file>" after each file.
 // Answers the folder's path; throws StoreError. Only for a library no connection of this
@@ -216,7 +243,7 @@ public:
     AsideCopy &operator=(const AsideCopy &) = delete;
 
     // Gives the copy the name `name` in the backup folder (" 2", " 3" … added while taken)
-    // and answers its path; the folder is synced. Throws StoreError.
+    // and answers its path; the folder is synced. Throws StoreError, the copy unnamed again.
     QString claim(const QString &name);
 
 private:
@@ -234,6 +261,11 @@ void removePartialCopies(const QString &backupFolder, const QString &dataDirecto
 
 // Removes the scratch files of backups in the making in `folder`; the caller holds its lock.
 void removeBackupScratch(const QString &folder);
+
+// The folder of the data directory ("Restore Holding" or "Restore Holding.partial") that still
+// holds a file of the live library when a swap's roll-back couldn't put it back; none otherwise. No
+// library may be opened or made in the data directory meanwhile.
+[[nodiscard]] std::optional<QString> heldLibrary(const QString &dataDirectory);
 
 // Whether a restore waits in the data directory for the next start.
 [[nodiscard]] bool isRestoreStaged(const QString &dataDirectory);

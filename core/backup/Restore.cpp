@@ -30,6 +30,9 @@ namespace {
 constexpr QStringView kUnpackPrefix = u".restore-";
 constexpr QStringView kPartialSuffix = u".partial";
 constexpr QStringView kDoneSuffix = u".done";
+// A library met in the data directory where a roll-back expects a staged file is kept in a
+// folder of this name and a time stamp there.
+constexpr QStringView kFoundPrefix = u"Library Found During Restore ";
 constexpr zip_int64_t kMostEntries = 100;
 constexpr quint64 kMostUnpackedBytes = quint64(8) << 30;
 
@@ -60,9 +63,33 @@ bool present(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
+// Whether the two paths name one file: a power cut may leave a file under its old name beside
+// its new one.
+bool isSameFile(const QString &one, const QString &other)
+{
+    struct stat first = {};
+    struct stat second = {};
+    return ::lstat(QFile::encodeName(one).constData(), &first) == 0
+        && ::lstat(QFile::encodeName(other).constData(), &second) == 0
+        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 QString systemError(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
+}
+
+QString messageOf(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StoreError &error) {
+        return error.message();
+    } catch (const std::exception &error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return QString();
+    }
 }
 
 void step(const LibraryFiles::StepHook &hook, const QString &name)
@@ -358,40 +385,92 @@ void removeLeftovers(const QString &dataDirectory)
         removeTree(inFolder(dataDirectory, Backups::pendingFolderName));
 }
 
+// The first name of `name`, " 2", " 3" … that nothing in `folder` has.
+QString freePath(const QString &folder, const QString &name)
+{
+    for (int counter = 1;; ++counter) {
+        const QString path
+            = inFolder(folder, counter > 1 ? QStringLiteral("%1 %2").arg(name).arg(counter) : name);
+        if (!present(path))
+            return path;
+    }
+}
+
 // Puts the live files back where a swap cut short left them. The holding folder is
 // "….partial" while live files move out (the data directory holds only live files)
 // and loses that suffix once all are out (the data directory then holds only staged
-// files, which go back to the staging folder).
-void rollBack(const QString &dataDirectory)
+// files, which go back to the staging folder). Every file is back in place before any folder
+// is synced, so that a failing disk never leaves the library held; a failed sync throws
+// PutBackUnconfirmed. Nothing is deleted: a file in the data directory that the staging holds
+// already, or in the way of a live one going back (one made there while the live files were
+// held), goes to a new folder `foundName` of the data directory, whose path is answered.
+std::optional<QString> rollBack(
+    const QString &dataDirectory, const QString &foundName, const LibraryFiles::StepHook &hook)
 {
     const QString holding = inFolder(dataDirectory, Backups::holdingFolderName);
     const QString holdingPartial = holding + kPartialSuffix.toString();
     const QString pending = inFolder(dataDirectory, Backups::pendingFolderName);
+    std::optional<QString> found;
+    const auto keepFound = [&](const QString &name) {
+        if (!found) {
+            found = freePath(dataDirectory, foundName);
+            makePrivateFolder(*found);
+        }
+        move(inFolder(dataDirectory, name), inFolder(*found, name));
+    };
+    bool staged = false;
+    bool moved = false;
     if (present(holding)) {
         for (const QString &name : libraryItems()) {
-            const QString moved = inFolder(dataDirectory, name);
-            if (!present(moved))
+            const QString inData = inFolder(dataDirectory, name);
+            if (!present(inData))
                 continue;
+            const QString inPending = inFolder(pending, name);
+            // Made with a plain mkdir: its name reaches the disk with the data folder's sync
+            // below, which must not come before the live files are back.
             if (!present(pending))
-                LibraryFiles::makeFolder(pending);
-            if (present(inFolder(pending, name)))
-                removeTree(moved);
-            else
-                move(moved, inFolder(pending, name));
+                makePrivateFolder(pending);
+            if (!present(inPending)) {
+                move(inData, inPending);
+                staged = true;
+            } else if (isSameFile(inData, inPending)) {
+                // Only a second name goes; the file stays staged.
+                ::unlink(QFile::encodeName(inData).constData());
+            } else {
+                keepFound(name);
+            }
         }
-        if (present(pending))
-            LibraryFiles::syncFolder(pending);
         move(holding, holdingPartial);
+        moved = true;
     }
-    if (!present(holdingPartial))
-        return;
-    for (const QString &name : libraryItems()) {
-        if (present(inFolder(holdingPartial, name)))
+    if (present(holdingPartial)) {
+        for (const QString &name : libraryItems()) {
+            if (!present(inFolder(holdingPartial, name)))
+                continue;
+            // The rename would replace what has the name in the data directory.
+            if (present(inFolder(dataDirectory, name)))
+                keepFound(name);
             move(inFolder(holdingPartial, name), inFolder(dataDirectory, name));
+        }
+        // Only an empty folder goes: nothing live is ever removed here.
+        QDir().rmdir(holdingPartial);
+        moved = true;
     }
-    LibraryFiles::syncFolder(dataDirectory);
-    // Only an empty folder goes: nothing live is ever removed here.
-    QDir().rmdir(holdingPartial);
+    if (!moved)
+        return found;
+    step(hook, QStringLiteral("put back"));
+    // A file's new folder is synced before the one it left, so that it is always on the disk
+    // somewhere.
+    try {
+        if (found)
+            LibraryFiles::syncFolder(*found);
+        if (staged)
+            LibraryFiles::syncFolder(pending);
+        LibraryFiles::syncFolder(dataDirectory);
+    } catch (const StoreError &error) {
+        throw Backups::PutBackUnconfirmed(error.message());
+    }
+    return found;
 }
 
 // Copies `from` (a file, or a folder with everything in it) to `to`, flushed to disk.
@@ -434,18 +513,32 @@ void copyItemDurably(const QString &from, const QString &to)
 
 constexpr QStringView kSupportFolderName = u".Library_SUPPORT";
 
-// Gives the finished copy `scratch` the first free name of `name` in `backupFolder`.
+// Gives the finished copy `scratch` the first free name of `name` in `backupFolder`. A copy
+// whose name didn't reach the disk gets its scratch name back, for the caller to remove.
 QString claimCopy(const QString &scratch, const QString &backupFolder, const QString &name)
 {
-    for (int counter = 1;; ++counter) {
-        const QString target = inFolder(
-            backupFolder, counter > 1 ? QStringLiteral("%1 %2").arg(name).arg(counter) : name);
-        // A rename onto an existing folder would replace an empty one; never reuse it.
-        if (present(target))
-            continue;
-        move(scratch, target);
+    // A rename onto an existing folder would replace an empty one; never reuse it.
+    const QString target = freePath(backupFolder, name);
+    move(scratch, target);
+    try {
         LibraryFiles::syncFolder(backupFolder);
-        return target;
+    } catch (const StoreError &) {
+        ::rename(QFile::encodeName(target).constData(), QFile::encodeName(scratch).constData());
+        throw;
+    }
+    return target;
+}
+
+// Whether the failure of the safety backup lies in the library itself: damaged, or of a newer
+// version than this one knows.
+bool isTheLibrarys(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DataMigration::Failure &error) {
+        return error.kind() == DataMigration::Failure::Kind::unknownVersion;
+    } catch (const StoreError &error) {
+        return error.isDamage();
     }
 }
 
@@ -484,6 +577,11 @@ void copyThroughSQLite(const QString &libraryFile, const QString &to, const std:
     copy.execute(QStringLiteral("PRAGMA journal_mode = DELETE"));
 }
 
+QString foundName(const QDateTime &now, const QTimeZone &zone)
+{
+    return kFoundPrefix.toString() + Backups::stamp(now, zone);
+}
+
 Backups::Restored swapIn(const QString &dataDirectory, const QString &pending,
     const QString &backupFolder, const QString &appVersion, const QDateTime &now,
     const QTimeZone &zone, const LibraryFiles::StepHook &hook)
@@ -516,14 +614,17 @@ Backups::Restored swapIn(const QString &dataDirectory, const QString &pending,
             }
         }
         if (failure) {
+            const bool damaged = isTheLibrarys(failure);
             try {
                 restored.previous = Backups::copyLibraryAside(dataDirectory, backupFolder,
                     Backups::beforeRestorePrefix.toString() + Backups::stamp(now, zone)
-                        + QStringLiteral(" (damaged)"));
-                restored.previousIsDamaged = true;
+                        + (damaged ? QStringLiteral(" (damaged)") : QString()));
             } catch (const StoreError &) {
                 std::rethrow_exception(failure);
             }
+            restored.previousIsDamaged = damaged;
+            if (!damaged)
+                restored.backupFailure = messageOf(failure);
         }
         step(hook, QStringLiteral("saved"));
     }
@@ -559,10 +660,21 @@ Backups::Restored swapIn(const QString &dataDirectory, const QString &pending,
             ::chmod(QFile::encodeName(target).constData(), QFileInfo(target).isDir() ? 0700 : 0600);
             step(hook, QStringLiteral("in ") + name);
         }
+        // The staged files are on the disk in the data folder, and gone from the staging there,
+        // before the restore is final: else a power cut brings them back into the staging and
+        // the next start applies the same backup again over what was saved since.
+        LibraryFiles::syncFolder(dataDirectory);
+        LibraryFiles::syncFolder(pending);
+        step(hook, QStringLiteral("staged out"));
         // The one step that makes the restore final.
         move(holding, done);
     } catch (...) {
-        rollBack(dataDirectory);
+        const std::exception_ptr failure = std::current_exception();
+        try {
+            (void)rollBack(dataDirectory, foundName(now, zone), hook);
+        } catch (const Backups::PutBackUnconfirmed &unconfirmed) {
+            throw Backups::PutBackUnconfirmed(unconfirmed.message(), messageOf(failure));
+        }
         throw;
     }
     step(hook, QStringLiteral("renamed"));
@@ -660,9 +772,9 @@ std::optional<Restored> applyPendingRestore(const QString &dataDirectory,
     if (!QFileInfo(dataDirectory).isDir())
         return std::nullopt;
     const FolderLock lock(dataDirectory);
-    // A swap cut short is undone before anything else; should that fail, the library
-    // is left alone and the next start tries again.
-    rollBack(dataDirectory);
+    // A swap cut short is undone before anything else; should that fail, the library is left
+    // where it is (heldLibrary() tells) and the next start tries again.
+    const std::optional<QString> found = rollBack(dataDirectory, foundName(now, zone), hook);
     removeLeftovers(dataDirectory);
     Backups::removePartialCopies(backupFolder, dataDirectory);
 
@@ -670,7 +782,10 @@ std::optional<Restored> applyPendingRestore(const QString &dataDirectory,
         return std::nullopt;
     const QString pending = inFolder(dataDirectory, pendingFolderName);
     try {
-        return swapIn(dataDirectory, pending, backupFolder, appVersion, now, zone, hook);
+        Restored restored
+            = swapIn(dataDirectory, pending, backupFolder, appVersion, now, zone, hook);
+        restored.found = found;
+        return restored;
     } catch (const Failure &failure) {
         // A staging without a readable description can never be applied.
         if (failure.kind() == Failure::Kind::notABackup)
@@ -690,13 +805,16 @@ QString copyLibraryAside(const QString &dataDirectory, const QString &backupFold
         lock.emplace(backupFolder);
     const QString scratch = newScratchPath(backupFolder);
     try {
-        makePrivateFolder(scratch);
+        // Each file in it is synced, yet a power cut keeps them only once the folder that holds
+        // them is on the disk with its entries.
+        LibraryFiles::makeFolder(scratch);
         for (const QString &item : libraryItems()) {
             if (!present(inFolder(dataDirectory, item)))
                 continue;
             copyItemDurably(inFolder(dataDirectory, item), inFolder(scratch, item));
             step(hook, QStringLiteral("copied ") + item);
         }
+        LibraryFiles::syncFolder(scratch);
         return claimCopy(scratch, backupFolder, name);
     } catch (...) {
         removeTree(scratch);
@@ -757,6 +875,24 @@ void removePartialCopies(const QString &backupFolder, const QString &dataDirecto
     const FolderLock lock(backupFolder);
     removeScratch(backupFolder);
     removeBackupScratch(backupFolder);
+}
+
+PutBackUnconfirmed::PutBackUnconfirmed(const QString &disk, QString failure)
+    : StoreError(disk)
+    , m_failure(std::move(failure))
+{ }
+
+std::optional<QString> heldLibrary(const QString &dataDirectory)
+{
+    const QString holding = inFolder(dataDirectory, holdingFolderName);
+    // A library opened without its log would lose what the log holds.
+    for (const QString &folder : {holding, holding + kPartialSuffix.toString()}) {
+        for (const QString &name : libraryItems()) {
+            if (present(inFolder(folder, name)))
+                return folder;
+        }
+    }
+    return std::nullopt;
 }
 
 bool isRestoreStaged(const QString &dataDirectory)

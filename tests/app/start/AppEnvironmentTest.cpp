@@ -4,6 +4,7 @@
 #include "StartTesting.h"
 #include "channel/AssistantChannel.h"
 #include "core/backup/Backups.h"
+#include "core/documents/DocumentSession.h"
 #include "core/model/Business.h"
 #include "core/model/DataModel.h"
 #include "core/model/Document.h"
@@ -21,16 +22,16 @@
 #include "core/sync/SyncFolder.h"
 #include "core/values/Identity.h"
 #include "tests/core/store/StoreFiles.h"
+#include "tests/support/FailingFolders.h"
 #include "ui/models/documents/DocumentsModel.h"
-#include "core/documents/DocumentSession.h"
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/models/reports/ReportsModel.h"
 #include "ui/models/sync/SyncModel.h"
+#include "ui/models/time/TimeTracker.h"
 #include "ui/views/main/FileDialogPanels.h"
 #include "ui/views/settings/SettingsWindow.h"
 #include "ui/views/sync/SymbolRow.h"
-#include "ui/models/time/TimeTracker.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -561,6 +562,92 @@ TEST_F(AppEnvironmentTest, a_restore_over_a_damaged_library_starts_on_the_backup
     const std::optional<BackupsModel::Message> message = third.restoreMessage();
     ASSERT_TRUE(message);
     EXPECT_TRUE(message->text.contains(QFileInfo(*outcome->restored->previous).fileName()));
+}
+
+// A backup of two clients staged over a library of three in the default data directory.
+QString stageTwoOverThree(const StartSandbox &sandbox)
+{
+    fillLibrary(sandbox.path("source"), 2);
+    const QString zip = Backups::create(QDir(sandbox.path("source")).filePath("Library.sqlite"),
+        sandbox.path("chosen"), false, "1.0", {}, QDateTime::currentDateTimeUtc());
+    fillLibrary(sandbox.defaultDataDirectory(), 3);
+    (void)Backups::stageRestore(zip, sandbox.defaultDataDirectory());
+    return QDir(sandbox.defaultDataDirectory()).filePath("Restore Holding");
+}
+
+// The held sync of the swap fails, then the roll-back's: the library is back in its place,
+// though the disk may not have kept that, and it opens; no new one is made and nothing says
+// "as it was". The next start restores the backup over it.
+TEST_F(AppEnvironmentTest, a_roll_back_the_disk_fails_opens_the_library_put_back_and_says_so)
+{
+    const QString holding = stageTwoOverThree(sandbox);
+    {
+        AppEnvironment second(sandbox.inputs({}));
+        {
+            // The first sync once the live files are held, and the one after it.
+            int failed = 0;
+            const FailingFolders folders([&](int, const QString &) {
+                if (failed == 1 || (failed == 0 && QFileInfo::exists(holding))) {
+                    ++failed;
+                    return true;
+                }
+                return false;
+            });
+            (void)second.store();
+        }
+
+        EXPECT_EQ(clientsIn(second.store()), 3);
+        const std::optional<BackupsModel::Message> message = second.restoreMessage();
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->title, "The Backup Couldn't Be Restored");
+        EXPECT_FALSE(message->text.contains("as it was")) << message->text.toStdString();
+        EXPECT_TRUE(message->text.contains("could not be written to the disk"));
+        EXPECT_TRUE(
+            message->text.endsWith("The backup stays ready and is restored at the next start."));
+    }
+
+    AppEnvironment third(sandbox.inputs({}));
+    EXPECT_EQ(clientsIn(third.store()), 2);
+    const auto outcome = third.restoreOutcome();
+    ASSERT_TRUE(outcome && outcome->restored && outcome->restored->previous);
+    EXPECT_TRUE(QFileInfo(*outcome->restored->previous).isFile());
+}
+
+// A roll-back that can't move the held library back (something in the way of its folder):
+// no library is opened or made in its place, and the window says where it is and what to do.
+// Once the way is clear, the next start puts it back and restores the backup over it.
+TEST_F(AppEnvironmentTest, a_library_a_roll_back_left_held_is_never_replaced_by_a_new_one)
+{
+    const QString holding = stageTwoOverThree(sandbox);
+    const QDir data(sandbox.defaultDataDirectory());
+    ASSERT_TRUE(data.mkdir("Restore Holding"));
+    for (const QString &name :
+        data.entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (name.startsWith("Library") || name == ".Library_SUPPORT") {
+            ASSERT_TRUE(QFile::rename(data.filePath(name), QDir(holding).filePath(name)));
+        }
+    }
+    ASSERT_TRUE(data.mkdir("Restore Holding.partial"));
+    StoreFiles::writeAll(data.filePath("Restore Holding.partial/in the way"), "x");
+    {
+        AppEnvironment second(sandbox.inputs({}));
+
+        EXPECT_EQ(second.store(), nullptr);
+        EXPECT_FALSE(QFileInfo::exists(data.filePath("Library.sqlite"))) << "a new library made";
+        const QString error = second.storeError().value_or(QString());
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(holding))) << error.toStdString();
+        EXPECT_TRUE(error.contains("Quit Quillmoor and open it again")) << error.toStdString();
+        const std::optional<BackupsModel::Message> message = second.restoreMessage();
+        ASSERT_TRUE(message);
+        EXPECT_FALSE(message->text.contains("as it was")) << message->text.toStdString();
+    }
+    QFile::remove(data.filePath("Restore Holding.partial/in the way"));
+
+    AppEnvironment third(sandbox.inputs({}));
+    EXPECT_EQ(clientsIn(third.store()), 2);
+    const auto outcome = third.restoreOutcome();
+    ASSERT_TRUE(outcome && outcome->restored && outcome->restored->previous);
+    EXPECT_TRUE(QFileInfo(*outcome->restored->previous).isFile()) << "the held library's backup";
 }
 
 TEST_F(AppEnvironmentTest, a_new_business_is_filled_from_the_locale_and_saved_at_once)

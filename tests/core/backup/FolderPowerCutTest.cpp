@@ -9,8 +9,10 @@
 #include "tests/core/backup/RestoreTesting.h"
 #include "tests/core/store/PowerCutFiles.h"
 #include "tests/core/store/StoreFiles.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -18,9 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
+
+// Table rows print as their name.
+using ::PrintTo;
 
 using RestoreTesting::clientsIn;
 using RestoreTesting::makeLibrary;
@@ -48,6 +54,18 @@ void copyBelow(const QHash<QString, QByteArray> &survivors, const QString &root,
         QDir().mkpath(QFileInfo(target).absolutePath());
         StoreFiles::writeAll(target, *it);
     }
+}
+
+// Every file below `root`, hidden ones too, by path.
+QHash<QString, QByteArray> filesBelow(const QString &root)
+{
+    QHash<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path, StoreFiles::readAll(path));
+    }
+    return files;
 }
 
 // Runs the work once whole to count its operations, then once with a cut before each of them.
@@ -133,7 +151,33 @@ TEST(FolderPowerCut, the_sync_folders_made_for_a_device_keep_every_change_file_w
         }});
 }
 
-TEST(FolderPowerCut, a_restore_cut_short_leaves_the_replaced_library_to_put_back)
+struct RestoreRow
+{
+    const char *name;
+    // Spoils the library the restore replaces; none leaves it sound, to be backed up.
+    void (*spoil)(const QString &library);
+};
+
+class RestorePowerCut : public ::testing::TestWithParam<RestoreRow>
+{
+};
+
+// Whether a "Quillmoor Before Restore" backup in `folder` keeps the replaced library: a zip of
+// its 3 clients, or a folder of its files as they were.
+bool keepsReplaced(const QString &folder, const QByteArray &spoiled)
+{
+    const QList<QByteArray> libraries = RestoreTesting::librariesBeforeRestore(folder);
+    return std::any_of(libraries.cbegin(), libraries.cend(), [&](const QByteArray &library) {
+        return (!spoiled.isEmpty() && library == spoiled)
+            || BackupTesting::recordsIn(library, "Client") == 3;
+    });
+}
+
+// A restore, then a session's save into the restored library: cut before each operation, the
+// replaced library is always in the data folder, the holding folder to be put back or a "Before
+// Restore" backup, a restore answered as done is never applied again, and the save answered as
+// durable is there.
+TEST_P(RestorePowerCut, leaves_the_replaced_library_to_put_back_and_the_restored_one_as_saved)
 {
     QTemporaryDir sources;
     const QString source = sources.filePath("source");
@@ -143,12 +187,19 @@ TEST(FolderPowerCut, a_restore_cut_short_leaves_the_replaced_library_to_put_back
     const auto data = [](const QString &root) {
         return QDir(root).filePath("data");
     };
+    // Each trial begins from copies of one library with the backup staged.
+    const QString start = sources.filePath("start");
+    const QString library = makeLibrary(data(start), 3, "Old");
+    QByteArray spoiled;
+    if (GetParam().spoil) {
+        GetParam().spoil(library);
+        spoiled = RestoreTesting::bytesOf(library);
+    }
+    (void)Backups::stageRestore(zip, data(start));
+    const QHash<QString, QByteArray> startFiles = filesBelow(start);
 
-    cutThroughout({"Restore Holding/",
-        [&](const QString &root) {
-            makeLibrary(data(root), 3, "Old");
-            (void)Backups::stageRestore(zip, data(root));
-        },
+    cutThroughout({GetParam().name,
+        [&](const QString &root) { copyBelow(startFiles, start, root); },
         [&](const QString &root, PowerCutFiles &files, Answered &answered) {
             try {
                 if (Backups::applyPendingRestore(data(root), Backups::defaultFolder(data(root)),
@@ -156,6 +207,17 @@ TEST(FolderPowerCut, a_restore_cut_short_leaves_the_replaced_library_to_put_back
                     && !files.isCut()) {
                     answered.append("restored");
                 }
+            } catch (const StoreError &) { }
+            Store::Options options = BackupTesting::quietStore();
+            options.syncLog = files.logSync();
+            options.folderSteps = files.folderSteps();
+            try {
+                Store store(DataModel::model(), Store::Location::directory(data(root)), options);
+                store.viewContext()->insertNewObject("Client")->setStringValue(u"name", "Since");
+                store.save();
+                store.durable(store.lastCommit()).waitForFinished();
+                if (!files.isCut())
+                    answered.append("saved");
             } catch (const StoreError &) { }
         },
         [&](const QString &after, const Answered &answered) {
@@ -168,23 +230,38 @@ TEST(FolderPowerCut, a_restore_cut_short_leaves_the_replaced_library_to_put_back
                 || QFileInfo(QDir(holding + ".partial").filePath(library)).isFile())
                 << "no library left: " << QDir(folder).entryList().join(", ").toStdString();
 
-            // A restore answered as done is the library now.
-            if (answered.contains("restored"))
-                EXPECT_EQ(clientsIn(folder), 5);
-
-            (void)Backups::applyPendingRestore(
-                folder, Backups::defaultFolder(folder), "2.0", kNow.addSecs(60), QTimeZone::utc());
-            EXPECT_EQ(clientsIn(folder), 5);
-            int keptOld = 0;
-            for (const BackupFile &backup : Backups::list(Backups::defaultFolder(folder))) {
-                const std::optional<QMap<QString, QByteArray>> entries
-                    = BackupTesting::unzipped(backup.path);
-                if (entries
-                    && BackupTesting::recordsIn(entries->value("Library.sqlite"), "Client") == 3)
-                    ++keptOld;
+            // The next start's syncs go to a model of their own: only what this start reads
+            // matters, and the disk's real syncs would slow every trial.
+            const PowerCutFiles nextStart(after);
+            std::optional<Backups::Restored> again;
+            try {
+                again = Backups::applyPendingRestore(folder, Backups::defaultFolder(folder), "2.0",
+                    kNow.addSecs(60), QTimeZone::utc());
+            } catch (const StoreError &error) {
+                ADD_FAILURE() << error.what();
             }
-            EXPECT_GE(keptOld, 1) << "the replaced library is in no backup";
+            if (answered.contains("restored")) {
+                EXPECT_FALSE(again) << "a restore answered as done applied again";
+            }
+            const qint64 clients = clientsIn(folder);
+            if (answered.contains("saved")) {
+                EXPECT_EQ(clients, 6) << "a save answered as durable lost";
+            } else {
+                EXPECT_TRUE(clients == 5 || clients == 6) << clients;
+            }
+            EXPECT_TRUE(keepsReplaced(Backups::defaultFolder(folder), spoiled))
+                << "the replaced library is kept nowhere";
         }});
 }
+
+const RestoreRow kRestoreRows[] = {
+    {"a_sound_library_backed_up", nullptr},
+    {"a_damaged_library_kept_aside",
+        [](const QString &library) {
+            StoreFiles::writeAll(library, StoreFiles::withSpoiledTableRoot(library, "Client"));
+        }},
+};
+INSTANTIATE_TEST_SUITE_P(Table, RestorePowerCut, ::testing::ValuesIn(kRestoreRows),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

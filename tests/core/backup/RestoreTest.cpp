@@ -5,6 +5,7 @@
 #include "tests/core/backup/RestoreTesting.h"
 #include "tests/core/store/StoreFiles.h"
 #include "tests/support/FailingFolders.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,9 +17,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
+
+// Table rows print as their name.
+using ::PrintTo;
 
 using RestoreTesting::bytesOf;
 using RestoreTesting::clientsIn;
@@ -310,11 +315,33 @@ TEST_F(RestoreTest, a_failure_at_any_move_puts_the_old_library_back)
     }
 }
 
-// Each folder sync of a restore fails in turn. One before the rename that makes the restore final
-// fails it with the old library back in place; one after it leaves the restore done, with the
-// disk's warning, and the replaced files kept until a later start's sync goes through. What the
-// restore answers is what the library is, and a start deletes nothing before the disk took it.
-TEST_F(RestoreTest, a_failed_folder_sync_before_or_after_the_commit_is_told_as_it_happened)
+// Whether a "Quillmoor Before Restore" backup in `folder` holds a library of `clients` clients.
+bool keptBeforeRestore(const QString &folder, qint64 clients)
+{
+    const QList<QByteArray> libraries = RestoreTesting::librariesBeforeRestore(folder);
+    return std::any_of(libraries.cbegin(), libraries.cend(), [&](const QByteArray &library) {
+        return BackupTesting::recordsIn(library, "Client") == clients;
+    });
+}
+
+struct SyncRow
+{
+    const char *name;
+    // How many folder syncs fail in a row, from each one in turn.
+    int failingInARow;
+};
+
+class FailedFolderSync : public RestoreTest, public ::testing::WithParamInterface<SyncRow>
+{
+};
+
+// Each folder sync of a restore fails in turn, alone or with the next one too (the roll-back's,
+// when the first failed the swap). One before the rename that makes the restore final fails it
+// with the old library back in place, never held out of reach, and says whether the disk kept
+// that; one after it leaves the restore done, with the disk's warning, and the replaced files kept
+// until a later start's sync goes through. What the restore answers is what the library is, and
+// a start deletes nothing before the disk took it.
+TEST_P(FailedFolderSync, before_or_after_the_commit_is_told_as_it_happened)
 {
     const auto restoreOldByNew = [this] {
         makeLibrary(data(), 3, "Old");
@@ -333,22 +360,32 @@ TEST_F(RestoreTest, a_failed_folder_sync_before_or_after_the_commit_is_told_as_i
 
     int failedBefore = 0;
     int failedAfter = 0;
+    int putBackUnsynced = 0;
     for (int failing = 1; failing <= syncs; ++failing) {
         SCOPED_TRACE(failing);
         restoreOldByNew();
         bool renamed = false;
+        bool putBack = false;
         std::optional<bool> failedAfterRename;
+        bool failedAfterPutBack = false;
         std::optional<Backups::Restored> restored;
+        std::optional<Backups::PutBackUnconfirmed> unconfirmed;
         {
             const FailingFolders folders([&](int number, const QString &) {
-                if (number != failing)
+                if (number < failing || number >= failing + GetParam().failingInARow)
                     return false;
-                failedAfterRename = renamed;
+                if (!failedAfterRename)
+                    failedAfterRename = renamed;
+                failedAfterPutBack = failedAfterPutBack || putBack;
                 return true;
             });
             try {
-                restored
-                    = apply([&](QStringView step) { renamed = renamed || step == u"renamed"; });
+                restored = apply([&](QStringView step) {
+                    renamed = renamed || step == u"renamed";
+                    putBack = putBack || step == u"put back";
+                });
+            } catch (const Backups::PutBackUnconfirmed &error) {
+                unconfirmed = error;
             } catch (const StoreError &error) {
                 EXPECT_FALSE(error.message().isEmpty());
             }
@@ -376,25 +413,133 @@ TEST_F(RestoreTest, a_failed_folder_sync_before_or_after_the_commit_is_told_as_i
             EXPECT_TRUE(QFileInfo::exists(done));
             EXPECT_EQ(apply(), std::nullopt);
         } else if (restored) {
-            // A failed sync of the safety backup: the old files are kept aside instead.
+            // A failed sync of the safety backup: the old files are kept aside instead, named
+            // and told as what they are, a sound library the disk failed to back up.
             EXPECT_EQ(restored->diskWarning, std::nullopt);
+            ASSERT_TRUE(restored->previous);
+            EXPECT_FALSE(restored->previousIsDamaged);
+            EXPECT_FALSE(restored->previous->endsWith("(damaged)"))
+                << restored->previous->toStdString();
+            ASSERT_TRUE(restored->backupFailure);
+            EXPECT_TRUE(restored->backupFailure->contains("could not be written to the disk"));
             EXPECT_EQ(clientsIn(data()), 5);
             EXPECT_EQ(apply(), std::nullopt);
         } else {
             ++failedBefore;
+            // Back where the app opens it: nothing new may be made in its place.
+            ASSERT_EQ(Backups::heldLibrary(data()), std::nullopt);
             EXPECT_EQ(clientsIn(data()), 3);
             EXPECT_FALSE(QFileInfo::exists(inData(Backups::holdingFolderName)));
             EXPECT_TRUE(Backups::isRestoreStaged(data()));
+            // "As it was" only when the disk took the roll-back.
+            EXPECT_EQ(unconfirmed.has_value(), failedAfterPutBack);
+            if (unconfirmed) {
+                ++putBackUnsynced;
+                EXPECT_TRUE(unconfirmed->message().contains("could not be written to the disk"));
+                EXPECT_FALSE(unconfirmed->failure().isEmpty());
+            }
             const std::optional<Backups::Restored> again = apply();
             ASSERT_TRUE(again);
             EXPECT_EQ(again->diskWarning, std::nullopt);
         }
         EXPECT_EQ(clientsIn(data()), 5);
         EXPECT_EQ(entriesOf(data()), QStringList({"Backups", "Library.sqlite"}));
+        EXPECT_TRUE(keptBeforeRestore(backups(), 3)) << "the replaced library is lost";
         QDir(data()).removeRecursively();
     }
     EXPECT_GE(failedBefore, 2);
     EXPECT_GE(failedAfter, 1);
+    if (GetParam().failingInARow > 1) {
+        EXPECT_GE(putBackUnsynced, 2);
+    }
+}
+
+const SyncRow kSyncRows[] = {
+    {"one_fails", 1},
+    {"two_fail_in_a_row", 2},
+};
+INSTANTIATE_TEST_SUITE_P(Table, FailedFolderSync, ::testing::ValuesIn(kSyncRows),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct FoundRow
+{
+    const char *name;
+    // The folder the live library was held in: all of it out, or on its way out.
+    const char *holding;
+};
+
+class FoundLibrary : public RestoreTest, public ::testing::WithParamInterface<FoundRow>
+{
+};
+
+// What an earlier release left after a roll-back that failed: the live library held, a new one
+// made in its place and worked in, the backup still staged. The next start puts the live one
+// back and restores the backup over it; the one made meanwhile is kept, not deleted.
+TEST_P(FoundLibrary, is_kept_aside_when_the_held_one_goes_back)
+{
+    makeLibrary(data(), 3, "Old");
+    (void)Backups::stageRestore(zipOf(backupEntries(5)), data());
+    const QString holding = inData(QString::fromUtf8(GetParam().holding));
+    ASSERT_TRUE(QDir().mkdir(holding));
+    for (const QString &name : entriesOf(data())) {
+        if (name.startsWith("Library") || name == ".Library_SUPPORT") {
+            ASSERT_TRUE(QFile::rename(inData(name), QDir(holding).filePath(name)));
+        }
+    }
+    const QByteArray meanwhile = bytesOf(makeLibrary(data(), 1, "Meanwhile"));
+
+    const std::optional<Backups::Restored> restored = apply();
+
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(clientsIn(data()), 5);
+    EXPECT_TRUE(keptBeforeRestore(backups(), 3));
+    ASSERT_TRUE(restored->found);
+    EXPECT_EQ(*restored->found,
+        inData(QStringLiteral("Library Found During Restore ")
+            + Backups::stamp(now, QTimeZone::utc())));
+    EXPECT_EQ(bytesOf(QDir(*restored->found).filePath("Library.sqlite")), meanwhile);
+    EXPECT_EQ(clientsIn(*restored->found), 1);
+    EXPECT_FALSE(QFileInfo::exists(holding));
+}
+
+const FoundRow kFoundRows[] = {
+    {"held", "Restore Holding"},
+    {"on_its_way_out", "Restore Holding.partial"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, FoundLibrary, ::testing::ValuesIn(kFoundRows),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The copy set aside is named only once the disk holds it whole: when the sync after the naming
+// fails, the name goes again and nothing of the copy stays.
+TEST_F(RestoreTest, a_copy_aside_whose_naming_the_disk_fails_keeps_no_name)
+{
+    makeLibrary(data(), 3, "Old");
+    ASSERT_TRUE(QDir().mkpath(backups()));
+    const QString name = QStringLiteral("Quillmoor Before Restore 2025-06-02 07.05.09 (damaged)");
+    QStringList synced;
+    {
+        const FailingFolders counted;
+        const QString copy = Backups::copyLibraryAside(data(), backups(), name);
+        synced = counted.synced();
+        EXPECT_EQ(clientsIn(copy), 3);
+        QDir(copy).removeRecursively();
+    }
+    ASSERT_FALSE(synced.isEmpty());
+    EXPECT_EQ(synced.last(), backups()) << "named last";
+    EXPECT_TRUE(synced.mid(0, synced.size() - 1).contains(synced.last()))
+        << "the copy's folder made through Folders";
+    EXPECT_TRUE(std::any_of(synced.cbegin(), synced.cend(), [&](const QString &folder) {
+        return QFileInfo(folder).fileName().startsWith(".restore-");
+    })) << "the copy's folder synced before it is named";
+
+    {
+        const FailingFolders folders(
+            [&](int number, const QString &) { return number == synced.size(); });
+        EXPECT_THROW((void)Backups::copyLibraryAside(data(), backups(), name), StoreError);
+    }
+
+    EXPECT_EQ(entriesOf(backups()), QStringList());
+    EXPECT_EQ(clientsIn(data()), 3);
 }
 
 TEST_F(RestoreTest, a_damaged_or_newer_library_is_kept_aside_intact_and_the_backup_restored)

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 
@@ -108,6 +109,24 @@ inline QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The library of each "Quillmoor Before Restore" backup in `folder`: a zip's, or that of a folder
+// of the files kept aside as they were.
+inline QList<QByteArray> librariesBeforeRestore(const QString &folder)
+{
+    QList<QByteArray> libraries;
+    for (const QString &name :
+        BackupTesting::entriesStartingWith(folder, QStringLiteral("Quillmoor Before Restore"))) {
+        const QString path = QDir(folder).filePath(name);
+        if (QFileInfo(path).isDir()) {
+            libraries.append(bytesOf(QDir(path).filePath(Store::fileName.toString())));
+        } else if (const std::optional<QMap<QString, QByteArray>> entries
+            = BackupTesting::unzipped(path)) {
+            libraries.append(entries->value(Store::fileName.toString()));
+        }
+    }
+    return libraries;
 }
 
 } // namespace RestoreTesting

@@ -121,6 +121,11 @@ BackupsModel::Message BackupsModel::message(
                                "as they were in the folder “%1” beside your backups "
                                "(Settings › Backups).")
                     .arg(QFileInfo(*restored.previous).fileName());
+    } else if (restored.previous && restored.backupFailure) {
+        text += QStringLiteral(" The backup of what you had before couldn't be made: %1 So its "
+                               "files are kept as they were in the folder “%2” beside your backups "
+                               "(Settings › Backups).")
+                    .arg(*restored.backupFailure, QFileInfo(*restored.previous).fileName());
     } else if (restored.previous && restored.diskWarning) {
         text += QStringLiteral(" What you had before is kept as the “Before Restore” backup "
                                "“%1” in Settings › Backups.")
@@ -128,6 +133,11 @@ BackupsModel::Message BackupsModel::message(
     } else if (restored.previous) {
         text += QStringLiteral(" What you had before is kept as a “Before Restore” backup in "
                                "Settings › Backups.");
+    }
+    if (restored.found) {
+        text += QStringLiteral(" A library found in the data folder in the backup's place is kept "
+                               "in the folder “%1”.")
+                    .arg(QDir::toNativeSeparators(*restored.found));
     }
     if (restored.diskWarning) {
         text += u' ' + *restored.diskWarning
@@ -148,6 +158,37 @@ BackupsModel::Message BackupsModel::messageForFailedRestore(
     QString text = QStringLiteral("Your data is as it was. ") + error;
     if (staysStaged)
         text += QStringLiteral(" The backup stays ready and is restored at the next start.");
+    return {QStringLiteral("The Backup Couldn't Be Restored"), text};
+}
+
+BackupsModel::Message BackupsModel::messageForUnconfirmedPutBack(
+    const QString &failure, const QString &disk, bool staysStaged)
+{
+    QString text = failure.isEmpty() ? QString() : failure + u' ';
+    text += QStringLiteral("Your data was put back in its place, but the disk may not have kept "
+                           "that: ")
+        + disk
+        + QStringLiteral(
+            " Should the power fail before Quillmoor starts again, it is put back once "
+            "more as it starts.");
+    if (staysStaged)
+        text += QStringLiteral(" The backup stays ready and is restored at the next start.");
+    return {QStringLiteral("The Backup Couldn't Be Restored"), text};
+}
+
+BackupsModel::Message BackupsModel::messageForHeldLibrary(
+    const QString &holding, const QString &error)
+{
+    QString text = QStringLiteral("Your library is in the folder “%1”, where a restore set it "
+                                  "aside, and couldn't be put back. ")
+                       .arg(QDir::toNativeSeparators(holding));
+    if (!error.isEmpty())
+        text += error + u' ';
+    text += QStringLiteral("So that nothing takes its place, no library is open. Quit Quillmoor "
+                           "and open it again to try once more; should that fail again, quit "
+                           "Quillmoor and move the files in that folder, hidden ones too, back "
+                           "into “%1”.")
+                .arg(QDir::toNativeSeparators(QFileInfo(holding).absolutePath()));
     return {QStringLiteral("The Backup Couldn't Be Restored"), text};
 }
 

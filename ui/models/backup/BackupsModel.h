@@ -86,6 +86,14 @@ public:
     // `staysStaged`: the restore waits for the next start.
     [[nodiscard]] static Message messageForFailedRestore(
         const QString &error, bool staysStaged = false);
+    // A restore failed and its roll-back put the files back, yet the disk failed the sync that
+    // keeps them there: `failure` is why the restore failed (may be empty), `disk` the sync's.
+    [[nodiscard]] static Message messageForUnconfirmedPutBack(
+        const QString &failure, const QString &disk, bool staysStaged = false);
+    // A restore's roll-back couldn't put the library back: it waits in `holding`, and no other
+    // library is opened or made meanwhile.
+    [[nodiscard]] static Message messageForHeldLibrary(
+        const QString &holding, const QString &error);
     // "Mar 14, 2025, 9:26 AM" (abbreviated) or "March 14, 2025, 9:26 AM", in local time.
     [[nodiscard]] static QString dateText(
         const QDateTime &date, const QLocale &locale, bool abbreviated = true);

@@ -343,6 +343,33 @@ TEST(BackupsModel, launch_messages_and_export_names)
             + " What you had before couldn't be backed up, so its files are kept as they were in "
               "the folder “Quillmoor Before Restore 2026-03-01 09.00.00 (damaged)” beside your "
               "backups (Settings › Backups).");
+    // The disk failed the safety backup: nothing says the library was damaged.
+    restored.previous = QStringLiteral("/b/Quillmoor Before Restore 2026-03-01 09.00.00");
+    restored.previousIsDamaged = false;
+    restored.backupFailure = QStringLiteral("The folder “/b” could not be written to the disk.");
+    restored.found = QStringLiteral("/d/Library Found During Restore 2026-03-01 09.00.00");
+    EXPECT_EQ(BackupsModel::message(restored, false, english).text,
+        first
+            + " The backup of what you had before couldn't be made: The folder “/b” could not be "
+              "written to the disk. So its files are kept as they were in the folder “Quillmoor "
+              "Before Restore 2026-03-01 09.00.00” beside your backups (Settings › Backups). A "
+              "library found in the data folder in the backup's place is kept in the folder "
+              "“/d/Library Found During Restore 2026-03-01 09.00.00”.");
+    // Failed, and put back where the disk may not have kept it, or not put back at all.
+    EXPECT_EQ(BackupsModel::messageForUnconfirmedPutBack(
+                  "It broke.", "The folder “/d” could not be written to the disk.", true),
+        (Message {"The Backup Couldn't Be Restored",
+            "It broke. Your data was put back in its place, but the disk may not have kept that: "
+            "The folder “/d” could not be written to the disk. Should the power fail before "
+            "Quillmoor starts again, it is put back once more as it starts. The backup stays "
+            "ready and is restored at the next start."}));
+    EXPECT_EQ(BackupsModel::messageForHeldLibrary("/d/Restore Holding", "It broke."),
+        (Message {"The Backup Couldn't Be Restored",
+            "Your library is in the folder “/d/Restore Holding”, where a restore set it aside, "
+            "and couldn't be put back. It broke. So that nothing takes its place, no library is "
+            "open. Quit Quillmoor and open it again to try once more; should that fail again, "
+            "quit Quillmoor and move the files in that folder, hidden ones too, back into "
+            "“/d”."}));
 
     const QTimeZone berlin("Europe/Berlin");
     EXPECT_EQ(BackupsModel::exportName(QDateTime(QDate(2026, 3, 1), QTime(12, 0), berlin), berlin),
