@@ -27,10 +27,13 @@ QModelIndex SearchResults::chosen() const
 void SearchResults::choose(const QModelIndex &index, const QString &spoken)
 {
     QItemSelectionModel *selection = m_list->selectionModel();
-    if (index.isValid())
+    if (index.isValid()) {
         selection->select(index, QItemSelectionModel::ClearAndSelect);
-    else
+    } else {
         selection->clearSelection();
+        // Results that come back after none are news, the first one too.
+        forget();
+    }
     if (selection->currentIndex().isValid())
         selection->clearCurrentIndex();
     // Read by a reader on request (and by the field's own announcement when it gets the focus).

@@ -31,8 +31,8 @@ public:
     // The chosen row, or an invalid index.
     [[nodiscard]] QModelIndex chosen() const;
 
-    // Chooses `index` of the list (an invalid index: none) and lets the field describe it as
-    // `spoken`.
+    // Chooses `index` of the list (an invalid index: none, after which the next chosen row is
+    // heard whatever was heard before) and lets the field describe it as `spoken`.
     void choose(const QModelIndex &index, const QString &spoken);
     // After a key that may have changed the choice: a reader hears the chosen row (its
     // accessible text) unless it was the last one heard, with the same words. Nothing while the

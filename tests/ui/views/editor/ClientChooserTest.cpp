@@ -182,8 +182,8 @@ TEST_F(ClientChooserTest, narrows_as_the_user_types_and_closes_without_a_choice_
 }
 
 // A reader hears each client the keys choose as the focus's new place (the first one as typing
-// brings it, once), while the keyboard stays in the search field; a key that changes nothing
-// says nothing again.
+// brings it, once, and again when the list comes back after none), while the keyboard stays in
+// the search field; a key that changes nothing says nothing again.
 TEST_F(ClientChooserTest, a_reader_hears_each_client_the_keys_choose)
 {
     client(QStringLiteral("Acme"), QStringLiteral("C-1"));
@@ -199,8 +199,12 @@ TEST_F(ClientChooserTest, a_reader_hears_each_client_the_keys_choose)
     QTest::keyClicks(field, QStringLiteral("ac"));
     for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up})
         QTest::keyClick(field, key);
+    // No client, then the same first one again: heard, as the list is back.
+    QTest::keyClicks(field, QStringLiteral("zz"));
+    for (const Qt::Key key : {Qt::Key_Backspace, Qt::Key_Backspace})
+        QTest::keyClick(field, key);
 
-    EXPECT_EQ(reader.names, (QStringList {"Acme", "Acorn", "Acme"}));
+    EXPECT_EQ(reader.names, (QStringList {"Acme", "Acorn", "Acme", "Acme"}));
     EXPECT_TRUE(field->hasFocus());
     chooser->close();
 }
