@@ -8,6 +8,7 @@
 #include "core/model/ContactPerson.h"
 #include "core/model/Document.h"
 #include "core/model/Project.h"
+#include "core/model/SortedParts.h"
 #include "core/store/Context.h"
 #include "core/store/StoreError.h"
 #include "core/values/DateText.h"
@@ -285,11 +286,54 @@ void SearchEntries::addClient(QList<Entry> &entries, const Client &client)
 {
     if (client.name().isEmpty())
         return;
-    QStringList contacts;
-    for (const ContactPerson *contact : client.sortedContacts())
-        contacts.append(contact->name());
+    addClient(entries, client, client.sortedContacts());
+}
+
+void SearchEntries::addClients(QList<Entry> &entries, const QList<const Client *> &clients)
+{
+    // A client not saved yet finds its contact persons in the context without a statement.
+    QVariantList saved;
+    for (const Client *client : clients) {
+        if (!client->name().isEmpty() && !client->objectID().isTemporaryID())
+            saved.append(QVariant::fromValue(client->objectID()));
+    }
+    QHash<const Client *, QList<ContactPerson *>> contactsOf;
+    if (!saved.isEmpty()) {
+        FetchRequest request {QString::fromLatin1(ContactPerson::entityName)};
+        request.predicate = Predicate::in(QStringLiteral("client"), saved);
+        for (ContactPerson *contact : m_context->fetchAs<ContactPerson>(request))
+            contactsOf[contact->client()].append(contact);
+    }
+    addClients(entries, clients, contactsOf);
+}
+
+void SearchEntries::addClients(QList<Entry> &entries, const QList<const Client *> &clients,
+    QHash<const Client *, QList<ContactPerson *>> &contactsOf)
+{
+    for (const Client *client : clients) {
+        if (client->name().isEmpty())
+            continue;
+        if (client->objectID().isTemporaryID()) {
+            addClient(entries, *client, client->sortedContacts());
+            continue;
+        }
+        // The order the client's own list has: by key, then by sort index.
+        QList<ContactPerson *> contacts = contactsOf.take(client);
+        std::sort(contacts.begin(), contacts.end(), [](const Record *a, const Record *b) {
+            return entryPlace(clientRank, a->objectID()) < entryPlace(clientRank, b->objectID());
+        });
+        addClient(entries, *client, SortedParts::bySortIndex(std::move(contacts)));
+    }
+}
+
+void SearchEntries::addClient(
+    QList<Entry> &entries, const Client &client, const QList<ContactPerson *> &contacts)
+{
+    QStringList names;
+    for (const ContactPerson *contact : contacts)
+        names.append(contact->name());
     const QString keywords = client.number() + u' ' + client.email() + u' ' + client.city() + u' '
-        + client.personName() + u' ' + contacts.join(u' ');
+        + client.personName() + u' ' + names.join(u' ');
     entries.append({SearchItem(clientID(client.uuid()), SearchKind::client, client.displayName(),
                         joinedWithoutEmpty({client.number(), client.email(), client.city()}),
                         client.kindRaw() == 1 ? QStringLiteral("person")
@@ -301,8 +345,12 @@ void SearchEntries::addClient(QList<Entry> &entries, const Client &client)
 void SearchEntries::addClients(QList<Entry> &entries)
 {
     try {
-        for (const Client *client : m_context->fetchAs<Client>({}))
-            addClient(entries, *client);
+        const QList<Client *> clients = m_context->fetchAs<Client>({});
+        // Every contact person in one statement: asking each client is one per client.
+        QHash<const Client *, QList<ContactPerson *>> contactsOf;
+        for (ContactPerson *contact : m_context->fetchAs<ContactPerson>({}))
+            contactsOf[contact->client()].append(contact);
+        addClients(entries, {clients.cbegin(), clients.cend()}, contactsOf);
     } catch (const StoreError &) {
     }
 }

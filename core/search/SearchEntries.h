@@ -21,6 +21,7 @@
 
 class CatalogItem;
 class Client;
+class ContactPerson;
 class Context;
 class Project;
 
@@ -55,6 +56,9 @@ public:
     void addClients(QList<Entry> &entries);
     // Nothing for an empty stored name.
     void addClient(QList<Entry> &entries, const Client &client);
+    // addClient for each, in the given order, with the contact persons of the saved ones read
+    // in one statement: asking each client is a statement per client. Throws StoreError.
+    void addClients(QList<Entry> &entries, const QList<const Client *> &clients);
     void addCatalogItems(QList<Entry> &entries);
     void addCatalogItem(QList<Entry> &entries, const CatalogItem &item);
     // The projects not archived, by display name; `counts` from addDocuments when it read
@@ -72,6 +76,13 @@ public:
     [[nodiscard]] static QString projectID(const QUuid &uuid);
 
 private:
+    // Each client's entry; saved clients' contact persons from `contactsOf`, which they are
+    // taken from, in any order.
+    void addClients(QList<Entry> &entries, const QList<const Client *> &clients,
+        QHash<const Client *, QList<ContactPerson *>> &contactsOf);
+    // `contacts` in the client's order (SortedParts::bySortIndex).
+    void addClient(
+        QList<Entry> &entries, const Client &client, const QList<ContactPerson *> &contacts);
     [[nodiscard]] SearchItem document(const DocumentRow &row, const QString &summary);
     // The rows' entries, with each template's schedule summary by its row's index.
     void addDocumentEntries(QList<Entry> &entries, const QList<DocumentRow> &rows,

@@ -37,6 +37,13 @@ constexpr qsizetype mostMergedReads = 500;
 // Entries a landing build copies per event-loop turn: a few milliseconds' work, some tens on
 // a busy machine.
 constexpr qsizetype landingStep = 1000;
+// Changed clients whose entries are made again per event-loop turn, their contact persons read
+// in one statement: a few milliseconds' work, and one pass through the ranking.
+constexpr qsizetype clientsPerTurn = 1000;
+// Past this many changed clients waiting, the index is built again from the saved library
+// beside the window: each share goes through the whole ranking once, which takes long in a
+// large library.
+constexpr qsizetype mostFollowedClients = clientsPerTurn;
 
 } // namespace
 
@@ -68,7 +75,7 @@ QuickSearch::Ranking SearchIndex::snapshot()
     if (!m_built || m_calendar.day(m_now()) != m_day)
         build();
     else
-        applyPending();
+        applyPending(std::numeric_limits<qsizetype>::max());
     return m_ranking;
 }
 
@@ -126,7 +133,7 @@ void SearchIndex::adopt(Built built)
     m_built = true;
 }
 
-void SearchIndex::build()
+void SearchIndex::dropPending()
 {
     m_documents.clear();
     m_clients.clear();
@@ -134,6 +141,12 @@ void SearchIndex::build()
     m_projects.clear();
     m_clientsOfDocuments.clear();
     m_projectsOfDocuments.clear();
+}
+
+void SearchIndex::build()
+{
+    m_rebuildOnSave = false;
+    dropPending();
     adopt(make(m_context, m_now(), m_calendar, m_locale, m_dayTexts));
 }
 
@@ -221,7 +234,7 @@ void SearchIndex::landSome()
     if (!stale && m_context) {
         adopt(std::move(landed->copy));
         // What the context changed while the reader read and the build landed.
-        applyPending();
+        applyScheduled();
     }
     // The reader's heap, holding nothing the index keeps, goes back to the system, freed there
     // too (the copies hold the read texts as well).
@@ -256,6 +269,11 @@ void SearchIndex::changed(const ObjectChanges &changes)
 // places it among entries of equal date and title.
 void SearchIndex::saved(const ChangeSet &changes)
 {
+    if (m_rebuildOnSave && m_context && !m_context->hasChanges()) {
+        m_rebuildOnSave = false;
+        buildInBackground(m_open);
+        return;
+    }
     if ((!m_built && !m_building) || !m_context)
         return;
     try {
@@ -350,7 +368,34 @@ void SearchIndex::schedule()
     if (m_scheduled)
         return;
     m_scheduled = true;
-    QMetaObject::invokeMethod(this, &SearchIndex::applyPending, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &SearchIndex::applyScheduled, Qt::QueuedConnection);
+}
+
+void SearchIndex::applyScheduled()
+{
+    m_scheduled = false;
+    if (!m_built || !m_context)
+        return;
+    // Each share goes through the whole ranking once: an import's hundreds of thousands of
+    // clients are read again beside the window instead.
+    if (m_open && m_clients.size() > mostFollowedClients) {
+        rebuildOnceSaved();
+        return;
+    }
+    applyPending(clientsPerTurn);
+    if (!m_clients.isEmpty())
+        schedule();
+}
+
+void SearchIndex::rebuildOnceSaved()
+{
+    forget();
+    dropPending();
+    // A reader sees only what is saved; what the context still holds waits for its save.
+    if (m_context->hasChanges())
+        m_rebuildOnSave = true;
+    else
+        buildInBackground(m_open);
 }
 
 void SearchIndex::replace(const QList<std::pair<QString, std::optional<SearchEntries::Entry>>> &changes)
@@ -381,16 +426,24 @@ void SearchIndex::replace(const QList<std::pair<QString, std::optional<SearchEnt
         m_ranking.update(removed, std::move(added));
 }
 
-void SearchIndex::applyPending()
+void SearchIndex::applyPending(qsizetype mostClients)
 {
-    m_scheduled = false;
     if (!m_built || !m_context)
         return;
     if (m_documents.isEmpty() && m_clients.isEmpty() && m_catalogItems.isEmpty()
         && m_projects.isEmpty())
         return;
     const auto documents = std::exchange(m_documents, {});
-    const auto clients = std::exchange(m_clients, {});
+    QList<Record *> clients;
+    if (m_clients.size() <= mostClients) {
+        clients = std::exchange(m_clients, {}).values();
+    } else {
+        clients.reserve(mostClients);
+        for (auto it = m_clients.begin(); clients.size() < mostClients;) {
+            clients.append(*it);
+            it = m_clients.erase(it);
+        }
+    }
     const auto catalogItems = std::exchange(m_catalogItems, {});
     const auto projects = std::exchange(m_projects, {});
     const auto clientsOfDocuments = std::exchange(m_clientsOfDocuments, {});
@@ -418,11 +471,14 @@ void SearchIndex::applyPending()
             && !entries.addDocuments(made, some))
             forget(); // the next use reads everything again
 
-        for (Record *record : clients) {
+        QList<const Client *> kept;
+        kept.reserve(clients.size());
+        for (Record *record : std::as_const(clients)) {
             if (!isGone(record))
-                entries.addClient(made, *static_cast<Client *>(record));
+                kept.append(static_cast<Client *>(record));
             gone.insert(SearchEntries::clientID(uuidOf(record)));
         }
+        entries.addClients(made, kept);
         for (Record *record : catalogItems) {
             if (!isGone(record))
                 entries.addCatalogItem(made, *static_cast<CatalogItem *>(record));

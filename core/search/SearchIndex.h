@@ -58,6 +58,12 @@ public:
     [[nodiscard]] bool isBuilding() const { return m_building; }
     // The entries in the index.
     [[nodiscard]] qsizetype size() const { return m_entries.size(); }
+    // Built, with no build under way or waiting and no change of the context waiting.
+    [[nodiscard]] bool isUpToDate() const
+    {
+        return m_built && !m_building && !m_rebuildOnSave && m_documents.isEmpty()
+            && m_clients.isEmpty() && m_catalogItems.isEmpty() && m_projects.isEmpty();
+    }
     // About the heap the index takes: its ranking and the placements by entry id.
     [[nodiscard]] qsizetype bytes() const;
 
@@ -105,7 +111,16 @@ private:
     void noteMerged(const ObjectChanges &changes);
     void note(Record *record, bool inserted, const ObjectChanges *changes);
     void schedule();
-    void applyPending();
+    // Applies what changed, at most `mostClients` clients of it (the rest stays pending).
+    void applyPending(qsizetype mostClients);
+    // Forgets the changes waiting to be applied.
+    void dropPending();
+    // A turn's share of what changed, the next share scheduled; past mostFollowedClients
+    // changed clients, a build in the background instead.
+    void applyScheduled();
+    // Drops what waits and builds the index again in the background once the context holds
+    // no unsaved change.
+    void rebuildOnceSaved();
     void build();
     // Each entry id with its new entry, or none when it leaves.
     void replace(
@@ -123,6 +138,7 @@ private:
     std::shared_ptr<SearchEntries::DayTexts> m_dayTexts = std::make_shared<SearchEntries::DayTexts>();
 
     bool m_building = false;
+    bool m_rebuildOnSave = false; // a build in the background waits for the context's save
     bool m_staleBuild = false; // a change failed while the build read
     // How builds in the background open their reader; none until the first.
     BackgroundRead::Opener m_open;

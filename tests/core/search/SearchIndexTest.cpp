@@ -776,4 +776,75 @@ TEST(SearchIndex, another_writers_great_many_records_are_built_in_beside_the_win
     expectSameIndex(index.snapshot(), QuickSearch::Ranking(itemsOf(library.context), kEnglish));
 }
 
+// Many clients saved at once are taken in a share per turn, each share's contact persons read
+// in one statement, with the context's unsaved changes to them laid over what is stored; the
+// index is then what a full build gives.
+TEST(SearchIndex, takes_many_saved_clients_a_share_per_turn_reading_their_contacts_together)
+{
+    DocumentStore store;
+    Context *context = store.context();
+    QDateTime now = kToday;
+    SearchIndex index = makeIndex(context, &now);
+    (void)index.snapshot();
+    QList<Client *> clients;
+    for (int i = 0; i < 2500; ++i) {
+        clients.append(context->insertNew<Client>());
+        clients.last()->setName(QStringLiteral("Firm %1").arg(i));
+        if (i % 3 == 0)
+            clients.last()->addContact()->setName(QStringLiteral("Jana %1").arg(i));
+        if (i % 5 == 0)
+            clients.last()->addContact()->setName(QStringLiteral("Zed %1").arg(i));
+    }
+    context->save();
+    finishTurn();
+    ASSERT_TRUE(index.isUpToDate());
+    // Changed again, saved and not: names, a contact's place and one moved to another client.
+    for (Client *client : std::as_const(clients))
+        client->setCity(QStringLiteral("Bonn"));
+    clients[15]->sortedContacts().last()->setSortIndex(-1);
+    clients[30]->sortedContacts().first()->setName(QStringLiteral("Renamed"));
+    context->save();
+    clients[45]->sortedContacts().first()->setClient(clients[1]);
+    clients[60]->sortedContacts().first()->setName(QStringLiteral("Unsaved"));
+    const quint64 statements = store.store()->statementCount();
+
+    int turns = 0;
+    while (!index.isUpToDate() && turns < 100) {
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+
+    EXPECT_GT(turns, 1) << "every client was taken in one turn";
+    EXPECT_LT(store.store()->statementCount() - statements, 20u)
+        << "the contact persons were read a client at a time";
+    EXPECT_EQ(entriesOf(index.snapshot()), freshRanking(context));
+}
+
+// A great many clients made here at once are read again in a build beside the window once
+// they are saved, instead of being followed a share at a time through the whole ranking.
+TEST(SearchIndex, builds_a_great_many_clients_made_here_anew_beside_the_window_once_saved)
+{
+    SeededLibrary library;
+    const QDateTime now = kToday;
+    SearchIndex index = makeIndex(library.context, &now);
+    index.buildInBackground(BackgroundRead::readerOf(library.store));
+    waitForBuild(index);
+    for (int i = 0; i < 3000; ++i) {
+        auto *client = library.context->insertNew<Client>();
+        client->setName(QStringLiteral("Imported %1").arg(i));
+        client->addContact()->setName(QStringLiteral("Jana %1").arg(i));
+    }
+    finishTurn();
+    EXPECT_FALSE(index.isUpToDate());
+    EXPECT_FALSE(index.isBuilding()) << "a reader would miss what isn't saved";
+
+    library.context->save();
+
+    EXPECT_TRUE(index.isBuilding());
+    waitForBuild(index);
+    finishTurn();
+    EXPECT_TRUE(index.isUpToDate());
+    expectSameIndex(index.snapshot(), QuickSearch::Ranking(itemsOf(library.context), kEnglish));
+}
+
 } // namespace
