@@ -1528,6 +1528,12 @@ void Context::finishSave(const QList<Record *> &saved, const QList<Record *> &de
     }
     for (Record *record : deleted)
         detach(record);
+    // Walking a set visits all the room it has: room reserved for a whole import saved in
+    // steps would make every later save walk it again.
+    for (QSet<Record *> *set : {&m_inserted, &m_updated, &m_deleted}) {
+        if (set->isEmpty())
+            *set = {};
+    }
     // Only records with pending changes are indexed; what is left is rebuilt.
     m_inverseIndex.clear();
     for (const QSet<Record *> *set : {&m_inserted, &m_updated}) {
