@@ -319,6 +319,9 @@ void AppDelegate::willTerminate()
     // No assistant call changes anything after the last save.
     if (AssistantServer *const server = m_environment->assistantServer())
         server->stop();
+    // A client import cut short keeps nothing, as its Cancel does: its steps were saved.
+    if (ClientsModel *const clients = m_environment->clients())
+        clients->cancelImportNow();
     if (Autosaver *autosaver = m_environment->autosaver())
         autosaver->saveNow();
 }

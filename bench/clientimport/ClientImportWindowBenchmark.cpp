@@ -23,9 +23,14 @@
 #include "ui/views/clients/ClientsView.h"
 #include "ui/views/main/DialogPresenter.h"
 
+#include "app/start/AppEnvironment.h"
+
 #include "core/model/Business.h"
 #include "core/model/Client.h"
 #include "core/model/DataModel.h"
+#include "core/search/SearchIndex.h"
+#include "core/store/Autosaver.h"
+#include "core/store/BackgroundRead.h"
 #include "core/store/Context.h"
 #include "core/store/Store.h"
 #include "core/values/LocalizedSort.h"
@@ -162,6 +167,13 @@ void clickTitle(QTableView *table, int column)
     QCoreApplication::sendEvent(header->viewport(), &release);
 }
 
+// A step's figures as the run's counters `<name>_longest_ms` and `<name>_ms`.
+void report(benchmark::State &state, const std::string &name, const LoopStep &step)
+{
+    state.counters[name + "_longest_ms"] = step.longestMs;
+    state.counters[name + "_ms"] = step.wallMs;
+}
+
 // Runs `act` from the event loop and turns the loop until `done`; the step's figures, or
 // nothing when it never finished.
 void BM_ImportThroughTheScreen(benchmark::State &state)
@@ -277,22 +289,163 @@ void BM_ImportThroughTheScreen(benchmark::State &state)
             state.SkipWithError("the clients were never read again");
             return;
         }
-        state.counters["open_longest_ms"] = open.longestMs;
-        state.counters["open_ms"] = open.wallMs;
-        state.counters["header_toggle_longest_ms"] = toggle.longestMs;
-        state.counters["header_toggle_ms"] = toggle.wallMs;
-        state.counters["import_longest_ms"] = imported.longestMs;
-        state.counters["import_ms"] = imported.wallMs;
-        state.counters["sort_longest_ms"] = sorted.longestMs;
-        state.counters["sort_ms"] = sorted.wallMs;
-        state.counters["search_longest_ms"] = searched.longestMs;
-        state.counters["search_ms"] = searched.wallMs;
-        state.counters["reread_longest_ms"] = reread.longestMs;
-        state.counters["reread_ms"] = reread.wallMs;
+        report(state, "open", open);
+        report(state, "header_toggle", toggle);
+        report(state, "import", imported);
+        report(state, "sort", sorted);
+        report(state, "search", searched);
+        report(state, "reread", reread);
     }
     state.SetLabel(QByteArray::number(rows) + " rows; target: no stretch over 100 ms");
 }
 BENCHMARK(BM_ImportThroughTheScreen)
+    ->Arg(20'000)
+    ->Arg(457'070)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The same import in a library on disk, with the app's quick-open index (built on its thread
+// first) and autosaver (600 ms) wired to the main context as the app's start wires them: the
+// file opened until Import can be pressed; Import pressed until the last step is done (the
+// steps), then until the new clients show selected, the autosaver has nothing left to save and
+// the index holds every new client (the end). Then the same file imported again over a fresh
+// library and cancelled once a sixth of it is in, until the autosaver and the index have taken
+// the clients back out. Each reports the main thread's longest stretch; a step that can't run
+// fails the program.
+struct AppLibrary
+{
+    QTemporaryDir folder;
+    std::unique_ptr<Store> store;
+    Business *business = nullptr;
+    std::unique_ptr<ClientsModel> model;
+    std::unique_ptr<Autosaver> autosaver;
+    std::unique_ptr<SearchIndex> index;
+    QWidget host;
+    DialogPresenter presenter {&host};
+    ClientsView *view = nullptr;
+
+    // False when the library or its index couldn't be made.
+    bool open()
+    {
+        store = std::make_unique<Store>(
+            DataModel::model(), Store::Location::directory(folder.path()), quiet());
+        business = store->viewContext()->insertNew<Business>();
+        business->setCountryCode(QStringLiteral("DE"));
+        business->setCurrencyCode(QStringLiteral("EUR"));
+        store->save();
+        model = std::make_unique<ClientsModel>(
+            store->viewContext(), business, QLocale(QLocale::English, QLocale::UnitedStates));
+        autosaver = std::make_unique<Autosaver>(
+            store.get(), std::chrono::milliseconds(AppEnvironment::autosaveDelayMs));
+        index = std::make_unique<SearchIndex>(store->viewContext());
+        index->buildInBackground(BackgroundRead::readerOf(*store));
+        const QDeadlineTimer deadline(std::chrono::minutes(1));
+        while (index->isBuilding() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (index->isBuilding())
+            return false;
+        host.resize(1100, 640);
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new ClientsView(model.get(), &presenter);
+        layout->addWidget(view);
+        host.show();
+        return true;
+    }
+
+    [[nodiscard]] ClientImportSheet *sheet() const
+    {
+        return qobject_cast<ClientImportSheet *>(presenter.current());
+    }
+    [[nodiscard]] bool previewed() const
+    {
+        return sheet() && sheet()->isVisible() && sheet()->importButton()->isEnabled();
+    }
+    // The clients in the file, saved ones only.
+    [[nodiscard]] qint64 storedClients() const
+    {
+        FetchRequest request {QString::fromLatin1(Client::entityName)};
+        request.includesPendingChanges = false;
+        return store->viewContext()->count(request);
+    }
+    // Nothing waits to be saved or to reach the index.
+    [[nodiscard]] bool settled() const
+    {
+        return !autosaver->isPending() && !store->viewContext()->hasChanges()
+            && index->isUpToDate();
+    }
+};
+
+void BM_ImportAsTheAppWiresIt(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    QTemporaryDir folder;
+    const QString path = writeFile(folder.path(), rows);
+    for (auto _ : state) {
+        auto library = std::make_unique<AppLibrary>();
+        if (!library->open()) {
+            state.SkipWithError("the library or its index couldn't be made");
+            return;
+        }
+        const LoopStep open = LoopStep::measure([&] { library->model->beginImport(path); },
+            [&] { return library->previewed() || library->model->importFailure().has_value(); });
+        if (!open.finished || !library->previewed()) {
+            state.SkipWithError("the import sheet never let Import be pressed");
+            return;
+        }
+        QTableView *table = library->view->findChild<QTableView *>(QStringLiteral("clientsTable"));
+        const LoopStep steps = LoopStep::measure([&] { library->sheet()->importButton()->click(); },
+            [&] { return library->model->importProgress().value_or(1.0) >= 1.0; });
+        if (!steps.finished) {
+            state.SkipWithError("the import's steps never ended");
+            return;
+        }
+        const LoopStep end = LoopStep::measure([] {},
+            [&] {
+                return !library->model->importSession() && table
+                    && selectedRowCount(table) == rows && library->settled()
+                    && library->index->size() == rows;
+            });
+        if (!end.finished || library->storedClients() != rows) {
+            state.SkipWithError("the import never ended saved, shown and in the index");
+            return;
+        }
+        report(state, "open", open);
+        report(state, "steps", steps);
+        report(state, "end", end);
+
+        library = std::make_unique<AppLibrary>();
+        if (!library->open()) {
+            state.SkipWithError("the second library or its index couldn't be made");
+            return;
+        }
+        const LoopStep reopen = LoopStep::measure([&] { library->model->beginImport(path); },
+            [&] { return library->previewed(); });
+        if (!reopen.finished) {
+            state.SkipWithError("the second import sheet never let Import be pressed");
+            return;
+        }
+        const LoopStep started = LoopStep::measure([&] { library->sheet()->importButton()->click(); },
+            [&] { return library->model->importProgress().value_or(0) >= 1.0 / 6; });
+        if (!started.finished) {
+            state.SkipWithError("the import to cancel never came a sixth of the way");
+            return;
+        }
+        const LoopStep cancel = LoopStep::measure([&] { library->sheet()->cancelButton()->click(); },
+            [&] {
+                return !library->model->importSession() && !library->model->holdsRows()
+                    && library->settled() && library->index->size() == 0;
+            });
+        if (!cancel.finished || library->storedClients() != 0) {
+            state.SkipWithError("the cancelled import's clients never all went");
+            return;
+        }
+        report(state, "cancel", cancel);
+    }
+    state.SetLabel(QByteArray::number(rows)
+        + " rows, on disk, with the index and autosaver; target: no stretch over 100 ms");
+}
+BENCHMARK(BM_ImportAsTheAppWiresIt)
     ->Arg(20'000)
     ->Arg(457'070)
     ->Unit(benchmark::kMillisecond)
@@ -471,8 +624,7 @@ void BM_TenThousandColumns(benchmark::State &state)
             state.SkipWithError("the sheet never showed its 200 columns");
             return;
         }
-        state.counters["open_longest_ms"] = open.longestMs;
-        state.counters["open_ms"] = open.wallMs;
+        report(state, "open", open);
     }
     state.SetLabel("10,000 columns; target: no stretch over 100 ms");
 }

@@ -45,13 +45,13 @@ struct ClientImportSession::Planner
     }
 };
 
-ClientImportSession::ClientImportSession(QString fileName, CSV csv, QList<Client *> existing,
-    QString defaultCountry, QObject *parent, QThreadPool *planners)
+ClientImportSession::ClientImportSession(QString fileName, CSV csv,
+    QList<ClientImport::Known> existing, QString defaultCountry, QObject *parent,
+    QThreadPool *planners)
     : QObject(parent)
     , m_id(QUuid::createUuid())
     , m_fileName(std::move(fileName))
     , m_plan(std::move(csv))
-    , m_existing(std::move(existing))
     , m_defaultCountry(std::move(defaultCountry))
     , m_planners(planners)
 {
@@ -59,9 +59,13 @@ ClientImportSession::ClientImportSession(QString fileName, CSV csv, QList<Client
         if (m_plan.mapping().at(column) != ClientField::ignore)
             m_plan.set(ClientField::ignore, column);
     }
-    m_planner = std::make_shared<Planner>(
-        Planner {m_plan, ClientImport::known(m_existing), m_defaultCountry});
+    m_planner = std::make_shared<Planner>(Planner {m_plan, std::move(existing), m_defaultCountry});
     workOut();
+}
+
+const QList<ClientImport::Known> &ClientImportSession::existing() const
+{
+    return m_planner->existing;
 }
 
 // A preview under way finishes on its thread into the planner it shares; no one waits for it.

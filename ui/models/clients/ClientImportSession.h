@@ -37,10 +37,10 @@ public:
     // A preview of more data rows takes longer than the window may wait.
     static constexpr qsizetype planInPlace = 5'000;
 
-    // The existing clients belong to the main context and must outlive the session.
-    // `planners` (not owned) works out the previews of large files; it must outlive their
-    // work, and the session may go before it ends.
-    ClientImportSession(QString fileName, CSV csv, QList<Client *> existing,
+    // `existing` is what duplicate detection reads of the existing clients
+    // (ClientImport::known). `planners` (not owned) works out the previews of large files; it
+    // must outlive their work, and the session may go before it ends.
+    ClientImportSession(QString fileName, CSV csv, QList<ClientImport::Known> existing,
         QString defaultCountry, QObject *parent = nullptr, QThreadPool *planners = nullptr);
     ~ClientImportSession() override;
 
@@ -48,7 +48,7 @@ public:
     [[nodiscard]] const QString &fileName() const { return m_fileName; }
     [[nodiscard]] const ClientImport &plan() const { return m_plan; }
     [[nodiscard]] const QList<ClientImportRow> &rows() const { return m_rows; }
-    [[nodiscard]] const QList<Client *> &existing() const { return m_existing; }
+    [[nodiscard]] const QList<ClientImport::Known> &existing() const;
     [[nodiscard]] const QString &defaultCountry() const { return m_defaultCountry; }
     [[nodiscard]] bool hasHeaderRow() const { return m_plan.hasHeaderRow(); }
     [[nodiscard]] bool skipDuplicates() const { return m_plan.skipDuplicates(); }
@@ -113,7 +113,6 @@ private:
     ClientImport m_plan;
     QList<ClientImportRow> m_rows;
     Counts m_counts;
-    const QList<Client *> m_existing;
     const QString m_defaultCountry;
     // A copy of the plan that works previews out, with what it compares the rows with; only
     // one thread uses it at a time.

@@ -59,6 +59,22 @@ QString unnumberedNotice(int unnumbered)
         + QCoreApplication::translate("ClientsModel", " Check the format in Settings › Numbering.");
 }
 
+bool isClientRecord(const Record &record)
+{
+    return record.entity().name == QLatin1StringView(Client::entityName);
+}
+
+QString keptNotice(int kept, const QString &error)
+{
+    const QString count = kept == 1
+        ? QCoreApplication::translate("ClientsModel", "1 imported client was kept.")
+        : QCoreApplication::translate("ClientsModel", "%1 imported clients were kept.")
+              .arg(QString::number(kept));
+    return QCoreApplication::translate("ClientsModel", "The import couldn't be taken back: %1 ")
+               .arg(error)
+        + count;
+}
+
 } // namespace
 
 struct ClientsModel::Running
@@ -68,6 +84,39 @@ struct ClientsModel::Running
     QSet<QUuid> created;
     // Each client sequence's last number before the import, and the sequences there were.
     QHash<NumberSequence *, int64_t> lastValues;
+    // An import in steps saves each one, so that no save at its end writes all of it at once.
+    bool savesSteps = false;
+    // How long a step inserts before its save.
+    std::chrono::nanoseconds insertTime = ClientsModel::stepTime;
+    // Set once the import is being taken back; the clients deleted so far, in the order made.
+    bool undoing = false;
+    qsizetype undone = 0;
+};
+
+struct ClientsModel::Reading
+{
+    std::optional<CSV> csv;
+    QString failure;
+};
+
+// An import file on its way to a session: the file read, and what duplicate detection reads of
+// the existing clients beside it.
+struct ClientsModel::Opening
+{
+    quint64 reading = 0; // the beginImport it answers
+    QString fileName;
+    std::optional<Reading> file;
+    // The stored clients' addresses and names by ID, a slice per turn without the context's
+    // changes, which are laid over them at the end.
+    QHash<ObjectID, ClientImport::Known> known;
+    bool knownRead = false;
+    ObjectID after;
+    // What the context changed while the stored clients were read, and other writers' clients.
+    QSet<Record *> changed;
+    QSet<ObjectID> merged;
+    QMetaObject::Connection following;
+
+    ~Opening() { QObject::disconnect(following); }
 };
 
 namespace {
@@ -89,12 +138,13 @@ ClientsModel::ClientsModel(
 {
 }
 
-// Quitting in the middle keeps the clients made so far: each is whole and numbered.
+// The app quitting takes an import under way back first (cancelImportNow); a model that goes
+// without leaves what its steps saved.
 ClientsModel::~ClientsModel() = default;
 
 std::optional<double> ClientsModel::importProgress() const
 {
-    if (!m_running)
+    if (!m_running || m_running->undoing)
         return std::nullopt;
     const qsizetype total = m_running->applying->total();
     return total == 0 ? 1.0 : double(m_running->applying->done()) / double(total);
@@ -181,6 +231,14 @@ void ClientsModel::setImportError(const std::optional<QString> &error)
     emit importErrorChanged();
 }
 
+void ClientsModel::setReadingImportFile(const std::optional<QString> &fileName)
+{
+    if (m_readingImportFile == fileName)
+        return;
+    m_readingImportFile = fileName;
+    emit readingImportFileChanged();
+}
+
 void ClientsModel::setImportNotice(const std::optional<QString> &notice)
 {
     if (m_importNotice == notice)
@@ -255,12 +313,6 @@ void ClientsModel::confirmDelete()
     setPendingDeletion({});
 }
 
-struct ClientsModel::Reading
-{
-    std::optional<CSV> csv;
-    QString failure;
-};
-
 ClientsModel::Reading ClientsModel::readImport(const QString &path)
 {
     ClientsModel::Reading reading;
@@ -284,46 +336,169 @@ void ClientsModel::beginImport(const QString &path)
 {
     const QFileInfo info(path);
     const quint64 reading = ++m_readings;
+    m_opening = std::make_unique<Opening>();
+    m_opening->reading = reading;
+    m_opening->fileName = info.fileName();
+    setReadingImportFile(std::nullopt);
     // Beyond the limit the read refuses at once.
     if (info.size() <= readInPlace || info.size() > CSV::maximumSize) {
-        openImport(info.fileName(), readImport(path));
-        return;
-    }
-    // Tens of megabytes take seconds to read and parse; the window answers meanwhile. The
-    // result comes through a watcher of the model's, so none reaches a model that went.
-    auto promise = std::make_shared<QPromise<Reading>>();
-    auto *watcher = new QFutureWatcher<Reading>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this,
-        [this, watcher, name = info.fileName(), reading] {
+        m_opening->file = readImport(path);
+    } else {
+        // Tens of megabytes take seconds to read and parse; the window answers meanwhile. The
+        // result comes through a watcher of the model's, so none reaches a model that went.
+        auto promise = std::make_shared<QPromise<Reading>>();
+        auto *watcher = new QFutureWatcher<Reading>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, reading] {
             watcher->deleteLater();
             QFuture<Reading> future = watcher->future();
-            if (reading == m_readings && future.resultCount() > 0)
-                openImport(name, future.takeResult());
+            if (m_opening && m_opening->reading == reading && future.resultCount() > 0) {
+                m_opening->file = future.takeResult();
+                setReadingImportFile(std::nullopt);
+                openWhenRead();
+            }
         });
-    watcher->setFuture(promise->future());
-    promise->start();
-    m_readers->start([promise, path] {
-        promise->addResult(readImport(path));
-        promise->finish();
+        watcher->setFuture(promise->future());
+        promise->start();
+        m_readers->start([promise, path] {
+            promise->addResult(readImport(path));
+            promise->finish();
+        });
+        setReadingImportFile(info.fileName());
+    }
+    if (m_opening->file && !m_opening->file->csv) {
+        openWhenRead();
+        return;
+    }
+    readKnown(true);
+}
+
+void ClientsModel::followChanges(const ObjectChanges &changes)
+{
+    for (const QList<Record *> *records :
+        {&changes.inserted, &changes.updated, &changes.deleted, &changes.refreshed}) {
+        for (Record *record : *records) {
+            if (isClientRecord(*record))
+                m_opening->changed.insert(record);
+        }
+    }
+    for (const QList<ObjectID> *ids :
+        {&changes.merged.inserted, &changes.merged.updated, &changes.merged.deleted}) {
+        for (const ObjectID &id : *ids) {
+            if (id.entity() && id.entity()->name == QLatin1StringView(Client::entityName))
+                m_opening->merged.insert(id);
+        }
+    }
+}
+
+void ClientsModel::readKnown(bool first)
+{
+    Opening &opening = *m_opening;
+    Context *const context = this->context();
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        if (first) {
+            FetchRequest request {QString::fromLatin1(Client::entityName)};
+            request.includesPendingChanges = false;
+            if (context->count(request) <= knownAtOnce) {
+                request.includesPendingChanges = true;
+                for (const Client *client : context->fetchAs<Client>(request))
+                    opening.known.insert(client->objectID(), {client->email(), client->name()});
+                opening.knownRead = true;
+                openWhenRead();
+                return;
+            }
+            // Clients changed while the stored ones are read are read from their records at
+            // the end. The first slice waits for the next turn: choosing the file holds this one.
+            opening.following
+                = connect(context, &Context::objectsDidChange, this, &ClientsModel::followChanges);
+            readKnownNextTurn();
+            return;
+        }
+        bool storedRead = false;
+        do {
+            FetchRequest request {QString::fromLatin1(Client::entityName)};
+            request.sortDescriptors = {SortDescriptor {Predicate::selfKeyPath, true}};
+            request.fetchLimit = m_knownSlice;
+            request.includesPendingChanges = false;
+            if (!opening.after.isNull())
+                request.predicate
+                    = Predicate::greater(Predicate::selfKeyPath, QVariant::fromValue(opening.after));
+            const QList<RowSnapshot> rows
+                = context->fetchRows(request, {QStringLiteral("email"), QStringLiteral("name")});
+            for (const RowSnapshot &row : rows)
+                opening.known.insert(
+                    row.id, {row.values.at(0).toString(), row.values.at(1).toString()});
+            storedRead = rows.size() < m_knownSlice;
+            if (!rows.isEmpty())
+                opening.after = rows.last().id;
+        } while (!storedRead && clock.elapsed() < m_knownStretch.count());
+        if (!storedRead) {
+            readKnownNextTurn();
+            return;
+        }
+        disconnect(opening.following);
+        for (const QList<Record *> &records :
+            {context->insertedObjects(), context->updatedObjects(), context->deletedObjects()}) {
+            for (Record *record : records) {
+                if (isClientRecord(*record))
+                    opening.changed.insert(record);
+            }
+        }
+        for (const ObjectID &id : std::as_const(opening.merged)) {
+            if (Record *record = context->existingObject(id))
+                opening.changed.insert(record);
+            else
+                opening.known.remove(id);
+        }
+        for (Record *record : std::as_const(opening.changed)) {
+            if (record->isDeleted() || record->managedObjectContext() != context) {
+                opening.known.remove(record->objectID());
+                continue;
+            }
+            const auto *client = static_cast<const Client *>(record);
+            opening.known.insert(record->objectID(), {client->email(), client->name()});
+        }
+        opening.knownRead = true;
+    } catch (const StoreError &error) {
+        // An empty list would let every duplicate in.
+        m_opening.reset();
+        setReadingImportFile(std::nullopt);
+        setImportFailure(error.message());
+        return;
+    }
+    openWhenRead();
+}
+
+void ClientsModel::readKnownNextTurn()
+{
+    QTimer::singleShot(0, this, [this, reading = m_opening->reading] {
+        if (m_opening && m_opening->reading == reading)
+            readKnown(false);
     });
 }
 
-void ClientsModel::openImport(const QString &fileName, Reading reading)
+void ClientsModel::setKnownSlicing(int slice, std::chrono::milliseconds stretch)
 {
-    if (!reading.csv) {
-        setImportFailure(reading.failure);
+    m_knownSlice = std::max(slice, 1);
+    m_knownStretch = stretch;
+}
+
+void ClientsModel::openWhenRead()
+{
+    if (!m_opening || !m_opening->file)
+        return;
+    if (!m_opening->file->csv) {
+        setImportFailure(m_opening->file->failure);
+        m_opening.reset();
         return;
     }
-    try {
-        FetchRequest request;
-        request.entityName = QString::fromLatin1(Client::entityName);
-        QList<Client *> existing = context()->fetchAs<Client>(request);
-        auto *session = new ClientImportSession(fileName, std::move(*reading.csv),
-            std::move(existing), business()->countryCode(), this, m_readers);
-        setImportSession(session);
-    } catch (const StoreError &error) {
-        setImportFailure(error.message());
-    }
+    if (!m_opening->knownRead)
+        return;
+    const std::unique_ptr<Opening> opening = std::move(m_opening);
+    auto *session = new ClientImportSession(opening->fileName, std::move(*opening->file->csv),
+        opening->known.values(), business()->countryCode(), this, m_readers);
+    setImportSession(session);
 }
 
 void ClientsModel::finishImport()
@@ -351,6 +526,7 @@ void ClientsModel::finishImport()
         continueImport(true);
         return;
     }
+    m_running->savesSteps = true;
     setHoldsRows(true);
     emit importProgressChanged();
     QTimer::singleShot(0, this, [this] { continueImport(false); });
@@ -358,19 +534,31 @@ void ClientsModel::finishImport()
 
 void ClientsModel::continueImport(bool whole)
 {
-    if (!m_running)
+    if (!m_running || m_running->undoing)
         return;
     QElapsedTimer clock;
     clock.start();
     bool done = false;
     try {
         // Rows take a few microseconds each; the clock is read every hundred.
-        while (!done && (whole || clock.elapsed() < stepTime.count()))
+        while (!done && (whole || clock.nsecsElapsed() < m_running->insertTime.count()))
             done = m_running->applying->step(100);
+        saveStep();
+        // The save takes longer per client as the library grows: the next step inserts for
+        // as long as fits in stepTime with its save.
+        if (m_running->savesSteps) {
+            const double spent = double(std::max<qint64>(clock.nsecsElapsed(), 1));
+            m_running->insertTime = std::clamp(
+                std::chrono::nanoseconds(qint64(double(m_running->insertTime.count())
+                    * double(std::chrono::nanoseconds(stepTime).count()) / spent)),
+                std::chrono::nanoseconds(std::chrono::milliseconds(1)),
+                std::chrono::nanoseconds(stepTime));
+        }
     } catch (const StoreError &error) {
         // Half an import would leave clients the user can't tell from the others.
-        undoImport();
         setImportError(error.message());
+        // Steps already saved are deleted a share per turn, as a cancel does.
+        undoImport(!m_running->savesSteps);
         return;
     }
     const QList<Client *> &made = m_running->applying->applied().clients;
@@ -383,7 +571,7 @@ void ClientsModel::continueImport(bool whole)
         // The last step's new rows are taken in this turn; letting the tables go and
         // selecting every imported client would hold the window as long again.
         QTimer::singleShot(0, this, [this, running = m_running.get()] {
-            if (m_running.get() == running)
+            if (m_running.get() == running && !running->undoing)
                 endImport();
         });
     else
@@ -406,16 +594,51 @@ void ClientsModel::endImport()
         setImportNotice(unnumberedNotice(unnumbered));
 }
 
-void ClientsModel::undoImport()
+void ClientsModel::saveStep()
+{
+    if (!m_running->savesSteps)
+        return;
+    Context *const context = this->context();
+    try {
+        context->save();
+    } catch (const StoreError &error) {
+        // A check of the library holds saves back for a while; the steps stay in the context
+        // until its end lets the autosaver write them.
+        if (!context->store()->heldBack(error))
+            throw;
+    }
+}
+
+void ClientsModel::undoImport(bool whole)
 {
     if (!m_running)
         return;
+    if (!m_running->undoing) {
+        m_running->undoing = true;
+        emit importProgressChanged();
+    }
     Context *const context = this->context();
-    for (Client *client : m_running->applying->applied().clients)
-        context->deleteObject(client);
-    FetchRequest sequences;
-    sequences.entityName = QString::fromLatin1(NumberSequence::entityName);
+    const QList<Client *> &made = m_running->applying->applied().clients;
+    QElapsedTimer clock;
+    clock.start();
     try {
+        // A saved client's deletion reads its links first, a few statements each: the clock is
+        // read every ten.
+        while (m_running->undone < made.size() && (whole || clock.elapsed() < stepTime.count())) {
+            const qsizetype end = std::min(made.size(), m_running->undone + 10);
+            for (; m_running->undone < end; ++m_running->undone)
+                context->deleteObject(made[m_running->undone]);
+        }
+        if (m_running->undone < made.size()) {
+            saveStep();
+            QTimer::singleShot(0, this, [this, running = m_running.get()] {
+                if (m_running.get() == running)
+                    undoImport(false);
+            });
+            return;
+        }
+        FetchRequest sequences;
+        sequences.entityName = QString::fromLatin1(NumberSequence::entityName);
         for (NumberSequence *sequence : context->fetchAs<NumberSequence>(sequences)) {
             const auto before = m_running->lastValues.constFind(sequence);
             if (before == m_running->lastValues.cend())
@@ -423,17 +646,29 @@ void ClientsModel::undoImport()
             else
                 sequence->setLastValue(*before);
         }
-    } catch (const StoreError &) {
-        // The numbers stay taken; the next client's number follows them, as after a gap.
+        saveStep();
+    } catch (const StoreError &error) {
+        // The clients not deleted yet stay, each whole; the numbers they took stay taken.
+        const qsizetype kept = std::count_if(made.cbegin(), made.cend(),
+            [](const Client *client) { return !client->isDeleted(); });
+        if (kept > 0)
+            setImportNotice(keptNotice(int(kept), error.message()));
     }
     m_running.reset();
-    emit importProgressChanged();
     setHoldsRows(false);
 }
 
 void ClientsModel::cancelImport()
 {
-    undoImport();
+    if (!m_running || !m_running->undoing)
+        undoImport(false);
+    setImportSession(nullptr);
+}
+
+void ClientsModel::cancelImportNow()
+{
+    if (m_running)
+        undoImport(true);
     setImportSession(nullptr);
 }
 

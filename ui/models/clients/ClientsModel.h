@@ -27,9 +27,9 @@ struct ObjectChanges;
 // The state and operations of the client list over the store's main context: besides what every
 // record list holds (selection, search, inspector, the name-focus request and the rule that
 // drops a new client left blank), the sort order, the running CSV import and its failures and
-// the clients waiting for a delete confirmation. Nothing here saves; the autosaver writes what
-// changes. Clients with documents, the open document's unsaved one included, are never deleted
-// here.
+// the clients waiting for a delete confirmation. Nothing here saves but an import in steps,
+// each step (and each share of its undo); the autosaver writes what else changes. Clients with
+// documents, the open document's unsaved one included, are never deleted here.
 //
 // Reads of the client list treat a failing store as "no clients"; the import does not, since
 // an empty list there would let every duplicate in. Main thread only.
@@ -46,6 +46,8 @@ class ClientsModel final : public RecordListModel
     Q_PROPERTY(std::optional<QString> importNotice READ importNotice WRITE setImportNotice NOTIFY
             importNoticeChanged)
     Q_PROPERTY(std::optional<double> importProgress READ importProgress NOTIFY importProgressChanged)
+    Q_PROPERTY(std::optional<QString> readingImportFile READ readingImportFile NOTIFY
+            readingImportFileChanged)
     Q_PROPERTY(QList<Client *> pendingDeletion READ pendingDeletion WRITE setPendingDeletion
             NOTIFY pendingDeletionChanged)
     Q_PROPERTY(std::optional<QString> failure READ failure WRITE setFailure NOTIFY failureChanged)
@@ -119,8 +121,22 @@ public:
     // sets importFailure. A file of more than `readInPlace` bytes is read and parsed on a
     // thread of the model's own, the session opening once it is done; a later beginImport
     // or the model going first drops that reading's result.
+    //
+    // What duplicate detection reads of the existing clients is read beside the file: at once
+    // for up to `knownAtOnce` stored clients, else from the next turn of the event loop on, a
+    // slice of stored clients at a time for up to a stretch each turn (setKnownSlicing),
+    // clients changed meanwhile read from their records at the end (the same as reading every
+    // client at the start). A store that fails meanwhile stops the import with its message.
     void beginImport(const QString &path);
     static constexpr qint64 readInPlace = 1 << 20;
+    static constexpr qint64 knownAtOnce = 2'000;
+    // At least one slice of `slice` stored clients a turn, more while `stretch` lasts.
+    void setKnownSlicing(int slice, std::chrono::milliseconds stretch);
+    // The name of the file being read away from the window for an import, while it is read.
+    [[nodiscard]] const std::optional<QString> &readingImportFile() const
+    {
+        return m_readingImportFile;
+    }
     // Inserts the clients of the open import, clears the search, selects exactly them and
     // closes the session. When inserting fails nothing stays inserted, the session stays
     // open and importError says why. Does nothing without a session, while its preview is
@@ -128,12 +144,21 @@ public:
     //
     // A file of more than `rowsAtOnce` rows is imported in steps of about `stepTime` each, one
     // per turn of the event loop, with importProgress telling how far it is; the tables hold
-    // their rows meanwhile (holdsRows). Every step leaves whole, numbered clients: the app
-    // quitting in between keeps those. Canceling removes them again.
+    // their rows meanwhile (holdsRows). Every step leaves whole, numbered clients and saves
+    // them, so that the end has no save of the whole file to make; cancelling takes them back
+    // (and so does the app quitting, through cancelImportNow). A smaller import saves nothing:
+    // the autosaver writes it.
     void finishImport();
     // Closes the import without importing (the sheet's cancel); an import under way is
-    // undone: its clients are deleted and the numbers it took are given back.
+    // undone: its clients are deleted and the numbers it took are given back, a share per turn
+    // of the event loop for an import in steps, each share saved, the tables holding their
+    // rows until the end. importProgress is none from the start of the undo; no other import
+    // can be finished until it ends. A store that fails meanwhile ends it, and importNotice
+    // says how many clients were kept.
     void cancelImport();
+    // The same, all of it before returning: the app is quitting, and nothing of an import cut
+    // short stays.
+    void cancelImportNow();
 
     static constexpr qsizetype rowsAtOnce = 2'000;
     static constexpr std::chrono::milliseconds stepTime {25};
@@ -146,6 +171,7 @@ signals:
     void importErrorChanged();
     void importNoticeChanged();
     void importProgressChanged();
+    void readingImportFileChanged();
     void pendingDeletionChanged();
     void failureChanged();
 
@@ -158,14 +184,28 @@ private:
     struct Reading;
     // Any thread: touches no record.
     [[nodiscard]] static Reading readImport(const QString &path);
-    // Opens the session of a file read, or sets importFailure.
-    void openImport(const QString &fileName, Reading reading);
+    // A file and the existing clients on their way to a session.
+    struct Opening;
+    // Reads what duplicate detection needs of the existing clients: at once for a small
+    // library, else the stored ones a slice per turn, with the context's changes laid over
+    // them at the end. Then opens the session once the file is read too.
+    void readKnown(bool first);
+    void readKnownNextTurn();
+    void followChanges(const ObjectChanges &changes);
+    // Opens the session once the file and the existing clients are read, or sets
+    // importFailure.
+    void openWhenRead();
+    void setReadingImportFile(const std::optional<QString> &fileName);
     // One step of the import under way (or all of it), then the next on a later turn, or its
     // end.
     void continueImport(bool whole);
     void endImport();
-    // Deletes what the import under way made and puts the numbering back as it was.
-    void undoImport();
+    // Saves what the import's last step or share of its undo did, when it goes in steps. A
+    // save the store holds back for a check stays for the autosaver. Throws StoreError.
+    void saveStep();
+    // Deletes what the import under way made and puts the numbering back as it was: at once,
+    // or a share per turn.
+    void undoImport(bool whole);
 
     ClientSortOrder m_sortOrder {ClientSort {}};
     bool m_choosingImportFile = false;
@@ -184,6 +224,10 @@ private:
     // process.
     QThreadPool *const m_readers;
     quint64 m_readings = 0; // numbers the readings: only the last one opens its session
+    std::unique_ptr<Opening> m_opening;
+    int m_knownSlice = 20'000;
+    std::chrono::milliseconds m_knownStretch {20};
+    std::optional<QString> m_readingImportFile;
 };
 
 Q_DECLARE_METATYPE(Client *)

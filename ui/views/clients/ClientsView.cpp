@@ -21,6 +21,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -92,6 +93,7 @@ ClientsView::ClientsView(ClientsModel *model, DialogPresenter *presenter, QWidge
     , m_model(model)
     , m_presenter(presenter)
     , m_rows(new ClientsTableModel(model, QLocale(), this))
+    , m_reading(new QProgressBar(this))
     , m_import(new QPushButton(tr("Import"), this))
     , m_newClient(new QPushButton(tr("New Client"), this))
     , m_inspector(new ClientInspector(model, split()))
@@ -123,7 +125,16 @@ ClientsView::ClientsView(ClientsModel *model, DialogPresenter *presenter, QWidge
     importFromCSV->setObjectName(QStringLiteral("emptyImport"));
     split()->setObjectName(QStringLiteral("clientsSplit"));
 
-    setUp(m_rows, table()->fontMetrics().height() + 12, {m_import, m_newClient}, m_inspector);
+    // A file of tens of megabytes takes a while to read: the header says so meanwhile.
+    m_reading->setObjectName(QStringLiteral("importFileReading"));
+    m_reading->setRange(0, 0);
+    m_reading->setTextVisible(true);
+    m_reading->setMaximumWidth(260);
+    showReading();
+    connect(m_model, &ClientsModel::readingImportFileChanged, this, &ClientsView::showReading);
+
+    setUp(m_rows, table()->fontMetrics().height() + 12, {m_reading, m_import, m_newClient},
+        m_inspector);
     QHeaderView *columns = table()->horizontalHeader();
     columns->setMinimumSectionSize(columnWidths[0].minimum);
     for (int column = 0; column < ClientsTableModel::columnCount_; ++column)
@@ -138,6 +149,15 @@ ClientsView::ClientsView(ClientsModel *model, DialogPresenter *presenter, QWidge
         [this](int column, int, int size) { keepColumnWidth(column, size); });
     table()->viewport()->installEventFilter(this);
     present();
+}
+
+void ClientsView::showReading()
+{
+    const std::optional<QString> &file = m_model->readingImportFile();
+    const QString text = file ? tr("Reading %1…").arg(*file) : QString();
+    m_reading->setFormat(text);
+    m_reading->setAccessibleName(text);
+    m_reading->setVisible(file.has_value());
 }
 
 void ClientsView::present()

@@ -8,6 +8,7 @@ class ClientInspector;
 class ClientsModel;
 class ClientsTableModel;
 class DialogPresenter;
+class QProgressBar;
 class QPushButton;
 
 // The clients section's screen: a header with the count, the search field, "Import", "New
@@ -27,6 +28,8 @@ public:
 
     [[nodiscard]] ClientsTableModel *tableModel() const { return m_rows; }
     [[nodiscard]] QPushButton *importButton() const { return m_import; }
+    // Shown while a file chosen for an import is read.
+    [[nodiscard]] QProgressBar *readingBar() const { return m_reading; }
     [[nodiscard]] QPushButton *newClientButton() const { return m_newClient; }
     [[nodiscard]] ClientInspector *inspector() const { return m_inspector; }
 
@@ -38,12 +41,14 @@ protected:
 
 private:
     void present();
+    void showReading();
     void keepColumnWidth(int column, int size);
     void fitColumns();
 
     ClientsModel *const m_model;
     const QPointer<DialogPresenter> m_presenter;
     ClientsTableModel *const m_rows;
+    QProgressBar *const m_reading;
     QPushButton *const m_import;
     QPushButton *const m_newClient;
     ClientInspector *const m_inspector;

@@ -66,7 +66,8 @@ TEST(ClientImportRowsModel, follows_the_session_and_its_skip_switch)
     auto *acme = store.insert<Client>();
     acme->setName(QStringLiteral("Acme"));
     ClientImportSession session(QStringLiteral("c.csv"),
-        CSV("Name,Email,City\nAcme,,\nBolt,b@bolt.test,\n,,Bonn\n"), {acme}, QStringLiteral("DE"));
+        CSV("Name,Email,City\nAcme,,\nBolt,b@bolt.test,\n,,Bonn\n"), ClientImport::known({acme}),
+        QStringLiteral("DE"));
     ClientImportRowsModel rows(&session, QLocale(QLocale::English));
     QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Warning);
 

@@ -14,8 +14,8 @@ using ::PrintTo;
 
 ClientImportSession session(const QByteArray &bytes, const QList<Client *> &existing = {})
 {
-    return ClientImportSession(QStringLiteral("clients.csv"), CSV(bytes), existing,
-        QStringLiteral("DE"));
+    return ClientImportSession(QStringLiteral("clients.csv"), CSV(bytes),
+        ClientImport::known(existing), QStringLiteral("DE"));
 }
 
 QByteArray utf16(const QString &text)

@@ -701,6 +701,40 @@ TEST_F(ClientsModelTest, going_while_a_preview_is_worked_out_never_waits_for_it)
     readers.waitForDone();
 }
 
+// The clients the store holds, without the context's unsaved changes.
+qint64 storedClientCount(Context *context)
+{
+    FetchRequest request {QString::fromLatin1(Client::entityName)};
+    request.includesPendingChanges = false;
+    return context->count(request);
+}
+
+TEST_F(ClientsModelTest, a_large_imports_steps_are_saved_as_they_go_and_its_end_leaves_nothing_to_save)
+{
+    constexpr int rows = int(ClientsModel::rowsAtOnce) * 3;
+    m_model.beginImport(file(manyRows(rows)));
+    awaitPreview(m_model);
+    Context *const context = m_store.context();
+    // After each step, what it made is in the store already.
+    QList<qint64> unsaved;
+    QObject::connect(&m_model, &ClientsModel::importProgressChanged, &m_model, [&] {
+        if (m_model.importProgress())
+            unsaved.append(qint64(m_model.allClients().size()) - storedClientCount(context));
+    });
+
+    m_model.finishImport();
+    const QDeadlineTimer deadline(60'000);
+    while (m_model.importProgress() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    ASSERT_FALSE(m_model.importProgress().has_value()) << "the import never ended";
+    EXPECT_GT(unsaved.size(), 2);
+    EXPECT_EQ(unsaved, QList<qint64>(unsaved.size(), 0)) << "a step was left unsaved";
+    EXPECT_EQ(storedClientCount(context), rows);
+    EXPECT_FALSE(context->hasChanges()) << "the end left a save of the import to the autosaver";
+    expectWhole(m_model.allClients());
+}
+
 struct StopRow
 {
     const char *name;
@@ -711,7 +745,10 @@ class StoppedImport : public ClientsModelTest, public ::testing::WithParamInterf
 {
 };
 
-TEST_P(StoppedImport, keeps_whole_clients_when_quitting_and_nothing_when_cancelled)
+// A quit takes an import back as its Cancel does: nothing of it stays, in the context or in the
+// store, and the numbers it took are given back. Cancel answers at once and takes the clients
+// back over turns.
+TEST_P(StoppedImport, keeps_nothing_when_quitting_or_cancelled)
 {
     Client *before = client(QStringLiteral("Before"));
     before->setNumber(QStringLiteral("C-0001"));
@@ -726,37 +763,113 @@ TEST_P(StoppedImport, keeps_whole_clients_when_quitting_and_nothing_when_cancell
     ASSERT_TRUE(model->importProgress().has_value());
     ASSERT_GT(*model->importProgress(), 0.0);
     ASSERT_LT(*model->importProgress(), 1.0);
+    ASSERT_GT(storedClientCount(m_store.context()), 1) << "no step was saved";
 
-    if (GetParam().quits)
+    if (GetParam().quits) {
+        model->cancelImportNow();
         model.reset();
-    else
+    } else {
         model->cancelImport();
+        EXPECT_EQ(model->importSession(), nullptr);
+        EXPECT_FALSE(model->importProgress().has_value());
+        EXPECT_TRUE(model->holdsRows()) << "every client was taken back in the click's turn";
+        const QDeadlineTimer deadline(60'000);
+        while (model->holdsRows() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(model->holdsRows());
+        EXPECT_FALSE(model->importNotice());
+    }
     m_store.context()->processPendingChanges();
     QCoreApplication::processEvents();
 
     FetchRequest request;
     request.entityName = QString::fromLatin1(Client::entityName);
-    const QList<Client *> left = m_store.context()->fetchAs<Client>(request);
-    if (GetParam().quits) {
-        EXPECT_GT(left.size(), 1);
-        expectWhole(left.mid(1));
-        EXPECT_GT(clientSequenceValue(m_store.context()), sequenceBefore);
-    } else {
-        EXPECT_EQ(left, QList<Client *>({before}));
-        EXPECT_EQ(clientSequenceValue(m_store.context()), sequenceBefore);
-        EXPECT_EQ(model->importSession(), nullptr);
-        EXPECT_FALSE(model->holdsRows());
-    }
-    // Nothing runs on after the model is gone or the import cancelled.
-    const qsizetype count = left.size();
+    EXPECT_EQ(m_store.context()->fetchAs<Client>(request), QList<Client *>({before}));
+    EXPECT_EQ(clientSequenceValue(m_store.context()), sequenceBefore);
+    EXPECT_EQ(storedClientCount(m_store.context()), 1);
+    EXPECT_FALSE(m_store.context()->hasChanges()) << "what was taken back wasn't saved";
+    // Nothing runs on after the model is gone or the import taken back.
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
-    EXPECT_EQ(m_store.context()->fetchAs<Client>(request).size(), count);
+    EXPECT_EQ(m_store.context()->fetchAs<Client>(request).size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoppedImport,
     ::testing::Values(StopRow {"quitting", true}, StopRow {"cancelling", false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The file's rows, each a duplicate of a stored client only as the library stands when the
+// session opens; the rest new.
+TEST_F(ClientsModelTest, a_large_librarys_clients_are_read_beside_the_file_with_the_same_duplicates)
+{
+    Context *const context = m_store.context();
+    QList<Client *> stored;
+    for (int i = 0; i < int(ClientsModel::knownAtOnce) + 100; ++i) {
+        stored.append(client(QStringLiteral("Stored %1").arg(i)));
+        stored.last()->setEmail(QStringLiteral("stored%1@firm.test").arg(i));
+    }
+    context->save();
+    m_model.setKnownSlicing(500, std::chrono::milliseconds(0));
+    // Renamed, readdressed and removed before the reading and between its slices, saved or not.
+    stored[0]->setEmail(QStringLiteral("moved@firm.test"));
+    context->deleteObject(stored[1]);
+    const QByteArray rows = "Name,Email\n"
+                            "Stored 0,stored0@firm.test\n" // the old address: new
+                            "X,moved@firm.test\n"         // the new one: a duplicate
+                            "Stored 1,stored1@firm.test\n" // deleted: new
+                            "Y,stored2@firm.test\n"       // readdressed later: new
+                            "V,later@firm.test\n"         // its new address: a duplicate
+                            "Late,late@firm.test\n"       // made during the reading
+                            "Z,stored2000@firm.test\n"    // deleted and saved during it
+                            "W,stored5@firm.test\n";      // as stored: a duplicate
+
+    m_model.beginImport(file(rows));
+    EXPECT_EQ(m_model.importSession(), nullptr) << "every client was read in the file's turn";
+    QCoreApplication::processEvents();
+    stored[2]->setEmail(QStringLiteral("later@firm.test"));
+    client(QStringLiteral("Late"))->setEmail(QStringLiteral("late@firm.test"));
+    context->deleteObject(stored[2000]);
+    context->save();
+    const QDeadlineTimer deadline(60'000);
+    while (!m_model.importSession() && !m_model.importFailure() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_NE(m_model.importSession(), nullptr);
+
+    const auto keys = [](const QList<ClientImport::Known> &clients) {
+        QStringList keys;
+        for (const ClientImport::Known &client : clients)
+            keys.append(client.email + u'|' + client.name);
+        keys.sort();
+        return keys;
+    };
+    EXPECT_EQ(keys(m_model.importSession()->existing()),
+        keys(ClientImport::known(m_model.allClients())));
+    QStringList statuses;
+    for (const ClientImportRow &row : m_model.importSession()->rows())
+        statuses.append(row.status.kind == ClientImportRow::Status::Kind::duplicate
+                ? QStringLiteral("duplicate")
+                : QStringLiteral("new"));
+    EXPECT_EQ(statuses,
+        QStringList({"new", "duplicate", "new", "new", "duplicate", "duplicate", "new", "duplicate"}));
+}
+
+TEST_F(ClientsModelTest, a_large_file_is_said_to_be_read_while_it_is)
+{
+    const QString large = file(manyRows(40'000), QStringLiteral("large.csv"));
+    QList<std::optional<QString>> said;
+    QObject::connect(&m_model, &ClientsModel::readingImportFileChanged, &m_model,
+        [&] { said.append(m_model.readingImportFile()); });
+
+    m_model.beginImport(large);
+    const QDeadlineTimer deadline(60'000);
+    while (!m_model.importSession() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    ASSERT_NE(m_model.importSession(), nullptr);
+    EXPECT_EQ(said, QList<std::optional<QString>>({QStringLiteral("large.csv"), std::nullopt}));
+    m_model.beginImport(file("Name\nAcme\n", QStringLiteral("small.csv")));
+    EXPECT_EQ(said.size(), 2) << "a file read in place was said to be read";
+}
 
 TEST_F(ClientsModelTest, a_large_file_is_read_away_from_the_window_and_only_the_last_one_opens)
 {

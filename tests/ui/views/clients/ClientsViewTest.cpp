@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -408,6 +410,31 @@ TEST_F(ClientsViewTest, importing_a_file_selects_the_new_clients)
     EXPECT_EQ(clients.model->selection().size(), 3);
     EXPECT_EQ(view->table()->selectionModel()->selectedRows().size(), 3);
     EXPECT_EQ(view->header()->subtitle(), u"4 clients");
+}
+
+TEST_F(ClientsViewTest, the_header_says_a_large_file_is_read_until_its_sheet_opens)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("large.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Name,Email\n");
+        for (int row = 0; file.size() <= ClientsModel::readInPlace; ++row)
+            file.write(QByteArray("Firm ") + QByteArray::number(row) + ",firm" + QByteArray::number(row)
+                + "@example.com\n");
+    }
+    ASSERT_FALSE(view->readingBar()->isVisible());
+
+    clients.model->beginImport(path);
+
+    EXPECT_TRUE(view->readingBar()->isVisible()) << "nothing shows that the file is read";
+    EXPECT_EQ(view->readingBar()->accessibleName(), u"Reading large.csv…");
+    const QDeadlineTimer deadline(60'000);
+    while (!clients.model->importSession() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_NE(clients.model->importSession(), nullptr);
+    EXPECT_FALSE(view->readingBar()->isVisible());
 }
 
 TEST_F(ClientsViewTest, screen_is_drawn)
