@@ -74,6 +74,7 @@
 #include "ui/views/widgets/ComboBoxAccessible.h"
 #include "ui/views/widgets/ComboBoxLabels.h"
 #include "ui/views/widgets/FieldInput.h"
+#include "ui/views/widgets/FocusInView.h"
 #include "ui/views/widgets/FocusReturn.h"
 #include "ui/views/widgets/FocusedEdit.h"
 #include "ui/views/widgets/LineEditAccessible.h"
@@ -151,6 +152,8 @@ int run(int argc, char **argv)
     new FieldInput(&app);
     // Before any dialog shows, so that every one gives the focus back when it ends.
     new FocusReturn(&app);
+    // Before any window shows, so that a control taking the focus shows in its scroll area.
+    new FocusInView(&app);
     // Before any window shows, so that Tab follows every window's layout.
     new TabOrder::Keeper(&app);
     StartupTrace::mark("application");

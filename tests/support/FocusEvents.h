@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QItemSelectionModel>
@@ -29,6 +30,26 @@ public:
             });
     }
 
+    // Those of the events whose control is hidden or gone by now: a focus a reader heard on
+    // something that didn't stay, however briefly it showed.
+    [[nodiscard]] QStringList shortLived() const
+    {
+        QStringList lost;
+        for (const Event &event : m_taken) {
+            if (!event.widget || !event.widget->isVisible())
+                lost << event.text;
+        }
+        return lost;
+    }
+
+    // Forgets the events so far.
+    void clear()
+    {
+        events.clear();
+        astray.clear();
+        m_taken.clear();
+    }
+
     // Each event in words: the class and name of what got it, its row for an item.
     QStringList events;
     // Those of them on something hidden, or on an item of a view without the focus.
@@ -45,13 +66,25 @@ protected:
     }
 
 private:
+    struct Event
+    {
+        QPointer<const QWidget> widget;
+        QString text;
+    };
+
     void record(const QWidget &widget, const QString &item, bool fine)
     {
+        // The name a reader says: a button's text when no accessible name is given.
+        QAccessibleInterface *readOut
+            = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(&widget));
         const QString text = QStringLiteral("%1 \"%2\"%3")
                                  .arg(QString::fromLatin1(widget.metaObject()->className()),
-                                     widget.accessibleName(), item);
+                                     readOut ? readOut->text(QAccessible::Name) : QString(), item);
         events << text;
+        m_taken.append({&widget, text});
         if (!fine)
             astray << text;
     }
+
+    QList<Event> m_taken;
 };

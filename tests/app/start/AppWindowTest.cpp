@@ -1,6 +1,7 @@
 // The main window put together as the program does, over a library file in a sandbox: what
 // the sections do for the person at the keyboard across the window's own commands.
 
+#include "AppWindowTesting.h"
 #include "StartTesting.h"
 #include "app/start/AppCommandTargets.h"
 #include "app/start/AppDocumentAlerts.h"
@@ -79,122 +80,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The window of a sandboxed library with the time and overview screens made as the program
-// makes them.
-class AppWindowTest : public ::testing::Test
-{
-protected:
-    AppWindowTest()
-        : environment(sandbox.inputs({}))
-        , paymentSheet(installPaymentSheet())
-        , targets(&environment)
-        , window(environment.navigator(), &targets)
-    {
-        documents = environment.documentsModel();
-        views = DocumentScreens::install(window, documents, DocumentScreens::appSlots());
-        TimeTracker *tracker = environment.timeTracker();
-        tracker->setUndoManager(window.undoManager());
-        timeEntries = std::make_unique<TrackerTimeEntries>(tracker);
-        window.setScreenMaker(SidebarSection::time, [this, tracker] {
-            timeView = new TimeView(tracker, documents, environment.store()->viewContext(),
-                window.presenter(), [] { return QDateTime::currentDateTimeUtc(); });
-            window.setScreen(SidebarSection::time, timeView, timeView->header());
-        });
-        window.setScreenMaker(SidebarSection::overview, [this] {
-            overview = new OverviewView(environment.reports(), documents, timeEntries.get(),
-                environment.navigator(), [] { return QDateTime::currentDateTimeUtc(); });
-            window.setScreen(SidebarSection::overview, overview, overview->header());
-        });
-        window.resize(RootView::defaultSize);
-    }
-
-    // As the program does before its window is made, whose menu then offers payments.
-    static bool installPaymentSheet()
-    {
-        AppDocumentAlerts::installPaymentSheet(
-            [](QWidget *parent, PaymentDraft *draft, DocumentsModel *model) -> QDialog * {
-                return new RecordPaymentSheet(draft, model, parent);
-            });
-        return true;
-    }
-
-    void show()
-    {
-        window.show();
-        QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    }
-
-    // Record Payment's sheet over the window, as the program shows it.
-    void offerPayments(AppDocumentAlerts &alerts)
-    {
-        window.presenter()->addSheet(alerts.paymentSheet());
-        QObject::connect(
-            &alerts, &AppDocumentAlerts::changed, window.presenter(), &DialogPresenter::refresh);
-    }
-
-    // Record Payment from the menu for the open invoice, the amount typed, Return.
-    void payByKeys(const QString &amount)
-    {
-        window.menus()->action(QStringLiteral("recordPayment"))->trigger();
-        settle();
-        auto *sheet = qobject_cast<RecordPaymentSheet *>(window.presenter()->current());
-        ASSERT_NE(sheet, nullptr);
-        QApplication::setActiveWindow(sheet);
-        sheet->amountField()->setFocus();
-        sheet->amountField()->selectAll();
-        QTest::keyClicks(sheet->amountField(), amount);
-        QTest::keyClick(sheet->amountField(), Qt::Key_Return);
-        settle();
-    }
-
-    // A saved, sent invoice of 100.00 for a new client, closed again.
-    Document *sentInvoice(const QString &client)
-    {
-        Client *made = Client::create(context(), *environment.business());
-        made->setName(client);
-        DocumentSession *session = documents->newDocument(DocumentKind::invoice, made);
-        EXPECT_NE(session, nullptr);
-        Document &document = *session->document();
-        LineItem *line = document.sortedItems().first();
-        line->setQuantityThousandths(1000);
-        line->setUnitPriceMinorUnits(10000);
-        line->setVatBasisPoints(0);
-        document.setStatus(DocumentStatus::sent);
-        document.setSentAt(QDateTime::currentDateTimeUtc().addDays(-3));
-        document.setDueDate(QDateTime::currentDateTimeUtc().addDays(27));
-        EXPECT_TRUE(documents->save());
-        const QUuid id = document.uuid();
-        documents->close();
-        return documents->document(id);
-    }
-
-    [[nodiscard]] Context *context() { return environment.store()->viewContext(); }
-
-    // A reader of what the file holds now.
-    [[nodiscard]] std::unique_ptr<Context> file()
-    {
-        return environment.store()->newContext();
-    }
-
-    static void settle()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-
-    StartSandbox sandbox;
-    AppEnvironment environment;
-    bool paymentSheet;
-    AppCommandTargets targets;
-    RootView window;
-    DocumentsModel *documents = nullptr;
-    QList<DocumentsView *> views;
-    std::unique_ptr<TrackerTimeEntries> timeEntries;
-    TimeView *timeView = nullptr;
-    OverviewView *overview = nullptr;
-};
 
 // Time's entries go at once on Delete; Ctrl+Z brings them back with the invoice that bills
 // one of them, and Ctrl+Shift+Z deletes them again, in the window and in the file.
@@ -490,14 +375,8 @@ TEST_F(AppWindowTest, nothing_of_the_window_shows_beside_the_welcome_and_all_com
     Onboarding *onboarding = environment.onboarding();
     ASSERT_NE(onboarding, nullptr);
     ASSERT_TRUE(onboarding->isPresented()) << "a new library welcomes";
-    // As the program does: the welcome opens before the window was ever active.
-    window.show();
-    OnboardingView::present(onboarding, window.presenter(), window.menus()->quitAction());
-    settle();
-    auto *welcome = qobject_cast<OnboardingView *>(window.presenter()->current());
+    OnboardingView *welcome = presentWelcome();
     ASSERT_NE(welcome, nullptr);
-    QApplication::setActiveWindow(welcome);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(welcome));
     // What the Overview shows a library without documents, once it has read that it has none.
     QLabel *emptyState = nullptr;
     for (QLabel *label : overview->findChildren<QLabel *>()) {

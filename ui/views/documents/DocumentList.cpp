@@ -572,6 +572,10 @@ bool DocumentList::eventFilter(QObject *watched, QEvent *event)
 
 void DocumentList::showState()
 {
+    // Rows let go of as the list hides are no state to show: switching to the empty page then
+    // would hand the focus, still in the list, to its hidden button.
+    if (m_rows->isReleased())
+        return;
     if (m_header)
         m_header->setSubtitle(m_rows->subtitle());
     if (m_rows->totalCount() == 0) {

@@ -2,6 +2,7 @@
 
 #include "ui/views/main/ScreenHeader.h"
 #include "ui/views/main/SectionPlaceholder.h"
+#include "ui/views/widgets/TabOrder.h"
 
 #include "ui/models/commands/CommandTargets.h"
 #include "ui/models/documents/DocumentsModel.h"
@@ -9,7 +10,10 @@
 #include "core/documents/DocumentSession.h"
 #include "core/model/Document.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -45,7 +49,7 @@ DocumentsView::DocumentsView(
 
 DocumentsView::~DocumentsView()
 {
-    dropEditor();
+    (void)dropEditor();
 }
 
 bool DocumentsView::owns(DocumentKind kind, DocumentKind documentKind)
@@ -109,7 +113,7 @@ void DocumentsView::showSession()
         return;
     // At once, not later: the editor's sections point into the session, which the model
     // destroys right after telling.
-    dropEditor();
+    const bool focusWent = dropEditor();
     if (owned && m_makeEditor) {
         const Editor made = m_makeEditor(session);
         m_editor = made.screen;
@@ -122,17 +126,68 @@ void DocumentsView::showSession()
         if (m_editor) {
             m_pages->addWidget(m_editor);
             m_pages->setCurrentWidget(m_editor);
+            if (focusWent && m_editor->isVisible()) {
+                if (QWidget *stop = TabOrder::firstShownStop(*m_editor))
+                    stop->setFocus(Qt::OtherFocusReason);
+            }
             return;
         }
     }
     if (m_headers)
         m_headers->setCurrentWidget(m_listHeader);
     m_pages->setCurrentWidget(m_list);
+    // After the turn: a section change closes the editor before the window shows the other
+    // section, which takes the focus then; the list, shown only for that moment, would have a
+    // reader hear it.
+    if (focusWent) {
+        QTimer::singleShot(0, this, [this] {
+            const QWidget *now = window()->focusWidget();
+            if (!now || !now->isVisible())
+                focusList();
+        });
+    }
 }
 
-void DocumentsView::dropEditor()
+bool DocumentsView::holdsFocus(const QWidget *widget)
+{
+    if (!widget)
+        return false;
+    for (QWidget *focus : {QApplication::focusWidget(), widget->window()->focusWidget()}) {
+        if (focus && (focus == widget || widget->isAncestorOf(focus)))
+            return true;
+    }
+    return false;
+}
+
+void DocumentsView::focusList()
+{
+    if (!m_list || !m_list->isVisible())
+        return;
+    // The list's rows, where the document just closed is the selected one.
+    for (QAbstractItemView *rows : m_list->findChildren<QAbstractItemView *>()) {
+        if (rows->isVisible() && rows->isEnabled() && (rows->focusPolicy() & Qt::TabFocus)) {
+            rows->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (QWidget *stop = TabOrder::firstShownStop(*m_list))
+        stop->setFocus(Qt::OtherFocusReason);
+}
+
+bool DocumentsView::dropEditor()
 {
     m_editorSession = nullptr;
+    // Deleted with the focus in it, the editor would leave the window with none (its back
+    // button pressed), or Qt would hand it on along the chain, to controls hidden behind the
+    // editor too. Let go of it before anything goes; the caller puts it where the screen goes.
+    bool focusWent = false;
+    for (QWidget *leaving : {m_editor, m_editorHeader}) {
+        if (!focusWent && holdsFocus(leaving)) {
+            if (QWidget *focus = leaving->window()->focusWidget())
+                focus->clearFocus();
+            focusWent = true;
+        }
+    }
     // The editor may own its header and delete it itself.
     const QPointer<QWidget> header = m_editorHeader;
     m_editorHeader = nullptr;
@@ -150,6 +205,7 @@ void DocumentsView::dropEditor()
     if (m_headers)
         m_headers->setCurrentWidget(m_listHeader);
     m_pages->setCurrentWidget(m_list);
+    return focusWent;
 }
 
 #include "moc_DocumentsView.cpp"

@@ -73,7 +73,12 @@ protected:
 
 private:
     void showSession();
-    void dropEditor();
+    // Whether the focus was in the editor or its header, and went with them.
+    [[nodiscard]] bool dropEditor();
+    // Whether the focus is on `widget` or inside it, in the application or its window.
+    [[nodiscard]] static bool holdsFocus(const QWidget *widget);
+    // The list's rows, else its first stop.
+    void focusList();
 
     const QPointer<DocumentsModel> m_model;
     const DocumentKind m_kind;

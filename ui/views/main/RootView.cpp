@@ -11,6 +11,7 @@
 #include "ui/views/main/StoreErrorView.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/SelectionDeleting.h"
+#include "ui/views/widgets/TabOrder.h"
 #include "ui/views/widgets/Icons.h"
 
 #include "ui/models/commands/CommandTargets.h"
@@ -410,7 +411,8 @@ void RootView::showSection()
             qWarning("The %s screen couldn't be made: %s", qPrintable(title(section)), error.what());
         }
     }
-    m_screens->setCurrentWidget(screen(section));
+    if (QWidget *next = screen(section))
+        showScreen(*next);
     QWidget *const shown = header(section);
     for (QWidget *header : m_sectionHeaders) {
         if (header && header != shown)
@@ -425,6 +427,28 @@ void RootView::showSection()
         m_detailTitle->setAccessibleName(text);
     }
     showWindowTitle();
+}
+
+void RootView::showScreen(QWidget &next)
+{
+    QWidget *const leaving = m_screens->currentWidget();
+    QWidget *const focus = window()->focusWidget();
+    // The focus in the screen that goes (or on nothing, the editor it was in closed as the
+    // section changed) moves straight to the next screen: Qt would first hand it along the
+    // chain to whatever shows after the screen, and a reader would hear that too.
+    const bool handOver = leaving != &next && m_screens->isVisible()
+        && (!focus || !focus->isVisible() || (leaving && leaving->isAncestorOf(focus)));
+    if (handOver && focus)
+        focus->clearFocus();
+    m_screens->setCurrentWidget(&next);
+    if (!handOver)
+        return;
+    QWidget *target = next.focusWidget();
+    if (!target || !target->isVisible() || !target->isEnabled()
+        || !(target->focusPolicy() & Qt::TabFocus))
+        target = TabOrder::firstShownStop(next);
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 ScreenHeader *RootView::shownScreenHeader() const

@@ -117,6 +117,8 @@ private:
     // The sections, or in their place nothing while a sheet covers the window.
     void showCover();
     void showSection();
+    // Shows `next` among the screens; the focus in the one that goes goes to it.
+    void showScreen(QWidget &next);
     void showWindowTitle();
     [[nodiscard]] ScreenHeader *shownScreenHeader() const;
     void showPreviewLayout();

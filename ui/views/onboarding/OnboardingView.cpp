@@ -393,6 +393,11 @@ void OnboardingView::showPage()
     const Onboarding::Page page = m_onboarding->page();
     const bool onBusiness = page == Onboarding::Page::business;
     const bool onSample = page == Onboarding::Page::sample;
+    // The focus goes straight to the new page's first control (below): switched with the focus
+    // on it, the old page would hand it on first to "Skip Setup", which then hides, and to the
+    // new page itself.
+    if (QWidget *focus = focusWidget(); focus && m_pages->currentIndex() != int(page))
+        focus->clearFocus();
     m_pages->setCurrentIndex(int(page));
     setFixedSize(onBusiness ? businessPageSize : laterPageSize);
 

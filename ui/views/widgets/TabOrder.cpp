@@ -251,6 +251,15 @@ QList<QWidget *> stops(QWidget &area)
     return walk.found;
 }
 
+QWidget *firstShownStop(QWidget &area)
+{
+    for (QWidget *stop : stops(area)) {
+        if (stop->isVisible() && stop->isEnabled())
+            return stop;
+    }
+    return nullptr;
+}
+
 void follow(QWidget &area)
 {
     QWidget &window = *area.window();

@@ -17,6 +17,9 @@ namespace TabOrder {
 // focus to another. Children of a container placed by hand (an overlay) come after what its
 // layout places, in the order they were made.
 [[nodiscard]] QList<QWidget *> stops(QWidget &area);
+// The first of those that shows and is enabled: where the focus lands coming into `area` from
+// a control that went. Null when none is.
+[[nodiscard]] QWidget *firstShownStop(QWidget &area);
 // Chains the stops of the window holding `area` in that order, `area`'s among them (where an
 // area sits in the chain depends on everything before it), each control's parts right after it.
 // Stops already in order are left alone.

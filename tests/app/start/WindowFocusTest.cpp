@@ -1,0 +1,403 @@
+// Where the keyboard focus goes in the main window as the program puts it together, for a
+// keyboard or screen-reader user: always to a shown, named control in view, never for a moment
+// to something hidden or gone.
+
+#include "AppWindowTesting.h"
+#include "core/documents/DocumentFilter.h"
+#include "tests/support/FocusEvents.h"
+#include "tests/support/TabWalk.h"
+#include "ui/views/clients/ClientsView.h"
+#include "ui/views/documents/DocumentList.h"
+#include "ui/views/documents/RecurringList.h"
+#include "ui/views/editor/DocumentEditor.h"
+#include "ui/views/editor/EditorToolbar.h"
+#include "ui/views/onboarding/OnboardingView.h"
+#include "ui/models/commands/CommandTargets.h"
+#include "ui/models/onboarding/Onboarding.h"
+#include "ui/views/main/RecordScreen.h"
+#include "ui/views/widgets/FocusInView.h"
+#include "ui/views/widgets/FocusReturn.h"
+#include "ui/views/widgets/TabOrder.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+class WindowFocusTest : public AppWindowTest
+{
+protected:
+    // A saved document of `kind` for a new client, closed again.
+    Document *savedDocument(DocumentKind kind, const QString &client)
+    {
+        Client *made = Client::create(context(), *environment.business());
+        made->setName(client);
+        DocumentSession *session = documents->newDocument(kind, made);
+        EXPECT_NE(session, nullptr);
+        EXPECT_TRUE(documents->save());
+        const QUuid id = session->document()->uuid();
+        documents->close();
+        return documents->document(id);
+    }
+
+    // The list's table of the section showing documents of `kind`.
+    QTableView *listTable(DocumentKind kind)
+    {
+        DocumentsView *view = viewOf(kind);
+        if (!view)
+            return nullptr;
+        if (auto *list = qobject_cast<DocumentList *>(view->list()))
+            return list->table();
+        if (auto *list = qobject_cast<RecurringList *>(view->list()))
+            return list->table();
+        return nullptr;
+    }
+
+    DocumentsView *viewOf(DocumentKind kind)
+    {
+        for (DocumentsView *view : std::as_const(views)) {
+            if (DocumentsView::owns(view->kind(), kind))
+                return view;
+        }
+        return nullptr;
+    }
+
+    // Return on the document's row of its focused list, as a person opens it.
+    DocumentEditor *openFromList(Document *document)
+    {
+        QTableView *table = listTable(document->kind());
+        EXPECT_NE(table, nullptr);
+        if (!table)
+            return nullptr;
+        documents->setSelection({document->uuid()});
+        table->setFocus(Qt::OtherFocusReason);
+        settle();
+        QTest::keyClick(table, Qt::Key_Return);
+        settle();
+        return qobject_cast<DocumentEditor *>(viewOf(document->kind())->editor());
+    }
+
+    // Presses `key` on the focused control until the focus is on `target`; false when it never
+    // comes there.
+    static bool pressUntilOn(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        for (int step = 0; step < 300 && QApplication::focusWidget() != target; ++step) {
+            QWidget *focus = QApplication::focusWidget();
+            if (!focus)
+                return false;
+            QTest::keyClick(focus, key, modifiers);
+        }
+        return QApplication::focusWidget() == target;
+    }
+
+    // As the program installs them.
+    FocusReturn focusReturn;
+    FocusInView focusInView;
+    TabOrder::Keeper keeper;
+};
+
+// Where the focus is, in words: the control, and its row in a table.
+QString focusNow()
+{
+    QWidget *focus = QApplication::focusWidget();
+    QString text = TabWalk::nameOf(focus);
+    if (auto *table = qobject_cast<QTableView *>(focus))
+        text += QStringLiteral(" row %1").arg(table->currentIndex().row());
+    return text;
+}
+
+// The back button of each kind's editor, pressed with Space after Shift+Tab took the focus to
+// it, leaves the focus on the row of the document just closed in its list.
+struct BackRow
+{
+    const char *name;
+    DocumentKind kind;
+    bool openOnly;
+};
+
+const BackRow backRows[] = {
+    {"invoice_of_all", DocumentKind::invoice, false},
+    {"invoice_of_the_open_ones", DocumentKind::invoice, true},
+    {"recurring_template", DocumentKind::recurring, false},
+};
+
+class BackButton : public WindowFocusTest, public ::testing::WithParamInterface<BackRow>
+{};
+
+TEST_P(BackButton, leaves_the_focus_on_the_closed_documents_row)
+{
+    const BackRow row = GetParam();
+    show();
+    FocusEvents focus;
+    Document *wanted = nullptr;
+    for (const QString &client : {QStringLiteral("Acme"), QStringLiteral("Brell Studio"),
+             QStringLiteral("Corvid Press")}) {
+        Document *made = row.kind == DocumentKind::invoice ? sentInvoice(client)
+                                                           : savedDocument(row.kind, client);
+        ASSERT_NE(made, nullptr);
+        if (client == u"Brell Studio")
+            wanted = made;
+    }
+    environment.autosaver()->saveNow();
+    if (row.openOnly) {
+        DocumentFilter open;
+        open.status = DocumentFilter::Status::open;
+        documents->setFilter(open, row.kind);
+    }
+    environment.navigator()->setSection(
+        row.kind == DocumentKind::invoice ? SidebarSection::invoices : SidebarSection::recurring);
+    settle();
+    QTableView *table = listTable(row.kind);
+    ASSERT_NE(table, nullptr);
+    focus.watch(*table);
+    DocumentEditor *editor = openFromList(wanted);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    QToolButton *back = editor->toolbar()->backButton();
+    ASSERT_TRUE(pressUntilOn(back, Qt::Key_Backtab, Qt::ShiftModifier)) << focusNow().toStdString();
+
+    QTest::keyClick(back, Qt::Key_Space);
+    settle();
+
+    ASSERT_EQ(documents->session(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), table) << focusNow().toStdString();
+    const QModelIndex current = table->currentIndex();
+    EXPECT_TRUE(current.isValid() && table->selectionModel()->isRowSelected(current.row()))
+        << focusNow().toStdString();
+    EXPECT_EQ(documents->selection(), QSet<QUuid>({wanted->uuid()}));
+    EXPECT_EQ(focus.astray, QStringList()) << focus.events.join(u", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryList, BackButton, ::testing::ValuesIn(backRows),
+    [](const ::testing::TestParamInfo<BackRow> &info) { return std::string(info.param.name); });
+
+// What of `widget` lies outside the viewport of a scroll area holding it, in words; empty when
+// the whole of it shows.
+QString outOfView(QWidget *widget)
+{
+    if (!widget)
+        return QStringLiteral("no focus");
+    for (QWidget *holder = widget->parentWidget(); holder; holder = holder->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(holder);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(widget))
+            continue;
+        const QRect place(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+        if (!area->viewport()->rect().contains(place))
+            return QStringLiteral("%1 at y = %2 in %3 high")
+                .arg(TabWalk::nameOf(widget))
+                .arg(place.y())
+                .arg(area->viewport()->height());
+    }
+    return {};
+}
+
+// Scrolls `area` to its end and presses Tab on `from`, a control before it: where the focus
+// lands, in words, unless on a control of `area` in full view (then empty).
+QString tabIntoScrolledEnd(QScrollArea &area, QWidget &from)
+{
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    from.setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+
+    QTest::keyClick(&from, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+
+    QWidget *now = QApplication::focusWidget();
+    if (!area.isAncestorOf(now))
+        return QStringLiteral("outside the area: ") + focusNow();
+    return outOfView(now);
+}
+
+// Tab from Save into the editor's column scrolled to its end shows the control it reaches.
+TEST_F(WindowFocusTest, tab_into_the_scrolled_editor_shows_the_control_it_reaches)
+{
+    show();
+    Document *invoice = sentInvoice(QStringLiteral("Acme"));
+    ASSERT_NE(invoice, nullptr);
+    environment.navigator()->setSection(SidebarSection::invoices);
+    settle();
+    DocumentEditor *editor = openFromList(invoice);
+    ASSERT_NE(editor, nullptr);
+    for (int i = 0; i < 12; ++i)
+        documents->addItem();
+    settle();
+    auto *column = editor->findChild<QScrollArea *>(QStringLiteral("editorScroll"));
+    ASSERT_NE(column, nullptr);
+    ASSERT_GT(column->verticalScrollBar()->maximum(), 300) << "the column scrolls";
+
+    EXPECT_EQ(tabIntoScrolledEnd(*column, *editor->toolbar()->saveButton()), QString());
+}
+
+// Tab from the clients' table into the inspector scrolled to its end shows the control it
+// reaches.
+TEST_F(WindowFocusTest, tab_into_the_scrolled_inspector_shows_the_control_it_reaches)
+{
+    window.setScreenMaker(SidebarSection::clients, [this] {
+        auto *view = new ClientsView(environment.clients(), window.presenter());
+        window.setScreen(SidebarSection::clients, view, view->header());
+    });
+    show();
+    ASSERT_NE(sentInvoice(QStringLiteral("Acme")), nullptr);
+    environment.autosaver()->saveNow();
+    environment.navigator()->setSection(SidebarSection::clients);
+    settle();
+    auto *clients = qobject_cast<RecordScreen *>(window.screen(SidebarSection::clients));
+    ASSERT_NE(clients, nullptr);
+    QTableView *table = clients->table();
+    table->setFocus(Qt::OtherFocusReason);
+    table->setCurrentIndex(table->model()->index(0, 0));
+    QTest::keyClick(table, Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(clients->inspectorButton()->isChecked());
+    QScrollArea *inspector = nullptr;
+    for (QScrollArea *area : clients->findChildren<QScrollArea *>()) {
+        if (area->isVisible() && area->widget())
+            inspector = area;
+    }
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_GT(inspector->verticalScrollBar()->maximum(), 200) << "the inspector scrolls";
+
+    EXPECT_EQ(tabIntoScrolledEnd(*inspector, *table), QString());
+}
+
+} // namespace
+
+namespace {
+
+// What a reader heard on the way that didn't stay: each focus event on something hidden then or
+// by now, or deleted.
+QStringList detours(const FocusEvents &focus)
+{
+    QStringList found = focus.astray;
+    for (const QString &lost : focus.shortLived()) {
+        if (!found.contains(lost))
+            found << lost;
+    }
+    return found;
+}
+
+bool focusShowsIn(const QWidget *area)
+{
+    const QWidget *now = QApplication::focusWidget();
+    return now && now->isVisible() && area->isAncestorOf(now);
+}
+
+// Leaving a section for another by its Go shortcut, from a new document's editor or from the
+// list of saved ones, takes the focus straight to the other section.
+struct LeaveRow
+{
+    const char *name;
+    DocumentKind kind;
+    bool fromNewDocument;
+    SidebarSection to;
+};
+
+const LeaveRow leaveRows[] = {
+    {"new_invoice_to_recurring", DocumentKind::invoice, true, SidebarSection::recurring},
+    {"new_quote_to_time", DocumentKind::quote, true, SidebarSection::time},
+    {"quote_list_to_time", DocumentKind::quote, false, SidebarSection::time},
+};
+
+class SectionLeft : public WindowFocusTest, public ::testing::WithParamInterface<LeaveRow>
+{};
+
+TEST_P(SectionLeft, takes_the_focus_straight_to_the_other_section)
+{
+    const LeaveRow row = GetParam();
+    show();
+    FocusEvents focus;
+    if (!row.fromNewDocument)
+        ASSERT_NE(savedDocument(row.kind, QStringLiteral("Acme")), nullptr);
+    const SidebarSection from = CommandTargets::section(row.kind);
+    environment.navigator()->setSection(from);
+    settle();
+    DocumentsView *view = viewOf(row.kind);
+    ASSERT_NE(view, nullptr);
+    if (row.fromNewDocument) {
+        window.menus()
+            ->action(row.kind == DocumentKind::quote ? QStringLiteral("newQuote")
+                                                     : QStringLiteral("newInvoice"))
+            ->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->editor() && focusShowsIn(view->editor()); }))
+            << focusNow().toStdString();
+    } else {
+        QTableView *table = listTable(row.kind);
+        ASSERT_NE(table, nullptr);
+        focus.watch(*table);
+        table->setFocus(Qt::TabFocusReason);
+        settle();
+    }
+    focus.clear();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(Qt::Key_0 + shortcutKey(row.to).digitValue()),
+        Qt::ControlModifier);
+    settle();
+
+    ASSERT_EQ(environment.navigator()->section(), row.to);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusShowsIn(window.screen(row.to)); }))
+        << focusNow().toStdString();
+    EXPECT_EQ(detours(focus), QStringList()) << focus.events.join(u", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, SectionLeft, ::testing::ValuesIn(leaveRows),
+    [](const ::testing::TestParamInfo<LeaveRow> &info) { return std::string(info.param.name); });
+
+// File › Import Clients… from an open quote closes it and shows the clients' file chooser; the
+// focus goes nowhere in the quotes on the way.
+TEST_F(WindowFocusTest, import_clients_from_an_editor_takes_no_focus_through_the_quotes)
+{
+    window.setScreenMaker(SidebarSection::clients, [this] {
+        auto *view = new ClientsView(environment.clients(), window.presenter());
+        window.setScreen(SidebarSection::clients, view, view->header());
+    });
+    show();
+    FocusEvents focus;
+    ASSERT_NE(savedDocument(DocumentKind::quote, QStringLiteral("Acme")), nullptr);
+    environment.navigator()->setSection(SidebarSection::quotes);
+    settle();
+    window.menus()->action(QStringLiteral("newQuote"))->trigger();
+    DocumentsView *quotes = viewOf(DocumentKind::quote);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quotes->editor() && focusShowsIn(quotes->editor()); }));
+    focus.clear();
+
+    window.menus()->action(QStringLiteral("importClients"))->trigger();
+    settle();
+
+    ASSERT_EQ(environment.navigator()->section(), SidebarSection::clients);
+    QWidget *chooser = window.presenter()->current();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(detours(focus), QStringList()) << focus.events.join(u", ").toStdString();
+    QApplication::setActiveWindow(chooser);
+    QTest::keyClick(chooser, Qt::Key_Escape);
+    settle();
+    QApplication::setActiveWindow(&window);
+    settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusShowsIn(window.screen(SidebarSection::clients)); }))
+        << focusNow().toStdString();
+}
+
+// Continue on the welcome's first page takes the focus straight to the second page's first
+// control: not through "Skip Setup", which hides, nor the page itself.
+TEST_F(WindowFocusTest, the_welcomes_next_page_takes_the_focus_straight_to_its_first_control)
+{
+    OnboardingView *welcome = presentWelcome();
+    ASSERT_NE(welcome, nullptr);
+    Onboarding *onboarding = environment.onboarding();
+    welcome->nameField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(welcome->nameField(), QStringLiteral("Brell Studio"));
+    FocusEvents focus;
+
+    QTest::keyClick(welcome->nameField(), Qt::Key_Return);
+    settle();
+
+    ASSERT_NE(onboarding->page(), Onboarding::Page::business);
+    EXPECT_EQ(focus.events.size(), 1) << focus.events.join(u", ").toStdString();
+    EXPECT_EQ(detours(focus), QStringList()) << focus.events.join(u", ").toStdString();
+    EXPECT_TRUE(focusShowsIn(welcome)) << focusNow().toStdString();
+    EXPECT_FALSE(TabWalk::nameOf(QApplication::focusWidget()).endsWith(QStringLiteral("\"\"")))
+        << focusNow().toStdString();
+}
+
+} // namespace
