@@ -17,15 +17,18 @@
 #include "ui/models/navigation/Navigator.h"
 #include "ui/models/notify/NotificationService.h"
 #include "ui/models/onboarding/Onboarding.h"
+#include "ui/models/clients/ClientImportSession.h"
 #include "ui/models/clients/ClientsModel.h"
 #include "ui/models/notify/RecurringScheduler.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QEvent>
 #include <QFileInfo>
 #include <QPalette>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -231,6 +234,45 @@ TEST_P(AppDelegateStopSignal, runs_the_quit_path_and_saves_pending_changes)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AppDelegateStopSignal, ::testing::ValuesIn(kStopSignals), stopSignalName);
+
+// A stop signal in the middle of a large client import ends it as its Cancel does: the steps it
+// saved are taken back before the last save, and the library holds none of its clients.
+TEST_F(AppDelegateTest, a_stop_signal_during_a_client_import_keeps_none_of_it)
+{
+    start();
+    ClientsModel *clients = environment->clients();
+    ASSERT_NE(clients, nullptr);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("clients.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Company,Email\n");
+        for (int row = 0; row < int(ClientsModel::rowsAtOnce) * 20; ++row)
+            file.write("Firm " + QByteArray::number(row) + ",firm" + QByteArray::number(row)
+                + "@example.com\n");
+    }
+    clients->beginImport(path);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return clients->importSession() && !clients->importSession()->isPlanning(); },
+        kPatienceMs));
+    clients->finishImport();
+    const auto stored = [](Store &store) {
+        FetchRequest request {QString::fromLatin1(Client::entityName)};
+        request.includesPendingChanges = false;
+        return store.viewContext()->count(request);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored(*environment->store()) > 0; }, kPatienceMs))
+        << "no step was saved";
+    ASSERT_TRUE(clients->importProgress().has_value());
+
+    std::raise(SIGTERM);
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return exitCode.has_value(); }, kPatienceMs));
+    EXPECT_FALSE(environment->store()->viewContext()->hasChanges());
+    Store reopened(DataModel::model(), Store::Location::directory(sandbox.defaultDataDirectory()));
+    EXPECT_EQ(stored(reopened), 0);
+}
 
 // Ctrl+C pressed again while the question waits ends the process; one after the question was
 // cancelled asks again. Run in a child process of its own, which the last SIGINT ends.

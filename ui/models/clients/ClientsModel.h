@@ -70,7 +70,8 @@ public:
     [[nodiscard]] const std::optional<QString> &importFailure() const { return m_importFailure; }
     // Why applying the open import failed (for its sheet, which stays open).
     [[nodiscard]] const std::optional<QString> &importError() const { return m_importError; }
-    // How far the import under way is, from 0 to 1; nothing while none runs.
+    // How far the import under way is, from 0 to 1; nothing while none runs or one is taken
+    // back.
     [[nodiscard]] std::optional<double> importProgress() const;
     // What the user should know after an import that did finish.
     [[nodiscard]] const std::optional<QString> &importNotice() const { return m_importNotice; }
