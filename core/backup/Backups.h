@@ -137,8 +137,8 @@ struct Restored
     // was no library.
     std::optional<QString> previous;
     // The replaced library could be neither upgraded nor backed up, being damaged or of a newer
-    // version: `previous` is then a folder "Quillmoor Before Restore <stamp> (damaged)" holding
-    // its files as they were.
+    // version: `previous` is then a folder "Quillmoor Before Restore <stamp> (damaged)" (or
+    // "… (newer version)") holding its files as they were.
     bool previousIsDamaged = false;
     // The safety backup failed for another cause (the disk, say): its message. `previous` is
     // then a folder "Quillmoor Before Restore <stamp>" holding the replaced files as they were.

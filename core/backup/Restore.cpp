@@ -529,16 +529,19 @@ QString claimCopy(const QString &scratch, const QString &backupFolder, const QSt
     return target;
 }
 
-// Whether the failure of the safety backup lies in the library itself: damaged, or of a newer
-// version than this one knows.
-bool isTheLibrarys(const std::exception_ptr &failure)
+// What the name of the copy set aside after a failed safety backup says of the library, where
+// the failure lies in the library itself (damaged, or of a newer version than this one knows);
+// nothing for another cause, the disk's say.
+std::optional<QString> libraryFault(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const DataMigration::Failure &error) {
-        return error.kind() == DataMigration::Failure::Kind::unknownVersion;
+        if (error.kind() == DataMigration::Failure::Kind::unknownVersion)
+            return QStringLiteral(" (newer version)");
+        return std::nullopt;
     } catch (const StoreError &error) {
-        return error.isDamage();
+        return error.isDamage() ? std::optional(QStringLiteral(" (damaged)")) : std::nullopt;
     }
 }
 
@@ -614,16 +617,16 @@ Backups::Restored swapIn(const QString &dataDirectory, const QString &pending,
             }
         }
         if (failure) {
-            const bool damaged = isTheLibrarys(failure);
+            const std::optional<QString> fault = libraryFault(failure);
             try {
                 restored.previous = Backups::copyLibraryAside(dataDirectory, backupFolder,
                     Backups::beforeRestorePrefix.toString() + Backups::stamp(now, zone)
-                        + (damaged ? QStringLiteral(" (damaged)") : QString()));
+                        + fault.value_or(QString()));
             } catch (const StoreError &) {
                 std::rethrow_exception(failure);
             }
-            restored.previousIsDamaged = damaged;
-            if (!damaged)
+            restored.previousIsDamaged = fault.has_value();
+            if (!fault)
                 restored.backupFailure = messageOf(failure);
         }
         step(hook, QStringLiteral("saved"));

@@ -548,18 +548,22 @@ TEST_F(RestoreTest, a_damaged_or_newer_library_is_kept_aside_intact_and_the_back
     {
         const char *name;
         std::function<void(const QString &library)> spoil;
+        // What the name of the folder it is kept in says of it.
+        const char *named;
     };
     const Spoiled cases[] = {
         {"a damaged table page",
             [](const QString &library) {
                 StoreFiles::writeAll(library, StoreFiles::withSpoiledTableRoot(library, "Client"));
-            }},
+            },
+            " (damaged)"},
         {"a newer library",
             [](const QString &library) {
                 StoreFiles::executeBeside(library,
                     "ALTER TABLE Client ADD COLUMN extra TEXT; "
                     "UPDATE Meta SET value = '999' WHERE key = 'modelVersion'");
-            }},
+            },
+            " (newer version)"},
     };
     for (const Spoiled &each : cases) {
         SCOPED_TRACE(each.name);
@@ -576,7 +580,7 @@ TEST_F(RestoreTest, a_damaged_or_newer_library_is_kept_aside_intact_and_the_back
         ASSERT_TRUE(restored->previous);
         EXPECT_EQ(*restored->previous,
             QDir(backups()).filePath(QStringLiteral("Quillmoor Before Restore ")
-                + Backups::stamp(now, QTimeZone::utc()) + " (damaged)"));
+                + Backups::stamp(now, QTimeZone::utc()) + each.named));
         EXPECT_TRUE(entriesOf(*restored->previous).contains("Library.sqlite"));
         EXPECT_EQ(bytesOf(QDir(*restored->previous).filePath("Library.sqlite")), spoiled);
         EXPECT_EQ(clientsIn(data()), 5);
