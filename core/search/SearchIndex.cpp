@@ -44,6 +44,10 @@ constexpr qsizetype clientsPerTurn = 1000;
 // beside the window: each share goes through the whole ranking once, which takes long in a
 // large library.
 constexpr qsizetype mostFollowedClients = clientsPerTurn;
+// In a ranking of more entries than this, a pass through all of them takes tens of
+// milliseconds: only as many changed clients as the ranking places one by one are followed.
+constexpr qsizetype largeRanking = 50'000;
+constexpr qsizetype placedOneByOne = 8;
 
 } // namespace
 
@@ -187,6 +191,8 @@ void SearchIndex::landed()
         landing->copy.now = result->now;
         landing->copy.ranking = result->ranking.copiedWithoutEntries();
         landing->copy.placements.reserve(result->placements.size());
+        // An entry's id and its part of the folded text, each copied once.
+        landing->copies.reserve(result->placements.size(), result->placements.size());
         landing->next = result->placements.cbegin();
         landing->source = std::move(result);
         m_landing = std::move(landing);
@@ -378,7 +384,8 @@ void SearchIndex::applyScheduled()
         return;
     // Each share goes through the whole ranking once: an import's hundreds of thousands of
     // clients are read again beside the window instead.
-    if (m_open && m_clients.size() > mostFollowedClients) {
+    const qsizetype followed = m_entries.size() > largeRanking ? placedOneByOne : mostFollowedClients;
+    if (m_open && m_clients.size() > followed) {
         rebuildOnceSaved();
         return;
     }

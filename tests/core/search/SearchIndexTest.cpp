@@ -847,4 +847,34 @@ TEST(SearchIndex, builds_a_great_many_clients_made_here_anew_beside_the_window_o
     expectSameIndex(index.snapshot(), QuickSearch::Ranking(itemsOf(library.context), kEnglish));
 }
 
+// In a large index each pass through the ranking is long: a few dozen changed clients are
+// read again beside the window too.
+TEST(SearchIndex, in_a_large_index_a_few_dozen_changed_clients_are_built_in_beside_the_window)
+{
+    LibraryOnDisk library;
+    QList<Client *> clients;
+    for (int i = 0; i < 50'100; ++i) {
+        clients.append(library.context->insertNew<Client>());
+        clients.last()->setName(QStringLiteral("Firm %1").arg(i));
+    }
+    library.context->save();
+    const QDateTime now = kToday;
+    SearchIndex index = makeIndex(library.context, &now);
+    index.buildInBackground(BackgroundRead::readerOf(library.store));
+    waitForBuild(index);
+    finishTurn();
+    ASSERT_TRUE(index.isUpToDate());
+
+    for (int i = 0; i < 30; ++i)
+        clients[i]->setCity(QStringLiteral("Bonn"));
+    library.context->save();
+    finishTurn();
+
+    EXPECT_TRUE(index.isBuilding()) << "followed through the whole ranking in a turn";
+    waitForBuild(index);
+    finishTurn();
+    EXPECT_TRUE(index.isUpToDate());
+    expectSameIndex(index.snapshot(), QuickSearch::Ranking(itemsOf(library.context), kEnglish));
+}
+
 } // namespace
