@@ -151,6 +151,12 @@ QByteArray Copies::bytes(const QByteArray &source)
     return copyOf(source, m_bytes);
 }
 
+void Copies::reserve(qsizetype texts, qsizetype bytes)
+{
+    m_texts.reserve(texts);
+    m_bytes.reserve(bytes);
+}
+
 void releaseFreePages()
 {
     malloc_trim(0);

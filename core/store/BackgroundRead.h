@@ -45,6 +45,9 @@ class Copies
 public:
     [[nodiscard]] QString text(const QString &source);
     [[nodiscard]] QByteArray bytes(const QByteArray &source);
+    // Room for this many of each at once: a copy made over many turns would otherwise, now and
+    // then, move all the ones made before in one of them.
+    void reserve(qsizetype texts, qsizetype bytes);
 
 private:
     // By the source's characters, with the source kept so that its block isn't reused while

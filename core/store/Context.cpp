@@ -772,6 +772,8 @@ void Context::reserveInserts(qsizetype count)
     m_owned.reserve(m_owned.size() + size_t(count));
     m_objects.reserve(m_objects.size() + count);
     m_inserted.reserve(m_inserted.size() + count);
+    // Saved in steps, the records' permanent keys are noted as they go.
+    m_store->m_permanentKeys.reserve(m_store->m_permanentKeys.size() + count);
 }
 
 void Context::deleteObject(Record *record)
