@@ -77,6 +77,8 @@ protected:
     void show()
     {
         window.show();
+        // Under X11 with no window manager only the window's own request gives it the keyboard.
+        window.activateWindow();
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }

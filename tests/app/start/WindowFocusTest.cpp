@@ -5,6 +5,7 @@
 #include "AppWindowTesting.h"
 #include "core/documents/DocumentFilter.h"
 #include "tests/support/FocusEvents.h"
+#include "tests/support/ScreenGrab.h"
 #include "tests/support/TabWalk.h"
 #include "ui/views/clients/ClientsView.h"
 #include "ui/views/documents/DocumentList.h"
@@ -228,6 +229,7 @@ TEST_F(WindowFocusTest, tab_into_the_scrolled_editor_shows_the_control_it_reache
     ASSERT_GT(column->verticalScrollBar()->maximum(), 300) << "the column scrolls";
 
     EXPECT_EQ(tabIntoScrolledEnd(*column, *editor->toolbar()->saveButton()), QString());
+    ScreenGrab::grab(window, QStringLiteral("tab-into-scrolled-editor.png"));
 }
 
 // Tab from the clients' table into the inspector scrolled to its end shows the control it
@@ -260,6 +262,7 @@ TEST_F(WindowFocusTest, tab_into_the_scrolled_inspector_shows_the_control_it_rea
     ASSERT_GT(inspector->verticalScrollBar()->maximum(), 200) << "the inspector scrolls";
 
     EXPECT_EQ(tabIntoScrolledEnd(*inspector, *table), QString());
+    ScreenGrab::grab(window, QStringLiteral("tab-into-scrolled-inspector.png"));
 }
 
 } // namespace
