@@ -7,15 +7,17 @@
 #include "tests/support/FocusEvents.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/support/TabWalk.h"
+#include "ui/models/commands/CommandTargets.h"
+#include "ui/models/onboarding/Onboarding.h"
+#include "ui/models/search/QuickOpen.h"
 #include "ui/views/clients/ClientsView.h"
 #include "ui/views/documents/DocumentList.h"
 #include "ui/views/documents/RecurringList.h"
 #include "ui/views/editor/DocumentEditor.h"
 #include "ui/views/editor/EditorToolbar.h"
-#include "ui/views/onboarding/OnboardingView.h"
-#include "ui/models/commands/CommandTargets.h"
-#include "ui/models/onboarding/Onboarding.h"
 #include "ui/views/main/RecordScreen.h"
+#include "ui/views/onboarding/OnboardingView.h"
+#include "ui/views/search/QuickOpenPanel.h"
 #include "ui/views/widgets/FocusInView.h"
 #include "ui/views/widgets/FocusReturn.h"
 #include "ui/views/widgets/TabOrder.h"
@@ -401,6 +403,40 @@ TEST_F(WindowFocusTest, the_welcomes_next_page_takes_the_focus_straight_to_its_f
     EXPECT_TRUE(focusShowsIn(welcome)) << focusNow().toStdString();
     EXPECT_FALSE(TabWalk::nameOf(QApplication::focusWidget()).endsWith(QStringLiteral("\"\"")))
         << focusNow().toStdString();
+}
+
+// A document chosen in Quick Open over its list takes the focus straight from the palette's
+// field to its editor: not back to the list that hides behind it, nor along the chain.
+TEST_F(WindowFocusTest, a_document_opened_from_quick_open_takes_the_focus_straight_from_the_palette)
+{
+    window.setQuickOpenPanel(new QuickOpenPanel(environment.quickOpen()));
+    show();
+    Document *invoice = sentInvoice(QStringLiteral("Acme"));
+    ASSERT_NE(invoice, nullptr);
+    ASSERT_NE(sentInvoice(QStringLiteral("Brell Studio")), nullptr);
+    environment.autosaver()->saveNow();
+    environment.navigator()->setSection(SidebarSection::invoices);
+    settle();
+    QTableView *table = listTable(DocumentKind::invoice);
+    ASSERT_NE(table, nullptr);
+    FocusEvents focus;
+    focus.watch(*table);
+    table->setFocus(Qt::TabFocusReason);
+    environment.quickOpen()->setPresented(true);
+    settle();
+    QTest::keyClicks(QApplication::focusWidget(), invoice->number());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !environment.quickOpen()->results().isEmpty(); }));
+    focus.clear();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+
+    ASSERT_NE(documents->session(), nullptr);
+    QWidget *editor = viewOf(DocumentKind::invoice)->editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(focusShowsIn(editor)) << focusNow().toStdString();
+    EXPECT_EQ(detours(focus), QStringList()) << focus.events.join(u", ").toStdString();
+    EXPECT_EQ(focus.events.size(), 1) << focus.events.join(u", ").toStdString();
 }
 
 } // namespace

@@ -113,8 +113,14 @@ void DocumentsView::showSession()
         return;
     // At once, not later: the editor's sections point into the session, which the model
     // destroys right after telling.
-    const bool focusWent = dropEditor();
+    bool focusWent = dropEditor();
     if (owned && m_makeEditor) {
+        // The list hides behind the editor: Qt would hand the focus in it along the chain first.
+        if (holdsFocus(m_list) || holdsFocus(m_listHeader)) {
+            if (QWidget *focus = window()->focusWidget())
+                focus->clearFocus();
+            focusWent = true;
+        }
         const Editor made = m_makeEditor(session);
         m_editor = made.screen;
         m_editorHeader = made.header;
@@ -126,7 +132,9 @@ void DocumentsView::showSession()
         if (m_editor) {
             m_pages->addWidget(m_editor);
             m_pages->setCurrentWidget(m_editor);
-            if (focusWent && m_editor->isVisible()) {
+            // Or nothing has it (Quick Open let go of it for the document it opened).
+            const QWidget *now = window()->focusWidget();
+            if ((focusWent || !now || !now->isVisible()) && m_editor->isVisible()) {
                 if (QWidget *stop = TabOrder::firstShownStop(*m_editor))
                     stop->setFocus(Qt::OtherFocusReason);
             }

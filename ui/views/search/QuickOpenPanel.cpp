@@ -336,7 +336,7 @@ QuickOpenPanel::QuickOpenPanel(QuickOpen *quickOpen, QWidget *parent)
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         const int result = index.data(QuickOpenResultsModel::ResultIndexRole).toInt();
         if (m_quickOpen && result >= 0 && result < m_quickOpen->results().size())
-            m_quickOpen->activate(m_quickOpen->results().at(result));
+            activate(m_quickOpen->results().at(result));
     });
 
     showResults();
@@ -439,10 +439,22 @@ bool QuickOpenPanel::eventFilter(QObject *watched, QEvent *event)
         // The field is the palette's one stop; what lies under the backdrop stays out of reach.
         break;
     default:
-        m_quickOpen->activate();
+        activate();
         break;
     }
     return true;
+}
+
+void QuickOpenPanel::activate(const std::optional<SearchItem> &item)
+{
+    if (!m_quickOpen)
+        return;
+    m_activating = true;
+    m_quickOpen->activate(item);
+    m_activating = false;
+    const QWidget *now = window()->focusWidget();
+    if ((!now || !now->isVisible()) && usable(m_opener, window()))
+        m_opener->setFocus(Qt::OtherFocusReason);
 }
 
 void QuickOpenPanel::paintEvent(QPaintEvent *)
@@ -492,6 +504,13 @@ void QuickOpenPanel::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     // Before Qt hands the focus of the hidden field to whatever follows it in the chain.
     QWidget *focus = window()->focusWidget();
+    // A result that opens a record hides the opener too, often: the record's screen takes the
+    // focus straight from the field.
+    if (m_activating) {
+        if (focus && isAncestorOf(focus))
+            focus->clearFocus();
+        return;
+    }
     if ((!focus || isAncestorOf(focus)) && usable(m_opener, window()))
         m_opener->setFocus(Qt::OtherFocusReason);
 }

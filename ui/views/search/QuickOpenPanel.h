@@ -2,9 +2,13 @@
 
 #include "ui/views/widgets/SearchResults.h"
 
+#include "core/search/SearchItem.h"
+
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -44,6 +48,8 @@ private:
     void showResults();
     void showSelection(bool scroll);
     void placeCard();
+    // Opens `item`, or the chosen result when none is given.
+    void activate(const std::optional<SearchItem> &item = std::nullopt);
 
     const QPointer<QuickOpen> m_quickOpen;
     QuickOpenResultsModel *m_results = nullptr;
@@ -55,4 +61,6 @@ private:
     QPixmap m_shadow;
     // What had the focus when the palette showed; it gets it back when the palette hides.
     QPointer<QWidget> m_opener;
+    // While a result opens: what it opens takes the focus, the opener only when nothing did.
+    bool m_activating = false;
 };
