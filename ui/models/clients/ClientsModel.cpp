@@ -64,6 +64,17 @@ bool isClientRecord(const Record &record)
     return record.entity().name == QLatin1StringView(Client::entityName);
 }
 
+// The save takes longer per client as the library grows: the next step works for as long as
+// fits in stepTime with its save, `clock` having run for this one's work and save.
+void fitToStep(std::chrono::nanoseconds &work, const QElapsedTimer &clock)
+{
+    const double spent = double(std::max<qint64>(clock.nsecsElapsed(), 1));
+    const double step = double(std::chrono::nanoseconds(ClientsModel::stepTime).count());
+    work = std::clamp(std::chrono::nanoseconds(qint64(double(work.count()) * step / spent)),
+        std::chrono::nanoseconds(std::chrono::milliseconds(1)),
+        std::chrono::nanoseconds(ClientsModel::stepTime));
+}
+
 QString keptNotice(int kept, const QString &error)
 {
     const QString count = kept == 1
@@ -86,8 +97,9 @@ struct ClientsModel::Running
     QHash<NumberSequence *, int64_t> lastValues;
     // An import in steps saves each one, so that no save at its end writes all of it at once.
     bool savesSteps = false;
-    // How long a step inserts before its save.
+    // How long a step inserts, or a share of the undo deletes, before its save.
     std::chrono::nanoseconds insertTime = ClientsModel::stepTime;
+    std::chrono::nanoseconds deleteTime = ClientsModel::stepTime;
     // Set once the import is being taken back; the clients deleted so far, in the order made.
     bool undoing = false;
     qsizetype undone = 0;
@@ -544,16 +556,8 @@ void ClientsModel::continueImport(bool whole)
         while (!done && (whole || clock.nsecsElapsed() < m_running->insertTime.count()))
             done = m_running->applying->step(100);
         saveStep();
-        // The save takes longer per client as the library grows: the next step inserts for
-        // as long as fits in stepTime with its save.
-        if (m_running->savesSteps) {
-            const double spent = double(std::max<qint64>(clock.nsecsElapsed(), 1));
-            m_running->insertTime = std::clamp(
-                std::chrono::nanoseconds(qint64(double(m_running->insertTime.count())
-                    * double(std::chrono::nanoseconds(stepTime).count()) / spent)),
-                std::chrono::nanoseconds(std::chrono::milliseconds(1)),
-                std::chrono::nanoseconds(stepTime));
-        }
+        if (m_running->savesSteps)
+            fitToStep(m_running->insertTime, clock);
     } catch (const StoreError &error) {
         // Half an import would leave clients the user can't tell from the others.
         setImportError(error.message());
@@ -624,13 +628,15 @@ void ClientsModel::undoImport(bool whole)
     try {
         // A saved client's deletion reads its links first, a few statements each: the clock is
         // read every ten.
-        while (m_running->undone < made.size() && (whole || clock.elapsed() < stepTime.count())) {
+        while (m_running->undone < made.size()
+            && (whole || clock.nsecsElapsed() < m_running->deleteTime.count())) {
             const qsizetype end = std::min(made.size(), m_running->undone + 10);
             for (; m_running->undone < end; ++m_running->undone)
                 context->deleteObject(made[m_running->undone]);
         }
         if (m_running->undone < made.size()) {
             saveStep();
+            fitToStep(m_running->deleteTime, clock);
             QTimer::singleShot(0, this, [this, running = m_running.get()] {
                 if (m_running.get() == running)
                     undoImport(false);
