@@ -34,6 +34,13 @@
 
 namespace {
 
+// Headings that read alike share this: trimmed and case-folded, which matches comparing them
+// without regard to case.
+QString alikeKey(const QString &heading)
+{
+    return heading.trimmed().toCaseFolded();
+}
+
 using Mark = ClientImportRowsModel::Mark;
 
 constexpr int symbolSize = 14;
@@ -656,8 +663,15 @@ bool ClientImportSheet::eventFilter(QObject *watched, QEvent *event)
 
 void ClientImportSheet::readColumns()
 {
-    m_headings = m_session->plan().headings();
+    const QStringList headings = m_session->plan().headings();
     m_samples = m_session->plan().samples();
+    if (headings == m_headings && !m_alikeHeadings.isEmpty())
+        return;
+    m_headings = headings;
+    // Counted once for all columns: a file can have tens of thousands.
+    m_alikeHeadings.clear();
+    for (const QString &heading : headings)
+        ++m_alikeHeadings[alikeKey(heading)];
 }
 
 void ClientImportSheet::showColumns(qsizetype from, qsizetype to)
@@ -672,10 +686,7 @@ void ClientImportSheet::showColumns(qsizetype from, qsizetype to)
         // columns headed alike.
         const QString heading = headings.value(column).trimmed();
         const QString place = tr("column %1").arg(column + 1);
-        const auto alike = [&heading](const QString &other) {
-            return other.trimmed().compare(heading, Qt::CaseInsensitive) == 0;
-        };
-        const bool repeated = std::count_if(headings.begin(), headings.end(), alike) > 1;
+        const bool repeated = m_alikeHeadings.value(alikeKey(heading)) > 1;
         RowNames::setName(*entry.field,
             heading.isEmpty() ? RowNames::of(tr("Field"), place)
                               : (repeated ? RowNames::of(heading, place) : heading));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -100,6 +101,8 @@ private:
     QList<ColumnEntry> m_columns;
     QStringList m_headings; // of every column, as readColumns() last read them
     QStringList m_samples;
+    // How many headings read alike (trimmed, without regard to case), by that reading.
+    QHash<QString, qsizetype> m_alikeHeadings;
     QLabel *m_columnsNote = nullptr;
     QList<Count> m_counts; // new, already there, without a name, to check
     QLabel *m_planning = nullptr; // shown while the preview is worked out

@@ -185,6 +185,30 @@ TEST_F(ClientImportSheetTest, columns_headed_alike_are_told_apart_by_their_place
     EXPECT_EQ(names, QStringList({u"Name"_qs, u"Phone, column 2"_qs, u"phone, column 3"_qs}));
 }
 
+// Alike is trimmed and without regard to case, letters beyond Latin included, and a sharp s
+// isn't "ss"; a column without a heading is headed by its place, which another may read alike.
+TEST_F(ClientImportSheetTest, headings_read_alike_by_every_rule_are_told_apart)
+{
+    ClientImportSheet &shown = open(QStringLiteral(
+        "Name, Phone ,PHONE,  ,Stra\u00DFe,STRASSE,\u039F\u0394\u039F\u03A3,\u03BF\u03B4\u03BF\u03C2,"
+        "\u00C9tage,\u00E9TAGE,COLUMN 4\nAcme,1,2,3,4,5,6,7,8,9,10\n")
+                                       .toUtf8());
+    // More columns than one batch: the rest come on later turns.
+    const QDeadlineTimer deadline(60s);
+    while (shown.fieldMenus().size() < 11 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    QStringList names;
+    for (const QComboBox *box : shown.fieldMenus())
+        names << box->accessibleName();
+
+    EXPECT_EQ(names,
+        QStringList({u"Name"_qs, u"Phone, column 2"_qs, u"PHONE, column 3"_qs,
+            u"Column 4, column 4"_qs, u"Stra\u00DFe"_qs, u"STRASSE"_qs,
+            u"\u039F\u0394\u039F\u03A3, column 7"_qs, u"\u03BF\u03B4\u03BF\u03C2, column 8"_qs,
+            u"\u00C9tage, column 9"_qs, u"\u00E9TAGE, column 10"_qs, u"COLUMN 4, column 11"_qs}));
+}
+
 TEST_F(ClientImportSheetTest, escape_cancels_and_return_imports)
 {
     ClientImportSheet &first = open("Name\nAcme\n");
