@@ -276,12 +276,12 @@ void ClientEditor::connectFields()
             edit([&](Client &c) { c.setEmail(typed); });
     });
     connect(m_street, &QPlainTextEdit::textChanged, this, [this] {
-        const QString typed = m_street->toPlainText();
+        const QString typed = m_street->text();
         if (typed != m_client->addressLine())
             edit([&](Client &c) { c.setAddressLine(typed); });
     });
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
-        const QString typed = m_notes->toPlainText();
+        const QString typed = m_notes->text();
         if (typed != m_client->notes())
             edit([&](Client &c) { c.setNotes(typed); });
     });
@@ -374,8 +374,8 @@ void ClientEditor::refresh()
     showText(m_vatID, m_client->vatID());
     showText(m_taxID, m_client->taxID());
     refreshDocuments();
-    if (m_notes->toPlainText() != m_client->notes())
-        m_notes->setPlainText(m_client->notes());
+    if (m_notes->text() != m_client->notes())
+        m_notes->setText(m_client->notes());
 
     const QString added = ClientEditing::addedText(*m_client, locale());
     RecordEditor::showAdded(m_added, added);
@@ -401,8 +401,8 @@ void ClientEditor::refreshNames()
 
 void ClientEditor::refreshAddress()
 {
-    if (m_street->toPlainText() != m_client->addressLine())
-        m_street->setPlainText(m_client->addressLine());
+    if (m_street->text() != m_client->addressLine())
+        m_street->setText(m_client->addressLine());
     showText(m_postalCode, m_client->postalCode());
     showText(m_city, m_client->city());
     showText(m_state, m_client->state());

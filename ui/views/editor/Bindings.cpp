@@ -87,14 +87,14 @@ void Bindings::bind(GrowingTextEdit *field, Binding<QString> binding)
 {
     const auto show = [field, binding] {
         const QString value = binding.get();
-        if (field->toPlainText() != value)
-            field->setPlainText(value);
+        if (field->text() != value)
+            field->setText(value);
         field->document()->setModified(false);
     };
     connect(field, &GrowingTextEdit::editingFinished, this, [field, binding, show] {
         if (field->document()->isModified()) {
             field->document()->setModified(false);
-            binding.set(field->toPlainText());
+            binding.set(field->text());
         }
         show();
     });

@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -107,15 +106,13 @@ QString DocumentTextBlock::presetLabel(const QString &title, const QString &text
 void DocumentTextBlock::savePreset()
 {
     if (m_model)
-        m_model->savePreset(m_kind, m_field->toPlainText());
+        m_model->savePreset(m_kind, m_field->text());
 }
 
 void DocumentTextBlock::choose(const QString &text)
 {
-    // Through a cursor, so that Undo in the field brings the earlier text back.
-    QTextCursor cursor(m_field->document());
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
+    // An edit, so that Undo in the field brings the earlier text back.
+    m_field->replaceText(text);
     m_field->document()->setModified(false);
     m_text.set(text);
 }
@@ -140,7 +137,7 @@ void DocumentTextBlock::rebuildMenu()
         m_menu->addSeparator();
     QAction *save = m_menu->addAction(tr("Save as Preset"));
     save->setObjectName(QStringLiteral("savePreset"));
-    save->setEnabled(m_model && !m_field->toPlainText().trimmed().isEmpty());
+    save->setEnabled(m_model && !m_field->text().trimmed().isEmpty());
     connect(save, &QAction::triggered, this, &DocumentTextBlock::savePreset);
     QAction *edit = m_menu->addAction(tr("Edit Presets…"));
     edit->setObjectName(QStringLiteral("editPresets"));

@@ -190,7 +190,7 @@ QWidget *TemplateSettingsView::makeForm()
     m_footer->setPlaceholderText(tr("e.g. Thank you for your business"));
     show->addRow(tr("Footer note"), m_footer);
     connect(m_footer, &QPlainTextEdit::textChanged, this, [this] {
-        const QString typed = m_footer->toPlainText();
+        const QString typed = m_footer->text();
         edit([&typed](TemplateSettings &s) { s.footerNote = typed; });
     });
     form->addFooter(tr("The QR code appears on invoices in euros (with your IBAN) and rupees "
@@ -242,9 +242,9 @@ void TemplateSettingsView::refresh()
     setChecked(m_sellerContact, settings.showSellerContact);
     setChecked(m_qrCode, settings.showPaymentQRCode);
     // A focused field keeps its text and cursor; it wrote what it shows.
-    if (!m_footer->hasFocus() && m_footer->toPlainText() != settings.footerNote) {
+    if (!m_footer->hasFocus() && m_footer->text() != settings.footerNote) {
         const QSignalBlocker blocker(m_footer);
-        m_footer->setPlainText(settings.footerNote);
+        m_footer->setText(settings.footerNote);
     }
 }
 

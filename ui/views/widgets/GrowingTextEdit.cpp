@@ -1,15 +1,41 @@
 #include "ui/views/widgets/GrowingTextEdit.h"
 
+#include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/MimeText.h"
+
+#include "core/values/PlainText.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QMimeData>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QtMath>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
 #include <QTextLayout>
 
 #include <algorithm>
+
+namespace {
+
+// At most `length` code units from the start of `text`, not cutting a character in two. The
+// boundaries are looked for near the cut only: a finder reads its whole text first.
+QString beginning(const QString &text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    const QStringView around = QStringView(text).left(length + 32);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, around.data(), around.size());
+    finder.setPosition(length);
+    if (!finder.isAtBoundary())
+        finder.toPreviousBoundary();
+    return text.left(std::max<qsizetype>(0, finder.position()));
+}
+
+} // namespace
 
 GrowingTextEdit::GrowingTextEdit(int minimumLines, int maximumLines, QWidget *parent)
     : PlainTextEdit(parent)
@@ -34,6 +60,53 @@ int GrowingTextEdit::lineCount() const
         lines
             += block.layout() && block.layout()->lineCount() > 0 ? block.layout()->lineCount() : 1;
     return std::max(1, lines);
+}
+
+QString GrowingTextEdit::text() const
+{
+    return m_long ? *m_long : PlainTextEdit::toPlainText();
+}
+
+void GrowingTextEdit::setText(const QString &text)
+{
+    if (editable(text)) {
+        if (m_long) {
+            m_long.reset();
+            setReadOnly(m_readOnlyBefore);
+        }
+        PlainTextEdit::setPlainText(text);
+    } else {
+        showBeginning(text);
+    }
+}
+
+void GrowingTextEdit::replaceText(const QString &text)
+{
+    if (m_long || !editable(text)) {
+        setText(text);
+        document()->setModified(true);
+        return;
+    }
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+}
+
+bool GrowingTextEdit::editable(QStringView text)
+{
+    if (text.size() > editableLength)
+        return false;
+    // Only these begin a new paragraph; a line separator breaks a line inside one.
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        if (at == text.size() || text[at] == u'\n' || text[at] == u'\r'
+            || text[at] == QChar::ParagraphSeparator) {
+            if (at - start > editableParagraph)
+                return false;
+            start = at + 1;
+        }
+    }
+    return true;
 }
 
 QSize GrowingTextEdit::sizeHint() const
@@ -79,6 +152,26 @@ void GrowingTextEdit::changeEvent(QEvent *event)
         fitHeight();
 }
 
+void GrowingTextEdit::insertFromMimeData(const QMimeData *source)
+{
+    const QString text = source ? MimeText::plain(*source) : QString();
+    if (m_long || text.isEmpty()) {
+        PlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const QString pasted = PlainText::entered(text, PlainText::Lines::kept);
+    const QTextCursor cursor = textCursor();
+    QString whole = PlainTextEdit::toPlainText();
+    whole.replace(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), pasted);
+    if (editable(whole)) {
+        PlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // Kept whole, as any paste; the field can only no longer edit it.
+    showBeginning(whole);
+    document()->setModified(true);
+}
+
 int GrowingTextEdit::heightFor(int lines) const
 {
     const QMargins margins = contentsMargins();
@@ -103,6 +196,25 @@ void GrowingTextEdit::fitHeight()
     m_height = height;
     setFixedHeight(height);
     updateGeometry();
+}
+
+void GrowingTextEdit::showBeginning(const QString &text)
+{
+    if (!m_long)
+        m_readOnlyBefore = isReadOnly();
+    // Before the new text shows, so that whoever hears of the change reads the whole text.
+    m_long = text;
+    setReadOnly(true);
+    const QString notice = tr("Too long to edit here; only its beginning shows.");
+    PlainTextEdit::setPlainText(notice + u'\n' + beginning(text, shownLength) + u'\u2026');
+    QTextCharFormat dimmed;
+    dimmed.setForeground(Appearance::secondaryTextColor(*this));
+    QTextCursor cursor(document());
+    cursor.setPosition(int(notice.size()), QTextCursor::KeepAnchor);
+    // Not an edit: nothing for Undo.
+    document()->setUndoRedoEnabled(false);
+    cursor.mergeCharFormat(dimmed);
+    document()->setUndoRedoEnabled(true);
 }
 
 #include "moc_GrowingTextEdit.cpp"

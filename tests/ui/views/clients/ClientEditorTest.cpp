@@ -198,6 +198,36 @@ TEST_F(ClientEditorTest, rows_and_lines_follow_the_record)
     EXPECT_EQ(form->duplicateLine()->textFormat(), Qt::PlainText);
 }
 
+// A note of a megabyte in one paragraph, as an import may bring: the field shows its
+// beginning, and neither showing it, nor focus passing through, nor another edit of the client
+// writes that beginning over the note. A shorter note set later is edited in the field again.
+TEST_F(ClientEditorTest, a_note_too_long_to_edit_is_shown_in_part_and_kept_whole)
+{
+    Client *client = clients.client(QStringLiteral("Acme"));
+    const QString note = QStringLiteral("Ordered twice a year. ").repeated(50'000);
+    client->setNotes(note);
+    const auto form = editor(client);
+    QApplication::setActiveWindow(form.get());
+    auto *notes = form->findChild<GrowingTextEdit *>(QStringLiteral("notes"));
+    ASSERT_TRUE(notes);
+
+    notes->setFocus();
+    QTest::keyClicks(notes, QStringLiteral("typed"));
+    form->numberField()->setFocus();
+    QTest::keyClicks(form->numberField(), QStringLiteral("C-1"));
+    clients.store.context()->processPendingChanges();
+
+    EXPECT_TRUE(notes->showsBeginningOnly());
+    EXPECT_TRUE(client->notes() == note) << "kept whole";
+    EXPECT_EQ(client->number(), u"C-1");
+
+    client->setNotes(QStringLiteral("Short"));
+    clients.store.context()->processPendingChanges();
+    EXPECT_FALSE(notes->showsBeginningOnly());
+    EXPECT_FALSE(notes->isReadOnly());
+    EXPECT_EQ(notes->text(), u"Short");
+}
+
 TEST_F(ClientEditorTest, actions_call_the_model)
 {
     Client *client = clients.client(QStringLiteral("Acme"));

@@ -137,7 +137,7 @@ TEST_F(DocumentTextBlockTest, choosing_a_preset_replaces_the_whole_text)
     item(intro, QStringLiteral("Thanks"))->trigger();
 
     EXPECT_EQ(open.document()->introText(), QStringLiteral("Thank you!"));
-    EXPECT_EQ(intro->textField()->toPlainText(), QStringLiteral("Thank you!"));
+    EXPECT_EQ(intro->textField()->text(), QStringLiteral("Thank you!"));
     EXPECT_EQ(open.document()->outroText(), QString());
 }
 

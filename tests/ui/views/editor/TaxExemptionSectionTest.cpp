@@ -67,7 +67,7 @@ TEST_F(TaxExemptionSectionTest, switching_on_fills_an_empty_note_and_off_keeps_i
     EXPECT_TRUE(open.document()->taxExempt());
     EXPECT_EQ(open.line()->vatBasisPoints(), 0);
     EXPECT_TRUE(section->noteField()->isVisible());
-    EXPECT_EQ(section->noteField()->toPlainText(), QStringLiteral("Small business rule"));
+    EXPECT_EQ(section->noteField()->text(), QStringLiteral("Small business rule"));
     SettingsTesting::grab(window, QStringLiteral("exemption"));
 
     open.document()->setTaxExemptNote(QStringLiteral("Own words"));
@@ -80,5 +80,5 @@ TEST_F(TaxExemptionSectionTest, switching_on_fills_an_empty_note_and_off_keeps_i
     click();
 
     EXPECT_EQ(open.document()->taxExemptNote(), QStringLiteral("Own words"));
-    EXPECT_EQ(section->noteField()->toPlainText(), QStringLiteral("Own words"));
+    EXPECT_EQ(section->noteField()->text(), QStringLiteral("Own words"));
 }

@@ -62,7 +62,7 @@ TEST_F(TaxSettingsTest, exemption_shows_note_and_hint_and_dims_the_rates)
 
     business->setTaxExemptNote(u"Small business rule"_qs);
     settle();
-    EXPECT_EQ(pane.noteField()->toPlainText(), u"Small business rule");
+    EXPECT_EQ(pane.noteField()->text(), u"Small business rule");
     pane.exemptSwitch()->click();
     settle();
 

@@ -99,7 +99,7 @@ TEST_F(TextSettingsTest, fields_write_the_business_and_follow_it)
     settle();
 
     EXPECT_EQ(business->invoiceIntroText(), u"Thank you");
-    EXPECT_EQ(pane->quoteIntroField()->toPlainText(), u"As discussed");
+    EXPECT_EQ(pane->quoteIntroField()->text(), u"As discussed");
     EXPECT_EQ(pane->invoiceIntroField()->placeholderText(), u"None");
 }
 

@@ -65,7 +65,7 @@ protected:
         layout->addWidget(line);
         layout->addWidget(lines);
         line->setText(QStringLiteral("Start "));
-        lines->setPlainText(QStringLiteral("Start "));
+        lines->setText(QStringLiteral("Start "));
         window.show();
         QApplication::setActiveWindow(&window);
     }
@@ -101,11 +101,11 @@ TEST_P(FieldInputPaste, a_pasted_text_is_kept_as_the_field_can_hold_it)
 
     EXPECT_EQ(line->text(), QStringLiteral("Start ") + row.oneLine);
     EXPECT_EQ(edited.last().at(0).toString(), line->text()) << "the user's own edit";
-    EXPECT_EQ(lines->toPlainText(), QStringLiteral("Start ") + row.multiLine);
+    EXPECT_EQ(lines->text(), QStringLiteral("Start ") + row.multiLine);
     line->undo();
     lines->undo();
     EXPECT_EQ(line->text(), QStringLiteral("Start "));
-    EXPECT_EQ(lines->toPlainText(), QStringLiteral("Start "));
+    EXPECT_EQ(lines->text(), QStringLiteral("Start "));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FieldInputPaste, ::testing::ValuesIn(kPastes),
@@ -222,7 +222,7 @@ class FieldInputWay : public FieldInputTest, public ::testing::WithParamInterfac
 protected:
     QString shown() const
     {
-        return GetParam().multiLine ? lines->toPlainText() : line->text();
+        return GetParam().multiLine ? lines->text() : line->text();
     }
 };
 
@@ -300,13 +300,13 @@ TEST_P(FieldInputForm, every_field_pastes_each_plain_text_form_clean)
     }
 
     EXPECT_EQ(line->text(), u"Start Zürich next");
-    EXPECT_EQ(lines->toPlainText(), u"Start Zürich\nnext");
+    EXPECT_EQ(lines->text(), u"Start Zürich\nnext");
     EXPECT_EQ(plain->toPlainText(), u"Start Zürich\nnext");
     line->undo();
     lines->undo();
     plain->undo();
     EXPECT_EQ(line->text(), u"Start ");
-    EXPECT_EQ(lines->toPlainText(), u"Start ");
+    EXPECT_EQ(lines->text(), u"Start ");
     EXPECT_EQ(plain->toPlainText(), u"Start ");
 }
 

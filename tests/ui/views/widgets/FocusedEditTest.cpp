@@ -71,7 +71,7 @@ PressedField typedGrowingText(QWidget *parent)
     auto *text = new GrowingTextEdit(2, 4, parent);
     auto committed = std::make_shared<QString>();
     QObject::connect(text, &GrowingTextEdit::editingFinished, text,
-        [text, committed] { *committed = text->toPlainText(); });
+        [text, committed] { *committed = text->text(); });
     return {text, [committed] { return *committed; }, QStringLiteral("Thanks")};
 }
 
