@@ -13,6 +13,7 @@
 // start-up work on clients, then the Clients screen opened until every client shows.
 // Target (not asserted): no stretch over 100 ms.
 
+#include "bench/support/ClientsScreen.h"
 #include "bench/support/FailedRuns.h"
 #include "bench/support/LoopStep.h"
 
@@ -87,30 +88,14 @@ QString writeFile(const QString &folder, int rows)
 
 Store::Options quiet()
 {
-    Store::Options options;
-    options.remoteChangePollIntervalMs = 0;
-    return options;
+    return ClientsScreen::quiet();
 }
 
-struct Screen
+struct Screen : ClientsScreen
 {
-    Store store {DataModel::model(), Store::Location::inMemory(), quiet()};
-    Business *business = store.viewContext()->insertNew<Business>();
-    ClientsModel model {store.viewContext(), business, QLocale(QLocale::English, QLocale::UnitedStates)};
-    QWidget host;
-    DialogPresenter presenter {&host};
-    ClientsView *view = nullptr;
-
     Screen()
+        : ClientsScreen({1100, 640})
     {
-        business->setCountryCode(QStringLiteral("DE"));
-        business->setCurrencyCode(QStringLiteral("EUR"));
-        host.resize(1100, 640);
-        auto *layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new ClientsView(&model, &presenter);
-        layout->addWidget(view);
-        host.show();
     }
 
     [[nodiscard]] ClientImportSheet *sheet() const

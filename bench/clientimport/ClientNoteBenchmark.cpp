@@ -9,28 +9,21 @@
 // in time growing with its square). Target (not asserted): no stretch over 100 ms. A step that
 // can't run fails the program.
 
+#include "bench/support/ClientsScreen.h"
 #include "bench/support/FailedRuns.h"
 #include "bench/support/LoopStep.h"
 
-#include "ui/models/clients/ClientsModel.h"
 #include "ui/views/clients/ClientEditor.h"
-#include "ui/views/clients/ClientInspector.h"
-#include "ui/views/clients/ClientsView.h"
-#include "ui/views/main/DialogPresenter.h"
 #include "ui/views/widgets/GrowingTextEdit.h"
 
-#include "core/model/Business.h"
 #include "core/model/Client.h"
-#include "core/model/DataModel.h"
 #include "core/store/Context.h"
-#include "core/store/Store.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollArea>
 #include <QSet>
 #include <QSplitter>
-#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -50,13 +43,6 @@ QString note(bool words)
         text += unit;
     text.truncate(noteLength);
     return text;
-}
-
-Store::Options quiet()
-{
-    Store::Options options;
-    options.remoteChangePollIntervalMs = 0;
-    return options;
 }
 
 // Remembers which widgets painted since the last clear(): a step is done once the field drew
@@ -85,26 +71,12 @@ private:
     QSet<const QObject *> m_painted;
 };
 
-struct Screen
+// Tall enough for the whole editor.
+struct Screen : ClientsScreen
 {
-    Store store {DataModel::model(), Store::Location::inMemory(), quiet()};
-    Business *business = store.viewContext()->insertNew<Business>();
-    ClientsModel model {
-        store.viewContext(), business, QLocale(QLocale::English, QLocale::UnitedStates)};
-    QWidget host;
-    DialogPresenter presenter {&host};
-    ClientsView *view = nullptr;
-
     Screen()
+        : ClientsScreen({1100, 1400})
     {
-        business->setCountryCode(QStringLiteral("DE"));
-        business->setCurrencyCode(QStringLiteral("EUR"));
-        host.resize(1100, 1400);
-        auto *layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new ClientsView(&model, &presenter);
-        layout->addWidget(view);
-        host.show();
     }
 
     Client *add(const QString &name)
