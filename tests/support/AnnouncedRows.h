@@ -5,6 +5,8 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleEvent>
+#include <QList>
+#include <QPersistentModelIndex>
 #include <QStringList>
 
 // The rows a search field's results hand a reader while one of these lives (SearchResults),
@@ -31,6 +33,9 @@ public:
     // The accessible name of each row that got a focus event, in order: what a reader speaks
     // as the focus's new place.
     QStringList names;
+    // The row of each, invalid once its list was made anew: a reader reads a row's name when
+    // it comes to it, and hears nothing of a row gone by then.
+    QList<QPersistentModelIndex> rows;
 
 private:
     // The row's accessible text read from the list's model, as its accessible interface reads
@@ -45,6 +50,7 @@ private:
             = list && list->model() ? list->model()->index(event->child(), 0) : QModelIndex();
         const QVariant accessible = row.data(Qt::AccessibleTextRole);
         s_current->names << (accessible.isValid() ? accessible : row.data()).toString();
+        s_current->rows << QPersistentModelIndex(row);
     }
 
     static inline AnnouncedRows *s_current = nullptr;

@@ -47,9 +47,9 @@ void SearchResults::announce()
     if (!index.isValid() || !m_field->hasFocus() || !m_list->isVisible())
         return;
     const QString spoken = m_field->accessibleDescription();
-    if (index.row() == m_heardRow && spoken == m_heard)
+    if (m_heardRow.isValid() && m_heardRow == index && spoken == m_heard)
         return;
-    m_heardRow = index.row();
+    m_heardRow = index;
     m_heard = spoken;
     // Where the reader's focus goes shows, for those who follow it on the screen too.
     m_list->scrollTo(index);
@@ -66,6 +66,6 @@ void SearchResults::announce()
 
 void SearchResults::forget()
 {
-    m_heardRow = -1;
+    m_heardRow = QPersistentModelIndex();
     m_heard.clear();
 }

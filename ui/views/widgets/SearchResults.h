@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QString>
 
 class QAccessibleEvent;
@@ -35,8 +36,10 @@ public:
     // heard whatever was heard before) and lets the field describe it as `spoken`.
     void choose(const QModelIndex &index, const QString &spoken);
     // After a key that may have changed the choice: a reader hears the chosen row (its
-    // accessible text) unless it was the last one heard, with the same words. Nothing while the
-    // field hasn't the focus.
+    // accessible text) unless it was the last one heard, with the same words, and still shows:
+    // a list made anew (each letter typed) shows a row of its own even where its words are the
+    // last ones, and the row heard before is gone before a reader may have read it. Nothing
+    // while the field hasn't the focus.
     void announce();
     // Hears the next chosen row even when it is the last one heard (the list shows anew).
     void forget();
@@ -44,8 +47,8 @@ public:
 private:
     QListView *const m_list;
     QWidget *const m_field;
-    // The last row heard and the words it was heard with; -1 for none.
-    int m_heardRow = -1;
+    // The last row heard, invalid once its list was made anew, and the words it was heard with.
+    QPersistentModelIndex m_heardRow;
     QString m_heard;
 
     static inline Reader s_reader = nullptr;

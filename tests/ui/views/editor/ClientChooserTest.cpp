@@ -204,7 +204,10 @@ TEST_F(ClientChooserTest, a_reader_hears_each_client_the_keys_choose)
     for (const Qt::Key key : {Qt::Key_Backspace, Qt::Key_Backspace})
         QTest::keyClick(field, key);
 
-    EXPECT_EQ(reader.names, (QStringList {"Acme", "Acorn", "Acme", "Acme"}));
+    // Each letter's list is made anew: its first row is heard again, the one before gone.
+    EXPECT_EQ(reader.names, (QStringList {"Acme", "Acme", "Acorn", "Acme", "Acme"}));
+    ASSERT_FALSE(reader.rows.isEmpty());
+    EXPECT_TRUE(reader.rows.last().isValid()) << "the row heard last still shows";
     EXPECT_TRUE(field->hasFocus());
     chooser->close();
 }

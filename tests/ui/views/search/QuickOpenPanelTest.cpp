@@ -284,9 +284,10 @@ TEST_F(QuickOpenPanelTest, a_reader_stays_in_the_field_and_gets_the_focus_back)
 }
 
 // A reader hears each result the user's keys choose as the focus's new place, while the
-// keyboard stays in the field: the first result as typing brings it (once, however many
-// letters keep it first), then each row Down and Up move to. Choosing was silent: only the
-// selection and the field's description changed, and a reader speaks neither.
+// keyboard stays in the field: the first result as each letter typed brings it (a row of the
+// list made anew, the one heard before gone), then each row Down and Up move to; the row heard
+// last is the chosen one and still shows. Choosing was silent: only the selection and the
+// field's description changed, and a reader speaks neither.
 TEST_F(QuickOpenPanelTest, a_reader_hears_each_result_the_keys_choose)
 {
     addRecords();
@@ -301,20 +302,23 @@ TEST_F(QuickOpenPanelTest, a_reader_hears_each_result_the_keys_choose)
     };
 
     QStringList choices;
-    const auto heard = [&] {
-        if (choices.isEmpty() || choices.last() != chosen())
-            choices << chosen();
+    const auto heardLast = [&](const char *step) {
+        ASSERT_FALSE(reader.rows.isEmpty()) << step;
+        EXPECT_EQ(reader.rows.last(), rowOf(m_open.selected())) << step << ": the row heard last";
     };
-    for (const QString &letter : {u"n"_qs, u"e"_qs, u"w"_qs}) {
-        type(letter);
-        heard();
+    for (const char *letter : {"n", "e", "w"}) {
+        type(QString::fromLatin1(letter));
+        choices << chosen();
+        heardLast(letter);
     }
     for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
         QTest::keyClick(m_panel->searchField(), key);
-        heard();
+        if (choices.last() != chosen())
+            choices << chosen();
+        heardLast(key == Qt::Key_Up ? "Up" : "Down");
     }
 
-    ASSERT_GE(choices.size(), qsizetype(4)) << choices.join(u" | ").toStdString();
+    ASSERT_GE(choices.size(), qsizetype(5)) << choices.join(u" | ").toStdString();
     EXPECT_EQ(reader.names, choices);
     EXPECT_TRUE(choices.first().startsWith(m_open.results().first().title()));
     EXPECT_EQ(QApplication::focusWidget(), m_panel->searchField());
