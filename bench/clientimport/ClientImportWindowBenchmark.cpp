@@ -295,7 +295,8 @@ BENCHMARK(BM_ImportThroughTheScreen)
 // steps), then until the new clients show selected, the autosaver has nothing left to save and
 // the index holds every new client (the end). Then the same file imported again over a fresh
 // library and cancelled once a sixth of it is in, until the autosaver and the index have taken
-// the clients back out. Each reports the main thread's longest stretch; a step that can't run
+// the clients back out. Between the two, the file opened again over the library it made, its
+// clients read beside it. Each reports the main thread's longest stretch; a step that can't run
 // fails the program.
 struct AppLibrary
 {
@@ -395,9 +396,26 @@ void BM_ImportAsTheAppWiresIt(benchmark::State &state)
             state.SkipWithError("the import never ended saved, shown and in the index");
             return;
         }
+        // The same file again over the library it made: every row a duplicate of a client
+        // read beside the file.
+        const auto duplicatesShown = [&] {
+            return library->sheet() && library->sheet()->isVisible()
+                && library->model->importSession()
+                && !library->model->importSession()->isPlanning();
+        };
+        const LoopStep again = LoopStep::measure([&] { library->model->beginImport(path); },
+            [&] { return duplicatesShown() || library->model->importFailure().has_value(); },
+            std::chrono::minutes(5));
+        if (!again.finished || !duplicatesShown()
+            || library->model->importSession()->duplicateCount() != rows) {
+            state.SkipWithError("the file opened again never showed its rows as duplicates");
+            return;
+        }
+        library->sheet()->cancelButton()->click();
         report(state, "open", open);
         report(state, "steps", steps);
         report(state, "end", end);
+        report(state, "open_again", again);
 
         library = std::make_unique<AppLibrary>();
         if (!library->open()) {

@@ -510,6 +510,8 @@ void ClientsModel::openWhenRead()
     const std::unique_ptr<Opening> opening = std::move(m_opening);
     auto *session = new ClientImportSession(opening->fileName, std::move(*opening->file->csv),
         opening->known.values(), business()->countryCode(), this, m_readers);
+    // Hundreds of thousands of clients by ID take a while to free.
+    ClientImportSession::letGo(m_readers, std::exchange(opening->known, {}));
     setImportSession(session);
 }
 
