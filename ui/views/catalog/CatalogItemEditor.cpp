@@ -4,11 +4,11 @@
 #include "ui/views/widgets/Choices.h"
 #include "ui/views/widgets/FormSection.h"
 #include "ui/views/widgets/FormattedField.h"
+#include "ui/views/widgets/GrowingTextEdit.h"
 #include "ui/views/widgets/Hint.h"
 #include "ui/views/widgets/LinkButton.h"
 #include "ui/views/widgets/MoneyStyle.h"
 #include "ui/views/widgets/PickerEntries.h"
-#include "ui/views/widgets/PlainTextEdit.h"
 #include "ui/views/widgets/RecordEditor.h"
 
 #include "ui/models/catalog/CatalogModel.h"
@@ -25,21 +25,14 @@
 #include "core/store/StoreError.h"
 #include "core/values/PlainText.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
-#include <algorithm>
-
 namespace {
-
-constexpr int descriptionMinLines = 2;
-constexpr int descriptionMaxLines = 6;
 
 using PickerEntries::Entry;
 using PickerEntries::separator;
@@ -56,7 +49,7 @@ CatalogItemEditor::CatalogItemEditor(CatalogItem *item, CatalogModel *model, Nav
     , m_opener(opener)
     , m_error(new QLabel(this))
     , m_name(new QLineEdit(this))
-    , m_description(new PlainTextEdit(this))
+    , m_description(new GrowingTextEdit(2, 6, this))
     , m_priceLabel(new QLabel(this))
     , m_price(new FormattedField(
           FormattedField::money(MoneyStyle(item->effectiveCurrencyCode(*model->business()))), this))
@@ -168,33 +161,11 @@ void CatalogItemEditor::buildDescription()
     m_description->setObjectName(QStringLiteral("description"));
     m_description->setAccessibleName(tr("Description"));
     m_description->setPlaceholderText(tr("Optional"));
-    m_description->setTabChangesFocus(true);
-    m_description->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_description->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_description->toPlainText();
+        const QString text = m_description->text();
         if (text != m_item->details())
             m_item->setDetails(text);
     });
-    // Wrapping changes the line count too, so follow the layout rather than the text.
-    connect(m_description->document()->documentLayout(),
-        &QAbstractTextDocumentLayout::documentSizeChanged, this,
-        &CatalogItemEditor::fitDescription);
-    fitDescription();
-}
-
-void CatalogItemEditor::fitDescription()
-{
-    // The plain-text layout measures its document in lines.
-    const int lines = std::clamp(
-        int(m_description->document()->size().height()), descriptionMinLines, descriptionMaxLines);
-    // The document's margins, the frame, and the few pixels the plain-text layout adds
-    // below the last line.
-    const int margins = int(2 * m_description->document()->documentMargin())
-        + 2 * m_description->frameWidth() + 4;
-    const int height = lines * m_description->fontMetrics().lineSpacing() + margins;
-    if (m_description->height() != height)
-        m_description->setFixedHeight(height);
 }
 
 void CatalogItemEditor::follow(const ObjectChanges &changes)
@@ -211,8 +182,8 @@ void CatalogItemEditor::refresh()
 
     if (m_name->text() != m_item->name())
         m_name->setText(m_item->name());
-    if (m_description->toPlainText() != m_item->details())
-        m_description->setPlainText(m_item->details());
+    if (m_description->text() != m_item->details())
+        m_description->setText(m_item->details());
 
     UnitLibrary units;
     try {

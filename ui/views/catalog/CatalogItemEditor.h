@@ -10,11 +10,11 @@ class CatalogItem;
 class CatalogModel;
 class FormSection;
 class FormattedField;
+class GrowingTextEdit;
 class Navigator;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class SettingsOpener;
 class UnitLibrary;
@@ -44,7 +44,7 @@ public:
     [[nodiscard]] QUuid itemID() const { return m_itemID; }
 
     [[nodiscard]] QLineEdit *nameField() const { return m_name; }
-    [[nodiscard]] QPlainTextEdit *descriptionField() const { return m_description; }
+    [[nodiscard]] GrowingTextEdit *descriptionField() const { return m_description; }
     [[nodiscard]] QLabel *priceLabel() const { return m_priceLabel; }
     [[nodiscard]] FormattedField *priceField() const { return m_price; }
     [[nodiscard]] QComboBox *unitPicker() const { return m_unit; }
@@ -65,7 +65,6 @@ private:
     void refresh();
     void refreshPrice(const UnitLibrary &units);
     void refreshTax();
-    void fitDescription();
     void follow(const ObjectChanges &changes);
     void openSettings(SettingsTab tab);
 
@@ -78,7 +77,7 @@ private:
 
     QLabel *const m_error;
     QLineEdit *const m_name;
-    QPlainTextEdit *const m_description;
+    GrowingTextEdit *const m_description;
     QLabel *const m_priceLabel;
     FormattedField *const m_price;
     QLabel *const m_currencyCode;

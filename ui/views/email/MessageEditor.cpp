@@ -1,5 +1,7 @@
 #include "ui/views/email/MessageEditor.h"
 
+#include "ui/views/widgets/GrowingTextEdit.h"
+
 #include <QTextCursor>
 #include <QTimer>
 
@@ -16,16 +18,26 @@ MessageEditor::MessageEditor(QWidget *parent)
     setFrameShape(QFrame::StyledPanel);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_settingText)
-            emit textEdited(toPlainText());
+            emit textEdited(text());
     });
 }
 
 void MessageEditor::setText(const QString &text)
 {
-    if (toPlainText() == text)
+    if (this->text() == text)
         return;
     m_settingText = true;
-    setPlainText(text);
+    if (GrowingTextEdit::editable(text)) {
+        if (m_long) {
+            m_long.reset();
+            setReadOnly(false);
+        }
+        setPlainText(text);
+    } else {
+        m_long = text;
+        setReadOnly(true);
+        GrowingTextEdit::showBeginningIn(*this, text);
+    }
     m_settingText = false;
 }
 
@@ -47,6 +59,12 @@ void MessageEditor::insertPending()
     m_insertionQueued = false;
     if (!m_insertion)
         return;
+    // The field doesn't edit what it shows only the beginning of.
+    if (m_long) {
+        m_insertion.reset();
+        emit insertionChanged();
+        return;
+    }
     const QString token = *m_insertion;
     if (window() && window()->isVisible())
         setFocus(Qt::OtherFocusReason);

@@ -10,6 +10,10 @@
 // as is (no quote or dash substitution). It keeps no text of its own: the owner shows a value
 // with setText() and hears every change the user makes through textEdited(). A placeholder
 // token chosen outside the field is put in with setInsertion().
+//
+// Text too long to edit here (a template, or a client's or document's value filled into one,
+// as an import or a sync may bring) shows its beginning read-only, as in a growing field
+// (GrowingTextEdit), and stays whole in text().
 class MessageEditor : public PlainTextEdit
 {
     Q_OBJECT
@@ -17,7 +21,7 @@ class MessageEditor : public PlainTextEdit
 public:
     explicit MessageEditor(QWidget *parent = nullptr);
 
-    [[nodiscard]] QString text() const { return toPlainText(); }
+    [[nodiscard]] QString text() const { return m_long ? *m_long : toPlainText(); }
     // Replaces the shown text only when it differs, so that caret and selection survive an
     // owner writing back what the user just typed.
     void setText(const QString &text);
@@ -28,6 +32,8 @@ public:
     // the caret), the caret stands after it, textEdited() reports it as typed text would,
     // and the insertion is cleared.
     void setInsertion(const std::optional<QString> &token);
+    // Whether the text is too long to edit here and only its beginning shows.
+    [[nodiscard]] bool showsBeginningOnly() const { return m_long.has_value(); }
 
 signals:
     // The user changed the text (typed, pasted, undone or a token inserted); not emitted for
@@ -39,6 +45,8 @@ private:
     void insertPending();
 
     std::optional<QString> m_insertion;
+    // The whole text while only its beginning shows.
+    std::optional<QString> m_long;
     bool m_settingText = false;
     bool m_insertionQueued = false;
 };

@@ -205,16 +205,21 @@ void GrowingTextEdit::showBeginning(const QString &text)
     // Before the new text shows, so that whoever hears of the change reads the whole text.
     m_long = text;
     setReadOnly(true);
+    showBeginningIn(*this, text);
+}
+
+void GrowingTextEdit::showBeginningIn(QPlainTextEdit &field, const QString &text)
+{
     const QString notice = tr("Too long to edit here; only its beginning shows.");
-    PlainTextEdit::setPlainText(notice + u'\n' + beginning(text, shownLength) + u'\u2026');
+    field.setPlainText(notice + u'\n' + beginning(text, shownLength) + u'\u2026');
     QTextCharFormat dimmed;
-    dimmed.setForeground(Appearance::secondaryTextColor(*this));
-    QTextCursor cursor(document());
+    dimmed.setForeground(Appearance::secondaryTextColor(field));
+    QTextCursor cursor(field.document());
     cursor.setPosition(int(notice.size()), QTextCursor::KeepAnchor);
     // Not an edit: nothing for Undo.
-    document()->setUndoRedoEnabled(false);
+    field.document()->setUndoRedoEnabled(false);
     cursor.mergeCharFormat(dimmed);
-    document()->setUndoRedoEnabled(true);
+    field.document()->setUndoRedoEnabled(true);
 }
 
 #include "moc_GrowingTextEdit.cpp"

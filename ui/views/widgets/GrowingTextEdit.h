@@ -40,6 +40,9 @@ public:
     // Whether the text is too long to edit here and only its beginning shows.
     [[nodiscard]] bool showsBeginningOnly() const { return m_long.has_value(); }
     [[nodiscard]] static bool editable(QStringView text);
+    // Shows in `field` the line saying `text` is too long to edit there and the beginning of
+    // `text`, not as an edit; for other fields that keep such text whole as this one does.
+    static void showBeginningIn(QPlainTextEdit &field, const QString &text);
 
     // Would read or write what shows; text() and setText() hold the whole text.
     QString toPlainText() const = delete;

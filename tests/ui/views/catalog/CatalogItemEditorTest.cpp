@@ -2,6 +2,7 @@
 
 #include "ui/views/widgets/FormSection.h"
 #include "ui/views/widgets/FormattedField.h"
+#include "ui/views/widgets/GrowingTextEdit.h"
 
 #include "tests/core/model/FailingStore.h"
 #include "tests/support/EmptyClipboard.h"
@@ -99,8 +100,28 @@ TEST_F(CatalogItemEditorTest, an_empty_clipboard_pastes_nothing_into_the_descrip
 
     pasteFromEmptyClipboard(*form->descriptionField());
 
-    EXPECT_EQ(form->descriptionField()->toPlainText(), u"Vector files");
+    EXPECT_EQ(form->descriptionField()->text(), u"Vector files");
     EXPECT_EQ(item->details(), u"Vector files");
+}
+
+// A description of a megabyte in one paragraph (an import's, a peer's): laid out whole, it
+// held the window for seconds.
+TEST_F(CatalogItemEditorTest, a_description_too_long_to_edit_shows_its_beginning_and_stays_whole)
+{
+    CatalogItem *item = catalog.item(QStringLiteral("Logo"));
+    const QString details = QStringLiteral("Vector files in every size. ").repeated(38'000);
+    item->setDetails(details);
+    catalog.store.context()->save();
+
+    const auto form = editor(item);
+    QTest::keyClicks(form->nameField(), QStringLiteral(" design"));
+
+    EXPECT_TRUE(item->details() == details) << "whole";
+    EXPECT_EQ(item->name(), u"Logo design");
+    EXPECT_TRUE(form->descriptionField()->isReadOnly());
+    EXPECT_LT(form->descriptionField()->document()->characterCount(),
+        GrowingTextEdit::shownLength + 100)
+        << "only the beginning laid out";
 }
 
 TEST_F(CatalogItemEditorTest, opening_an_item_changes_nothing_in_it)

@@ -1,5 +1,7 @@
 #include "ui/views/email/MessageEditor.h"
 
+#include "ui/views/widgets/GrowingTextEdit.h"
+
 #include "tests/support/ClipboardForm.h"
 #include "tests/support/EmptyClipboard.h"
 
@@ -102,6 +104,34 @@ TEST(MessageEditorTest, typed_quotes_and_dashes_stay_as_typed_and_undo)
 
     editor.undo();
     EXPECT_NE(editor.text(), QStringLiteral("\"It's\" -- done"));
+}
+
+// A template, or a value filled into it, of a megabyte in one paragraph: laid out whole, it
+// held the window for seconds.
+TEST(MessageEditorTest, a_body_too_long_to_edit_shows_its_beginning_and_stays_whole)
+{
+    MessageEditor editor;
+    editor.resize(400, 220);
+    editor.show();
+    QSignalSpy edits(&editor, &MessageEditor::textEdited);
+    const QString body = QStringLiteral("Thanks for your order. ").repeated(46'000);
+
+    editor.setText(body);
+
+    EXPECT_TRUE(editor.text() == body) << "whole";
+    EXPECT_TRUE(editor.isReadOnly());
+    EXPECT_LT(editor.document()->characterCount(), GrowingTextEdit::shownLength + 100)
+        << "only the beginning laid out";
+    EXPECT_TRUE(editor.document()->toPlainText().startsWith(u"Too long to edit here"));
+    editor.setInsertion(QStringLiteral("{name}"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editor.text() == body) << "no token goes into what only shows";
+    EXPECT_FALSE(editor.insertion());
+    EXPECT_TRUE(edits.isEmpty());
+
+    editor.setText(QStringLiteral("Dear Jane"));
+    EXPECT_FALSE(editor.isReadOnly());
+    EXPECT_EQ(editor.document()->toPlainText(), u"Dear Jane");
 }
 
 } // namespace
