@@ -34,9 +34,7 @@ void MessageEditor::setText(const QString &text)
         }
         setPlainText(text);
     } else {
-        m_long = text;
-        setReadOnly(true);
-        GrowingTextEdit::showBeginningIn(*this, text);
+        showBeginning(text);
     }
     m_settingText = false;
 }
@@ -73,6 +71,26 @@ void MessageEditor::insertPending()
     setTextCursor(cursor);
     m_insertion.reset();
     emit insertionChanged();
+}
+
+void MessageEditor::insertFromMimeData(const QMimeData *source)
+{
+    const std::optional<QString> whole
+        = m_long ? std::nullopt : GrowingTextEdit::pastedTooLong(*this, source);
+    if (!whole) {
+        PlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // Kept whole and heard as any paste; the field can only no longer edit it.
+    showBeginning(*whole);
+}
+
+void MessageEditor::showBeginning(const QString &text)
+{
+    // Before the new text shows, so that whoever hears of the change reads the whole text.
+    m_long = text;
+    setReadOnly(true);
+    GrowingTextEdit::showBeginningIn(*this, text);
 }
 
 #include "moc_MessageEditor.cpp"

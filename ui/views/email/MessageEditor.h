@@ -41,8 +41,12 @@ signals:
     void textEdited(const QString &text);
     void insertionChanged();
 
+protected:
+    void insertFromMimeData(const QMimeData *source) override;
+
 private:
     void insertPending();
+    void showBeginning(const QString &text);
 
     std::optional<QString> m_insertion;
     // The whole text while only its beginning shows.

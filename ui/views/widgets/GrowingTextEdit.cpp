@@ -154,22 +154,29 @@ void GrowingTextEdit::changeEvent(QEvent *event)
 
 void GrowingTextEdit::insertFromMimeData(const QMimeData *source)
 {
-    const QString text = source ? MimeText::plain(*source) : QString();
-    if (m_long || text.isEmpty()) {
-        PlainTextEdit::insertFromMimeData(source);
-        return;
-    }
-    const QString pasted = PlainText::entered(text, PlainText::Lines::kept);
-    const QTextCursor cursor = textCursor();
-    QString whole = PlainTextEdit::toPlainText();
-    whole.replace(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), pasted);
-    if (editable(whole)) {
+    const std::optional<QString> whole = m_long ? std::nullopt : pastedTooLong(*this, source);
+    if (!whole) {
         PlainTextEdit::insertFromMimeData(source);
         return;
     }
     // Kept whole, as any paste; the field can only no longer edit it.
-    showBeginning(whole);
+    showBeginning(*whole);
     document()->setModified(true);
+}
+
+std::optional<QString> GrowingTextEdit::pastedTooLong(
+    const QPlainTextEdit &field, const QMimeData *source)
+{
+    const QString text = source ? MimeText::plain(*source) : QString();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QString pasted = PlainText::entered(text, PlainText::Lines::kept);
+    const QTextCursor cursor = field.textCursor();
+    QString whole = field.toPlainText();
+    whole.replace(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), pasted);
+    if (editable(whole))
+        return std::nullopt;
+    return whole;
 }
 
 int GrowingTextEdit::heightFor(int lines) const

@@ -2,6 +2,8 @@
 
 #include "ui/views/widgets/PlainTextEdit.h"
 
+#include <optional>
+
 // A text field for a few lines: it is as tall as its text, from `minimumLines` up to
 // `maximumLines` (then it scrolls), and tells when editing finishes as a line edit does.
 // Tab moves on instead of typing a tab.
@@ -43,6 +45,10 @@ public:
     // Shows in `field` the line saying `text` is too long to edit there and the beginning of
     // `text`, not as an edit; for other fields that keep such text whole as this one does.
     static void showBeginningIn(QPlainTextEdit &field, const QString &text);
+    // The whole text a paste of `source` into `field` would make, when too long to edit there;
+    // nothing when the field takes the paste as any other.
+    [[nodiscard]] static std::optional<QString> pastedTooLong(
+        const QPlainTextEdit &field, const QMimeData *source);
 
     // Would read or write what shows; text() and setText() hold the whole text.
     QString toPlainText() const = delete;

@@ -5,7 +5,9 @@
 #include "tests/support/ClipboardForm.h"
 #include "tests/support/EmptyClipboard.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
@@ -132,6 +134,29 @@ TEST(MessageEditorTest, a_body_too_long_to_edit_shows_its_beginning_and_stays_wh
     editor.setText(QStringLiteral("Dear Jane"));
     EXPECT_FALSE(editor.isReadOnly());
     EXPECT_EQ(editor.document()->toPlainText(), u"Dear Jane");
+}
+
+TEST(MessageEditorTest, a_paste_too_long_to_edit_is_kept_whole_and_heard)
+{
+    MessageEditor editor;
+    editor.resize(400, 220);
+    editor.show();
+    editor.setText(QStringLiteral("Dear Jane"));
+    editor.moveCursor(QTextCursor::End);
+    QSignalSpy edits(&editor, &MessageEditor::textEdited);
+    const QString pasted = QStringLiteral(", thanks\r\nfor the order").repeated(40'000);
+    QGuiApplication::clipboard()->setText(pasted);
+
+    editor.paste();
+
+    const QString whole
+        = QStringLiteral("Dear Jane") + QStringLiteral(", thanks\nfor the order").repeated(40'000);
+    EXPECT_TRUE(editor.text() == whole);
+    ASSERT_FALSE(edits.isEmpty());
+    EXPECT_TRUE(edits.last().at(0).toString() == whole) << "heard whole";
+    EXPECT_TRUE(editor.isReadOnly());
+    EXPECT_LT(editor.document()->characterCount(), GrowingTextEdit::shownLength + 100)
+        << "only the beginning laid out";
 }
 
 } // namespace
