@@ -15,6 +15,8 @@
 #include "ui/views/documents/RecurringList.h"
 #include "ui/views/editor/DocumentEditor.h"
 #include "ui/views/editor/EditorToolbar.h"
+#include "ui/views/editor/LineRow.h"
+#include "ui/views/editor/LinesSection.h"
 #include "ui/views/main/RecordScreen.h"
 #include "ui/views/onboarding/OnboardingView.h"
 #include "ui/views/search/QuickOpenPanel.h"
@@ -22,10 +24,14 @@
 #include "ui/views/widgets/FocusReturn.h"
 #include "ui/views/widgets/TabOrder.h"
 
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -80,6 +86,21 @@ protected:
         QTest::keyClick(table, Qt::Key_Return);
         settle();
         return qobject_cast<DocumentEditor *>(viewOf(document->kind())->editor());
+    }
+
+    // The editor of a saved invoice of one line, opened from its list, with `more` lines added.
+    DocumentEditor *invoiceWithMoreLines(int more)
+    {
+        Document *invoice = sentInvoice(QStringLiteral("Acme"));
+        EXPECT_NE(invoice, nullptr);
+        if (!invoice)
+            return nullptr;
+        environment.navigator()->setSection(SidebarSection::invoices);
+        settle();
+        DocumentEditor *editor = openFromList(invoice);
+        for (int i = 0; editor && i < more; ++i)
+            documents->addItem();
+        return editor;
     }
 
     // Presses `key` on the focused control until the focus is on `target`; false when it never
@@ -217,14 +238,8 @@ QString tabIntoScrolledEnd(QScrollArea &area, QWidget &from)
 TEST_F(WindowFocusTest, tab_into_the_scrolled_editor_shows_the_control_it_reaches)
 {
     show();
-    Document *invoice = sentInvoice(QStringLiteral("Acme"));
-    ASSERT_NE(invoice, nullptr);
-    environment.navigator()->setSection(SidebarSection::invoices);
-    settle();
-    DocumentEditor *editor = openFromList(invoice);
+    DocumentEditor *editor = invoiceWithMoreLines(12);
     ASSERT_NE(editor, nullptr);
-    for (int i = 0; i < 12; ++i)
-        documents->addItem();
     settle();
     auto *column = editor->findChild<QScrollArea *>(QStringLiteral("editorScroll"));
     ASSERT_NE(column, nullptr);
@@ -438,5 +453,77 @@ TEST_F(WindowFocusTest, a_document_opened_from_quick_open_takes_the_focus_straig
     EXPECT_EQ(detours(focus), QStringList()) << focus.events.join(u", ").toStdString();
     EXPECT_EQ(focus.events.size(), 1) << focus.events.join(u", ").toStdString();
 }
+
+// Presses `key` on the open popup menu each turn of the event loop until `done` holds of it;
+// for a menu that runs its own loop, as a tool button's does.
+void pressInMenu(Qt::Key key, std::function<bool(QMenu &)> done)
+{
+    auto *pressing = new QTimer;
+    QObject::connect(pressing, &QTimer::timeout, pressing, [pressing, key, done = std::move(done)] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        if (done(*menu)) {
+            QTest::keyClick(menu, Qt::Key_Return);
+            pressing->deleteLater();
+            return;
+        }
+        QTest::keyClick(menu, key);
+    });
+    pressing->start(0);
+}
+
+// Delete from a line's menu, chosen with the keyboard from its "Line actions" button, takes the
+// focus straight to the button of the line below (above, for the last line): never back to the
+// button of the line it deletes.
+struct DeleteRow
+{
+    const char *name;
+    int deleted;
+    int focused; // of the rows before
+};
+
+const DeleteRow deleteRows[] = {
+    {"middle_line_to_the_next", 1, 2},
+    {"last_line_to_the_previous", 2, 1},
+};
+
+class LineDeleted : public WindowFocusTest, public ::testing::WithParamInterface<DeleteRow>
+{};
+
+TEST_P(LineDeleted, from_its_menu_takes_the_focus_straight_to_a_neighbour)
+{
+    const DeleteRow row = GetParam();
+    show();
+    DocumentEditor *editor = invoiceWithMoreLines(2);
+    ASSERT_NE(editor, nullptr);
+    LinesSection *lines = editor->linesSection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines->isComplete() && lines->rows().size() == 3; }));
+    settle();
+    LineRow *doomed = lines->rows().at(row.deleted);
+    LineRow *neighbour = lines->rows().at(row.focused);
+    const QUuid doomedID = doomed->lineID();
+    doomed->menuButton()->setFocus(Qt::TabFocusReason);
+    settle();
+    FocusEvents focus;
+
+    pressInMenu(Qt::Key_Down, [](QMenu &menu) {
+        return menu.activeAction() && menu.activeAction()->text().startsWith(u"Delete");
+    });
+    QTest::keyClick(doomed->menuButton(), Qt::Key_Space);
+    settle();
+
+    ASSERT_EQ(lines->row(doomedID), nullptr);
+    ASSERT_EQ(lines->rows().size(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), neighbour->menuButton()) << focusNow().toStdString();
+    EXPECT_TRUE(focusShowsIn(lines)) << focusNow().toStdString();
+    // The menu had the focus while it showed.
+    QStringList afterMenu = detours(focus);
+    afterMenu.removeIf([](const QString &event) { return event.startsWith(u"QMenu "); });
+    EXPECT_EQ(afterMenu, QStringList()) << focus.events.join(u", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherNeighbour, LineDeleted, ::testing::ValuesIn(deleteRows),
+    [](const ::testing::TestParamInfo<DeleteRow> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,8 +35,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -199,6 +203,7 @@ LineRow::LineRow(LineItem *line, DocumentSession *session, DocumentsModel *model
             m_model->focus(added);
     });
     connect(m_menu, &QMenu::aboutToShow, this, &LineRow::fillMenu);
+    m_menu->installEventFilter(this);
     if (m_relay)
         m_relay->registerLine(m_lineID, m_title, m_details);
     showLevel();
@@ -340,10 +345,53 @@ void LineRow::fillMenu()
         action->setEnabled(entry.enabled);
         if (entry.destructive)
             action->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete")));
+        if (*entry.action == LineRules::Action::remove)
+            m_deleteAction = action;
         connect(action, &QAction::triggered, this, [this, what = *entry.action] {
             m_model->tryEdit([&] { LineRules::perform(what, *m_line, *m_session, *m_model); });
         });
     }
+}
+
+bool LineRow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The menu's choice, seen before the menu acts on it (the menu closes before its action runs).
+    if (watched != m_menu)
+        return QWidget::eventFilter(watched, event);
+    QAction *chosen = nullptr;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Space:
+            if (!m_menu->style()->styleHint(QStyle::SH_Menu_SpaceActivatesItem, nullptr, m_menu))
+                break;
+            [[fallthrough]];
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Select:
+            chosen = m_menu->activeAction();
+            break;
+        default:
+            break;
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        m_pressedInMenu = true;
+        break;
+    case QEvent::MouseButtonRelease:
+        // A release with no press in the menu is the one that opened it, and chooses nothing.
+        if (std::exchange(m_pressedInMenu, false))
+            chosen = m_menu->actionAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        break;
+    case QEvent::Hide:
+        m_pressedInMenu = false;
+        break;
+    default:
+        break;
+    }
+    if (chosen && chosen == m_deleteAction && chosen->isEnabled())
+        emit deleteChosen();
+    return QWidget::eventFilter(watched, event);
 }
 
 void LineRow::paintEvent(QPaintEvent *)

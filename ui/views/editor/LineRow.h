@@ -17,6 +17,7 @@ class FocusRelay;
 class FormattedField;
 class GrowingTextEdit;
 class LineItem;
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -67,7 +68,13 @@ public:
     void setNumber(qsizetype number);
     [[nodiscard]] qsizetype number() const { return m_number; }
 
+signals:
+    // Delete was chosen in the line menu, which is about to close: Qt then hands the focus back
+    // to where it was before the menu opened, and only after that deletes the line.
+    void deleteChosen();
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
@@ -98,6 +105,8 @@ private:
     QLabel *const m_amount;
     QToolButton *const m_menuButton;
     QMenu *const m_menu;
+    QPointer<QAction> m_deleteAction;
+    bool m_pressedInMenu = false;
     QWidget *m_titleColumn = nullptr;
     UnitLibrary m_units;
     QString m_currency;

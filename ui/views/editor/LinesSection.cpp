@@ -333,9 +333,38 @@ QList<LineItem *> LinesSection::shownLines() const
 
 LineRow *LinesSection::makeRow(LineItem *line)
 {
-    auto *row = new LineRow(line, m_session, m_model, m_relay, this);
+    LineRow *row = newRow(line);
     m_rows.insert(line->uuid(), row);
     return row;
+}
+
+LineRow *LinesSection::newRow(LineItem *line)
+{
+    auto *row = new LineRow(line, m_session, m_model, m_relay, this);
+    connect(row, &LineRow::deleteChosen, this, [this, row] { leaveDeletedRows(row); });
+    return row;
+}
+
+void LinesSection::leaveDeletedRows(const LineRow *row)
+{
+    const qsizetype first = m_lines.indexOf(row->line());
+    QWidget *focus = window()->focusWidget();
+    LineRow *holder = rowHolding(focus);
+    if (first < 0 || !holder)
+        return;
+    qsizetype end = first + 1;
+    while (end < m_lines.size() && m_lines[end]->parent() == row->line())
+        ++end;
+    const qsizetype held = m_lines.indexOf(holder->line());
+    if (held < first || held >= end)
+        return;
+    LineRow *neighbour = end < m_lines.size() ? m_rows.value(m_lines[end]->uuid()) : nullptr;
+    if (!neighbour && first > 0)
+        neighbour = m_rows.value(m_lines[first - 1]->uuid());
+    QWidget *to = neighbour ? neighbour->menuButton() : button(Button::addItem);
+    // Under a menu, with no event: as it closes, the menu gives the focus, with its event, to
+    // where the window's focus is now.
+    to->setFocus(QApplication::activePopupWidget() ? Qt::NoFocusReason : Qt::OtherFocusReason);
 }
 
 void LinesSection::follow(const ObjectChanges &changes)
@@ -384,7 +413,7 @@ void LinesSection::sync(const Reach &reach)
                     waiting = true;
                     continue;
                 }
-                row = new LineRow(line, m_session, m_model, m_relay, this);
+                row = newRow(line);
                 ++made;
             }
             kept.insert(line->uuid(), row);

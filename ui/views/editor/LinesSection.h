@@ -120,7 +120,13 @@ private:
     // Makes rows in later turns for the lines still without one.
     void buildMore();
     [[nodiscard]] QList<LineItem *> shownLines() const;
+    // A row for `line`, not yet kept; makeRow keeps it.
+    [[nodiscard]] LineRow *newRow(LineItem *line);
     [[nodiscard]] LineRow *makeRow(LineItem *line);
+    // Moves the focus off the rows of `row`'s line and its sub-lines, about to be deleted, to
+    // the next line's menu button (the previous line's, the add button), before a closing menu
+    // hands it back to one of them.
+    void leaveDeletedRows(const LineRow *row);
     // Takes a row out, keeping its height for its line.
     void dropRow(LineRow *row);
     void choose(CatalogItem &item);
