@@ -35,6 +35,26 @@ void forward(QLineEdit &field, QEvent &original, QEvent &cleaned)
     original.setAccepted(cleaned.isAccepted());
 }
 
+// A drag over `field` offering plain text only in a form Qt's line edit doesn't take (it asks
+// for "text/plain" itself) is offered to it as that form, so that it takes the drag and shows
+// where the text would go; the drop brings the text in whichever form it comes.
+template<typename Drag>
+bool offerDrag(QLineEdit &field, Drag &drag)
+{
+    static const QString textPlain = QStringLiteral("text/plain");
+    const QMimeData *data = drag.mimeData();
+    if (!data || data->hasFormat(textPlain) || !MimeText::offersPlain(*data))
+        return false;
+    // Never read while the drag moves: the line edit asks only that the form is there.
+    QMimeData text;
+    text.setData(textPlain, QByteArray());
+    Drag offered(drag.position().toPoint(), drag.possibleActions(), &text, drag.buttons(),
+        drag.modifiers());
+    forward(field, drag, offered);
+    drag.setDropAction(offered.dropAction());
+    return true;
+}
+
 } // namespace
 
 FieldInput::FieldInput(QObject *parent)
@@ -107,8 +127,8 @@ bool FieldInput::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::ContextMenu
-        && type != QEvent::MouseButtonRelease && type != QEvent::Drop
-        && type != QEvent::InputMethod)
+        && type != QEvent::MouseButtonRelease && type != QEvent::DragEnter
+        && type != QEvent::DragMove && type != QEvent::Drop && type != QEvent::InputMethod)
         return false;
     auto *field = qobject_cast<QLineEdit *>(watched);
     if (!field || field->isReadOnly())
@@ -137,13 +157,19 @@ bool FieldInput::eventFilter(QObject *watched, QEvent *event)
             || !QGuiApplication::clipboard()->supportsSelection())
             return false;
         return pasteCleaned(*field, QClipboard::Selection);
+    case QEvent::DragEnter:
+        return offerDrag<QDragEnterEvent>(*field, *static_cast<QDragEnterEvent *>(event));
+    case QEvent::DragMove:
+        return offerDrag<QDragMoveEvent>(*field, *static_cast<QDragMoveEvent *>(event));
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
         const QMimeData *data = drop->mimeData();
-        if (!data || !data->hasText() || !needsCleaning(data->text()))
+        const QString dropped = data ? MimeText::plain(*data) : QString();
+        // Qt drops what it reads itself when it is clean; it reads no other form.
+        if (dropped.isEmpty() || (!needsCleaning(dropped) && dropped == data->text()))
             return false;
         QMimeData text;
-        text.setText(PlainText::entered(data->text(), oneLine));
+        text.setText(PlainText::entered(dropped, oneLine));
         QDropEvent cleaned(drop->position(), drop->possibleActions(), &text, drop->buttons(),
             drop->modifiers());
         cleaned.setDropAction(drop->proposedAction());

@@ -9,10 +9,12 @@ class QString;
 // Text that reaches a one-line field other than by single keys, kept as a one-line field can
 // hold it (PlainText::entered): a paste (Ctrl+V, the context menu's Paste, a middle click), a
 // drop, an input method's text, a key press carrying several characters, an assistive tool's
-// (LineEditAccessible) and the Edit menu's Paste (paste()). Control characters would be stored as they came (a NUL ends the
-// text for tools reading the library) and a line break would split an e-mail's subject. Qt
-// pastes clean text itself; only text that needs cleaning is taken over. Multi-line fields
-// clean their own text (PlainTextEdit). Installed on the application; main thread only.
+// (LineEditAccessible) and the Edit menu's Paste (paste()). Control characters would be stored
+// as they came (a NUL ends the text for tools reading the library) and a line break would split
+// an e-mail's subject. Pastes and drops take plain text in any form it comes (MimeText); Qt's
+// line edit takes a drag only when it offers "text/plain" itself. Qt pastes clean text in its
+// own form itself; only text that needs cleaning or another form is taken over. Multi-line
+// fields clean their own text (PlainTextEdit). Installed on the application; main thread only.
 class FieldInput : public QObject
 {
     Q_OBJECT

@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // The character set a "text/plain" form names, "UTF-8" when it names none; empty for any other
@@ -49,6 +51,15 @@ QString plain(const QMimeData &data)
             return text;
     }
     return {};
+}
+
+bool offersPlain(const QMimeData &data)
+{
+    const QStringList formats = data.formats();
+    return std::any_of(formats.cbegin(), formats.cend(), [](const QString &format) {
+        const QByteArray charset = charsetOf(format);
+        return !charset.isEmpty() && QStringDecoder(charset.constData()).isValid();
+    });
 }
 
 } // namespace MimeText

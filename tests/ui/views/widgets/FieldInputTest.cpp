@@ -275,9 +275,32 @@ const FormRow kForms[] = {
         QStringEncoder(QStringEncoder::Utf16LE).encode(u"Zürich\u0001\r\nnext")},
 };
 
+// A one-line field, a growing and a plain multi-line field, each holding "Start ".
 class FieldInputForm : public FieldInputTest, public ::testing::WithParamInterface<FormRow>
 {
+protected:
+    FieldInputForm()
+    {
+        window.layout()->addWidget(plain);
+        plain->setPlainText(QStringLiteral("Start "));
+    }
+
+    QList<QWidget *> fields() const { return {line, lines, plain}; }
+
+    QStringList shown() const { return {line->text(), lines->text(), plain->toPlainText()}; }
+
+    void undoEach()
+    {
+        line->undo();
+        lines->undo();
+        plain->undo();
+    }
+
+    PlainTextEdit *const plain = new PlainTextEdit;
 };
+
+const QStringList kStarts {QStringLiteral("Start "), QStringLiteral("Start "),
+    QStringLiteral("Start ")};
 
 } // namespace
 
@@ -287,27 +310,49 @@ class FieldInputForm : public FieldInputTest, public ::testing::WithParamInterfa
 TEST_P(FieldInputForm, every_field_pastes_each_plain_text_form_clean)
 {
     const FormRow &row = GetParam();
-    auto *plain = new PlainTextEdit;
-    window.layout()->addWidget(plain);
-    plain->setPlainText(QStringLiteral("Start "));
 
-    for (QWidget *field : {static_cast<QWidget *>(line), static_cast<QWidget *>(lines),
-             static_cast<QWidget *>(plain)}) {
+    for (QWidget *field : fields()) {
         offerOnClipboard(QString::fromLatin1(row.format), row.bytes);
         field->setFocus();
         QTest::keyClick(field, Qt::Key_End);
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     }
 
-    EXPECT_EQ(line->text(), u"Start Zürich next");
-    EXPECT_EQ(lines->text(), u"Start Zürich\nnext");
-    EXPECT_EQ(plain->toPlainText(), u"Start Zürich\nnext");
-    line->undo();
-    lines->undo();
-    plain->undo();
-    EXPECT_EQ(line->text(), u"Start ");
-    EXPECT_EQ(lines->text(), u"Start ");
-    EXPECT_EQ(plain->toPlainText(), u"Start ");
+    EXPECT_EQ(shown(),
+        QStringList({u"Start Zürich next"_qs, u"Start Zürich\nnext"_qs, u"Start Zürich\nnext"_qs}));
+    undoEach();
+    EXPECT_EQ(shown(), kStarts);
+}
+
+// A drag offering the text in one plain-text form alone is taken where it is let go, cleaned as
+// the field holds text, in one undo step: one-line fields refused a drag without "text/plain"
+// before it came.
+TEST_P(FieldInputForm, every_field_takes_a_drop_of_each_plain_text_form_where_it_is_let_go)
+{
+    const FormRow &row = GetParam();
+    QMimeData data;
+    data.setData(QString::fromLatin1(row.format), row.bytes);
+    // Before the first letter.
+    const QPoint at(1, 4);
+
+    QStringList refused;
+    for (QWidget *field : fields()) {
+        QWidget &target = mouseTarget(*field);
+        QDragEnterEvent entered(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&target, &entered);
+        QDragMoveEvent moved(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&target, &moved);
+        if (!entered.isAccepted() || !moved.isAccepted())
+            refused << QString::fromLatin1(field->metaObject()->className());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&target, &dropped);
+    }
+
+    EXPECT_EQ(refused, QStringList()) << "fields that refused the drag";
+    EXPECT_EQ(shown(),
+        QStringList({u"Zürich nextStart "_qs, u"Zürich\nnextStart "_qs, u"Zürich\nnextStart "_qs}));
+    undoEach();
+    EXPECT_EQ(shown(), kStarts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FieldInputForm, ::testing::ValuesIn(kForms),
