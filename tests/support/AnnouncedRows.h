@@ -30,11 +30,11 @@ public:
     AnnouncedRows(const AnnouncedRows &) = delete;
     AnnouncedRows &operator=(const AnnouncedRows &) = delete;
 
-    // The accessible name of each row that got a focus event, in order: what a reader speaks
-    // as the focus's new place.
+    // The accessible name of each row, or other element (the note of an empty list), that got
+    // a focus event, in order: what a reader speaks as the focus's new place.
     QStringList names;
-    // The row of each, invalid once its list was made anew: a reader reads a row's name when
-    // it comes to it, and hears nothing of a row gone by then.
+    // The row of each, invalid once its list was made anew (and for an element not a row): a
+    // reader reads a row's name when it comes to it, and hears nothing of a row gone by then.
     QList<QPersistentModelIndex> rows;
 
 private:
@@ -43,8 +43,14 @@ private:
     // technology is active, so here they would still read the rows before it.
     static void record(QAccessibleEvent *event)
     {
-        if (!s_current || event->type() != QAccessible::Focus || event->child() < 0)
+        if (!s_current || event->type() != QAccessible::Focus)
             return;
+        if (event->child() < 0) {
+            QAccessibleInterface *element = QAccessible::queryAccessibleInterface(event->object());
+            s_current->names << (element ? element->text(QAccessible::Name) : QString());
+            s_current->rows << QPersistentModelIndex();
+            return;
+        }
         const auto *list = qobject_cast<const QAbstractItemView *>(event->object());
         const QModelIndex row
             = list && list->model() ? list->model()->index(event->child(), 0) : QModelIndex();

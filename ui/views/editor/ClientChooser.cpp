@@ -111,7 +111,7 @@ ClientChooser::ClientChooser(
     , m_list(new QListView(m_pages))
     , m_model(new QStandardItemModel(this))
     , m_empty(new QLabel(m_pages))
-    , m_chosen(m_list, m_search)
+    , m_chosen(m_list, m_search, m_empty)
 {
     setObjectName(QStringLiteral("clientChooser"));
     setAttribute(Qt::WA_DeleteOnClose);

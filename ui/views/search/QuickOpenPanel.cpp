@@ -241,7 +241,7 @@ QuickOpenPanel::QuickOpenPanel(QuickOpen *quickOpen, QWidget *parent)
     , m_field(new QLineEdit(m_card))
     , m_list(new QListView(m_card))
     , m_empty(new QLabel(m_card))
-    , m_chosen(m_list, m_field)
+    , m_chosen(m_list, m_field, m_empty)
 {
     static const bool announced = [] {
         QAccessible::installFactory(panelAccessible);

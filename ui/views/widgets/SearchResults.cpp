@@ -3,14 +3,16 @@
 #include <QAccessible>
 #include <QAccessibleEvent>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QListView>
 #include <QWidget>
 
 #include <utility>
 
-SearchResults::SearchResults(QListView *list, QWidget *field)
+SearchResults::SearchResults(QListView *list, QWidget *field, QLabel *note)
     : m_list(list)
     , m_field(field)
+    , m_note(note)
 { }
 
 SearchResults::Reader SearchResults::installReader(Reader reader)
@@ -29,10 +31,12 @@ void SearchResults::choose(const QModelIndex &index, const QString &spoken)
     QItemSelectionModel *selection = m_list->selectionModel();
     if (index.isValid()) {
         selection->select(index, QItemSelectionModel::ClearAndSelect);
+        m_noteHeard = false;
     } else {
         selection->clearSelection();
         // Results that come back after none are news, the first one too.
-        forget();
+        m_heardRow = QPersistentModelIndex();
+        m_heard.clear();
     }
     if (selection->currentIndex().isValid())
         selection->clearCurrentIndex();
@@ -43,8 +47,22 @@ void SearchResults::choose(const QModelIndex &index, const QString &spoken)
 
 void SearchResults::announce()
 {
+    if (!m_field->hasFocus())
+        return;
     const QModelIndex index = chosen();
-    if (!index.isValid() || !m_field->hasFocus() || !m_list->isVisible())
+    if (!index.isValid()) {
+        if (m_noteHeard || !m_note->isVisible() || m_note->text().isEmpty())
+            return;
+        m_noteHeard = true;
+        // The same way as a row: a reader speaks neither the field's new description nor a
+        // label's new text, and Qt 6.4's bridge hands on a change of name or description
+        // without the words. A focus event it hands on as that object focused, which a reader
+        // speaks by its name, the note's text.
+        QAccessibleEvent event(m_note, QAccessible::Focus);
+        hand(event);
+        return;
+    }
+    if (!m_list->isVisible())
         return;
     const QString spoken = m_field->accessibleDescription();
     if (m_heardRow.isValid() && m_heardRow == index && spoken == m_heard)
@@ -58,14 +76,20 @@ void SearchResults::announce()
     // view reports its current row.
     QAccessibleEvent event(m_list, QAccessible::Focus);
     event.setChild(index.row());
-    if (s_reader)
-        s_reader(&event);
-    else
-        QAccessible::updateAccessibility(&event);
+    hand(event);
 }
 
 void SearchResults::forget()
 {
     m_heardRow = QPersistentModelIndex();
     m_heard.clear();
+    m_noteHeard = false;
+}
+
+void SearchResults::hand(QAccessibleEvent &event)
+{
+    if (s_reader)
+        s_reader(&event);
+    else
+        QAccessible::updateAccessibility(&event);
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QAccessibleEvent;
+class QLabel;
 class QListView;
 class QWidget;
 
@@ -14,15 +15,17 @@ class QWidget;
 // says which row is chosen in its description. A reader speaks neither a selection nor a
 // description, though: as the user's own keys change the choice, announce() hands the reader
 // the chosen row as the focus's new place, as a combo box's popup does, and the field keeps the
-// keyboard (the next caret move takes the reader back to it). Main thread only.
+// keyboard (the next caret move takes the reader back to it). A list that the keys leave empty
+// is heard the same way, as the note that stands in its place ("No matches …"). Main thread
+// only.
 class SearchResults
 {
 public:
     // What hands an announcement to assistive technology.
     using Reader = void (*)(QAccessibleEvent *event);
 
-    // `list` and `field` outlive this.
-    SearchResults(QListView *list, QWidget *field);
+    // `list`, `field` and `note` (what shows in the list's place while it is empty) outlive this.
+    SearchResults(QListView *list, QWidget *field, QLabel *note);
 
     // Puts `reader` in place of QAccessible::updateAccessibility, which passes an event on only
     // while assistive technology is active (never under the offscreen platform, where tests
@@ -38,18 +41,25 @@ public:
     // After a key that may have changed the choice: a reader hears the chosen row (its
     // accessible text) unless it was the last one heard, with the same words, and still shows:
     // a list made anew (each letter typed) shows a row of its own even where its words are the
-    // last ones, and the row heard before is gone before a reader may have read it. Nothing
-    // while the field hasn't the focus.
+    // last ones, and the row heard before is gone before a reader may have read it. With no
+    // row chosen and the note showing: the note, once the list has gone empty (not again at
+    // each further letter that finds nothing). Nothing while the field hasn't the focus.
     void announce();
-    // Hears the next chosen row even when it is the last one heard (the list shows anew).
+    // Hears the next chosen row even when it is the last one heard (the list shows anew), and
+    // the note.
     void forget();
 
 private:
+    void hand(QAccessibleEvent &event);
+
     QListView *const m_list;
     QWidget *const m_field;
+    QLabel *const m_note;
     // The last row heard, invalid once its list was made anew, and the words it was heard with.
     QPersistentModelIndex m_heardRow;
     QString m_heard;
+    // The note was heard since a row was.
+    bool m_noteHeard = false;
 
     static inline Reader s_reader = nullptr;
 };

@@ -182,8 +182,9 @@ TEST_F(ClientChooserTest, narrows_as_the_user_types_and_closes_without_a_choice_
 }
 
 // A reader hears each client the keys choose as the focus's new place (the first one as typing
-// brings it, once, and again when the list comes back after none), while the keyboard stays in
-// the search field; a key that changes nothing says nothing again.
+// brings it, once, and again when the list comes back after none), and the note in the list's
+// place once typing leaves no client, while the keyboard stays in the search field; a key that
+// changes nothing says nothing again.
 TEST_F(ClientChooserTest, a_reader_hears_each_client_the_keys_choose)
 {
     client(QStringLiteral("Acme"), QStringLiteral("C-1"));
@@ -205,7 +206,8 @@ TEST_F(ClientChooserTest, a_reader_hears_each_client_the_keys_choose)
         QTest::keyClick(field, key);
 
     // Each letter's list is made anew: its first row is heard again, the one before gone.
-    EXPECT_EQ(reader.names, (QStringList {"Acme", "Acme", "Acorn", "Acme", "Acme"}));
+    EXPECT_EQ(reader.names,
+        (QStringList {"Acme", "Acme", "Acorn", "Acme", "No matching clients.", "Acme"}));
     ASSERT_FALSE(reader.rows.isEmpty());
     EXPECT_TRUE(reader.rows.last().isValid()) << "the row heard last still shows";
     EXPECT_TRUE(field->hasFocus());

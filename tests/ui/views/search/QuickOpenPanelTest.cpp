@@ -73,6 +73,16 @@ protected:
             QStringLiteral("create add customer"), [this] { ++m_ran; });
     }
 
+    // Opened over the records in an active window: the field has the keyboard.
+    void openOverRecords()
+    {
+        addRecords();
+        m_host.show();
+        QApplication::setActiveWindow(&m_host);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host));
+        open();
+    }
+
     void type(const QString &text)
     {
         QTest::keyClicks(m_panel->searchField(), text);
@@ -290,11 +300,7 @@ TEST_F(QuickOpenPanelTest, a_reader_stays_in_the_field_and_gets_the_focus_back)
 // field's description changed, and a reader speaks neither.
 TEST_F(QuickOpenPanelTest, a_reader_hears_each_result_the_keys_choose)
 {
-    addRecords();
-    m_host.show();
-    QApplication::setActiveWindow(&m_host);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host));
-    open();
+    openOverRecords();
     ASSERT_EQ(QApplication::focusWidget(), m_panel->searchField());
     AnnouncedRows reader;
     const auto chosen = [&] {
@@ -321,6 +327,31 @@ TEST_F(QuickOpenPanelTest, a_reader_hears_each_result_the_keys_choose)
     ASSERT_GE(choices.size(), qsizetype(5)) << choices.join(u" | ").toStdString();
     EXPECT_EQ(reader.names, choices);
     EXPECT_TRUE(choices.first().startsWith(m_open.results().first().title()));
+    EXPECT_EQ(QApplication::focusWidget(), m_panel->searchField());
+}
+
+// A reader hears "No matches …" as the focus's new place once the letters typed leave the list
+// empty, not again at each further letter that finds nothing, and the first result again once
+// a letter taken back brings it; the keyboard stays in the field. The empty list was silent:
+// only the field's description changed, and a reader doesn't speak it.
+TEST_F(QuickOpenPanelTest, a_reader_hears_that_nothing_matches)
+{
+    openOverRecords();
+    ASSERT_EQ(QApplication::focusWidget(), m_panel->searchField());
+    AnnouncedRows reader;
+    type(QStringLiteral("new"));
+    const QStringList results = reader.names;
+
+    type(QStringLiteral("q"));
+    const QString note = m_panel->emptyLabel()->text();
+    type(QStringLiteral("z"));
+    QTest::keyClick(m_panel->searchField(), Qt::Key_Backspace);
+    QTest::keyClick(m_panel->searchField(), Qt::Key_Backspace);
+
+    ASSERT_FALSE(results.isEmpty());
+    EXPECT_EQ(note, u"No matches for “newq”."_qs);
+    EXPECT_EQ(reader.names.mid(results.size()),
+        (QStringList {note, rowOf(m_open.selected()).data(Qt::AccessibleTextRole).toString()}));
     EXPECT_EQ(QApplication::focusWidget(), m_panel->searchField());
 }
 
