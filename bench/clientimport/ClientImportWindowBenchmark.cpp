@@ -8,10 +8,10 @@
 // title (until the rows show in the other direction, every imported client still selected) and
 // an e-mail address typed into the search field a letter per 40 ms (until its one client
 // shows), and another writer's change, which reads every client again (until the rows read
-// show). Also New Client in a library of 20,000, and a file of 10,000 columns opened until its
-// sheet shows the first 200. And a start over a library of 457,070 saved clients: the app's own
-// start-up work on clients, then the Clients screen opened until every client shows.
-// Target (not asserted): no stretch over 100 ms.
+// show). Also New Client in a library of 20,000, and a file of 10,000 and one of 49,953
+// columns opened until its sheet shows the first 200. And a start over a library of 457,070 saved
+// clients: the app's own start-up work on clients, then the Clients screen opened until every
+// client shows. Target (not asserted): no stretch over 100 ms.
 
 #include "bench/support/ClientsScreen.h"
 #include "bench/support/FailedRuns.h"
@@ -594,10 +594,11 @@ void BM_NewClientInABigLibrary(benchmark::State &state)
 }
 BENCHMARK(BM_NewClientInABigLibrary)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A file of one row and 10,000 columns opened until the sheet shows the entries of the first
-// 200 columns.
-void BM_TenThousandColumns(benchmark::State &state)
+// A file of one row and 10,000 or 49,953 columns opened until the sheet shows the entries of
+// the first 200 columns.
+void BM_ManyColumns(benchmark::State &state)
 {
+    const auto columns = int(state.range(0));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("columns.csv"));
     {
@@ -608,7 +609,7 @@ void BM_TenThousandColumns(benchmark::State &state)
         }
         QByteArray headings = "Name,Email";
         QByteArray cells = "Acme,a@acme.test";
-        for (int column = 3; column <= 10'000; ++column) {
+        for (int column = 3; column <= columns; ++column) {
             headings += ",Extra " + QByteArray::number(column);
             cells += ",x";
         }
@@ -629,9 +630,9 @@ void BM_TenThousandColumns(benchmark::State &state)
         }
         report(state, "open", open);
     }
-    state.SetLabel("10,000 columns; target: no stretch over 100 ms");
+    state.SetLabel(QByteArray::number(columns) + " columns; target: no stretch over 100 ms");
 }
-BENCHMARK(BM_TenThousandColumns)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManyColumns)->Arg(10'000)->Arg(49'953)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The clients table taking the focus with every other one of 20,000 clients selected: about
 // 10,000 separate runs of rows, the focus frame put on the first.

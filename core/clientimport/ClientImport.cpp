@@ -170,14 +170,15 @@ QList<QStringList> ClientImport::dataRows() const
     return m_hasHeaderRow ? m_csv.rows().mid(1) : m_csv.rows();
 }
 
-QStringList ClientImport::samples() const
+QStringList ClientImport::samples(qsizetype columns) const
 {
     const QList<QStringList> &rows = m_csv.rows();
-    QStringList result(columnCount());
-    qsizetype missing = columnCount();
+    const qsizetype count = std::clamp<qsizetype>(columns, 0, columnCount());
+    QStringList result(count);
+    qsizetype missing = count;
     for (qsizetype index = m_hasHeaderRow ? 1 : 0; index < rows.size() && missing > 0; ++index) {
         const QStringList &row = rows[index];
-        for (qsizetype column = 0; column < std::min(row.size(), columnCount()); ++column) {
+        for (qsizetype column = 0; column < std::min(row.size(), count); ++column) {
             if (result[column].isEmpty() && !row[column].isEmpty()) {
                 result[column] = row[column];
                 --missing;

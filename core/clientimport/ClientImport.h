@@ -59,8 +59,11 @@ public:
     [[nodiscard]] QStringList headings() const;
     // The rows without the header row.
     [[nodiscard]] QList<QStringList> dataRows() const;
-    // Per column: the first non-empty cell among the data rows, else empty text.
-    [[nodiscard]] QStringList samples() const;
+    // Per column of the first `columns` (of every column when more): the first non-empty cell
+    // among the data rows, else empty text. A file may have tens of thousands of columns, of
+    // which the sheet shows a few.
+    [[nodiscard]] QStringList samples(qsizetype columns) const;
+    [[nodiscard]] QStringList samples() const { return samples(columnCount()); }
 
     // What duplicate detection reads of a stored client. Read from the records on their
     // thread, so that a preview can be worked out on another.

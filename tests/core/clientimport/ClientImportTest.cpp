@@ -79,6 +79,10 @@ TEST(ClientImportPlan, headerless_file_starts_ignored_and_the_switch_moves_the_f
     EXPECT_EQ(import.headings(), QStringList({"Acme Ltd", "Berlin", "Column 3"}));
     EXPECT_EQ(import.dataRows().size(), 2);
     EXPECT_EQ(import.samples(), QStringList({"Bolt GmbH", "Hamburg", "Extra"}));
+    // Only the columns asked for: a sheet shows the first of tens of thousands.
+    EXPECT_EQ(import.samples(2), QStringList({"Bolt GmbH", "Hamburg"}));
+    EXPECT_EQ(import.samples(0), QStringList());
+    EXPECT_EQ(import.samples(9), import.samples());
     const QList<ClientImportRow> rows = import.preview({}, "DE");
     EXPECT_EQ(rows.first().line, 2);
     EXPECT_EQ(displayNames(rows), QStringList({"Bolt GmbH", "Cole"}));

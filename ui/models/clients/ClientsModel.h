@@ -129,7 +129,9 @@ public:
     // clients changed meanwhile read from their records at the end (the same as reading every
     // client at the start). A store that fails meanwhile stops the import with its message.
     void beginImport(const QString &path);
-    static constexpr qint64 readInPlace = 1 << 20;
+    // Parsed in well under a turn however the bytes fall: a one-line file of tens of thousands
+    // of short cells parses at about 70 ms a megabyte.
+    static constexpr qint64 readInPlace = 1 << 18;
     static constexpr qint64 knownAtOnce = 2'000;
     // At least one slice of `slice` stored clients a turn, more while `stretch` lasts.
     void setKnownSlicing(int slice, std::chrono::milliseconds stretch);

@@ -24,11 +24,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -39,6 +41,21 @@ namespace {
 QString alikeKey(const QString &heading)
 {
     return heading.trimmed().toCaseFolded();
+}
+
+// qHash(alikeKey(heading)), the key made only for a heading beyond ASCII: a file may have tens
+// of thousands of headings, and making each key took longer than a turn.
+size_t alikeHash(const QString &heading)
+{
+    const QStringView trimmed = QStringView(heading).trimmed();
+    QVarLengthArray<char16_t, 64> folded;
+    for (const QChar c : trimmed) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80)
+            return qHash(alikeKey(heading));
+        folded.append(unit >= u'A' && unit <= u'Z' ? char16_t(unit - u'A' + u'a') : unit);
+    }
+    return qHash(QStringView(folded.data(), folded.size()));
 }
 
 using Mark = ClientImportRowsModel::Mark;
@@ -663,15 +680,27 @@ bool ClientImportSheet::eventFilter(QObject *watched, QEvent *event)
 
 void ClientImportSheet::readColumns()
 {
+    const qsizetype shown = m_session->shownColumnCount();
     const QStringList headings = m_session->plan().headings();
-    m_samples = m_session->plan().samples();
+    m_samples = m_session->plan().samples(shown);
     if (headings == m_headings && !m_alikeHeadings.isEmpty())
         return;
     m_headings = headings;
-    // Counted once for all columns: a file can have tens of thousands.
+    // Every column is counted, but a file can have tens of thousands: only a heading whose hash
+    // is a shown one's has its key made.
     m_alikeHeadings.clear();
-    for (const QString &heading : headings)
-        ++m_alikeHeadings[alikeKey(heading)];
+    QSet<size_t> shownHashes;
+    for (qsizetype column = 0; column < shown; ++column) {
+        m_alikeHeadings.insert(alikeKey(headings.value(column)), 0);
+        shownHashes.insert(alikeHash(headings.value(column)));
+    }
+    for (const QString &heading : headings) {
+        if (!shownHashes.contains(alikeHash(heading)))
+            continue;
+        const auto alike = m_alikeHeadings.find(alikeKey(heading));
+        if (alike != m_alikeHeadings.end())
+            ++*alike;
+    }
 }
 
 void ClientImportSheet::showColumns(qsizetype from, qsizetype to)

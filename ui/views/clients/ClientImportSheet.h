@@ -101,7 +101,8 @@ private:
     QList<ColumnEntry> m_columns;
     QStringList m_headings; // of every column, as readColumns() last read them
     QStringList m_samples;
-    // How many headings read alike (trimmed, without regard to case), by that reading.
+    // By the reading of each shown heading (trimmed, without regard to case): how many of all
+    // the headings read so.
     QHash<QString, qsizetype> m_alikeHeadings;
     QLabel *m_columnsNote = nullptr;
     QList<Count> m_counts; // new, already there, without a name, to check

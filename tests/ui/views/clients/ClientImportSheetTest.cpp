@@ -209,6 +209,31 @@ TEST_F(ClientImportSheetTest, headings_read_alike_by_every_rule_are_told_apart)
             u"\u00C9tage, column 9"_qs, u"\u00E9TAGE, column 10"_qs, u"COLUMN 4, column 11"_qs}));
 }
 
+// Headings of columns that aren't shown count too; one beyond ASCII may read alike an ASCII
+// one (the Kelvin sign folds to "k").
+TEST_F(ClientImportSheetTest, shown_headings_read_alike_columns_past_the_shown_ones)
+{
+    QByteArray headings = "Phone,Kelvin,Fax";
+    QByteArray cells = "1,2,3";
+    for (qsizetype column = 4; column <= ClientImportSession::maximumColumns + 50; ++column) {
+        headings += ",Extra " + QByteArray::number(column);
+        cells += ",x";
+    }
+    headings += QStringLiteral(", PHONE ,\u212AELVIN").toUtf8();
+    cells += ",4,5";
+    open(headings + '\n' + cells + '\n');
+    const QDeadlineTimer deadline(60s);
+    while (
+        sheet->fieldMenus().size() < ClientImportSession::maximumColumns && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(sheet->fieldMenus().size(), ClientImportSession::maximumColumns);
+
+    EXPECT_EQ(sheet->fieldMenus().at(0)->accessibleName(), u"Phone, column 1");
+    EXPECT_EQ(sheet->fieldMenus().at(1)->accessibleName(), u"Kelvin, column 2");
+    EXPECT_EQ(sheet->fieldMenus().at(2)->accessibleName(), u"Fax");
+    EXPECT_EQ(sheet->fieldMenus().at(3)->accessibleName(), u"Extra 4");
+}
+
 TEST_F(ClientImportSheetTest, escape_cancels_and_return_imports)
 {
     ClientImportSheet &first = open("Name\nAcme\n");
