@@ -7,6 +7,7 @@
 #include "core/model/Saturating.h"
 #include "core/model/TimeEntry.h"
 #include "core/values/DateText.h"
+#include "core/values/PlainText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -56,6 +57,16 @@ int64_t roundedSeconds(const TimeEntry &entry, const Pricing &context)
     return TimeMath::billedSeconds(entry, context.roundingMinutes, context.now);
 }
 
+// A project's name or a note beside the app's words in a line's details: isolated
+// (PlainText::isolated), so that one of right-to-left letters neither takes the date, the hours
+// or the other name into its run nor turns a line that starts with digits right-to-left. Only
+// here are the parts still apart: the details are the user's text once written, edited,
+// printed and synced as a whole. Text that needs no isolation is written as it is.
+QString part(const QString &outside)
+{
+    return PlainText::isolated(outside);
+}
+
 // "- Mar 5, 2025: Website: Homepage layout (1:30 h)"
 QString detailLine(const TimeEntry &entry, const Pricing &context, bool withProject)
 {
@@ -64,9 +75,9 @@ QString detailLine(const TimeEntry &entry, const Pricing &context, bool withProj
     if (!date.isEmpty())
         parts.append(date);
     if (withProject && entry.project())
-        parts.append(projectName(entry));
+        parts.append(part(projectName(entry)));
     if (!entry.note().isEmpty())
-        parts.append(entry.note());
+        parts.append(part(entry.note()));
     const QString hours = TimeMath::hoursAndMinutes(roundedSeconds(entry, context));
     const QString prefix
         = parts.isEmpty() ? QStringLiteral("-") : QStringLiteral("- ") + parts.join(u": ");
@@ -117,7 +128,7 @@ QList<TimeInvoicing::Line> eachEntry(const QList<TimeEntry *> &entries, const Pr
             = hasNote ? entry->note() : (hasProject ? projectName(*entry) : context.workTitle);
         QString details = context.dateText(*entry);
         if (hasNote && hasProject)
-            details += QStringLiteral(" \u00b7 ") + projectName(*entry);
+            details += QStringLiteral(" \u00b7 ") + part(projectName(*entry));
         result.append(makeLine(title, details, {entry}, context));
     }
     return result;

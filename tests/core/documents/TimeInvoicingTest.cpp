@@ -137,6 +137,71 @@ TEST_F(TimeInvoicingTest, one_line_rounds_each_entry_before_summing)
         result[0].entryIDs, QList<QUuid>({entries[1]->id(), entries[2]->id(), entries[0]->id()}));
 }
 
+namespace {
+
+// A note and a project of right-to-left letters billed in one grouping, and the line's title
+// and details.
+struct RightToLeftRow
+{
+    const char *name;
+    TimeInvoicing::Grouping grouping;
+    QLocale locale;
+    QString title;
+    QString details;
+};
+
+void PrintTo(const RightToLeftRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const QString kNote = u"עיצוב דף הבית"_qs;
+const QString kStudio = u"סטודיו עיצוב ירושלים"_qs;
+
+QString isolatedPart(const QString &text)
+{
+    return u"\u2068"_qs + text + u"\u2069"_qs;
+}
+
+const RightToLeftRow kRightToLeft[] = {
+    {"each_entry_after_a_date_of_digits", TimeInvoicing::Grouping::eachEntry,
+        QLocale(QLocale::German, QLocale::Germany), kNote,
+        u"05.03.2025 \u00b7 "_qs + isolatedPart(kStudio)},
+    {"by_project", TimeInvoicing::Grouping::byProject, kUnitedStates, kStudio,
+        u"- Mar 5, 2025: "_qs + isolatedPart(kNote) + u" (1:20 h)"_qs},
+    {"one_line_project_beside_note", TimeInvoicing::Grouping::oneLine, kUnitedStates,
+        u"Work"_qs,
+        u"- Mar 5, 2025: "_qs + isolatedPart(kStudio) + u": "_qs + isolatedPart(kNote)
+            + u" (1:20 h)"_qs},
+};
+
+class TimeInvoicingRightToLeft : public TimeInvoicingTest,
+                                 public ::testing::WithParamInterface<RightToLeftRow>
+{
+};
+
+} // namespace
+
+// The details join the date, the project, the note and the hours: the project and the note are
+// isolated there, so that right-to-left names keep the line's order (a date of digits first
+// turned the whole line right-to-left, and a project beside a note swapped places with it). A
+// title is one name alone and stays as written.
+TEST_P(TimeInvoicingRightToLeft, details_isolate_the_project_and_the_note)
+{
+    const RightToLeftRow &row = GetParam();
+    entries = {entry(kNote, project(kStudio), berlinTimeInvoicing(5, 9, 0), 4800)};
+
+    const QList<TimeInvoicing::Line> result
+        = lines(row.grouping, 0, DocumentLanguage::english, row.locale);
+
+    ASSERT_EQ(result.size(), 1);
+    EXPECT_EQ(result[0].title, row.title);
+    EXPECT_EQ(result[0].details, row.details);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TimeInvoicingRightToLeft, ::testing::ValuesIn(kRightToLeft),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(TimeInvoicingTest, without_rounding_quantities_are_the_nearest_thousandth)
 {
     const struct

@@ -1,10 +1,9 @@
 #include "ui/models/clients/ClientImportRowsModel.h"
 
-#include "core/values/PlainText.h"
-
 #include "ui/models/clients/ClientImportSession.h"
 
 #include "core/values/Countries.h"
+#include "core/values/PlainText.h"
 
 #include <QStringList>
 
@@ -114,8 +113,10 @@ QVariant ClientImportRowsModel::data(const QModelIndex &index, int role) const
             return help(mark(row));
         if (index.column() == Column::name) {
             // The contact and the note are drawn under the name; a screen reader reads them too.
-            QStringList parts {data(index, Qt::DisplayRole).toString()};
-            for (const QString &line : {row.contactName, note(row, m_skipDuplicates)}) {
+            // The name and the contact come from the file.
+            QStringList parts {PlainText::isolated(data(index, Qt::DisplayRole).toString())};
+            for (const QString &line :
+                {PlainText::isolated(row.contactName), note(row, m_skipDuplicates)}) {
                 if (!line.isEmpty())
                     parts.append(line);
             }

@@ -808,11 +808,12 @@ QString DocumentListModel::caption(const DocumentRow &row, int column) const
 
 QString DocumentListModel::accessibleText(const DocumentRow &row, int column) const
 {
-    QStringList parts {line(row, column)};
+    // A cell's lines hold the user's text (a client's name, a title): each is isolated.
+    QStringList parts {PlainText::isolated(line(row, column))};
     if (column == Column::number && !row.madeBy.isEmpty())
-        parts.append(tr("Made with %1").arg(row.madeBy));
+        parts.append(tr("Made with %1").arg(PlainText::isolated(row.madeBy)));
     if (const QString second = caption(row, column); !second.isEmpty())
-        parts.append(second);
+        parts.append(PlainText::isolated(second));
     parts.removeAll(QString());
     return parts.join(QStringLiteral(", "));
 }

@@ -182,7 +182,8 @@ QVariant RecurringListModel::data(const QModelIndex &index, int role) const
         return line(row, index.column());
     case Qt::AccessibleTextRole:
         if (index.column() == name)
-            return row.name + QStringLiteral(", ") + row.client;
+            return PlainText::isolated(row.name) + QStringLiteral(", ")
+                + PlainText::isolated(row.client);
         return line(row, index.column());
     case lineRole:
         return line(row, index.column());

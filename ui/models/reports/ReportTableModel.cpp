@@ -4,6 +4,7 @@
 #include "core/values/DateText.h"
 #include "core/values/Money.h"
 #include "core/values/Percent.h"
+#include "core/values/PlainText.h"
 
 namespace {
 
@@ -73,7 +74,10 @@ QVariant ReportTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return cell.caption.isEmpty() ? cell.text : cell.text + u'\n' + cell.caption;
     case Qt::AccessibleTextRole:
-        return cell.caption.isEmpty() ? cell.text : cell.text + QStringLiteral(", ") + cell.caption;
+        // A client's name, a number or a title beside a caption that may be one too.
+        return cell.caption.isEmpty() ? cell.text
+                                      : PlainText::isolated(cell.text) + QStringLiteral(", ")
+                + PlainText::isolated(cell.caption);
     case lineRole:
         return cell.text;
     case captionRole:

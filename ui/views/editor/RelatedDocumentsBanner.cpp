@@ -12,6 +12,7 @@
 #include "core/model/Document.h"
 #include "core/model/DocumentStatus.h"
 #include "core/store/Context.h"
+#include "core/values/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -207,7 +208,7 @@ void RelatedDocumentsBanner::addLine(const Line &line)
     row->addWidget(text);
     for (const Link &link : line.links) {
         QPushButton *button = LinkButton::make(link.title, this);
-        button->setAccessibleName(tr("Open %1").arg(link.title));
+        button->setAccessibleName(tr("Open %1").arg(PlainText::isolated(link.title)));
         connect(button, &QPushButton::clicked, this, [this, id = link.id] { open(id); });
         row->addWidget(button);
     }

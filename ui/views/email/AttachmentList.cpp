@@ -1,5 +1,6 @@
 #include "ui/views/email/AttachmentList.h"
 
+#include "core/values/PlainText.h"
 #include "ui/models/documents/PreviewPresenting.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Icons.h"
@@ -138,7 +139,7 @@ void AttachmentList::showFiles(const QStringList &files)
         preview->setIcon(Icons::symbol(Icons::Symbol::preview));
         preview->setText(tr("Preview"));
         // Every file has one: its name tells them apart.
-        preview->setAccessibleName(tr("Preview %1").arg(name));
+        preview->setAccessibleName(tr("Preview %1").arg(PlainText::isolated(name)));
         preview->setToolTip(tr("Look at the PDF"));
         preview->setAutoRaise(true);
         preview->setEnabled(m_preview != nullptr);

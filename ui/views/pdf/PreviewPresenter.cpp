@@ -1,5 +1,6 @@
 #include "ui/views/pdf/PreviewPresenter.h"
 
+#include "core/values/PlainText.h"
 #include "ui/models/lock/AppLock.h"
 #include "ui/views/pdf/PDFView.h"
 
@@ -80,7 +81,7 @@ void PreviewPresenter::show(const QString &path, int64_t ticket)
         makeWindow();
     m_path = path;
     m_view->setData(bytes);
-    m_previewWindow->setWindowTitle(tr("Preview: %1").arg(QFileInfo(path).fileName()));
+    m_previewWindow->setWindowTitle(tr("Preview: %1").arg(PlainText::isolated(QFileInfo(path).fileName())));
     m_previewWindow->show();
     m_previewWindow->raise();
     m_previewWindow->activateWindow();

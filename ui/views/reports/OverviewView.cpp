@@ -100,7 +100,7 @@ public:
         : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(OverviewView::tr("Open %1").arg(late.number));
+        setAccessibleName(OverviewView::tr("Open %1").arg(PlainText::isolated(late.number)));
         const auto label = [this](const QString &text, const QFont &font) {
             auto *shown = new QLabel(text, this);
             shown->setTextFormat(Qt::PlainText);
@@ -552,7 +552,8 @@ void OverviewView::showTopClients(const OverviewFigures &figures)
         auto *bar = new ShareBar(client.gross, top, row);
         bar->setObjectName(QStringLiteral("shareBar"));
         rowLayout->addWidget(bar);
-        row->setAccessibleName(client.name + QStringLiteral(": ") + money(client.gross));
+        row->setAccessibleName(
+            PlainText::isolated(client.name) + QStringLiteral(": ") + money(client.gross));
         m_topRows->addWidget(row);
     }
 }

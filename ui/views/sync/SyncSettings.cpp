@@ -231,7 +231,7 @@ void SyncSettings::showModel()
     const QString folder = m_model->folderDescription();
     if (m_folder->text() != folder) {
         m_folder->setText(folder);
-        m_folder->setAccessibleName(tr("Sync folder: %1").arg(folder));
+        m_folder->setAccessibleName(tr("Sync folder: %1").arg(PlainText::isolated(folder)));
     }
     const std::optional<QString> path = m_model->folderPath();
     m_folder->setToolTip(path ? PlainText::toolTip(QDir::toNativeSeparators(*path)) : QString());

@@ -1,6 +1,7 @@
 #include "ui/views/widgets/RowNames.h"
 
 #include "ui/views/widgets/ComboBoxLabels.h"
+#include "core/values/PlainText.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -128,7 +129,9 @@ QString row(QWidget &row, const QString &text, const QString &place)
     }
     if (trimmed.isEmpty())
         return place;
-    return repeated(row, trimmed) ? of(trimmed, place) : trimmed;
+    // The user's text, set among the app's words in the names.
+    const QString shown = PlainText::isolated(trimmed);
+    return repeated(row, trimmed) ? of(shown, place) : shown;
 }
 
 QString of(const QString &control, const QString &row)

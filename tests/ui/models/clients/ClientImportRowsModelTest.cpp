@@ -113,3 +113,16 @@ TEST(ClientImportRowsModel, a_screen_reader_hears_the_contact_and_note_drawn_und
     EXPECT_EQ(rows.index(0, ClientImportRowsModel::email).data(Qt::AccessibleTextRole).toString(),
         u"a@acme.test");
 }
+
+// A company and a contact of right-to-left letters from the file keep their order when heard
+// together: each is isolated.
+TEST(ClientImportRowsModel, the_name_and_contact_heard_together_are_isolated)
+{
+    ClientImportSession session(QStringLiteral("c.csv"),
+        CSV(u"Company,Name\nסטודיו עיצוב ירושלים,דוד כהן\n"_qs.toUtf8()), {},
+        QStringLiteral("DE"));
+    ClientImportRowsModel rows(&session, QLocale(QLocale::English));
+
+    EXPECT_EQ(rows.index(0, ClientImportRowsModel::name).data(Qt::AccessibleTextRole).toString(),
+        u"\u2068סטודיו עיצוב ירושלים\u2069, \u2068דוד כהן\u2069"_qs);
+}

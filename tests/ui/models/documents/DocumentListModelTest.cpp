@@ -204,6 +204,29 @@ TEST_F(DocumentListModelTest, accessible_text_reads_the_marks_and_captions)
         int(DocumentListModel::Tone::secondary));
 }
 
+// Names of right-to-left letters keep the words around them in place: the client's name, the
+// number and the assistant's name are isolated where a cell's lines are joined.
+TEST_F(DocumentListModelTest, accessible_text_isolates_right_to_left_names)
+{
+    const QString studio = u"סטודיו עיצוב ירושלים"_qs;
+    Document *document = invoice(u"ח-7"_qs, DocumentStatus::sent);
+    document->setKind(DocumentKind::creditNote);
+    document->setMadeBy(u"עוזר"_qs);
+    document->setClient(clientNamed(store, studio));
+    const auto rows = list();
+
+    const int row = rows->row(document->uuid());
+    const QString number = rows->index(row, DocumentListModel::number)
+                               .data(Qt::AccessibleTextRole)
+                               .toString();
+    const QString client = rows->index(row, DocumentListModel::client)
+                               .data(Qt::AccessibleTextRole)
+                               .toString();
+
+    EXPECT_EQ(number, u"\u2068ח-7\u2069, Made with \u2068עוזר\u2069, Credit note"_qs);
+    EXPECT_TRUE(client.startsWith(u"\u2068"_qs + studio + u"\u2069"_qs)) << client.toStdString();
+}
+
 TEST_F(DocumentListModelTest, quotes_list_only_quotes_with_their_valid_until_date)
 {
     invoice(QStringLiteral("INV-1"));

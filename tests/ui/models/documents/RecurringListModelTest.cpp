@@ -135,6 +135,19 @@ TEST_F(RecurringListModelTest, rows_show_name_client_schedule_next_date_progress
     EXPECT_FALSE(over->canPause);
 }
 
+// A name and a client of right-to-left letters keep their order when heard together.
+TEST_F(RecurringListModelTest, the_name_and_client_heard_together_are_isolated)
+{
+    Client *client = store.context()->insertNew<Client>();
+    client->setName(u"סטודיו עיצוב ירושלים"_qs);
+    recurring(u"שכירות"_qs)->setClient(client);
+    settle();
+
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->index(0, RecurringListModel::name).data(Qt::AccessibleTextRole).toString(),
+        u"\u2068שכירות\u2069, \u2068סטודיו עיצוב ירושלים\u2069"_qs);
+}
+
 TEST_F(RecurringListModelTest, menus_need_one_template_that_resolves)
 {
     const QUuid rent = recurring(QStringLiteral("Rent"))->uuid();

@@ -99,6 +99,21 @@ TEST(ReportTableModel, tax_lines_name_their_rate_and_documents_their_kind)
         Qt::AlignLeading | Qt::AlignVCenter);
 }
 
+// A number of right-to-left letters keeps its kind after it where a cell's lines are joined.
+TEST(ReportTableModel, accessible_text_isolates_a_right_to_left_number)
+{
+    TaxReport report;
+    report.currencyCode = QStringLiteral("EUR");
+    report.entries.append({ObjectID(), u"ח-1"_qs, DocumentKind::creditNote, std::nullopt,
+        u"סטודיו עיצוב ירושלים"_qs, -2000, 0});
+    ReportTableModel model;
+
+    model.setTable(ReportTableModel::taxDocuments(report, "VAT", kUS, DocumentTesting::berlin()));
+
+    EXPECT_EQ(model.index(0, 0).data(Qt::AccessibleTextRole).toString(),
+        u"\u2068ח-1\u2069, Credit note"_qs);
+}
+
 TEST(ReportTableModel, aging_shows_dashes_for_zero_and_red_from_31_days)
 {
     AgingReport report;

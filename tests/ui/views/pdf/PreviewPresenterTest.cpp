@@ -75,6 +75,20 @@ TEST_F(PreviewPresenterTest, only_the_latest_ticket_shows)
         QDir::temp().filePath(QStringLiteral("quillmoor-preview-presenter.png")));
 }
 
+// A file named after a client of right-to-left letters keeps "Preview:" before it in the
+// window's title: the name is isolated.
+TEST_F(PreviewPresenterTest, the_title_isolates_the_file_name)
+{
+    const QString name = u"סטודיו עיצוב ירושלים 2026-001.pdf"_qs;
+    const QString path = pdf(name, QStringLiteral("A"));
+
+    m_presenter.show(path, m_presenter.request());
+
+    ASSERT_TRUE(m_presenter.isShowing());
+    EXPECT_EQ(m_presenter.previewWindow()->windowTitle(),
+        u"Preview: \u2068"_qs + name + u"\u2069"_qs);
+}
+
 TEST_F(PreviewPresenterTest, closing_makes_every_ticket_stale_and_creates_nothing)
 {
     const QString a = pdf(QStringLiteral("A.pdf"), QStringLiteral("A"));

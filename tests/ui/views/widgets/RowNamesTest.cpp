@@ -89,6 +89,22 @@ TEST_F(RowNamesTest, a_row_that_leaves_or_joins_renames_its_twin)
     EXPECT_EQ(nameOf(*third), QStringLiteral("Delete Standard, rate 3"));
 }
 
+// A row's text comes from the user: right-to-left letters keep the app's words around them in
+// place ("Delete", the place after the comma), alone and beside the place.
+TEST_F(RowNamesTest, a_right_to_left_text_is_isolated_among_the_names_words)
+{
+    const QString name = u"סטודיו עיצוב ירושלים"_qs;
+    const QString isolated = u"\u2068"_qs + name + u"\u2069"_qs;
+
+    first->setText(name);
+    const QString alone = nameOf(*first);
+    second->setText(name);
+
+    EXPECT_EQ(alone, QStringLiteral("Delete ") + isolated);
+    EXPECT_EQ(nameOf(*first), QStringLiteral("Delete %1, rate 1").arg(isolated));
+    EXPECT_EQ(nameOf(*second), QStringLiteral("Delete %1, rate 2").arg(isolated));
+}
+
 TEST_F(RowNamesTest, rows_without_text_go_by_their_place_alone)
 {
     EXPECT_EQ(nameOf(*first), QStringLiteral("Delete rate 1"));
