@@ -3,11 +3,14 @@
 #include "app/start/SystemLog.h"
 #include "core/values/Identity.h"
 #include "ui/models/update/AppUpdates.h"
+#include "ui/pdf/PDFRenderer.h"
 
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 QuillmoorApplication::QuillmoorApplication(int &argc, char **argv)
@@ -17,7 +20,16 @@ QuillmoorApplication::QuillmoorApplication(int &argc, char **argv)
     setApplicationVersion(AppUpdates::shortVersion());
 }
 
-QuillmoorApplication::~QuillmoorApplication() = default;
+QuillmoorApplication::~QuillmoorApplication()
+{
+    // The web engine can't be torn down while it prints a page, and a quit doesn't wait for a
+    // long document: everything of the app's own is closed by now, so the process ends here.
+    PDFRenderer::releaseAll();
+    if (PDFRenderer::enginesStillPrinting()) {
+        std::fflush(nullptr);
+        std::_Exit(m_exitCode);
+    }
+}
 
 bool QuillmoorApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -1,6 +1,11 @@
+#include "core/values/OwnPool.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 // Widget tests run under the offscreen platform unless the caller chose another.
 int main(int argc, char **argv)
@@ -9,5 +14,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As in the app: work a test left on a pool of the app's own (a preview of a large file,
+    // say) would meet the exit handlers freeing what it uses.
+    if (OwnPool::anyAtWork()) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
+    return result;
 }

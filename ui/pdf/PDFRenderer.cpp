@@ -35,6 +35,36 @@ std::set<PDFRenderer *> &liveRenderers()
     return renderers;
 }
 
+// Engines let go of in the middle of a print; each is deleted once its print ends.
+std::vector<std::unique_ptr<PageEngine>> &printingEngines()
+{
+    static std::vector<std::unique_ptr<PageEngine>> engines;
+    return engines;
+}
+
+void deleteFinishedEngines()
+{
+    std::erase_if(printingEngines(), [](const std::unique_ptr<PageEngine> &engine) {
+        return !engine->isPrinting();
+    });
+}
+
+void keepUntilPrinted(std::unique_ptr<PageEngine> engine)
+{
+    printingEngines().push_back(std::move(engine));
+    static QTimer *const check = [] {
+        auto *timer = new QTimer(QCoreApplication::instance());
+        timer->setInterval(std::chrono::milliseconds(200));
+        QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+            deleteFinishedEngines();
+            if (printingEngines().empty())
+                timer->stop();
+        });
+        return timer;
+    }();
+    check->start();
+}
+
 QString &engineModulePath()
 {
     static QString path;
@@ -427,14 +457,33 @@ void PDFRenderer::releaseWebEngine()
     // The finishing thread works with the engine.
     if (m_finishing)
         m_finishing->wait();
+    if (m_engine && m_engine->isPrinting()) {
+        // Its print then answers no one.
+        m_engine->retirePage();
+        keepUntilPrinted(std::move(m_engine));
+    }
     m_engine.reset();
 }
 
-void PDFRenderer::releaseAtShutdown()
+void PDFRenderer::releaseAll()
 {
     delete sharedRenderer;
     for (PDFRenderer *renderer : liveRenderers())
         renderer->releaseWebEngine();
+    deleteFinishedEngines();
+}
+
+bool PDFRenderer::enginesStillPrinting()
+{
+    deleteFinishedEngines();
+    return !printingEngines().empty();
+}
+
+void PDFRenderer::releaseAtShutdown()
+{
+    // An engine still printing stays, and the web engine's own tear-down, which comes next,
+    // fails on its page: the app's process ends before (QuillmoorApplication).
+    releaseAll();
 }
 
 #include "moc_PDFRenderer.cpp"

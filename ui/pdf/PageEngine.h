@@ -55,6 +55,9 @@ public:
     // Lets the page go as soon as the engine no longer works for it; the next open() makes a
     // new one.
     virtual void retirePage() = 0;
+    // Whether a page, retired or not, is still being printed. The engine doesn't survive
+    // losing a page in the middle of printing it: it must not be deleted meanwhile.
+    virtual bool isPrinting() const = 0;
 
     // What print() gave made into the final document (PDFFinisher::finish); nothing when it
     // is no PDF with a page.

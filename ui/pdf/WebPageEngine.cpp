@@ -10,6 +10,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include <algorithm>
+
 WebPageEngine::WebPageEngine()
     : m_handler(std::make_unique<PageSchemeHandler>())
     , m_blocker(std::make_unique<RequestBlocker>())
@@ -87,6 +89,12 @@ void WebPageEngine::retirePage()
         return;
     m_page->retire();
     m_page = nullptr;
+}
+
+bool WebPageEngine::isPrinting() const
+{
+    const QList<RenderPage *> pages = m_pages.findChildren<RenderPage *>(Qt::FindDirectChildrenOnly);
+    return std::any_of(pages.begin(), pages.end(), [](const RenderPage *page) { return page->isPrinting(); });
 }
 
 std::optional<QByteArray> WebPageEngine::finish(

@@ -27,6 +27,7 @@ public:
     void print(const QPageLayout &layout, std::chrono::milliseconds stallLimit,
         std::function<void(const QByteArray &pdf)> printed) override;
     void retirePage() override;
+    bool isPrinting() const override;
     std::optional<QByteArray> finish(
         const QByteArray &printed, QSizeF pageSize, const PDFMetadata &metadata) const override;
 

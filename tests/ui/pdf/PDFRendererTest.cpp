@@ -420,3 +420,29 @@ TEST(PDFRendererModule, is_found_by_absolute_path_in_the_private_library_folder_
             root.filePath(folder + u"/quillmoor-pdf-engine.so"_qs));
     }
 }
+
+TEST(PDFRendererRelease, an_engine_let_go_of_in_the_middle_of_a_print_goes_once_the_print_ends)
+{
+    auto *renderer = new PDFRenderer();
+    QString body;
+    for (int index = 1; index <= 300; ++index)
+        body += QStringLiteral("<div class=page><p>Long page %1</p></div>").arg(index);
+    bool printing = false;
+    QObject::connect(renderer, &PDFRenderer::stepChanged, renderer, [&printing, renderer] {
+        printing = printing || renderer->step() == PDFRenderer::Step::printing;
+    });
+    std::optional<QCoro::Task<QByteArray>> render
+        = renderer->render(page(body), PDFRenderer::a4Size, {});
+    ASSERT_TRUE(eventually([&printing] { return printing; }));
+
+    // As a quit does, or a window that goes with its own renderer.
+    delete renderer;
+
+    EXPECT_TRUE(PDFRenderer::enginesStillPrinting()) << "the engine went in the middle of the print";
+    EXPECT_TRUE(eventually([] { return !PDFRenderer::enginesStillPrinting(); }));
+    // A new engine prints after it.
+    PDFRenderer next;
+    const Outcome after = renderNow(next, page(QStringLiteral("<p>After</p>")));
+    ASSERT_TRUE(after.value) << after.failure.toStdString();
+    EXPECT_TRUE(PdfInspection::pageText(*after.value, 0).contains(QStringLiteral("After")));
+}
