@@ -2,6 +2,8 @@
 
 #include "ui/models/search/QuickOpen.h"
 
+#include "core/values/PlainText.h"
+
 QuickOpenResultsModel::QuickOpenResultsModel(QuickOpen *quickOpen, QObject *parent)
     : QAbstractListModel(parent)
     , m_quickOpen(quickOpen)
@@ -70,8 +72,11 @@ QVariant QuickOpenResultsModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return item.title();
     case Qt::AccessibleTextRole:
-        return item.subtitle().isEmpty() ? item.title()
-                                         : item.title() + QStringLiteral(", ") + item.subtitle();
+        // The title is outside text (a name, a number) beside the subtitle, isolated piece by
+        // piece already.
+        return item.subtitle().isEmpty()
+            ? item.title()
+            : PlainText::isolated(item.title()) + QStringLiteral(", ") + item.subtitle();
     case SubtitleRole:
         return item.subtitle();
     case SystemImageRole:

@@ -204,7 +204,8 @@ void ClientChooser::choose(int row)
 {
     const Entry &entry = m_entries.at(row);
     m_chosen.choose(m_model->index(row, 0),
-        entry.detail.isEmpty() ? entry.name : tr("%1, %2").arg(entry.name, entry.detail));
+        entry.detail.isEmpty() ? entry.name
+                               : tr("%1, %2").arg(PlainText::isolated(entry.name), entry.detail));
 }
 
 void ClientChooser::pick(int row)

@@ -377,7 +377,8 @@ void QuickOpenPanel::showSelection(bool scroll)
     const QModelIndex index = m_results->index(row);
     const QString title = index.data(Qt::DisplayRole).toString();
     const QString subtitle = index.data(QuickOpenResultsModel::SubtitleRole).toString();
-    m_chosen.choose(index, subtitle.isEmpty() ? title : tr("%1, %2").arg(title, subtitle));
+    m_chosen.choose(index,
+        subtitle.isEmpty() ? title : tr("%1, %2").arg(PlainText::isolated(title), subtitle));
     if (scroll)
         m_list->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }

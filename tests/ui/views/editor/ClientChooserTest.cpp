@@ -135,6 +135,20 @@ TEST_F(ClientChooserTest, shows_number_and_city_when_present)
     }
 }
 
+// A client named in right-to-left letters keeps its number and city after it where the field
+// says the chosen client: the name is isolated.
+TEST_F(ClientChooserTest, the_chosen_client_is_said_with_its_name_isolated)
+{
+    const QString studio = u"סטודיו עיצוב ירושלים"_qs;
+    client(studio, QStringLiteral("C-7"), QStringLiteral("Jerusalem"));
+    QPointer<ClientChooser> chooser = new ClientChooser(store.context(), [](Client *) {});
+    chooser->show();
+
+    EXPECT_EQ(chooser->searchField()->accessibleDescription(),
+        u"\u2068"_qs + studio + u"\u2069, C-7 \u00B7 Jerusalem"_qs);
+    chooser->close();
+}
+
 TEST_F(ClientChooserTest, a_click_anywhere_in_a_row_chooses_once_and_closes)
 {
     client(QStringLiteral("Acme"));

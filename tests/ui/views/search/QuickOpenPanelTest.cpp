@@ -330,6 +330,25 @@ TEST_F(QuickOpenPanelTest, a_reader_hears_each_result_the_keys_choose)
     EXPECT_EQ(QApplication::focusWidget(), m_panel->searchField());
 }
 
+// A result named in right-to-left letters keeps its subtitle after it where a reader hears both:
+// the row's accessible text and the field's description isolate the title.
+TEST_F(QuickOpenPanelTest, a_right_to_left_title_is_isolated_where_it_is_heard_with_its_subtitle)
+{
+    const QString studio = u"סטודיו עיצוב ירושלים"_qs;
+    addClient(studio)->setCity(QStringLiteral("Jerusalem"));
+    context()->save();
+    open();
+
+    m_open.setQuery(studio);
+    QCoreApplication::processEvents();
+
+    const QModelIndex chosen = rowOf(m_open.selected());
+    ASSERT_EQ(chosen.data().toString(), studio);
+    const QString heard = u"\u2068"_qs + studio + u"\u2069, Jerusalem"_qs;
+    EXPECT_EQ(chosen.data(Qt::AccessibleTextRole).toString(), heard);
+    EXPECT_EQ(m_panel->searchField()->accessibleDescription(), heard);
+}
+
 // A reader hears "No matches …" as the focus's new place once the letters typed leave the list
 // empty, not again at each further letter that finds nothing, and the first result again once
 // a letter taken back brings it; the keyboard stays in the field. The empty list was silent:
