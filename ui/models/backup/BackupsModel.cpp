@@ -120,16 +120,17 @@ BackupsModel::Message BackupsModel::message(
         text += QStringLiteral(" What you had before couldn't be backed up, so its files are kept "
                                "as they were in the folder “%1” beside your backups "
                                "(Settings › Backups).")
-                    .arg(QFileInfo(*restored.previous).fileName());
+                    .arg(PlainText::isolated(QFileInfo(*restored.previous).fileName()));
     } else if (restored.previous && restored.backupFailure) {
         text += QStringLiteral(" The backup of what you had before couldn't be made: %1 So its "
                                "files are kept as they were in the folder “%2” beside your backups "
                                "(Settings › Backups).")
-                    .arg(*restored.backupFailure, QFileInfo(*restored.previous).fileName());
+                    .arg(*restored.backupFailure,
+                        PlainText::isolated(QFileInfo(*restored.previous).fileName()));
     } else if (restored.previous && restored.diskWarning) {
         text += QStringLiteral(" What you had before is kept as the “Before Restore” backup "
                                "“%1” in Settings › Backups.")
-                    .arg(QFileInfo(*restored.previous).fileName());
+                    .arg(PlainText::isolated(QFileInfo(*restored.previous).fileName()));
     } else if (restored.previous) {
         text += QStringLiteral(" What you had before is kept as a “Before Restore” backup in "
                                "Settings › Backups.");
@@ -137,7 +138,7 @@ BackupsModel::Message BackupsModel::message(
     if (restored.found) {
         text += QStringLiteral(" A library found in the data folder in the backup's place is kept "
                                "in the folder “%1”.")
-                    .arg(QDir::toNativeSeparators(*restored.found));
+                    .arg(PlainText::isolated(QDir::toNativeSeparators(*restored.found)));
     }
     if (restored.diskWarning) {
         text += u' ' + *restored.diskWarning
@@ -181,14 +182,15 @@ BackupsModel::Message BackupsModel::messageForHeldLibrary(
 {
     QString text = QStringLiteral("Your library is in the folder “%1”, where a restore set it "
                                   "aside, and couldn't be put back. ")
-                       .arg(QDir::toNativeSeparators(holding));
+                       .arg(PlainText::isolated(QDir::toNativeSeparators(holding)));
     if (!error.isEmpty())
         text += error + u' ';
     text += QStringLiteral("So that nothing takes its place, no library is open. Quit Quillmoor "
                            "and open it again to try once more; should that fail again, quit "
                            "Quillmoor and move the files in that folder, hidden ones too, back "
                            "into “%1”.")
-                .arg(QDir::toNativeSeparators(QFileInfo(holding).absolutePath()));
+                .arg(PlainText::isolated(
+                    QDir::toNativeSeparators(QFileInfo(holding).absolutePath())));
     return {QStringLiteral("The Backup Couldn't Be Restored"), text};
 }
 

@@ -395,7 +395,7 @@ QVariant DocumentListModel::data(const QModelIndex &index, int role) const
         return accessibleText(row, column);
     case Qt::ToolTipRole:
         if (column == Column::number && !row.madeBy.isEmpty())
-            return PlainText::toolTip(tr("Made with %1").arg(row.madeBy));
+            return PlainText::toolTip(tr("Made with %1").arg(PlainText::isolated(row.madeBy)));
         return {};
     case Qt::TextAlignmentRole:
         if (column == Column::total)

@@ -430,6 +430,31 @@ TEST(BackupsModel, exports_and_imports_without_duplicates_or_half_imports)
         (Message {"Couldn't import", "The file is too large to be a Quillmoor export."}));
 }
 
+// Folders and files the user named keep the message's quotation marks and words in place when
+// they hold right-to-left letters: each is isolated.
+TEST(BackupsModel, messages_isolate_the_folders_and_files_they_name)
+{
+    const QString folder = u"/d/גיבוי"_qs;
+    Backups::Restored restored;
+    restored.info.createdAt = QDateTime(QDate(2025, 3, 14), QTime(8, 26, 53), QTimeZone::utc());
+    restored.previous = folder + u"/לפני שחזור.zip"_qs;
+    restored.previousIsDamaged = true;
+    restored.found = folder;
+
+    const QString text
+        = BackupsModel::message(restored, false, QLocale(QLocale::English, QLocale::UnitedStates))
+              .text;
+    const QString held = BackupsModel::messageForHeldLibrary(folder + u"/Restore Holding"_qs, {}).text;
+
+    EXPECT_TRUE(text.contains(u"in the folder “\u2068לפני שחזור.zip\u2069” beside"_qs))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"kept in the folder “\u2068/d/גיבוי\u2069”."_qs))
+        << text.toStdString();
+    EXPECT_TRUE(held.startsWith(u"Your library is in the folder “\u2068/d/גיבוי/Restore Holding\u2069”,"_qs))
+        << held.toStdString();
+    EXPECT_TRUE(held.endsWith(u"back into “\u2068/d/גיבוי\u2069”."_qs)) << held.toStdString();
+}
+
 TEST(BackupsModel, a_large_import_shows_its_progress_while_the_window_goes_on)
 {
     Library library;

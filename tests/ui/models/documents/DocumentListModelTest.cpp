@@ -205,7 +205,8 @@ TEST_F(DocumentListModelTest, accessible_text_reads_the_marks_and_captions)
 }
 
 // Names of right-to-left letters keep the words around them in place: the client's name, the
-// number and the assistant's name are isolated where a cell's lines are joined.
+// number and the assistant's name are isolated where a cell's lines are joined, and the
+// assistant's name in the tooltip.
 TEST_F(DocumentListModelTest, accessible_text_isolates_right_to_left_names)
 {
     const QString studio = u"סטודיו עיצוב ירושלים"_qs;
@@ -224,6 +225,8 @@ TEST_F(DocumentListModelTest, accessible_text_isolates_right_to_left_names)
                                .toString();
 
     EXPECT_EQ(number, u"\u2068ח-7\u2069, Made with \u2068עוזר\u2069, Credit note"_qs);
+    EXPECT_EQ(rows->index(row, DocumentListModel::number).data(Qt::ToolTipRole).toString(),
+        u"Made with \u2068עוזר\u2069"_qs);
     EXPECT_TRUE(client.startsWith(u"\u2068"_qs + studio + u"\u2069"_qs)) << client.toStdString();
 }
 
