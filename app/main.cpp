@@ -26,6 +26,7 @@
 #include "ui/models/backup/BackupsModel.h"
 #include "ui/models/backup/LibraryChecker.h"
 #include "ui/models/catalog/CatalogModel.h"
+#include "ui/models/clients/ClientAlerts.h"
 #include "ui/models/clients/ClientsModel.h"
 #include "ui/models/commands/UpdateResultAlert.h"
 #include "ui/models/documents/DocumentsModel.h"
@@ -481,6 +482,14 @@ int run(int argc, char **argv)
             restoreMessage = message;
             window.presenter()->refresh();
         });
+    }
+    // What a client import that the last run left unfinished kept, found as the library opened.
+    if (ClientsModel *clients = environment.clients()) {
+        window.presenter()->addAlert([clients] { return ClientAlerts::cutShortImport(clients); });
+        QObject::connect(clients, &ClientsModel::cutShortImportChanged, window.presenter(),
+            &DialogPresenter::refresh);
+        if (clients->cutShortImport())
+            QTimer::singleShot(800, window.presenter(), &DialogPresenter::refresh);
     }
     // An automated mode takes over once everything above is in place; it ends the process.
     AutomatedModes::start({&environment, &delegate, &window, &settings, &trayScene, &preview});

@@ -140,6 +140,11 @@ void AppDelegate::launch()
     // read on the reads' thread while the rest of the start goes on.
     m_environment->prepareOverview();
     (void)m_environment->autosaver();
+    // A client import that a crash, a kill or a power cut ended kept the steps it saved: the
+    // window says how many once it shows. Before anything else is changed, so that the mark's
+    // removal is saved alone.
+    if (ClientsModel *clients = m_environment->clients())
+        clients->tellOfCutShortImport();
     // Items left blank when the app last quit or crashed; the autosaver writes the deletions.
     if (CatalogModel *catalog = m_environment->catalog())
         catalog->removeBlankItems();

@@ -303,7 +303,9 @@ private:
     bool metaRowsAreTheAppsOwn()
     {
         static const QSet<QString> words {QStringLiteral("application"),
-            QStringLiteral("modelVersion"), QStringLiteral("storeIdentifier")};
+            QStringLiteral("modelVersion"), QStringLiteral("storeIdentifier"),
+            // ClientImportMark's, while an import of clients is under way.
+            QStringLiteral("clientImportUnderWay")};
         QSet<QString> keys;
         Statement scan = m_db.prepare(QStringLiteral("SELECT key FROM Meta NOT INDEXED"));
         while (scan.step()) {

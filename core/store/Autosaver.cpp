@@ -33,7 +33,10 @@ Autosaver::Autosaver(Store *store, std::chrono::milliseconds delay,
     // What waited for the check's repair goes in now, edits another save left in the main
     // context included.
     connect(store, &Store::checkEnded, this, [this] {
-        if (m_pending || (m_store && m_store->viewContext()->hasChanges()))
+        if (m_pending
+            || (m_store
+                && (m_store->viewContext()->hasChanges()
+                    || m_store->viewContext()->hasPendingMetaValues())))
             saveNow();
     });
 }

@@ -1488,7 +1488,7 @@ QList<GroupSum> Context::groupedSum(
 
 void Context::save()
 {
-    if (!hasChanges())
+    if (!hasChanges() && m_pendingMeta.isEmpty())
         return;
     // Records that willSave() changes get their own call in a further round.
     QList<Record *> called;
@@ -1512,7 +1512,7 @@ void Context::save()
     for (Record *record : std::as_const(called))
         record->m_willSaveCalled = false;
     processPendingChanges();
-    if (!hasChanges())
+    if (!hasChanges() && m_pendingMeta.isEmpty())
         return;
     if (isRoot())
         saveToStore();
@@ -1774,6 +1774,16 @@ void Context::saveToStore()
         else
             result.deleted.append(id);
     }
+    for (auto meta = m_pendingMeta.cbegin(); meta != m_pendingMeta.cend(); ++meta) {
+        Statement statement = db.prepare(meta.value()
+                ? QStringLiteral("INSERT INTO Meta (key, value) VALUES (?, ?) ON CONFLICT(key) DO "
+                                 "UPDATE SET value = excluded.value")
+                : QStringLiteral("DELETE FROM Meta WHERE key = ?"));
+        statement.bindText(1, meta.key());
+        if (meta.value())
+            statement.bindText(2, *meta.value());
+        statement.run();
+    }
     if (m_store->m_saveParticipant && !changes.empty()) {
         // The participant may ask for the permanent IDs of this save's new records.
         m_store->m_savingKeys = &permanent;
@@ -1781,6 +1791,7 @@ void Context::saveToStore()
         m_store->m_saveParticipant(m_transactionAuthor, result);
     }
     transaction.commit();
+    m_pendingMeta.clear();
 
     const QList<Record *> saved = insertedRecords + updatedRecords;
     finishSave(saved, deletedRecords + vanished);
@@ -1938,8 +1949,16 @@ void Context::acceptChildSave(Context *child, const ChangeSet &changes)
 
 // ---------------------------------------------------------------- discarding, merging
 
+void Context::setMetaValue(const QString &key, const std::optional<QString> &value)
+{
+    Q_ASSERT(isRoot());
+    Q_ASSERT(key != u"application" && key != u"modelVersion" && key != u"storeIdentifier");
+    m_pendingMeta.insert(key, value);
+}
+
 void Context::rollback()
 {
+    m_pendingMeta.clear();
     rollback(m_inserted.values() + m_updated.values() + m_deleted.values());
     if (m_undoManager)
         m_undoManager->removeAllActions();

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -193,8 +194,15 @@ public:
     // every change pending. A child's save changing a record the parent deleted, or
     // linking to one, throws StoreError and changes nothing.
     void save();
+    // A row of the library's Meta table for the next save of this root context to write in its
+    // own transaction: set to `value`, or removed when none. A later call for the key replaces
+    // what is pending; a save with nothing else to write writes it alone. State that must
+    // agree with records lives there (an import under way), never the store's own keys.
+    void setMetaValue(const QString &key, const std::optional<QString> &value);
+    [[nodiscard]] bool hasPendingMetaValues() const { return !m_pendingMeta.isEmpty(); }
     // Drops every pending change: inserted records leave the context, changed
-    // and deleted ones return to their last saved state. Clears the undo stack.
+    // and deleted ones return to their last saved state, pending Meta values are forgotten.
+    // Clears the undo stack.
     void rollback();
     // The same for these records of this context only; the others keep their changes, and
     // the undo stack is left alone. Roll back every record a change touched (both ends of a
@@ -327,6 +335,8 @@ private:
     bool m_runsRecordHooks = true;
     QPointer<UndoManager> m_undoManager;
     int m_suppressUndo = 0;
+    // Meta rows the next save writes (a null value removes the row).
+    QHash<QString, std::optional<QString>> m_pendingMeta;
     // Old ID → new ID of records whose saved deletion was undone (revive).
     QHash<ObjectID, ObjectID> m_revived;
 

@@ -423,7 +423,7 @@ std::optional<StoreStamp> Store::stamp() const
 
 void Store::save()
 {
-    if (m_viewContext->hasChanges())
+    if (m_viewContext->hasChanges() || m_viewContext->hasPendingMetaValues())
         m_viewContext->save();
 }
 
@@ -488,6 +488,15 @@ void Store::noteRefusal()
         return;
     m_refusalNoted = true;
     emit writesRefused();
+}
+
+std::optional<QString> Store::metaValue(const QString &key) const
+{
+    Statement statement = m_database->prepare(QStringLiteral("SELECT value FROM Meta WHERE key = ?"));
+    statement.bindText(1, key);
+    if (!statement.step())
+        return std::nullopt;
+    return statement.text(0);
 }
 
 std::optional<QString> Store::recordName(const ObjectID &id) const

@@ -159,7 +159,8 @@ public:
     [[nodiscard]] bool isChecking() const { return m_checking; }
     [[nodiscard]] bool heldBack(const StoreError &error) const;
 
-    // Saves viewContext() when it has changes; otherwise does nothing at all.
+    // Saves viewContext() when it has changes or Meta values pending; otherwise does nothing at
+    // all.
     // Throws the "damaged" StoreError once any statement met a damaged file.
     void save();
 
@@ -182,6 +183,10 @@ public:
     // while a transaction is open, since what it wrote may still be rolled back. Throws
     // StoreError when the file can't be read.
     [[nodiscard]] std::optional<StoreStamp> stamp() const;
+
+    // What the library keeps under `key` in its Meta table as saved, or none (older libraries
+    // lack the keys added since). Context::setMetaValue writes such rows. Throws StoreError.
+    [[nodiscard]] std::optional<QString> metaValue(const QString &key) const;
 
     // The sync record name of an object: nothing for a temporary ID or a row never synced;
     // never fails.

@@ -1,6 +1,7 @@
 #include "app/start/AppDelegate.h"
 
 #include "StartTesting.h"
+#include "core/clientimport/ClientImportMark.h"
 #include "core/model/Business.h"
 #include "core/model/CatalogItem.h"
 #include "core/model/Client.h"
@@ -265,6 +266,7 @@ TEST_F(AppDelegateTest, a_stop_signal_during_a_client_import_keeps_none_of_it)
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored(*environment->store()) > 0; }, kPatienceMs))
         << "no step was saved";
     ASSERT_TRUE(clients->importProgress().has_value());
+    ASSERT_TRUE(ClientImportMark::saved(*environment->store()));
 
     std::raise(SIGTERM);
 
@@ -272,6 +274,40 @@ TEST_F(AppDelegateTest, a_stop_signal_during_a_client_import_keeps_none_of_it)
     EXPECT_FALSE(environment->store()->viewContext()->hasChanges());
     Store reopened(DataModel::model(), Store::Location::directory(sandbox.defaultDataDirectory()));
     EXPECT_EQ(stored(reopened), 0);
+    EXPECT_FALSE(ClientImportMark::saved(reopened)) << "the next start would tell of the import";
+}
+
+// A library whose mark says an import of clients was under way (the last run was killed in the
+// middle of one): the launch says what it kept, the clients stay, and the next launch is quiet.
+TEST_F(AppDelegateTest, launch_tells_what_an_import_the_last_run_left_unfinished_kept)
+{
+    {
+        QDir().mkpath(sandbox.defaultDataDirectory());
+        Store earlier(
+            DataModel::model(), Store::Location::directory(sandbox.defaultDataDirectory()));
+        Context *const context = earlier.viewContext();
+        for (const char *name : {"Firm 0", "Firm 1"})
+            context->insertNew<Client>()->setName(QString::fromLatin1(name));
+        ClientImportMark::note(
+            *context, {.fileName = QStringLiteral("clients.csv"), .rows = 9, .done = 2, .kept = 2});
+        earlier.save();
+    }
+
+    start();
+
+    ClientsModel *clients = environment->clients();
+    ASSERT_NE(clients, nullptr);
+    ASSERT_TRUE(clients->cutShortImport());
+    EXPECT_TRUE(clients->cutShortImport()->contains(u"clients.csv"));
+    EXPECT_TRUE(clients->cutShortImport()->contains(u"The 2 clients imported up to then were kept"));
+    EXPECT_EQ(clients->allClients().size(), 2);
+    EXPECT_FALSE(ClientImportMark::saved(*environment->store()));
+    delegate.reset();
+    environment.reset();
+
+    start();
+
+    EXPECT_FALSE(environment->clients()->cutShortImport());
 }
 
 // Ctrl+C pressed again while the question waits ends the process; one after the question was

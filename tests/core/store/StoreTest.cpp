@@ -413,6 +413,47 @@ TEST_F(StoreTest, failed_save_throws_and_keeps_the_changes_pending)
     EXPECT_FALSE(client->objectID().isTemporaryID());
 }
 
+// A Meta row set in a context is written by its next save, in the same transaction as its
+// records: a save that fails writes neither and keeps both pending, a save with nothing else
+// writes it alone, and a rollback forgets it.
+TEST_F(StoreTest, a_meta_value_is_saved_with_the_records_of_the_same_save_or_not_at_all)
+{
+    Store store(TestModel::model(), Store::Location::directory(directory()), quiet());
+    Context *view = store.viewContext();
+    const QString key = QStringLiteral("work");
+    view->insertNewObject("Client")->setStringValue(u"name", QStringLiteral("Pending"));
+    view->setMetaValue(key, QStringLiteral("one client"));
+    executeBeside(file(),
+        "CREATE TRIGGER full BEFORE INSERT ON Client "
+        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+
+    EXPECT_THROW(store.save(), StoreError);
+
+    EXPECT_EQ(store.metaValue(key), std::nullopt);
+    EXPECT_EQ(integerBeside(file(), "SELECT COUNT(*) FROM Meta WHERE key = 'work'"), 0);
+    executeBeside(file(), "DROP TRIGGER full");
+    store.save();
+    EXPECT_EQ(store.metaValue(key), QStringLiteral("one client"));
+    EXPECT_EQ(integerBeside(file(), "SELECT COUNT(*) FROM Client"), 1);
+
+    view->setMetaValue(key, QStringLiteral("changed"));
+    view->setMetaValue(key, QStringLiteral("changed again"));
+    EXPECT_FALSE(view->hasChanges()) << "a Meta value is no change of a record";
+    store.save();
+    EXPECT_EQ(store.metaValue(key), QStringLiteral("changed again"));
+
+    view->setMetaValue(key, std::nullopt);
+    view->rollback();
+    store.save();
+    EXPECT_EQ(store.metaValue(key), QStringLiteral("changed again"));
+
+    view->setMetaValue(key, std::nullopt);
+    store.save();
+    EXPECT_EQ(store.metaValue(key), std::nullopt);
+    EXPECT_EQ(integerBeside(file(), "SELECT COUNT(*) FROM HistoryTransaction"), 1)
+        << "a save of Meta values alone wrote history";
+}
+
 // A save of many new records makes the tables' indexes anew from all rows at once.
 TEST_F(StoreTest, a_save_of_many_new_records_leaves_the_rows_indexes_and_history_of_small_saves)
 {

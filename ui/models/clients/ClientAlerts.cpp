@@ -20,6 +20,27 @@ PendingAlert::Button okButton()
     return {tr("OK"), PendingAlert::Button::Role::normal, {}};
 }
 
+using Message = const std::optional<QString> &(ClientsModel::*)() const;
+using SetMessage = void (ClientsModel::*)(const std::optional<QString> &);
+
+// An alert with OK alone that shows the model's message while it is set and clears it.
+std::optional<PendingAlert> told(ClientsModel *model, Message message, SetMessage setMessage,
+    const QString &id, const QString &title)
+{
+    if (!model || !(model->*message)())
+        return std::nullopt;
+    PendingAlert alert;
+    alert.id = id;
+    alert.title = title;
+    alert.message = *(model->*message)();
+    alert.buttons = {okButton()};
+    alert.dismiss = [target = QPointer<ClientsModel>(model), setMessage] {
+        if (target)
+            (target->*setMessage)(std::nullopt);
+    };
+    return alert;
+}
+
 } // namespace
 
 std::optional<PendingAlert> ClientAlerts::deleteConfirmation(ClientsModel *model)
@@ -68,48 +89,24 @@ std::optional<PendingAlert> ClientAlerts::deleteConfirmation(ClientsModel *model
 
 std::optional<PendingAlert> ClientAlerts::importFailure(ClientsModel *model)
 {
-    if (!model || !model->importFailure())
-        return std::nullopt;
-    PendingAlert alert;
-    alert.id = QStringLiteral("clients-import-failure");
-    alert.title = tr("Couldn't read that file");
-    alert.message = *model->importFailure();
-    alert.buttons = {okButton()};
-    alert.dismiss = [target = QPointer<ClientsModel>(model)] {
-        if (target)
-            target->setImportFailure(std::nullopt);
-    };
-    return alert;
+    return told(model, &ClientsModel::importFailure, &ClientsModel::setImportFailure,
+        QStringLiteral("clients-import-failure"), tr("Couldn't read that file"));
 }
 
 std::optional<PendingAlert> ClientAlerts::failure(ClientsModel *model)
 {
-    if (!model || !model->failure())
-        return std::nullopt;
-    PendingAlert alert;
-    alert.id = QStringLiteral("clients-failure");
-    alert.title = tr("Couldn't add the client");
-    alert.message = *model->failure();
-    alert.buttons = {okButton()};
-    alert.dismiss = [target = QPointer<ClientsModel>(model)] {
-        if (target)
-            target->setFailure(std::nullopt);
-    };
-    return alert;
+    return told(model, &ClientsModel::failure, &ClientsModel::setFailure,
+        QStringLiteral("clients-failure"), tr("Couldn't add the client"));
 }
 
 std::optional<PendingAlert> ClientAlerts::importNotice(ClientsModel *model)
 {
-    if (!model || !model->importNotice())
-        return std::nullopt;
-    PendingAlert alert;
-    alert.id = QStringLiteral("clients-import-notice");
-    alert.title = tr("Clients imported");
-    alert.message = *model->importNotice();
-    alert.buttons = {okButton()};
-    alert.dismiss = [target = QPointer<ClientsModel>(model)] {
-        if (target)
-            target->setImportNotice(std::nullopt);
-    };
-    return alert;
+    return told(model, &ClientsModel::importNotice, &ClientsModel::setImportNotice,
+        QStringLiteral("clients-import-notice"), tr("Clients imported"));
+}
+
+std::optional<PendingAlert> ClientAlerts::cutShortImport(ClientsModel *model)
+{
+    return told(model, &ClientsModel::cutShortImport, &ClientsModel::setCutShortImport,
+        QStringLiteral("clients-import-cut-short"), tr("The last client import didn't finish"));
 }

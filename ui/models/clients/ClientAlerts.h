@@ -18,6 +18,8 @@ namespace ClientAlerts {
 [[nodiscard]] std::optional<PendingAlert> importFailure(ClientsModel *model);
 // What an import that finished left to do, while importNotice is set.
 [[nodiscard]] std::optional<PendingAlert> importNotice(ClientsModel *model);
+// What an import that the last run left unfinished kept, while cutShortImport is set.
+[[nodiscard]] std::optional<PendingAlert> cutShortImport(ClientsModel *model);
 // "Couldn't add the client", while failure is set.
 [[nodiscard]] std::optional<PendingAlert> failure(ClientsModel *model);
 

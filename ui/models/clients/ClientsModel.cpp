@@ -4,6 +4,7 @@
 #include "ui/models/records/RecordSorting.h"
 
 #include "core/clientimport/ClientImport.h"
+#include "core/clientimport/ClientImportMark.h"
 #include "core/csv/CSV.h"
 #include "core/documents/Numbering.h"
 #include "core/documents/NumberingError.h"
@@ -17,7 +18,9 @@
 #include "core/store/Context.h"
 #include "core/store/Store.h"
 #include "core/store/StoreError.h"
+#include "core/values/Identity.h"
 #include "core/values/OwnPool.h"
+#include "core/values/PlainText.h"
 #include "core/values/UserFile.h"
 
 #include <QCollator>
@@ -86,10 +89,47 @@ QString keptNotice(int kept, const QString &error)
         + count;
 }
 
+// What an import that the last run left unfinished kept, as its mark says.
+QString cutShortNotice(const ClientImportMark &mark)
+{
+    const auto tr = [](const char *text) {
+        return QCoreApplication::translate("ClientsModel", text);
+    };
+    const QString app = Identity::productName();
+    if (mark.unreadable)
+        return tr("%1 stopped before an import of clients was finished. The clients imported up "
+                  "to then were kept.")
+            .arg(app);
+    const QString file = PlainText::isolated(mark.fileName);
+    const QString kept = QString::number(mark.kept);
+    if (mark.takingBack) {
+        const QString what = tr("%1 stopped before it finished taking back the import of “%2”.")
+                                 .arg(app, file);
+        if (mark.kept == 0)
+            return what + tr(" None of its clients were left.");
+        return what
+            + (mark.kept == 1 ? tr(" 1 of its clients was still there and was kept.")
+                              : tr(" %1 of its clients were still there and were kept.").arg(kept));
+    }
+    const QString what
+        = tr("%1 stopped before it finished importing clients from “%2”.").arg(app, file);
+    if (mark.kept == 0)
+        return what + tr(" None of its clients had been imported yet.");
+    return what
+        + (mark.kept == 1
+                ? tr(" The one client imported up to then was kept; the rest of the file wasn't "
+                     "imported.")
+                : tr(" The %1 clients imported up to then were kept; the rest of the file wasn't "
+                     "imported.")
+                      .arg(kept));
+}
+
 } // namespace
 
 struct ClientsModel::Running
 {
+    // The import's file, for the library's mark.
+    QString fileName;
     std::unique_ptr<ClientImport::Applying> applying;
     // The uuids of the clients made so far (what the end selects), noted after each step.
     QSet<QUuid> created;
@@ -257,6 +297,14 @@ void ClientsModel::setImportNotice(const std::optional<QString> &notice)
         return;
     m_importNotice = notice;
     emit importNoticeChanged();
+}
+
+void ClientsModel::setCutShortImport(const std::optional<QString> &notice)
+{
+    if (m_cutShortImport == notice)
+        return;
+    m_cutShortImport = notice;
+    emit cutShortImportChanged();
 }
 
 void ClientsModel::setPendingDeletion(const QList<Client *> &clients)
@@ -522,6 +570,7 @@ void ClientsModel::finishImport()
 
     Context *const context = this->context();
     auto running = std::make_unique<Running>();
+    running->fileName = m_importSession->fileName();
     FetchRequest sequences;
     sequences.entityName = QString::fromLatin1(NumberSequence::entityName);
     try {
@@ -557,7 +606,7 @@ void ClientsModel::continueImport(bool whole)
         // Rows take a few microseconds each; the clock is read every hundred.
         while (!done && (whole || clock.nsecsElapsed() < m_running->insertTime.count()))
             done = m_running->applying->step(100);
-        saveStep();
+        saveStep(done);
         if (m_running->savesSteps)
             fitToStep(m_running->insertTime, clock);
     } catch (const StoreError &error) {
@@ -600,11 +649,23 @@ void ClientsModel::endImport()
         setImportNotice(unnumberedNotice(unnumbered));
 }
 
-void ClientsModel::saveStep()
+void ClientsModel::saveStep(bool ended)
 {
     if (!m_running->savesSteps)
         return;
     Context *const context = this->context();
+    if (ended) {
+        ClientImportMark::clear(*context);
+    } else {
+        const ClientImport::Applying &applying = *m_running->applying;
+        const qsizetype made = applying.applied().clients.size();
+        ClientImportMark::note(*context,
+            {.fileName = m_running->fileName,
+                .rows = applying.total(),
+                .done = applying.done(),
+                .kept = m_running->undoing ? made - m_running->undone : made,
+                .takingBack = m_running->undoing});
+    }
     try {
         context->save();
     } catch (const StoreError &error) {
@@ -637,7 +698,7 @@ void ClientsModel::undoImport(bool whole)
                 context->deleteObject(made[m_running->undone]);
         }
         if (m_running->undone < made.size()) {
-            saveStep();
+            saveStep(false);
             fitToStep(m_running->deleteTime, clock);
             QTimer::singleShot(0, this, [this, running = m_running.get()] {
                 if (m_running.get() == running)
@@ -654,16 +715,41 @@ void ClientsModel::undoImport(bool whole)
             else
                 sequence->setLastValue(*before);
         }
-        saveStep();
+        saveStep(true);
     } catch (const StoreError &error) {
         // The clients not deleted yet stay, each whole; the numbers they took stay taken.
         const qsizetype kept = std::count_if(made.cbegin(), made.cend(),
             [](const Client *client) { return !client->isDeleted(); });
+        // Told now: the mark goes with whatever save comes next. Should none come, the next
+        // start tells what the library held as of the last save.
+        if (m_running->savesSteps)
+            ClientImportMark::clear(*context);
         if (kept > 0)
             setImportNotice(keptNotice(int(kept), error.message()));
     }
     m_running.reset();
     setHoldsRows(false);
+}
+
+void ClientsModel::tellOfCutShortImport()
+{
+    Context *const context = this->context();
+    std::optional<ClientImportMark> mark;
+    try {
+        mark = ClientImportMark::saved(*context->store());
+    } catch (const StoreError &) {
+        // A library that can't be read says so where it is used.
+        return;
+    }
+    if (!mark)
+        return;
+    setCutShortImport(cutShortNotice(*mark));
+    ClientImportMark::clear(*context);
+    try {
+        context->save();
+    } catch (const StoreError &) {
+        // The removal stays pending for the next save; until then the next start tells again.
+    }
 }
 
 void ClientsModel::cancelImport()

@@ -28,7 +28,8 @@ struct ObjectChanges;
 // record list holds (selection, search, inspector, the name-focus request and the rule that
 // drops a new client left blank), the sort order, the running CSV import and its failures and
 // the clients waiting for a delete confirmation. Nothing here saves but an import in steps,
-// each step (and each share of its undo); the autosaver writes what else changes. Clients with
+// each step (and each share of its undo), and the start's removal of the mark of one cut short;
+// the autosaver writes what else changes. Clients with
 // documents, the open document's unsaved one included, are never deleted here.
 //
 // Reads of the client list treat a failing store as "no clients"; the import does not, since
@@ -48,6 +49,8 @@ class ClientsModel final : public RecordListModel
     Q_PROPERTY(std::optional<double> importProgress READ importProgress NOTIFY importProgressChanged)
     Q_PROPERTY(std::optional<QString> readingImportFile READ readingImportFile NOTIFY
             readingImportFileChanged)
+    Q_PROPERTY(std::optional<QString> cutShortImport READ cutShortImport WRITE setCutShortImport
+            NOTIFY cutShortImportChanged)
     Q_PROPERTY(QList<Client *> pendingDeletion READ pendingDeletion WRITE setPendingDeletion
             NOTIFY pendingDeletionChanged)
     Q_PROPERTY(std::optional<QString> failure READ failure WRITE setFailure NOTIFY failureChanged)
@@ -75,6 +78,9 @@ public:
     [[nodiscard]] std::optional<double> importProgress() const;
     // What the user should know after an import that did finish.
     [[nodiscard]] const std::optional<QString> &importNotice() const { return m_importNotice; }
+    // What an import in steps that the last run left unfinished (a crash, a kill, a power cut)
+    // kept, found as the library opened (tellOfCutShortImport); the alert clears it.
+    [[nodiscard]] const std::optional<QString> &cutShortImport() const { return m_cutShortImport; }
     [[nodiscard]] const QList<Client *> &pendingDeletion() const { return m_pendingDeletion; }
     // The pending clients that have documents and are therefore kept, in the same order.
     [[nodiscard]] QList<Client *> deletionBlockedBy() const;
@@ -98,6 +104,7 @@ public:
     // The alert clears it when dismissed.
     void setImportFailure(const std::optional<QString> &failure);
     void setImportNotice(const std::optional<QString> &notice);
+    void setCutShortImport(const std::optional<QString> &notice);
     // The screen empties it to cancel a confirmation.
     void setPendingDeletion(const QList<Client *> &clients);
     void setStartDocument(StartDocument handler) { m_startDocument = std::move(handler); }
@@ -112,6 +119,11 @@ public:
     Client *newClient();
     // Deletes every blank client: those left blank when the app last quit.
     void removeBlankClients();
+    // Once as the library opens: when the library's mark says an import in steps was under
+    // way, the clients its saved steps made were kept without a word; cutShortImport says how
+    // many, of which file, and the mark goes (saved then, or with the next save when the store
+    // fails now). The clients stay.
+    void tellOfCutShortImport();
     // Puts the clients that exist into pendingDeletion, by display name; deletes nothing.
     void requestDelete(const QSet<QUuid> &uuids) override;
     // Deletes every pending client without documents, leaving the selection first; clients
@@ -149,8 +161,9 @@ public:
     // per turn of the event loop, with importProgress telling how far it is; the tables hold
     // their rows meanwhile (holdsRows). Every step leaves whole, numbered clients and saves
     // them, so that the end has no save of the whole file to make; cancelling takes them back
-    // (and so does the app quitting, through cancelImportNow). A smaller import saves nothing:
-    // the autosaver writes it.
+    // (and so does the app quitting, through cancelImportNow). Each save of such an import
+    // writes the library's mark of an import under way (ClientImportMark) with it, the last
+    // one removes it. A smaller import saves nothing: the autosaver writes it.
     void finishImport();
     // Closes the import without importing (the sheet's cancel); an import under way is
     // undone: its clients are deleted and the numbers it took are given back, a share per turn
@@ -173,6 +186,7 @@ signals:
     void importFailureChanged();
     void importErrorChanged();
     void importNoticeChanged();
+    void cutShortImportChanged();
     void importProgressChanged();
     void readingImportFileChanged();
     void pendingDeletionChanged();
@@ -203,9 +217,10 @@ private:
     // end.
     void continueImport(bool whole);
     void endImport();
-    // Saves what the import's last step or share of its undo did, when it goes in steps. A
-    // save the store holds back for a check stays for the autosaver. Throws StoreError.
-    void saveStep();
+    // Saves what the import's last step or share of its undo did, when it goes in steps, with
+    // the library's mark of the import as it stands then, or its removal once `ended`. A save
+    // the store holds back for a check stays for the autosaver. Throws StoreError.
+    void saveStep(bool ended);
     // Deletes what the import under way made and puts the numbering back as it was: at once,
     // or a share per turn.
     void undoImport(bool whole);
@@ -216,6 +231,7 @@ private:
     std::optional<QString> m_importFailure;
     std::optional<QString> m_importError;
     std::optional<QString> m_importNotice;
+    std::optional<QString> m_cutShortImport;
     std::optional<QString> m_failure;
     QList<Client *> m_pendingDeletion; // records live as long as their context
     StartDocument m_startDocument;

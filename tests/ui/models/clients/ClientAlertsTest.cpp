@@ -100,3 +100,20 @@ TEST(ClientAlerts, nothing_pending_shows_nothing_and_ok_clears_the_failure)
     failure->dismiss();
     EXPECT_FALSE(model.importFailure());
 }
+
+TEST(ClientAlerts, an_import_cut_short_is_told_until_ok)
+{
+    InMemoryStore store;
+    ClientsModel model(store.context(), store.insert<Business>(), QLocale(QLocale::English));
+    EXPECT_FALSE(ClientAlerts::cutShortImport(&model));
+
+    model.setCutShortImport(QStringLiteral("The 2 clients imported up to then were kept."));
+    const std::optional<PendingAlert> alert = ClientAlerts::cutShortImport(&model);
+
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title, u"The last client import didn't finish");
+    EXPECT_EQ(alert->message, u"The 2 clients imported up to then were kept.");
+    EXPECT_EQ(buttonTexts(*alert), QStringList({"OK"}));
+    alert->dismiss();
+    EXPECT_FALSE(model.cutShortImport());
+}

@@ -1,17 +1,21 @@
 #include "ui/models/clients/ClientsModel.h"
 #include "ui/models/clients/ClientsTableModel.h"
 
+#include "core/clientimport/ClientImportMark.h"
 #include "core/csv/CSV.h"
 #include "core/model/Business.h"
 #include "core/model/Client.h"
 #include "core/model/ContactPerson.h"
+#include "core/model/DataModel.h"
 #include "core/model/Document.h"
 #include "core/model/NumberSequence.h"
 #include "core/store/Context.h"
 #include "core/store/Store.h"
 #include "core/store/SyncTables.h"
+#include "core/values/PlainText.h"
 #include "tests/core/model/FailingStore.h"
 #include "tests/core/model/RecordTesting.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
@@ -715,11 +719,19 @@ TEST_F(ClientsModelTest, a_large_imports_steps_are_saved_as_they_go_and_its_end_
     m_model.beginImport(file(manyRows(rows)));
     awaitPreview(m_model);
     Context *const context = m_store.context();
-    // After each step, what it made is in the store already.
+    // After each step, what it made is in the store already, with the mark of the import
+    // saying so.
     QList<qint64> unsaved;
+    QList<qint64> unmarked;
     QObject::connect(&m_model, &ClientsModel::importProgressChanged, &m_model, [&] {
-        if (m_model.importProgress())
-            unsaved.append(qint64(m_model.allClients().size()) - storedClientCount(context));
+        if (!m_model.importProgress() || *m_model.importProgress() == 0)
+            return;
+        unsaved.append(qint64(m_model.allClients().size()) - storedClientCount(context));
+        const std::optional<ClientImportMark> mark = ClientImportMark::saved(*context->store());
+        if (*m_model.importProgress() < 1)
+            unmarked.append(mark ? storedClientCount(context) - mark->kept : -1);
+        else
+            EXPECT_FALSE(mark) << "the last step's save left the mark";
     });
 
     m_model.finishImport();
@@ -730,6 +742,10 @@ TEST_F(ClientsModelTest, a_large_imports_steps_are_saved_as_they_go_and_its_end_
     ASSERT_FALSE(m_model.importProgress().has_value()) << "the import never ended";
     EXPECT_GT(unsaved.size(), 2);
     EXPECT_EQ(unsaved, QList<qint64>(unsaved.size(), 0)) << "a step was left unsaved";
+    EXPECT_GT(unmarked.size(), 1);
+    EXPECT_EQ(unmarked, QList<qint64>(unmarked.size(), 0)) << "a step's save had no mark, or one "
+                                                              "that said other than it saved";
+    EXPECT_FALSE(ClientImportMark::saved(*context->store())) << "the import's end left its mark";
     EXPECT_EQ(storedClientCount(context), rows);
     EXPECT_FALSE(context->hasChanges()) << "the end left a save of the import to the autosaver";
     expectWhole(m_model.allClients());
@@ -764,6 +780,7 @@ TEST_P(StoppedImport, keeps_nothing_when_quitting_or_cancelled)
     ASSERT_GT(*model->importProgress(), 0.0);
     ASSERT_LT(*model->importProgress(), 1.0);
     ASSERT_GT(storedClientCount(m_store.context()), 1) << "no step was saved";
+    ASSERT_TRUE(ClientImportMark::saved(*m_store.context()->store())) << "no mark was saved";
 
     if (GetParam().quits) {
         model->cancelImportNow();
@@ -788,6 +805,8 @@ TEST_P(StoppedImport, keeps_nothing_when_quitting_or_cancelled)
     EXPECT_EQ(clientSequenceValue(m_store.context()), sequenceBefore);
     EXPECT_EQ(storedClientCount(m_store.context()), 1);
     EXPECT_FALSE(m_store.context()->hasChanges()) << "what was taken back wasn't saved";
+    EXPECT_FALSE(ClientImportMark::saved(*m_store.context()->store()))
+        << "an import taken back left its mark";
     // Nothing runs on after the model is gone or the import taken back.
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
@@ -936,4 +955,162 @@ TEST_F(ClientsModelTest, a_large_files_preview_is_worked_out_away_from_the_windo
     while (m_model.importSession() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(m_model.allClients().size(), rows) << "the stored one and every new one";
+}
+
+namespace {
+
+// A library on disk as one start of the app opens it: its store, business and clients model,
+// which reads files on `readers` when given.
+class OpenedLibrary
+{
+public:
+    explicit OpenedLibrary(const QString &folder, QThreadPool *readers = nullptr)
+        : m_store(DataModel::model(), Store::Location::directory(folder))
+    {
+        FetchRequest request {QString::fromLatin1(Business::entityName)};
+        QList<Business *> found = context()->fetchAs<Business>(request);
+        m_business = found.isEmpty() ? context()->insertNew<Business>() : found.first();
+        context()->save();
+        model = std::make_unique<ClientsModel>(
+            context(), m_business, QLocale(QLocale::English), nullptr, readers);
+    }
+    ~OpenedLibrary() { model.reset(); }
+
+    [[nodiscard]] Context *context() const { return m_store.viewContext(); }
+    [[nodiscard]] Store &store() { return m_store; }
+
+    std::unique_ptr<ClientsModel> model;
+
+private:
+    Store m_store;
+    Business *m_business = nullptr;
+};
+
+// Turns the event loop until `done`, or a minute went.
+void turnUntil(const std::function<bool()> &done)
+{
+    const QDeadlineTimer deadline(60'000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+struct CutRow
+{
+    const char *name;
+    int steps; // saved before the cut
+    bool takenBack; // Cancel was clicked after them, and the first share of its take-back saved
+};
+
+class ImportCutShort : public ::testing::TestWithParam<CutRow>
+{
+protected:
+    QTemporaryDir m_folder;
+    const QString m_data = m_folder.filePath(QStringLiteral("data"));
+};
+
+} // namespace
+
+// An import cut short by a crash, a kill or a power cut keeps the steps it saved; the next start
+// says how many clients of which file were kept, and the one after says nothing. The import
+// runs in a child process that a SIGKILL ends.
+TEST_P(ImportCutShort, is_told_at_the_next_start_with_what_it_kept)
+{
+    const QString path = written(m_folder, manyRows(int(ClientsModel::rowsAtOnce) * 20));
+    // Exit codes of a child that never reached the kill.
+    enum Unkilled { stepsMissed = 2, nothingTakenBack, takenBackAtOnce, unsaved };
+    const int status = ChildProcess::runInChild(
+        [&] {
+            // The pool the app's files are read on has no threads in a forked child.
+            QThreadPool readers;
+            OpenedLibrary first(m_data, &readers);
+            ClientsModel &model = *first.model;
+            model.beginImport(path);
+            awaitPreview(model);
+            // Killed right after the step's save, or once it is taken back from there.
+            int saved = 0;
+            QObject::connect(&model, &ClientsModel::importProgressChanged, &model, [&] {
+                if (model.importProgress().value_or(0) > 0 && ++saved == GetParam().steps
+                    && !GetParam().takenBack) {
+                    if (model.importProgress().value_or(1) >= 1 || first.context()->hasChanges())
+                        ::_exit(unsaved);
+                    ChildProcess::crash();
+                }
+            });
+            model.finishImport();
+            turnUntil([&] { return saved >= GetParam().steps; });
+            if (saved < GetParam().steps || model.importProgress().value_or(1) >= 1)
+                ::_exit(stepsMissed);
+            // Cancel takes its first share back in the click's turn.
+            const qint64 before = storedClientCount(first.context());
+            model.cancelImport();
+            if (storedClientCount(first.context()) >= before)
+                ::_exit(nothingTakenBack);
+            if (!model.holdsRows())
+                ::_exit(takenBackAtOnce);
+            if (first.context()->hasChanges())
+                ::_exit(unsaved);
+            ChildProcess::crash();
+        },
+        60'000);
+    ASSERT_TRUE(ChildProcess::killedByCrash(status))
+        << "the import never reached the kill: " << status;
+
+    qint64 kept = 0;
+    {
+        OpenedLibrary second(m_data);
+        kept = storedClientCount(second.context());
+        ASSERT_GT(kept, 0);
+
+        second.model->tellOfCutShortImport();
+
+        const QString file = PlainText::isolated(u"file.csv");
+        const QString expected = GetParam().takenBack
+            ? QStringLiteral("Quillmoor stopped before it finished taking back the import of "
+                             "“%1”. %2 of its clients were still there and were kept.")
+                  .arg(file, QString::number(kept))
+            : QStringLiteral("Quillmoor stopped before it finished importing clients from “%1”. "
+                             "The %2 clients imported up to then were kept; the rest of the file "
+                             "wasn't imported.")
+                  .arg(file, QString::number(kept));
+        EXPECT_EQ(second.model->cutShortImport(), expected);
+        EXPECT_EQ(storedClientCount(second.context()), kept) << "the clients kept went";
+        EXPECT_FALSE(second.context()->hasChanges());
+    }
+    OpenedLibrary third(m_data);
+    EXPECT_FALSE(ClientImportMark::saved(third.store())) << "the mark stayed";
+    third.model->tellOfCutShortImport();
+    EXPECT_FALSE(third.model->cutShortImport()) << "told again";
+    EXPECT_EQ(storedClientCount(third.context()), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ImportCutShort,
+    ::testing::Values(CutRow {"after_its_first_step", 1, false},
+        CutRow {"in_the_middle", 4, false}, CutRow {"while_it_is_taken_back", 4, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A library from before the mark, or one no import was cut short in, opens without a word and
+// without a save; a mark this version can't read still says that clients were kept.
+TEST(ImportCutShortMark, a_library_without_a_mark_says_nothing_and_an_unreadable_one_says_little)
+{
+    QTemporaryDir folder;
+    const QString data = folder.filePath(QStringLiteral("data"));
+    {
+        OpenedLibrary plain(data);
+        const quint64 commits = plain.store().lastCommit();
+
+        plain.model->tellOfCutShortImport();
+
+        EXPECT_FALSE(plain.model->cutShortImport());
+        EXPECT_EQ(plain.store().lastCommit(), commits) << "a library without a mark was written";
+        plain.context()->setMetaValue(ClientImportMark::key.toString(), QStringLiteral("{\"fi"));
+        plain.context()->save();
+    }
+    OpenedLibrary marked(data);
+
+    marked.model->tellOfCutShortImport();
+
+    EXPECT_EQ(marked.model->cutShortImport(),
+        QStringLiteral("Quillmoor stopped before an import of clients was finished. The clients "
+                       "imported up to then were kept."));
+    EXPECT_FALSE(ClientImportMark::saved(marked.store()));
 }
