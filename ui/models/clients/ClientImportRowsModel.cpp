@@ -73,7 +73,7 @@ QString ClientImportRowsModel::placeText(const ClientImportRow &row, const QLoca
 {
     QStringList parts;
     if (!row.city.isEmpty())
-        parts.append(row.city);
+        parts.append(PlainText::isolated(row.city));
     if (const std::optional<QString> country = Countries::name(row.countryCode, locale))
         parts.append(*country);
     return parts.join(QStringLiteral(", "));

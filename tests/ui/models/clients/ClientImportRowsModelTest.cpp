@@ -114,10 +114,13 @@ TEST(ClientImportRowsModel, a_screen_reader_hears_the_contact_and_note_drawn_und
         u"a@acme.test");
 }
 
-// A company and a contact of right-to-left letters from the file keep their order when heard
-// together: each is isolated.
-TEST(ClientImportRowsModel, the_name_and_contact_heard_together_are_isolated)
+// A company, a contact and a city of right-to-left letters from the file keep their order where
+// they are heard or shown beside other text: each is isolated.
+TEST(ClientImportRowsModel, names_from_the_file_beside_other_text_are_isolated)
 {
+    ClientImportRow place;
+    place.city = u"ירושלים"_qs;
+    place.countryCode = QStringLiteral("IL");
     ClientImportSession session(QStringLiteral("c.csv"),
         CSV(u"Company,Name\nסטודיו עיצוב ירושלים,דוד כהן\n"_qs.toUtf8()), {},
         QStringLiteral("DE"));
@@ -125,4 +128,6 @@ TEST(ClientImportRowsModel, the_name_and_contact_heard_together_are_isolated)
 
     EXPECT_EQ(rows.index(0, ClientImportRowsModel::name).data(Qt::AccessibleTextRole).toString(),
         u"\u2068סטודיו עיצוב ירושלים\u2069, \u2068דוד כהן\u2069"_qs);
+    EXPECT_EQ(ClientImportRowsModel::placeText(place, QLocale(QLocale::English)),
+        u"\u2068ירושלים\u2069, Israel"_qs);
 }
