@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -13,7 +14,8 @@
 // The focus events Qt hands assistive technology, caught where Qt makes them (under the
 // offscreen platform none reaches a bridge): a widget taking the focus, and a watched item
 // view's current item changing, which Qt reports as that item focused whether the view has the
-// focus, or even shows, or not. Main thread only.
+// focus, or even shows, or not. A reader reads what it heard of a moment later: an item whose
+// row has gone by then is as lost as a deleted widget. Main thread only.
 class FocusEvents : public QObject
 {
 public:
@@ -26,17 +28,18 @@ public:
             [this, view = QPointer<QAbstractItemView>(&view)](const QModelIndex &current) {
                 if (view && current.isValid())
                     record(*view, QStringLiteral(" row %1").arg(current.row()),
-                        view->isVisible() && view->hasFocus());
+                        view->isVisible() && view->hasFocus(), current);
             });
     }
 
-    // Those of the events whose control is hidden or gone by now: a focus a reader heard on
-    // something that didn't stay, however briefly it showed.
+    // Those of the events whose control is hidden or gone by now, or whose item's row is: a
+    // focus a reader heard on something that didn't stay, however briefly it showed.
     [[nodiscard]] QStringList shortLived() const
     {
         QStringList lost;
         for (const Event &event : m_taken) {
-            if (!event.widget || !event.widget->isVisible())
+            const bool itemGone = event.wasItem && !event.item.isValid();
+            if (!event.widget || !event.widget->isVisible() || itemGone)
                 lost << event.text;
         }
         return lost;
@@ -70,9 +73,13 @@ private:
     {
         QPointer<const QWidget> widget;
         QString text;
+        // The item of a view, invalid once its row went.
+        QPersistentModelIndex item;
+        bool wasItem = false;
     };
 
-    void record(const QWidget &widget, const QString &item, bool fine)
+    void record(const QWidget &widget, const QString &item, bool fine,
+        const QModelIndex &index = QModelIndex())
     {
         // The name a reader says: a button's text when no accessible name is given.
         QAccessibleInterface *readOut
@@ -81,7 +88,7 @@ private:
                                  .arg(QString::fromLatin1(widget.metaObject()->className()),
                                      readOut ? readOut->text(QAccessible::Name) : QString(), item);
         events << text;
-        m_taken.append({&widget, text});
+        m_taken.append({&widget, text, QPersistentModelIndex(index), index.isValid()});
         if (!fine)
             astray << text;
     }

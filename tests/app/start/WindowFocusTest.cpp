@@ -8,6 +8,7 @@
 #include "tests/support/ScreenGrab.h"
 #include "tests/support/TabWalk.h"
 #include "ui/models/commands/CommandTargets.h"
+#include "ui/models/documents/DocumentListModel.h"
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/models/search/QuickOpen.h"
 #include "ui/views/clients/ClientsView.h"
@@ -24,7 +25,9 @@
 #include "ui/views/widgets/FocusReturn.h"
 #include "ui/views/widgets/TabOrder.h"
 
+#include <QContextMenuEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -525,5 +528,105 @@ TEST_P(LineDeleted, from_its_menu_takes_the_focus_straight_to_a_neighbour)
 
 INSTANTIATE_TEST_SUITE_P(EitherNeighbour, LineDeleted, ::testing::ValuesIn(deleteRows),
     [](const ::testing::TestParamInfo<DeleteRow> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// An invoice deleted from its list, by the Delete key or the row's menu, and the question
+// answered Delete by keys, takes the focus straight back to the list's row that took its place
+// (the row above, for the last): never for a moment to the gone row, nor to the top row.
+struct DeletedRow
+{
+    const char *name;
+    int deleted;
+    bool byMenu;
+    int focused; // of the rows before
+};
+
+const DeletedRow deletedRows[] = {
+    {"top_by_key_to_the_next", 0, false, 1},
+    {"middle_by_menu_to_the_next", 1, true, 2},
+    {"last_by_key_to_the_previous", 2, false, 1},
+};
+
+class InvoiceDeleted : public WindowFocusTest, public ::testing::WithParamInterface<DeletedRow>
+{};
+
+TEST_P(InvoiceDeleted, takes_the_focus_straight_to_the_row_in_its_place)
+{
+    const DeletedRow row = GetParam();
+    AppDocumentAlerts alerts(documents);
+    for (const AppDocumentAlerts::Trigger &trigger : alerts.alerts())
+        window.presenter()->addAlert(trigger);
+    QObject::connect(
+        &alerts, &AppDocumentAlerts::changed, window.presenter(), &DialogPresenter::refresh);
+    show();
+    for (const QString &client : {QStringLiteral("Acme"), QStringLiteral("Brell Studio"),
+             QStringLiteral("Corvid Press")})
+        ASSERT_NE(sentInvoice(client), nullptr);
+    environment.autosaver()->saveNow();
+    environment.navigator()->setSection(SidebarSection::invoices);
+    settle();
+    QTableView *table = listTable(DocumentKind::invoice);
+    ASSERT_NE(table, nullptr);
+    auto *rows = qobject_cast<DocumentListModel *>(table->model());
+    ASSERT_TRUE(rows && rows->rowCount() == 3);
+    const QUuid doomed = rows->uuid(row.deleted);
+    const QUuid wanted = rows->uuid(row.focused);
+    documents->setSelection({doomed});
+    table->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_EQ(table->currentIndex().row(), row.deleted);
+    FocusEvents focus;
+    focus.watch(*table);
+
+    if (row.byMenu) {
+        const QPoint at = table->visualRect(table->currentIndex()).center();
+        QContextMenuEvent press(
+            QContextMenuEvent::Keyboard, at, table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table->viewport(), &press);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (int step = 0; step < 30 && !(menu->activeAction()
+                               && menu->activeAction()->text().startsWith(u"Delete"));
+             ++step)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    } else {
+        QTest::keyClick(table, Qt::Key_Delete);
+    }
+    settle();
+    auto *question = qobject_cast<QMessageBox *>(window.presenter()->current());
+    ASSERT_NE(question, nullptr);
+    QApplication::setActiveWindow(question);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(question));
+    QAbstractButton *yes = nullptr;
+    for (QAbstractButton *button : question->buttons()) {
+        if (question->buttonRole(button) == QMessageBox::DestructiveRole)
+            yes = button;
+    }
+    ASSERT_NE(yes, nullptr);
+    yes->setFocus(Qt::TabFocusReason);
+    focus.clear();
+
+    QTest::keyClick(yes, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == table; }))
+        << focusNow().toStdString();
+    settle();
+
+    ASSERT_EQ(documents->document(doomed), nullptr);
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->uuid(table->currentIndex().row()), wanted) << focusNow().toStdString();
+    // The question had the focus until it closed.
+    QStringList afterQuestion = detours(focus);
+    afterQuestion.removeIf([](const QString &event) {
+        return event.startsWith(u"QMessageBox ") || event.startsWith(u"QPushButton \"Delete\"");
+    });
+    EXPECT_EQ(afterQuestion, QStringList()) << focus.events.join(u", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherWay, InvoiceDeleted, ::testing::ValuesIn(deletedRows),
+    [](const ::testing::TestParamInfo<DeletedRow> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -419,6 +419,9 @@ void DocumentsModel::confirmDelete()
         if (Document *document = this->document(id))
             m_context->deleteObject(document);
     }
+    // The lists let the rows go now, not a turn later: the focus coming back to a list from the
+    // question would take them first, and a reader would hear a gone row.
+    m_context->processPendingChanges();
     if (selection != m_selection)
         setSelection(selection);
     setPendingDeletion({});

@@ -78,6 +78,7 @@ TableSelection::TableSelection(QTableView *table, Access access)
     if (const QAbstractItemModel *rows = m_table->model()) {
         connect(rows, &QAbstractItemModel::rowsInserted, this, &TableSelection::showInTable);
         connect(rows, &QAbstractItemModel::rowsMoved, this, &TableSelection::showInTableInPlace);
+        connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TableSelection::keepLeftRow);
     }
     if (m_access.activate)
         connect(m_table, &QTableView::doubleClicked, this, [this] { m_access.activate(); });
@@ -100,11 +101,15 @@ bool TableSelection::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_table && event->type() == QEvent::FocusIn) {
         // The row the selection put first, unless the focus frame is on a selected row.
+        // Without a selection, the row the focus left, or the one that took its place when it
+        // went (a deleted record): Qt would put the frame on the top row.
         const QItemSelectionModel *selected = m_table->selectionModel();
         const int first = firstRowOf(selected->selection());
         const QModelIndex current = m_table->currentIndex();
         if (first >= 0 && !(current.isValid() && selected->isRowSelected(current.row(), {})))
             makeCurrent(m_table->model()->index(first, 0));
+        else if (first < 0 && !current.isValid() && m_left.isValid())
+            makeCurrent(m_left);
         return QObject::eventFilter(watched, event);
     }
     if (watched == m_table && event->type() == QEvent::FocusOut) {
@@ -113,9 +118,11 @@ bool TableSelection::eventFilter(QObject *watched, QEvent *event)
         // one as focused, shown or not. Taking the focus puts the frame on the selection again.
         // A cell's editor taking the focus keeps it: a new current row would close the editor.
         const QWidget *next = QApplication::focusWidget();
-        if (m_table->currentIndex().isValid() && !(next && m_table->isAncestorOf(next)))
+        if (m_table->currentIndex().isValid() && !(next && m_table->isAncestorOf(next))) {
+            m_left = m_table->currentIndex().siblingAtColumn(0);
             m_table->selectionModel()->setCurrentIndex(
                 QModelIndex(), QItemSelectionModel::NoUpdate);
+        }
         return QObject::eventFilter(watched, event);
     }
     if (watched != m_table || event->type() != QEvent::KeyPress)
@@ -218,6 +225,21 @@ void TableSelection::makeCurrent(const QModelIndex &index)
     m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     m_table->verticalScrollBar()->setValue(top);
     m_table->horizontalScrollBar()->setValue(left);
+}
+
+void TableSelection::keepLeftRow(const QModelIndex &parent, int first, int last)
+{
+    if (!m_left.isValid() || m_left.parent() != parent || m_left.row() < first
+        || m_left.row() > last)
+        return;
+    // The row below moves up into its place; the last row's place goes to the one above.
+    const QAbstractItemModel *rows = m_table->model();
+    if (last + 1 < rows->rowCount(parent))
+        m_left = rows->index(last + 1, 0, parent);
+    else if (first > 0)
+        m_left = rows->index(first - 1, 0, parent);
+    else
+        m_left = QPersistentModelIndex();
 }
 
 void TableSelection::takeFromTable()

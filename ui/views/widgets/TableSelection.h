@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QSet>
 #include <QUuid>
 
@@ -8,7 +9,6 @@
 #include <vector>
 
 class QMenu;
-class QModelIndex;
 class QTableView;
 
 // Keeps the selected rows of a table and a screen model's selection of record uuids in step,
@@ -17,7 +17,8 @@ class QTableView;
 // of uuids the table doesn't show stay selected in the model. Also carries the table's
 // actions on the selection: Return and double-click, Delete, and the context menu; Return and
 // Space first select the row with the focus frame. Tab leaves the table. The focus frame (the
-// current row) is there only while the table has the focus.
+// current row) is there only while the table has the focus; taking the focus puts it on the
+// first selected row, else back on the row it left, or the one that took its place.
 class TableSelection : public QObject
 {
     Q_OBJECT
@@ -70,9 +71,14 @@ private:
     // Puts the focus frame on `index`'s row without scrolling.
     void makeCurrent(const QModelIndex &index);
     void show(bool scroll);
+    // Moves the row the focus left on to a neighbour when it is about to go.
+    void keepLeftRow(const QModelIndex &parent, int first, int last);
 
     QTableView *const m_table;
     const Access m_access;
     // Set while the table's selection is written from the model, so it isn't read back.
     bool m_syncing = false;
+    // The row the focus frame was on when the focus left the table, kept on the row that took
+    // its place when it went; the frame comes back there when the focus does.
+    QPersistentModelIndex m_left;
 };
