@@ -193,7 +193,12 @@ QString NumberFormat::sequenceKey(const QString &kind, const QDateTime &date, co
 QString NumberFormat::render(int64_t counter, const QDateTime &date, const QString &clientNumber,
     const DayCalendar &calendar) const
 {
-    const QDate day = calendar.day(date);
+    return render(counter, calendar.day(date), clientNumber, calendar);
+}
+
+QString NumberFormat::render(
+    int64_t counter, QDate day, const QString &clientNumber, const DayCalendar &calendar) const
+{
     const int year = calendar.year(day);
     const int month = calendar.month(day);
     QString result;

@@ -100,6 +100,9 @@ public:
     // NumberingError (missingClientNumber when {client} has an empty number to show).
     [[nodiscard]] QString render(int64_t counter, const QDateTime &date,
         const QString &clientNumber, const DayCalendar &calendar) const;
+    // The same for the day already cut in `calendar`: numbering many at one date cuts it once.
+    [[nodiscard]] QString render(int64_t counter, QDate day, const QString &clientNumber,
+        const DayCalendar &calendar) const;
 
     bool operator==(const NumberFormat &) const = default;
 

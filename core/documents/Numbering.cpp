@@ -322,6 +322,7 @@ void Batch::begin()
             m_last = std::max<int64_t>(m_last, sequence->lastValue());
         m_format = std::move(found.format);
         m_key = std::move(found.key);
+        m_day = m_calendar.day(m_date);
     } catch (const NumberingError &error) {
         m_failure = error;
     }
@@ -364,7 +365,7 @@ QString Batch::next(const std::function<bool(const QString &)> &isTaken)
     // The same candidates search() tries, one set lookup each instead of a query per batch.
     int64_t candidate = following(m_last);
     for (int tried = 0; tried < maxCandidates; ++tried) {
-        QString number = m_format->render(candidate, m_date, QString(), m_calendar);
+        QString number = m_format->render(candidate, m_day, QString(), m_calendar);
         if (!isTaken(number)) {
             m_last = candidate;
             m_handedOut = true;

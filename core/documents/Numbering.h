@@ -113,6 +113,7 @@ private:
 
     const NumberedKind m_kind;
     const QDateTime m_date;
+    QDate m_day; // m_date's, in m_calendar
     const Business &m_business;
     const DayCalendar m_calendar;
     bool m_begun = false;

@@ -568,14 +568,16 @@ Ranking Ranking::copiedWithoutEntries() const
     Data &data = *copy.d;
     const Data &from = *d;
     data.collator = from.collator;
+    // The arrays and folded texts follow their entries in copyEntries(): copied at once, a
+    // large library's held the thread for a tenth of a second and more.
     data.items.reserve(from.items.size());
-    data.dates = from.dates;
-    data.places = from.places;
-    // The folded texts follow their entries in copyEntries(): copied at once, a large
-    // library's text held the thread for a tenth of a second and more.
+    data.dates.reserve(from.dates.size());
+    data.places.reserve(from.places.size());
     data.text.reserve(from.text.size());
-    data.starts = from.starts;
-    data.titleLengths = from.titleLengths;
+    // An empty ranking's text has its end already.
+    data.starts.clear();
+    data.starts.reserve(from.starts.size());
+    data.titleLengths.reserve(from.titleLengths.size());
     return copy;
 }
 
@@ -589,10 +591,21 @@ bool Ranking::copyEntries(Ranking &into, BackgroundRead::Copies &copies, qsizety
     for (qsizetype i = begin; i < end; ++i)
         copied.append(items.at(i).copied(copies));
     const std::vector<qsizetype> &starts = d->starts;
+    const auto appendSlice = [begin, end](auto &to, const auto &from) {
+        to.insert(to.end(), from.begin() + begin, from.begin() + end);
+    };
+    appendSlice(data.dates, d->dates);
+    appendSlice(data.places, d->places);
+    appendSlice(data.titleLengths, d->titleLengths);
+    appendSlice(data.starts, starts);
     if (end > begin)
         data.text.append(QByteArrayView(d->text).sliced(
             starts[size_t(begin)], starts[size_t(end)] - starts[size_t(begin)]));
-    return copied.size() == items.size();
+    const bool whole = copied.size() == items.size();
+    // The text's end, after the last entry's start.
+    if (whole && data.starts.size() < starts.size())
+        data.starts.push_back(starts.back());
+    return whole;
 }
 
 qsizetype Ranking::bytes() const

@@ -69,8 +69,8 @@ public:
     // The same ranking with arrays and texts of its own made on this thread.
     [[nodiscard]] Ranking copied(BackgroundRead::Copies &copies) const;
     // copied() in steps: the copy without entries, then up to `count` more entries (with their
-    // folded texts) into it per call to copyEntries(), which answers whether all are in. `into`
-    // changes through these alone until then.
+    // dates, places and folded texts) into it per call to copyEntries(), which answers whether
+    // all are in. `into` changes through these alone until then.
     [[nodiscard]] Ranking copiedWithoutEntries() const;
     bool copyEntries(Ranking &into, BackgroundRead::Copies &copies, qsizetype count) const;
 

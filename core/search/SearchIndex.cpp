@@ -13,9 +13,11 @@
 #include "core/store/ObjectModel.h"
 #include "core/store/StoreError.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <utility>
 
@@ -34,9 +36,11 @@ QUuid uuidOf(const Record *record)
 // Other writers' records this index reads one by one, making each in the context; past this
 // many it is built again instead.
 constexpr qsizetype mostMergedReads = 500;
-// Entries a landing build copies per event-loop turn: a few milliseconds' work, some tens on
-// a busy machine.
-constexpr qsizetype landingStep = 1000;
+// A landing build copies entries a share at a time for this long per event-loop turn: the
+// first touch of the copies' memory makes a thousand entries take from a few milliseconds to
+// some tens.
+constexpr qsizetype landingShare = 200;
+constexpr std::chrono::milliseconds landingTime {8};
 // Changed clients whose entries are made again per event-loop turn, their contact persons read
 // in one statement: a few milliseconds' work, and one pass through the ranking.
 constexpr qsizetype clientsPerTurn = 1000;
@@ -130,8 +134,12 @@ SearchIndex::Placement SearchIndex::placementOf(const SearchEntries::Entry &entr
 
 void SearchIndex::adopt(Built built)
 {
-    m_entries = std::move(built.placements);
-    m_ranking = std::move(built.ranking);
+    auto old = std::make_shared<std::pair<QuickSearch::Ranking, Placements>>(
+        std::exchange(m_ranking, std::move(built.ranking)),
+        std::exchange(m_entries, std::move(built.placements)));
+    // Freeing a large library's entries held the window for tens of milliseconds.
+    if (old->second.size() > largeRanking)
+        BackgroundRead::releaseFreePagesSoon(std::move(old));
     m_dayTexts = std::move(built.dayTexts);
     m_day = m_calendar.day(built.now);
     m_built = true;
@@ -218,13 +226,20 @@ void SearchIndex::landSome()
     Landing &landing = *m_landing;
     const Built &source = *landing.source;
     BackgroundRead::Copies &copies = landing.copies;
-    const bool ranked = source.ranking.copyEntries(landing.copy.ranking, copies, landingStep);
-    for (qsizetype placed = 0; placed < landingStep && landing.next != source.placements.cend();
-         ++placed, ++landing.next) {
-        SearchItem::Key key = landing.next.key();
-        key.id = copies.text(key.id);
-        landing.copy.placements.insert(std::move(key), landing.next.value());
-    }
+    QElapsedTimer clock;
+    clock.start();
+    bool ranked = false;
+    do {
+        ranked = source.ranking.copyEntries(landing.copy.ranking, copies, landingShare);
+        for (qsizetype placed = 0;
+             placed < landingShare && landing.next != source.placements.cend();
+             ++placed, ++landing.next) {
+            SearchItem::Key key = landing.next.key();
+            key.id = copies.text(key.id);
+            landing.copy.placements.insert(std::move(key), landing.next.value());
+        }
+    } while ((!ranked || landing.next != source.placements.cend())
+        && clock.nsecsElapsed() < std::chrono::nanoseconds(landingTime).count());
     if (!ranked || landing.next != source.placements.cend()) {
         QMetaObject::invokeMethod(this, &SearchIndex::landSome, Qt::QueuedConnection);
         return;

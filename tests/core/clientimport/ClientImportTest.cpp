@@ -382,6 +382,7 @@ struct ImportNumbering
     int unnumbered;
     // The sequence's next counter after the import; none where it can't tell.
     std::optional<int64_t> nextCounterAfter;
+    QDateTime date = QDateTime(QDate(2025, 6, 15), QTime(12, 0), Qt::UTC);
 };
 
 const ImportNumbering kImportNumbering[] = {
@@ -397,6 +398,9 @@ const ImportNumbering kImportNumbering[] = {
     {"the_largest_counter_numbers_one_and_then_none", "C-{#}", {},
         std::numeric_limits<int64_t>::max(), {"", "", "K"},
         {"C-9223372036854775807", "", "K"}, 1, std::nullopt},
+    // Already the next year in Berlin, where the tests run.
+    {"the_date_is_the_calendars_day", "C{yyyy}{mm}{dd}-{#}", {}, std::nullopt, {"", ""},
+        {"C20260101-1", "C20260101-2"}, 0, 3, QDateTime(QDate(2025, 12, 31), QTime(23, 30), Qt::UTC)},
 };
 
 class ClientImportNumbering : public ClientImportApply,
@@ -406,7 +410,7 @@ class ClientImportNumbering : public ClientImportApply,
 TEST_P(ClientImportNumbering, numbers_rows_in_order)
 {
     const ImportNumbering &row = GetParam();
-    const QDateTime date(QDate(2025, 6, 15), QTime(12, 0), Qt::UTC);
+    const QDateTime &date = row.date;
     m_business->setClientNumberFormat(QString::fromUtf8(row.format));
     for (const QString &number : row.stored)
         stored(QStringLiteral("Stored ") + number, {}, number);

@@ -273,6 +273,9 @@ TEST(QuickSearchRanking, gives_what_the_plain_ranking_gives)
         if (!item.title().isEmpty() || !item.subtitle().isEmpty())
             EXPECT_NE(copy.items()[i].textsData(), item.textsData());
     }
+    // Each entry is found at its place, by its date and title, as a change finds it.
+    for (qsizetype i = 0; i < items.size(); ++i)
+        EXPECT_TRUE(copy.holds(items[i], i)) << items[i].id().toStdString();
 
     int nonEmpty = 0;
     for (int q = 0; q < 200; ++q) {

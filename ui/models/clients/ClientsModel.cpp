@@ -137,9 +137,10 @@ struct ClientsModel::Running
     QHash<NumberSequence *, int64_t> lastValues;
     // An import in steps saves each one, so that no save at its end writes all of it at once.
     bool savesSteps = false;
-    // How long a step inserts, or a share of the undo deletes, before its save.
-    std::chrono::nanoseconds insertTime = ClientsModel::stepTime;
-    std::chrono::nanoseconds deleteTime = ClientsModel::stepTime;
+    // How long a step inserts, or a share of the undo deletes, before its save: at first half
+    // the step, the save taking about as long.
+    std::chrono::nanoseconds insertTime = ClientsModel::stepTime / 2;
+    std::chrono::nanoseconds deleteTime = ClientsModel::stepTime / 2;
     // Set once the import is being taken back; the clients deleted so far, in the order made.
     bool undoing = false;
     qsizetype undone = 0;
@@ -158,9 +159,12 @@ struct ClientsModel::Opening
     quint64 reading = 0; // the beginImport it answers
     QString fileName;
     std::optional<Reading> file;
-    // The stored clients' addresses and names by ID, a slice per turn without the context's
-    // changes, which are laid over them at the end.
-    QHash<ObjectID, ClientImport::Known> known;
+    // The stored clients' addresses and names, a slice per turn without the context's
+    // changes, which are laid over them at the end; each client's place in the list by ID.
+    // The list goes to the session as it is: a copy of hundreds of thousands held the window.
+    QList<ClientImport::Known> known;
+    QList<ObjectID> knownIDs;
+    QHash<ObjectID, qsizetype> knownAt;
     bool knownRead = false;
     ObjectID after;
     // What the context changed while the stored clients were read, and other writers' clients.
@@ -169,6 +173,39 @@ struct ClientsModel::Opening
     QMetaObject::Connection following;
 
     ~Opening() { QObject::disconnect(following); }
+
+    void reserveKnown(qsizetype count)
+    {
+        known.reserve(count);
+        knownIDs.reserve(count);
+        knownAt.reserve(count);
+    }
+    void setKnown(const ObjectID &id, ClientImport::Known client)
+    {
+        if (const auto at = knownAt.constFind(id); at != knownAt.cend()) {
+            known[*at] = std::move(client);
+            return;
+        }
+        knownAt.insert(id, known.size());
+        known.append(std::move(client));
+        knownIDs.append(id);
+    }
+    // The last client takes the place of the one that goes.
+    void dropKnown(const ObjectID &id)
+    {
+        const auto found = knownAt.constFind(id);
+        if (found == knownAt.cend())
+            return;
+        const qsizetype at = *found;
+        knownAt.erase(found);
+        if (at != known.size() - 1) {
+            known[at] = std::move(known.last());
+            knownIDs[at] = knownIDs.last();
+            knownAt[knownIDs[at]] = at;
+        }
+        known.removeLast();
+        knownIDs.removeLast();
+    }
 };
 
 namespace {
@@ -187,7 +224,20 @@ ClientsModel::ClientsModel(
     Context *context, Business *business, QLocale locale, QObject *parent, QThreadPool *readers)
     : RecordListModel(context, business, std::move(locale), parent)
     , m_readers(readers ? readers : clientFileReaders())
+    , m_nextStep(new QTimer(this))
+    , m_nextSlice(new QTimer(this))
 {
+    // Timers, not posted calls: the event loop takes a posted call and the one it posted
+    // before a timer or the window's input gets its turn, so the window waited for two steps.
+    m_nextStep->setSingleShot(true);
+    m_nextStep->setInterval(0);
+    connect(m_nextStep, &QTimer::timeout, this, &ClientsModel::takeStep);
+    m_nextSlice->setSingleShot(true);
+    m_nextSlice->setInterval(0);
+    connect(m_nextSlice, &QTimer::timeout, this, [this] {
+        if (m_opening && !m_opening->knownRead)
+            readKnown(false);
+    });
 }
 
 // The app quitting takes an import under way back first (cancelImportNow); a model that goes
@@ -460,14 +510,18 @@ void ClientsModel::readKnown(bool first)
         if (first) {
             FetchRequest request {QString::fromLatin1(Client::entityName)};
             request.includesPendingChanges = false;
-            if (context->count(request) <= knownAtOnce) {
+            const qint64 stored = context->count(request);
+            if (stored <= knownAtOnce) {
                 request.includesPendingChanges = true;
                 for (const Client *client : context->fetchAs<Client>(request))
-                    opening.known.insert(client->objectID(), {client->email(), client->name()});
+                    opening.setKnown(client->objectID(), {client->email(), client->name()});
                 opening.knownRead = true;
                 openWhenRead();
                 return;
             }
+            // Room for them all: growing past a few hundred thousand, the table would place
+            // them all again in the middle of a slice.
+            opening.reserveKnown(stored);
             // Clients changed while the stored ones are read are read from their records at
             // the end. The first slice waits for the next turn: choosing the file holds this one.
             opening.following
@@ -487,7 +541,7 @@ void ClientsModel::readKnown(bool first)
             const QList<RowSnapshot> rows
                 = context->fetchRows(request, {QStringLiteral("email"), QStringLiteral("name")});
             for (const RowSnapshot &row : rows)
-                opening.known.insert(
+                opening.setKnown(
                     row.id, {row.values.at(0).toString(), row.values.at(1).toString()});
             storedRead = rows.size() < m_knownSlice;
             if (!rows.isEmpty())
@@ -509,15 +563,15 @@ void ClientsModel::readKnown(bool first)
             if (Record *record = context->existingObject(id))
                 opening.changed.insert(record);
             else
-                opening.known.remove(id);
+                opening.dropKnown(id);
         }
         for (Record *record : std::as_const(opening.changed)) {
             if (record->isDeleted() || record->managedObjectContext() != context) {
-                opening.known.remove(record->objectID());
+                opening.dropKnown(record->objectID());
                 continue;
             }
             const auto *client = static_cast<const Client *>(record);
-            opening.known.insert(record->objectID(), {client->email(), client->name()});
+            opening.setKnown(record->objectID(), {client->email(), client->name()});
         }
         opening.knownRead = true;
     } catch (const StoreError &error) {
@@ -532,10 +586,7 @@ void ClientsModel::readKnown(bool first)
 
 void ClientsModel::readKnownNextTurn()
 {
-    QTimer::singleShot(0, this, [this, reading = m_opening->reading] {
-        if (m_opening && m_opening->reading == reading)
-            readKnown(false);
-    });
+    m_nextSlice->start();
 }
 
 void ClientsModel::setKnownSlicing(int slice, std::chrono::milliseconds stretch)
@@ -557,9 +608,11 @@ void ClientsModel::openWhenRead()
         return;
     const std::unique_ptr<Opening> opening = std::move(m_opening);
     auto *session = new ClientImportSession(opening->fileName, std::move(*opening->file->csv),
-        opening->known.values(), business()->countryCode(), this, m_readers);
+        std::exchange(opening->known, {}), business()->countryCode(), this, m_readers);
     // Hundreds of thousands of clients by ID take a while to free.
-    ClientImportSession::letGo(m_readers, std::exchange(opening->known, {}));
+    ClientImportSession::letGo(m_readers,
+        std::make_shared<std::pair<QList<ObjectID>, QHash<ObjectID, qsizetype>>>(
+            std::exchange(opening->knownIDs, {}), std::exchange(opening->knownAt, {})));
     setImportSession(session);
 }
 
@@ -592,7 +645,19 @@ void ClientsModel::finishImport()
     m_running->savesSteps = true;
     setHoldsRows(true);
     emit importProgressChanged();
-    QTimer::singleShot(0, this, [this] { continueImport(false); });
+    m_nextStep->start();
+}
+
+void ClientsModel::takeStep()
+{
+    if (!m_running)
+        return;
+    if (m_running->undoing)
+        undoImport(false);
+    else if (m_running->applying->done() < m_running->applying->total())
+        continueImport(false);
+    else
+        endImport();
 }
 
 void ClientsModel::continueImport(bool whole)
@@ -622,22 +687,18 @@ void ClientsModel::continueImport(bool whole)
     emit importProgressChanged();
     if (done && whole)
         endImport();
-    else if (done)
-        // The last step's new rows are taken in this turn; letting the tables go and
-        // selecting every imported client would hold the window as long again.
-        QTimer::singleShot(0, this, [this, running = m_running.get()] {
-            if (m_running.get() == running && !running->undoing)
-                endImport();
-        });
     else
-        QTimer::singleShot(0, this, [this] { continueImport(false); });
+        // After the last step, the end: the last step's new rows are taken in this turn, and
+        // letting the tables go and selecting every imported client would hold the window as
+        // long again.
+        m_nextStep->start();
 }
 
 void ClientsModel::endImport()
 {
     const int unnumbered = m_running->applying->applied().unnumbered;
     const QSet<QUuid> created = std::move(m_running->created);
-    m_running.reset();
+    letGo(std::move(m_running));
     emit importProgressChanged();
     setSearchText(QString());
     // Before the tables take their rows again, so that they find the selection's rows with
@@ -700,10 +761,7 @@ void ClientsModel::undoImport(bool whole)
         if (m_running->undone < made.size()) {
             saveStep(false);
             fitToStep(m_running->deleteTime, clock);
-            QTimer::singleShot(0, this, [this, running = m_running.get()] {
-                if (m_running.get() == running)
-                    undoImport(false);
-            });
+            m_nextStep->start();
             return;
         }
         FetchRequest sequences;
@@ -727,7 +785,7 @@ void ClientsModel::undoImport(bool whole)
         if (kept > 0)
             setImportNotice(keptNotice(int(kept), error.message()));
     }
-    m_running.reset();
+    letGo(std::move(m_running));
     setHoldsRows(false);
 }
 
@@ -754,9 +812,21 @@ void ClientsModel::tellOfCutShortImport()
 
 void ClientsModel::cancelImport()
 {
-    if (!m_running || !m_running->undoing)
-        undoImport(false);
+    // The click answers at once; the first share is taken back in a turn of its own.
+    if (m_running && !m_running->undoing) {
+        m_running->undoing = true;
+        emit importProgressChanged();
+        m_nextStep->start();
+    }
     setImportSession(nullptr);
+}
+
+void ClientsModel::letGo(std::unique_ptr<Running> running)
+{
+    m_nextStep->stop();
+    // The numbers in use and the rows of hundreds of thousands of clients take a while to
+    // free; nothing in them touches a record as they go.
+    ClientImportSession::letGo(m_readers, std::shared_ptr<Running>(std::move(running)));
 }
 
 void ClientsModel::cancelImportNow()

@@ -22,6 +22,7 @@
 
 class Business;
 class Context;
+class QTimer;
 struct ObjectChanges;
 
 // The state and operations of the client list over the store's main context: besides what every
@@ -216,6 +217,8 @@ private:
     // One step of the import under way (or all of it), then the next on a later turn, or its
     // end.
     void continueImport(bool whole);
+    // The next step of the import under way, of its undo, or its end.
+    void takeStep();
     void endImport();
     // Saves what the import's last step or share of its undo did, when it goes in steps, with
     // the library's mark of the import as it stands then, or its removal once `ended`. A save
@@ -238,13 +241,18 @@ private:
     // The import under way: the clients it makes, and the numbering as it found it.
     struct Running;
     std::unique_ptr<Running> m_running;
+    // Frees what an import that ended or was taken back holds, away from the window.
+    void letGo(std::unique_ptr<Running> running);
     // Reads large files and works out their sessions' previews. Never waited for: a reading
     // or preview under way as the model goes finishes into what it shares, or ends with the
     // process.
     QThreadPool *const m_readers;
+    // The next step of an import or its undo; the next slice of the clients read for one.
+    QTimer *const m_nextStep;
+    QTimer *const m_nextSlice;
     quint64 m_readings = 0; // numbers the readings: only the last one opens its session
     std::unique_ptr<Opening> m_opening;
-    int m_knownSlice = 20'000;
+    int m_knownSlice = 2'500;
     std::chrono::milliseconds m_knownStretch {20};
     std::optional<QString> m_readingImportFile;
 };

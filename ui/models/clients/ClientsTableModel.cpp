@@ -389,6 +389,17 @@ void ClientsTableModel::show(Arranged arranged, const Request &request)
         });
 }
 
+void ClientsTableModel::dropHeld(bool whole)
+{
+    QList<QList<Row>> turns = std::exchange(m_held, Held {{}, whole}).turns;
+    qsizetype rows = 0;
+    for (const QList<Row> &turn : std::as_const(turns))
+        rows += turn.size();
+    // An import taken back had its hundreds of thousands of rows made.
+    if (rows > m_arrangedAtOnce)
+        m_arrangers->start([turns = std::move(turns)]() mutable { turns = {}; });
+}
+
 void ClientsTableModel::letGo(QHash<QUuid, int> rowOf, QSet<QUuid> selection)
 {
     if (rowOf.size() + selection.size() > m_arrangedAtOnce)
@@ -594,7 +605,7 @@ void ClientsTableModel::followHeld(const ObjectChanges &changes)
     ObjectChanges others = changes;
     others.inserted.clear();
     if (ClientsModel::concernsClients(others)) {
-        m_held = {{}, false};
+        dropHeld(false);
         return;
     }
     QHash<const Client *, QStringList> contacts;
@@ -611,7 +622,7 @@ void ClientsTableModel::followHeld(const ObjectChanges &changes)
         const Client *client = contact->client();
         // A contact person of a client shown already changes what its row is found by.
         if (!made.contains(client)) {
-            m_held = {{}, false};
+            dropHeld(false);
             return;
         }
         contacts[client] << contact->name() << contact->email();
@@ -646,7 +657,7 @@ void ClientsTableModel::rebuild()
     m_latest->store(++m_builds);
     m_arranging = false;
     m_pending = {};
-    m_held = {};
+    dropHeld(true);
     m_heldCountries.clear();
     m_reading.reset();
     // The records made here and not saved yet (told apart a slice at a time: looking at

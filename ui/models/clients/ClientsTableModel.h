@@ -201,6 +201,9 @@ private:
     ClientSortOrder m_shownOrder;
     QString m_shownSearch;
     Held m_held;
+    // Lets go of the held rows (away from the window when there are many); what is held from
+    // now on is `whole` or not.
+    void dropHeld(bool whole);
     CountryNames m_heldCountries;
     // Numbers the builds: rows put in order away from the window show only if no build came
     // after them. The last one's number is shared with the thread, which stops working on an

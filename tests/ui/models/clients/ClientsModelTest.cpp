@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -705,6 +706,25 @@ TEST_F(ClientsModelTest, going_while_a_preview_is_worked_out_never_waits_for_it)
     readers.waitForDone();
 }
 
+// Turns the event loop until the model's import session is open.
+void awaitSession(const ClientsModel &model)
+{
+    const QDeadlineTimer deadline(60'000);
+    while (!model.importSession() && !model.importFailure() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_NE(model.importSession(), nullptr);
+}
+
+// Each client's address and name, in order.
+QStringList knownKeys(const QList<ClientImport::Known> &clients)
+{
+    QStringList keys;
+    for (const ClientImport::Known &client : clients)
+        keys.append(client.email + u'|' + client.name);
+    keys.sort();
+    return keys;
+}
+
 // The clients the store holds, without the context's unsaved changes.
 qint64 storedClientCount(Context *context)
 {
@@ -819,6 +839,51 @@ INSTANTIATE_TEST_SUITE_P(Table, StoppedImport,
 
 // The file's rows, each a duplicate of a stored client only as the library stands when the
 // session opens; the rest new.
+// Each step of a large import, and each share of its undo, lets the window's timers and input
+// have a turn before the next one: taken two in a row, they kept the window waiting as long
+// again.
+TEST_F(ClientsModelTest, a_large_import_and_its_undo_let_the_window_answer_after_every_step)
+{
+    m_model.beginImport(file(manyRows(int(ClientsModel::rowsAtOnce) * 20)));
+    awaitPreview(m_model);
+    const auto clients = [](const QList<ObjectID> &ids) {
+        return std::any_of(ids.cbegin(), ids.cend(), [](const ObjectID &id) {
+            return id.entity() && id.entity()->name == QLatin1StringView(Client::entityName);
+        });
+    };
+    // Saves of steps and of shares of the undo since the window's timer last had its turn.
+    int saves = 0;
+    int sinceTick = 0;
+    int mostBetweenTicks = 0;
+    QObject::connect(m_store.context(), &Context::didSave, &m_model, [&](const ChangeSet &changes) {
+        if (!clients(changes.inserted) && !clients(changes.deleted))
+            return;
+        ++saves;
+        mostBetweenTicks = std::max(mostBetweenTicks, ++sinceTick);
+    });
+    // A timer of the window's that is always due.
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, &m_model, [&] { sinceTick = 0; });
+    tick.start();
+
+    m_model.finishImport();
+    const QDeadlineTimer deadline(60'000);
+    while (m_model.importProgress().value_or(1) < 0.5 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(m_model.importProgress().has_value()) << "the import ended before its middle";
+    const int steps = saves;
+    m_model.cancelImport();
+    while (m_model.holdsRows() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(m_model.holdsRows()) << "the undo never ended";
+
+    EXPECT_GT(steps, 2);
+    EXPECT_GT(saves - steps, 1) << "the undo went in one share";
+    EXPECT_EQ(mostBetweenTicks, 1);
+    EXPECT_EQ(storedClientCount(m_store.context()), 0);
+}
+
 TEST_F(ClientsModelTest, a_large_librarys_clients_are_read_beside_the_file_with_the_same_duplicates)
 {
     Context *const context = m_store.context();
@@ -849,20 +914,10 @@ TEST_F(ClientsModelTest, a_large_librarys_clients_are_read_beside_the_file_with_
     client(QStringLiteral("Late"))->setEmail(QStringLiteral("late@firm.test"));
     context->deleteObject(stored[2000]);
     context->save();
-    const QDeadlineTimer deadline(60'000);
-    while (!m_model.importSession() && !m_model.importFailure() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_NE(m_model.importSession(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(awaitSession(m_model));
 
-    const auto keys = [](const QList<ClientImport::Known> &clients) {
-        QStringList keys;
-        for (const ClientImport::Known &client : clients)
-            keys.append(client.email + u'|' + client.name);
-        keys.sort();
-        return keys;
-    };
-    EXPECT_EQ(keys(m_model.importSession()->existing()),
-        keys(ClientImport::known(m_model.allClients())));
+    EXPECT_EQ(knownKeys(m_model.importSession()->existing()),
+        knownKeys(ClientImport::known(m_model.allClients())));
     QStringList statuses;
     for (const ClientImportRow &row : m_model.importSession()->rows())
         statuses.append(row.status.kind == ClientImportRow::Status::Kind::duplicate
@@ -870,6 +925,32 @@ TEST_F(ClientsModelTest, a_large_librarys_clients_are_read_beside_the_file_with_
                 : QStringLiteral("new"));
     EXPECT_EQ(statuses,
         QStringList({"new", "duplicate", "new", "new", "duplicate", "duplicate", "new", "duplicate"}));
+}
+
+// Clients deleted or changed and not saved are read as stored and taken as they are at the end:
+// those at either end of the reading too, one after another.
+TEST_F(ClientsModelTest, a_large_librarys_unsaved_changes_are_laid_over_the_clients_read)
+{
+    Context *const context = m_store.context();
+    QList<Client *> stored;
+    for (int i = 0; i < int(ClientsModel::knownAtOnce) + 300; ++i) {
+        stored.append(client(QStringLiteral("Stored %1").arg(i)));
+        stored.last()->setEmail(QStringLiteral("stored%1@firm.test").arg(i));
+    }
+    context->save();
+    m_model.setKnownSlicing(400, std::chrono::milliseconds(0));
+    for (qsizetype i = 0; i < 12; ++i) {
+        context->deleteObject(stored[i]);
+        context->deleteObject(stored[stored.size() - 1 - 2 * i]);
+        stored[stored.size() - 2 - 2 * i]->setEmail(QStringLiteral("moved%1@firm.test").arg(i));
+        stored[20 + i]->setName(QStringLiteral("Renamed %1").arg(i));
+    }
+    m_model.beginImport(file("Name,Email\nX,moved0@firm.test\nY,stored0@firm.test\n"));
+    ASSERT_NO_FATAL_FAILURE(awaitSession(m_model));
+
+    EXPECT_EQ(knownKeys(m_model.importSession()->existing()),
+        knownKeys(ClientImport::known(m_model.allClients())));
+    EXPECT_EQ(m_model.importSession()->existing().size(), stored.size() - 24);
 }
 
 TEST_F(ClientsModelTest, a_large_file_is_said_to_be_read_while_it_is)
@@ -1040,9 +1121,11 @@ TEST_P(ImportCutShort, is_told_at_the_next_start_with_what_it_kept)
             turnUntil([&] { return saved >= GetParam().steps; });
             if (saved < GetParam().steps || model.importProgress().value_or(1) >= 1)
                 ::_exit(stepsMissed);
-            // Cancel takes its first share back in the click's turn.
+            // Cancel takes its first share back on a turn after the click's.
             const qint64 before = storedClientCount(first.context());
             model.cancelImport();
+            for (int turn = 0; turn < 100 && storedClientCount(first.context()) >= before; ++turn)
+                QCoreApplication::processEvents();
             if (storedClientCount(first.context()) >= before)
                 ::_exit(nothingTakenBack);
             if (!model.holdsRows())
