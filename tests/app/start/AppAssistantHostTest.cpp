@@ -300,6 +300,26 @@ TEST_F(AppAssistantHostTest, a_change_to_a_document_closed_or_deleted_before_the
     EXPECT_EQ(documents()->remoteNotice()->title, notice);
 }
 
+// The folder an assistant names is isolated in the question: an override or right-to-left
+// letters in it would turn the path and the words after it around.
+TEST_F(AppAssistantHostTest, the_folder_question_isolates_the_folder)
+{
+    auto answered = std::make_shared<bool>(false);
+    auto ask = [](QCoro::Task<bool> task, std::shared_ptr<bool> done) -> QCoro::Task<> {
+        co_await std::move(task);
+        *done = true;
+    };
+    (void)ask(host().confirmExportFolder(u"/srv/\u202eשיתוף"_qs), answered);
+
+    const std::optional<PendingAlert> alert = host().folderAlert();
+
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message,
+        u"An assistant wants to save a PDF into “\u2068/srv/\u202eשיתוף\u202c\u2069”."_qs);
+    alert->dismiss();
+    EXPECT_TRUE(QTest::qWaitFor([&answered] { return *answered; }, 5000));
+}
+
 TEST_F(AppAssistantHostTest, a_folder_outside_home_is_used_only_after_save)
 {
     struct Row

@@ -6,6 +6,7 @@
 #include "core/store/StoreError.h"
 #include "core/sync/RemoteChanges.h"
 #include "core/values/Identity.h"
+#include "core/values/PlainText.h"
 #include "ui/models/assistant/PendingAnswer.h"
 #include "ui/models/commands/CommandTargets.h"
 #include "ui/models/documents/DocumentsModel.h"
@@ -177,8 +178,10 @@ std::optional<PendingAlert> AppAssistantHost::folderAlert() const
         = !home.isEmpty() && (question->folder == home || question->folder.startsWith(home + u'/'));
     alert.title = hidden ? QStringLiteral("Save a PDF into a hidden folder?")
                          : QStringLiteral("Save a PDF outside your home folder?");
+    // Isolated: a folder name with right-to-left letters or an override would turn the path
+    // and the words after it around, and the user decides on what the path reads.
     alert.message = QStringLiteral("An assistant wants to save a PDF into “")
-        + QDir::toNativeSeparators(question->folder) + QStringLiteral("”.");
+        + PlainText::isolated(QDir::toNativeSeparators(question->folder)) + QStringLiteral("”.");
     const auto answerWith = alertAnswers(this, question, &AppAssistantHost::answer);
     // "Don't Save" is the safe choice, the default and what Escape and the close box pick:
     // neither Return nor leaving the question writes anywhere.
