@@ -1,8 +1,11 @@
 #include "ui/views/editor/CatalogChooser.h"
 
 #include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/SearchResults.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -180,7 +183,10 @@ CatalogChooser::CatalogChooser(DocumentSession *session, Choose choose, QWidget 
     layout->addWidget(m_stack, 1);
 
     m_search->installEventFilter(this);
-    connect(m_search, &QLineEdit::textChanged, this, &CatalogChooser::list);
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
+        list();
+        announce();
+    });
     list();
 }
 
@@ -207,9 +213,11 @@ bool CatalogChooser::eventFilter(QObject *watched, QEvent *event)
         switch (static_cast<QKeyEvent *>(event)->key()) {
         case Qt::Key_Down:
             highlight(m_current + 1);
+            announce();
             return true;
         case Qt::Key_Up:
             highlight(m_current - 1);
+            announce();
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -269,6 +277,29 @@ void CatalogChooser::list()
     m_rows->addStretch(1);
     m_stack->setCurrentIndex(1);
     highlight(0);
+}
+
+void CatalogChooser::announce()
+{
+    if (!m_search->hasFocus())
+        return;
+    QWidget *heard = nullptr;
+    if (m_stack->currentWidget() == m_message) {
+        if (m_messageHeard)
+            return;
+        m_messageHeard = true;
+        heard = m_message;
+    } else {
+        heard = m_rowWidgets.value(m_current);
+        if (!heard || heard == m_heard)
+            return;
+        m_heard = heard;
+        m_messageHeard = false;
+    }
+    // Qt's bridge hands a focus event on as the object focused, which a reader speaks by its
+    // name (the item's, the message's text); the keyboard stays in the search field.
+    QAccessibleEvent event(heard, QAccessible::Focus);
+    SearchResults::tell(event);
 }
 
 #include "moc_CatalogChooser.cpp"

@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 
@@ -19,7 +20,9 @@ class QVBoxLayout;
 // The searchable list of catalog items that pops up under the line section's catalog button.
 // A click on an item, or Return on the highlighted one (Down and Up move the highlight), hands
 // it to `choose`; the chooser itself adds nothing. It lists anew on every keystroke. Escape or
-// a click outside closes it without a choice.
+// a click outside closes it without a choice. A reader hears each item the keys highlight, and
+// the message once nothing is listed, as the focus's place while the search field keeps the
+// keyboard (SearchResults does the same for a list view).
 class CatalogChooser : public QFrame
 {
     Q_OBJECT
@@ -51,6 +54,9 @@ protected:
 private:
     void list();
     void highlight(qsizetype index);
+    // After a key that may have changed the highlight: the highlighted item, unless it is the
+    // one heard last, or the message once the list has gone empty.
+    void announce();
 
     DocumentSession *const m_session;
     const Choose m_choose;
@@ -62,4 +68,8 @@ private:
     QList<CatalogChoice> m_choices;
     QList<QAbstractButton *> m_rowWidgets;
     qsizetype m_current = -1;
+    // The item heard last (gone once the list is made anew), and whether the message was heard
+    // since an item was.
+    QPointer<QWidget> m_heard;
+    bool m_messageHeard = false;
 };

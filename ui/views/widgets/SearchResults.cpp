@@ -59,7 +59,7 @@ void SearchResults::announce()
         // without the words. A focus event it hands on as that object focused, which a reader
         // speaks by its name, the note's text.
         QAccessibleEvent event(m_note, QAccessible::Focus);
-        hand(event);
+        tell(event);
         return;
     }
     if (!m_list->isVisible())
@@ -76,7 +76,7 @@ void SearchResults::announce()
     // view reports its current row.
     QAccessibleEvent event(m_list, QAccessible::Focus);
     event.setChild(index.row());
-    hand(event);
+    tell(event);
 }
 
 void SearchResults::forget()
@@ -86,7 +86,7 @@ void SearchResults::forget()
     m_noteHeard = false;
 }
 
-void SearchResults::hand(QAccessibleEvent &event)
+void SearchResults::tell(QAccessibleEvent &event)
 {
     if (s_reader)
         s_reader(&event);

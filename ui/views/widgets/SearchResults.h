@@ -31,6 +31,8 @@ public:
     // while assistive technology is active (never under the offscreen platform, where tests
     // read the announcements instead); null restores it. Answers the reader it replaced.
     static Reader installReader(Reader reader);
+    // Hands `event` to the reader: the installed one, else Qt's bridge.
+    static void tell(QAccessibleEvent &event);
 
     // The chosen row, or an invalid index.
     [[nodiscard]] QModelIndex chosen() const;
@@ -50,8 +52,6 @@ public:
     void forget();
 
 private:
-    void hand(QAccessibleEvent &event);
-
     QListView *const m_list;
     QWidget *const m_field;
     QLabel *const m_note;

@@ -1,5 +1,6 @@
 #include "ui/views/editor/CatalogChooser.h"
 
+#include "tests/support/AnnouncedRows.h"
 #include "tests/ui/views/editor/LinesTesting.h"
 
 #include "core/model/CatalogItem.h"
@@ -128,6 +129,36 @@ TEST_F(CatalogChooserTest, the_keyboard_moves_picks_and_closes)
     QTest::keyClick(search, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull()) << "Escape closes the chooser";
+}
+
+// A reader hears each item the keys highlight as the focus's place while the keyboard stays in
+// the search field: Down and Up, the first item as each letter lists anew, not again where Down
+// meets the last one; and the message once letters leave nothing listed, not at each further
+// letter. The highlight was silent.
+TEST_F(CatalogChooserTest, a_reader_hears_each_item_the_keys_highlight)
+{
+    for (const char *name : {"Audit", "Branding"})
+        item(QString::fromLatin1(name));
+    QWidget anchor;
+    anchor.show();
+    auto *chooser = new CatalogChooser(open.session(), [](CatalogItem &) { });
+    chooser->popUp(anchor);
+    QLineEdit *search = chooser->searchField();
+    ASSERT_TRUE(search->hasFocus());
+    AnnouncedRows reader;
+
+    QTest::keyClick(search, Qt::Key_Down);
+    QTest::keyClick(search, Qt::Key_Down);
+    QTest::keyClick(search, Qt::Key_Up);
+    QTest::keyClicks(search, QStringLiteral("a"));
+    QTest::keyClicks(search, QStringLiteral("z"));
+    const QString message = chooser->message();
+    QTest::keyClicks(search, QStringLiteral("q"));
+
+    ASSERT_FALSE(message.isEmpty());
+    EXPECT_EQ(reader.names, (QStringList {"Branding", "Audit", "Audit", message}));
+    EXPECT_TRUE(search->hasFocus());
+    delete chooser;
 }
 
 TEST_F(CatalogChooserTest, tab_goes_from_the_search_field_straight_to_the_first_item)
