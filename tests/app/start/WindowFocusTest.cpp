@@ -21,6 +21,8 @@
 #include "ui/views/main/RecordScreen.h"
 #include "ui/views/onboarding/OnboardingView.h"
 #include "ui/views/search/QuickOpenPanel.h"
+#include "ui/views/time/TimerBar.h"
+#include "ui/views/widgets/ContentUnavailable.h"
 #include "ui/views/widgets/FocusInView.h"
 #include "ui/views/widgets/FocusReturn.h"
 #include "ui/views/widgets/TabOrder.h"
@@ -628,5 +630,136 @@ TEST_P(InvoiceDeleted, takes_the_focus_straight_to_the_row_in_its_place)
 
 INSTANTIATE_TEST_SUITE_P(EitherWay, InvoiceDeleted, ::testing::ValuesIn(deletedRows),
     [](const ::testing::TestParamInfo<DeletedRow> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The timer started and stopped by keys on an empty time screen, its first entry: the focus
+// goes straight from Start to Stop, which takes its place, and back; Qt would pass it first to
+// the filter after the bar ("All").
+TEST_F(WindowFocusTest, the_timer_takes_the_focus_straight_between_start_and_stop)
+{
+    show();
+    environment.navigator()->setSection(SidebarSection::time);
+    settle();
+    ASSERT_NE(timeView, nullptr);
+    ASSERT_EQ(timeView->currentContent(), static_cast<QWidget *>(timeView->emptyState()));
+    TimerBar *bar = timeView->timerBar();
+    bar->startButton()->setFocus(Qt::TabFocusReason);
+    settle();
+    FocusEvents focus;
+
+    QTest::keyClick(bar->startButton(), Qt::Key_Space);
+    settle();
+
+    ASSERT_NE(environment.timeTracker()->running(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), bar->stopButton()) << focusNow().toStdString();
+    EXPECT_EQ(focus.events, QStringList({QStringLiteral("QPushButton \"Stop\"")}));
+    focus.clear();
+
+    QTest::keyClick(bar->stopButton(), Qt::Key_Space);
+    settle();
+
+    ASSERT_EQ(environment.timeTracker()->running(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), bar->startButton()) << focusNow().toStdString();
+    EXPECT_EQ(focus.events, QStringList({QStringLiteral("QPushButton \"Start\"")}));
+}
+
+// The first time entry, started elsewhere (the tray's timer) while the focus is on the empty
+// time screen's "Add Time Entry…", takes the focus straight to the table that takes the empty
+// state's place; Qt would pass it first along the chain to the sidebar's sections.
+TEST_F(WindowFocusTest, the_first_time_entry_takes_the_focus_straight_from_the_empty_state)
+{
+    show();
+    environment.navigator()->setSection(SidebarSection::time);
+    settle();
+    ASSERT_NE(timeView, nullptr);
+    auto *add = timeView->emptyState()->findChild<QPushButton *>(QStringLiteral("addTimeEntryEmpty"));
+    ASSERT_NE(add, nullptr);
+    add->setFocus(Qt::TabFocusReason);
+    settle();
+    FocusEvents focus;
+
+    environment.timeTracker()->start(nullptr, nullptr, QStringLiteral("Review"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timeView->currentContent() == timeView->table(); }));
+    settle();
+
+    EXPECT_EQ(QApplication::focusWidget(), timeView->table()) << focusNow().toStdString();
+    EXPECT_EQ(focus.events, QStringList({QStringLiteral("TimeTable \"Time Entries\"")}))
+        << focus.events.join(u", ").toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The focus events on anything but `control` (its items count as it).
+QStringList notOn(const FocusEvents &focus, QWidget &control)
+{
+    const QString name = TabWalk::nameOf(&control);
+    QStringList elsewhere = focus.events;
+    elsewhere.removeIf([&name](const QString &event) { return event.startsWith(name); });
+    return elsewhere;
+}
+
+// The first client, made elsewhere (an import, an assistant) while the focus is on the empty
+// clients screen's button, takes the focus straight to the table in its place.
+TEST_F(WindowFocusTest, the_first_client_takes_the_focus_straight_from_the_empty_state)
+{
+    window.setScreenMaker(SidebarSection::clients, [this] {
+        auto *view = new ClientsView(environment.clients(), window.presenter());
+        window.setScreen(SidebarSection::clients, view, view->header());
+    });
+    show();
+    environment.navigator()->setSection(SidebarSection::clients);
+    settle();
+    auto *clients = qobject_cast<RecordScreen *>(window.screen(SidebarSection::clients));
+    ASSERT_NE(clients, nullptr);
+    auto *add = clients->emptyState()->findChild<QPushButton *>();
+    ASSERT_TRUE(add && add->isVisible());
+    add->setFocus(Qt::TabFocusReason);
+    settle();
+    FocusEvents focus;
+
+    Client::create(context(), *environment.business())->setName(QStringLiteral("Acme"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clients->table()->isVisible(); }));
+    settle();
+
+    EXPECT_EQ(QApplication::focusWidget(), clients->table()) << focusNow().toStdString();
+    EXPECT_EQ(detours(focus), QStringList()) << focus.events.join(u", ").toStdString();
+    EXPECT_EQ(notOn(focus, *clients->table()), QStringList())
+        << focus.events.join(u", ").toStdString();
+}
+
+// "Clear Filters", pressed by keys on an invoice list whose filter shows nothing, takes the
+// focus straight to the rows it brings back.
+TEST_F(WindowFocusTest, clear_filters_takes_the_focus_straight_to_the_rows)
+{
+    show();
+    ASSERT_NE(sentInvoice(QStringLiteral("Acme")), nullptr);
+    environment.autosaver()->saveNow();
+    DocumentFilter paid;
+    paid.status = DocumentFilter::Status::paid;
+    documents->setFilter(paid, DocumentKind::invoice);
+    environment.navigator()->setSection(SidebarSection::invoices);
+    settle();
+    auto *list = qobject_cast<DocumentList *>(viewOf(DocumentKind::invoice)->list());
+    ASSERT_NE(list, nullptr);
+    auto *clear = list->currentContent()->findChild<QPushButton *>();
+    ASSERT_TRUE(clear && clear->isVisible() && clear->text() == u"Clear Filters");
+    clear->setFocus(Qt::TabFocusReason);
+    settle();
+    FocusEvents focus;
+    focus.watch(*list->table());
+
+    QTest::keyClick(clear, Qt::Key_Space);
+    settle();
+
+    ASSERT_EQ(list->currentContent(), list->table());
+    EXPECT_EQ(QApplication::focusWidget(), list->table()) << focusNow().toStdString();
+    EXPECT_EQ(detours(focus), QStringList()) << focus.events.join(u", ").toStdString();
+    EXPECT_EQ(notOn(focus, *list->table()), QStringList()) << focus.events.join(u", ").toStdString();
+}
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/ContentUnavailable.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/StackPages.h"
 #include "ui/views/widgets/TableSelection.h"
 
 #include "core/model/Document.h"
@@ -578,19 +579,22 @@ void DocumentList::showState()
         return;
     if (m_header)
         m_header->setSubtitle(m_rows->subtitle());
+    // A first document made elsewhere, or the last one going, takes a focus on the page that
+    // goes straight to the one that comes.
     if (m_rows->totalCount() == 0) {
-        m_pages->setCurrentWidget(m_empty);
+        StackPages::show(*m_pages, *m_empty);
         return;
     }
-    m_pages->setCurrentWidget(m_content);
+    StackPages::show(*m_pages, *m_content);
     m_summary->setRows(m_rows->allRows(), m_rows->shownPositions());
+    // "Clear Filters" takes the focus on it straight to the rows it brings back.
     if (m_rows->rowCount() > 0) {
-        m_middle->setCurrentWidget(m_table);
+        StackPages::show(*m_middle, *m_table);
     } else if (m_model->searchText().isEmpty()) {
-        m_middle->setCurrentWidget(m_noMatches);
+        StackPages::show(*m_middle, *m_noMatches);
     } else {
         m_noResults->setTitle(tr("No Results for “%1”").arg(PlainText::isolated(m_model->searchText())));
-        m_middle->setCurrentWidget(m_noResults);
+        StackPages::show(*m_middle, *m_noResults);
     }
 }
 

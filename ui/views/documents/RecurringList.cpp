@@ -9,6 +9,7 @@
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/ContentUnavailable.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/StackPages.h"
 #include "ui/views/widgets/TableSelection.h"
 
 #include "core/model/Document.h"
@@ -254,7 +255,7 @@ void RecurringList::showState()
 {
     if (m_header)
         m_header->setSubtitle(m_rows->subtitle());
-    m_pages->setCurrentWidget(m_rows->rowCount() == 0 ? static_cast<QWidget *>(m_empty) : m_table);
+    StackPages::show(*m_pages, m_rows->rowCount() == 0 ? static_cast<QWidget &>(*m_empty) : *m_table);
 }
 
 #include "moc_RecurringList.cpp"

@@ -3,6 +3,7 @@
 #include "ui/views/main/ScreenHeader.h"
 #include "ui/views/widgets/ContentUnavailable.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/StackPages.h"
 #include "ui/views/widgets/TableSelection.h"
 
 #include "ui/models/records/RecordListModel.h"
@@ -210,7 +211,7 @@ void RecordScreen::showState()
         content = m_noResults;
     }
     if (m_content->currentWidget() != content)
-        m_content->setCurrentWidget(content);
+        StackPages::show(*m_content, *content);
 
     // The inspector shows while it is asked for and there are records.
     const bool asked = m_model->showsInspector();

@@ -11,7 +11,7 @@
 #include "ui/views/main/StoreErrorView.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/SelectionDeleting.h"
-#include "ui/views/widgets/TabOrder.h"
+#include "ui/views/widgets/StackPages.h"
 #include "ui/views/widgets/Icons.h"
 
 #include "ui/models/commands/CommandTargets.h"
@@ -441,14 +441,8 @@ void RootView::showScreen(QWidget &next)
     if (handOver && focus)
         focus->clearFocus();
     m_screens->setCurrentWidget(&next);
-    if (!handOver)
-        return;
-    QWidget *target = next.focusWidget();
-    if (!target || !target->isVisible() || !target->isEnabled()
-        || !(target->focusPolicy() & Qt::TabFocus))
-        target = TabOrder::firstShownStop(next);
-    if (target)
-        target->setFocus(Qt::OtherFocusReason);
+    if (handOver)
+        StackPages::focusInto(next);
 }
 
 ScreenHeader *RootView::shownScreenHeader() const

@@ -15,6 +15,7 @@
 #include "ui/views/time/TimerBar.h"
 #include "ui/views/widgets/ContentUnavailable.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/StackPages.h"
 
 #include "core/model/Client.h"
 #include "core/store/ChangedEntities.h"
@@ -207,7 +208,9 @@ void TimeView::showEntries()
         || m_tracker->billedFilter() != TimeTracker::BilledFilter::all
         || m_tracker->period() != DocumentFilter::Period::all;
     m_empty->setTitle(filtered ? tr("No Matching Time") : tr("No Time Yet"));
-    m_content->setCurrentWidget(count == 0 ? static_cast<QWidget *>(m_empty) : m_table);
+    // The first entry, from the timer, the tray or elsewhere, takes the focus on the empty
+    // state's button straight to the table.
+    StackPages::show(*m_content, count == 0 ? static_cast<QWidget &>(*m_empty) : *m_table);
     m_createInvoice->setEnabled(!m_tracker->selection().isEmpty());
 }
 

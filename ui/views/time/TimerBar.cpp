@@ -4,6 +4,7 @@
 #include "ui/views/time/TimePickers.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/StackPages.h"
 
 #include "core/documents/TimeMath.h"
 #include "core/model/Client.h"
@@ -175,7 +176,8 @@ void TimerBar::start()
 void TimerBar::showState()
 {
     const bool running = m_tracker->running() != nullptr;
-    m_pages->setCurrentWidget(running ? m_running : m_idle);
+    // Start and Stop take each other's place: the focus on one goes straight to the other.
+    StackPages::show(*m_pages, running ? *m_running : *m_idle, running ? m_stop : m_start);
     showRunning();
     showClock();
 }
