@@ -80,7 +80,7 @@ QuickSearch::Ranking SearchIndex::snapshot()
 {
     if (!m_context || m_building)
         return m_ranking;
-    if (!m_built || m_calendar.day(m_now()) != m_day)
+    if (!m_built || m_pastFollowing || m_calendar.day(m_now()) != m_day)
         build();
     else
         applyPending(std::numeric_limits<qsizetype>::max());
@@ -149,6 +149,7 @@ void SearchIndex::dropPending()
 {
     m_documents.clear();
     m_clients.clear();
+    m_pastFollowing = false;
     m_catalogItems.clear();
     m_projects.clear();
     m_clientsOfDocuments.clear();
@@ -359,7 +360,7 @@ void SearchIndex::note(Record *record, bool inserted, const ObjectChanges *chang
     if (entity == QLatin1StringView(Document::entityName)) {
         m_documents.insert(record);
     } else if (entity == QLatin1StringView(Client::entityName)) {
-        m_clients.insert(record);
+        noteClient(record);
         if (touches(DocumentRow::clientKeys()))
             m_clientsOfDocuments.insert(record);
     } else if (entity == QLatin1StringView(Project::entityName)) {
@@ -371,7 +372,7 @@ void SearchIndex::note(Record *record, bool inserted, const ObjectChanges *chang
     } else if (entity == QLatin1StringView(ContactPerson::entityName)) {
         // A removed contact has left its client, which changed with it.
         if (Client *client = static_cast<ContactPerson *>(record)->client())
-            m_clients.insert(client);
+            noteClient(client);
     } else if (entity == QLatin1StringView(Payment::entityName)) {
         if (Document *document = static_cast<Payment *>(record)->document())
             m_documents.insert(document);
@@ -381,6 +382,19 @@ void SearchIndex::note(Record *record, bool inserted, const ObjectChanges *chang
     } else if (entity == QLatin1StringView(LineItem::entityName)) {
         if (Document *document = static_cast<LineItem *>(record)->document())
             m_documents.insert(document);
+    }
+}
+
+void SearchIndex::noteClient(Record *client)
+{
+    // Past as many as are ever followed one by one, the index is built again: an import's
+    // hundreds of thousands of clients, noted in a set step after step, held every step longer.
+    if (m_pastFollowing)
+        return;
+    m_clients.insert(client);
+    if (m_open && m_clients.size() > mostFollowedClients) {
+        m_pastFollowing = true;
+        m_clients.clear();
     }
 }
 
@@ -400,7 +414,7 @@ void SearchIndex::applyScheduled()
     // Each share goes through the whole ranking once: an import's hundreds of thousands of
     // clients are read again beside the window instead.
     const qsizetype followed = m_entries.size() > largeRanking ? placedOneByOne : mostFollowedClients;
-    if (m_open && m_clients.size() > followed) {
+    if (m_open && (m_pastFollowing || m_clients.size() > followed)) {
         rebuildOnceSaved();
         return;
     }

@@ -62,7 +62,8 @@ public:
     [[nodiscard]] bool isUpToDate() const
     {
         return m_built && !m_building && !m_rebuildOnSave && m_documents.isEmpty()
-            && m_clients.isEmpty() && m_catalogItems.isEmpty() && m_projects.isEmpty();
+            && m_clients.isEmpty() && !m_pastFollowing && m_catalogItems.isEmpty()
+            && m_projects.isEmpty();
     }
     // About the heap the index takes: its ranking and the placements by entry id.
     [[nodiscard]] qsizetype bytes() const;
@@ -110,6 +111,7 @@ private:
     void saved(const ChangeSet &changes);
     void noteMerged(const ObjectChanges &changes);
     void note(Record *record, bool inserted, const ObjectChanges *changes);
+    void noteClient(Record *client);
     void schedule();
     // Applies what changed, at most `mostClients` clients of it (the rest stays pending).
     void applyPending(qsizetype mostClients);
@@ -158,6 +160,9 @@ private:
     bool m_scheduled = false;
     QSet<Record *> m_documents;
     QSet<Record *> m_clients;
+    // More clients changed than are ever followed one by one (m_clients then holds none): the
+    // index is built again.
+    bool m_pastFollowing = false;
     QSet<Record *> m_catalogItems;
     QSet<Record *> m_projects;
     QSet<Record *> m_clientsOfDocuments; // whose documents show a changed name
