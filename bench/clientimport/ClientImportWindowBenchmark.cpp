@@ -156,6 +156,7 @@ void clickTitle(QTableView *table, int column)
 void report(benchmark::State &state, const std::string &name, const LoopStep &step)
 {
     state.counters[name + "_longest_ms"] = step.longestMs;
+    state.counters[name + "_longest_wall_ms"] = step.longestWallMs;
     state.counters[name + "_ms"] = step.wallMs;
 }
 

@@ -206,8 +206,10 @@ std::optional<LoopStep> opened(App &app, benchmark::State &state)
         return std::nullopt;
     }
     // As it goes: a later step may take long.
-    std::fprintf(stderr, "open: longest %.0f ms, %.0f ms in all; %lld widgets in the window\n",
-        open.longestMs, open.wallMs,
+    std::fprintf(stderr,
+        "open: longest %.0f ms (%.0f ms by the clock), %.0f ms in all; %lld widgets in the "
+        "window\n",
+        open.longestMs, open.longestWallMs, open.wallMs,
         static_cast<long long>(app.window->findChildren<QWidget *>().size()));
     return open;
 }
@@ -220,6 +222,7 @@ void BM_LongInvoiceInTheEditor(benchmark::State &state)
         if (!open)
             return;
         state.counters["open_longest_ms"] = open->longestMs;
+        state.counters["open_longest_wall_ms"] = open->longestWallMs;
         state.counters["open_ms"] = open->wallMs;
 
         AssistantActions assistant(app.documents()->context(), app.environment->business());

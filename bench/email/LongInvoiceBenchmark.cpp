@@ -1,12 +1,14 @@
 // An invoice of 3,100 lines, each with 1,000 characters of details (about 780 pages), in the
 // app's window (offscreen) as a user meets it: opened in its editor, its PDF previewed beside it
 // (Document ▸ Show Preview), exported (Document ▸ Export PDF…, the file dialog answered) and
-// attached by the e-mail sheet (Document ▸ Email…). Menu items are found by their text. Each
-// step reports the time until it was done and the longest stretch the main thread worked
-// without going back to its event loop (its own processor time between 1 ms ticks). Target
-// (not asserted): every PDF made, no stretch over 100 ms. A step that can't run, or isn't
-// done within 20 minutes, fails the program. (bench_long_invoice_editor times the editor
-// itself: opening the invoice and lines added over the assistant link.)
+// attached by the e-mail sheet (Document ▸ Email…). Menu items are found by their text. The
+// preview is the process's first, its engine started then, as in the app. Each step reports
+// the time until it was done, the longest stretch the main thread worked without going back to
+// its event loop (its own processor time between 1 ms ticks) and the longest the loop didn't
+// answer by the clock (what a ping from outside waits, the thread's waits on other processes
+// included). Target (not asserted): every PDF made, no stretch over 100 ms. A step that can't
+// run, or isn't done within 20 minutes, fails the program. (bench_long_invoice_editor times the
+// editor itself: opening the invoice and lines added over the assistant link.)
 
 #include "bench/support/AppInputs.h"
 #include "bench/support/FailedRuns.h"
@@ -25,7 +27,11 @@
 #include "ui/views/email/EmailSheet.h"
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/main/RootView.h"
+#include "ui/views/pdf/DocumentPreviewView.h"
 #include "ui/views/pdf/PDFDocumentExporter.h"
+#include "ui/views/pdf/PDFView.h"
+#include "ui/views/pdf/PreviewPresenter.h"
+#include "ui/views/pdf/RenderProgressBar.h"
 
 #include "core/documents/DocumentSession.h"
 #include "core/model/Business.h"
@@ -44,6 +50,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPdfDocument>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -88,6 +95,7 @@ QString details(int line)
 void report(benchmark::State &state, const LoopStep &step)
 {
     state.counters["longest_ms"] = step.longestMs;
+    state.counters["longest_wall_ms"] = step.longestWallMs;
     state.counters["done_ms"] = step.wallMs;
 }
 
@@ -102,6 +110,7 @@ struct App
     std::unique_ptr<RootView> window;
     // Exports through the window's file dialogs, as the app's does.
     std::unique_ptr<PDFDocumentExporter> exporter;
+    std::unique_ptr<PreviewPresenter> quickLook;
     QUuid invoice;
 
     App()
@@ -118,8 +127,11 @@ struct App
             });
         window = std::make_unique<RootView>(environment->navigator(), targets.get());
         window->resize(RootView::defaultSize);
+        window->addFooter(new RenderProgressBar(&PDFRenderer::shared()));
         exporter = std::make_unique<PDFDocumentExporter>(window.get());
+        quickLook = std::make_unique<PreviewPresenter>(window.get());
         documents()->setExporting(exporter.get());
+        documents()->setPreviewPresenting(quickLook.get());
         window->presenter()->addSheet(alerts->emailSheet());
         QObject::connect(&*alerts, &AppDocumentAlerts::changed, window->presenter(),
             &DialogPresenter::refresh);
@@ -135,6 +147,8 @@ struct App
     ~App()
     {
         documents()->setExporting(nullptr);
+        documents()->setPreviewPresenting(nullptr);
+        quickLook.reset();
         exporter.reset();
         window.reset();
         AppDocumentAlerts::installEmailSheet({});
@@ -252,12 +266,17 @@ void BM_OpenInEditor(benchmark::State &state)
     state.SetLabel("3,100 lines with 1,000-character details, until the editor shows");
 }
 
-// Document ▸ Show Preview, until the preview shows the PDF.
+// Document ▸ Show Preview, the process's first, until the preview's view shows the PDF.
 void BM_Preview(benchmark::State &state)
 {
     App &app = App::shared();
     for (auto _ : state) {
         auto preview = [&] { return app.window->findChild<DocumentPreview *>(); };
+        auto shows = [&] {
+            const auto *view = app.window->findChild<DocumentPreviewView *>();
+            const QPdfDocument *pdf = view ? view->pdfView()->document() : nullptr;
+            return pdf && !view->pdfView()->isLoading() && pdf->pageCount() > 0;
+        };
         const LoopStep shown = measureStep(
             [&] {
                 if (!app.choose(QStringLiteral("Show Preview")))
@@ -265,7 +284,7 @@ void BM_Preview(benchmark::State &state)
             },
             [&] {
                 return state.error_occurred()
-                    || (preview() && !preview()->showsProgress());
+                    || (preview() && !preview()->failureMessage().isEmpty()) || shows();
             });
         if (state.error_occurred())
             return;
@@ -277,7 +296,7 @@ void BM_Preview(benchmark::State &state)
         state.SetIterationTime(shown.wallMs / 1000);
         report(state, shown);
     }
-    state.SetLabel("about 780 pages, until the preview shows them");
+    state.SetLabel("about 780 pages, the process's first, until the preview shows them");
 }
 
 // Document ▸ Export PDF…, a name given in the file dialog, until the file is written.

@@ -16,6 +16,9 @@ struct LoopStep
 {
     // The most processor time the main thread spent without going back to its event loop.
     double longestMs = 0;
+    // The longest time by the clock the loop didn't answer: a ping from outside's wait, which
+    // counts the thread's waits (and a busy machine's) too.
+    double longestWallMs = 0;
     // Until the step was done.
     double wallMs = 0;
     bool finished = false;
@@ -38,6 +41,7 @@ struct LoopStep
             loop.exec();
         }
         return {std::chrono::duration<double, std::milli>(gaps.longest()).count(),
+            std::chrono::duration<double, std::milli>(gaps.longestWall()).count(),
             double(clock.elapsed()), done()};
     }
 };

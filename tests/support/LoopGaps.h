@@ -9,7 +9,10 @@
 #include <chrono>
 
 // Ticks while the event loop runs and keeps the most CPU time the main thread spent between
-// two ticks: how long work kept the loop from answering, whatever else the machine runs.
+// two ticks: how long work kept the loop from answering, whatever else the machine runs. And
+// the longest time between two ticks by the clock, as a ping from outside would wait: it counts
+// the thread's waits too (a library's call that blocks on another process), and a busy
+// machine's.
 class LoopGaps : public QObject
 {
 public:
@@ -21,8 +24,12 @@ public:
             const std::chrono::nanoseconds now = threadTime();
             m_longest = std::max(m_longest, now - m_last);
             m_last = now;
+            const auto wallNow = std::chrono::steady_clock::now();
+            m_longestWall = std::max(m_longestWall, wallNow - m_lastWall);
+            m_lastWall = wallNow;
         });
         m_last = threadTime();
+        m_lastWall = std::chrono::steady_clock::now();
         m_timer.start();
     }
 
@@ -31,6 +38,12 @@ public:
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
             std::max(m_longest, threadTime() - m_last));
+    }
+
+    [[nodiscard]] std::chrono::milliseconds longestWall() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::max(m_longestWall, std::chrono::steady_clock::now() - m_lastWall));
     }
 
 private:
@@ -44,4 +57,6 @@ private:
     QTimer m_timer;
     std::chrono::nanoseconds m_last {};
     std::chrono::nanoseconds m_longest {};
+    std::chrono::steady_clock::time_point m_lastWall;
+    std::chrono::steady_clock::duration m_longestWall {};
 };
