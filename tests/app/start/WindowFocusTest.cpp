@@ -11,6 +11,7 @@
 #include "ui/models/documents/DocumentListModel.h"
 #include "ui/models/onboarding/Onboarding.h"
 #include "ui/models/search/QuickOpen.h"
+#include "ui/views/clients/ClientImportSheet.h"
 #include "ui/views/clients/ClientsView.h"
 #include "ui/views/documents/DocumentList.h"
 #include "ui/views/documents/RecurringList.h"
@@ -28,11 +29,14 @@
 #include "ui/views/widgets/TabOrder.h"
 
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -760,6 +764,62 @@ TEST_F(WindowFocusTest, clear_filters_takes_the_focus_straight_to_the_rows)
     EXPECT_EQ(QApplication::focusWidget(), list->table()) << focusNow().toStdString();
     EXPECT_EQ(detours(focus), QStringList()) << focus.events.join(u", ").toStdString();
     EXPECT_EQ(notOn(focus, *list->table()), QStringList()) << focus.events.join(u", ").toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// File › Import Clients… on the empty clients screen, a file chosen and Import pressed by keys:
+// the focus goes from Import to Cancel, which alone works while the clients are made, and once
+// the sheet has closed to the table of the new clients; never to the sheet's other controls as
+// they are disabled and go.
+TEST_F(WindowFocusTest, importing_clients_takes_no_focus_through_the_closing_sheet)
+{
+    window.setScreenMaker(SidebarSection::clients, [this] {
+        auto *view = new ClientsView(environment.clients(), window.presenter());
+        window.setScreen(SidebarSection::clients, view, view->header());
+    });
+    show();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("clients.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Name,Email\nAcme,hello@acme.example\nBrell Studio,hi@brell.example\n");
+    file.close();
+    environment.navigator()->setSection(SidebarSection::clients);
+    settle();
+    auto *clients = qobject_cast<RecordScreen *>(window.screen(SidebarSection::clients));
+    ASSERT_NE(clients, nullptr);
+    auto *add = clients->emptyState()->findChild<QPushButton *>();
+    ASSERT_TRUE(add && add->isVisible());
+    add->setFocus(Qt::TabFocusReason);
+    window.menus()->action(QStringLiteral("importClients"))->trigger();
+    settle();
+    auto *chooser = qobject_cast<QFileDialog *>(window.presenter()->current());
+    ASSERT_NE(chooser, nullptr);
+    QApplication::setActiveWindow(chooser);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chooser));
+    QTest::keyClicks(QApplication::focusWidget(), path);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    auto *sheet = qobject_cast<ClientImportSheet *>(window.presenter()->current());
+    ASSERT_NE(sheet, nullptr);
+    QApplication::setActiveWindow(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    sheet->importButton()->setFocus(Qt::TabFocusReason);
+    settle();
+    FocusEvents focus;
+
+    QTest::keyClick(sheet->importButton(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !window.presenter()->current() && QApplication::focusWidget() == clients->table();
+    })) << focusNow().toStdString();
+    settle();
+
+    EXPECT_EQ(clients->table()->model()->rowCount(), 2);
+    EXPECT_EQ(detours(focus), QStringList({QStringLiteral("QPushButton \"Cancel\"")}))
+        << focus.events.join(u", ").toStdString();
 }
 
 } // namespace

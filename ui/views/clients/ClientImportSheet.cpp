@@ -777,13 +777,15 @@ void ClientImportSheet::showProgress()
     if (m_progress->isVisible() == importing)
         return;
     m_progress->setVisible(importing);
-    // While the clients are made only Cancel works: it takes them out again.
+    // While the clients are made only Cancel works: it takes them out again. The focus goes
+    // there first: Qt moves it off a control as it's disabled, to the next field of the columns
+    // and on, and a reader would hear each.
+    if (importing)
+        m_cancel->setFocus();
     for (QWidget *control : {static_cast<QWidget *>(m_headerRow), static_cast<QWidget *>(m_skip),
              static_cast<QWidget *>(m_import), m_columnList})
         control->setEnabled(!importing);
-    if (importing)
-        m_cancel->setFocus();
-    else
+    if (!importing)
         showCounts();
 }
 
