@@ -125,6 +125,15 @@ protected:
         return QApplication::focusWidget() == target;
     }
 
+    // The clients screen as the program makes it, at its first visit.
+    void makeClientsScreen()
+    {
+        window.setScreenMaker(SidebarSection::clients, [this] {
+            auto *view = new ClientsView(environment.clients(), window.presenter());
+            window.setScreen(SidebarSection::clients, view, view->header());
+        });
+    }
+
     // As the program installs them.
     FocusReturn focusReturn;
     FocusInView focusInView;
@@ -262,10 +271,7 @@ TEST_F(WindowFocusTest, tab_into_the_scrolled_editor_shows_the_control_it_reache
 // reaches.
 TEST_F(WindowFocusTest, tab_into_the_scrolled_inspector_shows_the_control_it_reaches)
 {
-    window.setScreenMaker(SidebarSection::clients, [this] {
-        auto *view = new ClientsView(environment.clients(), window.presenter());
-        window.setScreen(SidebarSection::clients, view, view->header());
-    });
+    makeClientsScreen();
     show();
     ASSERT_NE(sentInvoice(QStringLiteral("Acme")), nullptr);
     environment.autosaver()->saveNow();
@@ -377,10 +383,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, SectionLeft, ::testing::ValuesIn(leaveRows),
 // focus goes nowhere in the quotes on the way.
 TEST_F(WindowFocusTest, import_clients_from_an_editor_takes_no_focus_through_the_quotes)
 {
-    window.setScreenMaker(SidebarSection::clients, [this] {
-        auto *view = new ClientsView(environment.clients(), window.presenter());
-        window.setScreen(SidebarSection::clients, view, view->header());
-    });
+    makeClientsScreen();
     show();
     FocusEvents focus;
     ASSERT_NE(savedDocument(DocumentKind::quote, QStringLiteral("Acme")), nullptr);
@@ -711,10 +714,7 @@ QStringList notOn(const FocusEvents &focus, QWidget &control)
 // clients screen's button, takes the focus straight to the table in its place.
 TEST_F(WindowFocusTest, the_first_client_takes_the_focus_straight_from_the_empty_state)
 {
-    window.setScreenMaker(SidebarSection::clients, [this] {
-        auto *view = new ClientsView(environment.clients(), window.presenter());
-        window.setScreen(SidebarSection::clients, view, view->header());
-    });
+    makeClientsScreen();
     show();
     environment.navigator()->setSection(SidebarSection::clients);
     settle();
@@ -776,10 +776,7 @@ namespace {
 // they are disabled and go.
 TEST_F(WindowFocusTest, importing_clients_takes_no_focus_through_the_closing_sheet)
 {
-    window.setScreenMaker(SidebarSection::clients, [this] {
-        auto *view = new ClientsView(environment.clients(), window.presenter());
-        window.setScreen(SidebarSection::clients, view, view->header());
-    });
+    makeClientsScreen();
     show();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("clients.csv"));
