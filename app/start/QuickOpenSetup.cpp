@@ -54,8 +54,10 @@ void route(const Held &held, SearchKind kind, const QUuid &id)
         if (!held.documents)
             return;
         if (Document *document = held.documents->document(id)) {
-            held.show(CommandTargets::section(document->kind()));
+            // Opened before its section shows, so that the focus goes straight to the editor,
+            // not first to the list that would show there.
             held.documents->open(*document);
+            held.show(CommandTargets::section(document->kind()));
         }
         return;
     case SearchKind::client:

@@ -820,3 +820,40 @@ TEST_F(WindowFocusTest, importing_clients_takes_no_focus_through_the_closing_she
 }
 
 } // namespace
+
+namespace {
+
+// An invoice chosen in Quick Open over the time screen opens in its section with the focus going
+// straight from the palette's field to the editor: never to the invoice list that would show
+// there for a moment.
+TEST_F(WindowFocusTest, a_document_of_another_section_from_quick_open_takes_no_focus_through_its_list)
+{
+    targets.setHasQuickOpen(true);
+    window.setQuickOpenPanel(new QuickOpenPanel(environment.quickOpen()));
+    show();
+    Document *invoice = sentInvoice(QStringLiteral("Acme"));
+    ASSERT_NE(invoice, nullptr);
+    environment.autosaver()->saveNow();
+    environment.navigator()->setSection(SidebarSection::invoices);
+    settle();
+    environment.navigator()->setSection(SidebarSection::time);
+    settle();
+    ASSERT_NE(timeView, nullptr);
+    timeView->addEntryButton()->setFocus(Qt::TabFocusReason);
+    environment.quickOpen()->setPresented(true);
+    settle();
+    QTest::keyClicks(QApplication::focusWidget(), invoice->number());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !environment.quickOpen()->results().isEmpty(); }));
+    FocusEvents focus;
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+
+    ASSERT_EQ(environment.navigator()->section(), SidebarSection::invoices);
+    QWidget *editor = viewOf(DocumentKind::invoice)->editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusShowsIn(editor); })) << focusNow().toStdString();
+    EXPECT_EQ(detours(focus), QStringList()) << focus.events.join(u", ").toStdString();
+}
+
+} // namespace
