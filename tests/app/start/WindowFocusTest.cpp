@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -854,6 +855,48 @@ TEST_F(WindowFocusTest, a_document_of_another_section_from_quick_open_takes_no_f
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return focusShowsIn(editor); })) << focusNow().toStdString();
     EXPECT_EQ(detours(focus), QStringList()) << focus.events.join(u", ").toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A section chosen from the menu bar's Go menu by keys takes the focus straight to the other
+// section: the closing menu doesn't hand it back first to the control of the screen that goes.
+TEST_F(WindowFocusTest, a_section_chosen_in_the_go_menu_takes_the_focus_straight_there)
+{
+    show();
+    environment.navigator()->setSection(SidebarSection::time);
+    settle();
+    environment.navigator()->setSection(SidebarSection::invoices);
+    settle();
+    QWidget *from = window.header(SidebarSection::invoices);
+    ASSERT_NE(from, nullptr);
+    QWidget *search = TabOrder::firstShownStop(*from);
+    ASSERT_NE(search, nullptr);
+    search->setFocus(Qt::TabFocusReason);
+    settle();
+    auto *go = window.menuBar()->findChild<QMenu *>(QStringLiteral("goMenu"));
+    ASSERT_NE(go, nullptr);
+    QAction *time = window.menus()->action(QStringLiteral("go-time"));
+    FocusEvents focus;
+
+    window.menuBar()->setActiveAction(go->menuAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return go->isVisible(); }));
+    for (int step = 0; step < 20 && go->activeAction() != time; ++step)
+        QTest::keyClick(go, Qt::Key_Down);
+    QTest::keyClick(go, Qt::Key_Return);
+    settle();
+
+    ASSERT_EQ(environment.navigator()->section(), SidebarSection::time);
+    // The window's: the offscreen platform leaves the closed menu the active window.
+    QWidget *now = window.focusWidget();
+    EXPECT_TRUE(now && now->isVisible() && window.screen(SidebarSection::time)->isAncestorOf(now))
+        << TabWalk::nameOf(now).toStdString();
+    // The menu had the focus while it showed.
+    QStringList afterMenu = detours(focus);
+    afterMenu.removeIf([](const QString &event) { return event.startsWith(u"QMenu "); });
+    EXPECT_EQ(afterMenu, QStringList()) << focus.events.join(u", ").toStdString();
 }
 
 } // namespace

@@ -201,6 +201,11 @@ void MenuCommands::toggleQuickOpen()
     m_targets->setQuickOpenPresented(!m_targets->quickOpenIsPresented());
 }
 
+bool MenuCommands::leavesFor(SidebarSection section) const
+{
+    return !blocked() && m_navigator && m_navigator->section() != section;
+}
+
 void MenuCommands::goTo(SidebarSection section)
 {
     if (blocked() || !m_navigator)

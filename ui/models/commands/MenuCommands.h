@@ -55,6 +55,8 @@ public:
     // Go menu.
     void toggleQuickOpen();
     void goTo(SidebarSection section);
+    // Whether goTo(section) would show another section now.
+    [[nodiscard]] bool leavesFor(SidebarSection section) const;
     void lockApp();
     // Help menu: asks the app's updater for a check; nothing without one (automated runs).
     void checkForUpdates();

@@ -5,8 +5,10 @@
 #include "core/values/Identity.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 
 #include <utility>
 
@@ -110,9 +112,11 @@ CommandMenus::CommandMenus(
         const QString name = QStringLiteral("go-%1").arg(rawValue(section));
         const QKeySequence shortcut(
             QStringLiteral("Ctrl+%1").arg(shortcutKey(section)), QKeySequence::PortableText);
-        addAction(go, name, title(section), shortcut,
+        QAction *item = addAction(go, name, title(section), shortcut,
             [section](MenuCommands &commands) { commands.goTo(section); });
+        m_sections.insert(item, section);
     }
+    go->installEventFilter(this);
     go->addSeparator();
     addAction(go, QStringLiteral("lock"), tr("Lock %1").arg(Identity::productName()),
         QKeySequence(Qt::CTRL | Qt::META | Qt::Key_L), &MenuCommands::lockApp);
@@ -153,6 +157,30 @@ QAction *CommandMenus::addAction(QMenu *menu, const QString &objectName, const Q
     });
     m_actions.append(action);
     return action;
+}
+
+bool CommandMenus::eventFilter(QObject *watched, QEvent *event)
+{
+    // A menu closes, handing the focus back to where it was, before its item runs: a section
+    // chosen here would have a reader hear the control of the screen that goes, again, before
+    // the next screen's. The window lets go of it first; the section change hands it on.
+    auto *menu = qobject_cast<QMenu *>(watched);
+    const QAction *chosen = nullptr;
+    if (menu && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            chosen = menu->activeAction();
+    } else if (menu && event->type() == QEvent::MouseButtonRelease) {
+        chosen = menu->actionAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+    }
+    const auto section = m_sections.constFind(chosen);
+    if (chosen && chosen->isEnabled() && section != m_sections.cend() && m_commands
+        && m_commands->leavesFor(*section)) {
+        QWidget *window = menu->parentWidget() ? menu->parentWidget()->window() : nullptr;
+        if (QWidget *focus = window ? window->focusWidget() : nullptr)
+            focus->clearFocus();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 #include "moc_CommandMenus.cpp"

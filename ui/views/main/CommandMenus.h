@@ -2,6 +2,7 @@
 
 #include "ui/models/commands/CommandTargets.h"
 
+#include <QHash>
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
@@ -49,6 +50,9 @@ public:
 signals:
     void quitRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     using Command = std::function<void(MenuCommands &)>;
 
@@ -61,6 +65,8 @@ private:
     const QPointer<MenuCommands> m_commands;
     const std::function<bool(CommandTargets::Area)> m_provides;
     QList<QAction *> m_actions;
+    // The Go menu's sections, by item.
+    QHash<const QAction *, SidebarSection> m_sections;
     QMenu *m_editMenu = nullptr;
     QAction *m_quit = nullptr;
 };
