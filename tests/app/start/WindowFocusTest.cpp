@@ -437,7 +437,9 @@ TEST_F(WindowFocusTest, the_welcomes_next_page_takes_the_focus_straight_to_its_f
 // field to its editor: not back to the list that hides behind it, nor along the chain.
 TEST_F(WindowFocusTest, a_document_opened_from_quick_open_takes_the_focus_straight_from_the_palette)
 {
-    window.setQuickOpenPanel(new QuickOpenPanel(environment.quickOpen()));
+    targets.setHasQuickOpen(true);
+    auto *palette = new QuickOpenPanel(environment.quickOpen());
+    window.setQuickOpenPanel(palette);
     show();
     Document *invoice = sentInvoice(QStringLiteral("Acme"));
     ASSERT_NE(invoice, nullptr);
@@ -452,6 +454,7 @@ TEST_F(WindowFocusTest, a_document_opened_from_quick_open_takes_the_focus_straig
     table->setFocus(Qt::TabFocusReason);
     environment.quickOpen()->setPresented(true);
     settle();
+    ASSERT_EQ(QApplication::focusWidget(), palette->searchField()) << focusNow().toStdString();
     QTest::keyClicks(QApplication::focusWidget(), invoice->number());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !environment.quickOpen()->results().isEmpty(); }));
     focus.clear();
