@@ -1,8 +1,9 @@
 // A long invoice in its editor, in the app's window (offscreen): 3,100 lines, each with a
 // 1,000-character description (about 780 printed pages). It is opened from the invoices list's
-// model until its editor shows it (rows for the lines near the view), then an assistant adds 300
-// lines at a time to it (update_document with add_lines, through the app's own assistant host,
-// as over the assistant link) until the editor shows them all. Apart from that, a person goes to
+// model until its editor shows it (rows for the lines near the view), the window narrows by a
+// third (as a preview opening beside the editor narrows it) and widens again, then an assistant
+// adds 300 lines at a time to it (update_document with add_lines, through the app's own
+// assistant host, as over the assistant link) until the editor shows them all. Apart from that, a person goes to
 // the middle line (as a review finding leads there), types in its title (a field that writes as
 // typed, 20 keys at 20 a second), presses Return there, which adds a line after it and puts the
 // focus in it, pages down twenty times and goes to the end, and closes the document. Each step
@@ -224,6 +225,22 @@ void BM_LongInvoiceInTheEditor(benchmark::State &state)
         state.counters["open_longest_ms"] = open->longestMs;
         state.counters["open_longest_wall_ms"] = open->longestWallMs;
         state.counters["open_ms"] = open->wallMs;
+
+        // A preview opening beside the editor takes a third of the window's width, until the
+        // rows are wrapped at the new width; then the window is as wide again.
+        const QSize full = app.window->size();
+        const LoopStep narrowed = measure(
+            [&] { app.window->resize(full.width() * 2 / 3, full.height()); },
+            [&] { return app.shows(lineCount); });
+        if (!narrowed.finished) {
+            state.SkipWithError("the editor never showed its lines at a narrower width");
+            return;
+        }
+        state.counters["narrow_longest_ms"] = narrowed.longestMs;
+        state.counters["narrow_longest_wall_ms"] = narrowed.longestWallMs;
+        std::fprintf(stderr, "narrower: longest %.0f ms (%.0f ms by the clock), %.0f ms in all\n",
+            narrowed.longestMs, narrowed.longestWallMs, narrowed.wallMs);
+        (void)measure([&] { app.window->resize(full); }, [&] { return app.shows(lineCount); });
 
         AssistantActions assistant(app.documents()->context(), app.environment->business());
         assistant.setHost(app.environment->assistantHost());

@@ -8,6 +8,7 @@
 #include "ui/views/editor/TimeBilling.h"
 #include "ui/views/editor/TimeSheet.h"
 #include "ui/views/widgets/Card.h"
+#include "ui/views/widgets/GrowingTextEdit.h"
 #include "ui/views/widgets/Icons.h"
 #include "ui/views/widgets/TabOrder.h"
 #include "ui/models/documents/DocumentsModel.h"
@@ -341,6 +342,10 @@ LineRow *LinesSection::makeRow(LineItem *line)
 LineRow *LinesSection::newRow(LineItem *line)
 {
     auto *row = new LineRow(line, m_session, m_model, m_relay, this);
+    row->detailsField()->setWidthWait([this](const GrowingTextEdit &field, bool wider) {
+        return waitsForWidth(field, wider);
+    });
+    connect(row->detailsField(), &GrowingTextEdit::widthWaiting, this, &LinesSection::placeLater);
     connect(row, &LineRow::deleteChosen, this, [this, row] { leaveDeletedRows(row); });
     return row;
 }
@@ -815,7 +820,12 @@ void LinesSection::place()
     QScrollBar *bar = m_scroll && isVisible() ? m_scroll->verticalScrollBar() : nullptr;
     const bool atEnd = bar && m_atEnd;
     const QList<int> topsBefore = bar ? lineTops() : QList<int>();
-    // What the rows laid out since measure; a description wraps only once its row has a width.
+    bool waiting = false;
+    const bool rewrapped = catchUpWidths(waiting);
+    // What the rows laid out since measure, their new heights laid out first; a description
+    // wraps only once its row has a width.
+    if (isVisible())
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     bool remeasured = false;
     bool unsettled = false;
     for (const LineRow *row : std::as_const(m_rows)) {
@@ -864,7 +874,6 @@ void LinesSection::place()
     std::optional<QList<int32_t>> rates;
     std::optional<UnitLibrary> units;
     QList<LineRow *> made;
-    bool waiting = false;
     // The view's rows first, then below it, then above it nearest first.
     const auto make = [&](qsizetype index, bool always) {
         if (index < 0 || index >= count || m_rows.contains(m_lines[index]->uuid()))
@@ -936,13 +945,52 @@ void LinesSection::place()
     }
 
     // A few more turns while the rows just laid out settle their heights.
-    m_settling = remeasured || unsettled || !made.isEmpty() ? m_settling + 1 : 0;
+    m_settling = remeasured || unsettled || rewrapped || !made.isEmpty() ? m_settling + 1 : 0;
     if (waiting || (m_settling > 0 && m_settling < 20)) {
         m_building.start();
     } else if (m_building.isActive()) {
         m_building.stop();
         emit completed();
     }
+}
+
+bool LinesSection::waitsForWidth(const QWidget &field, bool wider) const
+{
+    if (!m_nearView || !isVisible())
+        return false;
+    const QWidget *port = m_scroll ? m_scroll->viewport() : window();
+    const int top = field.mapTo(port, QPoint()).y();
+    // Rows below the view come into it as those in it grow shorter.
+    const int bottom = port->height() + (wider ? port->height() : 0);
+    return top + field.height() <= 0 || top >= bottom;
+}
+
+bool LinesSection::catchUpWidths(bool &waiting)
+{
+    const QWidget *port = m_scroll ? m_scroll->viewport() : window();
+    // Nearest the view first; those in it at once, the others within a slice.
+    QList<std::pair<int, GrowingTextEdit *>> behind;
+    for (const LineRow *row : std::as_const(m_rows)) {
+        GrowingTextEdit *field = row->detailsField();
+        if (!field->isBehindWidth())
+            continue;
+        const int top = field->mapTo(port, QPoint()).y();
+        const int distance = top >= port->height() ? top - port->height()
+            : std::max(0, -(top + field->height()));
+        behind.append({distance, field});
+    }
+    std::sort(behind.begin(), behind.end(),
+        [](const auto &one, const auto &other) { return one.first < other.first; });
+    QElapsedTimer clock;
+    clock.start();
+    for (const auto &[distance, field] : std::as_const(behind)) {
+        if (distance > 0 && clock.elapsed() >= widthSliceTime.count()) {
+            waiting = true;
+            break;
+        }
+        field->catchUpWidth();
+    }
+    return !behind.isEmpty();
 }
 
 void LinesSection::scrollToLine(qsizetype index)

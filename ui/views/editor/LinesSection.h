@@ -52,7 +52,9 @@ class TimeSheet;
 // coming near it and removed far from it; a row holding the focus, an open popup or a drag stays,
 // as do the first and the last line's (where Tab enters the lines). Tab from a row onto a line
 // without a row makes that row, and a line the model asks to focus gets its row and is scrolled
-// to.
+// to. When the section's width changes, the descriptions of the rows in view are wrapped again
+// at once and the others over the next turns, nearest the view first, a slice at a time: each
+// takes milliseconds, and a window's width change reached all of them in one turn.
 //
 // Additions go at the top level after the focused line (after its parent for a sub-line). The
 // catalog chooser opens from its button or on each new catalog request of the model while the
@@ -66,6 +68,9 @@ public:
 
     // How long one turn of the event loop makes rows for.
     static constexpr std::chrono::milliseconds sliceTime {30};
+    // How long one turn of the event loop wraps descriptions again at a new width, once those
+    // in view were.
+    static constexpr std::chrono::milliseconds widthSliceTime {8};
     // The most lines that all get a row. A row is about fifteen widgets; a few hundred rows keep
     // the window's Tab chain and layout within a turn, while thousands held 100,000 widgets
     // whose every focus or activation change (a dialog opening) took Qt half a second.
@@ -151,6 +156,12 @@ private:
     [[nodiscard]] QSet<qsizetype> keptLines() const;
     LineRow *makeRowAt(qsizetype index, const QList<int32_t> &rates, const UnitLibrary &units);
     void layOutRows();
+    // Whether a row's `field`, away from the view, may keep its text wrapped at the old width
+    // for a few turns when the section's width changes.
+    [[nodiscard]] bool waitsForWidth(const QWidget &field, bool wider) const;
+    // Wraps the descriptions that waited at the rows' width, those in view first, the others
+    // within a slice (`waiting` set when some remain); whether any waited.
+    bool catchUpWidths(bool &waiting);
     void scrollToLine(qsizetype index);
 
     DocumentSession *const m_session;

@@ -18,6 +18,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -131,7 +132,23 @@ void GrowingTextEdit::resizeEvent(QResizeEvent *event)
 {
     // A scroll area hears here of its viewport's resizes only.
     const int heardWidth = event->size().width();
+    // Not the field being typed in, nor its first width.
+    if (m_widthWait && m_wrappedWidth > 0 && heardWidth > 0 && heardWidth != m_wrappedWidth
+        && !m_resizingAgain && isVisible() && !hasFocus()
+        && m_widthWait(*this, heardWidth > m_wrappedWidth)) {
+        if (!std::exchange(m_behindWidth, true))
+            emit widthWaiting();
+        return;
+    }
+    wrapAt(event);
+}
+
+void GrowingTextEdit::wrapAt(QResizeEvent *event)
+{
+    const int heardWidth = event->size().width();
+    m_behindWidth = false;
     PlainTextEdit::resizeEvent(event);
+    m_wrappedWidth = heardWidth;
     fitHeight();
     // Showing or hiding the scroll bar above changed the viewport's width. Qt drops that
     // resize when it comes while the viewport's first resize after a hidden time is being
@@ -143,6 +160,15 @@ void GrowingTextEdit::resizeEvent(QResizeEvent *event)
         QResizeEvent resized(viewport()->size(), event->size());
         resizeEvent(&resized);
     }
+}
+
+void GrowingTextEdit::catchUpWidth()
+{
+    if (!m_behindWidth)
+        return;
+    // As the resize that waited: from the width the text is wrapped at.
+    QResizeEvent resized(viewport()->size(), QSize(m_wrappedWidth, viewport()->height()));
+    wrapAt(&resized);
 }
 
 void GrowingTextEdit::changeEvent(QEvent *event)

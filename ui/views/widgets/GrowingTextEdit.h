@@ -2,6 +2,7 @@
 
 #include "ui/views/widgets/PlainTextEdit.h"
 
+#include <functional>
 #include <optional>
 
 // A text field for a few lines: it is as tall as its text, from `minimumLines` up to
@@ -54,12 +55,25 @@ public:
     QString toPlainText() const = delete;
     void setPlainText(const QString &text) = delete;
 
+    // Asked as the field's width changes, once its text was wrapped at a width: whether the
+    // text may keep its old wrapping (and the field its height) until catchUpWidth(). Laying
+    // out a long text again takes milliseconds, and a window's width change reaches every field
+    // at once. `wider`: whether the new width is the larger.
+    using WidthWait = std::function<bool(const GrowingTextEdit &field, bool wider)>;
+    void setWidthWait(WidthWait wait) { m_widthWait = std::move(wait); }
+    // Whether the text is wrapped at a width the field no longer has.
+    [[nodiscard]] bool isBehindWidth() const { return m_behindWidth; }
+    // Wraps the text at the field's width now, when it waits.
+    void catchUpWidth();
+
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 signals:
     // When the field loses keyboard focus.
     void editingFinished();
+    // A width change waits: the text keeps its old wrapping until catchUpWidth().
+    void widthWaiting();
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
@@ -68,6 +82,8 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    // Lays the text out at the width `event` tells, and fits the height to it.
+    void wrapAt(QResizeEvent *event);
     [[nodiscard]] int heightFor(int lines) const;
     void fitHeight();
     void showBeginning(const QString &text);
@@ -76,6 +92,10 @@ private:
     const int m_maximumLines;
     int m_height = 0;
     bool m_resizingAgain = false;
+    // The viewport's width the text was last wrapped at; 0 before it was.
+    int m_wrappedWidth = 0;
+    bool m_behindWidth = false;
+    WidthWait m_widthWait;
     // The whole text while only its beginning shows.
     std::optional<QString> m_long;
     // Whether the field was read-only before a long text made it so.

@@ -21,6 +21,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -38,6 +39,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -995,4 +997,79 @@ TEST_F(NearViewLinesSectionTest, a_line_the_model_asks_to_focus_gets_its_row_in_
     EXPECT_TRUE(inView(row->titleField()));
     EXPECT_TRUE(row->titleField()->hasFocus());
     EXPECT_EQ(focusName(), "Item, line 300");
+}
+
+TEST_F(NearViewLinesSectionTest, a_narrower_view_wraps_the_rows_in_it_at_once_and_the_others_in_later_turns)
+{
+    scrollTo(scroll->verticalScrollBar()->maximum() / 2);
+    // A field's wrapped lines and height; as they should be, those of a field of its font and
+    // width on its own with the same text.
+    using Wrapping = std::pair<int, int>;
+    const auto wrapping
+        = [](const GrowingTextEdit *field) { return Wrapping(field->lineCount(), field->height()); };
+    const auto alone = [](const GrowingTextEdit *field) {
+        GrowingTextEdit same(field->minimumLines(), field->maximumLines());
+        // Taking no focus from the window.
+        same.setAttribute(Qt::WA_DontShowOnScreen);
+        same.setAttribute(Qt::WA_ShowWithoutActivating);
+        same.setFrameShape(field->frameShape());
+        same.setFont(field->font());
+        same.setText(field->text());
+        same.resize(field->width(), same.height());
+        // Laid out as it shows, without a turn of the event loop.
+        same.show();
+        return Wrapping(same.lineCount(), same.height());
+    };
+    QList<LineRow *> away;
+    LineRow *focused = nullptr;
+    LineRow *topmost = nullptr;
+    for (LineRow *row : section->rows()) {
+        if (!inView(row))
+            away.append(row);
+        else if (!focused && row->line() != line(1))
+            focused = row;
+        if (inView(row) && !topmost)
+            topmost = row;
+    }
+    ASSERT_NE(focused, nullptr);
+    ASSERT_GT(away.size(), 10);
+    focused->titleField()->setFocus(Qt::TabFocusReason);
+    const QPointer<QLineEdit> focus = focused->titleField();
+    const int topmostAt = topmost->mapTo(scroll->viewport(), QPoint()).y();
+
+    const int widthBefore = section->width();
+    // Qt lays the window out as it resizes.
+    window.resize(560, window.height());
+    ASSERT_LT(section->width(), widthBefore);
+    // Read before the event loop turns again.
+    QHash<LineRow *, Wrapping> inViewNow;
+    for (LineRow *row : section->rows()) {
+        if (inView(row->detailsField()))
+            inViewNow.insert(row, wrapping(row->detailsField()));
+    }
+    QHash<LineRow *, Wrapping> awayNow;
+    for (LineRow *row : std::as_const(away))
+        awayNow.insert(row, wrapping(row->detailsField()));
+    EXPECT_GT(inViewNow.size(), 1);
+    for (auto it = inViewNow.cbegin(); it != inViewNow.cend(); ++it) {
+        EXPECT_EQ(it.value(), alone(it.key()->detailsField()))
+            << qPrintable(it.key()->titleField()->accessibleName())
+            << " in view kept its old wrapping";
+    }
+    int waited = 0;
+    for (auto it = awayNow.cbegin(); it != awayNow.cend(); ++it)
+        waited += it.value() != alone(it.key()->detailsField()) ? 1 : 0;
+    EXPECT_GT(waited, 0) << "every row away from the view was wrapped again in one turn";
+
+    settle();
+    ASSERT_TRUE(focus);
+    EXPECT_TRUE(focus->hasFocus());
+    ASSERT_EQ(section->row(topmost->lineID()), topmost);
+    EXPECT_EQ(topmost->mapTo(scroll->viewport(), QPoint()).y(), topmostAt)
+        << "the line at the top of the view moved";
+    EXPECT_EQ(misnamed(), QStringList());
+    for (LineRow *row : section->rows()) {
+        EXPECT_EQ(wrapping(row->detailsField()), alone(row->detailsField()))
+            << qPrintable(row->titleField()->accessibleName()) << " kept its old wrapping";
+    }
 }
