@@ -509,9 +509,6 @@ int main(int argc, char **argv)
     // A backup being zipped, or a call into a share that hangs, may still run on a pool of the
     // app's own; the exit handlers would free what it uses under it (a crash at quit, once in
     // some dozens of quits during a start's backup).
-    if (OwnPool::anyAtWork()) {
-        std::fflush(nullptr);
-        std::_Exit(exitCode);
-    }
+    OwnPool::endIfAtWork(exitCode);
     return exitCode;
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 // A thread pool of one kind of work's own, so that the work never waits behind another kind:
@@ -51,6 +53,16 @@ inline Made &made()
             return true;
     }
     return false;
+}
+
+// Ends the process with `exitCode` at once when a thread of such a pool is at work, as it would
+// meet the exit handlers freeing what it uses (a crash at quit); otherwise returns.
+inline void endIfAtWork(int exitCode)
+{
+    if (!anyAtWork())
+        return;
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }
 
 } // namespace OwnPool

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 
 // Tests of the core run with an application object so that timers, signals and
 // deferred deletes behave as they do in the app.
@@ -16,9 +14,6 @@ int main(int argc, char **argv)
     const int result = RUN_ALL_TESTS();
     // As in the app: work a test left on a pool of the app's own (a preview of a large file,
     // say) would meet the exit handlers freeing what it uses.
-    if (OwnPool::anyAtWork()) {
-        std::fflush(nullptr);
-        std::_Exit(result);
-    }
+    OwnPool::endIfAtWork(result);
     return result;
 }

@@ -441,7 +441,9 @@ void PDFRenderer::makeEngine()
     static bool shutdownRegistered = false;
     if (!shutdownRegistered) {
         shutdownRegistered = true;
-        qAddPostRoutine(&PDFRenderer::releaseAtShutdown);
+        // An engine still printing stays, and the web engine's own tear-down, which comes
+        // next, fails on its page: the app's process ends before (QuillmoorApplication).
+        qAddPostRoutine(&PDFRenderer::releaseAll);
     }
 }
 
@@ -477,13 +479,6 @@ bool PDFRenderer::enginesStillPrinting()
 {
     deleteFinishedEngines();
     return !printingEngines().empty();
-}
-
-void PDFRenderer::releaseAtShutdown()
-{
-    // An engine still printing stays, and the web engine's own tear-down, which comes next,
-    // fails on its page: the app's process ends before (QuillmoorApplication).
-    releaseAll();
 }
 
 #include "moc_PDFRenderer.cpp"

@@ -168,7 +168,6 @@ private:
     void finishAside(QByteArray printed, QSizeF pageSize, Metadata metadata, quint64 turn);
     void retirePage();
     void releaseWebEngine();
-    static void releaseAtShutdown();
 
     std::unique_ptr<PageEngine> m_engine;
     std::vector<std::shared_ptr<Asked>> m_asked;

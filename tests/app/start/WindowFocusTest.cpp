@@ -135,6 +135,19 @@ protected:
         });
     }
 
+    // The empty clients screen shown, with the focus on its button; null when it isn't there.
+    RecordScreen *emptyClientsFocused()
+    {
+        environment.navigator()->setSection(SidebarSection::clients);
+        settle();
+        auto *clients = qobject_cast<RecordScreen *>(window.screen(SidebarSection::clients));
+        auto *add = clients ? clients->emptyState()->findChild<QPushButton *>() : nullptr;
+        if (!add || !add->isVisible())
+            return nullptr;
+        add->setFocus(Qt::TabFocusReason);
+        return clients;
+    }
+
     // As the program installs them.
     FocusReturn focusReturn;
     FocusInView focusInView;
@@ -720,13 +733,8 @@ TEST_F(WindowFocusTest, the_first_client_takes_the_focus_straight_from_the_empty
 {
     makeClientsScreen();
     show();
-    environment.navigator()->setSection(SidebarSection::clients);
-    settle();
-    auto *clients = qobject_cast<RecordScreen *>(window.screen(SidebarSection::clients));
+    RecordScreen *clients = emptyClientsFocused();
     ASSERT_NE(clients, nullptr);
-    auto *add = clients->emptyState()->findChild<QPushButton *>();
-    ASSERT_TRUE(add && add->isVisible());
-    add->setFocus(Qt::TabFocusReason);
     settle();
     FocusEvents focus;
 
@@ -788,13 +796,8 @@ TEST_F(WindowFocusTest, importing_clients_takes_no_focus_through_the_closing_she
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("Name,Email\nAcme,hello@acme.example\nBrell Studio,hi@brell.example\n");
     file.close();
-    environment.navigator()->setSection(SidebarSection::clients);
-    settle();
-    auto *clients = qobject_cast<RecordScreen *>(window.screen(SidebarSection::clients));
+    RecordScreen *clients = emptyClientsFocused();
     ASSERT_NE(clients, nullptr);
-    auto *add = clients->emptyState()->findChild<QPushButton *>();
-    ASSERT_TRUE(add && add->isVisible());
-    add->setFocus(Qt::TabFocusReason);
     window.menus()->action(QStringLiteral("importClients"))->trigger();
     settle();
     auto *chooser = qobject_cast<QFileDialog *>(window.presenter()->current());
