@@ -8,6 +8,7 @@
 #include "core/store/Context.h"
 #include "core/store/RowReader.h"
 #include "core/store/StoreError.h"
+#include "core/values/PlainText.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -85,8 +86,9 @@ QVariant TimeTableModel::data(const QModelIndex &index, int role) const
     const TimeRow &entry = m_rows[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return text(entry, index.column());
+    case Qt::AccessibleTextRole:
+        return accessibleText(entry, index.column());
     case toneRole:
         return int(tone(entry, index.column()));
     case captionRole:
@@ -116,6 +118,20 @@ Qt::Alignment TimeTableModel::alignment(int column)
     // Figures line up at the trailing edge, as the headings over them do.
     return (column == hours || column == amount ? Qt::AlignTrailing : Qt::AlignLeading)
         | Qt::AlignVCenter;
+}
+
+QString TimeTableModel::accessibleText(const TimeRow &entry, int column) const
+{
+    // The client's cell shows the project under the name: a reader hears both, each the
+    // user's text isolated.
+    if (column == client) {
+        QString spoken = entry.hasClient() ? PlainText::isolated(entry.clientName())
+                                           : QStringLiteral("No client");
+        if (const QString project = entry.projectName(); !project.isEmpty())
+            spoken += QStringLiteral(", ") + PlainText::isolated(project);
+        return spoken;
+    }
+    return column == note ? PlainText::isolated(entry.note) : text(entry, column);
 }
 
 QString TimeTableModel::text(const TimeRow &entry, int column) const

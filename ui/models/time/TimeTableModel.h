@@ -88,6 +88,7 @@ signals:
 private:
     [[nodiscard]] static Qt::Alignment alignment(int column);
     [[nodiscard]] QString text(const TimeRow &entry, int column) const;
+    [[nodiscard]] QString accessibleText(const TimeRow &entry, int column) const;
     [[nodiscard]] static Tone tone(const TimeRow &entry, int column);
     // Lists the rows read last under the tracker's filters.
     void list();
