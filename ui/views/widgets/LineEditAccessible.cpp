@@ -200,8 +200,17 @@ void LineEditAccessible::scrollToSubstring(int startIndex, int endIndex)
 
 QString LineEditAccessible::attributes(int offset, int *startOffset, int *endOffset) const
 {
-    // One format throughout.
-    *startOffset = *endOffset = offset;
+    // One format throughout: the run is the whole text. Qt's interface answers an empty run at
+    // each offset, and Orca, which reads a field's text run by run, dropped the last character
+    // ("SAMPLE-" for "SAMPLE-1").
+    if (offset == -2)
+        offset = cursorPosition();
+    if (offset < 0 || offset > characterCount()) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    *startOffset = 0;
+    *endOffset = characterCount();
     return {};
 }
 
