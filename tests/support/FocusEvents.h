@@ -32,6 +32,10 @@ public:
             });
     }
 
+    // Follows the current item of every item view as well, from the moment it has a selection
+    // model: a view made meanwhile (a dialog's lists) is followed while it is being made.
+    void watchEveryView() { m_everyView = true; }
+
     // Those of the events whose control is hidden or gone by now, or whose item's row is: a
     // focus a reader heard on something that didn't stay, however briefly it showed.
     [[nodiscard]] QStringList shortLived() const
@@ -61,6 +65,16 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // A view's selection model is made as a child of it, and any later event of the view
+        // (its delegate added) finds it made.
+        if (m_everyView && watched->isWidgetType()) {
+            auto *view = qobject_cast<QAbstractItemView *>(watched);
+            QItemSelectionModel *selection = view ? view->selectionModel() : nullptr;
+            if (selection && !m_followed.contains(selection)) {
+                m_followed.append(selection);
+                watch(*view);
+            }
+        }
         if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
             auto *widget = static_cast<QWidget *>(watched);
             record(*widget, QString(), widget->isVisible());
@@ -94,4 +108,6 @@ private:
     }
 
     QList<Event> m_taken;
+    bool m_everyView = false;
+    QList<QPointer<QItemSelectionModel>> m_followed;
 };

@@ -19,9 +19,11 @@
 #include "ui/views/editor/EditorToolbar.h"
 #include "ui/views/editor/LineRow.h"
 #include "ui/views/editor/LinesSection.h"
+#include "ui/views/main/FileDialogPanels.h"
 #include "ui/views/main/RecordScreen.h"
 #include "ui/views/onboarding/OnboardingView.h"
 #include "ui/views/search/QuickOpenPanel.h"
+#include "ui/views/settings/LogoWell.h"
 #include "ui/views/time/TimerBar.h"
 #include "ui/views/widgets/ContentUnavailable.h"
 #include "ui/views/widgets/FocusInView.h"
@@ -42,6 +44,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -424,6 +427,64 @@ TEST_F(WindowFocusTest, import_clients_from_an_editor_takes_no_focus_through_the
         << focusNow().toStdString();
 }
 
+// Each file chooser of the app, made and shown over the window: nothing of it is heard as
+// focused before it shows, such as its places list's first row, made current as Qt builds it.
+enum class Chooser { importClients, filePanel, logo };
+
+struct ChooserRow
+{
+    const char *name;
+    Chooser chooser;
+};
+
+const ChooserRow chooserRows[] = {
+    {"import_clients", Chooser::importClients},
+    {"file_panel", Chooser::filePanel},
+    {"logo", Chooser::logo},
+};
+
+class ChooserMade : public WindowFocusTest, public ::testing::WithParamInterface<ChooserRow>
+{};
+
+TEST_P(ChooserMade, tells_no_focus_on_anything_hidden)
+{
+    makeClientsScreen();
+    show();
+    environment.navigator()->setSection(SidebarSection::clients);
+    settle();
+    FileDialogPanels panels(&window);
+    LogoWell logo(environment.business(), window.presenter(), &window);
+    std::optional<QCoro::Task<std::optional<QString>>> opening;
+    FocusEvents focus;
+    focus.watchEveryView();
+
+    switch (GetParam().chooser) {
+    case Chooser::importClients:
+        window.menus()->action(QStringLiteral("importClients"))->trigger();
+        break;
+    case Chooser::filePanel:
+        opening.emplace(panels.open(QString(), QStringLiteral("Choose a file."), QString()));
+        break;
+    case Chooser::logo:
+        logo.chooseButton()->click();
+        break;
+    }
+    settle();
+
+    QFileDialog *chooser = nullptr;
+    for (QFileDialog *made : window.findChildren<QFileDialog *>()) {
+        if (made->isVisible())
+            chooser = made;
+    }
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(detours(focus), QStringList()) << focus.events.join(u", ").toStdString();
+    chooser->reject();
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryChooser, ChooserMade, ::testing::ValuesIn(chooserRows),
+    [](const ::testing::TestParamInfo<ChooserRow> &info) { return std::string(info.param.name); });
+
 // Continue on the welcome's first page takes the focus straight to the second page's first
 // control: not through "Skip Setup", which hides, nor the page itself.
 TEST_F(WindowFocusTest, the_welcomes_next_page_takes_the_focus_straight_to_its_first_control)
@@ -482,6 +543,70 @@ TEST_F(WindowFocusTest, a_document_opened_from_quick_open_takes_the_focus_straig
     EXPECT_EQ(detours(focus), QStringList()) << focus.events.join(u", ").toStdString();
     EXPECT_EQ(focus.events.size(), 1) << focus.events.join(u", ").toStdString();
 }
+
+// An invoice whose editor comes with a line to edit takes the focus straight to that line's
+// title: a new one from the menu (its first line), and a saved one opened by Return on its
+// row while its line is still the one asked for; never first to the editor's first control
+// ("Client: …").
+enum class LineToEdit { newInvoice, reopened };
+
+struct EditRow
+{
+    const char *name;
+    LineToEdit how;
+};
+
+const EditRow lineToEditRows[] = {
+    {"new_invoice_from_the_menu", LineToEdit::newInvoice},
+    {"saved_invoice_opened_from_its_row", LineToEdit::reopened},
+};
+
+class LineToEditShown : public WindowFocusTest, public ::testing::WithParamInterface<EditRow>
+{};
+
+TEST_P(LineToEditShown, takes_the_focus_straight_to_its_title)
+{
+    show();
+    environment.navigator()->setSection(SidebarSection::invoices);
+    settle();
+    QTableView *table = listTable(DocumentKind::invoice);
+    ASSERT_NE(table, nullptr);
+    QUuid reopened;
+    if (GetParam().how == LineToEdit::reopened) {
+        window.menus()->action(QStringLiteral("newInvoice"))->trigger();
+        settle();
+        ASSERT_NE(documents->session(), nullptr);
+        reopened = documents->session()->document()->uuid();
+        ASSERT_TRUE(documents->save());
+        documents->close();
+        settle();
+        documents->setSelection({reopened});
+    }
+    table->setFocus(Qt::TabFocusReason);
+    settle();
+    FocusEvents focus;
+
+    if (GetParam().how == LineToEdit::newInvoice)
+        QTest::keyClick(table, Qt::Key_N, Qt::ControlModifier);
+    else
+        QTest::keyClick(table, Qt::Key_Return);
+    auto *editor = qobject_cast<DocumentEditor *>(viewOf(DocumentKind::invoice)->editor());
+    ASSERT_NE(editor, nullptr);
+    LinesSection *lines = editor->linesSection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lines->rows().isEmpty(); }));
+    QLineEdit *title = lines->rows().first()->titleField();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == title; }))
+        << focusNow().toStdString();
+    settle();
+
+    if (GetParam().how == LineToEdit::reopened)
+        ASSERT_EQ(documents->session()->document()->uuid(), reopened);
+    EXPECT_EQ(focus.events, QStringList({TabWalk::nameOf(title)}))
+        << focus.events.join(u", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherWay, LineToEditShown, ::testing::ValuesIn(lineToEditRows),
+    [](const ::testing::TestParamInfo<EditRow> &info) { return std::string(info.param.name); });
 
 // Presses `key` on the open popup menu each turn of the event loop until `done` holds of it;
 // for a menu that runs its own loop, as a tool button's does.
@@ -625,6 +750,11 @@ TEST_P(InvoiceDeleted, takes_the_focus_straight_to_the_row_in_its_place)
     settle();
     auto *question = qobject_cast<QMessageBox *>(window.presenter()->current());
     ASSERT_NE(question, nullptr);
+    // The menu hands the focus straight to the question: a reader hears no row on the way.
+    const QString list = TabWalk::nameOf(table);
+    QStringList onTheList = focus.events;
+    onTheList.removeIf([&list](const QString &event) { return !event.startsWith(list); });
+    EXPECT_EQ(onTheList, QStringList()) << focus.events.join(u", ").toStdString();
     QApplication::setActiveWindow(question);
     ASSERT_TRUE(QTest::qWaitForWindowActive(question));
     QAbstractButton *yes = nullptr;

@@ -150,10 +150,14 @@ DocumentSession *DocumentsModel::newDocument(DocumentKind kind, const Client *cl
         setSaveFailure(std::move(failure));
         return nullptr;
     }
+    // Known before the session shows, so that the editor that comes puts the focus there
+    // straight, not first on its first control.
+    const QList<LineItem *> lines = made->document()->sortedItems();
+    LineItem *first = lines.isEmpty() ? nullptr : lines.first();
+    setFocusTarget(first ? std::optional<QUuid>(first->uuid()) : std::nullopt);
     setSession(std::move(made));
     setSearchText(QString());
-    const QList<LineItem *> lines = m_session->document()->sortedItems();
-    focus(lines.isEmpty() ? nullptr : lines.first());
+    focus(first);
     return m_session.get();
 }
 

@@ -5,6 +5,7 @@
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/ContentUnavailable.h"
+#include "ui/views/widgets/FileChooser.h"
 #include "ui/views/widgets/Icons.h"
 
 #include "ui/models/clients/ClientAlerts.h"
@@ -177,7 +178,7 @@ void ClientsView::present()
         DialogPresenter::PendingSheet sheet;
         sheet.id = QStringLiteral("clients-import-file");
         sheet.make = [chosen](QWidget *parent) {
-            auto *chooser = new QFileDialog(parent, tr("Import Clients"));
+            auto *chooser = FileChooser::make(parent, tr("Import Clients"));
             chooser->setObjectName(QStringLiteral("importFileChooser"));
             chooser->setFileMode(QFileDialog::ExistingFile);
             chooser->setAcceptMode(QFileDialog::AcceptOpen);

@@ -132,9 +132,11 @@ void DocumentsView::showSession()
         if (m_editor) {
             m_pages->addWidget(m_editor);
             m_pages->setCurrentWidget(m_editor);
-            // Or nothing has it (Quick Open let go of it for the document it opened).
+            // Or nothing has it (Quick Open let go of it for the document it opened). The
+            // editor may have put it on its line to edit as it showed: it stays there.
             const QWidget *now = window()->focusWidget();
-            if ((focusWent || !now || !now->isVisible()) && m_editor->isVisible()) {
+            if ((focusWent || !now || !now->isVisible()) && m_editor->isVisible()
+                && !(now && now->isVisible() && m_editor->isAncestorOf(now))) {
                 if (QWidget *stop = TabOrder::firstShownStop(*m_editor))
                     stop->setFocus(Qt::OtherFocusReason);
             }

@@ -60,11 +60,25 @@ bool FocusRelay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_editor) {
         if (event->type() == QEvent::Show)
-            requestFocusAfter(showWait);
+            focusOnShow();
         else if (event->type() == QEvent::Hide)
             m_timer->cancel();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void FocusRelay::focusOnShow()
+{
+    // The editor's opener would put the focus on its first stop, and a reader would hear that
+    // first and the line a turn later: a line whose title shows already takes it at once.
+    const std::optional<QUuid> target = m_model.focusTarget();
+    QWidget *title = target ? field(EditorFocus::title(*target)) : nullptr;
+    if (title && title->isVisible()) {
+        m_timer->cancel();
+        title->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    requestFocusAfter(showWait);
 }
 
 void FocusRelay::moveFocus(const QUuid &line, int turnsLeft)

@@ -24,8 +24,9 @@ class QWidget;
 // relay reports that line as the model's focused line, after which new lines are added;
 // focus leaving the line fields keeps it.
 //
-// The relay watches the editor: showing it acts on a pending request, hiding it cancels the
-// wait. Main thread only.
+// The relay watches the editor: showing it acts on a pending request (at once when the line's
+// title shows, so that the focus goes there straight), hiding it cancels the wait. Main thread
+// only.
 class FocusRelay : public QObject
 {
     Q_OBJECT
@@ -41,7 +42,8 @@ public:
     };
 
     static constexpr std::chrono::milliseconds wait {50};
-    // When the editor shows, its rows exist already: focus moves on the next turn.
+    // When the editor shows, its rows exist already: a title that shows takes the focus at
+    // once, another on the next turn.
     static constexpr std::chrono::milliseconds showWait {0};
 
     // `timer` null: a monotonic timer of the relay's own.
@@ -74,6 +76,8 @@ private:
     };
 
     void requestFocusAfter(std::chrono::milliseconds delay);
+    // The editor shows: its target line's title takes the focus, at once when it shows too.
+    void focusOnShow();
     // Waits at most `turnsLeft` turns of the event loop for the line's row to show.
     void moveFocus(const QUuid &line, int turnsLeft = 3);
     void applicationFocusChanged(QWidget *now);

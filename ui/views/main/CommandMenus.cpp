@@ -1,14 +1,13 @@
 #include "ui/views/main/CommandMenus.h"
 
 #include "ui/models/commands/MenuCommands.h"
+#include "ui/views/widgets/MenuChoice.h"
 
 #include "core/values/Identity.h"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
 
 #include <utility>
 
@@ -165,16 +164,9 @@ bool CommandMenus::eventFilter(QObject *watched, QEvent *event)
     // chosen here would have a reader hear the control of the screen that goes, again, before
     // the next screen's. The window lets go of it first; the section change hands it on.
     auto *menu = qobject_cast<QMenu *>(watched);
-    const QAction *chosen = nullptr;
-    if (menu && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            chosen = menu->activeAction();
-    } else if (menu && event->type() == QEvent::MouseButtonRelease) {
-        chosen = menu->actionAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-    }
+    const QAction *chosen = menu ? MenuChoice::chosen(*menu, *event) : nullptr;
     const auto section = m_sections.constFind(chosen);
-    if (chosen && chosen->isEnabled() && section != m_sections.cend() && m_commands
+    if (chosen && section != m_sections.cend() && m_commands
         && m_commands->leavesFor(*section)) {
         QWidget *window = menu->parentWidget() ? menu->parentWidget()->window() : nullptr;
         if (QWidget *focus = window ? window->focusWidget() : nullptr)

@@ -1,6 +1,7 @@
 #include "ui/views/main/FileDialogPanels.h"
 
 #include "ui/models/lock/AppLock.h"
+#include "ui/views/widgets/FileChooser.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -60,7 +61,7 @@ QFileDialog *FileDialogPanels::makeDialog(const QString &message)
         if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
             name->clear();
     } else {
-        dialog = new QFileDialog(parent, message);
+        dialog = FileChooser::make(parent, message);
         m_defaultFilters = dialog->nameFilters();
     }
     dialog->setWindowModality(Qt::WindowModal);

@@ -2,6 +2,7 @@
 
 #include "ui/views/main/DialogPresenter.h"
 #include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/FileChooser.h"
 
 #include "ui/models/commands/PendingAlert.h"
 #include "ui/models/settings/LogoFile.h"
@@ -235,7 +236,7 @@ void LogoWell::refresh()
 
 void LogoWell::choose()
 {
-    auto *dialog = new QFileDialog(window(), tr("Choose a Logo"));
+    auto *dialog = FileChooser::make(window(), tr("Choose a Logo"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("logoChooser"));
     dialog->setFileMode(QFileDialog::ExistingFile);

@@ -155,6 +155,13 @@ QWidget *FocusReturn::opener(const QDialog &dialog)
     return noted ? noted->opener.data() : nullptr;
 }
 
+void FocusReturn::setOpener(QDialog &dialog, QWidget *control)
+{
+    delete Opener::of(dialog);
+    if (control)
+        new Opener(dialog, control->window(), control);
+}
+
 bool FocusReturn::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();

@@ -25,6 +25,9 @@ public:
 
     // The control that had the focus of `dialog`'s window when it showed; null when none had.
     [[nodiscard]] static QWidget *opener(const QDialog &dialog);
+    // Makes `control` the one `dialog` gives the focus back to, as if it had had it when the
+    // dialog showed: for a window that let go of the focus just before (a menu's item chosen).
+    static void setOpener(QDialog &dialog, QWidget *control);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,11 +1,17 @@
 #include "ui/views/widgets/TableSelection.h"
 
+#include "ui/views/widgets/FocusReturn.h"
+#include "ui/views/widgets/MenuChoice.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -88,6 +94,7 @@ TableSelection::TableSelection(QTableView *table, Access access)
             [this](const QPoint &position) {
                 if (QMenu *menu = m_access.menu(m_table->indexAt(position).row())) {
                     menu->setAttribute(Qt::WA_DeleteOnClose);
+                    menu->installEventFilter(this);
                     menu->popup(m_table->viewport()->mapToGlobal(position));
                 }
             });
@@ -99,6 +106,10 @@ TableSelection::TableSelection(QTableView *table, Access access)
 
 bool TableSelection::eventFilter(QObject *watched, QEvent *event)
 {
+    if (auto *menu = qobject_cast<QMenu *>(watched)) {
+        letGoBeforeChoice(*menu, *event);
+        return QObject::eventFilter(watched, event);
+    }
     if (watched == m_table && event->type() == QEvent::FocusIn) {
         // The row the selection put first, unless the focus frame is on a selected row.
         // Without a selection, the row the focus left, or the one that took its place when it
@@ -154,6 +165,31 @@ bool TableSelection::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TableSelection::letGoBeforeChoice(const QMenu &menu, const QEvent &event)
+{
+    // A menu closes, handing the focus back to where it was, before its item runs: a reader
+    // would hear the table and its row again before the question Delete asks, or the editor
+    // Open shows. The window lets go of it first; once the item has run, a question over the
+    // window gives it back to the table when it ends, and else the table takes it again unless
+    // the item put it elsewhere.
+    const QAction *chosen = MenuChoice::chosen(menu, event);
+    if (!chosen || chosen->menu() || m_table->window()->focusWidget() != m_table)
+        return;
+    m_table->clearFocus();
+    QTimer::singleShot(0, this, [this] {
+        QWidget *window = m_table->window();
+        auto *question = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (question && question->isVisible() && question->parentWidget()
+            && question->parentWidget()->window() == window) {
+            if (!FocusReturn::opener(*question))
+                FocusReturn::setOpener(*question, m_table);
+            return;
+        }
+        if (!window->focusWidget() && m_table->isVisible())
+            m_table->setFocus(Qt::PopupFocusReason);
+    });
 }
 
 bool TableSelection::selectFocusedRow()

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class QEvent;
 class QMenu;
 class QTableView;
 
@@ -66,6 +67,8 @@ protected:
 
 private:
     void takeFromTable();
+    // Seen by the table's context menu: an item chosen there by key or click.
+    void letGoBeforeChoice(const QMenu &menu, const QEvent &event);
     // Selects the row with the focus frame when it isn't selected; false when nothing changed.
     bool selectFocusedRow();
     // Puts the focus frame on `index`'s row without scrolling.

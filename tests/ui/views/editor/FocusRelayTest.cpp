@@ -125,11 +125,24 @@ TEST_F(FocusRelayTest, two_quick_requests_end_on_the_second)
     EXPECT_EQ(focusedLine, b1);
 }
 
-TEST_F(FocusRelayTest, a_pending_request_waits_for_the_editor_and_hiding_cancels_it)
+TEST_F(FocusRelayTest, a_pending_request_focuses_the_title_as_the_editor_shows)
+{
+    target = b->uuid();
+    relay->requestFocus();
+    EXPECT_FALSE(timer->isWaiting()) << "nothing to focus off screen";
+
+    editor.show();
+
+    EXPECT_EQ(editor.focusWidget(), title(b)) << "at once: no other control first";
+    EXPECT_FALSE(timer->isWaiting());
+}
+
+TEST_F(FocusRelayTest, a_pending_request_waits_for_a_title_not_shown_and_hiding_cancels_it)
 {
     target = a->uuid();
     relay->requestFocus();
     EXPECT_FALSE(timer->isWaiting()) << "nothing to focus off screen";
+    title(a)->hide();
 
     show();
     EXPECT_TRUE(timer->isWaiting()) << "showing acts on the pending target";
