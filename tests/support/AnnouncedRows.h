@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QStringList>
+#include <QTableView>
 
 // The rows a search field's results hand a reader while one of these lives (SearchResults),
 // read where the bridge would take them: under the offscreen platform Qt passes no event on.
@@ -52,8 +53,15 @@ private:
             return;
         }
         const auto *list = qobject_cast<const QAbstractItemView *>(event->object());
-        const QModelIndex row
-            = list && list->model() ? list->model()->index(event->child(), 0) : QModelIndex();
+        QModelIndex row;
+        if (qobject_cast<const QTableView *>(list) && list->model()) {
+            // A table's children are numbered with its header row and column first, as Qt's
+            // interface numbers them (whose cells here would still read the rows of before).
+            const int columns = list->model()->columnCount() + 1;
+            row = list->model()->index(event->child() / columns - 1, 0);
+        } else if (list && list->model()) {
+            row = list->model()->index(event->child(), 0);
+        }
         const QVariant accessible = row.data(Qt::AccessibleTextRole);
         s_current->names << (accessible.isValid() ? accessible : row.data()).toString();
         s_current->rows << QPersistentModelIndex(row);

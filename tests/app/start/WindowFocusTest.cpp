@@ -4,6 +4,7 @@
 
 #include "AppWindowTesting.h"
 #include "core/documents/DocumentFilter.h"
+#include "tests/support/AnnouncedRows.h"
 #include "tests/support/FocusEvents.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/support/TabWalk.h"
@@ -167,8 +168,20 @@ QString focusNow()
     return text;
 }
 
+// The row a reader heard last as the focus's place, in words, against the row with the focus
+// frame of `table`: Qt tells a table's current row while the table takes the focus and the table
+// itself after, and a reader then speaks the table alone.
+std::pair<QString, QString> lastHeardRow(const AnnouncedRows &heard, const QTableView &table)
+{
+    const QString last = heard.rows.isEmpty() || !heard.rows.last().isValid()
+        ? QStringLiteral("no row")
+        : QStringLiteral("row %1").arg(heard.rows.last().row());
+    return {last, QStringLiteral("row %1").arg(table.currentIndex().row())};
+}
+
 // The back button of each kind's editor, pressed with Space after Shift+Tab took the focus to
-// it, leaves the focus on the row of the document just closed in its list.
+// it, leaves the focus on the row of the document just closed in its list, and a reader hears
+// that row.
 struct BackRow
 {
     const char *name;
@@ -216,6 +229,7 @@ TEST_P(BackButton, leaves_the_focus_on_the_closed_documents_row)
     ASSERT_TRUE(editor->isVisible());
     QToolButton *back = editor->toolbar()->backButton();
     ASSERT_TRUE(pressUntilOn(back, Qt::Key_Backtab, Qt::ShiftModifier)) << focusNow().toStdString();
+    AnnouncedRows heard;
 
     QTest::keyClick(back, Qt::Key_Space);
     settle();
@@ -227,6 +241,10 @@ TEST_P(BackButton, leaves_the_focus_on_the_closed_documents_row)
         << focusNow().toStdString();
     EXPECT_EQ(documents->selection(), QSet<QUuid>({wanted->uuid()}));
     EXPECT_EQ(focus.astray, QStringList()) << focus.events.join(u", ").toStdString();
+    // Told after the table's own focus event, in a later turn.
+    QTest::qWaitFor([&] { return !heard.rows.isEmpty(); });
+    const auto [heardLast, framed] = lastHeardRow(heard, *table);
+    EXPECT_EQ(heardLast, framed) << heard.names.join(u", ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryList, BackButton, ::testing::ValuesIn(backRows),
@@ -686,7 +704,8 @@ namespace {
 
 // An invoice deleted from its list, by the Delete key or the row's menu, and the question
 // answered Delete by keys, takes the focus straight back to the list's row that took its place
-// (the row above, for the last): never for a moment to the gone row, nor to the top row.
+// (the row above, for the last): never for a moment to the gone row, nor to the top row; a
+// reader hears that row.
 struct DeletedRow
 {
     const char *name;
@@ -765,6 +784,7 @@ TEST_P(InvoiceDeleted, takes_the_focus_straight_to_the_row_in_its_place)
     ASSERT_NE(yes, nullptr);
     yes->setFocus(Qt::TabFocusReason);
     focus.clear();
+    AnnouncedRows heard;
 
     QTest::keyClick(yes, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == table; }))
@@ -780,6 +800,10 @@ TEST_P(InvoiceDeleted, takes_the_focus_straight_to_the_row_in_its_place)
         return event.startsWith(u"QMessageBox ") || event.startsWith(u"QPushButton \"Delete\"");
     });
     EXPECT_EQ(afterQuestion, QStringList()) << focus.events.join(u", ").toStdString();
+    // Told after the table's own focus event, in a later turn.
+    QTest::qWaitFor([&] { return !heard.rows.isEmpty(); });
+    const auto [heardLast, framed] = lastHeardRow(heard, *table);
+    EXPECT_EQ(heardLast, framed) << heard.names.join(u", ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherWay, InvoiceDeleted, ::testing::ValuesIn(deletedRows),

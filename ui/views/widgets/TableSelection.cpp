@@ -2,7 +2,10 @@
 
 #include "ui/views/widgets/FocusReturn.h"
 #include "ui/views/widgets/MenuChoice.h"
+#include "ui/views/widgets/SearchResults.h"
 
+#include <QAccessible>
+#include <QAccessibleEvent>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -121,6 +124,10 @@ bool TableSelection::eventFilter(QObject *watched, QEvent *event)
             makeCurrent(m_table->model()->index(first, 0));
         else if (first < 0 && !current.isValid() && m_left.isValid())
             makeCurrent(m_left);
+        // Qt tells a reader the current row as focused while the table takes the focus, and
+        // the table itself once it has it: Orca drops the row for the table then, and speaks
+        // "table with 3 rows" but no row. The row is told again after.
+        QTimer::singleShot(0, m_table, [this] { tellCurrentRow(); });
         return QObject::eventFilter(watched, event);
     }
     if (watched == m_table && event->type() == QEvent::FocusOut) {
@@ -251,6 +258,19 @@ void TableSelection::show(bool scroll)
             m_table->scrollTo(first);
     }
     m_syncing = false;
+}
+
+void TableSelection::tellCurrentRow()
+{
+    const QModelIndex current = m_table->currentIndex();
+    if (!m_table->hasFocus() || !current.isValid())
+        return;
+    // As Qt's table view tells its current cell: numbered among the table's accessible children,
+    // the header row and the header column first (counted whether they show or not).
+    const int columns = m_table->model()->columnCount(current.parent()) + 1;
+    QAccessibleEvent told(m_table, QAccessible::Focus);
+    told.setChild((current.row() + 1) * columns + current.column() + 1);
+    SearchResults::tell(told);
 }
 
 void TableSelection::makeCurrent(const QModelIndex &index)

@@ -71,6 +71,9 @@ private:
     void letGoBeforeChoice(const QMenu &menu, const QEvent &event);
     // Selects the row with the focus frame when it isn't selected; false when nothing changed.
     bool selectFocusedRow();
+    // Tells a reader the row with the focus frame as the focus's place, while the table has
+    // the focus.
+    void tellCurrentRow();
     // Puts the focus frame on `index`'s row without scrolling.
     void makeCurrent(const QModelIndex &index);
     void show(bool scroll);
