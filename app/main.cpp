@@ -80,6 +80,7 @@
 #include "ui/views/widgets/FocusedEdit.h"
 #include "ui/views/widgets/LineEditAccessible.h"
 #include "ui/views/widgets/PlainTextEditAccessible.h"
+#include "ui/views/widgets/StackAccessible.h"
 #include "ui/views/widgets/TabOrder.h"
 
 #include <QApplication>
@@ -147,6 +148,8 @@ int run(int argc, char **argv)
     LineEditAccessible::install();
     // The same for multi-line fields, each change of a tool's one undo step.
     PlainTextEditAccessible::install();
+    // Before any stack is read, so that a reader passes over the app's unnamed stacks.
+    StackAccessible::install();
     // Before any button shows, so that every button acts on the text its window shows.
     new FocusedEdit(&app);
     // Pasted, dropped and dictated text reaches one-line fields as they can hold it.
