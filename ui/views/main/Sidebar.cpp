@@ -25,6 +25,25 @@ constexpr int sectionRole = Qt::UserRole;
 constexpr int trailingRole = Qt::UserRole + 1;
 
 // Draws a row's trailing text after the row itself, right-aligned in the secondary colour.
+// The sections' list. Its current row follows the section, however it was chosen (a menu, a
+// shortcut, a command); Qt tells a reader a list's new current row as focused whether the list
+// has the focus or not, and a reader heard the sidebar's row before the screen that took the
+// focus. The row is told only while the list has the focus; coming to the list tells it too.
+class SectionList : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override
+    {
+        if (hasFocus())
+            QListWidget::currentChanged(current, previous);
+        else
+            QAbstractItemView::currentChanged(current, previous);
+    }
+};
+
 class TrailingTextDelegate : public QStyledItemDelegate
 {
 public:
@@ -66,7 +85,7 @@ QIcon findIcon()
 Sidebar::Sidebar(Navigator *navigator, QWidget *parent)
     : QWidget(parent)
     , m_navigator(navigator)
-    , m_list(new QListWidget(this))
+    , m_list(new SectionList(this))
     , m_search(new QPushButton(this))
     , m_strip(new QVBoxLayout)
 {
