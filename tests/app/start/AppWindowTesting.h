@@ -83,6 +83,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
+    // The questions about documents (unsaved changes, deleting) over the window, as the program
+    // asks them.
+    void askQuestions(AppDocumentAlerts &alerts)
+    {
+        for (const AppDocumentAlerts::Trigger &trigger : alerts.alerts())
+            window.presenter()->addAlert(trigger);
+        QObject::connect(
+            &alerts, &AppDocumentAlerts::changed, window.presenter(), &DialogPresenter::refresh);
+    }
+
     // Record Payment's sheet over the window, as the program shows it.
     void offerPayments(AppDocumentAlerts &alerts)
     {

@@ -117,6 +117,25 @@ protected:
         return editor;
     }
 
+    // The button `text` of the question over the window, the question active and the button
+    // with the focus, ready for a key; null without either.
+    QAbstractButton *focusAnswer(const QString &text)
+    {
+        auto *question = qobject_cast<QMessageBox *>(window.presenter()->current());
+        if (!question)
+            return nullptr;
+        QApplication::setActiveWindow(question);
+        if (!QTest::qWaitForWindowActive(question))
+            return nullptr;
+        for (QAbstractButton *button : question->buttons()) {
+            if (button->text() == text) {
+                button->setFocus(Qt::TabFocusReason);
+                return button;
+            }
+        }
+        return nullptr;
+    }
+
     // Presses `key` on the focused control until the focus is on `target`; false when it never
     // comes there.
     static bool pressUntilOn(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
@@ -249,6 +268,67 @@ TEST_P(BackButton, leaves_the_focus_on_the_closed_documents_row)
 
 INSTANTIATE_TEST_SUITE_P(EveryList, BackButton, ::testing::ValuesIn(backRows),
     [](const ::testing::TestParamInfo<BackRow> &info) { return std::string(info.param.name); });
+
+// The back button of an invoice with unsaved changes, pressed by keys, and the question answered
+// by keys: the focus goes to the invoice's row in its list, as without the question, and a
+// reader hears that row; not to the list's first control ("All") on the way.
+class BackButtonAsking : public WindowFocusTest, public ::testing::WithParamInterface<const char *>
+{};
+
+TEST_P(BackButtonAsking, leaves_the_focus_on_the_closed_documents_row)
+{
+    AppDocumentAlerts alerts(documents);
+    askQuestions(alerts);
+    show();
+    FocusEvents focus;
+    Document *wanted = nullptr;
+    for (const QString &client : {QStringLiteral("Acme"), QStringLiteral("Brell Studio")}) {
+        Document *made = sentInvoice(client);
+        ASSERT_NE(made, nullptr);
+        if (client == u"Brell Studio")
+            wanted = made;
+    }
+    environment.autosaver()->saveNow();
+    environment.navigator()->setSection(SidebarSection::invoices);
+    settle();
+    QTableView *table = listTable(DocumentKind::invoice);
+    ASSERT_NE(table, nullptr);
+    focus.watch(*table);
+    DocumentEditor *editor = openFromList(wanted);
+    ASSERT_NE(editor, nullptr);
+    documents->session()->document()->setTitle(QStringLiteral("Changed"));
+    QToolButton *back = editor->toolbar()->backButton();
+    ASSERT_TRUE(pressUntilOn(back, Qt::Key_Backtab, Qt::ShiftModifier)) << focusNow().toStdString();
+    QTest::keyClick(back, Qt::Key_Space);
+    settle();
+    QAbstractButton *answer = focusAnswer(QString::fromUtf8(GetParam()));
+    ASSERT_NE(answer, nullptr);
+    const QString answered = TabWalk::nameOf(answer);
+    focus.clear();
+    AnnouncedRows heard;
+
+    QTest::keyClick(answer, Qt::Key_Space);
+    QTest::qWaitFor([&] { return QApplication::focusWidget() == table; });
+    settle();
+
+    ASSERT_EQ(documents->session(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), table) << focusNow().toStdString();
+    EXPECT_EQ(documents->selection(), QSet<QUuid>({wanted->uuid()}));
+    QStringList afterQuestion = focus.events;
+    afterQuestion.removeIf([&](const QString &event) {
+        return event.startsWith(u"QMessageBox ") || event.startsWith(answered)
+            || event.startsWith(TabWalk::nameOf(table));
+    });
+    EXPECT_EQ(afterQuestion, QStringList()) << focus.events.join(u", ").toStdString();
+    QTest::qWaitFor([&] { return !heard.rows.isEmpty(); });
+    const auto [heardLast, framed] = lastHeardRow(heard, *table);
+    EXPECT_EQ(heardLast, framed) << heard.names.join(u", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherAnswer, BackButtonAsking,
+    ::testing::Values("Save", "Don't Save"), [](const ::testing::TestParamInfo<const char *> &info) {
+        return std::string(info.param[0] == 'S' ? "save" : "dont_save");
+    });
 
 // What of `widget` lies outside the viewport of a scroll area holding it, in words; empty when
 // the whole of it shows.
@@ -727,10 +807,7 @@ TEST_P(InvoiceDeleted, takes_the_focus_straight_to_the_row_in_its_place)
 {
     const DeletedRow row = GetParam();
     AppDocumentAlerts alerts(documents);
-    for (const AppDocumentAlerts::Trigger &trigger : alerts.alerts())
-        window.presenter()->addAlert(trigger);
-    QObject::connect(
-        &alerts, &AppDocumentAlerts::changed, window.presenter(), &DialogPresenter::refresh);
+    askQuestions(alerts);
     show();
     for (const QString &client : {QStringLiteral("Acme"), QStringLiteral("Brell Studio"),
              QStringLiteral("Corvid Press")})
@@ -774,15 +851,8 @@ TEST_P(InvoiceDeleted, takes_the_focus_straight_to_the_row_in_its_place)
     QStringList onTheList = focus.events;
     onTheList.removeIf([&list](const QString &event) { return !event.startsWith(list); });
     EXPECT_EQ(onTheList, QStringList()) << focus.events.join(u", ").toStdString();
-    QApplication::setActiveWindow(question);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(question));
-    QAbstractButton *yes = nullptr;
-    for (QAbstractButton *button : question->buttons()) {
-        if (question->buttonRole(button) == QMessageBox::DestructiveRole)
-            yes = button;
-    }
+    QAbstractButton *yes = focusAnswer(QStringLiteral("Delete"));
     ASSERT_NE(yes, nullptr);
-    yes->setFocus(Qt::TabFocusReason);
     focus.clear();
     AnnouncedRows heard;
 

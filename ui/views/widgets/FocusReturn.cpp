@@ -73,6 +73,47 @@ void noteOpener(QDialog &dialog)
     new Opener(dialog, window, focus);
 }
 
+// Gives `window`'s focus back to `opener`, else to the first of `following` that still shows,
+// unless the dialog's answer put the focus somewhere itself.
+void returnFocus(const QPointer<QWidget> &window, const QPointer<QWidget> &opener,
+    const QList<QPointer<QWidget>> &following, bool wasActive, bool waited)
+{
+    // Another dialog that showed meanwhile gives the focus back when it ends.
+    if (!window || !window->isVisible() || QApplication::activeModalWidget())
+        return;
+    // The answer let go of the focus along with the opener's screen (an editor closed by its
+    // question): the screen that comes puts it in the next turn, and a stop after the opener
+    // taking it first would have a reader hear that stop on the way. The window is made active
+    // only then: activated without a focus, Qt gives it to its first control.
+    QWidget *now = window->focusWidget();
+    if (!now && !usable(opener, window) && !waited) {
+        QTimer::singleShot(0, window, [window, opener, following, wasActive] {
+            returnFocus(window, opener, following, wasActive, true);
+        });
+        return;
+    }
+    // No window manager may hand the window the keyboard back, and the window system may
+    // still be about to say that no window is active.
+    if (wasActive)
+        window->activateWindow();
+    // The window keeps its focus on the opener while a dialog shows; focus elsewhere was put
+    // there by the dialog's answer.
+    now = window->focusWidget();
+    if (now && now != opener && usable(now, window))
+        return;
+    QWidget *target = usable(opener, window) ? opener.data() : nullptr;
+    for (const QPointer<QWidget> &next : following) {
+        if (target)
+            break;
+        if (usable(next, window))
+            target = next;
+    }
+    if (!target)
+        return;
+    if (window->focusWidget() != target || QApplication::focusWidget() != target)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
 void giveBack(const QDialog &dialog)
 {
     const Opener *noted = Opener::of(dialog);
@@ -88,29 +129,7 @@ void giveBack(const QDialog &dialog)
     const QList<QPointer<QWidget>> following = noted->following;
     // After the dialog's answer has run: it may delete the opener or move the focus itself.
     QTimer::singleShot(0, window, [window, opener, following, wasActive] {
-        // Another dialog that showed meanwhile gives the focus back when it ends.
-        if (!window || !window->isVisible() || QApplication::activeModalWidget())
-            return;
-        // No window manager may hand the window the keyboard back, and the window system may
-        // still be about to say that no window is active.
-        if (wasActive)
-            window->activateWindow();
-        // The window keeps its focus on the opener while a dialog shows; focus elsewhere was put
-        // there by the dialog's answer.
-        QWidget *now = window->focusWidget();
-        if (now && now != opener && usable(now, window))
-            return;
-        QWidget *target = usable(opener, window) ? opener.data() : nullptr;
-        for (const QPointer<QWidget> &next : following) {
-            if (target)
-                break;
-            if (usable(next, window))
-                target = next;
-        }
-        if (!target)
-            return;
-        if (window->focusWidget() != target || QApplication::focusWidget() != target)
-            target->setFocus(Qt::OtherFocusReason);
+        returnFocus(window, opener, following, wasActive, false);
     });
 }
 

@@ -1,5 +1,8 @@
 #include "ui/views/widgets/FocusReturn.h"
 
+#include "tests/support/FocusEvents.h"
+#include "tests/support/TabWalk.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -7,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -151,6 +155,27 @@ TEST_F(FocusReturnTest, leaves_the_focus_where_the_answer_put_it)
     dialog->accept();
 
     EXPECT_TRUE(focusIsOn(page.field));
+}
+
+// An answer that closes the opener's screen lets go of the focus, and the screen that comes takes
+// it in the next turn (the documents screen puts it on the list an editor leaves for): the stop
+// after the opener never has it on the way.
+TEST_F(FocusReturnTest, waits_a_turn_for_the_screen_that_comes_when_the_answer_let_go_of_it)
+{
+    QDialog *dialog = openedSheet();
+    ASSERT_NE(dialog, nullptr);
+    QObject::connect(dialog, &QDialog::finished, page.opener, [this] {
+        page.opener->clearFocus();
+        page.opener->hide();
+        QTimer::singleShot(0, page.last, [this] { page.last->setFocus(); });
+    });
+    FocusEvents focus;
+
+    dialog->reject();
+
+    EXPECT_TRUE(focusIsOn(page.last));
+    EXPECT_FALSE(focus.events.contains(TabWalk::nameOf(page.next)))
+        << focus.events.join(u", ").toStdString();
 }
 
 TEST_F(FocusReturnTest, gives_it_back_from_a_message_box_over_a_field)
