@@ -110,8 +110,8 @@ void DialogPresenter::showAlert(const QString &key, const PendingAlert &alert)
     // informative text makes its label later, so every label is set once all texts are in.
     for (QLabel *label : box->findChildren<QLabel *>())
         label->setTextFormat(Qt::PlainText);
+    // A reader speaks the message from its label; as the description too, Orca said it twice.
     box->setAccessibleName(alert.title);
-    box->setAccessibleDescription(alert.message);
 
     std::vector<std::pair<QAbstractButton *, std::function<void()>>> actions;
     for (const PendingAlert::Button &button : alert.buttons) {

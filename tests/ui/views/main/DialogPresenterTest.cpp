@@ -5,6 +5,8 @@
 #include "tests/support/ScreenGrab.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -91,6 +93,29 @@ TEST_F(DialogPresenterTest, shows_the_first_pending_value_as_a_window_modal_aler
     EXPECT_EQ(box()->textFormat(), Qt::PlainText);
     EXPECT_EQ(box()->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(box()->isVisible());
+}
+
+// A reader says an alert's title as its name and then the texts of its labels: the message,
+// heard once. Orca 43 also speaks the description, which said the message a second time.
+TEST_F(DialogPresenterTest, a_reader_hears_an_alerts_message_once)
+{
+    window.show();
+    first.text = QStringLiteral("Your changes are lost if you don't save them.");
+    presenter->addAlert(first.trigger(QStringLiteral("Save changes?")));
+    presenter->refresh();
+    ASSERT_NE(box(), nullptr);
+    QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(box());
+    ASSERT_NE(alert, nullptr);
+
+    QStringList heard {alert->text(QAccessible::Name)};
+    for (const QLabel *label : box()->findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->text().isEmpty() && label->text() != heard.first())
+            heard << label->text();
+    }
+    if (const QString description = alert->text(QAccessible::Description); !description.isEmpty())
+        heard << description;
+
+    EXPECT_EQ(heard, QStringList({"Save changes?", *first.text}));
 }
 
 TEST_F(DialogPresenterTest, every_label_of_an_alert_shows_its_text_as_written)
