@@ -382,6 +382,37 @@ TEST_F(WindowFocusTest, tab_into_the_scrolled_editor_shows_the_control_it_reache
     ScreenGrab::grab(window, QStringLiteral("tab-into-scrolled-editor.png"));
 }
 
+// Tab from Save through the editor's column, to the end, shows each control it reaches in full:
+// a multi-line field too, not only its caret's line.
+TEST_F(WindowFocusTest, tab_through_the_editor_shows_each_control_it_reaches)
+{
+    show();
+    DocumentEditor *editor = invoiceWithMoreLines(2);
+    ASSERT_NE(editor, nullptr);
+    settle();
+    auto *column = editor->findChild<QScrollArea *>(QStringLiteral("editorScroll"));
+    ASSERT_NE(column, nullptr);
+    ASSERT_GT(column->verticalScrollBar()->maximum(), 0) << "the column scrolls";
+    editor->toolbar()->saveButton()->setFocus(Qt::OtherFocusReason);
+    settle();
+    QStringList outside;
+    int reached = 0;
+
+    for (int step = 0; step < 200; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QWidget *now = QApplication::focusWidget();
+        if (!column->isAncestorOf(now))
+            break;
+        ++reached;
+        if (const QString out = outOfView(now); !out.isEmpty())
+            outside << out;
+    }
+
+    EXPECT_GT(reached, 20);
+    EXPECT_EQ(outside, QStringList());
+}
+
 // Tab from the clients' table into the inspector scrolled to its end shows the control it
 // reaches.
 TEST_F(WindowFocusTest, tab_into_the_scrolled_inspector_shows_the_control_it_reaches)

@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -13,13 +14,33 @@ FocusInView::FocusInView(QObject *parent)
     qApp->installEventFilter(this);
 }
 
+namespace {
+
+void showIn(QScrollArea &area, QWidget &widget)
+{
+    area.ensureWidgetVisible(&widget);
+    // Qt scrolls a text field only as far as its caret's line: the rest of a field that fits
+    // shows too (the closing text's last lines below the view).
+    const QRect place(widget.mapTo(area.viewport(), QPoint(0, 0)), widget.size());
+    const QRect room = area.viewport()->rect();
+    if (place.height() > room.height())
+        return;
+    QScrollBar *bar = area.verticalScrollBar();
+    if (place.bottom() > room.bottom())
+        bar->setValue(bar->value() + place.bottom() - room.bottom());
+    else if (place.top() < room.top())
+        bar->setValue(bar->value() - (room.top() - place.top()));
+}
+
+} // namespace
+
 void FocusInView::show(QWidget &widget)
 {
     for (QWidget *holder = widget.parentWidget(); holder && !holder->isWindow();
          holder = holder->parentWidget()) {
         auto *area = qobject_cast<QScrollArea *>(holder);
         if (area && area->widget() && area->widget()->isAncestorOf(&widget))
-            area->ensureWidgetVisible(&widget);
+            showIn(*area, widget);
     }
 }
 

@@ -7,7 +7,7 @@
 // controls, so Tab in from outside (a header's button, a table beside an inspector), a click on
 // a half-shown field or a focus moved by code leaves the control where it is. Installed on the
 // application, this scrolls every scroll area that holds the control taking the focus, the
-// innermost first, until the control shows. The focus only coming back to where it was (the
+// innermost first, until the whole control shows (where it fits). The focus only coming back to where it was (the
 // window active again, a menu closed) scrolls nothing, so that what the user scrolled to
 // meanwhile stays. Main thread only.
 class FocusInView : public QObject
