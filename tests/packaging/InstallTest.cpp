@@ -72,10 +72,12 @@ protected:
     static inline QTemporaryDir *s_destination = nullptr;
 };
 
-TEST_F(Install, puts_the_app_its_relay_pdf_engine_entry_icons_and_metadata_into_the_prefix_and_nothing_else)
+TEST_F(Install,
+    puts_the_app_its_relay_pdf_engine_entry_icons_and_metadata_into_the_prefix_and_nothing_else)
 {
     QStringList expected = {QStringLiteral("bin/quillmoor"), QStringLiteral("bin/quillmoor-mcp"),
         QStringLiteral("lib/quillmoor/quillmoor-pdf-engine.so"),
+        QStringLiteral("lib/quillmoor/quillmoor-pdf-host"),
         QStringLiteral("share/doc/quillmoor/copyright"),
         QStringLiteral("share/doc/quillmoor/changelog.gz"),
         QStringLiteral("share/applications/com.brell.brindle.desktop"),
@@ -100,6 +102,8 @@ TEST_F(Install, puts_the_app_its_relay_pdf_engine_entry_icons_and_metadata_into_
     EXPECT_FALSE(QFileInfo(installed(QStringLiteral("lib/quillmoor/quillmoor-pdf-engine.so")))
                      .isExecutable())
         << "a library no program starts";
+    EXPECT_TRUE(
+        QFileInfo(installed(QStringLiteral("lib/quillmoor/quillmoor-pdf-host"))).isExecutable());
     for (const int size : sizes) {
         SCOPED_TRACE(size);
         const QImage icon(installed(

@@ -7,6 +7,8 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
+#include <atomic>
+
 namespace {
 
 // How much of a text the message quotes.
@@ -57,9 +59,12 @@ bool installedFontsHave(char32_t character)
 // A refusal tells the user to install a font and try again: the next check must see it
 // without a restart. Fontconfig's own check for new fonts looks at most every 30 s, so a font
 // installed right after a refusal would go unseen: its configuration is loaded again.
+std::atomic<quint64> fontReadings {0};
+
 void readInstalledFontsAgain()
 {
     FcInitReinitialize();
+    ++fontReadings;
     if (installedSet())
         FcCharSetDestroy(installedSet());
     installedSet() = installedCharacters();
@@ -132,7 +137,8 @@ QStringList bodyTexts(QStringView html)
         qsizetype end = html.indexOf(u'>', tag);
         for (const QStringView skipped : {QStringView(u"style"), QStringView(u"script")}) {
             if (html.mid(tag + 1).startsWith(skipped, Qt::CaseInsensitive))
-                end = html.indexOf(QStringLiteral("</") + skipped.toString(), tag, Qt::CaseInsensitive);
+                end = html.indexOf(
+                    QStringLiteral("</") + skipped.toString(), tag, Qt::CaseInsensitive);
         }
         at = end < 0 ? -1 : html.indexOf(u'>', end) + 1;
         if (at == 0)
@@ -173,6 +179,11 @@ QString listed(const QStringList &items)
 }
 
 } // namespace
+
+quint64 FontCoverage::readings()
+{
+    return fontReadings;
+}
 
 bool FontCoverage::drawsWith(QByteArrayView fontFormat)
 {

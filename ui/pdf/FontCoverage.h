@@ -43,6 +43,10 @@ public:
     // at a time (PDFExport asks from its pages' thread).
     [[nodiscard]] static std::optional<Missing> missing(QStringView html);
 
+    // How often the installed fonts were read again since the process started: a web engine
+    // started before the last time may not know a font installed meanwhile.
+    [[nodiscard]] static quint64 readings();
+
     // Whether the web engine draws with an installed scalable face of fontconfig's format
     // (FC_FONTFORMAT): TrueType and OpenType ("CFF") faces, not Type 1 ones.
     [[nodiscard]] static bool drawsWith(QByteArrayView fontFormat);

@@ -83,8 +83,6 @@ PDFRenderer::Metadata metadataOf(const PrintedDocument &printed, const QString &
 QCoro::Task<QByteArray> renderDrawable(std::function<PrintedDocument()> print, QSizeF pageSize,
     PDFRenderer::Metadata metadata, PDFRenderer &renderer)
 {
-    // Loaded while the page is made.
-    PDFRenderer::prepareEngine();
     QFuture<PreparedPage> preparing
         = QtConcurrent::run(pagePreparers(), [print = std::move(print)] {
               const QString html = DocumentHTML::render(print());

@@ -1,17 +1,15 @@
 #include "ui/pdf/PDFRenderer.h"
 
-#include "ui/pdf/ModuleLoad.h"
+#include "ui/pdf/FontCoverage.h"
+#include "ui/pdf/HostPageEngine.h"
 #include "ui/pdf/PageEngine.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFont>
-#include <QOpenGLContext>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QScopeGuard>
-#include <QThread>
 
 #include <qcoro/qcorosignal.h>
 
@@ -19,12 +17,6 @@
 #include <iterator>
 #include <set>
 #include <utility>
-
-// The context the web engine shares its GPU resources through; QtGui keeps it, the engine
-// reads it. Declared by QtGui for the engine, in no header.
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
-QT_END_NAMESPACE
 
 namespace {
 
@@ -71,51 +63,10 @@ QString &engineModulePath()
     return path;
 }
 
-// The engine module's load; it stays loaded until the process ends. Goes with the application.
-ModuleLoad &engineModule()
+QString engineModule()
 {
-    static QPointer<ModuleLoad> load;
-    if (!load)
-        load = new ModuleLoad(QCoreApplication::instance());
-    return *load;
+    return engineModulePath().isEmpty() ? PageEngine::modulePath() : engineModulePath();
 }
-
-// The engine needs an OpenGL context shared with it before it is loaded. Made on the module's
-// loading thread, before the first render, instead of by the application object at every start
-// (AA_ShareOpenGLContexts): on X11 making it brings up the GL driver, some 150 ms, which
-// held the window at the first preview or export. Then handed to the application, which owns
-// it, in a later turn of its thread.
-void makeShareContext()
-{
-    QCoreApplication *application = QCoreApplication::instance();
-    auto *context = new QOpenGLContext;
-    context->create();
-    context->moveToThread(application->thread());
-    if (QOpenGLContextGroup *group = context->shareGroup())
-        group->moveToThread(application->thread());
-    qt_gl_set_global_share_context(context);
-    QMetaObject::invokeMethod(
-        application, [context, application] { context->setParent(application); },
-        Qt::QueuedConnection);
-}
-
-// The engine's start asks for the default family of each generic style (QFont::defaultFamily);
-// with many fonts installed fontconfig sorts them all for each, 10-20 ms apiece, on the window's
-// thread in the one turn of the start. Asked ahead, one a turn: Qt keeps the answers.
-void askDefaultFamilies(size_t next)
-{
-    static constexpr QFont::StyleHint generic[] = {QFont::Serif, QFont::SansSerif,
-        QFont::TypeWriter, QFont::Monospace, QFont::Cursive, QFont::Fantasy};
-    if (next >= std::size(generic))
-        return;
-    QFont font;
-    font.setStyleHint(generic[next]);
-    (void)font.defaultFamily();
-    QTimer::singleShot(0, QCoreApplication::instance(), [next] { askDefaultFamilies(next + 1); });
-}
-
-// How long the first load waits after the engine started.
-constexpr std::chrono::milliseconds afterEngineStart {10};
 
 } // namespace
 
@@ -179,24 +130,6 @@ void PDFRenderer::setEngineModule(const QString &path)
     engineModulePath() = path;
 }
 
-void PDFRenderer::prepareEngine()
-{
-    ModuleLoad &module = engineModule();
-    if (module.isLoading() || module.function())
-        return;
-    static bool familiesAsked = false;
-    if (!std::exchange(familiesAsked, true))
-        QTimer::singleShot(0, QCoreApplication::instance(), [] { askDefaultFamilies(0); });
-    const bool sharesContext = QOpenGLContext::globalShareContext() != nullptr;
-    const QString path
-        = engineModulePath().isEmpty() ? PageEngine::modulePath() : engineModulePath();
-    module.start([sharesContext, load = ModuleLoad::library(path, PageEngine::factorySymbol)] {
-        if (!sharesContext)
-            makeShareContext();
-        return load();
-    });
-}
-
 PDFRenderer &PDFRenderer::shared()
 {
     if (!sharedRenderer)
@@ -208,7 +141,6 @@ PDFRenderer::PDFRenderer(QObject *parent)
     : QObject(parent)
 {
     liveRenderers().insert(this);
-    connect(&engineModule(), &ModuleLoad::finished, this, &PDFRenderer::engineModuleLoaded);
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(defaultIdleTimeout);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {
@@ -240,10 +172,8 @@ void PDFRenderer::cancel()
     if (m_step != Step::loading && m_step != Step::printing)
         return;
     m_cancelled = true;
-    // The awaited answer, now: the engine's own is dropped with the page, and a module still
-    // loading ends alone.
+    // The awaited answer, now: the engine's own is dropped with the page.
     if (m_step == Step::loading) {
-        emit engineModuleLoaded();
         emit pageLoaded(QString());
     } else {
         emit pagePrinted(QByteArray());
@@ -322,32 +252,27 @@ QCoro::Task<QByteArray> PDFRenderer::renderOnce(QByteArray html, QSizeF pageSize
     const quint64 turn = ++m_turns;
     const auto release = qScopeGuard([this] { releaseTurn(); });
     setStep(Step::loading);
-    const bool starts = !m_engine;
-    if (starts) {
-        prepareEngine();
-        while (engineModule().isLoading() && !m_cancelled)
-            co_await qCoro(this, &PDFRenderer::engineModuleLoaded);
-        if (m_cancelled)
-            throw Failure::cancelled();
-        makeEngine();
+    // An engine started before the installed fonts were last read again may not know a font
+    // the user installed since: the page goes, and the next open starts the engine afresh.
+    if (m_fontReadings != FontCoverage::readings()) {
+        m_fontReadings = FontCoverage::readings();
+        retirePage();
     }
+    if (!m_engine)
+        makeEngine();
     const QUrl url = engine().publish(std::move(html));
     const auto withdraw = qScopeGuard([this, url] {
         if (m_engine)
             m_engine->withdraw(url);
     });
-    // Started from the event loop, so that no answer comes before this render listens. After
-    // the engine's start (some 80-100 ms of this thread, in the engine's own code) the first
-    // load (20 ms more) waits a moment: a call posted now would run before the events that
-    // waited meanwhile, input and paints, and hold the window for both.
-    QTimer::singleShot(
-        starts ? afterEngineStart : std::chrono::milliseconds(0), this, [this, url, turn] {
-            if (m_engine && turn == m_turns && !m_cancelled)
-                m_engine->open(url, m_loadStallLimit, [this, turn](const QString &failure) {
-                    if (turn == m_turns)
-                        emit pageLoaded(failure);
-                });
-        });
+    // Started from the event loop, so that no answer comes before this render listens.
+    QTimer::singleShot(0, this, [this, url, turn] {
+        if (m_engine && turn == m_turns && !m_cancelled)
+            m_engine->open(url, m_loadStallLimit, [this, turn](const QString &failure) {
+                if (turn == m_turns)
+                    emit pageLoaded(failure);
+            });
+    });
     const QString failure = co_await qCoro(this, &PDFRenderer::pageLoaded);
     if (m_cancelled) {
         retirePage();
@@ -390,20 +315,11 @@ QCoro::Task<QByteArray> PDFRenderer::renderOnce(QByteArray html, QSizeF pageSize
 
 void PDFRenderer::finishAside(QByteArray printed, QSizeF pageSize, Metadata metadata, quint64 turn)
 {
-    const PageEngine *engine = &this->engine();
-    auto finished = std::make_shared<QByteArray>();
-    QThread *thread = QThread::create(
-        [engine, finished, printed = std::move(printed), pageSize, metadata = std::move(metadata)] {
-            *finished = engine->finish(printed, pageSize, metadata).value_or(QByteArray());
+    engine().finish(std::move(printed), pageSize, std::move(metadata),
+        [this, turn](const std::optional<QByteArray> &finished) {
+            if (turn == m_turns)
+                emit pageFinished(finished.value_or(QByteArray()));
         });
-    thread->setObjectName(QStringLiteral("PDF finishing"));
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, finished, turn] {
-        if (turn == m_turns)
-            emit pageFinished(*finished);
-    });
-    m_finishing = thread;
-    thread->start();
 }
 
 QCoro::Task<> PDFRenderer::waitForTurn()
@@ -431,18 +347,14 @@ PageEngine &PDFRenderer::engine()
 
 void PDFRenderer::makeEngine()
 {
-    const ModuleLoad &module = engineModule();
-    const auto factory = reinterpret_cast<PageEngine::Factory>(module.function());
-    if (!factory)
-        throw Failure::loading(module.outcome() ? module.outcome()->failure : QString());
-    m_engine.reset(factory());
-    // The engine tears itself down in a post routine; added after it
-    // exists, ours runs first and frees the pages and profiles it needs.
+    const QString module = engineModule();
+    const QString host
+        = QFileInfo(module).dir().filePath(QString::fromLatin1(PageEngine::hostFileName));
+    m_engine = std::make_unique<HostPageEngine>(host, module);
     static bool shutdownRegistered = false;
     if (!shutdownRegistered) {
         shutdownRegistered = true;
-        // An engine still printing stays, and the web engine's own tear-down, which comes
-        // next, fails on its page: the app's process ends before (QuillmoorApplication).
+        // Every host is let go of as the application ends: told so, it ends at once.
         qAddPostRoutine(&PDFRenderer::releaseAll);
     }
 }
@@ -456,9 +368,6 @@ void PDFRenderer::retirePage()
 void PDFRenderer::releaseWebEngine()
 {
     m_idleTimer.stop();
-    // The finishing thread works with the engine.
-    if (m_finishing)
-        m_finishing->wait();
     if (m_engine && m_engine->isPrinting()) {
         // Its print then answers no one.
         m_engine->retirePage();

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QMarginsF>
 #include <QObject>
-#include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <QTimer>
@@ -19,7 +18,6 @@
 #include <vector>
 
 class PageEngine;
-class QThread;
 
 // Lays a self-contained HTML page out off screen and prints it into a PDF with
 // the document's metadata and page labels.
@@ -38,9 +36,9 @@ class QThread;
 // The printed PDF is finished (labels, metadata) on a thread of its own: for hundreds of pages
 // that takes seconds, which the window's thread must not spend.
 //
-// The web engine itself sits behind PageEngine, in a module loaded on a thread of its own
-// before the first render (prepareEngine()), with the OpenGL context it shares made just before
-// on that thread and then owned by the application: the application object needs no preparing.
+// The web engine itself sits behind PageEngine, in a host process of ours (HostPageEngine) that
+// starts with the first render and ends with the page's idle release: the engine's start can't be
+// sliced and waits for its sandboxed helper, which no window's thread may do.
 class PDFRenderer : public QObject
 {
     Q_OBJECT
@@ -87,13 +85,9 @@ public:
     static constexpr std::chrono::milliseconds defaultPrintStallLimit {std::chrono::seconds(30)};
 
     // The engine module to load instead of the one beside the executable: for
-    // programs that run from elsewhere in the build (tests, benchmarks).
+    // programs that run from elsewhere in the build (tests, benchmarks). The host beside it
+    // loads it.
     static void setEngineModule(const QString &path);
-    // Starts loading the engine module on a thread of its own, unless it is loaded or loading:
-    // a render waits for it without holding the window's thread. A failed load is tried again.
-    // The shared OpenGL context is made there first, once, and the application takes it in a
-    // later turn.
-    static void prepareEngine();
 
     // The process's renderer, created on first call and released when the
     // application shuts down.
@@ -133,8 +127,6 @@ signals:
     // Internal: wake renders that wait for the page, or for a render they share.
     void turnReleased();
     void sharedRenderEnded();
-    // The engine module's load ended, or the render waiting for it was cancelled.
-    void engineModuleLoaded();
     void pageLoaded(const QString &failure);
     void pagePrinted(const QByteArray &pdf);
     // Empty bytes when the printed PDF couldn't be finished.
@@ -159,26 +151,24 @@ private:
     QCoro::Task<> waitForTurn();
     void releaseTurn();
     void setStep(Step step);
-    // The engine a render made; makeEngine() makes it of the loaded module or throws
-    // Failure::loading.
+    // The engine a render made; makeEngine() makes it.
     PageEngine &engine();
     void makeEngine();
-    // Finishes `printed` away from this thread and answers with pageFinished() if `turn` is
-    // still the current one.
+    // Has the engine finish `printed` and answers with pageFinished() if `turn` is still the
+    // current one.
     void finishAside(QByteArray printed, QSizeF pageSize, Metadata metadata, quint64 turn);
     void retirePage();
     void releaseWebEngine();
 
     std::unique_ptr<PageEngine> m_engine;
     std::vector<std::shared_ptr<Asked>> m_asked;
-    // The thread finishing a PDF with the engine, waited for before the engine goes.
-    QPointer<QThread> m_finishing;
     QTimer m_idleTimer;
     bool m_busy = false;
     Step m_step = Step::idle;
     QElapsedTimer m_clock; // since the render whose turn it is began
     bool m_cancelled = false;
     quint64 m_turns = 0; // renders that had their turn
+    quint64 m_fontReadings = 0; // FontCoverage::readings() as the engine last started
     std::chrono::milliseconds m_loadStallLimit = defaultLoadStallLimit;
     std::chrono::milliseconds m_printStallLimit = defaultPrintStallLimit;
 };

@@ -14,9 +14,10 @@
 class QPageLayout;
 
 // What the PDF renderer needs of the web engine and of qpdf. Both live in a module of their
-// own (quillmoor-pdf-engine.so, see modulePath()), loaded on the first render, so that the
-// app starts without mapping their libraries. No web engine or qpdf type crosses this
-// interface.
+// own (quillmoor-pdf-engine.so, see modulePath()), which a host process of ours
+// (quillmoor-pdf-host, beside the module) loads and serves to the app: the web engine's start
+// can't be sliced and waits for its sandboxed helper, so no window may share its thread. No web
+// engine or qpdf type crosses this interface.
 class PageEngine
 {
 public:
@@ -25,6 +26,8 @@ public:
     static constexpr const char *moduleFileName = "quillmoor-pdf-engine.so";
     static constexpr const char *factorySymbol = "quillmoor_create_page_engine";
     using Factory = PageEngine *(*)();
+    // The host's executable, in the module's folder.
+    static constexpr const char *hostFileName = "quillmoor-pdf-host";
 
     // The module's absolute path, never one the loader searches for: <prefix>/lib/quillmoor
     // of an installed executable in <prefix>/bin, else beside the executable (the build folder).
@@ -59,8 +62,10 @@ public:
     // losing a page in the middle of printing it: it must not be deleted meanwhile.
     virtual bool isPrinting() const = 0;
 
-    // What print() gave made into the final document (PDFFinisher::finish); nothing when it
-    // is no PDF with a page.
-    virtual std::optional<QByteArray> finish(
-        const QByteArray &printed, QSizeF pageSize, const PDFMetadata &metadata) const = 0;
+    // Makes what print() gave into the final document (PDFFinisher::finish) away from the
+    // calling thread: for hundreds of pages that takes seconds. Calls finished once, from the
+    // event loop, with nothing when it is no PDF with a page; never if the engine goes first.
+    virtual void finish(QByteArray printed, QSizeF pageSize, PDFMetadata metadata,
+        std::function<void(const std::optional<QByteArray> &pdf)> finished)
+        = 0;
 };

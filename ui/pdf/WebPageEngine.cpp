@@ -7,10 +7,12 @@
 #include "ui/pdf/RequestBlocker.h"
 
 #include <QLoggingCategory>
+#include <QThread>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
 #include <algorithm>
+#include <memory>
 
 WebPageEngine::WebPageEngine()
     : m_handler(std::make_unique<PageSchemeHandler>())
@@ -45,6 +47,8 @@ WebPageEngine::WebPageEngine()
 
 WebPageEngine::~WebPageEngine()
 {
+    for (QThread *thread : m_finishing.findChildren<QThread *>(Qt::FindDirectChildrenOnly))
+        thread->wait();
     // Retired pages waiting for deferred deletion too: a profile must outlive its pages.
     qDeleteAll(m_pages.children());
     delete m_profile;
@@ -71,7 +75,8 @@ void WebPageEngine::open(const QUrl &url, std::chrono::milliseconds stallLimit,
     if (!m_page)
         m_page = new RenderPage(m_profile, &m_pages);
     // The page answers every open() exactly once, so a single-shot connection meets its own.
-    QObject::connect(m_page, &RenderPage::loaded, m_page, std::move(loaded), Qt::SingleShotConnection);
+    QObject::connect(
+        m_page, &RenderPage::loaded, m_page, std::move(loaded), Qt::SingleShotConnection);
     m_page->open(url, stallLimit);
 }
 
@@ -79,7 +84,8 @@ void WebPageEngine::print(const QPageLayout &layout, std::chrono::milliseconds s
     std::function<void(const QByteArray &pdf)> printed)
 {
     Q_ASSERT(m_page);
-    QObject::connect(m_page, &RenderPage::printed, m_page, std::move(printed), Qt::SingleShotConnection);
+    QObject::connect(
+        m_page, &RenderPage::printed, m_page, std::move(printed), Qt::SingleShotConnection);
     m_page->print(layout, stallLimit);
 }
 
@@ -93,12 +99,26 @@ void WebPageEngine::retirePage()
 
 bool WebPageEngine::isPrinting() const
 {
-    const QList<RenderPage *> pages = m_pages.findChildren<RenderPage *>(Qt::FindDirectChildrenOnly);
-    return std::any_of(pages.begin(), pages.end(), [](const RenderPage *page) { return page->isPrinting(); });
+    const QList<RenderPage *> pages
+        = m_pages.findChildren<RenderPage *>(Qt::FindDirectChildrenOnly);
+    return std::any_of(
+        pages.begin(), pages.end(), [](const RenderPage *page) { return page->isPrinting(); });
 }
 
-std::optional<QByteArray> WebPageEngine::finish(
-    const QByteArray &printed, QSizeF pageSize, const PDFMetadata &metadata) const
+void WebPageEngine::finish(QByteArray printed, QSizeF pageSize, PDFMetadata metadata,
+    std::function<void(const std::optional<QByteArray> &pdf)> finished)
 {
-    return PDFFinisher::finish(printed, pageSize, metadata);
+    auto outcome = std::make_shared<std::optional<QByteArray>>();
+    QThread *thread = QThread::create(
+        [outcome, printed = std::move(printed), pageSize, metadata = std::move(metadata)] {
+            *outcome = PDFFinisher::finish(printed, pageSize, metadata);
+        });
+    thread->setObjectName(QStringLiteral("PDF finishing"));
+    thread->setParent(&m_finishing);
+    QObject::connect(
+        thread, &QThread::finished, thread, [thread, outcome, finished = std::move(finished)] {
+            thread->deleteLater();
+            finished(*outcome);
+        });
+    thread->start();
 }

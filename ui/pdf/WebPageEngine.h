@@ -28,8 +28,8 @@ public:
         std::function<void(const QByteArray &pdf)> printed) override;
     void retirePage() override;
     bool isPrinting() const override;
-    std::optional<QByteArray> finish(
-        const QByteArray &printed, QSizeF pageSize, const PDFMetadata &metadata) const override;
+    void finish(QByteArray printed, QSizeF pageSize, PDFMetadata metadata,
+        std::function<void(const std::optional<QByteArray> &pdf)> finished) override;
 
 private:
     std::unique_ptr<PageSchemeHandler> m_handler;
@@ -37,4 +37,5 @@ private:
     QWebEngineProfile *m_profile = nullptr; // owned; deleted after its pages
     QObject m_pages; // parent of the page and of retired pages still printing
     RenderPage *m_page = nullptr;
+    QObject m_finishing; // parent of the threads finishing PDFs, waited for before the engine goes
 };

@@ -421,8 +421,9 @@ TEST(PDFRendererModule, is_found_by_absolute_path_in_the_private_library_folder_
     }
 }
 
-TEST(PDFRendererRelease, an_engine_let_go_of_in_the_middle_of_a_print_goes_once_the_print_ends)
+TEST(PDFRendererRelease, a_renderer_let_go_of_in_the_middle_of_a_print_ends_its_host)
 {
+    const std::vector<pid_t> before = PdfTesting::hostProcesses();
     auto *renderer = new PDFRenderer();
     QString body;
     for (int index = 1; index <= 300; ++index)
@@ -434,12 +435,16 @@ TEST(PDFRendererRelease, an_engine_let_go_of_in_the_middle_of_a_print_goes_once_
     std::optional<QCoro::Task<QByteArray>> render
         = renderer->render(page(body), PDFRenderer::a4Size, {});
     ASSERT_TRUE(eventually([&printing] { return printing; }));
+    const std::vector<pid_t> hosts = PdfTesting::hostProcessesSince(before);
+    ASSERT_EQ(hosts.size(), 1u);
 
     // As a quit does, or a window that goes with its own renderer.
     delete renderer;
 
-    EXPECT_TRUE(PDFRenderer::enginesStillPrinting()) << "the engine went in the middle of the print";
-    EXPECT_TRUE(eventually([] { return !PDFRenderer::enginesStillPrinting(); }));
+    // Nothing of the engine stays in this process to wait for.
+    EXPECT_FALSE(PDFRenderer::enginesStillPrinting());
+    EXPECT_TRUE(eventually([&hosts] { return !PdfTesting::hostRuns(hosts.front()); }))
+        << "the host printed on";
     // A new engine prints after it.
     PDFRenderer next;
     const Outcome after = renderNow(next, page(QStringLiteral("<p>After</p>")));
