@@ -497,7 +497,6 @@ int run(int argc, char **argv)
     // An automated mode takes over once everything above is in place; it ends the process.
     AutomatedModes::start({&environment, &delegate, &window, &settings, &trayScene, &preview});
     const int exitCode = QApplication::exec();
-    app.setExitCode(exitCode);
     // The hooks reach objects of this scope; nothing may call them past it.
     TimerSettings::changed() = {};
     TimerSettings::trayShown() = {};

@@ -9,8 +9,6 @@
 #include <QMetaObject>
 #include <QWidget>
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 
 QuillmoorApplication::QuillmoorApplication(int &argc, char **argv)
@@ -22,13 +20,8 @@ QuillmoorApplication::QuillmoorApplication(int &argc, char **argv)
 
 QuillmoorApplication::~QuillmoorApplication()
 {
-    // The web engine can't be torn down while it prints a page, and a quit doesn't wait for a
-    // long document: everything of the app's own is closed by now, so the process ends here.
+    // The PDF engine's hosts end as they are let go of, a print under way with them.
     PDFRenderer::releaseAll();
-    if (PDFRenderer::enginesStillPrinting()) {
-        std::fflush(nullptr);
-        std::_Exit(m_exitCode);
-    }
 }
 
 bool QuillmoorApplication::notify(QObject *receiver, QEvent *event)

@@ -23,13 +23,10 @@ public:
     [[nodiscard]] static QString failureText(const QString &message);
     // The alert on screen, if any.
     [[nodiscard]] QMessageBox *failureAlert() const { return m_alert; }
-    // What the process ends with when it has to end before the application's shutdown.
-    void setExitCode(int exitCode) { m_exitCode = exitCode; }
 
 private:
     void caught(const QString &message);
     void showFailure(const QString &message);
 
     QPointer<QMessageBox> m_alert;
-    int m_exitCode = 0;
 };

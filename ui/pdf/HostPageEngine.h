@@ -33,8 +33,6 @@ public:
         std::function<void(const QByteArray &pdf)> printed) override;
     // Lets the host go, a print under way with it.
     void retirePage() override;
-    // A host let go of while printing is simply ended: nothing waits for it.
-    bool isPrinting() const override { return false; }
     void finish(QByteArray printed, QSizeF pageSize, PDFMetadata metadata,
         std::function<void(const std::optional<QByteArray> &pdf)> finished) override;
 

@@ -27,36 +27,6 @@ std::set<PDFRenderer *> &liveRenderers()
     return renderers;
 }
 
-// Engines let go of in the middle of a print; each is deleted once its print ends.
-std::vector<std::unique_ptr<PageEngine>> &printingEngines()
-{
-    static std::vector<std::unique_ptr<PageEngine>> engines;
-    return engines;
-}
-
-void deleteFinishedEngines()
-{
-    std::erase_if(printingEngines(), [](const std::unique_ptr<PageEngine> &engine) {
-        return !engine->isPrinting();
-    });
-}
-
-void keepUntilPrinted(std::unique_ptr<PageEngine> engine)
-{
-    printingEngines().push_back(std::move(engine));
-    static QTimer *const check = [] {
-        auto *timer = new QTimer(QCoreApplication::instance());
-        timer->setInterval(std::chrono::milliseconds(200));
-        QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-            deleteFinishedEngines();
-            if (printingEngines().empty())
-                timer->stop();
-        });
-        return timer;
-    }();
-    check->start();
-}
-
 QString &engineModulePath()
 {
     static QString path;
@@ -368,11 +338,6 @@ void PDFRenderer::retirePage()
 void PDFRenderer::releaseWebEngine()
 {
     m_idleTimer.stop();
-    if (m_engine && m_engine->isPrinting()) {
-        // Its print then answers no one.
-        m_engine->retirePage();
-        keepUntilPrinted(std::move(m_engine));
-    }
     m_engine.reset();
 }
 
@@ -381,13 +346,6 @@ void PDFRenderer::releaseAll()
     delete sharedRenderer;
     for (PDFRenderer *renderer : liveRenderers())
         renderer->releaseWebEngine();
-    deleteFinishedEngines();
-}
-
-bool PDFRenderer::enginesStillPrinting()
-{
-    deleteFinishedEngines();
-    return !printingEngines().empty();
 }
 
 #include "moc_PDFRenderer.cpp"

@@ -92,12 +92,9 @@ public:
     // The process's renderer, created on first call and released when the
     // application shuts down.
     static PDFRenderer &shared();
-    // Lets every renderer's engine go, as the application's shutdown does; an engine still
-    // printing a page (a render cancelled or left by a quit) is kept until the print ends.
+    // Lets every renderer's engine go, as the application's shutdown does: each host ends at
+    // once, a print under way with it.
     static void releaseAll();
-    // Whether an engine let go of is still printing. Such an engine can't be torn down: a
-    // process that ends now must end without the application's shutdown.
-    [[nodiscard]] static bool enginesStillPrinting();
 
     explicit PDFRenderer(QObject *parent = nullptr);
     ~PDFRenderer() override;

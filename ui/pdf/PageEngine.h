@@ -58,9 +58,6 @@ public:
     // Lets the page go as soon as the engine no longer works for it; the next open() makes a
     // new one.
     virtual void retirePage() = 0;
-    // Whether a page, retired or not, is still being printed. The engine doesn't survive
-    // losing a page in the middle of printing it: it must not be deleted meanwhile.
-    virtual bool isPrinting() const = 0;
 
     // Makes what print() gave into the final document (PDFFinisher::finish) away from the
     // calling thread: for hundreds of pages that takes seconds. Calls finished once, from the

@@ -39,11 +39,6 @@ public:
     [[nodiscard]] static int64_t helperTicks();
     // Deletes the page as soon as the engine no longer works for it.
     void retire();
-    // A print asked of the page, given up or not, hasn't answered yet.
-    [[nodiscard]] bool isPrinting() const
-    {
-        return m_step == Step::printing || m_step == Step::abandonedPrint;
-    }
 
 signals:
     void loaded(const QString &failure);

@@ -97,14 +97,6 @@ void WebPageEngine::retirePage()
     m_page = nullptr;
 }
 
-bool WebPageEngine::isPrinting() const
-{
-    const QList<RenderPage *> pages
-        = m_pages.findChildren<RenderPage *>(Qt::FindDirectChildrenOnly);
-    return std::any_of(
-        pages.begin(), pages.end(), [](const RenderPage *page) { return page->isPrinting(); });
-}
-
 void WebPageEngine::finish(QByteArray printed, QSizeF pageSize, PDFMetadata metadata,
     std::function<void(const std::optional<QByteArray> &pdf)> finished)
 {

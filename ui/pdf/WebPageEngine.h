@@ -27,7 +27,6 @@ public:
     void print(const QPageLayout &layout, std::chrono::milliseconds stallLimit,
         std::function<void(const QByteArray &pdf)> printed) override;
     void retirePage() override;
-    bool isPrinting() const override;
     void finish(QByteArray printed, QSizeF pageSize, PDFMetadata metadata,
         std::function<void(const std::optional<QByteArray> &pdf)> finished) override;
 

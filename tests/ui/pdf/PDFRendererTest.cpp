@@ -441,8 +441,6 @@ TEST(PDFRendererRelease, a_renderer_let_go_of_in_the_middle_of_a_print_ends_its_
     // As a quit does, or a window that goes with its own renderer.
     delete renderer;
 
-    // Nothing of the engine stays in this process to wait for.
-    EXPECT_FALSE(PDFRenderer::enginesStillPrinting());
     EXPECT_TRUE(eventually([&hosts] { return !PdfTesting::hostRuns(hosts.front()); }))
         << "the host printed on";
     // A new engine prints after it.
