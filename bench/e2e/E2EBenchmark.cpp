@@ -32,7 +32,8 @@
 // What a person waits for in the real window on X11: the built app on a private Xvfb, with the
 // xcb platform and the 50,000-document library, driven by XTest key presses. Each
 // step is timed from the input to the frame it changed, as the X server's damage reports show
-// the window's pixels changing; the app's resident memory is read after each step. Then
+// the window's pixels changing; the app's resident memory is read after each step. The window
+// steps end with the first preview, pinged throughout (_NET_WM_PING). Then
 // get_money_overview over the same library through the real quillmoor-mcp, called by the
 // protocol SDK's own client as an assistant app calls it.
 //   bench_e2e [--runs N] [--only start|window|transfer|assistant] [--shots FOLDER] [--verbose]
@@ -427,6 +428,17 @@ public:
         }
     }
 
+    // Whether the window changed after `since` and has stayed still for `quietMs` since; also
+    // once 15 s passed.
+    bool stillSince(Clock::time_point since, double quietMs)
+    {
+        const Clock::time_point now = Clock::now();
+        if (millisecondsBetween(since, now) >= 15'000)
+            return true;
+        return !m_seen.empty() && m_seen.back().at >= since
+            && millisecondsBetween(m_seen.back().at, now) >= quietMs;
+    }
+
     // When the changes after `since` first covered `share` of the window.
     std::optional<double> covered(Clock::time_point since, double share, double longestMs = 15'000)
     {
@@ -560,6 +572,9 @@ struct Run
     std::vector<double> keystrokes; // the later ones
     std::optional<double> memoryAfterQuickOpen;
     QString indexSize; // its entries and about how much of the heap they take
+    // Show Preview on the document Quick Open found, the run's first PDF: the longest the window
+    // went unanswered from the key to the preview settled.
+    std::optional<double> firstPreviewGap;
     // Export All Data, and the import of that export, each from the file dialog's Return to the
     // box that says it is done; the longest the window went unanswered meanwhile; the resident
     // memory a while after the box showed.
@@ -738,7 +753,14 @@ public:
             shot(QStringLiteral("5-palette-typed"));
             run.memoryAfterQuickOpen = memory();
             run.indexSize = traceLine(trace(), "quick open index built, ").mid(24);
-            m_screen.settled(m_screen.press({}, XK_Escape), 300);
+            // Return opens the document in its editor; Document ▸ Show Preview then makes the
+            // run's first PDF, with the PDF engine's start.
+            m_screen.settled(m_screen.press({}, XK_Return), sectionQuietMs);
+            const Clock::time_point preview
+                = m_screen.press({QStringLiteral("Control_L"), QStringLiteral("Alt_L")}, XK_p);
+            run.firstPreviewGap = m_screen.longestUnansweredWhile(
+                [&] { return m_screen.stillSince(preview, sectionQuietMs); });
+            shot(QStringLiteral("6-preview"));
         }
         if (m_transferSteps)
             transfer(run);
@@ -1087,6 +1109,8 @@ void printTable(const std::vector<Run> &runs, const Overview &overview)
         gather(runs, &Run::firstKeystroke), "ms");
     row("Quick Open: each later keystroke to the repaint", "≤ 20 ms",
         gather(runs, &Run::keystrokes), "ms");
+    row("First preview (Show Preview), the longest the window went unanswered", "≤ 100 ms",
+        gather(runs, &Run::firstPreviewGap), "ms");
     row("Resident memory before the export, Settings ▸ Backups open", "",
         gather(runs, &Run::memoryBeforeExport), "MB");
     row("Export All Data of 50,000 documents, Return to the box", "", gather(runs, &Run::exported),
