@@ -52,6 +52,9 @@ constexpr qsizetype mostFollowedClients = clientsPerTurn;
 // milliseconds: only as many changed clients as the ranking places one by one are followed.
 constexpr qsizetype largeRanking = 50'000;
 constexpr qsizetype placedOneByOne = 8;
+// A rebuild for a flood of changed clients waits until none came for this long: an import saves
+// a step every turn, and a build per step read the growing library again and again.
+constexpr std::chrono::milliseconds rebuildQuiet {500};
 
 } // namespace
 
@@ -67,6 +70,9 @@ SearchIndex::SearchIndex(Context *context, Clock now, const DayCalendar &calenda
     connect(context, &Context::objectsDidChange, this, &SearchIndex::changed);
     connect(context, &Context::didSave, this, &SearchIndex::saved);
     connect(&m_background, &QFutureWatcher<void>::finished, this, &SearchIndex::landed);
+    m_quiet.setSingleShot(true);
+    m_quiet.setInterval(rebuildQuiet);
+    connect(&m_quiet, &QTimer::timeout, this, &SearchIndex::rebuildNowQuiet);
 }
 
 SearchIndex::~SearchIndex()
@@ -78,7 +84,7 @@ SearchIndex::~SearchIndex()
 
 QuickSearch::Ranking SearchIndex::snapshot()
 {
-    if (!m_context || m_building)
+    if (!m_context || isBuilding())
         return m_ranking;
     if (!m_built || m_pastFollowing || m_calendar.day(m_now()) != m_day)
         build();
@@ -267,6 +273,11 @@ void SearchIndex::landSome()
 
 void SearchIndex::changed(const ObjectChanges &changes)
 {
+    // The rebuild waiting reads these too, once they stop coming.
+    if (m_quiet.isActive()) {
+        m_quiet.start();
+        return;
+    }
     if (!m_built && !m_building)
         return;
     // Following a link may read the store; a failure there means building anew at next use.
@@ -291,9 +302,13 @@ void SearchIndex::changed(const ObjectChanges &changes)
 // places it among entries of equal date and title.
 void SearchIndex::saved(const ChangeSet &changes)
 {
+    if (m_quiet.isActive()) {
+        m_quiet.start();
+        return;
+    }
     if (m_rebuildOnSave && m_context && !m_context->hasChanges()) {
         m_rebuildOnSave = false;
-        buildInBackground(m_open);
+        m_quiet.start();
         return;
     }
     if ((!m_built && !m_building) || !m_context)
@@ -428,6 +443,16 @@ void SearchIndex::rebuildOnceSaved()
     forget();
     dropPending();
     // A reader sees only what is saved; what the context still holds waits for its save.
+    if (m_context->hasChanges())
+        m_rebuildOnSave = true;
+    else
+        m_quiet.start();
+}
+
+void SearchIndex::rebuildNowQuiet()
+{
+    if (!m_context)
+        return;
     if (m_context->hasChanges())
         m_rebuildOnSave = true;
     else

@@ -14,7 +14,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,8 +46,8 @@ public:
     // The entries of the moment with their ranking, sharing the index's data: later changes
     // leave it as it is. Builds the index at the first call and on the first call of a new
     // day, whose date moves display statuses.
-    // While a build on another thread runs, the entries so far (none): the index is ready
-    // once `built` is emitted.
+    // While a build on another thread runs or waits, the entries of before (none before the
+    // first): the index is ready once `built` is emitted.
     [[nodiscard]] QuickSearch::Ranking snapshot();
 
     // Builds the index on a thread of its own from the saved library, unless it is built or
@@ -55,13 +57,16 @@ public:
     // record by record (an import that added a whole library) build it there again the same
     // way, through `open`.
     void buildInBackground(BackgroundRead::Opener open);
-    [[nodiscard]] bool isBuilding() const { return m_building; }
+    // A build runs on another thread, or waits for a flood of changed clients (an import's
+    // steps) to stop: it starts once none came for `rebuildQuiet`, and reads them all.
+    [[nodiscard]] bool isBuilding() const { return m_building || m_quiet.isActive(); }
+    void setRebuildQuiet(std::chrono::milliseconds quiet) { m_quiet.setInterval(quiet); }
     // The entries in the index.
     [[nodiscard]] qsizetype size() const { return m_entries.size(); }
     // Built, with no build under way or waiting and no change of the context waiting.
     [[nodiscard]] bool isUpToDate() const
     {
-        return m_built && !m_building && !m_rebuildOnSave && m_documents.isEmpty()
+        return m_built && !isBuilding() && !m_rebuildOnSave && m_documents.isEmpty()
             && m_clients.isEmpty() && !m_pastFollowing && m_catalogItems.isEmpty()
             && m_projects.isEmpty();
     }
@@ -121,8 +126,9 @@ private:
     // changed clients, a build in the background instead.
     void applyScheduled();
     // Drops what waits and builds the index again in the background once the context holds
-    // no unsaved change.
+    // no unsaved change and no change came for a while.
     void rebuildOnceSaved();
+    void rebuildNowQuiet();
     void build();
     // Each entry id with its new entry, or none when it leaves.
     void replace(
@@ -141,6 +147,8 @@ private:
 
     bool m_building = false;
     bool m_rebuildOnSave = false; // a build in the background waits for the context's save
+    // Runs while a build in the background waits for the changes to stop coming.
+    QTimer m_quiet;
     bool m_staleBuild = false; // a change failed while the build read
     // How builds in the background open their reader; none until the first.
     BackgroundRead::Opener m_open;

@@ -877,4 +877,41 @@ TEST(SearchIndex, in_a_large_index_a_few_dozen_changed_clients_are_built_in_besi
     expectSameIndex(index.snapshot(), QuickSearch::Ranking(itemsOf(library.context), kEnglish));
 }
 
+// An import's steps, a flood of clients saved turn after turn, are read again beside the window
+// once, after the last step, not after each: no build lands while the steps come, one does
+// after, and the index is then what a full build gives.
+TEST(SearchIndex, builds_an_imports_clients_in_once_after_its_last_step)
+{
+    SeededLibrary library;
+    const QDateTime now = kToday;
+    SearchIndex index = makeIndex(library.context, &now);
+    index.setRebuildQuiet(std::chrono::seconds(2));
+    index.buildInBackground(BackgroundRead::readerOf(library.store));
+    waitForBuild(index);
+    int landed = 0;
+    QObject::connect(&index, &SearchIndex::built, [&landed] { ++landed; });
+
+    for (int step = 0; step < 8; ++step) {
+        for (int i = 0; i < 1500; ++i) {
+            auto *client = library.context->insertNew<Client>();
+            client->setName(QStringLiteral("Imported %1-%2").arg(step).arg(i));
+        }
+        library.context->save();
+        // Turns between two steps, in which a build of this library lands.
+        QElapsedTimer between;
+        between.start();
+        while (between.elapsed() < 150)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    EXPECT_EQ(landed, 0) << "built again while the steps came";
+    EXPECT_TRUE(index.isBuilding());
+    EXPECT_FALSE(index.isUpToDate());
+    waitForBuild(index);
+    finishTurn();
+    EXPECT_EQ(landed, 1);
+    EXPECT_TRUE(index.isUpToDate());
+    expectSameIndex(index.snapshot(), QuickSearch::Ranking(itemsOf(library.context), kEnglish));
+}
+
 } // namespace
