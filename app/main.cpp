@@ -95,7 +95,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <malloc.h>
 #include <optional>
 #include <utility>
 
@@ -103,16 +102,7 @@ namespace {
 
 int run(int argc, char **argv)
 {
-    // Heaps enough for the threads that run at once (the reader, the index's builders, the
-    // window system's), so that none of them is handed the main thread's heap: with two, a
-    // reading or building thread worked there in some starts and not in others, and what it
-    // dropped lay among what the window keeps, leaving 10-15 MB of pages half used. The other
-    // heaps give their free pages back after each read (BackgroundRead::releaseFreePages).
-    mallopt(M_ARENA_MAX, 8);
-    // Large blocks (a list's rows, an index's arrays) each get pages of their own, given back
-    // when freed; otherwise the threshold climbs after the first and later ones are cut from
-    // the heaps, whose holes then fill with small texts that keep the pages resident.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    BackgroundRead::shapeHeaps();
     StartupTrace::mark("main");
     // Read before any Qt object exists: the one-shot options touch nothing of the app.
     QStringList arguments;
@@ -305,12 +295,8 @@ int run(int argc, char **argv)
     });
     // A section left behind what its first visit dropped; once the app is still, those pages
     // go back to the system.
-    QTimer settle;
-    settle.setSingleShot(true);
-    settle.setInterval(1000);
-    QObject::connect(&settle, &QTimer::timeout, &BackgroundRead::releaseFreePages);
-    QObject::connect(environment.navigator(), &Navigator::sectionChanged, &settle,
-        qOverload<>(&QTimer::start));
+    QObject::connect(environment.navigator(), &Navigator::sectionChanged, &window,
+        &BackgroundRead::releaseFreePagesWhenStill);
     if (quickOpen)
         window.setQuickOpenPanel(new QuickOpenPanel(quickOpen));
     window.followAutosaver(environment.autosaver());

@@ -59,7 +59,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
-#include <QTimer>
 #include <QUuid>
 
 #include <cerrno>
@@ -844,7 +843,7 @@ void AppEnvironment::readAhead(std::function<void()> invoicesRead)
         [this, index = m_searchIndex.get(), readQuotes] {
             readQuotes();
             // What the first list and the index's landing dropped goes back once all is still.
-            QTimer::singleShot(1000, this, &BackgroundRead::releaseFreePages);
+            BackgroundRead::releaseFreePagesWhenStill();
             if (StartupTrace::enabled()) {
                 const QByteArray line = "quick open index built, "
                     + QByteArray::number(index->size()) + " entries, about "

@@ -219,6 +219,8 @@ QString loadAverage()
 
 int main(int argc, char **argv)
 {
+    // The app's heaps, whose shape decides what stays resident.
+    BackgroundRead::shapeHeaps();
     QCoreApplication application(argc, argv);
     std::printf("== Export All Data and import, 50,000 documents (load %s)\n",
         loadAverage().toUtf8().constData());

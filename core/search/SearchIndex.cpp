@@ -230,6 +230,7 @@ bool SearchIndex::restartIfStale(bool stale)
 
 void SearchIndex::landSome()
 {
+    BackgroundRead::stirred();
     Landing &landing = *m_landing;
     const Built &source = *landing.source;
     BackgroundRead::Copies &copies = landing.copies;

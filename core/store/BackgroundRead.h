@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -56,13 +57,43 @@ private:
     QHash<std::pair<const void *, qsizetype>, std::pair<QByteArray, QByteArray>> m_bytes;
 };
 
+// Sets malloc up as the app runs: before any thread starts. Heaps enough for the threads that
+// run at once (the reader, the index's builders, the window system's), so that none of them is
+// handed the main thread's heap: with two, a reading or building thread worked there in some
+// starts and not in others, and what it dropped lay among what the window keeps, leaving
+// 10-15 MB of pages half used. Large blocks (a list's rows, an index's arrays) each get pages
+// of their own, given back when freed; otherwise the threshold climbs after the first and later
+// ones are cut from the heaps, whose holes then fill with small texts that keep the pages
+// resident.
+void shapeHeaps();
+
 // Gives the whole free pages of every thread's heap back to the system, once what a read made
-// was dropped.
+// was dropped. It goes through every heap, the main thread's too, holding each one's lock
+// meanwhile: after a large import that took a few hundred milliseconds, and the window's
+// thread, at its next allocation, waited that long. The app asks through
+// releaseFreePagesWhenStill instead.
 void releaseFreePages();
-// The same on the reads' thread, after the reads asked for before it: giving back a large
-// heap's pages takes a while, which the main thread needn't wait. `dropFirst`, the last hold
-// on what a read made, is let go there first: freeing a large library's worth of texts took
-// the main thread a tenth of a second.
+// The same on the reads' thread, each other heap's free top given back too (heaps whose
+// threads ended keep it otherwise), once the app has been still for stillTime (no request, no
+// input, no stirred() and no read running meanwhile): requests come in bursts (each landing of
+// an index, each read), and one release for them all runs when no click waits on a heap.
+// Without an application, at once.
+void releaseFreePagesWhenStill();
+// Work on the window's thread that allocates as it goes (an import's steps, an index landing):
+// a release waiting for the app to be still waits on.
+void stirred();
+// On the reads' thread, after the reads asked for before it: `dropFirst`, the last hold on what
+// a read made, is let go there (freeing a large library's worth of texts took the main thread a
+// tenth of a second), that thread's own heap gives its free top back, and the rest waits for
+// releaseFreePagesWhenStill.
 void releaseFreePagesSoon(std::shared_ptr<void> dropFirst = {});
+
+// How long the app must be still before its free pages go back; a second unless a test
+// shortens it.
+void setStillTime(std::chrono::milliseconds time);
+// How many releases that waited for the app to be still have run, and whether one waits: for
+// tests.
+[[nodiscard]] int stillReleases();
+[[nodiscard]] bool stillReleaseWaiting();
 
 } // namespace BackgroundRead

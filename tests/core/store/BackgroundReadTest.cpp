@@ -4,6 +4,9 @@
 #include "core/store/StoreError.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -11,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -100,5 +106,65 @@ TEST(BackgroundReadRun, runs_reads_one_at_a_time_in_order_and_again_after_the_th
     EXPECT_EQ(most, 1);
     EXPECT_FALSE(onCaller);
 }
+
+// What keeps the app from being still: work on the window's thread, or input.
+struct Stirring
+{
+    const char *name;
+    void (*stir)();
+};
+
+void inputArrives()
+{
+    QObject target;
+    QEvent key(QEvent::KeyPress);
+    QCoreApplication::sendEvent(&target, &key);
+}
+
+const Stirring kStirrings[] {
+    {"work", &BackgroundRead::stirred},
+    {"input", &inputArrives},
+};
+
+class BackgroundReadRelease : public ::testing::TestWithParam<Stirring>
+{
+};
+
+// A burst of reads, drops and requests gives the free pages back once, on the reads' thread,
+// and not while the app is stirred: the release would hold the heaps' locks, the window's
+// thread's too, while that thread works.
+TEST_P(BackgroundReadRelease, gives_a_bursts_pages_back_once_the_app_is_still)
+{
+    BackgroundRead::setStillTime(std::chrono::milliseconds(200));
+    const int before = BackgroundRead::stillReleases();
+    const auto noReader = []() -> std::unique_ptr<Store> {
+        throw StoreError(QStringLiteral("no library"));
+    };
+    for (int i = 0; i < 10; ++i) {
+        (void)BackgroundRead::run(noReader, [](Context *) {});
+        BackgroundRead::releaseFreePagesSoon(std::make_shared<int>(i));
+        BackgroundRead::releaseFreePagesWhenStill();
+    }
+
+    QElapsedTimer stirring;
+    stirring.start();
+    while (stirring.elapsed() < 1000) {
+        GetParam().stir();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_EQ(BackgroundRead::stillReleases(), before) << "released while stirred";
+    EXPECT_TRUE(BackgroundRead::stillReleaseWaiting());
+    QElapsedTimer waited;
+    waited.start();
+    while (BackgroundRead::stillReleaseWaiting() && waited.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    EXPECT_FALSE(BackgroundRead::stillReleaseWaiting());
+    EXPECT_EQ(BackgroundRead::stillReleases(), before + 1);
+    BackgroundRead::setStillTime(std::chrono::seconds(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BackgroundReadRelease, ::testing::ValuesIn(kStirrings),
+    [](const ::testing::TestParamInfo<Stirring> &info) { return std::string(info.param.name); });
 
 } // namespace

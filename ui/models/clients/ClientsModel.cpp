@@ -14,6 +14,7 @@
 #include "core/model/Document.h"
 #include "core/model/NumberSequence.h"
 #include "core/model/QuietFetch.h"
+#include "core/store/BackgroundRead.h"
 #include "core/store/ChangedEntities.h"
 #include "core/store/Context.h"
 #include "core/store/Store.h"
@@ -502,6 +503,7 @@ void ClientsModel::followChanges(const ObjectChanges &changes)
 
 void ClientsModel::readKnown(bool first)
 {
+    BackgroundRead::stirred();
     Opening &opening = *m_opening;
     Context *const context = this->context();
     QElapsedTimer clock;
@@ -652,6 +654,8 @@ void ClientsModel::takeStep()
 {
     if (!m_running)
         return;
+    // Each step allocates on this thread: a heap's free pages go back once the import is over.
+    BackgroundRead::stirred();
     if (m_running->undoing)
         undoImport(false);
     else if (m_running->applying->done() < m_running->applying->total())
