@@ -2,6 +2,7 @@
 
 #include "ui/views/main/ScreenHeader.h"
 #include "ui/views/main/SectionPlaceholder.h"
+#include "ui/views/widgets/QuietFocus.h"
 #include "ui/views/widgets/TabOrder.h"
 
 #include "ui/models/commands/CommandTargets.h"
@@ -118,7 +119,7 @@ void DocumentsView::showSession()
         // The list hides behind the editor: Qt would hand the focus in it along the chain first.
         if (holdsFocus(m_list) || holdsFocus(m_listHeader)) {
             if (QWidget *focus = window()->focusWidget())
-                focus->clearFocus();
+                QuietFocus::clear(*focus);
             focusWent = true;
         }
         const Editor made = m_makeEditor(session);
@@ -194,7 +195,7 @@ bool DocumentsView::dropEditor()
     for (QWidget *leaving : {m_editor, m_editorHeader}) {
         if (!focusWent && holdsFocus(leaving)) {
             if (QWidget *focus = leaving->window()->focusWidget())
-                focus->clearFocus();
+                QuietFocus::clear(*focus);
             focusWent = true;
         }
     }

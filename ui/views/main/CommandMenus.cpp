@@ -2,6 +2,7 @@
 
 #include "ui/models/commands/MenuCommands.h"
 #include "ui/views/widgets/MenuChoice.h"
+#include "ui/views/widgets/QuietFocus.h"
 
 #include "core/values/Identity.h"
 
@@ -170,7 +171,7 @@ bool CommandMenus::eventFilter(QObject *watched, QEvent *event)
         && m_commands->leavesFor(*section)) {
         QWidget *window = menu->parentWidget() ? menu->parentWidget()->window() : nullptr;
         if (QWidget *focus = window ? window->focusWidget() : nullptr)
-            focus->clearFocus();
+            QuietFocus::clear(*focus);
     }
     return QObject::eventFilter(watched, event);
 }

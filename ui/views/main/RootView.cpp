@@ -10,6 +10,7 @@
 #include "ui/views/main/Sidebar.h"
 #include "ui/views/main/StoreErrorView.h"
 #include "ui/views/widgets/Appearance.h"
+#include "ui/views/widgets/QuietFocus.h"
 #include "ui/views/widgets/SelectionDeleting.h"
 #include "ui/views/widgets/StackPages.h"
 #include "ui/views/widgets/Icons.h"
@@ -439,7 +440,7 @@ void RootView::showScreen(QWidget &next)
     const bool handOver = leaving != &next && m_screens->isVisible()
         && (!focus || !focus->isVisible() || (leaving && leaving->isAncestorOf(focus)));
     if (handOver && focus)
-        focus->clearFocus();
+        QuietFocus::clear(*focus);
     m_screens->setCurrentWidget(&next);
     if (handOver)
         StackPages::focusInto(next);

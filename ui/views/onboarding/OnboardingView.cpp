@@ -7,6 +7,7 @@
 #include "ui/views/widgets/FormSection.h"
 #include "ui/views/widgets/Hint.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/QuietFocus.h"
 #include "ui/views/widgets/TabOrder.h"
 
 #include "ui/models/onboarding/Onboarding.h"
@@ -397,7 +398,7 @@ void OnboardingView::showPage()
     // on it, the old page would hand it on first to "Skip Setup", which then hides, and to the
     // new page itself.
     if (QWidget *focus = focusWidget(); focus && m_pages->currentIndex() != int(page))
-        focus->clearFocus();
+        QuietFocus::clear(*focus);
     m_pages->setCurrentIndex(int(page));
     setFixedSize(onBusiness ? businessPageSize : laterPageSize);
 

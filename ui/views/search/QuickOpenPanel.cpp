@@ -7,6 +7,7 @@
 #include "ui/views/search/QuickOpenSymbols.h"
 #include "ui/views/widgets/Appearance.h"
 #include "ui/views/widgets/Icons.h"
+#include "ui/views/widgets/QuietFocus.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -509,7 +510,7 @@ void QuickOpenPanel::hideEvent(QHideEvent *event)
     // focus straight from the field.
     if (m_activating) {
         if (focus && isAncestorOf(focus))
-            focus->clearFocus();
+            QuietFocus::clear(*focus);
         return;
     }
     if ((!focus || isAncestorOf(focus)) && usable(m_opener, window()))

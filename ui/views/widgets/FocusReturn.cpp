@@ -1,5 +1,7 @@
 #include "ui/views/widgets/FocusReturn.h"
 
+#include "ui/views/widgets/QuietFocus.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -156,7 +158,7 @@ void moveOffHidden(QWidget &hidden)
                     return;
                 }
             }
-            focus->clearFocus();
+            QuietFocus::clear(*focus);
         });
 }
 

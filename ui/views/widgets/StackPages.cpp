@@ -1,5 +1,6 @@
 #include "ui/views/widgets/StackPages.h"
 
+#include "ui/views/widgets/QuietFocus.h"
 #include "ui/views/widgets/TabOrder.h"
 
 #include <QStackedWidget>
@@ -24,7 +25,7 @@ void show(QStackedWidget &stack, QWidget &page, QWidget *into)
     const bool handOver = leaving && leaving != &page && focus && leaving->isAncestorOf(focus);
     // No focus event on the way: the cleared focus reaches no reader.
     if (handOver)
-        focus->clearFocus();
+        QuietFocus::clear(*focus);
     stack.setCurrentWidget(&page);
     if (!handOver)
         return;

@@ -2,6 +2,7 @@
 
 #include "ui/views/widgets/FocusReturn.h"
 #include "ui/views/widgets/MenuChoice.h"
+#include "ui/views/widgets/QuietFocus.h"
 #include "ui/views/widgets/SearchResults.h"
 
 #include <QAccessible>
@@ -184,7 +185,7 @@ void TableSelection::letGoBeforeChoice(const QMenu &menu, const QEvent &event)
     const QAction *chosen = MenuChoice::chosen(menu, event);
     if (!chosen || chosen->menu() || m_table->window()->focusWidget() != m_table)
         return;
-    m_table->clearFocus();
+    QuietFocus::clear(*m_table);
     QTimer::singleShot(0, this, [this] {
         QWidget *window = m_table->window();
         auto *question = qobject_cast<QDialog *>(QApplication::activeModalWidget());
