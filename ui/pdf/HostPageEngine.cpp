@@ -14,12 +14,24 @@ namespace {
 // How long a host let go of may take to end before it is killed.
 constexpr std::chrono::seconds endingLimit {5};
 
+std::chrono::milliseconds silenceLimit = HostPageEngine::defaultSilenceLimit;
+
 } // namespace
+
+void HostPageEngine::setSilenceLimit(std::chrono::milliseconds limit)
+{
+    silenceLimit = limit;
+}
 
 HostPageEngine::HostPageEngine(const QString &hostPath, const QString &modulePath)
     : m_hostPath(hostPath)
     , m_modulePath(modulePath)
-{ }
+    , m_silence(new QTimer(this))
+{
+    m_silence->setSingleShot(true);
+    connect(m_silence, &QTimer::timeout, this,
+        [this] { hostFailed(tr("The PDF engine stopped answering.")); });
+}
 
 HostPageEngine::~HostPageEngine()
 {
@@ -103,6 +115,7 @@ void HostPageEngine::startHost()
             hostFailed(tr("The PDF engine couldn't be started: %1").arg(host->errorString()));
     });
     host->start(QIODevice::ReadWrite);
+    m_silence->start(silenceLimit);
 }
 
 void HostPageEngine::send(const QByteArray &payload)
@@ -117,6 +130,7 @@ void HostPageEngine::readAnswers()
 {
     if (!m_host)
         return;
+    m_silence->start(silenceLimit);
     m_received += m_host->readAllStandardOutput();
     std::optional<QList<QByteArray>> answers = PageHostProtocol::takeFrames(m_received);
     if (!answers) {
@@ -146,6 +160,8 @@ bool HostPageEngine::take(const QByteArray &answer)
         in >> m_refusal;
         return in.status() == QDataStream::Ok;
     }
+    if (PageHostProtocol::Answer(kind) == PageHostProtocol::Answer::alive)
+        return in.atEnd();
     quint64 number = 0;
     in >> number;
     // An answer to a request nobody waits for any more is read and dropped.
@@ -205,6 +221,7 @@ void HostPageEngine::hostFailed(const QString &reason)
 
 void HostPageEngine::letHostGo()
 {
+    m_silence->stop();
     m_received.clear();
     m_pageOpen = false;
     m_loading.clear();

@@ -4,6 +4,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
+
+#include <chrono>
 
 #include <map>
 
@@ -20,6 +23,12 @@ class HostPageEngine final : public QObject, public PageEngine
     Q_OBJECT
 
 public:
+    // How long a host may say nothing (no answer, no beat) before it counts as stopped; its start,
+    // the engine's included, must come within it too.
+    static constexpr std::chrono::milliseconds defaultSilenceLimit {std::chrono::seconds(30)};
+    // For tests.
+    static void setSilenceLimit(std::chrono::milliseconds limit);
+
     // `hostPath` and `modulePath` absolute: the host is never searched for.
     HostPageEngine(const QString &hostPath, const QString &modulePath);
     ~HostPageEngine() override;
@@ -49,6 +58,7 @@ private:
     const QString m_hostPath;
     const QString m_modulePath;
     QPointer<QProcess> m_host; // owned while this engine uses it
+    QTimer *m_silence; // restarted by everything the host says
     QByteArray m_received; // the start of an answer still arriving
     QString m_refusal; // why the host couldn't start the engine, as it said
     bool m_pageOpen = false;

@@ -25,6 +25,9 @@ PageHost::PageHost(std::unique_ptr<PageEngine> engine)
     ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     connect(&m_input, &QSocketNotifier::activated, this, &PageHost::readRequests);
     send(payload(Answer::hello, QString()));
+    m_beat.setInterval(beatInterval);
+    connect(&m_beat, &QTimer::timeout, this, [] { send(payload(Answer::alive)); });
+    m_beat.start();
 }
 
 PageHost::~PageHost() = default;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -35,6 +36,7 @@ private:
 
     std::unique_ptr<PageEngine> m_engine;
     QSocketNotifier m_input;
+    QTimer m_beat;
     QByteArray m_received;
     QUrl m_published; // the page last opened, withdrawn as the next opens
 };

@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QList>
 
+#include <chrono>
 #include <optional>
 
 // The wire between the app's HostPageEngine and the PDF host process (quillmoor-pdf-host): on
@@ -25,7 +26,12 @@ enum class Answer : quint8 {
     loaded = 2, // number, failure (null text on success)
     printed = 3, // number, PDF (empty on failure)
     finished = 4, // number, whether made, PDF
+    alive = 5, // nothing: the host's loop turns, said every beatInterval
 };
+
+// How often the host says it is alive; the app lets a host go that says nothing for longer than
+// HostPageEngine's silence limit, stopped or hung, which no limit inside it could catch.
+constexpr std::chrono::milliseconds beatInterval {std::chrono::seconds(1)};
 
 constexpr QDataStream::Version version = QDataStream::Qt_6_4;
 // A longer payload means the stream is garbled.

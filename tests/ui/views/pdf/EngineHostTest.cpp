@@ -3,6 +3,7 @@
 #include "ui/pdf/PDFRenderer.h"
 
 #include "ui/pdf/FontCoverage.h"
+#include "ui/pdf/HostPageEngine.h"
 
 #include "tests/ui/pdf/PdfInspection.h"
 #include "tests/ui/pdf/PdfTesting.h"
@@ -149,6 +150,24 @@ TEST(EngineHost, a_host_that_dies_fails_the_render_and_the_next_starts_another)
     }
 }
 
+// A host at work says it is alive while it works, however long the document takes: the limit
+// on its silence never ends a render that goes on.
+TEST(EngineHost, a_render_longer_than_the_silence_limit_goes_on)
+{
+    HostPageEngine::setSilenceLimit(std::chrono::milliseconds(1500));
+    const auto restore = qScopeGuard(
+        [] { HostPageEngine::setSilenceLimit(HostPageEngine::defaultSilenceLimit); });
+    PDFRenderer renderer;
+    QElapsedTimer took;
+    took.start();
+
+    const Outcome outcome
+        = PdfTesting::await(renderer.render(longPage(600), PDFRenderer::a4Size, {}));
+
+    ASSERT_TRUE(outcome.value) << outcome.failure.toStdString();
+    EXPECT_GT(took.elapsed(), 1500) << "the render ended within the limit and shows nothing";
+}
+
 // A font the user installs after a refusal must print without a restart, and a running engine
 // may not look at the fonts again: once they were read again, the next render has a new host.
 TEST(EngineHost, a_render_after_the_fonts_were_read_again_starts_a_fresh_host)
@@ -205,9 +224,20 @@ TEST(EngineHost, a_host_that_cannot_serve_fails_the_render_with_the_reason)
                     && host.setPermissions(host.permissions() | QFile::ExeOwner);
             },
             QStringLiteral("The PDF engine's answer was garbled.")},
+        {"silent, stopped or hung",
+            [&](const QDir &folder) {
+                QFile host(folder.filePath(hostName));
+                return host.open(QIODevice::WriteOnly)
+                    && host.write("#!/bin/sh\nexec cat >/dev/null\n") > 0
+                    && host.setPermissions(host.permissions() | QFile::ExeOwner);
+            },
+            QStringLiteral("The PDF engine stopped answering.")},
     };
-    const auto restore
-        = qScopeGuard([] { PDFRenderer::setEngineModule(QStringLiteral(QUILLMOOR_PDF_ENGINE)); });
+    HostPageEngine::setSilenceLimit(std::chrono::seconds(2));
+    const auto restore = qScopeGuard([] {
+        PDFRenderer::setEngineModule(QStringLiteral(QUILLMOOR_PDF_ENGINE));
+        HostPageEngine::setSilenceLimit(HostPageEngine::defaultSilenceLimit);
+    });
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         QTemporaryDir folder;
