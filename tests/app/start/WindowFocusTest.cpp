@@ -44,7 +44,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -783,11 +782,12 @@ TEST_P(LineDeleted, from_its_menu_takes_the_focus_straight_to_a_neighbour)
     ASSERT_NE(editor, nullptr);
     LinesSection *lines = editor->linesSection();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lines->isComplete() && lines->rows().size() == 3; }));
-    // An added line's title takes the focus once its row shows, turns later on a busy machine:
-    // it must have come before the test puts the focus on the menu's button.
+    // The line added last takes the focus a moment after it was added: that must have come
+    // before the test puts the focus on the menu's button, or it comes in the middle.
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return std::ranges::any_of(lines->rows(),
-            [](LineRow *line) { return QApplication::focusWidget() == line->titleField(); });
+        const std::optional<QUuid> target = documents->focusTarget();
+        const LineRow *added = target ? lines->row(*target) : nullptr;
+        return added && QApplication::focusWidget() == added->titleField();
     })) << focusNow().toStdString();
     settle();
     LineRow *doomed = lines->rows().at(row.deleted);
